@@ -1,0 +1,32 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "platform/errors.h"
+
+namespace platform {
+
+// Windows-1252 bytes to UTF-8. The five codes 1252 leaves undefined (0x81, 0x8D, 0x8F, 0x90,
+// 0x9D) become the C1 controls of the same number, so no byte is lost.
+std::string Cp1252ToUtf8(std::string_view bytes);
+
+// UTF-8 to Windows-1252; characters 1252 cannot hold, and malformed sequences, become '?'.
+std::string Utf8ToCp1252(std::string_view utf8);
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool IsValidUtf8(std::string_view bytes);
+
+// A file's text as UTF-8: taken as UTF-8 when valid (a leading UTF-8 BOM is dropped),
+// otherwise read as Windows-1252.
+std::string DecodeFileText(std::string_view bytes);
+
+// Whole file through DecodeFileText. Throws FileError naming the path and the reason.
+std::string ReadTextFile(const std::filesystem::path& path);
+
+// Writes bytes to a temporary file in the same folder and renames it over path, so a
+// failure leaves the old file as it was. Throws FileError naming the path and the reason.
+void WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+
+}  // namespace platform
