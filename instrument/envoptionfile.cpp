@@ -1,0 +1,533 @@
+#include "instrument/envoptionfile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "instrument/crc16.h"
+#include "platform/byte_order.h"
+#include "platform/number_text.h"
+#include "platform/real48.h"
+#include "platform/text_encoding.h"
+
+using namespace envoption_layout;
+
+namespace {
+
+constexpr char kDefaultSerial[] = "KXA04000";
+constexpr std::uint16_t kVersionWritten = 2;
+constexpr std::uint16_t kDefaultReleaseNumber = 2236;
+constexpr std::uint16_t kDefaultInstrumentOptionWord = 86;
+
+struct FileCloser {
+    void operator()(std::FILE* file) const noexcept { std::fclose(file); }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+std::string FileProblem(const std::filesystem::path& path, const char* doing, int error) {
+    return "cannot " + std::string(doing) + " " + path.string() + ": " + std::strerror(error);
+}
+
+bool Bit(std::uint16_t word, unsigned k) { return (word & (1u << k)) != 0; }
+
+}  // namespace
+
+TEnvoptionfile::TEnvoptionfile() {
+    Init();
+    SetIdentityDefaults();
+}
+
+TEnvoptionfile::~TEnvoptionfile() {
+    InstrumentRecordGlobals& globals = InstrumentRecords();
+    if (globals.CurrentInstrumentRecord() == this) globals.SetCurrentInstrumentRecord(nullptr);
+}
+
+std::uint8_t TEnvoptionfile::Get(ByteField field) const { return image_[field.Offset()]; }
+
+std::uint16_t TEnvoptionfile::Get(WordField field) const {
+    return platform::ReadU16Le(image_.data() + field.Offset());
+}
+
+std::uint32_t TEnvoptionfile::Get(DWordField field) const {
+    return platform::ReadU32Le(image_.data() + field.Offset());
+}
+
+long double TEnvoptionfile::Get(Real48Field field) const {
+    return platform::DecodeReal48(image_.data() + field.Offset());
+}
+
+void TEnvoptionfile::Set(ByteField field, std::uint8_t value) { image_[field.Offset()] = value; }
+
+void TEnvoptionfile::Set(WordField field, std::uint16_t value) {
+    platform::WriteU16Le(image_.data() + field.Offset(), value);
+}
+
+void TEnvoptionfile::Set(DWordField field, std::uint32_t value) {
+    platform::WriteU32Le(image_.data() + field.Offset(), value);
+}
+
+void TEnvoptionfile::Set(Real48Field field, long double value) {
+    const auto bytes = platform::EncodeReal48(value);
+    std::copy(bytes.begin(), bytes.end(), image_.begin() + field.Offset());
+}
+
+std::string TEnvoptionfile::GetText(SerialField field) const {
+    const auto* first = reinterpret_cast<const char*>(image_.data() + field.Offset());
+    return std::string(first, SerialField::kWidth);
+}
+
+void TEnvoptionfile::SetText(SerialField field, std::string_view text) {
+    std::uint8_t* out = image_.data() + field.Offset();
+    for (std::size_t i = 0; i < SerialField::kWidth; ++i)
+        out[i] = i < text.size() ? static_cast<std::uint8_t>(text[i]) : 0;
+}
+
+std::span<std::uint8_t, kStoredBytes> TEnvoptionfile::StoredBytes() {
+    return std::span<std::uint8_t, kStoredBytes>(image_.data(), kStoredBytes);
+}
+
+std::span<const std::uint8_t, kStoredBytes> TEnvoptionfile::StoredBytes() const {
+    return std::span<const std::uint8_t, kStoredBytes>(image_.data(), kStoredBytes);
+}
+
+std::span<std::uint8_t, kFactoryBlockBytes> TEnvoptionfile::FactoryOptionBlock() {
+    return std::span<std::uint8_t, kFactoryBlockBytes>(image_.data() + kFactoryBlockOffset,
+                                                       kFactoryBlockBytes);
+}
+
+std::span<std::uint8_t, kPublicBlockBytes> TEnvoptionfile::PublicOptionBlock() {
+    return std::span<std::uint8_t, kPublicBlockBytes>(image_.data() + kPublicBlockOffset,
+                                                      kPublicBlockBytes);
+}
+
+std::span<std::uint8_t, kCalibrationBlockBytes> TEnvoptionfile::CalibrationBlock() {
+    return std::span<std::uint8_t, kCalibrationBlockBytes>(image_.data() + kCalibrationBlockOffset,
+                                                           kCalibrationBlockBytes);
+}
+
+std::span<const std::uint8_t, kCalibrationBlockBytes> TEnvoptionfile::CalibrationBlock() const {
+    return std::span<const std::uint8_t, kCalibrationBlockBytes>(
+        image_.data() + kCalibrationBlockOffset, kCalibrationBlockBytes);
+}
+
+std::span<std::uint8_t, kIdentityBytes> TEnvoptionfile::IdentitySent() {
+    return std::span<std::uint8_t, kIdentityBytes>(image_.data() + kIdentitySentOffset,
+                                                   kIdentityBytes);
+}
+
+std::span<std::uint8_t, kIdentityBytes> TEnvoptionfile::IdentityReceived() {
+    return std::span<std::uint8_t, kIdentityBytes>(image_.data() + kIdentityReceivedOffset,
+                                                   kIdentityBytes);
+}
+
+void TEnvoptionfile::Init() {
+    flags_ = DerivedFlags{};
+    flags_.HasBiStat = true;
+    flags_.HasLinScan = true;
+    flags_.HasCoul = true;
+    flags_.HasHiSens = true;
+    flags_.HasFRA = true;
+    synchronized_ = false;
+    noExtendedRange_ = false;
+    Set(kVersion, kVersionWritten);
+    SetDefaults();
+}
+
+void TEnvoptionfile::SetDefaults() {
+    Set(kVersion, kVersionWritten);
+    SetText(kStoredSerial, kDefaultSerial);
+    SetCalibrationDefaults();
+    SetFactoryOptionDefaults();
+    SetPublicOptionDefaults();
+}
+
+void TEnvoptionfile::SetInputChannelDefaults(const InputChannelLayout& set) {
+    Set(set.biasDac, 32768);
+    Set(set.adcOffset, 26843.55L);
+    Set(set.adcGain, 0.0001526L);
+    for (std::size_t k = 0; k < set.gain.kCount; ++k) Set(set.gain[k], 1.0L);
+    Set(set.shortedGain, 0.04L);
+    Set(set.hpf100, 100.0L);
+    Set(set.hpf5, 5.0L);
+    Set(set.lpf1M, 1000000.0L);
+    Set(set.lpf100k, 100000.0L);
+    Set(set.lpf10k, 10000.0L);
+    Set(set.lpf1k, 1000.0L);
+    Set(set.lpf10, 10.0L);
+    Set(set.ldacLpf, 6000000.0L);
+}
+
+void TEnvoptionfile::SetCalibrationDefaults() {
+    // Fields the defaults do not own ("Rfb", the ADC and trimmer words, the unused gaps) keep
+    // their values: they are measured per instrument and must survive a reset.
+    Set(kCalibrationBlockLength, kCalibrationBlockBytes);
+    std::fill_n(image_.begin() + kCalibrationBlockOffset + 2, 4, std::uint8_t{0});
+
+    for (const InputChannelLayout* set : {&kInputChannelX, &kInputChannelY}) {
+        SetInputChannelDefaults(*set);
+        if (flags_.IsMirlo) {
+            Set(set->adcGain, -Get(set->adcGain));
+            Set(set->adcOffset, 32768.0L);
+        }
+    }
+
+    const bool unityGains = flags_.IsBrisane || flags_.IsMirlo;
+    Set(kPdacOffsetCode, 32768);
+    Set(kPdacGain, 0.000125L);
+    Set(kElOffset, 0.0L);
+    Set(kElGain, unityGains ? 1.0L : 0.4L);
+    Set(kCaOffset, 0.0L);
+    Set(kCaGain, unityGains ? 1.0L : 8.0L / 3.0L);
+    for (std::size_t r = 0; r < kCurrentRangeOffset.kCount; ++r) {
+        Set(kCurrentRangeOffset[r], 0.0L);
+        Set(kCurrentRangeGain[r], 1.0L);
+    }
+    for (std::size_t r = 0; r < kBiStatRangeOffset.kCount; ++r) {
+        Set(kBiStatRangeOffset[r], 0.0L);
+        Set(kBiStatRangeGain[r], 1.0L);
+    }
+    Set(kCfb, 3.3e-11L);
+    Set(kCp, 1e-12L);
+    Set(kLs10, 1e-9L);
+    Set(kLs1, 1e-9L);
+    Set(kLcdDac, 60000);
+    Set(kC10, 1.5e-12L);
+    Set(kCel, 1.5e-12L);
+    Set(kBistatDGain, 6.25e-05L);
+    Set(kAcDacG, 1.0L);
+    Set(kBstrOffset, 0.0L);
+    Set(kAcDac0, 32768);
+    if (flags_.IsMirlo)
+        Set(kAcDacAc, 24768);
+    else if (flags_.IsGemmelS || flags_.IsDunmere || flags_.InstrumentBit9 ||
+             flags_.HasPowerEdition)
+        Set(kAcDacAc, 57380);
+    else
+        Set(kAcDacAc, 41810);
+    Set(kBistatDac, 32768);
+    Set(kFastScanDacGain, 32768);
+    Set(kFastScanDacOffset, 32768);
+    for (std::size_t i = 0; i < kCalibrationWords1088.kCount; ++i) Set(kCalibrationWords1088[i], 0);
+    Set(kFastScanCurrentOffset, 32768.0L);
+    Set(kFastScanCurrentGain, 1.3L);
+    Set(kFastScanPotentialOffset, 32768.0L);
+    Set(kFastScanPotentialGain, 1.3L);
+    for (std::size_t i = 0; i < kCalibrationReals1172.kCount; ++i)
+        Set(kCalibrationReals1172[i], 0.0L);
+    Set(kAcCalStageMask, 0);
+    for (std::size_t i = 0; i < kAcCalStage.kCount; ++i) Set(kAcCalStage[i], 0.0L);
+    for (std::size_t i = 0; i < kAcCalRange.kCount; ++i) Set(kAcCalRange[i], 0.0L);
+}
+
+void TEnvoptionfile::SetFactoryOptionDefaults() {
+    Set(kFactoryBlockLength, kFactoryBlockBytes);
+    Set(DWordField(24), 0);
+    Set(kFilterChoice, 0);
+    Set(kDdsNp, 32);
+    Set(kLfNp, 1024);
+    Set(kSynthNp, 1024);
+    Set(kDdsLimit, 32.0L);
+    Set(kAcMaxRate, 100000.0L);
+    Set(kGainTargetX, 0.3L);
+    Set(kGainTargetY, 0.3L);
+    Set(kGainFreqLimit, 50000.0L);
+    Set(kHpf5AutoSwitch, 100.0L);
+    Set(kHpf100AutoSwitch, 5000.0L);
+    Set(kLpf100kAutoSwitch, 10000.0L);
+    Set(kLpf10kAutoSwitch, 1000.0L);
+    Set(kLpf1kAutoSwitch, 100.0L);
+    Set(kLpf10AutoSwitch, 0.5L);
+    Set(kHardwareConfig, 0);
+    Set(kFactoryWord104, 1);
+    Set(kFactoryWord106, 0);
+    Set(kDcMaxRate, 100000);
+    Set(kIrqMax, 1000);
+    Set(kPlotOnline, 1000);
+    Set(kDefaultRateDivisor, 2);
+}
+
+void TEnvoptionfile::SetPublicOptionDefaults() {
+    Set(kPublicBlockLength, kPublicBlockBytes);
+    Set(DWordField(120), 0);
+    Set(kPublicWord124, 0);
+    Set(kMaxRepeats, 5);
+    Set(kMaxGainChanges, 5);
+    Set(kMaxValidAmplitude, 0.02L);
+    Set(kStabilisationMinTime, 0.2L);
+    Set(kStabilisationMinCycles, 0.1L);
+    Set(kDcAcqTime, 0.04L);
+    Set(kPublicReal154, 0.001L);
+    Set(kPublicReal160, 0.1L);
+    Set(kAcquisitionMinTime, 0.4L);
+    Set(kAcquisitionMinCycles, 1.0L);
+    Set(kOptionWord, 0);
+    Set(kUserOptionWord, 60000);
+    Set(kMaxCeCurrentCode, 65535);
+    Set(kUnderloadCode, 335);
+    Set(kMaxPotentialCode, 65535);
+    Set(kCeOverloadCode, flags_.IsBrisane ? 28200 : 37600);
+    Set(kWeOverloadCode, 24576);
+    Set(kExt1ThresholdCode, 32768);
+    Set(kTessel32Setting, 0);
+    Set(kAutoDisconnect, 0);
+}
+
+void TEnvoptionfile::SetIdentityDefaults() {
+    std::ranges::fill(IdentitySent(), std::uint8_t{0});
+    SetText(kIdentitySerial, kDefaultSerial);
+    Set(kChecksumCopy, 0);
+    Set(kUsbSerialKind, 0);
+    Set(kReleaseNumber, kDefaultReleaseNumber);
+    Set(kIdentityByte16, 2);
+    std::ranges::fill(IdentityReceived(), std::uint8_t{0});
+    SetText(kInstrumentSerial, kDefaultSerial);
+    Set(kInstrumentOptionWord, kDefaultInstrumentOptionWord);
+}
+
+RecordLoadResult TEnvoptionfile::LoadFromFile(const std::filesystem::path& name) {
+    RecordLoadResult result;
+    std::error_code error;
+    const bool exists = std::filesystem::exists(name, error);
+    if (error) throw platform::FileError(FileProblem(name, "read", error.value()));
+    if (!exists) {
+        SetDefaults();
+        return result;
+    }
+    result.fileFound = true;
+
+    // Read into a buffer first so that a failed read leaves the record as it was.
+    FileHandle file(std::fopen(name.c_str(), "rb"));
+    if (!file) throw platform::FileError(FileProblem(name, "open", errno));
+    std::array<std::uint8_t, kStoredBytes> buffer{};
+    result.bytesRead = std::fread(buffer.data(), 1, buffer.size(), file.get());
+    if (std::ferror(file.get())) throw platform::FileError(FileProblem(name, "read", EIO));
+    std::copy_n(buffer.begin(), result.bytesRead, image_.begin());
+
+    if (!result.IsComplete()) {
+        result.message = name.string() + ": the record file holds only " +
+                         platform::IntToStr(static_cast<std::int64_t>(result.bytesRead)) + " of " +
+                         platform::IntToStr(kStoredBytes) +
+                         " bytes; the rest of the record keeps its previous values";
+        return result;
+    }
+    const std::uint32_t stored = Get(kChecksum);
+    const std::uint16_t computed = ComputeChecksum();
+    result.checksumMatches = stored == computed;
+    if (!result.checksumMatches)
+        result.message = name.string() + ": the stored checksum " + platform::IntToStr(stored) +
+                         " does not match the blocks (" + platform::IntToStr(computed) +
+                         "); they were changed after the last synchronisation or the file is "
+                         "damaged";
+    return result;
+}
+
+RecordLoadResult TEnvoptionfile::LoadFromProgramFolder() {
+    const std::filesystem::path& folder = InstrumentRecords().ProgramFolder();
+    if (folder.empty())
+        throw platform::FileError(std::string("cannot read ") + kRecordFileName +
+                                  ": the program folder is not set");
+    return LoadFromFile(folder / kRecordFileName);
+}
+
+void TEnvoptionfile::SaveToFile(const std::filesystem::path& name) {
+    Set(kVersion, kVersionWritten);
+    platform::WriteFileAtomically(
+        name, std::string_view(reinterpret_cast<const char*>(image_.data()), kStoredBytes));
+}
+
+void TEnvoptionfile::SaveToProgramFolder() {
+    const std::filesystem::path& folder = InstrumentRecords().ProgramFolder();
+    if (folder.empty())
+        throw platform::FileError(std::string("cannot write ") + kRecordFileName +
+                                  ": the program folder is not set");
+    SaveToFile(folder / kRecordFileName);
+}
+
+RecordLoadResult TEnvoptionfile::LoadAtStart(const std::filesystem::path& programFolder) {
+    InstrumentRecords().SetProgramFolder(programFolder);
+    RecordLoadResult result = LoadFromProgramFolder();
+    Set(kChecksumCopy, Get(kChecksum));
+    return result;
+}
+
+void TEnvoptionfile::SaveAtExit() { SaveToProgramFolder(); }
+
+std::uint16_t TEnvoptionfile::ComputeChecksum() const {
+    std::uint16_t crc = 0;
+    const std::span<const std::uint8_t> stored = StoredBytes();
+    Crc16Array(stored.subspan(kFactoryBlockOffset), kFactoryBlockBytes, crc);
+    Crc16Array(stored.subspan(kPublicBlockOffset), kPublicBlockBytes, crc);
+    Crc16Array(stored.subspan(kCalibrationBlockOffset), kCalibrationBlockBytes, crc);
+    return crc;
+}
+
+void TEnvoptionfile::UpdateChecksum() {
+    const std::uint16_t crc = ComputeChecksum();
+    Set(kChecksum, crc);
+    Set(kChecksumCopy, crc);
+}
+
+void TEnvoptionfile::SetIdentity(std::string_view usbSerial) {
+    // A serial shorter than 8 characters is padded with zero characters rather than refused,
+    // so that an instrument with a short serial can still be opened; it then simply does not
+    // match a stored serial.
+    std::string serial(usbSerial);
+    std::uint16_t kind = 0;
+    if (serial.size() >= 3 && serial[2] == 'b') {
+        kind += 4;
+        serial[2] = 'B';
+    }
+    if (serial.size() >= 3 && serial[2] == 'B') kind += 1;
+    SetText(kIdentitySerial, serial);
+    Set(kUsbSerialKind, kind);
+    serialNumber_ = serial.size() >= 3 ? serial.substr(2) : std::string();
+}
+
+std::string TEnvoptionfile::GetReleaseText() const {
+    return platform::FormatFloat("0.000", Get(kReleaseNumber) / 1000.0L);
+}
+
+std::string TEnvoptionfile::GetStoredSerial() const { return GetText(kStoredSerial); }
+
+void TEnvoptionfile::AdoptIdentitySerial() {
+    SetText(kStoredSerial, GetText(kIdentitySerial));
+    UpdateChecksum();
+}
+
+bool TEnvoptionfile::CheckSynchronized() {
+    synchronized_ = GetText(kIdentitySerial) == GetText(kStoredSerial) &&
+                    Get(kChecksumCopy) == Get(kInstrumentChecksum);
+    return synchronized_;
+}
+
+void TEnvoptionfile::DeriveFlags() {
+    const char letter = static_cast<char>(image_[kIdentitySerial.Offset() + 2]);
+    const std::uint16_t w = Get(kInstrumentOptionWord);
+    DerivedFlags& f = flags_;
+    f.IsBrisane = letter == 'B';
+    f.HasBiStat = Bit(w, 1);
+    f.HasLinScan = Bit(w, 2);
+    f.HasCoul = Bit(w, 3);
+    f.HasHiSens = Bit(w, 4);
+    f.Has20V = Bit(w, 5);
+    f.HasFRA = Bit(w, 6);
+    f.IsDunmere = Bit(w, 8) && Bit(w, 9);
+    f.Is100mAVariant = f.IsDunmere && (configByte15_ & 0x01) != 0;
+    f.IsModelLetterD = letter == 'D';
+    f.IsIOVariant = f.IsDunmere && (configByte15_ & 0x04) != 0;
+    f.IsGemmelS = Bit(w, 8) && !Bit(w, 9);
+    f.IsPellix = f.IsBrisane ? false : Bit(w, 7);
+    f.InstrumentBit9 = Bit(w, 9);
+    f.InstrumentBit10 = Bit(w, 10);
+    f.HasPowerEdition = Bit(w, 11);
+    f.IsPellixE = Bit(w, 12);
+    f.IsPellixEHigh = f.IsPellixE && Bit(w, 13);
+    f.IsBrisaneHigh = f.IsBrisane && Bit(w, 13);
+    // Last, so that a Mirlo counts as a Brisane without the Brisane-only bit 13 variant.
+    f.IsMirlo = Bit(w, 14);
+    if (f.IsMirlo) f.IsBrisane = true;
+}
+
+bool TEnvoptionfile::HasEdoubler() const { return Bit(Get(kOptionWord), 3); }
+bool TEnvoptionfile::IsBrisanePlus() const { return Bit(Get(kOptionWord), 4); }
+bool TEnvoptionfile::HasExtendedRange() const { return Bit(Get(kOptionWord), 6); }
+bool TEnvoptionfile::HasBooster() const { return Bit(Get(kOptionWord), 7); }
+bool TEnvoptionfile::HasTessel32() const { return Bit(Get(kOptionWord), 9); }
+
+bool TEnvoptionfile::IsBrisanePlusTypeII() const {
+    const std::uint16_t w = Get(kOptionWord);
+    return Bit(w, 10) && Bit(w, 4);
+}
+
+bool TEnvoptionfile::IsBrisane8V() const {
+    const std::uint16_t w = Get(kOptionWord);
+    return Bit(w, 11) && !Bit(w, 4);
+}
+
+bool TEnvoptionfile::HasE50Module() const { return Bit(Get(kOptionWord), 12); }
+bool TEnvoptionfile::HasFastScan() const { return Bit(Get(kOptionWord), 13); }
+
+bool TEnvoptionfile::HasBoosterTypeII() const {
+    const std::uint16_t w = Get(kOptionWord);
+    return Bit(w, 14) && Bit(w, 7);
+}
+
+bool TEnvoptionfile::GetAutoChargeCalc() const { return Bit(Get(kUserOptionWord), 0); }
+
+void TEnvoptionfile::SetAutoChargeCalc(bool on) {
+    const std::uint16_t w = Get(kUserOptionWord);
+    Set(kUserOptionWord, static_cast<std::uint16_t>(on ? (w | 0x0001) : (w & ~0x0001)));
+}
+
+bool TEnvoptionfile::GetMEA() const { return Bit(Get(kUserOptionWord), 1); }
+
+void TEnvoptionfile::SetMEA(bool on) {
+    const std::uint16_t w = Get(kUserOptionWord);
+    Set(kUserOptionWord, static_cast<std::uint16_t>(on ? (w | 0x0002) : (w & ~0x0002)));
+}
+
+long double TEnvoptionfile::MaxPotential() const {
+    const std::uint8_t booster = flags_.BoosterKind;
+    long double volts;
+    if (flags_.IsMirlo) {
+        volts = 4.0001L;
+    } else if (!flags_.IsBrisane) {
+        if (booster == 1)
+            volts = 100.001L;
+        else if (booster == 3)
+            volts = 20.001L;
+        else
+            volts = (HasEdoubler() || HasExtendedRange()) ? 20.0001L : 10.0001L;
+        if (HasExtendedRange() && flags_.IsPellixE) volts = 50.0001L;
+        if (HasEdoubler()) volts = 100.0001L;
+        volts *= 1.066667L;
+    } else if (booster == 1) {
+        volts = 100.001L;
+    } else if (flags_.PowerEdition == 2) {
+        volts = 20.0001L;
+    } else if (flags_.PowerEdition == 3) {
+        volts = HasExtendedRange() ? 100.001L : 10.001L;
+    } else if (IsBrisane8V()) {
+        volts = 8.0001L;
+    } else if (IsBrisanePlusTypeII() || HasExtendedRange()) {
+        volts = 10.0001L;
+    } else if (IsBrisanePlus()) {
+        volts = 20.0001L;
+    } else {
+        volts = 4.0001L;
+    }
+    if (!noExtendedRange_) {
+        if (booster == 1) volts = 100.001L;
+        if (booster == 3) volts = 20.001L;
+    }
+    if (HasE50Module()) volts /= 50;
+    return volts;
+}
+
+std::uint32_t TEnvoptionfile::ModelClassMask() const {
+    const auto bitValue = [](unsigned k) { return std::uint32_t{1} << k; };
+    if (flags_.IsMirlo) return bitValue(12);
+    if (flags_.IsDunmere) return bitValue(11);
+    if (flags_.IsGemmelS) return bitValue(10);
+    if (flags_.IsBrisane) return flags_.PowerEdition <= 3 ? bitValue(5u + flags_.PowerEdition) : 0;
+    if (flags_.IsPellixE) return bitValue(3);
+    if (flags_.Has20V) return bitValue(1);
+    if (flags_.IsPellix) return bitValue(2);
+    return bitValue(0);
+}
+
+bool TEnvoptionfile::IsModelClass(std::uint32_t mask) const {
+    return (ModelClassMask() & mask) != 0;
+}
+
+void InstrumentRecordGlobals::Reset() {
+    current_ = nullptr;
+    programFolder_.clear();
+}
+
+InstrumentRecordGlobals& InstrumentRecords() {
+    static InstrumentRecordGlobals globals;
+    return globals;
+}
