@@ -1,0 +1,854 @@
+#include "platform/number_text.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/errors.h"
+
+namespace platform {
+namespace {
+
+static_assert(std::numeric_limits<long double>::digits == 64,
+              "number text expects the x87 80-bit long double");
+
+// ---------------------------------------------------------------------------------------
+// Exact decimal expansion
+
+// A finite value as 0.d1d2d3... x 10^exponent. `digits` has no leading zeros and no
+// trailing zeros; it is empty for zero (exponent 0 then).
+struct Decimal {
+    bool negative = false;
+    std::string digits;
+    int exponent = 0;
+};
+
+constexpr std::uint32_t kBillion = 1'000'000'000;
+
+// Multiplies a little-endian base-10^9 number by `factor`; factor * limb + carry must fit
+// 64 bits, which holds for factors below 2^34.
+void MulBillionLimbs(std::vector<std::uint32_t>& limbs, std::uint64_t factor) {
+    std::uint64_t carry = 0;
+    for (std::uint32_t& limb : limbs) {
+        const std::uint64_t t = limb * factor + carry;
+        limb = static_cast<std::uint32_t>(t % kBillion);
+        carry = t / kBillion;
+    }
+    while (carry != 0) {
+        limbs.push_back(static_cast<std::uint32_t>(carry % kBillion));
+        carry /= kBillion;
+    }
+}
+
+void AppendNineDigits(std::string& out, std::uint32_t v) {
+    char buf[9];
+    for (int i = 8; i >= 0; --i) {
+        buf[i] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    }
+    out.append(buf, 9);
+}
+
+void AppendUnsigned(std::string& out, std::uint64_t v) {
+    char buf[20];
+    int n = 0;
+    do {
+        buf[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    while (n > 0) out.push_back(buf[--n]);
+}
+
+// Every finite long double is m * 2^e with a 64-bit integer m, hence a terminating
+// decimal fraction: m * 2^e for e >= 0, (m * 5^-e) / 10^-e otherwise. The digits are built
+// directly in base 10^9 so that no big division is needed.
+Decimal ExactDecimal(long double v) {
+    Decimal d;
+    d.negative = std::signbit(v);
+    if (v == 0) return d;
+    int binaryExponent = 0;
+    const long double fraction = std::frexp(std::fabs(v), &binaryExponent);
+    std::uint64_t mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 64));
+    int e = binaryExponent - 64;
+    const int zeros = std::countr_zero(mantissa);
+    mantissa >>= zeros;
+    e += zeros;
+
+    std::vector<std::uint32_t> limbs;
+    limbs.reserve(8);
+    while (mantissa != 0) {
+        limbs.push_back(static_cast<std::uint32_t>(mantissa % kBillion));
+        mantissa /= kBillion;
+    }
+    int scale = 0;  // value = limbs * 10^-scale
+    if (e > 0) {
+        int rest = e;
+        while (rest >= 28) {
+            MulBillionLimbs(limbs, std::uint64_t{1} << 28);
+            rest -= 28;
+        }
+        if (rest > 0) MulBillionLimbs(limbs, std::uint64_t{1} << rest);
+    } else if (e < 0) {
+        constexpr std::uint64_t kFivePow13 = 1'220'703'125;
+        int rest = -e;
+        scale = rest;
+        while (rest >= 13) {
+            MulBillionLimbs(limbs, kFivePow13);
+            rest -= 13;
+        }
+        std::uint64_t factor = 1;
+        while (rest-- > 0) factor *= 5;
+        if (factor != 1) MulBillionLimbs(limbs, factor);
+    }
+
+    std::string& out = d.digits;
+    out.reserve(limbs.size() * 9);
+    AppendUnsigned(out, limbs.back());
+    for (std::size_t i = limbs.size() - 1; i-- > 0;) AppendNineDigits(out, limbs[i]);
+    d.exponent = static_cast<int>(out.size()) - scale;
+    out.erase(out.find_last_not_of('0') + 1);
+    return d;
+}
+
+// Keeps `count` significant digits, rounding half away from zero. Because the digits are
+// exact, the first dropped digit alone decides: 5 or more rounds the magnitude up.
+// A count of 0 or less keeps the leading-digit carry only (0.5 rounds to 1 at that place).
+void RoundSignificant(Decimal& d, int count) {
+    if (d.digits.empty() || count >= static_cast<int>(d.digits.size())) return;
+    if (count < 0) {
+        d.digits.clear();
+        d.exponent = 0;
+        return;
+    }
+    const bool up = d.digits[static_cast<std::size_t>(count)] >= '5';
+    d.digits.resize(static_cast<std::size_t>(count));
+    if (up) {
+        int i = count - 1;
+        while (i >= 0 && d.digits[static_cast<std::size_t>(i)] == '9') --i;
+        if (i < 0) {
+            d.digits = "1";
+            ++d.exponent;
+            return;
+        }
+        d.digits.resize(static_cast<std::size_t>(i) + 1);
+        ++d.digits[static_cast<std::size_t>(i)];
+    }
+    d.digits.erase(d.digits.find_last_not_of('0') + 1);
+    if (d.digits.empty()) d.exponent = 0;
+}
+
+// Rounds to `precision` significant digits and, at the same time, to `decimals` places
+// after the point: whichever place is coarser wins, and the value is rounded once.
+void RoundTo(Decimal& d, int precision, int decimals) {
+    if (d.digits.empty()) return;
+    const long long byDecimals = static_cast<long long>(d.exponent) + decimals;
+    const long long count = std::min<long long>(precision, byDecimals);
+    RoundSignificant(d, static_cast<int>(std::max<long long>(count, -1)));
+}
+
+char DigitAt(const Decimal& d, int index) {
+    return index >= 0 && index < static_cast<int>(d.digits.size())
+               ? d.digits[static_cast<std::size_t>(index)]
+               : '0';
+}
+
+void AppendExponent(std::string& out, int exponent, bool alwaysSign, int minDigits) {
+    if (exponent < 0) {
+        out.push_back('-');
+    } else if (alwaysSign) {
+        out.push_back('+');
+    }
+    std::string digits;
+    AppendUnsigned(digits, static_cast<std::uint64_t>(
+                               exponent < 0 ? -static_cast<long long>(exponent) : exponent));
+    if (static_cast<int>(digits.size()) < minDigits) {
+        out.append(static_cast<std::size_t>(minDigits) - digits.size(), '0');
+    }
+    out += digits;
+}
+
+bool SpecialText(long double v, std::string& out) {
+    if (std::isnan(v)) {
+        out = "NAN";
+        return true;
+    }
+    if (std::isinf(v)) {
+        out = v < 0 ? "-INF" : "INF";
+        return true;
+    }
+    return false;
+}
+
+// Integer digits of a rounded decimal (at least "0"), with "," between groups of three
+// when asked.
+void AppendIntegerPart(std::string& out, const Decimal& d, bool grouping) {
+    if (d.digits.empty() || d.exponent <= 0) {
+        out.push_back('0');
+        return;
+    }
+    for (int i = 0; i < d.exponent; ++i) {
+        out.push_back(DigitAt(d, i));
+        const int remaining = d.exponent - 1 - i;
+        if (grouping && remaining > 0 && remaining % 3 == 0) out.push_back(',');
+    }
+}
+
+std::string GeneralText(Decimal d, int precision, int expDigits) {
+    RoundSignificant(d, precision);
+    if (d.digits.empty()) return "0";
+    std::string out;
+    if (d.negative) out.push_back('-');
+    const int n = static_cast<int>(d.digits.size());
+    if (d.exponent > precision || d.exponent < -3) {
+        out.push_back(d.digits[0]);
+        if (n > 1) {
+            out.push_back('.');
+            out.append(d.digits, 1, std::string::npos);
+        }
+        out.push_back('E');
+        AppendExponent(out, d.exponent - 1, false, expDigits);
+    } else if (d.exponent <= 0) {
+        out += "0.";
+        out.append(static_cast<std::size_t>(-d.exponent), '0');
+        out += d.digits;
+    } else if (n <= d.exponent) {
+        out += d.digits;
+        out.append(static_cast<std::size_t>(d.exponent - n), '0');
+    } else {
+        out.append(d.digits, 0, static_cast<std::size_t>(d.exponent));
+        out.push_back('.');
+        out.append(d.digits, static_cast<std::size_t>(d.exponent), std::string::npos);
+    }
+    return out;
+}
+
+std::string ExponentText(Decimal d, int precision, int expDigits) {
+    RoundSignificant(d, precision);
+    std::string out;
+    if (d.negative && !d.digits.empty()) out.push_back('-');
+    out.push_back(DigitAt(d, 0));
+    if (precision > 1) {
+        out.push_back('.');
+        for (int i = 1; i < precision; ++i) out.push_back(DigitAt(d, i));
+    }
+    out.push_back('E');
+    AppendExponent(out, d.digits.empty() ? 0 : d.exponent - 1, true, expDigits);
+    return out;
+}
+
+std::string FixedText(Decimal d, int precision, int decimals, bool grouping) {
+    if (!d.digits.empty() && d.exponent > precision) return GeneralText(d, precision, 0);
+    RoundTo(d, precision, decimals);
+    std::string out;
+    if (d.negative && !d.digits.empty()) out.push_back('-');
+    AppendIntegerPart(out, d, grouping);
+    if (decimals > 0) {
+        out.push_back('.');
+        for (int i = 0; i < decimals; ++i) out.push_back(DigitAt(d, d.exponent + i));
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------
+// Pattern formatting
+
+struct Section {
+    std::string_view text;
+    bool present = false;
+};
+
+// Splits at ";" outside quoted literals; at most three sections count.
+void SplitSections(std::string_view pattern, Section (&sections)[3]) {
+    int index = 0;
+    std::size_t start = 0;
+    char quote = 0;
+    for (std::size_t i = 0; i <= pattern.size(); ++i) {
+        if (i == pattern.size() || (quote == 0 && pattern[i] == ';')) {
+            sections[index].text = pattern.substr(start, i - start);
+            sections[index].present = true;
+            if (i == pattern.size() || ++index == 3) return;
+            start = i + 1;
+        } else if (quote != 0) {
+            if (pattern[i] == quote) quote = 0;
+        } else if (pattern[i] == '\'' || pattern[i] == '"') {
+            quote = pattern[i];
+        }
+    }
+}
+
+enum class TokenKind { Digit, Point, Exponent, Literal };
+
+struct Token {
+    TokenKind kind;
+    char ch = 0;        // Digit: '0' or '#'; Exponent: 'E' or 'e'
+    bool plus = false;  // Exponent: sign always written
+    int minDigits = 0;  // Exponent: minimum exponent digits
+    std::string_view literal;
+};
+
+struct ParsedSection {
+    std::vector<Token> tokens;
+    bool grouping = false;
+    bool scientific = false;
+    int intSlots = 0;
+    int fracSlots = 0;
+    int firstIntZero = -1;  // slot index of the first "0" before the point
+    int lastFracZero = -1;  // slot index of the last "0" after the point
+};
+
+ParsedSection ParseSection(std::string_view s) {
+    ParsedSection p;
+    bool afterPoint = false;
+    bool afterExponent = false;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const char c = s[i];
+        if (c == '\'' || c == '"') {
+            const std::size_t end = s.find(c, i + 1);
+            const std::size_t stop = end == std::string_view::npos ? s.size() : end;
+            p.tokens.push_back({TokenKind::Literal, 0, false, 0, s.substr(i + 1, stop - i - 1)});
+            i = stop == s.size() ? stop : stop + 1;
+            continue;
+        }
+        if (!afterExponent && (c == '0' || c == '#')) {
+            if (afterPoint) {
+                if (c == '0') p.lastFracZero = p.fracSlots;
+                ++p.fracSlots;
+            } else {
+                if (c == '0' && p.firstIntZero < 0) p.firstIntZero = p.intSlots;
+                ++p.intSlots;
+            }
+            p.tokens.push_back({TokenKind::Digit, c, false, 0, {}});
+        } else if (!afterExponent && c == '.' && !afterPoint) {
+            afterPoint = true;
+            p.tokens.push_back({TokenKind::Point, c, false, 0, {}});
+        } else if (!afterExponent && c == ',') {
+            p.grouping = true;
+        } else if (!afterExponent && (c == 'E' || c == 'e') && i + 1 < s.size() &&
+                   (s[i + 1] == '+' || s[i + 1] == '-')) {
+            Token t{TokenKind::Exponent, c, s[i + 1] == '+', 0, {}};
+            i += 2;
+            while (i < s.size() && s[i] == '0') {
+                ++t.minDigits;
+                ++i;
+            }
+            t.minDigits = std::min(t.minDigits, 4);
+            p.tokens.push_back(t);
+            p.scientific = true;
+            afterExponent = true;
+            continue;
+        } else if (!afterExponent && c == '.') {
+            // Only the first point places the decimal separator; later ones are dropped.
+        } else {
+            p.tokens.push_back({TokenKind::Literal, 0, false, 0, s.substr(i, 1)});
+        }
+        ++i;
+    }
+    return p;
+}
+
+// Writes a rounded decimal into the slots of a section. `exponent` is the exponent shown
+// by an exponent token (scientific form only).
+std::string ApplySection(const ParsedSection& p, const Decimal& d, bool minus, int exponent) {
+    // Integer digits: everything before the point, padded with zeros from the first "0".
+    std::string intDigits;
+    if (!d.digits.empty() && d.exponent > 0) {
+        for (int i = 0; i < d.exponent; ++i) intDigits.push_back(DigitAt(d, i));
+    }
+    const int forced = p.firstIntZero < 0 ? 0 : p.intSlots - p.firstIntZero;
+    if (static_cast<int>(intDigits.size()) < forced) {
+        intDigits.insert(0, static_cast<std::size_t>(forced) - intDigits.size(), '0');
+    }
+    const int intLength = static_cast<int>(intDigits.size());
+
+    // Fraction digits: trailing zeros drop back to the last "0" slot.
+    int keep = p.fracSlots;
+    while (keep > p.lastFracZero + 1 && DigitAt(d, d.exponent + keep - 1) == '0') --keep;
+
+    std::string out;
+    if (minus) out.push_back('-');
+    int intSlot = 0;
+    int fracSlot = 0;
+    bool afterPoint = false;
+    int emitted = 0;  // integer digits written so far
+    auto emitIntDigit = [&](int index) {
+        out.push_back(intDigits[static_cast<std::size_t>(index)]);
+        ++emitted;
+        const int remaining = intLength - emitted;
+        if (p.grouping && remaining > 0 && remaining % 3 == 0) out.push_back(',');
+    };
+    for (const Token& t : p.tokens) {
+        switch (t.kind) {
+            case TokenKind::Literal:
+                out.append(t.literal);
+                break;
+            case TokenKind::Point:
+                afterPoint = true;
+                if (p.intSlots == 0) {
+                    for (int k = 0; k < intLength; ++k) emitIntDigit(k);
+                }
+                if (keep > 0) out.push_back('.');
+                break;
+            case TokenKind::Exponent:
+                out.push_back(t.ch);
+                AppendExponent(out, exponent, t.plus, t.minDigits);
+                break;
+            case TokenKind::Digit:
+                if (afterPoint) {
+                    if (fracSlot < keep) out.push_back(DigitAt(d, d.exponent + fracSlot));
+                    ++fracSlot;
+                } else {
+                    // Digits beyond the slots all go where the first slot stands.
+                    const int firstDigitHere = intLength - (p.intSlots - intSlot);
+                    if (intSlot == 0) {
+                        for (int k = 0; k <= firstDigitHere; ++k) emitIntDigit(k);
+                    } else if (firstDigitHere >= 0) {
+                        emitIntDigit(firstDigitHere);
+                    }
+                    ++intSlot;
+                }
+                break;
+        }
+    }
+    return out;
+}
+
+// Rounds the value for a section and reports whether the shown value is zero.
+Decimal RoundForSection(const ParsedSection& p, Decimal d, int& shownExponent) {
+    shownExponent = 0;
+    if (p.scientific) {
+        const int total = std::max(1, std::min(p.intSlots + p.fracSlots, 18));
+        RoundSignificant(d, total);
+        if (!d.digits.empty()) {
+            shownExponent = d.exponent - p.intSlots;
+            d.exponent = p.intSlots;
+        }
+    } else {
+        RoundTo(d, 15, p.fracSlots);
+    }
+    return d;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+
+std::string FloatToStr(long double v) { return FloatToStrF(v, FloatFormat::General, 15, 0); }
+
+std::string FloatToStrF(long double v, FloatFormat format, int precision, int digits) {
+    std::string special;
+    if (SpecialText(v, special)) return special;
+    precision = std::clamp(precision, 1, 18);
+    const Decimal d = ExactDecimal(v);
+    switch (format) {
+        case FloatFormat::General:
+            return GeneralText(d, precision, std::clamp(digits, 0, 4));
+        case FloatFormat::Exponent:
+            return ExponentText(d, precision, std::clamp(digits, 0, 4));
+        case FloatFormat::Fixed:
+            return FixedText(d, precision, std::clamp(digits, 0, 18), false);
+        case FloatFormat::Number:
+            return FixedText(d, precision, std::clamp(digits, 0, 18), true);
+    }
+    return GeneralText(d, precision, 0);
+}
+
+std::string FormatExponent(long double v) { return FloatToStrF(v, FloatFormat::Exponent, 6, 2); }
+
+std::string FormatFloat(std::string_view pattern, long double v) {
+    std::string special;
+    if (SpecialText(v, special)) return special;
+    Section sections[3];
+    SplitSections(pattern, sections);
+    if (sections[0].text.empty()) return FloatToStr(v);
+
+    const Decimal exact = ExactDecimal(v);
+    const bool negative = exact.negative && !exact.digits.empty();
+    const bool isZero = exact.digits.empty();
+    const Section& zeroSection = sections[2];
+    const bool hasZeroSection = zeroSection.present && !zeroSection.text.empty();
+    const bool hasNegativeSection = sections[1].present && !sections[1].text.empty();
+
+    std::string_view chosen = sections[0].text;
+    bool minus = false;
+    if (isZero && hasZeroSection) {
+        chosen = zeroSection.text;
+    } else if (negative) {
+        if (hasNegativeSection) {
+            chosen = sections[1].text;
+        } else {
+            minus = true;
+        }
+    }
+    ParsedSection parsed = ParseSection(chosen);
+    // Plain form stays readable only up to 18 integer digits; beyond that the general
+    // form says the same in fewer characters.
+    if (!parsed.scientific && !isZero && exact.exponent > 18) return FloatToStr(v);
+    int shownExponent = 0;
+    Decimal rounded = RoundForSection(parsed, exact, shownExponent);
+    if (!isZero && rounded.digits.empty()) {
+        // Rounded away entirely: show it as zero, without a sign.
+        parsed = ParseSection(hasZeroSection ? zeroSection.text : sections[0].text);
+        minus = false;
+        rounded = RoundForSection(parsed, Decimal{}, shownExponent);
+    }
+    return ApplySection(parsed, rounded, minus, shownExponent);
+}
+
+// ---------------------------------------------------------------------------------------
+// Parsing
+
+namespace {
+
+// Little-endian base-2^32 unsigned integer, just what correctly rounded parsing needs.
+class BigUnsigned {
+public:
+    explicit BigUnsigned(std::uint64_t v = 0) {
+        while (v != 0) {
+            limbs_.push_back(static_cast<std::uint32_t>(v));
+            v >>= 32;
+        }
+    }
+
+    bool IsZero() const { return limbs_.empty(); }
+
+    void MulAdd(std::uint32_t factor, std::uint32_t addend) {
+        std::uint64_t carry = addend;
+        for (std::uint32_t& limb : limbs_) {
+            const std::uint64_t t = static_cast<std::uint64_t>(limb) * factor + carry;
+            limb = static_cast<std::uint32_t>(t);
+            carry = t >> 32;
+        }
+        if (carry != 0) limbs_.push_back(static_cast<std::uint32_t>(carry));
+    }
+
+    void MulPow10(int count) {
+        while (count >= 9) {
+            MulAdd(kBillion, 0);
+            count -= 9;
+        }
+        std::uint32_t factor = 1;
+        while (count-- > 0) factor *= 10;
+        if (factor != 1) MulAdd(factor, 0);
+    }
+
+    int BitLength() const {
+        if (limbs_.empty()) return 0;
+        return static_cast<int>(limbs_.size() - 1) * 32 + std::bit_width(limbs_.back());
+    }
+
+    void ShiftLeft(int bits) {
+        if (limbs_.empty() || bits == 0) return;
+        const std::size_t words = static_cast<std::size_t>(bits / 32);
+        const int rest = bits % 32;
+        if (rest != 0) {
+            std::uint32_t carry = 0;
+            for (std::uint32_t& limb : limbs_) {
+                const std::uint32_t next = limb >> (32 - rest);
+                limb = (limb << rest) | carry;
+                carry = next;
+            }
+            if (carry != 0) limbs_.push_back(carry);
+        }
+        limbs_.insert(limbs_.begin(), words, 0);
+    }
+
+    void ShiftRightOne() {
+        for (std::size_t i = 0; i < limbs_.size(); ++i) {
+            const std::uint32_t high = i + 1 < limbs_.size() ? limbs_[i + 1] << 31 : 0;
+            limbs_[i] = (limbs_[i] >> 1) | high;
+        }
+        Trim();
+    }
+
+    bool GreaterOrEqual(const BigUnsigned& other) const {
+        if (limbs_.size() != other.limbs_.size()) return limbs_.size() > other.limbs_.size();
+        for (std::size_t i = limbs_.size(); i-- > 0;) {
+            if (limbs_[i] != other.limbs_[i]) return limbs_[i] > other.limbs_[i];
+        }
+        return true;
+    }
+
+    // Requires *this >= other.
+    void Subtract(const BigUnsigned& other) {
+        std::int64_t borrow = 0;
+        for (std::size_t i = 0; i < limbs_.size(); ++i) {
+            std::int64_t t = static_cast<std::int64_t>(limbs_[i]) - borrow -
+                             (i < other.limbs_.size() ? other.limbs_[i] : 0);
+            borrow = t < 0 ? 1 : 0;
+            if (t < 0) t += std::int64_t{1} << 32;
+            limbs_[i] = static_cast<std::uint32_t>(t);
+        }
+        Trim();
+    }
+
+private:
+    void Trim() {
+        while (!limbs_.empty() && limbs_.back() == 0) limbs_.pop_back();
+    }
+
+    std::vector<std::uint32_t> limbs_;
+};
+
+constexpr int kMinDenormalExponent = -16445;  // weight of the lowest bit of the smallest denormal
+constexpr int kMaxBinaryExponent = 16383;
+
+// Nearest long double to num / den (both non-zero), ties to even. False on overflow.
+bool NearestQuotient(BigUnsigned num, BigUnsigned den, long double& out) {
+    // Scale so that the quotient has 66 or 67 bits: two guard bits below the 64-bit
+    // mantissa plus the remainder as sticky bit decide the rounding exactly.
+    const int shift = 66 - (num.BitLength() - den.BitLength());
+    if (shift > 0) {
+        num.ShiftLeft(shift);
+    } else {
+        den.ShiftLeft(-shift);
+    }
+    BigUnsigned step = den;
+    step.ShiftLeft(66);
+    unsigned __int128 q = 0;
+    for (int bit = 66; bit >= 0; --bit) {
+        if (num.GreaterOrEqual(step)) {
+            num.Subtract(step);
+            q |= static_cast<unsigned __int128>(1) << bit;
+        }
+        step.ShiftRightOne();
+    }
+    const bool sticky = !num.IsZero();
+    const int qBits = 128 - (static_cast<std::uint64_t>(q >> 64) != 0
+                                 ? std::countl_zero(static_cast<std::uint64_t>(q >> 64))
+                                 : 64 + std::countl_zero(static_cast<std::uint64_t>(q)));
+    // value = q * 2^-shift; its top bit has weight 2^top.
+    const long long top = static_cast<long long>(qBits) - 1 - shift;
+    if (top > kMaxBinaryExponent) return false;
+    const long long lsb = std::max<long long>(top - 63, kMinDenormalExponent);
+    const long long drop = lsb + shift;  // low bits of q below the kept mantissa
+    if (drop > qBits || drop >= 127) {
+        out = 0;
+        return true;
+    }
+    const unsigned __int128 one = 1;
+    unsigned __int128 mantissa = q >> drop;
+    const unsigned __int128 rest = q & ((one << drop) - 1);
+    const unsigned __int128 half = one << (drop - 1);
+    if (rest > half || (rest == half && (sticky || (mantissa & 1) != 0))) ++mantissa;
+    out = std::ldexp(static_cast<long double>(mantissa), static_cast<int>(lsb));
+    return !std::isinf(out);
+}
+
+// Exact powers of ten in long double: 10^27 = 2^27 * 5^27 and 5^27 < 2^64.
+constexpr int kExactPow10 = 27;
+constexpr long double kPow10[kExactPow10 + 1] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,
+                                                 1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
+                                                 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L, 1e20L,
+                                                 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
+
+// Correctly rounded digits * 10^exponent, digits without leading zeros (may be empty).
+bool DecimalToLongDouble(std::string_view digits, long long exponent, long double& out) {
+    if (digits.empty()) {
+        out = 0;
+        return true;
+    }
+    const long long magnitude = static_cast<long long>(digits.size()) + exponent;
+    if (magnitude > 4933) return false;  // at least 10^4933, beyond the largest long double
+    if (magnitude < -4951) {             // below 10^-4951, under half the smallest denormal
+        out = 0;
+        return true;
+    }
+    if (digits.size() <= 19 && exponent >= -kExactPow10 && exponent <= kExactPow10) {
+        // Both operands are exact, so one x87 operation rounds correctly.
+        std::uint64_t n = 0;
+        for (char c : digits) n = n * 10 + static_cast<std::uint64_t>(c - '0');
+        const long double value = static_cast<long double>(n);
+        out = exponent >= 0 ? value * kPow10[exponent] : value / kPow10[-exponent];
+        return true;
+    }
+    // Exact halfway cases of long double need fewer than 12000 significant digits; a
+    // longer text is cut there with a trailing 1 standing for the non-zero rest.
+    constexpr std::size_t kMaxDigits = 12000;
+    std::string_view used = digits.substr(0, std::min(digits.size(), kMaxDigits));
+    BigUnsigned num;
+    std::size_t i = 0;
+    while (i < used.size()) {
+        const std::size_t chunk = std::min<std::size_t>(9, used.size() - i);
+        std::uint32_t part = 0;
+        std::uint32_t factor = 1;
+        for (std::size_t k = 0; k < chunk; ++k) {
+            part = part * 10 + static_cast<std::uint32_t>(used[i + k] - '0');
+            factor *= 10;
+        }
+        num.MulAdd(factor, part);
+        i += chunk;
+    }
+    exponent += static_cast<long long>(digits.size() - used.size());
+    if (used.size() < digits.size()) {
+        num.MulAdd(10, 1);
+        --exponent;
+    }
+    BigUnsigned den(1);
+    if (exponent >= 0) {
+        num.MulPow10(static_cast<int>(exponent));
+    } else {
+        den.MulPow10(static_cast<int>(-exponent));
+    }
+    return NearestQuotient(std::move(num), std::move(den), out);
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::string_view TrimBlanks(std::string_view s) {
+    const std::size_t first = s.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    const std::size_t last = s.find_last_not_of(' ');
+    return s.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+bool TryStrToFloat(std::string_view text, long double& out) {
+    const std::string_view s = TrimBlanks(text);
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+        negative = s[i] == '-';
+        ++i;
+    }
+    std::string digits;  // significant digits, leading zeros dropped
+    long long exponent = 0;
+    int mantissaDigits = 0;
+    bool seenPoint = false;
+    for (; i < s.size(); ++i) {
+        const char c = s[i];
+        if (IsDigit(c)) {
+            ++mantissaDigits;
+            if (seenPoint) --exponent;
+            if (c != '0' || !digits.empty()) digits.push_back(c);
+        } else if (c == '.' && !seenPoint) {
+            seenPoint = true;
+        } else {
+            break;
+        }
+    }
+    if (mantissaDigits == 0) return false;
+    if (i < s.size() && (s[i] == 'E' || s[i] == 'e')) {
+        ++i;
+        bool expNegative = false;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+            expNegative = s[i] == '-';
+            ++i;
+        }
+        if (i == s.size() || !IsDigit(s[i])) return false;
+        long long value = 0;
+        for (; i < s.size() && IsDigit(s[i]); ++i) {
+            // Past a million the result is zero or overflow anyway; stop growing.
+            if (value < 1'000'000) value = value * 10 + (s[i] - '0');
+        }
+        exponent += expNegative ? -value : value;
+    }
+    if (i != s.size()) return false;
+    const std::size_t lastNonZero = digits.find_last_not_of('0');
+    const std::size_t kept = lastNonZero == std::string::npos ? 0 : lastNonZero + 1;
+    exponent += static_cast<long long>(digits.size() - kept);
+    digits.resize(kept);
+    long double value = 0;
+    if (!DecimalToLongDouble(digits, exponent, value)) return false;
+    out = negative ? -value : value;
+    return true;
+}
+
+long double StrToFloat(std::string_view text) {
+    long double value = 0;
+    if (!TryStrToFloat(text, value)) {
+        throw ConvertError("'" + std::string(text) + "' is not a valid floating point value");
+    }
+    return value;
+}
+
+long double StrToFloatDef(std::string_view text, long double def) {
+    long double value = 0;
+    return TryStrToFloat(text, value) ? value : def;
+}
+
+namespace {
+
+// Sign and magnitude digits of an integer text; `hex` allows a "$" prefix.
+bool ParseInteger(std::string_view s, bool allowHex, std::int64_t& out) {
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+        negative = s[i] == '-';
+        ++i;
+    }
+    if (allowHex && i < s.size() && s[i] == '$') {
+        ++i;
+        if (i == s.size() || s.size() - i > 16) return false;
+        std::uint64_t v = 0;
+        for (; i < s.size(); ++i) {
+            const char c = s[i];
+            int nibble = 0;
+            if (IsDigit(c)) {
+                nibble = c - '0';
+            } else if (c >= 'A' && c <= 'F') {
+                nibble = c - 'A' + 10;
+            } else if (c >= 'a' && c <= 'f') {
+                nibble = c - 'a' + 10;
+            } else {
+                return false;
+            }
+            v = (v << 4) | static_cast<std::uint64_t>(nibble);
+        }
+        const std::int64_t pattern = static_cast<std::int64_t>(v);
+        out = negative ? static_cast<std::int64_t>(0 - v) : pattern;
+        return true;
+    }
+    if (i == s.size()) return false;
+    const std::uint64_t limit = negative ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1;
+    std::uint64_t v = 0;
+    for (; i < s.size(); ++i) {
+        if (!IsDigit(s[i])) return false;
+        const auto digit = static_cast<std::uint64_t>(s[i] - '0');
+        if (v > (limit - digit) / 10) return false;
+        v = v * 10 + digit;
+    }
+    out = negative ? static_cast<std::int64_t>(0 - v) : static_cast<std::int64_t>(v);
+    return true;
+}
+
+}  // namespace
+
+bool TryStrToInt(std::string_view text, std::int64_t& out) {
+    return ParseInteger(TrimBlanks(text), true, out);
+}
+
+bool TryStrToIntDecimal(std::string_view text, std::int64_t& out) {
+    return ParseInteger(text, false, out);
+}
+
+std::int64_t StrToInt(std::string_view text) {
+    std::int64_t value = 0;
+    if (!TryStrToInt(text, value)) {
+        throw ConvertError("'" + std::string(text) + "' is not a valid integer value");
+    }
+    return value;
+}
+
+std::int64_t StrToIntDef(std::string_view text, std::int64_t def) {
+    std::int64_t value = 0;
+    return TryStrToInt(text, value) ? value : def;
+}
+
+std::string IntToStr(std::int64_t v) {
+    std::string out;
+    if (v < 0) out.push_back('-');
+    const std::uint64_t magnitude =
+        v < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+    AppendUnsigned(out, magnitude);
+    return out;
+}
+
+}  // namespace platform

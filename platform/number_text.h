@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Number text for files, protocols and displays. Nothing here looks at the process locale:
+// the decimal separator is always ".", the thousands separator always ",". Values are kept
+// as 80-bit long double throughout; decimal digits are generated exactly from the binary
+// value and parsing rounds correctly to the nearest long double.
+namespace platform {
+
+enum class FloatFormat { General, Exponent, Fixed, Number };
+
+// General form with 15 significant digits, as written to parameter files: plain digits
+// while the value is at least 0.00001 and has at most 15 integer digits, otherwise
+// mantissa, "E" and the exponent with a "-" only when negative ("1E-6", "2.5E20").
+// No trailing zeros; negative zero reads "0"; "NAN", "INF" and "-INF" for the specials.
+std::string FloatToStr(long double v);
+
+// General: as FloatToStr with `precision` significant digits (1..18) and at least
+//   `digits` exponent digits (0..4) in exponent form.
+// Exponent: "-d.ddddE+dd" with `precision` significant digits and at least `digits`
+//   exponent digits; the exponent sign is always written.
+// Fixed: `digits` decimals (0..18), `precision` significant digits at most; values with
+//   more than `precision` integer digits fall back to the general form.
+// Number: as Fixed with "," between groups of three integer digits.
+// Rounding is half away from zero on the exact decimal value.
+std::string FloatToStrF(long double v, FloatFormat format, int precision, int digits);
+
+// Exponent form of data objects and text tables: FloatToStrF(v, Exponent, 6, 2),
+// e.g. "1.50000E+00", "-2.50000E-04".
+std::string FormatExponent(long double v);
+
+// Pattern formatting: "0" digit always written, "#" digit written when significant,
+// the first "." is the decimal point, any "," asks for thousands separators, "E+00",
+// "E-00", "e+00", "e-00" switch to exponent form (the zeros give the minimum exponent
+// digits), '...' and "..." are literal text, every other character is copied. Up to three
+// sections separated by ";" for positive, negative and zero values; an empty or missing
+// negative section uses the first one with a leading "-", an empty or missing zero section
+// the first one. A value that rounds to zero is written with the zero section (or the
+// first one) and without a sign. The value is rounded half away from zero to the last
+// digit place, at most 15 significant digits in plain form. An empty pattern gives the
+// general 15-digit form.
+std::string FormatFloat(std::string_view pattern, long double v);
+
+// Strict number text: optional blanks (spaces), an optional sign, decimal digits with at
+// most one "." (at least one digit), an optional exponent "E"/"e" with optional sign and at
+// least one digit, optional blanks; nothing else. False on anything else and on values
+// beyond the long double range (out is then unchanged).
+bool TryStrToFloat(std::string_view text, long double& out);
+// Throws ConvertError "'<text>' is not a valid floating point value".
+long double StrToFloat(std::string_view text);
+long double StrToFloatDef(std::string_view text, long double def);
+
+// Integer text: optional blanks around, optional sign, decimal digits or "$" and hex digits
+// (hex digits give the 64-bit pattern, so "$FFFFFFFFFFFFFFFF" is -1). False when the value
+// does not fit 64 bits (out is then unchanged).
+bool TryStrToInt(std::string_view text, std::int64_t& out);
+// Decimal only: an optional sign and decimal digits, nothing else (no blanks, no "$").
+bool TryStrToIntDecimal(std::string_view text, std::int64_t& out);
+// Throws ConvertError "'<text>' is not a valid integer value".
+std::int64_t StrToInt(std::string_view text);
+std::int64_t StrToIntDef(std::string_view text, std::int64_t def);
+std::string IntToStr(std::int64_t v);
+
+}  // namespace platform
