@@ -138,7 +138,8 @@ double DateTimeFromUnixSeconds(std::int64_t unixSeconds, bool local) {
 std::string FormatDateTime(std::string_view pattern, double dt) {
     const DateTimeParts p = DecodeDateTime(dt);
     std::string out;
-    char lastToken = 0;  // an "m" right after an hour means minutes
+    // An "m" whose previous letter (literals and separators aside) was an "h" means minutes.
+    char lastToken = 0;
     std::size_t i = 0;
     while (i < pattern.size()) {
         const char c = pattern[i];
@@ -151,6 +152,7 @@ std::string FormatDateTime(std::string_view pattern, double dt) {
         }
         const char u = Upper(c);
         if (u != 'Y' && u != 'M' && u != 'D' && u != 'H' && u != 'N' && u != 'S' && u != 'Z') {
+            if (u >= 'A' && u <= 'Z') lastToken = u;
             out += c;
             ++i;
             continue;

@@ -75,11 +75,15 @@ std::size_t DecodeUtf8(std::string_view bytes, std::size_t pos, char32_t& cp) {
     return length;
 }
 
-std::string ErrnoText(int error) { return std::strerror(error); }
+// English whatever the process locale, so that messages read the same everywhere.
+std::string ErrnoText(int error) {
+    const char* text = ::strerrordesc_np(error);
+    return text != nullptr ? std::string(text) : "error " + std::to_string(error);
+}
 
 std::string Quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
 
-// Closes the descriptor when the scope ends, unless released.
+// Closes the descriptor when the scope ends unless Close() was called.
 class Descriptor {
 public:
     explicit Descriptor(int fd) : fd_(fd) {}

@@ -1,0 +1,228 @@
+#include "platform/text_encoding.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using platform::FileError;
+using testing::StrEq;
+using testing::ThrowsMessage;
+
+// The whole 0x80..0x9F block as Windows-1252 defines it; the five undefined codes stand
+// for the C1 controls of the same number.
+const char* const kHighBlock[32] = {
+    "€", "\xC2\x81", "‚",        "ƒ", "„",        "…",        "†", "‡",        "ˆ", "‰", "Š",
+    "‹", "Œ",        "\xC2\x8D", "Ž", "\xC2\x8F", "\xC2\x90", "‘", "’",        "“", "”", "•",
+    "–", "—",        "˜",        "™", "š",        "›",        "œ", "\xC2\x9D", "ž", "Ÿ",
+};
+
+TEST(TextEncoding, HighBlockMapsBothWays) {
+    for (int i = 0; i < 32; ++i) {
+        const std::string byte(1, static_cast<char>(0x80 + i));
+        SCOPED_TRACE(testing::Message() << std::hex << 0x80 + i);
+        EXPECT_EQ(platform::Cp1252ToUtf8(byte), kHighBlock[i]);
+        EXPECT_EQ(platform::Utf8ToCp1252(kHighBlock[i]), byte);
+    }
+}
+
+TEST(TextEncoding, Latin1RangeAndAsciiMapBothWays) {
+    struct Case {
+        const char* cp1252;
+        const char* utf8;
+    };
+    const Case cases[] = {
+        {"\xB5", "µ"},
+        {"\x80", "€"},
+        {"10 \xB5"
+         "A",
+         "10 µA"},
+        {"Gr\xFC\xDF"
+         "e",
+         "Grüße"},
+        {"\xA0\xE9\xFF", "\xC2\xA0éÿ"},
+        {"line\r\n\t!", "line\r\n\t!"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.utf8);
+        EXPECT_EQ(platform::Cp1252ToUtf8(c.cp1252), c.utf8);
+        EXPECT_EQ(platform::Utf8ToCp1252(c.utf8), c.cp1252);
+    }
+}
+
+TEST(TextEncoding, CharactersWithoutA1252CodeBecomeQuestionMarks) {
+    struct Case {
+        const char* utf8;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Ω", "?"},
+        {"€Ω€", "\x80?\x80"},
+        {"\xF0\x9F\x98\x80", "?"},  // one character outside the BMP, one mark
+        {"\xC2\x80", "?"},          // U+0080: its Latin-1 byte means the euro sign in 1252
+        {"\xC2\x9F", "?"},
+        {"a\xB5z", "a?z"},   // malformed UTF-8
+        {"\xE2\x82", "??"},  // truncated sequence
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.utf8)));
+        EXPECT_EQ(platform::Utf8ToCp1252(c.utf8), c.expected);
+    }
+}
+
+TEST(TextEncoding, IsValidUtf8IsStrict) {
+    struct Case {
+        std::string bytes;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"", true},
+        {"plain", true},
+        {"µ€\xF0\x9F\x98\x80", true},
+        {"\xF4\x8F\xBF\xBF", true},   // U+10FFFF
+        {"\xB5", false},              // a 1252 micro sign
+        {"\xC3", false},              // truncated
+        {"\xC0\x80", false},          // overlong NUL
+        {"\xE0\x80\x80", false},      // overlong
+        {"\xED\xA0\x80", false},      // surrogate
+        {"\xF4\x90\x80\x80", false},  // above U+10FFFF
+        {"\xE2\x28\xA1", false},      // bad continuation
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes));
+        EXPECT_EQ(platform::IsValidUtf8(c.bytes), c.valid);
+    }
+}
+
+TEST(TextEncoding, DecodeFileTextChoosesUtf8Or1252) {
+    struct Case {
+        std::string bytes;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"Gr\xC3\xBC\xC3\x9F"
+         "e",
+         "Grüße"},
+        {"\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F"
+         "e",
+         "Grüße"},  // BOM dropped
+        {"Gr\xFC\xDF"
+         "e",
+         "Grüße"},
+        {"I = 5 \xB5"
+         "A\r\n",
+         "I = 5 µA\r\n"},
+        // One invalid byte makes the whole text 1252, even the bytes that looked like UTF-8.
+        {"\xC3\xBC \xB5", "Ã¼ µ"},
+        {"ascii", "ascii"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes));
+        EXPECT_EQ(platform::DecodeFileText(c.bytes), c.expected);
+    }
+}
+
+std::string ReadBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+TEST(TextFile, ReadTextFileDecodesAndReportsMissingFiles) {
+    const TempDir dir;
+    WriteBytes(dir / "legacy.txt", "5 \xB5V\r\n");
+    EXPECT_EQ(platform::ReadTextFile(dir / "legacy.txt"), "5 µV\r\n");
+
+    const auto missing = dir / "missing.txt";
+    EXPECT_THAT([&] { platform::ReadTextFile(missing); },
+                ThrowsMessage<FileError>(
+                    StrEq("cannot open '" + missing.string() + "': No such file or directory")));
+}
+
+TEST(TextFile, WriteFileAtomicallyCreatesAndReplaces) {
+    const TempDir dir;
+    const auto path = dir / "settings.ini";
+    platform::WriteFileAtomically(path, "first\r\n");
+    EXPECT_EQ(ReadBytes(path), "first\r\n");
+
+    ::chmod(path.c_str(), 0640);
+    platform::WriteFileAtomically(path, std::string("second\0\xFF", 8));
+    EXPECT_EQ(ReadBytes(path), std::string("second\0\xFF", 8));
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+    // No temporary file is left beside it.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+TEST(TextFile, WriteFileAtomicallyThroughALinkReplacesTheTarget) {
+    const TempDir dir;
+    WriteBytes(dir / "real.txt", "old");
+    std::filesystem::create_symlink("real.txt", dir / "link.txt");
+    platform::WriteFileAtomically(dir / "link.txt", "new");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.txt"));
+    EXPECT_EQ(ReadBytes(dir / "real.txt"), "new");
+}
+
+TEST(TextFile, FailedWriteKeepsTheOldFile) {
+    const TempDir dir;
+    const auto path = dir / "method.kmf";
+    WriteBytes(path, "old content");
+
+    // Let the write run out of space part-way: a file size limit makes write() fail with
+    // EFBIG, which works even for root, unlike a read-only folder.
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 16;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::string big(100, 'x');
+    std::string message;
+    try {
+        platform::WriteFileAtomically(path, big);
+    } catch (const FileError& e) {
+        message = e.what();
+    }
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(message, "cannot write '" + path.string() + "': File too large");
+    EXPECT_EQ(ReadBytes(path), "old content");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+TEST(TextFile, WriteFileAtomicallyReportsImpossiblePaths) {
+    const TempDir dir;
+    const auto inMissingFolder = dir / "no" / "file.txt";
+    EXPECT_THAT([&] { platform::WriteFileAtomically(inMissingFolder, "x"); },
+                ThrowsMessage<FileError>(StrEq("cannot write '" + inMissingFolder.string() +
+                                               "': No such file or directory")));
+    std::filesystem::create_directory(dir / "folder");
+    WriteBytes(dir / "folder" / "keep.txt", "kept");
+    EXPECT_THAT([&] { platform::WriteFileAtomically(dir / "folder", "x"); },
+                ThrowsMessage<FileError>(
+                    StrEq("cannot write '" + (dir / "folder").string() + "': Is a directory")));
+    EXPECT_EQ(ReadBytes(dir / "folder" / "keep.txt"), "kept");
+}
+
+}  // namespace
