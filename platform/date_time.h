@@ -40,9 +40,12 @@ DateTimeParts DecodeDateTime(double dt);
 // time zone, false keeps UTC.
 double DateTimeFromUnixSeconds(std::int64_t unixSeconds, bool local = true);
 
-// Delphi-style pattern: yyyy yy mm m dd d hh h nn n ss s zzz; '/' and ':' print as they
-// stand; text in '...' or "..." is literal; other characters are copied. An "m"/"mm" right
-// after an "h"/"hh" means minutes. Independent of the process locale.
+// Pattern letters, in either case: yyyy/yy year with 4/2 digits, mm/m month, dd/d day,
+// hh/h hour 0..23, nn/n minute, ss/s second, zzz/z millisecond; the doubled forms pad with
+// zeros. An "m" whose previous letter was an "h" is the minute. '/' and ':' print as they
+// stand, text in '...' or "..." is literal, anything else is copied. Names of months and
+// days are not supported. Independent of the process locale. Throws DateError as
+// DecodeDateTime does.
 std::string FormatDateTime(std::string_view pattern, double dt);
 
 // The local wall clock now. Code that must be testable asks IClock::Now() instead.
