@@ -325,6 +325,18 @@ TEST(IniFile, FailuresReportTheFileAndKeepWhatIsStored) {
     nowhere.WriteString("S", "a", "1");
     EXPECT_THROW(nowhere.UpdateFile(), FileError);
     EXPECT_FALSE(fs::exists(temp / "missing"));
+
+    // Something that cannot be replaced appears where the file goes: it stays as it was and
+    // no temporary is left beside it.
+    const fs::path blocked = temp / "blocked" / "s.ini";
+    fs::create_directories(blocked.parent_path());
+    IniFile late(blocked);
+    late.WriteString("S", "a", "1");
+    fs::create_directories(blocked / "content");
+    EXPECT_THROW(late.UpdateFile(), FileError);
+    EXPECT_TRUE(fs::is_directory(blocked / "content"));
+    EXPECT_EQ(
+        std::distance(fs::directory_iterator(blocked.parent_path()), fs::directory_iterator()), 1);
 }
 
 }  // namespace
