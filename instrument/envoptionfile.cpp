@@ -301,8 +301,10 @@ RecordLoadResult TEnvoptionfile::LoadFromFile(const std::filesystem::path& name)
     FileHandle file(std::fopen(name.c_str(), "rb"));
     if (!file) throw platform::FileError(FileProblem(name, "open", errno));
     std::array<std::uint8_t, kStoredBytes> buffer{};
+    errno = 0;
     result.bytesRead = std::fread(buffer.data(), 1, buffer.size(), file.get());
-    if (std::ferror(file.get())) throw platform::FileError(FileProblem(name, "read", EIO));
+    if (std::ferror(file.get()))
+        throw platform::FileError(FileProblem(name, "read", errno != 0 ? errno : EIO));
     std::copy_n(buffer.begin(), result.bytesRead, image_.begin());
 
     if (!result.IsComplete()) {
