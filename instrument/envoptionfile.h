@@ -232,6 +232,8 @@ inline constexpr SerialField kInstrumentSerial{1700};
 inline constexpr DWordField kInstrumentChecksum{1708};
 inline constexpr WordField kInstrumentOptionWord{1718};
 
+static_assert(kInputChannelY.biasDac.Offset() - kInputChannelX.biasDac.Offset() ==
+              kInputChannelBytes);
 static_assert(kInputChannelX.ldacLpf.Offset() + 6 == kInputChannelY.biasDac.Offset());
 static_assert(kInputChannelY.ldacLpf.Offset() + 6 == kPdacOffsetCode.Offset());
 static_assert(kAcCalStage.Offset() + 6 * 50 == kAcCalRange.Offset());

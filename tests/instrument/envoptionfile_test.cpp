@@ -332,7 +332,7 @@ TEST_F(EnvoptionfileTest, UnreadableFileRaisesAndLeavesTheRecord) {
     EXPECT_EQ(record.Get(layout::kOptionWord), 0x0808);
 }
 
-TEST_F(EnvoptionfileTest, FailedSaveRaisesAndKeepsTheOldFile) {
+TEST_F(EnvoptionfileTest, FailedSaveRaisesAndLeavesWhatIsInPlace) {
     TempDir dir;
     TEnvoptionfile record;
     EXPECT_THROW(record.SaveToFile(dir / "missing" / "torvane.kos"), platform::FileError);
