@@ -21,39 +21,93 @@ static_assert(std::numeric_limits<long double>::digits == 64,
 // ---------------------------------------------------------------------------------------
 // Exact decimal expansion
 
+// At most this many leading digits of the exact expansion are kept. Every rounding here
+// cuts at 18 significant digits or fewer, and rounding half away from zero looks only at
+// the first dropped digit, so the digits beyond never change a result.
+constexpr std::size_t kKeptDigits = 20;
+
+// A short run of decimal digits without heap allocation.
+class DigitString {
+public:
+    bool empty() const { return size_ == 0; }
+    std::size_t size() const { return size_; }
+    char operator[](std::size_t i) const { return chars_[i]; }
+    char& operator[](std::size_t i) { return chars_[i]; }
+    std::string_view view() const { return {chars_, size_}; }
+    // Digits beyond the kept count are dropped.
+    void push_back(char c) {
+        if (size_ < kKeptDigits) chars_[size_++] = c;
+    }
+    void Shorten(std::size_t n) { size_ = std::min(size_, n); }
+    void clear() { size_ = 0; }
+    void TrimTrailingZeros() {
+        while (size_ > 0 && chars_[size_ - 1] == '0') --size_;
+    }
+
+private:
+    char chars_[kKeptDigits] = {};
+    std::size_t size_ = 0;
+};
+
 // A finite value as 0.d1d2d3... x 10^exponent. `digits` has no leading zeros and no
 // trailing zeros; it is empty for zero (exponent 0 then).
 struct Decimal {
     bool negative = false;
-    std::string digits;
+    DigitString digits;
     int exponent = 0;
 };
 
 constexpr std::uint32_t kBillion = 1'000'000'000;
 
-// Multiplies a little-endian base-10^9 number by `factor`; factor * limb + carry must fit
-// 64 bits, which holds for factors below 2^34.
-void MulBillionLimbs(std::vector<std::uint32_t>& limbs, std::uint64_t factor) {
-    std::uint64_t carry = 0;
-    for (std::uint32_t& limb : limbs) {
-        const std::uint64_t t = limb * factor + carry;
-        limb = static_cast<std::uint32_t>(t % kBillion);
-        carry = t / kBillion;
+// Little-endian base-10^9 number large enough for every finite long double expanded as an
+// integer: m * 5^16445 has about 11520 digits, m * 2^16383 about 4950.
+class BillionNumber {
+public:
+    explicit BillionNumber(std::uint64_t v) {
+        while (v != 0) {
+            limbs_[size_++] = static_cast<std::uint32_t>(v % kBillion);
+            v /= kBillion;
+        }
     }
-    while (carry != 0) {
-        limbs.push_back(static_cast<std::uint32_t>(carry % kBillion));
-        carry /= kBillion;
-    }
-}
 
-void AppendNineDigits(std::string& out, std::uint32_t v) {
-    char buf[9];
-    for (int i = 8; i >= 0; --i) {
-        buf[i] = static_cast<char>('0' + v % 10);
-        v /= 10;
+    // factor * limb + carry must fit 64 bits, which holds for factors below 2^34.
+    void Multiply(std::uint64_t factor) {
+        std::uint64_t carry = 0;
+        for (std::size_t i = 0; i < size_; ++i) {
+            const std::uint64_t t = limbs_[i] * factor + carry;
+            limbs_[i] = static_cast<std::uint32_t>(t % kBillion);
+            carry = t / kBillion;
+        }
+        while (carry != 0) {
+            limbs_[size_++] = static_cast<std::uint32_t>(carry % kBillion);
+            carry /= kBillion;
+        }
     }
-    out.append(buf, 9);
-}
+
+    // Leading digits into `out`; returns the total number of digits.
+    int LeadingDigits(DigitString& out) const {
+        char top[10];
+        int topCount = 0;
+        for (std::uint32_t v = limbs_[size_ - 1]; v != 0; v /= 10) {
+            top[topCount++] = static_cast<char>('0' + v % 10);
+        }
+        for (int k = topCount; k-- > 0;) out.push_back(top[k]);
+        for (std::size_t i = size_ - 1; i-- > 0 && out.size() < kKeptDigits;) {
+            std::uint32_t v = limbs_[i];
+            char nine[9];
+            for (int k = 8; k >= 0; --k) {
+                nine[k] = static_cast<char>('0' + v % 10);
+                v /= 10;
+            }
+            for (char c : nine) out.push_back(c);
+        }
+        return topCount + static_cast<int>(size_ - 1) * 9;
+    }
+
+private:
+    std::uint32_t limbs_[1300];  // only the first size_ are meaningful
+    std::size_t size_ = 0;
+};
 
 void AppendUnsigned(std::string& out, std::uint64_t v) {
     char buf[20];
@@ -80,39 +134,23 @@ Decimal ExactDecimal(long double v) {
     mantissa >>= zeros;
     e += zeros;
 
-    std::vector<std::uint32_t> limbs;
-    limbs.reserve(8);
-    while (mantissa != 0) {
-        limbs.push_back(static_cast<std::uint32_t>(mantissa % kBillion));
-        mantissa /= kBillion;
-    }
-    int scale = 0;  // value = limbs * 10^-scale
+    BillionNumber number(mantissa);
+    int scale = 0;  // value = number * 10^-scale
     if (e > 0) {
         int rest = e;
-        while (rest >= 28) {
-            MulBillionLimbs(limbs, std::uint64_t{1} << 28);
-            rest -= 28;
-        }
-        if (rest > 0) MulBillionLimbs(limbs, std::uint64_t{1} << rest);
+        for (; rest >= 28; rest -= 28) number.Multiply(std::uint64_t{1} << 28);
+        if (rest > 0) number.Multiply(std::uint64_t{1} << rest);
     } else if (e < 0) {
         constexpr std::uint64_t kFivePow13 = 1'220'703'125;
         int rest = -e;
         scale = rest;
-        while (rest >= 13) {
-            MulBillionLimbs(limbs, kFivePow13);
-            rest -= 13;
-        }
+        for (; rest >= 13; rest -= 13) number.Multiply(kFivePow13);
         std::uint64_t factor = 1;
         while (rest-- > 0) factor *= 5;
-        if (factor != 1) MulBillionLimbs(limbs, factor);
+        if (factor != 1) number.Multiply(factor);
     }
-
-    std::string& out = d.digits;
-    out.reserve(limbs.size() * 9);
-    AppendUnsigned(out, limbs.back());
-    for (std::size_t i = limbs.size() - 1; i-- > 0;) AppendNineDigits(out, limbs[i]);
-    d.exponent = static_cast<int>(out.size()) - scale;
-    out.erase(out.find_last_not_of('0') + 1);
+    d.exponent = number.LeadingDigits(d.digits) - scale;
+    d.digits.TrimTrailingZeros();
     return d;
 }
 
@@ -127,19 +165,20 @@ void RoundSignificant(Decimal& d, int count) {
         return;
     }
     const bool up = d.digits[static_cast<std::size_t>(count)] >= '5';
-    d.digits.resize(static_cast<std::size_t>(count));
+    d.digits.Shorten(static_cast<std::size_t>(count));
     if (up) {
         int i = count - 1;
         while (i >= 0 && d.digits[static_cast<std::size_t>(i)] == '9') --i;
         if (i < 0) {
-            d.digits = "1";
+            d.digits.clear();
+            d.digits.push_back('1');
             ++d.exponent;
             return;
         }
-        d.digits.resize(static_cast<std::size_t>(i) + 1);
+        d.digits.Shorten(static_cast<std::size_t>(i) + 1);
         ++d.digits[static_cast<std::size_t>(i)];
     }
-    d.digits.erase(d.digits.find_last_not_of('0') + 1);
+    d.digits.TrimTrailingZeros();
     if (d.digits.empty()) d.exponent = 0;
 }
 
@@ -209,21 +248,22 @@ std::string GeneralText(Decimal d, int precision, int expDigits) {
         out.push_back(d.digits[0]);
         if (n > 1) {
             out.push_back('.');
-            out.append(d.digits, 1, std::string::npos);
+            out.append(d.digits.view().substr(1));
         }
         out.push_back('E');
         AppendExponent(out, d.exponent - 1, false, expDigits);
     } else if (d.exponent <= 0) {
         out += "0.";
         out.append(static_cast<std::size_t>(-d.exponent), '0');
-        out += d.digits;
+        out.append(d.digits.view());
     } else if (n <= d.exponent) {
-        out += d.digits;
+        out.append(d.digits.view());
         out.append(static_cast<std::size_t>(d.exponent - n), '0');
     } else {
-        out.append(d.digits, 0, static_cast<std::size_t>(d.exponent));
+        const std::string_view digits = d.digits.view();
+        out.append(digits.substr(0, static_cast<std::size_t>(d.exponent)));
         out.push_back('.');
-        out.append(d.digits, static_cast<std::size_t>(d.exponent), std::string::npos);
+        out.append(digits.substr(static_cast<std::size_t>(d.exponent)));
     }
     return out;
 }

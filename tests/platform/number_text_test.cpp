@@ -50,6 +50,9 @@ TEST(NumberText, FloatToStrWritesGeneralFifteenDigitForm) {
         {1.0L / 3.0L, "0.333333333333333"},
         {-2.0L / 3.0L, "-0.666666666666667"},
         {123456789012345.5L, "123456789012346"},
+        {-123456789012345.5L, "-123456789012346"},
+        {0x1p-100L, "7.88860905221012E-31"},  // 7.8886090522101180541...E-31
+        {0x1p100L, "1.26765060022823E30"},    // 1267650600228229401496703205376
         {12345678901234.25L, "12345678901234.3"},
         {std::numeric_limits<long double>::max(), "1.18973149535723E4932"},
         {std::numeric_limits<long double>::denorm_min(), "3.64519953188247E-4951"},
@@ -79,6 +82,8 @@ TEST(NumberText, FormatExponentWritesSixDigitsAndTwoExponentDigits) {
         {999999.5L, "1.00000E+06"},  // carry into the exponent
         {1e100L, "1.00000E+100"},
         {1e-300L, "1.00000E-300"},
+        {std::numeric_limits<long double>::max(), "1.18973E+4932"},
+        {std::numeric_limits<long double>::denorm_min(), "3.64520E-4951"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -1,0 +1,130 @@
+#include <benchmark/benchmark.h>
+
+#include <charconv>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/number_text.h"
+
+namespace {
+
+constexpr std::size_t kPoints = 100'000;
+
+// Values shaped like stored points: potentials within +-10 V, currents from pA to A of both
+// signs, times up to hours; a fixed generator keeps runs comparable.
+std::vector<long double> MeasuredValues() {
+    std::vector<long double> values;
+    values.reserve(kPoints);
+    std::uint64_t state = 0x9E3779B97F4A7C15ULL;
+    auto next = [&state] {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<long double>(state >> 11) / static_cast<long double>(1ULL << 53);
+    };
+    for (std::size_t i = 0; i < kPoints; ++i) {
+        switch (i % 3) {
+            case 0:
+                values.push_back(20.0L * next() - 10.0L);
+                break;
+            case 1: {
+                long double current = next();
+                const int decade = static_cast<int>(next() * 12.0L);
+                for (int k = 0; k < decade; ++k) current /= 10.0L;
+                values.push_back(next() < 0.5L ? -current : current);
+                break;
+            }
+            default:
+                values.push_back(3600.0L * next());
+                break;
+        }
+    }
+    return values;
+}
+
+std::vector<std::string> Texts(std::string (*writer)(long double)) {
+    std::vector<std::string> texts;
+    texts.reserve(kPoints);
+    for (long double v : MeasuredValues()) texts.push_back(writer(v));
+    return texts;
+}
+
+void BM_FormatExponent(benchmark::State& state) {
+    const std::vector<long double> values = MeasuredValues();
+    for (auto _ : state) {
+        for (long double v : values) benchmark::DoNotOptimize(platform::FormatExponent(v));
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * values.size()));
+}
+BENCHMARK(BM_FormatExponent);
+
+void BM_FloatToStr(benchmark::State& state) {
+    const std::vector<long double> values = MeasuredValues();
+    for (auto _ : state) {
+        for (long double v : values) benchmark::DoNotOptimize(platform::FloatToStr(v));
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * values.size()));
+}
+BENCHMARK(BM_FloatToStr);
+
+void BM_FormatFloatPattern(benchmark::State& state) {
+    const std::vector<long double> values = MeasuredValues();
+    for (auto _ : state) {
+        for (long double v : values) {
+            benchmark::DoNotOptimize(platform::FormatFloat("0.000#E+00", v));
+        }
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * values.size()));
+}
+BENCHMARK(BM_FormatFloatPattern);
+
+// Parses the exponent-form texts that data files hold ("1.23457E-04").
+void BM_StrToFloat(benchmark::State& state) {
+    const std::vector<std::string> texts = Texts(&platform::FormatExponent);
+    for (auto _ : state) {
+        for (const std::string& t : texts) benchmark::DoNotOptimize(platform::StrToFloat(t));
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * texts.size()));
+}
+BENCHMARK(BM_StrToFloat);
+
+// Parses the 15-digit texts of parameter files.
+void BM_StrToFloatGeneral(benchmark::State& state) {
+    const std::vector<std::string> texts = Texts(&platform::FloatToStr);
+    for (auto _ : state) {
+        for (const std::string& t : texts) benchmark::DoNotOptimize(platform::StrToFloat(t));
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * texts.size()));
+}
+BENCHMARK(BM_StrToFloatGeneral);
+
+// Reference in the same run: the standard library's double conversions of the same values
+// (double only; the library has no locale-free long double form).
+void BM_ReferenceToCharsDouble(benchmark::State& state) {
+    const std::vector<long double> values = MeasuredValues();
+    char buffer[32];
+    for (auto _ : state) {
+        for (long double v : values) {
+            const auto result =
+                std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(v),
+                              std::chars_format::scientific, 5);
+            benchmark::DoNotOptimize(std::string(buffer, result.ptr));
+        }
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * values.size()));
+}
+BENCHMARK(BM_ReferenceToCharsDouble);
+
+void BM_ReferenceFromCharsDouble(benchmark::State& state) {
+    const std::vector<std::string> texts = Texts(&platform::FormatExponent);
+    for (auto _ : state) {
+        for (const std::string& t : texts) {
+            double value = 0;
+            std::from_chars(t.data(), t.data() + t.size(), value);
+            benchmark::DoNotOptimize(value);
+        }
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * texts.size()));
+}
+BENCHMARK(BM_ReferenceFromCharsDouble);
+
+}  // namespace
