@@ -1,0 +1,685 @@
+#include "parameters/g_database.h"
+
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <utility>
+
+#include "platform/errors.h"
+#include "platform/message_sink.h"
+#include "platform/number_text.h"
+
+namespace {
+
+constexpr std::size_t kShortNameCharacters = 40;
+constexpr std::int32_t kLowestPrefix = -6;
+constexpr std::int32_t kHighestPrefix = 4;
+// Exact powers of 1000 for prefix magnitudes 0..6.
+constexpr std::array<double, 7> kThousandPowers = {1.0, 1e3, 1e6, 1e9, 1e12, 1e15, 1e18};
+
+char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+    return true;
+}
+
+void CheckPrefix(std::int32_t prefix) {
+    if (prefix < kLowestPrefix || prefix > kHighestPrefix) throw platform::RangeError();
+}
+
+const SiPrefix& PrefixEntry(std::int32_t prefix) {
+    CheckPrefix(prefix);
+    return SiPrefixes[static_cast<std::size_t>(prefix - kLowestPrefix)];
+}
+
+double ThousandPower(std::int32_t prefix) {
+    return kThousandPowers[static_cast<std::size_t>(prefix < 0 ? -prefix : prefix)];
+}
+
+// Strict float text into a double; false for anything else, including magnitudes a double
+// cannot hold.
+bool ParseFloat(std::string_view text, double& out) {
+    long double number = 0;
+    if (!platform::TryStrToFloat(text, number)) return false;
+    const double value = static_cast<double>(number);
+    if (!std::isfinite(value)) return false;
+    out = value;
+    return true;
+}
+
+// An optional sign and decimal digits, nothing else, within 64 bits.
+bool ParseInteger(std::string_view text, std::int64_t& out) {
+    return platform::TryStrToIntDecimal(text, out);
+}
+
+bool FitsInt32(std::int64_t v) {
+    return v >= std::numeric_limits<std::int32_t>::min() &&
+           v <= std::numeric_limits<std::int32_t>::max();
+}
+
+std::string FormatDisplayNumber(const p_parrecord& record, double value) {
+    return platform::FormatFloat(record.Format, PrefixedFromValue(value, record.Prefix));
+}
+
+// Choice text: empty without selection or items; the last item for an index past the end.
+std::string ChoiceText(const p_parrecord& record) {
+    if (record.Index < 0 || record.List == nullptr || record.List->Count() == 0) return {};
+    const int index = record.Index < record.List->Count() ? record.Index : record.List->Count() - 1;
+    return record.List->Item(index);
+}
+
+int ChoicePosition(const p_parrecord& record, std::string_view text) {
+    return record.List == nullptr ? -1 : record.List->IndexOf(text);
+}
+
+std::string CellName(const Tparameterlist& templ, std::int32_t column, std::int32_t row) {
+    return templ.Items(column)->Working.Name + "[" + platform::IntToStr(row) + "]";
+}
+
+void ResetTreeToDefault(Tmethodparameters& set) {
+    for (std::int32_t i = 1; i <= set.Count(); ++i) {
+        Tmethodparameter& parameter = set.Param(i);
+        parameter.ResetToDefault();
+        if (parameter.ChildSet) ResetTreeToDefault(*parameter.ChildSet);
+    }
+}
+
+std::unique_ptr<Tmethodparameters> MakeChildFor(const p_parrecord& record) {
+    const ParameterFramework& framework = ProgramParameterFramework();
+    if (record.ChildSetType == kDynamicListSetType) {
+        std::unique_ptr<Tdynamiclistparameters> list = framework.MakeDynamicList(record.ListType);
+        list->SetCount(record.Rows);
+        return list;
+    }
+    return framework.MakeChildSet(record.ChildSetType);
+}
+
+// The 8-bit method-group argument of the method events, or none when the parameter is not a
+// choice or its selection does not fit 0..255.
+bool MethodGroupOf(const Tmethodparameter& parameter, std::uint8_t& group) {
+    if (parameter.Working.Kind != ParameterKind::Choice) return false;
+    if (parameter.Working.Index < 0 || parameter.Working.Index > 255) return false;
+    group = static_cast<std::uint8_t>(parameter.Working.Index);
+    return true;
+}
+
+void WriteParameter(Tmethodparameter& parameter, const std::string& prefix, PathIndexList& lines,
+                    bool withFalseBooleanChildren) {
+    lines.push_back({prefix + parameter.ShortName() + "=" + parameter.GetValueText(), &parameter});
+    if (!parameter.ChildSet) return;
+    if (!withFalseBooleanChildren && parameter.Working.Kind == ParameterKind::Boolean &&
+        !parameter.Working.Flag)
+        return;
+    const std::string childPrefix = prefix + parameter.Working.Name + ".";
+    Tmethodparameters& child = *parameter.ChildSet;
+    for (std::int32_t i = 1; i <= child.Count(); ++i)
+        WriteParameter(child.Param(i), childPrefix, lines, withFalseBooleanChildren);
+}
+
+void IndexParameter(Tmethodparameter& parameter, const std::string& prefix, PathIndexList& list) {
+    const std::string path = prefix + parameter.ShortName();
+    list.push_back({path, &parameter});
+    if (!parameter.ChildSet) return;
+    const std::string childPrefix = prefix + parameter.Working.Name + ".";
+    Tmethodparameters& child = *parameter.ChildSet;
+    for (std::int32_t i = 1; i <= child.Count(); ++i)
+        IndexParameter(child.Param(i), childPrefix, list);
+}
+
+// Text before the first "=" of a line, or false when the line has none.
+bool LinePath(std::string_view line, std::string_view& path) {
+    const std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos) return false;
+    path = line.substr(0, equals);
+    return true;
+}
+
+class LineReader {
+public:
+    LineReader(const PathIndexList& lines, const Tmethodparameters::ReadOptions& options)
+        : lines_(lines), options_(options), cursor_(options.cursor) {}
+
+    void Read(Tmethodparameter& parameter, const std::string& prefix) {
+        const std::string path = prefix + parameter.ShortName();
+        const std::int32_t line = Find(path);
+        if (line >= 0) {
+            if (line >= cursor_)
+                cursor_ = line;
+            else
+                ProgramParameterFramework().ShowMessage("fout ...");
+            const std::string& text = lines_[static_cast<std::size_t>(line)].Path;
+            parameter.SetValueText(std::string_view(text).substr(text.find('=') + 1));
+            std::uint8_t group = 0;
+            if (parameter.Working.Name == "Method" && options_.onMethodRead &&
+                MethodGroupOf(parameter, group))
+                options_.onMethodRead(group);
+        } else if (path == "BiStat") {
+            parameter.ResetToDefault();
+        }
+        if (parameter.Working.ChildSetType == kDynamicListSetType) {
+            if (auto* list = dynamic_cast<Tdynamiclistparameters*>(parameter.ChildSet.get())) {
+                list->SetCount(parameter.Working.Rows);
+                if (options_.rebuildListIndex) list->RebuildIndex();
+            }
+        }
+        if (parameter.ChildSet) {
+            const std::string childPrefix = prefix + parameter.Working.Name + ".";
+            Tmethodparameters& child = *parameter.ChildSet;
+            for (std::int32_t i = 1; i <= child.Count(); ++i) Read(child.Param(i), childPrefix);
+        }
+    }
+
+private:
+    std::int32_t Find(std::string_view path) const {
+        const auto count = static_cast<std::int32_t>(lines_.size());
+        if (options_.lookup == LineLookup::ByName) {
+            for (std::int32_t i = 0; i < count; ++i)
+                if (Matches(i, path)) return i;
+            return -1;
+        }
+        const std::int32_t line = cursor_ + 1 < count ? cursor_ + 1 : cursor_;
+        return line >= 0 && line < count && Matches(line, path) ? line : -1;
+    }
+
+    bool Matches(std::int32_t line, std::string_view path) const {
+        std::string_view linePath;
+        return LinePath(lines_[static_cast<std::size_t>(line)].Path, linePath) &&
+               SameTextIgnoringCase(linePath, path);
+    }
+
+    const PathIndexList& lines_;
+    const Tmethodparameters::ReadOptions& options_;
+    std::int32_t cursor_;
+};
+
+}  // namespace
+
+std::string BoolToText(bool value) { return value ? "true" : "false"; }
+
+bool TextToBool(std::string_view text) { return text == "true"; }
+
+double ValueFromPrefixed(double number, std::int32_t prefix) {
+    CheckPrefix(prefix);
+    return prefix < 0 ? number / ThousandPower(prefix) : number * ThousandPower(prefix);
+}
+
+double PrefixedFromValue(double value, std::int32_t prefix) {
+    CheckPrefix(prefix);
+    return prefix < 0 ? value * ThousandPower(prefix) : value / ThousandPower(prefix);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+Tmethodparameter::Tmethodparameter() = default;
+
+Tmethodparameter::~Tmethodparameter() = default;
+
+void Tmethodparameter::Init(const p_parrecord& descriptor) {
+    Default = descriptor;
+    Line = nullptr;
+    LineList = nullptr;
+    if (Default.Kind == ParameterKind::Choice && Default.ListId < kChoiceListCount)
+        Default.List = ProgramChoiceLists().Find(Default.ListId);
+    Working = Default;
+    if (Working.HasChildren)
+        ChildSet = MakeChildFor(Working);
+    else
+        ChildSet.reset();
+}
+
+void Tmethodparameter::ResetToDefault() { Working = Default; }
+
+std::string Tmethodparameter::ShortName() const {
+    const std::string& name = Working.Name;
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        // Count UTF-8 lead bytes, so a character is never cut in half.
+        if ((static_cast<unsigned char>(name[i]) & 0xC0) != 0x80) {
+            if (characters == kShortNameCharacters) return name.substr(0, i);
+            ++characters;
+        }
+    }
+    return name;
+}
+
+std::string Tmethodparameter::UnitText() const {
+    if (Working.Kind != ParameterKind::Float) return Working.Units;
+    return std::string(PrefixEntry(Working.Prefix).Character) + Working.Units;
+}
+
+std::string Tmethodparameter::MinText() const { return FormatDisplayNumber(Working, Working.Min); }
+
+std::string Tmethodparameter::MaxText() const { return FormatDisplayNumber(Working, Working.Max); }
+
+std::string Tmethodparameter::GetValueText() const {
+    switch (Working.Kind) {
+        case ParameterKind::Float:
+            return platform::FloatToStr(Working.Value);
+        case ParameterKind::Integer:
+            return platform::IntToStr(Working.IntValue);
+        case ParameterKind::Boolean:
+            return BoolToText(Working.Flag);
+        case ParameterKind::String:
+            return Working.Text;
+        case ParameterKind::Choice:
+            return ChoiceText(Working);
+        case ParameterKind::ListCount:
+            return platform::IntToStr(Working.Rows);
+        case ParameterKind::Group:
+        case ParameterKind::Curve:
+        case ParameterKind::CurveList:
+            return {};
+    }
+    return {};
+}
+
+std::string Tmethodparameter::GetDisplayText() const {
+    if (Working.Kind == ParameterKind::Float) return FormatDisplayNumber(Working, Working.Value);
+    return GetValueText();
+}
+
+bool Tmethodparameter::SetValueText(std::string_view text) { return SetFromText(text, false); }
+
+bool Tmethodparameter::SetDisplayText(std::string_view text) { return SetFromText(text, true); }
+
+bool Tmethodparameter::SetFromText(std::string_view text, bool displayForm) {
+    auto fail = [this] {
+        LastError = "improper input format for " + Working.Name;
+        return false;
+    };
+    switch (Working.Kind) {
+        case ParameterKind::Float: {
+            double number = 0;
+            if (!ParseFloat(text, number)) return fail();
+            Working.Value = displayForm ? ValueFromPrefixed(number, Working.Prefix) : number;
+            return true;
+        }
+        case ParameterKind::Integer:
+        case ParameterKind::ListCount: {
+            std::int64_t number = 0;
+            if (!ParseInteger(text, number) || !FitsInt32(number)) return fail();
+            if (Working.Kind == ParameterKind::Integer)
+                Working.IntValue = static_cast<std::int32_t>(number);
+            else
+                Working.Rows = static_cast<std::int32_t>(number);
+            return true;
+        }
+        case ParameterKind::Boolean:
+            Working.Flag = TextToBool(text);
+            return true;
+        case ParameterKind::String:
+            Working.Text = std::string(text);
+            return true;
+        case ParameterKind::Choice: {
+            const int position = ChoicePosition(Working, text);
+            if (displayForm)
+                Working.Index = position;
+            else if (position >= 0)
+                Working.Index = position;
+            return true;
+        }
+        case ParameterKind::Group:
+        case ParameterKind::Curve:
+        case ParameterKind::CurveList:
+            return true;
+    }
+    return true;
+}
+
+bool Tmethodparameter::CheckDisplayText(std::string_view text) {
+    const std::string& name = Working.Name;
+    if (Working.Kind == ParameterKind::Float) {
+        double number = 0;
+        if (!ParseFloat(text, number)) {
+            LastError = "Numerical format required for " + name;
+            return false;
+        }
+        const double v = ValueFromPrefixed(number, Working.Prefix);
+        if (v > Working.Max) {
+            LastError = name + " must be lower than " + MaxText() + UnitText();
+            return false;
+        }
+        if (v < Working.Min) {
+            LastError = name + " must be higher than " + MinText() + UnitText();
+            return false;
+        }
+        return true;
+    }
+    if (Working.Kind == ParameterKind::Integer) {
+        std::int64_t v = 0;
+        if (!ParseInteger(text, v)) {
+            LastError = "Numerical format required for " + name;
+            return false;
+        }
+        if (v > Working.IntMax) {
+            LastError = name + " must be lower than " + platform::IntToStr(Working.IntMax);
+            return false;
+        }
+        if (v < Working.IntMin) {
+            LastError = name + " must be higher than " + platform::IntToStr(Working.IntMin);
+            return false;
+        }
+        return true;
+    }
+    return true;
+}
+
+std::unique_ptr<Tmethodparameter> Tparameterlist::NewItem() {
+    return std::make_unique<Tmethodparameter>();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+ParameterFramework::ParameterFramework() { Reset(); }
+
+ParameterFramework::~ParameterFramework() = default;
+
+void ParameterFramework::Reset() {
+    MethodChangedHook = nullptr;
+    DefaultParameterHook = [](std::string_view path) -> Tmethodparameter& {
+        return DefaultParameterByName(path);
+    };
+    MainMethodTable = {};
+    ParameterSetFactory = nullptr;
+    DynamicListFactory = nullptr;
+    ActiveChannelTranslator = nullptr;
+    AccessLevel = 0;
+    MessageSink = nullptr;
+    defaultParameter_ = std::make_unique<Tmethodparameter>();
+}
+
+std::unique_ptr<Tmethodparameters> ParameterFramework::MakeChildSet(std::uint8_t setType) const {
+    if (!ParameterSetFactory) return nullptr;
+    return ParameterSetFactory(setType);
+}
+
+std::unique_ptr<Tdynamiclistparameters> ParameterFramework::MakeDynamicList(
+    std::uint8_t listType) const {
+    std::unique_ptr<Tdynamiclistparameters> list;
+    if (DynamicListFactory) list = DynamicListFactory(listType);
+    if (!list) list = std::make_unique<Tdynamiclistparameters>();
+    return list;
+}
+
+void ParameterFramework::ShowMessage(std::string_view text) const {
+    if (MessageSink != nullptr) MessageSink->ShowMessage(platform::MessageKind::Information, text);
+}
+
+ParameterFramework& ProgramParameterFramework() {
+    static ParameterFramework framework;
+    return framework;
+}
+
+Tmethodparameter& DefaultParameterByName(std::string_view path) {
+    ParameterFramework& framework = ProgramParameterFramework();
+    Tmethodparameter& scratch = framework.DefaultParameter();
+    bool matched = false;
+    for (const p_parrecord& row : framework.MainMethodTable) {
+        if (row.Name == path) {
+            scratch.Init(row);
+            matched = true;
+        }
+    }
+    if (!matched) {
+        // A previous look-up's values must not leak into an unrelated path.
+        scratch.Init(p_parrecord{});
+        scratch.LastError.clear();
+    }
+    return scratch;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+Tmethodparameters::Tmethodparameters() = default;
+
+Tmethodparameters::~Tmethodparameters() = default;
+
+Tmethodparameter& Tmethodparameters::Items(std::int32_t /*col*/, std::int32_t row) {
+    return Param(row);
+}
+
+void Tmethodparameters::LoadFromStream(std::string_view stream) {
+    SetPathIndexLines(stream);
+    ReadOptions options;
+    options.afterFirst = ProgramParameterFramework().MethodChangedHook;
+    options.rebuildListIndex = true;
+    ReadParameterLines(options);
+    RebuildIndex();
+}
+
+void Tmethodparameters::SaveToStream(std::string& stream) {
+    RebuildIndex();
+    PathIndexList lines;
+    WriteParameterLines(lines, false);
+    std::string text;
+    for (const PathIndexEntry& line : lines) {
+        text += line.Path;
+        text += "\r\n";
+    }
+    if (stream.size() < text.size()) stream.resize(text.size());
+    stream.replace(0, text.size(), text);
+}
+
+void Tmethodparameters::SaveToStrings(std::vector<std::string>& lines) {
+    RebuildIndex();
+    PathIndexList written;
+    WriteParameterLines(written, false);
+    lines.clear();
+    for (PathIndexEntry& line : written) lines.push_back(std::move(line.Path));
+}
+
+void Tmethodparameters::Changed() {
+    if (OnChange) OnChange(*this);
+}
+
+void Tmethodparameters::RebuildIndex() {
+    Changed();
+    BuildIndex(PathIndex);
+}
+
+void Tmethodparameters::BuildIndex(PathIndexList& list) {
+    Changed();
+    list.clear();
+    for (std::int32_t i = 1; i <= Count(); ++i) {
+        Tmethodparameter& parameter = Param(i);
+        if (parameter.Working.InUse) IndexParameter(parameter, "", list);
+    }
+}
+
+void Tmethodparameters::RebuildIndexAndTranslate() {
+    RebuildIndex();
+    const ParameterFramework& framework = ProgramParameterFramework();
+    if (framework.ActiveChannelTranslator) framework.ActiveChannelTranslator(*this);
+}
+
+Tmethodparameter& Tmethodparameters::ParamByName(std::string_view path) {
+    for (const PathIndexEntry& entry : PathIndex)
+        if (entry.Object != nullptr && SameTextIgnoringCase(entry.Path, path)) return *entry.Object;
+    return ProgramParameterFramework().DefaultParameterHook(path);
+}
+
+std::int32_t Tmethodparameters::IndexOfName(std::string_view path) const {
+    for (std::size_t i = 0; i < PathIndex.size(); ++i)
+        if (SameTextIgnoringCase(PathIndex[i].Path, path)) return static_cast<std::int32_t>(i + 1);
+    return -1;
+}
+
+bool Tmethodparameters::Exists(std::string_view path) const {
+    for (const PathIndexEntry& entry : PathIndex)
+        if (SameTextIgnoringCase(entry.Path, path))
+            return entry.Object != nullptr && entry.Object->Working.InUse;
+    return false;
+}
+
+bool Tmethodparameters::ValidateText(Tmethodparameter& parameter, std::string_view text) {
+    if (!parameter.CheckDisplayText(text)) return false;
+    if (OnValidate) return OnValidate(*this, parameter, text);
+    return true;
+}
+
+void Tmethodparameters::ParameterChanged(std::string_view name) {
+    if (name != "Method" && name != "Mode" && name != "Technique") return;
+    if (name == "Mode" && Count() >= 3) {
+        Tmethodparameter* mode = nullptr;
+        for (std::int32_t i = 1; i <= Count() && mode == nullptr; ++i)
+            if (Param(i).Working.Name == "Mode") mode = &Param(i);
+        if (mode != nullptr) {
+            Tmethodparameter& dconfig = Param(3);
+            std::int32_t d = dconfig.Working.IntValue & 0xFFF9;
+            if (mode->Working.Index == 1)
+                d |= 2;
+            else if (mode->Working.Index == 2)
+                d |= 6;
+            dconfig.Working.IntValue = d;
+        }
+    }
+    RebuildIndex();
+}
+
+void Tmethodparameters::Assign(Tmethodparameters& source) {
+    OnChange = source.OnChange;
+    std::string stream;
+    source.SaveToStream(stream);
+    LoadFromStream(stream);
+    RebuildIndex();
+    ParameterChanged("Method");
+    source.RebuildIndex();
+}
+
+void Tmethodparameters::AssignByName(Tmethodparameters& source) {
+    source.ListAsText();
+    PathIndex.clear();
+    for (const PathIndexEntry& line : source.PathIndex) PathIndex.push_back({line.Path, nullptr});
+    ReadOptions options;
+    options.afterFirst = OnMethodChanged;
+    ReadParameterLines(options);
+    RebuildIndex();
+    ParameterChanged("Method");
+    source.RebuildIndex();
+}
+
+void Tmethodparameters::ListAsText() {
+    PathIndexList lines;
+    WriteParameterLines(lines, true);
+    PathIndex = std::move(lines);
+}
+
+void Tmethodparameters::ReadParameterLines(const ReadOptions& options) {
+    // The reader walks a copy: a method event or a child's index rebuild must not disturb the
+    // lines while they are read.
+    const PathIndexList lines = PathIndex;
+    LineReader reader(lines, options);
+    for (std::int32_t i = 1; i <= Count(); ++i) {
+        Tmethodparameter& parameter = Param(i);
+        reader.Read(parameter, "");
+        std::uint8_t group = 0;
+        if (i == 1 && options.afterFirst && MethodGroupOf(parameter, group))
+            options.afterFirst(group);
+    }
+}
+
+void Tmethodparameters::WriteParameterLines(PathIndexList& lines, bool withFalseBooleanChildren) {
+    for (std::int32_t i = 1; i <= Count(); ++i) {
+        Tmethodparameter& parameter = Param(i);
+        if (parameter.Working.InUse) WriteParameter(parameter, "", lines, withFalseBooleanChildren);
+    }
+}
+
+void Tmethodparameters::SetPathIndexLines(std::string_view text) {
+    const std::size_t nul = text.find('\0');
+    if (nul != std::string_view::npos) text = text.substr(0, nul);
+    PathIndex.clear();
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) {
+            PathIndex.push_back({std::string(text.substr(start)), nullptr});
+            break;
+        }
+        PathIndex.push_back({std::string(text.substr(start, end - start)), nullptr});
+        start = end + 1;
+        if (text[end] == '\r' && start < text.size() && text[start] == '\n') ++start;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+Tdynamiclistparameters::Tdynamiclistparameters() {
+    ExpandInline = false;
+    ListLayout = false;
+}
+
+Tdynamiclistparameters::~Tdynamiclistparameters() = default;
+
+std::int32_t Tdynamiclistparameters::RowCount() const {
+    return ColCount() == 0 ? 0 : Count() / ColCount();
+}
+
+Tmethodparameter& Tdynamiclistparameters::Items(std::int32_t col, std::int32_t row) {
+    const std::int32_t cell = (row - 1) * ColCount() + col;
+    if (cell > Count())
+        ProgramParameterFramework().ShowMessage("index out bounds " + platform::IntToStr(cell));
+    return Param(cell);
+}
+
+void Tdynamiclistparameters::SetCount(std::int32_t rows) {
+    const std::int32_t rowCount = RowCount();
+    if (rows <= rowCount) {
+        Parameters.SetCount(rows * ColCount());
+        return;
+    }
+    for (std::int32_t r = rowCount + 1; r <= rows; ++r) AddRow(r);
+}
+
+void Tdynamiclistparameters::AddRow(std::int32_t r) {
+    const std::int32_t columns = ColCount();
+    if (columns == 0) return;
+    // Cells already allocated come back as spares and are reset to their own defaults; cells
+    // created now take the template's current values.
+    const std::int32_t firstNew = Parameters.Capacity() + 1;
+    Parameters.SetCount(Count() + columns);
+    for (std::int32_t c = 1; c <= columns; ++c) {
+        const std::int32_t cell = (r - 1) * columns + c;
+        Tmethodparameter& parameter = Param(cell);
+        if (cell >= firstNew) {
+            parameter.Init(Template.Items(c)->Working);
+        } else {
+            parameter.ResetToDefault();
+            if (parameter.ChildSet) ResetTreeToDefault(*parameter.ChildSet);
+        }
+        parameter.Working.Name = CellName(Template, c, r);
+        if (parameter.Working.HasChildren) parameter.ChildSet = MakeChildFor(parameter.Working);
+    }
+}
+
+void Tdynamiclistparameters::InsertRow(std::int32_t r) {
+    if (r < 1 || r > RowCount() + 1) throw EztlistError("objectlist :invalid insertion item");
+    SetCount(RowCount() + 1);
+    const std::int32_t columns = ColCount();
+    const std::int32_t target = (r - 1) * columns + 1;
+    for (std::int32_t c = 0; c < columns; ++c) Parameters.MoveLastTo(target);
+    RenameCells();
+    RebuildIndex();
+}
+
+void Tdynamiclistparameters::DeleteRow(std::int32_t r) {
+    if (r < 1 || r > RowCount()) throw EztlistError("objectlist :cannot delete item");
+    const std::int32_t columns = ColCount();
+    const std::int32_t first = (r - 1) * columns + 1;
+    for (std::int32_t c = 0; c < columns; ++c) Parameters.MoveToSpare(first);
+    RenameCells();
+    RebuildIndex();
+}
+
+void Tdynamiclistparameters::RenameCells() {
+    const std::int32_t columns = ColCount();
+    if (columns == 0) return;
+    for (std::int32_t cell = 1; cell <= Count(); ++cell) {
+        const std::int32_t row = (cell - 1) / columns + 1;
+        const std::int32_t column = (cell - 1) % columns + 1;
+        Param(cell).Working.Name = CellName(Template, column, row);
+    }
+}

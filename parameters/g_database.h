@@ -1,0 +1,347 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "graph/z_lists.h"
+#include "parameters/choice_lists.h"
+
+class TZtLine;
+class Tztlinelist;
+class Tmethodparameters;
+class Tdynamiclistparameters;
+namespace platform {
+class IMessageSink;
+}
+
+// Value kinds of a parameter; the numbers are those of the descriptor tables.
+enum class ParameterKind : std::uint8_t {
+    Float = 0,
+    Integer = 1,
+    Boolean = 2,
+    String = 3,
+    Choice = 4,
+    ListCount = 5,
+    Group = 6,
+    Curve = 7,
+    CurveList = 8,
+};
+
+// Set type of a child set that is a dynamic list (its ListType names the row template).
+inline constexpr std::uint8_t kDynamicListSetType = 14;
+
+// Descriptor of one parameter: the static tables are arrays of these, and a parameter keeps
+// two copies (its working state and its defaults). The value fields of every kind are kept
+// side by side; only the fields of Kind have a meaning.
+struct p_parrecord {
+    std::string Name;  // unique within its set; the first 40 characters form paths
+    std::int32_t Id = 0;
+    std::int32_t HelpId = 0;
+    ParameterKind Kind = ParameterKind::Float;
+    bool InUse = false;  // takes part in file text, the path index and the grid
+    bool HasChildren = false;
+    bool Visible = false;
+    std::uint8_t ChildSetType = 0;  // 1..78; kDynamicListSetType for a dynamic list
+    std::string Units;              // without prefix: "V", "A", "s", "V/s" ...
+    std::string Format;             // display pattern; empty gives the 15-digit form
+    std::string Text;               // value of a string parameter
+    std::int32_t Level = 0;         // access level from which the parameter is in use
+    // Float: limits and value in base units; Prefix is the SI prefix index -6..4 of the
+    // display unit.
+    double Min = 0;
+    double Max = 0;
+    double Value = 0;
+    std::int32_t Prefix = 0;
+    // Integer.
+    std::int32_t IntMin = 0;
+    std::int32_t IntMax = 0;
+    std::int32_t IntValue = 0;
+    // Boolean (a group keeps it without meaning).
+    bool Flag = false;
+    // Choice: ListId 0..25 names a program-wide list, List is filled by Init (not owned),
+    // Index is the 0-based selection, -1 for none.
+    std::uint8_t ListId = 0;
+    ChoiceList* List = nullptr;
+    std::int32_t Index = 0;
+    // List count: rows of the child dynamic list and its row template 0..12.
+    std::int32_t Rows = 0;
+    std::uint8_t ListType = 0;
+};
+
+struct SiPrefix {
+    std::string_view Character;  // UTF-8; prefix 0 is a blank
+    long double Multiplier;
+};
+
+// Indexed by Prefix + 6.
+inline constexpr std::array<SiPrefix, 11> SiPrefixes = {{
+    {"a", 1e-18L},
+    {"f", 1e-15L},
+    {"p", 1e-12L},
+    {"n", 1e-9L},
+    {"\xC2\xB5", 1e-6L},
+    {"m", 1e-3L},
+    {" ", 1.0L},
+    {"k", 1e3L},
+    {"M", 1e6L},
+    {"G", 1e9L},
+    {"T", 1e12L},
+}};
+
+// "true" or "false".
+std::string BoolToText(bool value);
+// True only for the exact text "true".
+bool TextToBool(std::string_view text);
+
+// A value in base units from a number in the unit of SI prefix index `prefix` (-6..4), and
+// back. Scaling goes through exact powers of ten (dividing by 1000^k for negative prefixes),
+// so "400" with prefix m is exactly 0.4. Throws platform::RangeError for a prefix outside
+// -6..4.
+double ValueFromPrefixed(double number, std::int32_t prefix);
+double PrefixedFromValue(double value, std::int32_t prefix);
+
+// One typed, bounded, unit-scaled setting: a working record next to the defaults it was
+// made from, and for parameters with children the child set, which it owns. Windows and
+// services that own the set change Working directly. GUI thread only.
+class Tmethodparameter {
+public:
+    Tmethodparameter();
+    ~Tmethodparameter();
+    Tmethodparameter(const Tmethodparameter&) = delete;
+    Tmethodparameter& operator=(const Tmethodparameter&) = delete;
+
+    p_parrecord Working;
+    p_parrecord Default;
+    std::unique_ptr<Tmethodparameters> ChildSet;
+    // Curve kinds; nothing attaches a curve, so both stay null (not owned).
+    TZtLine* Line = nullptr;
+    Tztlinelist* LineList = nullptr;
+    // Message of the last failed check or conversion.
+    std::string LastError;
+
+    // Takes the descriptor as defaults and working state, binds a choice to its program-wide
+    // list and makes a fresh child set (replacing any previous one).
+    void Init(const p_parrecord& descriptor);
+    void ResetToDefault();
+
+    std::string ShortName() const;
+    // Float: prefix character and unit (" V", "mV/s"); other kinds: the unit alone.
+    std::string UnitText() const;
+    // Min / Max in the display unit, formatted with Format.
+    std::string MinText() const;
+    std::string MaxText() const;
+
+    // File text: floats in the 15-digit general form, booleans "true"/"false", choices as the
+    // item text.
+    std::string GetValueText() const;
+    // Display text: floats in the display unit formatted with Format.
+    std::string GetDisplayText() const;
+    // False when a number does not convert: the value is kept and LastError says so.
+    bool SetValueText(std::string_view text);
+    bool SetDisplayText(std::string_view text);
+    // Range check of display text without changing the value; false with LastError set.
+    bool CheckDisplayText(std::string_view text);
+
+private:
+    bool SetFromText(std::string_view text, bool displayForm);
+};
+
+// The top-level parameters of a set (1-based); new items are empty parameters.
+class Tparameterlist : public Tztbaseobjectlist<Tmethodparameter> {
+public:
+    // Item i (1-based), growing the list to i with empty parameters when i is beyond Count.
+    // Throws EztlistError as GetItem does.
+    Tmethodparameter& GetParameter(std::int32_t i) { return *GetItem(i); }
+
+protected:
+    std::unique_ptr<Tmethodparameter> NewItem() override;
+};
+
+// One line of the path index: a path (or, while a read or listing uses the index as its
+// buffer, a whole "path=value" line) and the parameter it names (not owned; null for lines
+// being read).
+struct PathIndexEntry {
+    std::string Path;
+    Tmethodparameter* Object = nullptr;
+};
+using PathIndexList = std::vector<PathIndexEntry>;
+
+// How a reader finds the line of a path (see ReadParameterLines).
+enum class LineLookup { Sequential, ByName };
+
+// Program-wide state of the parameter framework and the seams through which it reaches the
+// parts built above it. Every seam is skipped (or gives nothing) while unset. Tests call
+// Reset().
+class ParameterFramework {
+public:
+    ParameterFramework();
+    ParameterFramework(const ParameterFramework&) = delete;
+    ParameterFramework& operator=(const ParameterFramework&) = delete;
+    ~ParameterFramework();
+
+    // Called with the method group after the first parameter of a stream is read; the
+    // method configurator created last installs its group handler here.
+    std::function<void(std::uint8_t group)> MethodChangedHook;
+    // Fallback of ParamByName for paths that are not in a set's index; never returns none.
+    // Installed to DefaultParameterByName.
+    std::function<Tmethodparameter&(std::string_view path)> DefaultParameterHook;
+    // The scratch parameter the fallback returns.
+    Tmethodparameter& DefaultParameter() { return *defaultParameter_; }
+    // The main method set's descriptor table, which DefaultParameterByName searches.
+    std::span<const p_parrecord> MainMethodTable;
+
+    // Child sets by set type and dynamic lists by list type, made by the set classes. An
+    // unset set factory gives none; an unset list factory gives a list without columns.
+    std::function<std::unique_ptr<Tmethodparameters>(std::uint8_t setType)> ParameterSetFactory;
+    std::function<std::unique_ptr<Tdynamiclistparameters>(std::uint8_t listType)>
+        DynamicListFactory;
+
+    // The active channel's command-array translator (RebuildIndexAndTranslate).
+    std::function<void(Tmethodparameters& set)> ActiveChannelTranslator;
+    // 0 basic, 1 advanced, 2 service.
+    std::int32_t AccessLevel = 0;
+    // Where model code shows its messages; not owned, skipped when null.
+    platform::IMessageSink* MessageSink = nullptr;
+
+    void Reset();
+
+    // Helpers that apply the rules for unset seams.
+    std::unique_ptr<Tmethodparameters> MakeChildSet(std::uint8_t setType) const;
+    std::unique_ptr<Tdynamiclistparameters> MakeDynamicList(std::uint8_t listType) const;
+    void ShowMessage(std::string_view text) const;
+
+private:
+    std::unique_ptr<Tmethodparameter> defaultParameter_;
+};
+
+ParameterFramework& ProgramParameterFramework();
+
+// The installed fallback: Init-s the scratch parameter from the main-table row named path
+// (case-sensitive) and returns it; a path that names no row gives the scratch parameter
+// cleared to an empty parameter.
+Tmethodparameter& DefaultParameterByName(std::string_view path);
+
+// An ordered tree of parameters: the top-level parameters, each of which may own a child set.
+// The path index maps dotted paths ("Data Options.Area", "Levels.E[2]") to parameters; it is
+// valid after RebuildIndex until the tree changes or a read uses it as its line buffer.
+// GUI thread only.
+class Tmethodparameters {
+public:
+    Tmethodparameters();
+    virtual ~Tmethodparameters();
+    Tmethodparameters(const Tmethodparameters&) = delete;
+    Tmethodparameters& operator=(const Tmethodparameters&) = delete;
+
+    std::function<void(Tmethodparameters& sender)> OnRefresh;
+    PathIndexList PathIndex;
+    bool ExpandInline = false;
+    std::int32_t FileVersion = 0;
+    bool ListLayout = false;
+    Tparameterlist Parameters;
+    std::function<void(Tmethodparameters& sender)> OnChange;
+    std::function<void(std::uint8_t group)> OnMethodChanged;
+    // False vetoes a typed value.
+    std::function<bool(Tmethodparameters& set, Tmethodparameter& parameter, std::string_view text)>
+        OnValidate;
+
+    std::int32_t Count() const { return Parameters.Count(); }
+    // Top-level parameter i (1-based); grows the list with empty parameters beyond Count.
+    Tmethodparameter& Param(std::int32_t i) { return Parameters.GetParameter(i); }
+    // The base set ignores col and returns Param(row).
+    virtual Tmethodparameter& Items(std::int32_t col, std::int32_t row);
+
+    // Reads "path=value" lines written in the writers' order (CR LF, CR or LF line ends; a NUL
+    // ends the text); after the first parameter the program-wide MethodChangedHook gets its
+    // choice index.
+    virtual void LoadFromStream(std::string_view stream);
+    // Writes the in-use lines with CR LF from position 0 of stream; bytes beyond the new text
+    // keep what they held.
+    virtual void SaveToStream(std::string& stream);
+    // Clears lines, then one item per in-use line without line ends.
+    virtual void SaveToStrings(std::vector<std::string>& lines);
+    // Fires OnChange.
+    virtual void Changed();
+
+    // Changed, then BuildIndex into PathIndex.
+    void RebuildIndex();
+    // Changed, then the paths of every in-use top-level parameter and, depth first, of every
+    // parameter below it.
+    void BuildIndex(PathIndexList& list);
+    void RebuildIndexAndTranslate();
+
+    // Never none: an unknown path gives what the program-wide DefaultParameterHook gives.
+    Tmethodparameter& ParamByName(std::string_view path);
+    // 1-based position of path in PathIndex (ignoring case); -1 when absent.
+    std::int32_t IndexOfName(std::string_view path) const;
+    // The path is in PathIndex and its parameter is in use.
+    bool Exists(std::string_view path) const;
+    // CheckDisplayText, then OnValidate when assigned; the value is not set.
+    bool ValidateText(Tmethodparameter& parameter, std::string_view text);
+    // Keeps "Dconfig" (parameter 3) in step with "Mode" in the main method set; "Method",
+    // "Mode" and "Technique" rebuild the index.
+    void ParameterChanged(std::string_view name);
+    // Copies through the stream text of the source.
+    void Assign(Tmethodparameters& source);
+    // Copies through the source's path=value listing, parameter by parameter.
+    void AssignByName(Tmethodparameters& source);
+    // Replaces PathIndex by the path=value lines of every in-use top-level parameter and of
+    // everything below it, children of false booleans included.
+    void ListAsText();
+
+    // What a reader does besides setting values.
+    struct ReadOptions {
+        LineLookup lookup = LineLookup::Sequential;
+        // Line of the last parameter found before the first one; -1 reads from line 0.
+        std::int32_t cursor = -1;
+        // Called with the choice index when a parameter named "Method" was found.
+        std::function<void(std::uint8_t)> onMethodRead;
+        // Called with the first parameter's choice index once it has been read.
+        std::function<void(std::uint8_t)> afterFirst;
+        // Child dynamic lists also rebuild their own path index after their resize.
+        bool rebuildListIndex = false;
+    };
+    // Reads every top-level parameter (in use or not) and everything below it from the lines
+    // held in PathIndex. Unknown, missing or out-of-order lines leave the parameters concerned
+    // as they are. PathIndex still holds the lines afterwards; callers end with RebuildIndex.
+    void ReadParameterLines(const ReadOptions& options);
+    // The lines of the set in the writers' order (in-use top level, children of false booleans
+    // left out unless withFalseBooleanChildren).
+    void WriteParameterLines(PathIndexList& lines, bool withFalseBooleanChildren);
+    // Splits text into lines (CR LF, CR or LF; a NUL ends the text) into PathIndex.
+    void SetPathIndexLines(std::string_view text);
+};
+
+// A table-shaped set: Template holds one parameter per column, and Parameters hold the cells
+// row by row, cell (c, r) being item (r - 1) * ColCount + c, named template name + "[r]".
+// Rows cut by SetCount or DeleteRow stay allocated as spare cells for later rows.
+class Tdynamiclistparameters : public Tmethodparameters {
+public:
+    Tdynamiclistparameters();
+    ~Tdynamiclistparameters() override;
+
+    Tparameterlist Template;
+
+    std::int32_t ColCount() const { return Template.Count(); }
+    // 0 when the template is empty.
+    std::int32_t RowCount() const;
+    // Cell (col, row), both 1-based. Past the item count the message "index out bounds "
+    // with the cell number is shown and the list grows to the cell.
+    Tmethodparameter& Items(std::int32_t col, std::int32_t row) override;
+    // Cuts to rows (cut cells become spares) or adds rows; does not rebuild the index.
+    virtual void SetCount(std::int32_t rows);
+    // Opens a row at r (1..RowCount+1) with the template values; EztlistError
+    // "objectlist :invalid insertion item" otherwise, before anything changes.
+    void InsertRow(std::int32_t r);
+    // Removes row r (1..RowCount); EztlistError "objectlist :cannot delete item" otherwise.
+    void DeleteRow(std::int32_t r);
+
+private:
+    void AddRow(std::int32_t r);
+    void RenameCells();
+};
