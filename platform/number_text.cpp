@@ -156,7 +156,8 @@ Decimal ExactDecimal(long double v) {
 
 // Keeps `count` significant digits, rounding half away from zero. Because the digits are
 // exact, the first dropped digit alone decides: 5 or more rounds the magnitude up.
-// A count of 0 or less keeps the leading-digit carry only (0.5 rounds to 1 at that place).
+// A count of 0 rounds at the place above the first digit (0.5 becomes 1, 0.4 zero); a
+// negative count gives zero.
 void RoundSignificant(Decimal& d, int count) {
     if (d.digits.empty() || count >= static_cast<int>(d.digits.size())) return;
     if (count < 0) {
@@ -282,9 +283,10 @@ std::string ExponentText(Decimal d, int precision, int expDigits) {
     return out;
 }
 
-std::string FixedText(Decimal d, int precision, int decimals, bool grouping) {
-    if (!d.digits.empty() && d.exponent > precision) return GeneralText(d, precision, 0);
+std::string FixedText(const Decimal& exact, int precision, int decimals, bool grouping) {
+    Decimal d = exact;
     RoundTo(d, precision, decimals);
+    if (!d.digits.empty() && d.exponent > precision) return GeneralText(exact, precision, 0);
     std::string out;
     if (d.negative && !d.digits.empty()) out.push_back('-');
     AppendIntegerPart(out, d, grouping);
@@ -459,7 +461,9 @@ std::string ApplySection(const ParsedSection& p, const Decimal& d, bool minus, i
     return out;
 }
 
-// Rounds the value for a section and reports whether the shown value is zero.
+// Rounds the value for a section: to the exponent slots' significant digits in exponent
+// form (then `shownExponent` is the written exponent and the point follows the integer
+// slots), otherwise to the decimal slots with at most 15 significant digits.
 Decimal RoundForSection(const ParsedSection& p, Decimal d, int& shownExponent) {
     shownExponent = 0;
     if (p.scientific) {
