@@ -1,0 +1,100 @@
+#include "analysis/k_analysis.h"
+
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+#include "analysis/checked_math.h"
+#include "analysis/k_arithm.h"
+
+namespace {
+
+constexpr int kMaxHalfWidth = 12;
+
+int HalfWidth(int level) {
+    switch (level) {
+        case 1:
+            return 2;
+        case 2:
+            return 5;
+        case 3:
+            return 12;
+        default:
+            return 0;
+    }
+}
+
+// Smooths positions 0..count-1 read with get(p) and written with put(p, v). A new value is
+// written only once no later window needs the old one (h positions behind), so the data need
+// no copy: the pending values fit a ring larger than one half window.
+template <class Get, class Put>
+void SmoothSG(std::int64_t count, int level, Get get, Put put) {
+    const int h = HalfWidth(level);
+    if (h == 0 || count <= 2 * h) return;
+    std::array<long double, 2 * kMaxHalfWidth + 1> weights{};
+    for (int j = -h; j <= h; ++j) weights[static_cast<std::size_t>(j + h)] = SavGolWeight(level, j);
+
+    constexpr std::int64_t kRing = 32;  // > h + 1, a power of two
+    std::array<long double, kRing> pending{};
+    const std::int64_t first = h;
+    const std::int64_t last = count - h - 1;
+    for (std::int64_t p = first; p <= last; ++p) {
+        long double sum = 0.0L;
+        for (int j = -h; j <= h; ++j) sum += weights[static_cast<std::size_t>(j + h)] * get(p + j);
+        pending[static_cast<std::size_t>(p & (kRing - 1))] = CheckedValue(sum);
+        const std::int64_t done = p - h;
+        if (done >= first) put(done, pending[static_cast<std::size_t>(done & (kRing - 1))]);
+    }
+    for (std::int64_t q = std::max(first, last - h + 1); q <= last; ++q)
+        put(q, pending[static_cast<std::size_t>(q & (kRing - 1))]);
+}
+
+}  // namespace
+
+void SmoothLineSG(TZtextendedList& line, int level) {
+    SmoothSG(
+        line.Count(), level,
+        [&](std::int64_t p) { return line.Get(2, static_cast<std::int32_t>(p + 1)); },
+        [&](std::int64_t p, long double v) { line.Put(2, static_cast<std::int32_t>(p + 1), v); });
+}
+
+void SmoothArraySG(std::span<long double> values, int level) {
+    SmoothSG(
+        static_cast<std::int64_t>(values.size()), level,
+        [&](std::int64_t p) { return values[static_cast<std::size_t>(p)]; },
+        [&](std::int64_t p, long double v) { values[static_cast<std::size_t>(p)] = v; });
+}
+
+long double ScanLinearity(int xColumn, int yColumn, const TZtextendedList& line, long double& slope,
+                          long double& intercept) {
+    const std::int32_t n = line.Count();
+    std::vector<long double> x(static_cast<std::size_t>(n));
+    std::vector<long double> y(static_cast<std::size_t>(n));
+    for (std::int32_t row = 1; row <= n; ++row) {
+        x[static_cast<std::size_t>(row - 1)] = line.Get(xColumn, row);
+        y[static_cast<std::size_t>(row - 1)] = line.Get(yColumn, row);
+    }
+    const LineCoefficients middle = RangeRegression(x, y, 0.33L, 0.66L);
+    const long double s1 = RangeRegression(x, y, 0.0L, 0.33L).slope;
+    const long double s3 = RangeRegression(x, y, 0.66L, 1.0L).slope;
+    const long double r1 = CheckedDivide(s1, middle.slope);
+    const long double r3 = CheckedDivide(s3, middle.slope);
+    const long double r = std::fabs(r1 - 1.0L) > std::fabs(r3 - 1.0L) ? r1 : r3;
+    slope = middle.slope;
+    intercept = middle.intercept;
+    return (1.0L - r) * 100.0L;
+}
+
+long double MeanAbsoluteDeviation(int column, const TZtextendedList& line) {
+    const std::int32_t n = line.Count();
+    long double sum = 0.0L;
+    for (std::int32_t row = 1; row <= n; ++row) sum += line.Get(column, row);
+    const long double mean = CheckedDivide(CheckedValue(sum), static_cast<long double>(n));
+    long double deviation = 0.0L;
+    for (std::int32_t row = 1; row <= n; ++row)
+        deviation += std::fabs(line.Get(column, row) - mean);
+    return CheckedDivide(CheckedValue(deviation), static_cast<long double>(n));
+}
+
+std::unique_ptr<Tpeak> Tpeaklist::NewItem() { return std::make_unique<Tpeak>(); }

@@ -1,0 +1,218 @@
+#include "analysis/fouriersmooth.h"
+
+#include <gmock/gmock.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <numbers>
+#include <vector>
+
+#include "graph/z_lists.h"
+#include "platform/errors.h"
+
+namespace {
+
+using testing::StrEq;
+using testing::ThrowsMessage;
+using Values = std::vector<long double>;
+
+constexpr long double kPi = std::numbers::pi_v<long double>;
+
+std::unique_ptr<TZtextendedList> MakeLine(const Values& x, const Values& y, const Values& z) {
+    auto line = std::make_unique<TZtextendedList>(3, static_cast<int>(x.size()));
+    for (std::size_t p = 0; p < x.size(); ++p) {
+        const long double row[] = {x[p], y[p], z[p]};
+        line->AddRow(row);
+    }
+    return line;
+}
+
+Values Column(const TZtextendedList& line, int column) {
+    Values values;
+    for (int row = 1; row <= line.Count(); ++row) values.push_back(line.Get(column, row));
+    return values;
+}
+
+// Deterministic values in -1..1.
+Values Noise(std::size_t n, std::uint32_t seed) {
+    Values values;
+    for (std::size_t i = 0; i < n; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        values.push_back(static_cast<long double>(seed >> 8) / (1u << 23) - 1.0L);
+    }
+    return values;
+}
+
+// X(k) = sum_j x(j) exp(+2 pi i sign j k / n), straight from the definition.
+void Dft(const Values& re, const Values& im, int sign, Values& outRe, Values& outIm) {
+    const std::size_t n = re.size();
+    outRe.assign(n, 0.0L);
+    outIm.assign(n, 0.0L);
+    for (std::size_t k = 0; k < n; ++k)
+        for (std::size_t j = 0; j < n; ++j) {
+            const long double angle = sign * 2.0L * kPi * static_cast<long double>((j * k) % n) / n;
+            const long double c = std::cos(angle);
+            const long double s = std::sin(angle);
+            outRe[k] += re[j] * c - im[j] * s;
+            outIm[k] += re[j] * s + im[j] * c;
+        }
+}
+
+TEST(FFT, AgreesWithTheDefinitionForBothSignsAndSeveralLengths) {
+    struct Columns {
+        int re;
+        int im;
+        int other;
+    };
+    const Columns columnSets[] = {{2, 3, 1}, {1, 2, 3}};
+    for (std::size_t n : {1u, 2u, 4u, 8u, 16u, 64u, 512u}) {
+        for (int sign : {1, -1}) {
+            for (const Columns& columns : columnSets) {
+                SCOPED_TRACE(testing::Message() << "n " << n << " sign " << sign << " columns "
+                                                << columns.re << "," << columns.im);
+                const Values re = Noise(n, static_cast<std::uint32_t>(n) * 7 + 1);
+                const Values im = Noise(n, static_cast<std::uint32_t>(n) * 13 + 5);
+                const Values other = Noise(n, 99);
+                Values cols[4];
+                cols[columns.re] = re;
+                cols[columns.im] = im;
+                cols[columns.other] = other;
+                auto line = MakeLine(cols[1], cols[2], cols[3]);
+                FFT(*line, columns.re, columns.im, sign);
+                Values expectedRe;
+                Values expectedIm;
+                Dft(re, im, sign, expectedRe, expectedIm);
+                const Values gotRe = Column(*line, columns.re);
+                const Values gotIm = Column(*line, columns.im);
+                // values of order sqrt(n); extended rounding over log2(n) stages
+                for (std::size_t k = 0; k < n; ++k) {
+                    EXPECT_NEAR(gotRe[k], expectedRe[k], 1e-14L) << "row " << k + 1;
+                    EXPECT_NEAR(gotIm[k], expectedIm[k], 1e-14L) << "row " << k + 1;
+                }
+                EXPECT_EQ(Column(*line, columns.other), other);
+            }
+        }
+    }
+}
+
+TEST(FFT, LongLinesBeyondSixtyFourThousandRowsAreTransformedCorrectly) {
+    // A pure tone exp(-2 pi i sign f j / n) transforms into n at row f + 1 and 0 elsewhere.
+    for (std::size_t n : {65536u}) {
+        for (int sign : {1, -1}) {
+            SCOPED_TRACE(testing::Message() << "n " << n << " sign " << sign);
+            const std::size_t f = 40000;
+            Values re;
+            Values im;
+            for (std::size_t j = 0; j < n; ++j) {
+                const long double angle = -sign * 2.0L * kPi * ((f * j) % n) / n;
+                re.push_back(std::cos(angle));
+                im.push_back(std::sin(angle));
+            }
+            auto line = MakeLine(Values(n, 0.0L), re, im);
+            FFT(*line, 2, 3, sign);
+            long double worst = 0.0L;
+            for (std::size_t k = 0; k < n; ++k) {
+                const long double expected = k == f ? static_cast<long double>(n) : 0.0L;
+                worst =
+                    std::max(worst, std::fabs(line->Get(2, static_cast<int>(k + 1)) - expected));
+                worst = std::max(worst, std::fabs(line->Get(3, static_cast<int>(k + 1))));
+            }
+            EXPECT_LT(worst, 1e-9L);  // rounding of n terms of size 1
+        }
+    }
+}
+
+TEST(FFT, RejectsWhatItCannotTransformAndLeavesTheLineUnchanged) {
+    struct Case {
+        const char* name;
+        std::size_t rows;
+        int re;
+        int im;
+        int sign;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"1000 rows", 1000, 2, 3, 1,
+         "cannot transform 1000 rows: the FFT needs a power of two (pad the line to 1024 rows)"},
+        {"3 rows", 3, 2, 3, -1,
+         "cannot transform 3 rows: the FFT needs a power of two (pad the line to 4 rows)"},
+        {"sign 0", 8, 2, 3, 0, "FFT direction 0 is invalid: use 1 (forward) or -1 (inverse)"},
+        {"sign 2", 8, 2, 3, 2, "FFT direction 2 is invalid: use 1 (forward) or -1 (inverse)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Values y = Noise(c.rows, 3);
+        auto line = MakeLine(y, y, y);
+        EXPECT_THAT([&] { FFT(*line, c.re, c.im, c.sign); },
+                    ThrowsMessage<FftArgumentError>(StrEq(c.message)));
+        EXPECT_EQ(Column(*line, 2), y);
+    }
+    auto line = MakeLine({1, 2}, {1, 2}, {1, 2});
+    EXPECT_THROW(FFT(*line, 2, 4, 1), platform::RangeError);
+    EXPECT_THROW(FFT(*line, 0, 2, 1), platform::RangeError);
+}
+
+TEST(WindowAndDetrend, SubtractingTheBaselineOfAStraightLineLeavesMinusFivePointFiveSlopes) {
+    // Square window: only the baseline step acts. Column 2 has slope 2, column 3 slope -1.
+    Values x;
+    Values y;
+    Values z;
+    for (int r = 1; r <= 30; ++r) {
+        x.push_back(r);
+        y.push_back(2.0L * r + 7);
+        z.push_back(-1.0L * r + 3);
+    }
+    auto line = MakeLine(x, y, z);
+    WindowAndDetrend(0, true, *line);
+    for (long double v : Column(*line, 2)) EXPECT_NEAR(v, -11.0L, 1e-15L);
+    for (long double v : Column(*line, 3)) EXPECT_NEAR(v, 5.5L, 1e-15L);
+    EXPECT_EQ(Column(*line, 1), x);
+}
+
+TEST(WindowAndDetrend, WeightsBothEndsTowardsTheMiddle) {
+    // 21 rows of ones, h = 10: row i and row 22 - i get w(1 - i/10); row 11 is not weighted.
+    struct Case {
+        int type;
+        long double row1;  // floored to 1/h where the window is smaller
+        long double row5;  // t = 0.5
+    };
+    const Case cases[] = {
+        {0, 1, 1},
+        {1, 0.1L, 0.5L},
+        {2, 0.19L, 0.75L},
+        {3, 0.1L, 0.5L},
+        {4, 0.54L - 0.46L * 0.95105651629515357212L, 0.54L},
+        {5, 0.1L, 0.34L},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(kWindowTypeNames[c.type]);
+        auto line = MakeLine(Values(21, 1.0L), Values(21, 1.0L), Values(21, 1.0L));
+        WindowAndDetrend(c.type, false, *line);
+        for (int column = 2; column <= 3; ++column) {
+            EXPECT_NEAR(line->Get(column, 1), c.row1, 1e-15L);
+            EXPECT_NEAR(line->Get(column, 21), c.row1, 1e-15L);
+            EXPECT_NEAR(line->Get(column, 5), c.row5, 1e-15L);
+            EXPECT_NEAR(line->Get(column, 17), c.row5, 1e-15L);
+            EXPECT_NEAR(line->Get(column, 10), 1.0L, 1e-15L);
+            EXPECT_EQ(line->Get(column, 11), 1.0L);
+        }
+        EXPECT_EQ(Column(*line, 1), Values(21, 1.0L));
+    }
+}
+
+TEST(WindowAndDetrend, ShortLinesAreUnchangedAndUnknownTypesRejected) {
+    const Values y = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    auto line = MakeLine(y, y, y);
+    WindowAndDetrend(3, true, *line);
+    EXPECT_EQ(Column(*line, 2), y);
+    EXPECT_EQ(Column(*line, 3), y);
+
+    const Values longer = Noise(20, 1);
+    auto other = MakeLine(longer, longer, longer);
+    EXPECT_THROW(WindowAndDetrend(6, true, *other), platform::RangeError);
+    EXPECT_THROW(WindowAndDetrend(-1, false, *other), platform::RangeError);
+    EXPECT_EQ(Column(*other, 2), longer);
+}
+
+}  // namespace
