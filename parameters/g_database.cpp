@@ -498,7 +498,9 @@ void Tmethodparameters::RebuildIndexAndTranslate() {
 Tmethodparameter& Tmethodparameters::ParamByName(std::string_view path) {
     for (const PathIndexEntry& entry : PathIndex)
         if (entry.Object != nullptr && SameTextIgnoringCase(entry.Path, path)) return *entry.Object;
-    return ProgramParameterFramework().DefaultParameterHook(path);
+    const ParameterFramework& framework = ProgramParameterFramework();
+    if (framework.DefaultParameterHook) return framework.DefaultParameterHook(path);
+    return DefaultParameterByName(path);
 }
 
 std::int32_t Tmethodparameters::IndexOfName(std::string_view path) const {
@@ -551,8 +553,10 @@ void Tmethodparameters::Assign(Tmethodparameters& source) {
 
 void Tmethodparameters::AssignByName(Tmethodparameters& source) {
     source.ListAsText();
-    PathIndex.clear();
-    for (const PathIndexEntry& line : source.PathIndex) PathIndex.push_back({line.Path, nullptr});
+    // Copied before this set's index is replaced, so a set can take its own listing.
+    PathIndexList lines;
+    for (const PathIndexEntry& line : source.PathIndex) lines.push_back({line.Path, nullptr});
+    PathIndex = std::move(lines);
     ReadOptions options;
     options.afterFirst = OnMethodChanged;
     ReadParameterLines(options);

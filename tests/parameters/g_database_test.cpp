@@ -537,6 +537,28 @@ TEST_F(ParameterTest, UnknownPathFallsBackToTheMainTable) {
     EXPECT_EQ(unknown.ChildSet, nullptr);
 }
 
+TEST_F(ParameterTest, InstalledFallbackDecidesUnknownPaths) {
+    TableSet set({Text("Title", "x")});
+    set.RebuildIndex();
+    Tmethodparameter own;
+    ProgramParameterFramework().DefaultParameterHook = [&](std::string_view) -> Tmethodparameter& {
+        return own;
+    };
+    EXPECT_EQ(&set.ParamByName("Scanrate"), &own);
+    EXPECT_EQ(&set.ParamByName("title"), &set.Param(1));
+    ProgramParameterFramework().DefaultParameterHook = nullptr;
+    EXPECT_EQ(&set.ParamByName("Scanrate"), &ProgramParameterFramework().DefaultParameter());
+}
+
+TEST_F(ParameterTest, ChangeHandlerRunsBeforeTheIndexIsBuilt) {
+    TableSet set(MainRows());
+    // A handler that switches parameters off, as the method configurator does, must see its
+    // switches in the index built by the same rebuild.
+    set.OnChange = [](Tmethodparameters& s) { s.Param(9).Working.InUse = false; };
+    set.RebuildIndex();
+    EXPECT_EQ(set.IndexOfName("Scanrate"), -1);
+}
+
 TEST_F(ParameterTest, ExistsNeedsTheIndexAndInUse) {
     TableSet set(MainRows());
     set.RebuildIndex();
@@ -727,6 +749,36 @@ TEST_F(ParameterTest, MethodHookRunsBetweenMethodAndTechnique) {
     EXPECT_EQ(events.back(), "change");
 }
 
+TEST_F(ParameterTest, MethodEventsNeedAChoiceSelection) {
+    int calls = 0;
+    ProgramParameterFramework().MethodChangedHook = [&](std::uint8_t) { ++calls; };
+    TableSet notChoice({Text("Title", "x"), Scanrate()});
+    notChoice.LoadFromStream("Title=y\r\nScanrate=1\r\n");
+    EXPECT_EQ(notChoice.Param(2).Working.Value, 1);
+    TableSet noSelection({Choice("Method", 0, -1)});
+    noSelection.LoadFromStream("Method=unknown\r\n");
+    EXPECT_EQ(calls, 0);
+    TableSet method({Choice("Method", 0, 0)});
+    method.LoadFromStream("");
+    EXPECT_EQ(calls, 1) << "called after the first parameter even when its line is missing";
+}
+
+TEST_F(ParameterTest, ByNameReadingTakesLinesInAnyOrder) {
+    TableSet set({Choice("Method", 0, 0), Text("Title", ""), Scanrate()});
+    std::vector<std::uint8_t> methods;
+    set.SetPathIndexLines("Scanrate=2\r\nMethod=Corrosion\r\nTITLE=t\r\nColour=red\r\n");
+    Tmethodparameters::ReadOptions options;
+    options.lookup = LineLookup::ByName;
+    options.onMethodRead = [&](std::uint8_t group) { methods.push_back(group); };
+    set.ReadParameterLines(options);
+    EXPECT_EQ(set.Param(1).Working.Index, 5);
+    EXPECT_EQ(set.Param(2).Working.Text, "t");
+    EXPECT_EQ(set.Param(3).Working.Value, 2) << "a line before the cursor is still read";
+    EXPECT_THAT(methods, ElementsAre(5));
+    ASSERT_EQ(sink_.Messages().size(), 1u);
+    EXPECT_EQ(sink_.Messages()[0].text, "fout ...");
+}
+
 TEST_F(ParameterTest, AssignCopiesWhatTheSourceWrites) {
     TableSet source(MainRows());
     TableSet target(MainRows());
@@ -789,6 +841,16 @@ TEST_F(ParameterTest, AssignByNameSkipsParametersTheSourceLacks) {
     EXPECT_EQ(target.Param(2).Working.IntValue, 3);
     EXPECT_EQ(target.Param(3).Working.Text, "from source");
     EXPECT_EQ(target.Param(4).Working.Value, 0.5);
+}
+
+TEST_F(ParameterTest, AssignByNameFromItselfKeepsTheValues) {
+    TableSet set(MainRows());
+    set.Param(11).Working.Flag = true;
+    set.Param(9).Working.Value = 0.25;
+    set.AssignByName(set);
+    EXPECT_TRUE(set.Param(11).Working.Flag);
+    EXPECT_EQ(set.Param(9).Working.Value, 0.25);
+    EXPECT_EQ(set.IndexOfName("Scanrate"), 20);
 }
 
 // ---- dynamic lists -------------------------------------------------------------------------
