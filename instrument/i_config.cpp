@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "instrument/conversion_settings.h"
+#include "instrument/envoptionfile.h"
 #include "platform/rounding.h"
 
 namespace I_config {
@@ -22,6 +23,14 @@ bool BitIsClear(std::uint16_t mask, int bit) { return (mask & (1u << bit)) == 0;
 constexpr std::uint8_t kLowestNamedRange = 16;
 
 }  // namespace
+
+long double CurrentRangeFullScale(std::uint8_t index) {
+    long double fullScale = (index == 0 || index > 13) ? 10.0L : 10.0L / PowerOfTen(index);
+    // Every channel scales by the option of the one program-wide record, not its own.
+    const TEnvoptionfile* current = InstrumentRecords().CurrentInstrumentRecord();
+    if (current != nullptr && current->HasBoosterTypeII()) fullScale *= 1.2L;
+    return fullScale;
+}
 
 long double BistatRangeFullScale(std::uint8_t index) {
     if (index == 0 || index > 10) return 0.01L;
