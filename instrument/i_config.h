@@ -23,7 +23,7 @@ std::uint8_t CurrentRangeForValue(long double magnitudeA);
 // Frequency in Hz in the instrument's floating form: f = mantissa / 65536 * 2^(low byte of
 // exponent - 127). The high byte of exponent is the caller's and stays. Frequencies below
 // 1.1e-6 Hz are taken as 1e-6 Hz. Throws platform::RangeError when the frequency is too
-// high for the exponent byte (2^128 Hz and up) or not a number.
+// high for the exponent byte (from just below 2^128 Hz up) or not a number.
 void FrequencyToCode(std::uint16_t& mantissa, std::uint16_t& exponent, long double frequencyHz);
 
 // Name of an absolute current range index, "10A" ... "1pA", "100fA", "10fA", and "1fA" for
