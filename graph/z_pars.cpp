@@ -77,6 +77,15 @@ PropertyInfo<Tcoloretc> Colour(const char* name, std::uint32_t initial) {
             [](Tcoloretc& o, const PropertyValue& v) { (o.*Setter)(std::get<std::uint32_t>(v)); }};
 }
 
+constexpr const char* kAxisExpressions[] = {"x", "y", "z"};
+constexpr const char* kAxisCaptions[] = {"X axis", "Y axis", "Z axis"};
+
+// Name of axis 1..3 from a table of three; platform::RangeError for another axis.
+const char* AxisName(std::int32_t axis, const char* const (&names)[3]) {
+    if (axis < 1 || axis > 3) throw platform::RangeError();
+    return names[axis - 1];
+}
+
 PropertyValue Text(const char* s) { return PropertyValue(std::string(s)); }
 PropertyValue Int(std::int32_t v) { return PropertyValue(v); }
 PropertyValue Ext(long double v) { return PropertyValue(v); }
@@ -190,24 +199,9 @@ std::span<const PropertyInfo<Tdataoutlook>> Tdataoutlook::Properties() {
     return table;
 }
 
-Taxisparameters::Taxisparameters(std::int32_t axis) {
-    switch (axis) {
-        case 1:
-            userexpression = "x";
-            AxisCaption = "X axis";
-            break;
-        case 2:
-            userexpression = "y";
-            AxisCaption = "Y axis";
-            break;
-        case 3:
-            userexpression = "z";
-            AxisCaption = "Z axis";
-            break;
-        default:
-            throw platform::RangeError();
-    }
-}
+Taxisparameters::Taxisparameters(std::int32_t axis)
+    : userexpression(AxisName(axis, kAxisExpressions)),
+      AxisCaption(AxisName(axis, kAxisCaptions)) {}
 
 std::span<const PropertyInfo<Taxisparameters>> Taxisparameters::Properties() {
     static const PropertyInfo<Taxisparameters> table[] = {
