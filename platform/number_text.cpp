@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -120,21 +121,111 @@ void AppendUnsigned(std::string& out, std::uint64_t v) {
     while (n > 0) out.push_back(buf[--n]);
 }
 
+using U128 = unsigned __int128;
+
+// 10^0 .. 10^38, the powers of ten below 2^128.
+struct Pow10Table {
+    U128 value[39];
+    constexpr Pow10Table() : value() {
+        value[0] = 1;
+        for (int i = 1; i < 39; ++i) value[i] = value[i - 1] * 10;
+    }
+};
+constexpr Pow10Table kPow10U128;
+
+// A lower bound of floor(bits * log10(2)) for 0 <= bits <= 4096.
+constexpr int DecimalDigitsInBits(int bits) { return (bits * 1233) >> 12; }
+
+// Digits of m * 2^e for -124 <= e <= 60, the range of nearly all measured values, in
+// 128-bit arithmetic: the integer part stays below 2^124 (so its top 19-digit split fits
+// 64 bits), and the fraction f / 2^k (k <= 124) gives exact digits by multiplying f with a
+// power of ten that keeps the product below 2^128. Stops once `wanted` digits are known.
+void SmallExactDigits(std::uint64_t mantissa, int e, std::size_t wanted, Decimal& d) {
+    U128 integer = 0;
+    U128 fraction = 0;
+    const int fractionBits = e < 0 ? -e : 0;
+    if (e >= 0) {
+        integer = static_cast<U128>(mantissa) << e;
+    } else if (fractionBits < 64) {
+        integer = mantissa >> fractionBits;
+        fraction = mantissa & ((std::uint64_t{1} << fractionBits) - 1);
+    } else {
+        fraction = mantissa;
+    }
+    if (integer != 0) {
+        constexpr std::uint64_t kTen19 = 10'000'000'000'000'000'000ULL;
+        char reversed[40];
+        int count = 0;
+        const bool wide = (integer >> 64) != 0;
+        std::uint64_t low = static_cast<std::uint64_t>(wide ? integer % kTen19 : integer);
+        std::uint64_t high = wide ? static_cast<std::uint64_t>(integer / kTen19) : 0;
+        if (high != 0) {
+            for (int k = 0; k < 19; ++k, low /= 10) {
+                reversed[count++] = static_cast<char>('0' + low % 10);
+            }
+            for (; high != 0; high /= 10) reversed[count++] = static_cast<char>('0' + high % 10);
+        } else {
+            for (; low != 0; low /= 10) reversed[count++] = static_cast<char>('0' + low % 10);
+        }
+        d.exponent = count;
+        while (count > 0 && d.digits.size() < kKeptDigits) d.digits.push_back(reversed[--count]);
+    } else if (fraction != 0) {
+        // Skip the leading zeros at once: f * 10^z < 2^k while z stays within the gap
+        // between the fraction's width and k.
+        const int gap = fractionBits - static_cast<int>(std::bit_width(mantissa));
+        const int zeros = DecimalDigitsInBits(std::max(gap, 0));
+        fraction *= kPow10U128.value[zeros];
+        d.exponent = -zeros;
+    }
+    const U128 mask = (static_cast<U128>(1) << fractionBits) - 1;
+    const int maxChunk = std::min(19, DecimalDigitsInBits(128 - fractionBits));
+    while (fraction != 0 && d.digits.size() < wanted) {
+        const int chunk = std::min<int>(maxChunk, static_cast<int>(wanted - d.digits.size()));
+        fraction *= kPow10U128.value[chunk];
+        std::uint64_t block = static_cast<std::uint64_t>(fraction >> fractionBits);
+        fraction &= mask;
+        char text[19];
+        for (int k = chunk - 1; k >= 0; --k, block /= 10) {
+            text[k] = static_cast<char>('0' + block % 10);
+        }
+        for (int k = 0; k < chunk; ++k) {
+            if (d.digits.empty() && text[k] == '0') {
+                --d.exponent;
+            } else {
+                d.digits.push_back(text[k]);
+            }
+        }
+    }
+    d.digits.TrimTrailingZeros();
+}
+
 // Every finite long double is m * 2^e with a 64-bit integer m, hence a terminating
-// decimal fraction: m * 2^e for e >= 0, (m * 5^-e) / 10^-e otherwise. The digits are built
-// directly in base 10^9 so that no big division is needed.
-Decimal ExactDecimal(long double v) {
+// decimal fraction: m * 2^e for e >= 0, (m * 5^-e) / 10^-e otherwise. Only the first
+// `wanted` digits (at most kKeptDigits) are needed by the caller; more may be delivered.
+Decimal ExactDecimal(long double v, std::size_t wanted = kKeptDigits) {
     Decimal d;
     d.negative = std::signbit(v);
     if (v == 0) return d;
-    int binaryExponent = 0;
-    const long double fraction = std::frexp(std::fabs(v), &binaryExponent);
-    std::uint64_t mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 64));
-    int e = binaryExponent - 64;
+    // The x87 image: 64-bit mantissa with explicit integer bit, then sign and 15-bit
+    // biased exponent; denormals use the exponent of the smallest normal.
+    unsigned char image[sizeof(long double)];
+    std::memcpy(image, &v, sizeof image);
+    std::uint64_t mantissa = 0;
+    std::memcpy(&mantissa, image, sizeof mantissa);
+    std::uint16_t signAndExponent = 0;
+    std::memcpy(&signAndExponent, image + 8, sizeof signAndExponent);
+    const int biased = signAndExponent & 0x7FFF;
+    int e = (biased == 0 ? 1 : biased) - 16383 - 63;
+    if (mantissa == 0) return d;  // a pseudo-zero image reads as zero
     const int zeros = std::countr_zero(mantissa);
     mantissa >>= zeros;
     e += zeros;
 
+    if (e >= -124 && e <= 60) {
+        SmallExactDigits(mantissa, e, std::min(wanted, kKeptDigits), d);
+        return d;
+    }
+    // The rest in base 10^9, built directly so that no big division is needed.
     BillionNumber number(mantissa);
     int scale = 0;  // value = number * 10^-scale
     if (e > 0) {
@@ -490,7 +581,8 @@ std::string FloatToStrF(long double v, FloatFormat format, int precision, int di
     std::string special;
     if (SpecialText(v, special)) return special;
     precision = std::clamp(precision, 1, 18);
-    const Decimal d = ExactDecimal(v);
+    // Every cut below lies at or before digit `precision`, so one more digit decides it.
+    const Decimal d = ExactDecimal(v, static_cast<std::size_t>(precision) + 1);
     switch (format) {
         case FloatFormat::General:
             return GeneralText(d, precision, std::clamp(digits, 0, 4));
