@@ -21,9 +21,3 @@ long double CheckedLog10(long double x) {
     if (x == 0.0L) throw DivisionByZeroError();
     return CheckedValue(std::log10(x));
 }
-
-long double CheckedValue(long double x) {
-    if (std::isnan(x)) throw InvalidOperationError();
-    if (std::isinf(x)) throw FloatOverflowError();
-    return x;
-}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <stdexcept>
 #include <string>
 
@@ -46,5 +47,10 @@ long double CheckedSqrt(long double x);
 long double CheckedLog10(long double x);
 
 // Returns x when it is finite. Throws InvalidOperationError for NaN and FloatOverflowError for
-// an infinity: used on sums and products whose operands were finite.
-long double CheckedValue(long double x);
+// an infinity: used on sums and products whose operands were finite. Inline because inner loops
+// check every sum.
+inline long double CheckedValue(long double x) {
+    if (std::isnan(x)) throw InvalidOperationError();
+    if (std::isinf(x)) throw FloatOverflowError();
+    return x;
+}

@@ -1,5 +1,6 @@
 #include "analysis/k_analysis.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -25,46 +26,47 @@ int HalfWidth(int level) {
     }
 }
 
-// Smooths positions 0..count-1 read with get(p) and written with put(p, v). A new value is
-// written only once no later window needs the old one (h positions behind), so the data need
-// no copy: the pending values fit a ring larger than one half window.
-template <class Get, class Put>
-void SmoothSG(std::int64_t count, int level, Get get, Put put) {
+// Smooths positions h..n-h-1 of the values. A new value is written only once no later window
+// needs the old one (h positions behind), so the data need no copy: the pending values fit a
+// ring larger than one half window.
+void SmoothSG(std::span<long double> values, int level) {
     const int h = HalfWidth(level);
+    const std::int64_t count = static_cast<std::int64_t>(values.size());
     if (h == 0 || count <= 2 * h) return;
     std::array<long double, 2 * kMaxHalfWidth + 1> weights{};
     for (int j = -h; j <= h; ++j) weights[static_cast<std::size_t>(j + h)] = SavGolWeight(level, j);
 
     constexpr std::int64_t kRing = 32;  // > h + 1, a power of two
     std::array<long double, kRing> pending{};
+    const auto slot = [](std::int64_t p) { return static_cast<std::size_t>(p & (kRing - 1)); };
     const std::int64_t first = h;
     const std::int64_t last = count - h - 1;
     for (std::int64_t p = first; p <= last; ++p) {
+        const long double* window = values.data() + (p - h);
         long double sum = 0.0L;
-        for (int j = -h; j <= h; ++j) sum += weights[static_cast<std::size_t>(j + h)] * get(p + j);
-        pending[static_cast<std::size_t>(p & (kRing - 1))] = CheckedValue(sum);
+        for (int j = 0; j <= 2 * h; ++j) sum += weights[static_cast<std::size_t>(j)] * window[j];
+        pending[slot(p)] = CheckedValue(sum);
         const std::int64_t done = p - h;
-        if (done >= first) put(done, pending[static_cast<std::size_t>(done & (kRing - 1))]);
+        if (done >= first) values[static_cast<std::size_t>(done)] = pending[slot(done)];
     }
     for (std::int64_t q = std::max(first, last - h + 1); q <= last; ++q)
-        put(q, pending[static_cast<std::size_t>(q & (kRing - 1))]);
+        values[static_cast<std::size_t>(q)] = pending[slot(q)];
 }
 
 }  // namespace
 
 void SmoothLineSG(TZtextendedList& line, int level) {
-    SmoothSG(
-        line.Count(), level,
-        [&](std::int64_t p) { return line.Get(2, static_cast<std::int32_t>(p + 1)); },
-        [&](std::int64_t p, long double v) { line.Put(2, static_cast<std::int32_t>(p + 1), v); });
+    if (line.Count() <= 2 * HalfWidth(level)) return;
+    // One read per row instead of one per row and weight.
+    std::vector<long double> y(static_cast<std::size_t>(line.Count()));
+    for (std::size_t p = 0; p < y.size(); ++p) y[p] = line.Get(2, static_cast<std::int32_t>(p + 1));
+    SmoothArraySG(y, level);
+    const std::size_t h = static_cast<std::size_t>(HalfWidth(level));
+    for (std::size_t p = h; p + h < y.size(); ++p)
+        line.Put(2, static_cast<std::int32_t>(p + 1), y[p]);
 }
 
-void SmoothArraySG(std::span<long double> values, int level) {
-    SmoothSG(
-        static_cast<std::int64_t>(values.size()), level,
-        [&](std::int64_t p) { return values[static_cast<std::size_t>(p)]; },
-        [&](std::int64_t p, long double v) { values[static_cast<std::size_t>(p)] = v; });
-}
+void SmoothArraySG(std::span<long double> values, int level) { SmoothSG(values, level); }
 
 long double ScanLinearity(int xColumn, int yColumn, const TZtextendedList& line, long double& slope,
                           long double& intercept) {
