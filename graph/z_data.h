@@ -183,8 +183,9 @@ public:
     void AddLabel(std::int32_t tag, const std::string& text, long double x, long double y,
                   long double z);
     void ClearLabels();
-    // A list: use it instead of the own curves (never freed here). None: go back to an own,
-    // empty list when the curves were shared.
+    // A list: use it instead of the own curves (never freed here; its owner keeps it alive
+    // until the container is unshared or gone). None: go back to an own, empty list when the
+    // curves were shared.
     void ShareLineList(Tztlinelist* list);
     void SetOwnOutlook(bool on);
     // Widens [min, max] to the data of `column` over the visible, included curves; true when
