@@ -40,8 +40,9 @@ std::string FormatExponent(long double v);
 // negative section uses the first one with a leading "-", an empty or missing zero section
 // the first one. A value that rounds to zero is written with the zero section (or the
 // first one) and without a sign. The value is rounded half away from zero to the last
-// digit place, at most 15 significant digits in plain form. An empty pattern gives the
-// general 15-digit form.
+// digit place, at most 15 significant digits in plain form (at most 18 in exponent form).
+// An empty pattern, and a value with more than 18 integer digits under a plain pattern,
+// give the general 15-digit form; the specials read as in FloatToStr.
 std::string FormatFloat(std::string_view pattern, long double v);
 
 // Strict number text: optional blanks (spaces), an optional sign, decimal digits with at

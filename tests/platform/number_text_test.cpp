@@ -114,6 +114,13 @@ TEST(NumberText, FloatToStrFFormats) {
         {1234567.891L, FloatFormat::Number, 15, 2, "1,234,567.89"},
         {-999.5L, FloatFormat::Number, 15, 0, "-1,000"},
         {123.0L, FloatFormat::Number, 15, 1, "123.0"},
+        // 18 digits of full 64-bit mantissas on both sides of every digit-generation path:
+        // 2^-60 - 2^-124, half of it, 2^124 - 2^60, twice that, 1 + 2^-63.
+        {0xFFFFFFFFFFFFFFFFp-124L, FloatFormat::Exponent, 18, 0, "8.67361737988403547E-19"},
+        {0xFFFFFFFFFFFFFFFFp-125L, FloatFormat::Exponent, 18, 0, "4.33680868994201774E-19"},
+        {0xFFFFFFFFFFFFFFFFp60L, FloatFormat::Exponent, 18, 0, "2.12676479325586540E+37"},
+        {0xFFFFFFFFFFFFFFFFp61L, FloatFormat::Exponent, 18, 0, "4.25352958651173079E+37"},
+        {0x8000000000000001p-63L, FloatFormat::Exponent, 18, 0, "1.00000000000000000E+0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
