@@ -8,10 +8,14 @@
 #include "platform/errors.h"
 #include "platform/message_sink.h"
 #include "platform/number_text.h"
+#include "platform/text_encoding.h"
 
 namespace {
 
 constexpr std::size_t kShortNameCharacters = 40;
+constexpr std::string_view kVersionKey = "vs=";
+constexpr std::string_view kAnalysisTypeKey = "AnalysisType=";
+constexpr std::string_view kBatchExtension = ".kbf";
 constexpr std::int32_t kLowestPrefix = -6;
 constexpr std::int32_t kHighestPrefix = 4;
 // Exact powers of 1000 for prefix magnitudes 0..6.
@@ -140,7 +144,7 @@ bool LinePath(std::string_view line, std::string_view& path) {
 class LineReader {
 public:
     LineReader(const PathIndexList& lines, const Tmethodparameters::ReadOptions& options)
-        : lines_(lines), options_(options), cursor_(options.cursor) {}
+        : lines_(lines), options_(options), cursor_(options.cursor), taken_(lines.size(), false) {}
 
     void Read(Tmethodparameter& parameter, const std::string& prefix) {
         const std::string path = prefix + parameter.ShortName();
@@ -150,6 +154,7 @@ public:
                 cursor_ = line;
             else
                 ProgramParameterFramework().ShowMessage("fout ...");
+            taken_[static_cast<std::size_t>(line)] = true;
             const std::string& text = lines_[static_cast<std::size_t>(line)].Path;
             parameter.SetValueText(std::string_view(text).substr(text.find('=') + 1));
             std::uint8_t group = 0;
@@ -170,6 +175,15 @@ public:
             Tmethodparameters& child = *parameter.ChildSet;
             for (std::int32_t i = 1; i <= child.Count(); ++i) Read(child.Param(i), childPrefix);
         }
+    }
+
+    // Non-empty lines after the starting cursor (a skipped first line is not counted) that no
+    // parameter took.
+    std::int32_t UnreadLines() const {
+        std::int32_t unread = 0;
+        for (std::size_t i = static_cast<std::size_t>(options_.cursor + 1); i < lines_.size(); ++i)
+            if (!taken_[i] && !lines_[i].Path.empty()) ++unread;
+        return unread;
     }
 
 private:
@@ -193,7 +207,51 @@ private:
     const PathIndexList& lines_;
     const Tmethodparameters::ReadOptions& options_;
     std::int32_t cursor_;
+    std::vector<bool> taken_;
 };
+
+// Lines of text without their ends (CR LF, CR or LF); a NUL ends the text.
+PathIndexList SplitLines(std::string_view text) {
+    const std::size_t nul = text.find('\0');
+    if (nul != std::string_view::npos) text = text.substr(0, nul);
+    PathIndexList lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) {
+            lines.push_back({std::string(text.substr(start)), nullptr});
+            break;
+        }
+        lines.push_back({std::string(text.substr(start, end - start)), nullptr});
+        start = end + 1;
+        if (text[end] == '\r' && start < text.size() && text[start] == '\n') ++start;
+    }
+    return lines;
+}
+
+std::string JoinLines(const PathIndexList& lines) {
+    std::string text;
+    for (const PathIndexEntry& line : lines) {
+        text += line.Path;
+        text += "\r\n";
+    }
+    return text;
+}
+
+bool StartsWithIgnoringCase(std::string_view text, std::string_view start) {
+    return text.size() >= start.size() && SameTextIgnoringCase(text.substr(0, start.size()), start);
+}
+
+bool IsAnalysisTypeLine(std::string_view line) {
+    return StartsWithIgnoringCase(line, kAnalysisTypeKey);
+}
+
+std::string Quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+
+// The file's lines; throws when it cannot be read.
+PathIndexList ReadFileLines(const std::filesystem::path& path) {
+    return SplitLines(platform::ReadTextFile(path));
+}
 
 }  // namespace
 
@@ -442,10 +500,20 @@ Tmethodparameter& Tmethodparameters::Items(std::int32_t /*col*/, std::int32_t ro
 }
 
 void Tmethodparameters::LoadFromStream(std::string_view stream) {
-    SetPathIndexLines(stream);
+    PathIndexList lines = SplitLines(platform::DecodeFileText(stream));
+    if (lines.empty()) {
+        UnreadLines = 0;
+        return;
+    }
     ReadOptions options;
-    options.afterFirst = ProgramParameterFramework().MethodChangedHook;
+    options.cursor = IsAnalysisTypeLine(lines.front().Path) ? 0 : -1;
+    // The hook rewrites the program-wide technique list, so only a set that starts with the
+    // method choice may trigger it (a data file's option segment must not).
+    if (Count() >= 1 && Param(1).Working.Name == "Method" &&
+        Param(1).Working.Kind == ParameterKind::Choice)
+        options.afterFirst = ProgramParameterFramework().MethodChangedHook;
     options.rebuildListIndex = true;
+    PathIndex = std::move(lines);
     ReadParameterLines(options);
     RebuildIndex();
 }
@@ -454,13 +522,9 @@ void Tmethodparameters::SaveToStream(std::string& stream) {
     RebuildIndex();
     PathIndexList lines;
     WriteParameterLines(lines, false);
-    std::string text;
-    for (const PathIndexEntry& line : lines) {
-        text += line.Path;
-        text += "\r\n";
-    }
-    if (stream.size() < text.size()) stream.resize(text.size());
-    stream.replace(0, text.size(), text);
+    // A shorter text must not leave the tail of the old one behind, where a reader would take
+    // it for parameter lines.
+    stream = JoinLines(lines);
 }
 
 void Tmethodparameters::SaveToStrings(std::vector<std::string>& lines) {
@@ -469,6 +533,57 @@ void Tmethodparameters::SaveToStrings(std::vector<std::string>& lines) {
     WriteParameterLines(written, false);
     lines.clear();
     for (PathIndexEntry& line : written) lines.push_back(std::move(line.Path));
+}
+
+void Tmethodparameters::SaveToFile(const std::filesystem::path& path) {
+    RebuildIndex();
+    PathIndexList lines;
+    WriteParameterLines(lines, false);
+    platform::WriteFileAtomically(path, JoinLines(lines));
+}
+
+void Tmethodparameters::LoadFromFile(const std::filesystem::path& path) {
+    PathIndexList lines = ReadFileLines(path);
+    if (lines.empty())
+        throw platform::FileError("cannot read " + Quoted(path) + ": the file is empty");
+    const std::string& first = lines.front().Path;
+    std::int32_t version = 0;
+    const bool versionLine = StartsWithIgnoringCase(first, kVersionKey);
+    if (versionLine) {
+        const std::string_view number = std::string_view(first).substr(kVersionKey.size());
+        std::int64_t value = 0;
+        if (!platform::TryStrToIntDecimal(number, value) || !FitsInt32(value))
+            throw platform::ConvertError("cannot read " + Quoted(path) + ": '" +
+                                         std::string(number) +
+                                         "' is not a valid integer value in the version line");
+        version = static_cast<std::int32_t>(value);
+    }
+    ReadOptions options;
+    options.lookup = path.extension() == kBatchExtension && version < 1 ? LineLookup::ByName
+                                                                        : LineLookup::Sequential;
+    // A recognised first line is skipped whatever the version, so "vs=0" does not stop the
+    // sequential read at line 0.
+    options.cursor = versionLine || IsAnalysisTypeLine(first) ? 0 : -1;
+    options.onMethodRead = OnMethodChanged;
+    FileVersion = version;
+    PathIndex = std::move(lines);
+    ReadParameterLines(options);
+    RebuildIndex();
+}
+
+void Tmethodparameters::LoadMethodFile(const std::filesystem::path& path) {
+    PathIndexList lines = ReadFileLines(path);
+    if (lines.empty()) {
+        UnreadLines = 0;
+        return;
+    }
+    ReadOptions options;
+    options.cursor = IsAnalysisTypeLine(lines.front().Path) ? 0 : -1;
+    options.onMethodRead = OnMethodChanged;
+    options.afterFirst = OnMethodChanged;
+    PathIndex = std::move(lines);
+    ReadParameterLines(options);
+    RebuildIndex();
 }
 
 void Tmethodparameters::Changed() {
@@ -583,6 +698,7 @@ void Tmethodparameters::ReadParameterLines(const ReadOptions& options) {
         if (i == 1 && options.afterFirst && MethodGroupOf(parameter, group))
             options.afterFirst(group);
     }
+    UnreadLines = reader.UnreadLines();
 }
 
 void Tmethodparameters::WriteParameterLines(PathIndexList& lines, bool withFalseBooleanChildren) {
@@ -592,22 +708,7 @@ void Tmethodparameters::WriteParameterLines(PathIndexList& lines, bool withFalse
     }
 }
 
-void Tmethodparameters::SetPathIndexLines(std::string_view text) {
-    const std::size_t nul = text.find('\0');
-    if (nul != std::string_view::npos) text = text.substr(0, nul);
-    PathIndex.clear();
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string_view::npos) {
-            PathIndex.push_back({std::string(text.substr(start)), nullptr});
-            break;
-        }
-        PathIndex.push_back({std::string(text.substr(start, end - start)), nullptr});
-        start = end + 1;
-        if (text[end] == '\r' && start < text.size() && text[start] == '\n') ++start;
-    }
-}
+void Tmethodparameters::SetPathIndexLines(std::string_view text) { PathIndex = SplitLines(text); }
 
 // ---------------------------------------------------------------------------------------------
 

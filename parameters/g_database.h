@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <span>
@@ -242,6 +243,10 @@ public:
     PathIndexList PathIndex;
     bool ExpandInline = false;
     std::int32_t FileVersion = 0;
+    // Set by every reader: the non-empty lines of the source that no parameter took (a skipped
+    // version or "AnalysisType=" first line not counted). A sequential read stops matching at
+    // the first line it does not know, so callers warn when this is not 0.
+    std::int32_t UnreadLines = 0;
     bool ListLayout = false;
     Tparameterlist Parameters;
     std::function<void(Tmethodparameters& sender)> OnChange;
@@ -256,15 +261,30 @@ public:
     // The base set ignores col and returns Param(row).
     virtual Tmethodparameter& Items(std::int32_t col, std::int32_t row);
 
-    // Reads "path=value" lines written in the writers' order (CR LF, CR or LF line ends; a NUL
-    // ends the text); after the first parameter the program-wide MethodChangedHook gets its
-    // choice index.
+    // Reads "path=value" lines written in the writers' order (UTF-8 or Windows-1252; CR LF, CR
+    // or LF line ends; a NUL ends the text). A first line "AnalysisType=..." is skipped. When
+    // the first parameter is the choice "Method", the program-wide MethodChangedHook gets its
+    // choice index after it is read. An empty text changes nothing.
     virtual void LoadFromStream(std::string_view stream);
-    // Writes the in-use lines with CR LF from position 0 of stream; bytes beyond the new text
-    // keep what they held.
+    // Replaces stream by the in-use lines, each ended by CR LF.
     virtual void SaveToStream(std::string& stream);
     // Clears lines, then one item per in-use line without line ends.
     virtual void SaveToStrings(std::vector<std::string>& lines);
+    // Writes the in-use lines as UTF-8 with CR LF (no "AnalysisType=" line) through a
+    // temporary file, so a failure keeps the old file. Throws platform::FileError.
+    void SaveToFile(const std::filesystem::path& path);
+    // Reads a method, configuration or batch file (UTF-8 or Windows-1252). A first line "vs="
+    // + decimal number (key in any case) sets FileVersion (else 0) and is skipped, as is a first
+    // "AnalysisType=" line. A ".kbf" file (extension exactly so) below version 1 is read by
+    // name, every other file in the writers' order. OnMethodChanged fires when "Method" is
+    // read. Throws platform::FileError when the file cannot be read or is empty and
+    // platform::ConvertError for a version that is not a number; the set is unchanged then.
+    void LoadFromFile(const std::filesystem::path& path);
+    // Reads a file in the writers' order without version handling: a file that starts with
+    // "vs=" matches nothing. OnMethodChanged fires when "Method" is read and again with the
+    // first parameter's choice index once it is read. An empty file changes nothing. Throws
+    // platform::FileError when the file cannot be read; the set is unchanged then.
+    void LoadMethodFile(const std::filesystem::path& path);
     // Fires OnChange.
     virtual void Changed();
 

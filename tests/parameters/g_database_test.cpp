@@ -680,9 +680,7 @@ TEST_F(ParameterTest, SaveToStreamLeavesOutChildrenOfFalseBooleans) {
         "Title=Scan 1\r\nvs Eoc=true\r\nvs Eoc.Monitor time=30\r\nvs Eoc.Record real E=false\r\n"
         "Levels=1\r\nLevels.E[1]=0\r\nLevels.time[1]=0.1\r\nScanrate=0.05\r\nData Options=\r\n"
         "Data Options.Area=1\r\nBiStat=false\r\nCurrent Range=1mA\r\n";
-    ASSERT_LT(text.size(), 400u);
-    EXPECT_EQ(stream, text + std::string(400 - text.size(), '#'))
-        << "written from position 0, the rest as it was";
+    EXPECT_EQ(stream, text) << "an old longer text leaves no tail behind";
     EXPECT_EQ(set.IndexOfName("Current Range"), 17) << "the path index is rebuilt first";
 
     std::vector<std::string> lines{"old"};
@@ -758,8 +756,8 @@ TEST_F(ParameterTest, MethodEventsNeedAChoiceSelection) {
     TableSet noSelection({Choice("Method", 0, -1)});
     noSelection.LoadFromStream("Method=unknown\r\n");
     EXPECT_EQ(calls, 0);
-    TableSet method({Choice("Method", 0, 0)});
-    method.LoadFromStream("");
+    TableSet method({Choice("Method", 0, 0), Text("Title", "x")});
+    method.LoadFromStream("Title=y\r\n");
     EXPECT_EQ(calls, 1) << "called after the first parameter even when its line is missing";
 }
 
