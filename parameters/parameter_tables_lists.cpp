@@ -52,6 +52,7 @@ std::span<const p_parrecord> DynamicListTemplate(std::uint8_t listType) {
                 String("Par", 1, 0, "R1"),
                 Boolean("Fixed", 2, 0, false),
                 Float("Value", 3, 0, 10, -1E20, 1E20, "", "0.000E+00"),
+                // A fresh row's error of 0 lies below the minimum; kept as it always was.
                 Float("Error", 4, 0, 0, 5E-5, 1000, "", "0.00E+00"),
                 String("Unit", 5, 0, "ohm"),
             };

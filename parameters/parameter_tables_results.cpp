@@ -94,10 +94,11 @@ std::span<const p_parrecord> CorrosionAnalysisTable() {
     return kTable;
 }
 
-// Tecndcparameters, set type 27 and 75.
+// Tecndcparameters, set types 27 and 75.
 std::span<const p_parrecord> parameter_table_rows::EcnDcTable() {
     static const p_parrecord kTable[] = {
         Integer("timetype", 21, 1030, 0, 0, 3),
+        // The pattern "10.#" shows a leading "10" before every value; kept as it always was.
         Float("timesegment", 22, 1030, 10, 1, 10000, "s", "10.#"),
         Integer("freqtype", 23, 1030, 0, 0, 2),
         Integer("memcoef", 24, 1030, 10, 2, 1000),
@@ -140,6 +141,7 @@ std::span<const p_parrecord> SolarCellAnalysisTable() {
         Float("Eoc", 5, 0, 1, 0, 5000000, "V", "0.0000"),
         Float("E(Pmax)", 6, 0, 1, 0, 5000000, "V", "0.0000"),
         Float("Pmax", 7, 0, 1, 0, 5000000, "W", "0.000E+00"),
+        // AA defaults below its own minimum; kept as it always was.
         Float("AA", 8, 0, -1, 0, 5000000, "A", "0.000E+00"),
         Float("BB", 9, 0, 1, 0, 5000000, "V^-1", "0.0000"),
         Float("Rs", 10, 0, 1, 0, 5000000, "Ohm", "0.0000"),

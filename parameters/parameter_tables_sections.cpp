@@ -93,6 +93,7 @@ std::span<const p_parrecord> MethodSectionTable(std::uint8_t setType) {
         }
         case 11: {  // TstandbyparametersI
             static const p_parrecord kTable[] = {
+                // The current standby keeps the potential limits it has always had.
                 Float("I standby", 1, 1430, 0, -10.92267, 10.92267, "A", "0.000#"),
             };
             return kTable;
