@@ -98,7 +98,8 @@ std::span<const p_parrecord> CorrosionAnalysisTable() {
 std::span<const p_parrecord> parameter_table_rows::EcnDcTable() {
     static const p_parrecord kTable[] = {
         Integer("timetype", 21, 1030, 0, 0, 3),
-        // The pattern "10.#" shows a leading "10" before every value; kept as it always was.
+        // The "1" of "10.#" is copied before every shown value (10 s shows as "110"); kept as it
+        // always was.
         Float("timesegment", 22, 1030, 10, 1, 10000, "s", "10.#"),
         Integer("freqtype", 23, 1030, 0, 0, 2),
         Integer("memcoef", 24, 1030, 10, 2, 1000),
