@@ -1,5 +1,6 @@
 #include "analysis/fouriersmooth.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -7,10 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "graph/z_lists.h"
+#include "graph/z_data.h"
 #include "platform/errors.h"
 #include "platform/extended.h"
 #include "platform/number_text.h"
+#include "platform/rounding.h"
 
 namespace {
 
@@ -61,7 +63,7 @@ private:
     std::size_t imOffset_;
 };
 
-void CheckColumn(const TZtextendedList& line, int column) {
+void CheckColumn(const TZtLine& line, int column) {
     if (column < 1 || column > line.Columns()) throw platform::RangeError();
 }
 
@@ -87,7 +89,7 @@ long double WindowWeight(int type, long double t) {
 
 }  // namespace
 
-void FFT(TZtextendedList& line, int reColumn, int imColumn, int sign) {
+void FFT(TZtLine& line, int reColumn, int imColumn, int sign) {
     CheckColumn(line, reColumn);
     CheckColumn(line, imColumn);
     const std::int32_t count = line.Count();
@@ -161,7 +163,7 @@ void FFT(TZtextendedList& line, int reColumn, int imColumn, int sign) {
     }
 }
 
-void WindowAndDetrend(int type, bool subtractBaseline, TZtextendedList& line) {
+void WindowAndDetrend(int type, bool subtractBaseline, TZtLine& line) {
     if (type < 0 || type > 5) throw platform::RangeError();
     const std::int32_t n = line.Count();
     if (n < 11) return;
@@ -189,4 +191,156 @@ void WindowAndDetrend(int type, bool subtractBaseline, TZtextendedList& line) {
     }
 }
 
-void ApplyWindow(int /*type*/, bool /*flag*/, TZtextendedList& /*line*/) {}
+void ApplyWindow(int /*type*/, bool /*flag*/, TZtLine& /*line*/) {}
+
+TFFTtransform::TFFTtransform(TZtLine& source, long double dt, TZtLine& spectrum, TZtLine& output)
+    : dt_(dt),
+      source_(&source),
+      spectrum_(&spectrum),
+      output_(&output),
+      nyquist_(CheckedDivide(0.5L, dt)),
+      sourceCount_(source.Count()) {
+    while (length_ < sourceCount_) length_ *= 2;
+
+    padded_ = std::make_unique<TZtLine>(length_);
+    padded_->Assign(source);
+    PadToPowerOfTwo();
+    for (std::int32_t r = 1; r <= length_; ++r) padded_->Put(3, r, 0.0L);
+
+    frequency_ = std::make_unique<TZtLine>(length_);
+    frequency_->SetCount(length_);
+
+    // New rows of a table keep whatever its block held; every spectrum value is set here.
+    spectrum.Clear();
+    const std::int32_t half = length_ / 2;
+    spectrum.SetCount(half);
+    for (std::int32_t i = 1; i <= half; ++i) {
+        spectrum.Put(1, i, i * nyquist_ / half);
+        spectrum.Put(2, i, 0.0L);
+        spectrum.Put(3, i, 0.0L);
+    }
+
+    edit_ = std::make_unique<TZtLine>(length_);
+    edit_->Assign(*padded_);
+    output.Assign(source);
+}
+
+TFFTtransform::~TFFTtransform() = default;
+
+void TFFTtransform::SetWindowType(std::int32_t type) {
+    if (type < 0 || type > 5) throw platform::RangeError();
+    windowType_ = type;
+}
+
+void TFFTtransform::PadToPowerOfTwo() {
+    const std::int32_t n = sourceCount_;
+    if (length_ == n) return;
+    // The mean of the last ten values (of all of them in a shorter line) continues the data,
+    // so the jump at the end of the record stays small.
+    const std::int32_t first = std::max(1, n - 9);
+    long double sum = 0.0L;
+    for (std::int32_t r = first; r <= n; ++r) sum += padded_->Get(2, r);
+    const long double mean =
+        CheckedDivide(CheckedValue(sum), static_cast<long double>(n - first + 1));
+    const long double dx = padded_->Get(1, 2) - padded_->Get(1, 1);
+    for (std::int32_t r = n + 1; r <= length_; ++r) {
+        padded_->Put(1, r, r * dx);
+        padded_->Put(2, r, mean);
+        padded_->Put(3, r, 0.0L);
+    }
+}
+
+void TFFTtransform::ComputeSpectrum() {
+    for (std::int32_t r = 1; r <= length_; ++r) {
+        frequency_->Put(2, r, padded_->Get(2, r));
+        frequency_->Put(3, r, 0.0L);
+    }
+    ApplyWindow(windowType_, false, *frequency_);
+    FFT(*frequency_, 2, 3, 1);
+    constexpr long double kTwoPi = 2.0L * std::numbers::pi_v<long double>;
+    for (std::int32_t i = 1; i <= length_ / 2; ++i) {
+        // Row i + 1 holds bin i, the frequency i * df at which spectrum row i is drawn.
+        const long double re = frequency_->Get(2, i + 1) / kTwoPi;
+        const long double im = frequency_->Get(3, i + 1) / kTwoPi;
+        const long double a = CheckedSqrt(CheckedValue(re * re + im * im));
+        spectrum_->Put(2, i, a > 1e-20L ? std::log10(a) : 0.0L);
+    }
+}
+
+void TFFTtransform::StartEdit() {
+    for (std::int32_t r = 1; r <= length_; ++r) {
+        edit_->Put(2, r, frequency_->Get(2, r));
+        edit_->Put(3, r, frequency_->Get(3, r));
+    }
+}
+
+void TFFTtransform::ClearWithMirror(std::int32_t row) {
+    for (std::int32_t r : {row, length_ - row + 2}) {
+        if (r < 1 || r > length_) continue;
+        edit_->Put(2, r, 0.0L);
+        edit_->Put(3, r, 0.0L);
+    }
+}
+
+std::int32_t TFFTtransform::FrequencyRow(long double f) const {
+    std::int64_t k = platform::Round(length_ * 0.5L * CheckedDivide(f, nyquist_));
+    if (k < 1) k = 1;
+    if (k > length_ / 2) k = length_ / 2;
+    return static_cast<std::int32_t>(k);
+}
+
+std::int32_t TFFTtransform::BandHalfWidth(long double bw) const {
+    return platform::CheckedNarrow<std::int32_t>(
+        platform::Round(bw * 0.25L * CheckedDivide(length_, nyquist_)));
+}
+
+void TFFTtransform::ClearBand(std::int32_t centre, std::int32_t halfWidth) {
+    for (std::int64_t i = std::int64_t{centre} - halfWidth; i <= std::int64_t{centre} + halfWidth;
+         ++i)
+        if (i > 1 && i <= length_ / 2) ClearWithMirror(static_cast<std::int32_t>(i));
+}
+
+void TFFTtransform::InverseFiltered() {
+    FFT(*edit_, 2, 3, -1);
+    for (std::int32_t r = 1; r <= length_; ++r) {
+        edit_->Put(2, r, edit_->Get(2, r) / length_);
+        edit_->Put(3, r, edit_->Get(3, r) / length_);
+    }
+    ApplyWindow(windowType_, true, *edit_);
+    for (std::int32_t r = 1; r <= sourceCount_; ++r) output_->Put(2, r, edit_->Get(2, r));
+}
+
+void TFFTtransform::InverseTransform() {
+    StartEdit();
+    InverseFiltered();
+}
+
+void TFFTtransform::LowPass(long double fc) {
+    StartEdit();
+    const std::int32_t k = FrequencyRow(fc);
+    // Rows k .. N - k + 1 as the cut-off band, widened by the mirror N - k + 2 of row k so that
+    // no half of a cleared frequency stays behind.
+    const std::int32_t last = std::min(length_, length_ - k + 2);
+    for (std::int32_t r = std::max(1, k); r <= last; ++r) {
+        edit_->Put(2, r, 0.0L);
+        edit_->Put(3, r, 0.0L);
+    }
+    InverseFiltered();
+}
+
+void TFFTtransform::BandReject(long double f0, long double bw) {
+    StartEdit();
+    ClearBand(FrequencyRow(f0), BandHalfWidth(bw));
+    InverseFiltered();
+}
+
+void TFFTtransform::BandRejectHarmonics(long double f0, long double bw) {
+    StartEdit();
+    std::int64_t k = FrequencyRow(f0);
+    const std::int32_t w = BandHalfWidth(bw);
+    do {
+        ClearBand(static_cast<std::int32_t>(k), w);
+        k *= 2;
+    } while (k < length_ / 2);
+    InverseFiltered();
+}

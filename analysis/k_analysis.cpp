@@ -8,6 +8,7 @@
 
 #include "analysis/checked_math.h"
 #include "analysis/k_arithm.h"
+#include "graph/z_data.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ void SmoothSG(std::span<long double> values, int level) {
 
 }  // namespace
 
-void SmoothLineSG(TZtextendedList& line, int level) {
+void SmoothLineSG(TZtLine& line, int level) {
     if (line.Count() <= 2 * HalfWidth(level)) return;
     // One read per row instead of one per row and weight.
     std::vector<long double> y(static_cast<std::size_t>(line.Count()));
@@ -68,7 +69,7 @@ void SmoothLineSG(TZtextendedList& line, int level) {
 
 void SmoothArraySG(std::span<long double> values, int level) { SmoothSG(values, level); }
 
-long double ScanLinearity(int xColumn, int yColumn, const TZtextendedList& line, long double& slope,
+long double ScanLinearity(int xColumn, int yColumn, const TZtLine& line, long double& slope,
                           long double& intercept) {
     const std::int32_t n = line.Count();
     std::vector<long double> x(static_cast<std::size_t>(n));
@@ -88,7 +89,7 @@ long double ScanLinearity(int xColumn, int yColumn, const TZtextendedList& line,
     return (1.0L - r) * 100.0L;
 }
 
-long double MeanAbsoluteDeviation(int column, const TZtextendedList& line) {
+long double MeanAbsoluteDeviation(int column, const TZtLine& line) {
     const std::int32_t n = line.Count();
     long double sum = 0.0L;
     for (std::int32_t row = 1; row <= n; ++row) sum += line.Get(column, row);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "analysis/checked_math.h"
-#include "graph/z_lists.h"
+#include "graph/z_data.h"
 #include "platform/errors.h"
 #include "platform/rounding.h"
 
@@ -162,7 +162,7 @@ LineCoefficients LinearRegression(int n, std::span<const long double> x,
     return LineFromSums(static_cast<long double>(n), sums);
 }
 
-long double SlopeAtPoint(const TZtextendedList& line, int i) {
+long double SlopeAtPoint(const TZtLine& line, int i) {
     if (i < 3) i = 3;
     if (i > line.Count() - 3) i = line.Count() - 3;
     Sums sums;

@@ -3,7 +3,7 @@
 #include <span>
 #include <vector>
 
-class TZtextendedList;
+class TZtLine;
 
 // Shared numeric routines of the analysis tools, the peak search, the production tests and the
 // measurement side. Everything is stateless and computes in extended precision. Arrays are
@@ -49,7 +49,7 @@ LineCoefficients LinearRegression(int n, std::span<const long double> x,
 // Local slope of column 2 against column 1 over the five rows i-2..i+2 (1-based), with i first
 // limited to 3..Count-3. An exactly zero slope is returned as 1e-18 so that callers may divide
 // by it.
-long double SlopeAtPoint(const TZtextendedList& line, int i);
+long double SlopeAtPoint(const TZtLine& line, int i);
 
 // Straight line through the positions Round(H*fStart)..Round(H*fEnd) of y (H its last
 // position), never using the last position.

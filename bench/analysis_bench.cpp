@@ -7,12 +7,12 @@
 
 #include "analysis/fouriersmooth.h"
 #include "analysis/k_analysis.h"
-#include "graph/z_lists.h"
+#include "graph/z_data.h"
 
 namespace {
 
-std::unique_ptr<TZtextendedList> MakeSignal(std::int32_t rows) {
-    auto line = std::make_unique<TZtextendedList>(3, rows);
+std::unique_ptr<TZtLine> MakeSignal(std::int32_t rows) {
+    auto line = std::make_unique<TZtLine>(rows);
     for (std::int32_t r = 1; r <= rows; ++r) {
         const long double t = r * 1e-3L;
         const long double row[] = {t, std::sin(50.0L * t) + 0.1L * std::sin(7.3L * r), 0.0L};
@@ -26,7 +26,7 @@ std::unique_ptr<TZtextendedList> MakeSignal(std::int32_t rows) {
 void BM_FFT(benchmark::State& state) {
     const auto rows = static_cast<std::int32_t>(state.range(0));
     const auto source = MakeSignal(rows);
-    TZtextendedList line(3, rows);
+    TZtLine line(rows);
     for (auto _ : state) {
         state.PauseTiming();
         line.Assign(*source);

@@ -4,11 +4,12 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <numbers>
 #include <vector>
 
-#include "graph/z_lists.h"
+#include "graph/z_data.h"
 #include "platform/errors.h"
 
 namespace {
@@ -19,8 +20,8 @@ using Values = std::vector<long double>;
 
 constexpr long double kPi = std::numbers::pi_v<long double>;
 
-std::unique_ptr<TZtextendedList> MakeLine(const Values& x, const Values& y, const Values& z) {
-    auto line = std::make_unique<TZtextendedList>(3, static_cast<int>(x.size()));
+std::unique_ptr<TZtLine> MakeLine(const Values& x, const Values& y, const Values& z) {
+    auto line = std::make_unique<TZtLine>(static_cast<int>(x.size()));
     for (std::size_t p = 0; p < x.size(); ++p) {
         const long double row[] = {x[p], y[p], z[p]};
         line->AddRow(row);
@@ -28,7 +29,7 @@ std::unique_ptr<TZtextendedList> MakeLine(const Values& x, const Values& y, cons
     return line;
 }
 
-Values Column(const TZtextendedList& line, int column) {
+Values Column(const TZtLine& line, int column) {
     Values values;
     for (int row = 1; row <= line.Count(); ++row) values.push_back(line.Get(column, row));
     return values;
@@ -213,6 +214,188 @@ TEST(WindowAndDetrend, ShortLinesAreUnchangedAndUnknownTypesRejected) {
     EXPECT_THROW(WindowAndDetrend(6, true, *other), platform::RangeError);
     EXPECT_THROW(WindowAndDetrend(-1, false, *other), platform::RangeError);
     EXPECT_EQ(Column(*other, 2), longer);
+}
+
+// A line of n rows with x = r dt, y from the function of t = (r - 1) dt, and z = 3.
+template <class Signal>
+std::unique_ptr<TZtLine> Sampled(int n, long double dt, Signal signal) {
+    auto line = std::make_unique<TZtLine>(n);
+    for (int r = 1; r <= n; ++r) line->Append(r * dt, signal((r - 1) * dt), 3.0L);
+    return line;
+}
+
+long double Cos(long double hertz, long double t) { return std::cos(2.0L * kPi * hertz * t); }
+
+TEST(TFFTtransform, PadsTheSourceWithTheMeanOfItsLastTenValues) {
+    // y = 0 except the last ten rows, which hold 1..10: mean 5.5.
+    auto source = Sampled(1000, 0.01L, [](long double) { return 0.0L; });
+    for (int r = 991; r <= 1000; ++r) source->Put(2, r, r - 990);
+    source->Name = "scan 4";
+    TZtLine spectrum;
+    TZtLine output;
+    TFFTtransform transform(*source, 0.01L, spectrum, output);
+
+    EXPECT_EQ(transform.TransformLength(), 1024);
+    EXPECT_EQ(transform.NyquistFrequency(), 50.0L);
+    const TZtLine& padded = transform.PaddedLine();
+    ASSERT_EQ(padded.Count(), 1024);
+    for (int r = 1; r <= 1024; ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(padded.Get(3, r), 0.0L);
+        if (r <= 1000) {
+            EXPECT_EQ(padded.Get(1, r), source->Get(1, r));
+            EXPECT_EQ(padded.Get(2, r), source->Get(2, r));
+        } else {
+            EXPECT_NEAR(padded.Get(1, r), r * 0.01L, 1e-15L);
+            EXPECT_NEAR(padded.Get(2, r), 5.5L, 1e-17L);
+        }
+    }
+    // df = 1 / (1024 * 0.01 s)
+    ASSERT_EQ(spectrum.Count(), 512);
+    EXPECT_NEAR(spectrum.Get(1, 1), 0.09765625L, 1e-17L);
+    EXPECT_NEAR(spectrum.Get(1, 512), 50.0L, 1e-15L);
+    ASSERT_EQ(output.Count(), 1000);
+    EXPECT_EQ(output.Name, "scan 4");
+    EXPECT_EQ(output.Get(2, 995), 5.0L);
+    EXPECT_EQ(output.Get(3, 1), 3.0L);
+}
+
+TEST(TFFTtransform, PowerOfTwoSourcesAreNotExtendedAndShortOnesUseTheirOwnMean) {
+    auto exact = Sampled(512, 1.0L, [](long double t) { return t; });
+    TZtLine spectrum;
+    TZtLine output;
+    TFFTtransform whole(*exact, 1.0L, spectrum, output);
+    EXPECT_EQ(whole.TransformLength(), 512);
+    EXPECT_EQ(whole.PaddedLine().Count(), 512);
+
+    // Five values 1..5 pad rows 6..8 with their mean 3 (not a tenth of their sum).
+    auto few = Sampled(5, 1.0L, [](long double t) { return t + 1; });
+    TFFTtransform shortLine(*few, 1.0L, spectrum, output);
+    EXPECT_EQ(shortLine.TransformLength(), 8);
+    for (int r = 6; r <= 8; ++r) EXPECT_EQ(shortLine.PaddedLine().Get(2, r), 3.0L);
+    EXPECT_EQ(spectrum.Count(), 4);
+}
+
+TEST(TFFTtransform, ZeroIntervalIsAMathError) {
+    auto source = Sampled(8, 1.0L, [](long double t) { return t; });
+    TZtLine spectrum;
+    TZtLine output;
+    EXPECT_THROW(TFFTtransform(*source, 0.0L, spectrum, output), DivisionByZeroError);
+}
+
+TEST(TFFTtransform, SpectrumShowsEachBinAtItsOwnFrequency) {
+    // N = 64, dt = 1/64 s: df = 1 Hz. A 5 Hz cosine of amplitude 1 gives bin 5 the magnitude
+    // N/2 = 32, shown as log10(32 / 2 pi) at x = 5 Hz; the DC offset has no row.
+    auto source = Sampled(64, 1.0L / 64, [](long double t) { return 7.0L + Cos(5, t); });
+    TZtLine spectrum;
+    TZtLine output;
+    TFFTtransform transform(*source, 1.0L / 64, spectrum, output);
+    transform.ComputeSpectrum();
+    ASSERT_EQ(spectrum.Count(), 32);
+    EXPECT_EQ(spectrum.Get(1, 5), 5.0L);
+    EXPECT_NEAR(spectrum.Get(2, 5), 0.70697010996179092650L, 1e-15L);
+    // every other bin holds rounding noise, or nothing at all (shown as 0)
+    for (int i = 1; i <= 32; ++i) {
+        if (i == 5) continue;
+        const long double shown = spectrum.Get(2, i);
+        EXPECT_TRUE(shown == 0.0L || shown < -10.0L) << "row " << i << ": " << shown;
+    }
+}
+
+TEST(TFFTtransform, AllZeroSourceGivesAZeroSpectrum) {
+    auto source = Sampled(100, 0.5L, [](long double) { return 0.0L; });
+    TZtLine spectrum;
+    TZtLine output;
+    TFFTtransform transform(*source, 0.5L, spectrum, output);
+    transform.ComputeSpectrum();
+    ASSERT_EQ(spectrum.Count(), 64);
+    for (int i = 1; i <= 64; ++i) EXPECT_EQ(spectrum.Get(2, i), 0.0L) << "row " << i;
+}
+
+TEST(TFFTtransform, InverseTransformReturnsTheSource) {
+    auto source = Sampled(1000, 0.01L, [](long double t) { return std::sin(3 * t) + t * t; });
+    TZtLine spectrum;
+    TZtLine output;
+    TFFTtransform transform(*source, 0.01L, spectrum, output);
+    transform.ComputeSpectrum();
+    transform.InverseTransform();
+    ASSERT_EQ(output.Count(), 1000);
+    for (int r = 1; r <= 1000; ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_NEAR(output.Get(2, r), source->Get(2, r), 1e-13L);  // values up to 100
+        EXPECT_EQ(output.Get(1, r), source->Get(1, r));
+        EXPECT_EQ(output.Get(3, r), 3.0L);
+    }
+}
+
+// The filters on N = 64 rows with dt = 1/64 s (df = 1 Hz), compared with the components that
+// must survive. A filter that clears a frequency but not its mirror leaves half of it.
+TEST(TFFTtransform, FiltersRemoveWholeComponents) {
+    struct Case {
+        const char* name;
+        std::function<void(TFFTtransform&)> filter;
+        std::function<long double(long double)> input;
+        std::function<long double(long double)> expected;
+    };
+    const Case cases[] = {
+        // k = 6: rows 6..60 (bins 5..59) are cleared, bins 0..4 and their mirrors stay.
+        {"low pass", [](TFFTtransform& f) { f.LowPass(6); },
+         [](long double t) { return 2 + Cos(2, t) + Cos(5, t) + Cos(12, t); },
+         [](long double t) { return 2 + Cos(2, t); }},
+        {"low pass below 1.5 df clears everything", [](TFFTtransform& f) { f.LowPass(1.4L); },
+         [](long double t) { return 2 + Cos(2, t); }, [](long double) { return 0.0L; }},
+        {"low pass at the Nyquist frequency", [](TFFTtransform& f) { f.LowPass(40); },
+         [](long double t) { return 2 + Cos(2, t) + Cos(12, t); },
+         [](long double t) { return 2 + Cos(2, t) + Cos(12, t); }},
+        // k = 8, w = Round(2 / 2) = 1: rows 7..9 and their mirrors.
+        {"band reject", [](TFFTtransform& f) { f.BandReject(8, 2); },
+         [](long double t) { return 2 + Cos(8, t) + Cos(20, t); },
+         [](long double t) { return 2 + Cos(20, t); }},
+        // A band of width 0 clears row k alone, which holds bin k - 1: rows 5, 10, 20 take out
+        // 4, 9 and 19 Hz, each with its mirror.
+        {"narrow harmonic notches", [](TFFTtransform& f) { f.BandRejectHarmonics(5, 0); },
+         [](long double t) { return 1 + Cos(4, t) + Cos(9, t) + Cos(12, t) + Cos(19, t); },
+         [](long double t) { return 1 + Cos(12, t); }},
+        // notches around rows 4, 8, 16 (k doubles while below N/2 = 32)
+        {"band reject harmonics", [](TFFTtransform& f) { f.BandRejectHarmonics(4, 2); },
+         [](long double t) { return 1 + Cos(4, t) + Cos(8, t) + Cos(12, t) + Cos(16, t); },
+         [](long double t) { return 1 + Cos(12, t); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto source = Sampled(64, 1.0L / 64, c.input);
+        TZtLine spectrum;
+        TZtLine output;
+        TFFTtransform transform(*source, 1.0L / 64, spectrum, output);
+        transform.ComputeSpectrum();
+        c.filter(transform);
+        for (int r = 1; r <= 64; ++r)
+            EXPECT_NEAR(output.Get(2, r), c.expected((r - 1) / 64.0L), 1e-15L) << "row " << r;
+    }
+}
+
+TEST(TFFTtransform, FiltersStartFromTheSameSpectrum) {
+    auto source = Sampled(64, 1.0L / 64, [](long double t) { return 2 + Cos(8, t) + Cos(20, t); });
+    TZtLine spectrum;
+    TZtLine output;
+    TFFTtransform transform(*source, 1.0L / 64, spectrum, output);
+    transform.ComputeSpectrum();
+    transform.BandReject(20, 2);
+    transform.BandReject(8, 2);
+    for (int r = 1; r <= 64; ++r)
+        EXPECT_NEAR(output.Get(2, r), 2 + Cos(20, (r - 1) / 64.0L), 1e-15L) << "row " << r;
+}
+
+TEST(TFFTtransform, WindowTypeIsStoredWithinItsRange) {
+    auto source = Sampled(8, 1.0L, [](long double t) { return t; });
+    TZtLine spectrum;
+    TZtLine output;
+    TFFTtransform transform(*source, 1.0L, spectrum, output);
+    EXPECT_EQ(transform.WindowType(), 0);
+    transform.SetWindowType(5);
+    EXPECT_EQ(transform.WindowType(), 5);
+    EXPECT_THROW(transform.SetWindowType(6), platform::RangeError);
+    EXPECT_EQ(transform.WindowType(), 5);
 }
 
 }  // namespace

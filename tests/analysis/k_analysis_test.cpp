@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "analysis/checked_math.h"
-#include "graph/z_lists.h"
+#include "graph/z_data.h"
 
 namespace {
 
@@ -14,8 +14,8 @@ using testing::StrEq;
 using testing::ThrowsMessage;
 using Values = std::vector<long double>;
 
-std::unique_ptr<TZtextendedList> MakeLine(const Values& x, const Values& y, const Values& z) {
-    auto line = std::make_unique<TZtextendedList>(3, static_cast<int>(x.size()));
+std::unique_ptr<TZtLine> MakeLine(const Values& x, const Values& y, const Values& z) {
+    auto line = std::make_unique<TZtLine>(static_cast<int>(x.size()));
     for (std::size_t p = 0; p < x.size(); ++p) {
         const long double row[] = {x[p], y[p], z[p]};
         line->AddRow(row);
@@ -23,7 +23,7 @@ std::unique_ptr<TZtextendedList> MakeLine(const Values& x, const Values& y, cons
     return line;
 }
 
-Values Column(const TZtextendedList& line, int column) {
+Values Column(const TZtLine& line, int column) {
     Values values;
     for (int row = 1; row <= line.Count(); ++row) values.push_back(line.Get(column, row));
     return values;
@@ -112,7 +112,7 @@ TEST(SmoothLineSG, LevelZeroOtherLevelsAndShortLinesAreUnchanged) {
 }
 
 // 101 rows x = 0..100 whose thirds (positions 0..33, 33..66, 66..99) have the given slopes.
-std::unique_ptr<TZtextendedList> ThreeSlopeScan(long double first, long double last) {
+std::unique_ptr<TZtLine> ThreeSlopeScan(long double first, long double last) {
     Values x;
     Values y;
     for (int p = 0; p <= 100; ++p) {
@@ -176,9 +176,9 @@ TEST(Tpeaklist, StartsEmptyAndClearsItsPeaks) {
     EXPECT_EQ(peaks.Count(), 0);
     Tpeak* second = peaks.GetItem(2);
     EXPECT_EQ(peaks.Count(), 2);
-    EXPECT_EQ(second->height, 0.0L);
-    EXPECT_EQ(second->topIndex, 0);
-    EXPECT_EQ(second->label, "");
+    EXPECT_EQ(second->Height, 0.0L);
+    EXPECT_EQ(second->TopIndex, 0);
+    EXPECT_EQ(second->Label, "");
     peaks.Clear();
     EXPECT_EQ(peaks.Count(), 0);
     EXPECT_EQ(peaks.Capacity(), 0);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "analysis/checked_math.h"
-#include "graph/z_lists.h"
+#include "graph/z_data.h"
 #include "platform/errors.h"
 
 namespace {
@@ -152,8 +152,8 @@ TEST(LinearRegression, CountBeyondTheArraysIsARangeError) {
     EXPECT_THROW(LinearRegression(3, x, y), platform::RangeError);
 }
 
-std::unique_ptr<TZtextendedList> MakeLine(const Values& x, const Values& y) {
-    auto line = std::make_unique<TZtextendedList>(3, static_cast<int>(x.size()));
+std::unique_ptr<TZtLine> MakeLine(const Values& x, const Values& y) {
+    auto line = std::make_unique<TZtLine>(static_cast<int>(x.size()));
     for (std::size_t p = 0; p < x.size(); ++p) {
         const long double row[] = {x[p], y[p], 0.0L};
         line->AddRow(row);
