@@ -1,0 +1,329 @@
+#include "parameters/g_parametersets.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <typeinfo>
+
+#include "parameters/choice_lists.h"
+#include "parameters/test_parameter_sets.h"
+
+namespace {
+
+class ParameterSets : public testing::Test {
+protected:
+    void SetUp() override { InstallParameterSetFactories(ProgramParameterFramework()); }
+    void TearDown() override {
+        ProgramParameterFramework().Reset();
+        ProgramChoiceLists().Reset();
+    }
+};
+
+std::string Names(Tmethodparameters& set, std::int32_t first, std::int32_t last) {
+    std::string names;
+    for (std::int32_t i = first; i <= last; ++i) {
+        if (!names.empty()) names += "|";
+        names += set.Param(i).Working.Name;
+    }
+    return names;
+}
+
+TEST_F(ParameterSets, FactoryMakesTheClassOfEverySetTypeWithItsParameterCount) {
+    struct Case {
+        std::uint8_t setType;
+        const std::type_info& type;
+        std::int32_t count;
+    };
+    const Case cases[] = {
+        {1, typeid(Tmainmethodparameters), 98},
+        {2, typeid(TBipotmethodparameters), 5},
+        {3, typeid(TOCPmethodparameters), 7},
+        {4, typeid(Tsafetymethodparameters), 13},
+        {5, typeid(Tpretreatmentmethodparameters), 6},
+        {6, typeid(Tthresholdparameters), 2},
+        {7, typeid(TthresholdparametersI), 2},
+        {8, typeid(Tlogtimingparameters), 2},
+        {9, typeid(Tcurrentrangemethodparameters), 3},
+        {10, typeid(Tstandbyparameters), 1},
+        {11, typeid(TstandbyparametersI), 1},
+        {12, typeid(Tdualcrparameters), 1},
+        {13, typeid(Tanalogexternparameters), 3},
+        {15, typeid(Tfeedbackparameters), 1},
+        {16, typeid(Tfixedgainmethodparameters), 5},
+        {17, typeid(TdataOptionparameters), 23},
+        {18, typeid(Tprocessendpoint), 4},
+        {19, typeid(Treportparameters), 2},
+        {20, typeid(Tdatareductionparameters), 5},
+        {21, typeid(Tautosaveparameters), 4},
+        {22, typeid(Tpeakanalysisparameters), 10},
+        {23, typeid(Tendpointanalysisparameters), 7},
+        {24, typeid(Tphaseselection), 1},
+        {25, typeid(Tpsacurrent), 1},
+        {26, typeid(Tcorrosionanalysisparameters), 4},
+        {27, typeid(Tecndcparameters), 6},
+        {28, typeid(Tcorrosionresultdata), 16},
+        {29, typeid(TAUXparameters), 6},
+        {30, typeid(Titestparameters), 4},
+        {31, typeid(Tsolarcellanalysisparameters), 13},
+        {32, typeid(Tanout2parameters), 2},
+        {33, typeid(Talphaparameters), 1},
+        {34, typeid(Tnoisereductionmethodparameters), 1},
+        {35, typeid(TpBuilderparameters), 20},
+        {36, typeid(TEappliedtestparameters), 7},
+        {37, typeid(TEstattestparameters), 22},
+        {38, typeid(TBiStattestparameters), 16},
+        {39, typeid(TIstattestparameters), 18},
+        {40, typeid(Tmuxmethodparameters), 2},
+        {41, typeid(Tchannelnr), 1},
+        {42, typeid(TPsignaltestparameters), 9},
+        {43, typeid(Tpgatestparameters), 17},
+        {44, typeid(Tsignaltestparameters), 10},
+        {45, typeid(Tperipheraltestparameters), 36},
+        {46, typeid(Tlogdactestparameters), 28},
+        {47, typeid(Tcrlowtestparameters), 38},
+        {48, typeid(Tcrbistattestparameters), 14},
+        {49, typeid(Tcrhightestparameters), 12},
+        {50, typeid(Tacctestparameters), 10},
+        {51, typeid(Tdcmtestparameters), 24},
+        {52, typeid(Tacmtestparameters), 16},
+        {53, typeid(Ttraceparameters), 26},
+        {54, typeid(Tmixmodeparameters), 32},
+        {55, typeid(Tmaxvalueparameters), 1},
+        {56, typeid(Tscantestparameters), 15},
+        {57, typeid(Tdigoutsparameters), 1},
+        {58, typeid(TmaxvalueEparameters), 1},
+        {59, typeid(TmaxvalueIparameters), 1},
+        {60, typeid(TmaxvaluedEdtparameters), 1},
+        {61, typeid(TmaxvaluedIdtparameters), 1},
+        {62, typeid(Tbatchlineparameters), 20},
+        {63, typeid(Tpercentparameters), 1},
+        {64, typeid(TmaxvalueQparameters), 1},
+        {65, typeid(TEfreqparameters), 2},
+        {66, typeid(TIfreqparameters), 2},
+        {67, typeid(Tsequencestartparameters), 1},
+        {68, typeid(Tsequenceendparameters), 1},
+        {69, typeid(Tchannelparameters), 1},
+        {70, typeid(Tdacvalueparameters), 2},
+        {71, typeid(Tdigoutvalueparameters), 3},
+        {72, typeid(Teventperiodparameters), 1},
+        {73, typeid(Tdiginwaitvalueparameters), 2},
+        {74, typeid(Tmoduleconfig), 1},
+        {75, typeid(Tecndcparameters), 6},
+        {76, typeid(TsweepEparameters), 2},
+        {77, typeid(TsweepIparameters), 2},
+        {78, typeid(TsweepZparameters), 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.setType));
+        const std::unique_ptr<Tmethodparameters> set = CreateParameterSet(c.setType);
+        ASSERT_NE(set, nullptr);
+        EXPECT_EQ(typeid(*set), c.type);
+        EXPECT_EQ(set->Count(), c.count);
+    }
+}
+
+TEST_F(ParameterSets, FactoryMakesNothingForTypesWithoutAClass) {
+    for (const std::uint8_t setType : {0, 14, 79, 100, 255}) {
+        SCOPED_TRACE(static_cast<int>(setType));
+        EXPECT_EQ(CreateParameterSet(setType), nullptr);
+    }
+}
+
+TEST_F(ParameterSets, LayoutFlagsFollowTheClass) {
+    struct Case {
+        std::uint8_t setType;
+        bool expandInline;
+        bool listLayout;
+    };
+    const Case cases[] = {
+        {1, false, true}, {17, false, true}, {19, false, true},
+        {2, true, true},  {22, true, true},  {47, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.setType));
+        const std::unique_ptr<Tmethodparameters> set = CreateParameterSet(c.setType);
+        EXPECT_EQ(set->ExpandInline, c.expandInline);
+        EXPECT_EQ(set->ListLayout, c.listLayout);
+    }
+    const std::unique_ptr<Tdynamiclistparameters> list = CreateDynamicList(2);
+    EXPECT_FALSE(list->ExpandInline);
+    EXPECT_FALSE(list->ListLayout);
+}
+
+TEST_F(ParameterSets, NewMainMethodSetIndexesEveryInUsePathDownToTheListCells) {
+    Tmainmethodparameters set;
+    set.RebuildIndex();
+    EXPECT_EQ(set.Count(), 98);
+    EXPECT_EQ(set.Param(1).Working.Name, "Method");
+    EXPECT_EQ(set.Param(98).Working.Name, "Mconfig");
+    EXPECT_EQ(set.IndexOfName("Method"), 1);
+    EXPECT_GT(set.IndexOfName("Levels.E[5]"), 0);
+    EXPECT_GT(set.IndexOfName("Levels.time[5]"), 0);
+    EXPECT_EQ(set.IndexOfName("Levels.E[6]"), -1);
+    EXPECT_GT(set.IndexOfName("vs Eoc.Monitor time"), 0);
+    EXPECT_GT(set.IndexOfName("Data Options.Area"), 0);
+    // "I_Levels" is not in use, so neither it nor its cells are indexed.
+    EXPECT_EQ(set.IndexOfName("I_Levels"), -1);
+    EXPECT_EQ(set.IndexOfName("I_Levels.I[1]"), -1);
+    EXPECT_NEAR(set.ParamByName("Scanrate").Working.Value, 0.05, 1e-17);
+    EXPECT_EQ(set.ParamByName("Current Range").GetValueText(), "1mA");
+    EXPECT_EQ(set.ParamByName("Potential range").GetValueText(), "4V");
+    EXPECT_EQ(set.ParamByName("Title").GetValueText(), "Scan 1");
+}
+
+TEST_F(ParameterSets, MainMethodChildSetsAreMadeByTheirNumbers) {
+    Tmainmethodparameters set;
+    set.RebuildIndex();
+    struct Case {
+        const char* name;
+        const std::type_info& type;
+        std::int32_t count;
+    };
+    const Case cases[] = {
+        {"vs Eoc", typeid(TOCPmethodparameters), 7},
+        {"PulseDefinition", typeid(TpBuilderparameters), 20},
+        {"BiStat", typeid(TBipotmethodparameters), 5},
+        {"Data Options", typeid(TdataOptionparameters), 23},
+        {"Report", typeid(Treportparameters), 2},
+        {"Levels", typeid(Tdynamiclistparameters), 10},
+        {"Frequencies", typeid(Tdynamiclistparameters), 10},
+        {"Stages", typeid(Tdynamiclistparameters), 10},
+        {"Pretreatment", typeid(Tdynamiclistparameters), 0},
+        {"Tessel32_offsets", typeid(Tdynamiclistparameters), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tmethodparameter* parameter = nullptr;
+        for (std::int32_t i = 1; i <= set.Count(); ++i)
+            if (set.Param(i).Working.Name == c.name) parameter = &set.Param(i);
+        ASSERT_NE(parameter, nullptr);
+        ASSERT_NE(parameter->ChildSet, nullptr);
+        EXPECT_EQ(typeid(*parameter->ChildSet), c.type);
+        EXPECT_EQ(parameter->ChildSet->Count(), c.count);
+    }
+}
+
+TEST_F(ParameterSets, DynamicListsStartWithTheirTemplateAndInitialRows) {
+    struct Case {
+        std::uint8_t listType;
+        std::int32_t columns;
+        std::int32_t rows;
+        const char* firstCell;
+    };
+    const Case cases[] = {
+        {0, 1, 0, nullptr},    {1, 1, 0, nullptr},   {2, 2, 8, "E[1]"},    {3, 2, 8, "I[1]"},
+        {4, 2, 8, "freq[1]"},  {5, 2, 8, "freq[1]"}, {6, 5, 8, "Par[1]"},  {7, 1, 0, nullptr},
+        {8, 2, 8, "Id[1]"},    {9, 12, 0, nullptr},  {10, 7, 0, nullptr},  {11, 2, 0, nullptr},
+        {12, 2, 5, "Line[1]"}, {13, 0, 0, nullptr},  {255, 0, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.listType));
+        const std::unique_ptr<Tdynamiclistparameters> list = CreateDynamicList(c.listType);
+        EXPECT_EQ(list->ColCount(), c.columns);
+        EXPECT_EQ(list->RowCount(), c.rows);
+        if (c.firstCell != nullptr) {
+            EXPECT_EQ(list->Items(1, 1).Working.Name, c.firstCell);
+        }
+    }
+}
+
+TEST_F(ParameterSets, AnalogInputListNamesItsRowsByChannel) {
+    const std::unique_ptr<Tdynamiclistparameters> list = CreateDynamicList(8);
+    const char* const expected[] = {"channel 1", "channel 2", "channel 3", "channel 4",
+                                    "channel 5", "channel 6", "channel 7", "channel 8"};
+    ASSERT_EQ(list->RowCount(), 8);
+    for (std::int32_t r = 1; r <= 8; ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(list->Items(1, r).GetValueText(), expected[r - 1]);
+        EXPECT_EQ(list->Items(2, r).GetValueText(), "false");
+    }
+}
+
+TEST_F(ParameterSets, BatchLineListRowsCarryTheirPropertiesSet) {
+    const std::unique_ptr<Tdynamiclistparameters> list = CreateDynamicList(12);
+    ASSERT_EQ(list->RowCount(), 5);
+    Tmethodparameter& properties = list->Items(2, 5);
+    EXPECT_EQ(properties.Working.Name, "Properties[5]");
+    ASSERT_NE(properties.ChildSet, nullptr);
+    EXPECT_EQ(typeid(*properties.ChildSet), typeid(Tbatchlineparameters));
+}
+
+TEST_F(ParameterSets, ResultHeaderAndOptionSets) {
+    Toperationalparameters header;
+    EXPECT_EQ(Names(header, 1, header.Count()),
+              "starttime|endtime|serialnumber|software|firmware|timing|config1");
+    Toptionresults options;
+    EXPECT_EQ(Names(options, 1, options.Count()), "QR|Peaks|Corrosion|Levels|ECN|Solarcell");
+    struct Case {
+        std::int32_t index;
+        const std::type_info& type;
+    };
+    const Case cases[] = {
+        {2, typeid(Tpeakanalysisparameters)},      {3, typeid(Tcorrosionanalysisparameters)},
+        {4, typeid(Tendpointanalysisparameters)},  {5, typeid(Tecndcparameters)},
+        {6, typeid(Tsolarcellanalysisparameters)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        ASSERT_NE(options.Param(c.index).ChildSet, nullptr);
+        EXPECT_EQ(typeid(*options.Param(c.index).ChildSet), c.type);
+    }
+}
+
+TEST_F(ParameterSets, AnalysisSetsNameTheirTypeAndWriteItFirst) {
+    struct Case {
+        std::unique_ptr<Tanalysisparameters> set;
+        const char* firstLines;
+    };
+    Case cases[] = {
+        {std::make_unique<Timpedanceanalysisparameters>(),
+         "AnalysisType=Impedance\r\nEquation=R1*R2\r\nCircuit=25\r\n"},
+        {std::make_unique<Tcorrosionanalysisparameters>(), "AnalysisType=Corrosion\r\nArea=1\r\n"},
+        {std::make_unique<Tsolarcellanalysisparameters>(), "AnalysisType=SolarCell\r\nArea=1\r\n"},
+        {std::make_unique<Tpeakanalysisparameters>(),
+         "AnalysisType=Peakanalysis\r\nConstruct from=whole peak\r\n"},
+        {std::make_unique<Tendpointanalysisparameters>(),
+         "AnalysisType=Endpointanalysis\r\nSearch for=plateau\r\n"},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.firstLines);
+        std::string stream;
+        c.set->SaveToStream(stream);
+        EXPECT_THAT(stream, testing::StartsWith(c.firstLines));
+    }
+}
+
+TEST_F(ParameterSets, AnalysisSetReadsItsOwnTextBack) {
+    Tcorrosionanalysisparameters written;
+    written.Param(1).Working.Value = 2.5;
+    written.Param(4).Working.Flag = true;
+    std::string stream;
+    written.SaveToStream(stream);
+
+    int hookCalls = 0;
+    ProgramParameterFramework().MethodChangedHook = [&](std::uint8_t) { ++hookCalls; };
+    Tcorrosionanalysisparameters read;
+    read.LoadFromStream(stream);
+    EXPECT_EQ(read.Param(1).Working.Value, 2.5);
+    EXPECT_TRUE(read.Param(4).Working.Flag);
+
+    // A peak set starts with a choice; reading it must not pass that choice on as a method.
+    Tpeakanalysisparameters peaks;
+    std::string peakStream;
+    peaks.SaveToStream(peakStream);
+    peaks.LoadFromStream(peakStream);
+    EXPECT_EQ(hookCalls, 0);
+}
+
+TEST_F(ParameterSets, AnalysisSetCutsARewrittenStreamToTheNewText) {
+    Timpedanceanalysisparameters set;
+    std::string stream(100000, '~');
+    set.SaveToStream(stream);
+    EXPECT_EQ(stream.find('~'), std::string::npos);
+    EXPECT_THAT(stream, testing::EndsWith("allow negative=false\r\n"));
+}
+
+}  // namespace
