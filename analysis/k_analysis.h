@@ -15,8 +15,8 @@ class TZtLine;
 
 // Smooths column 2 of the line in place with the Savitzky-Golay weights of level 1, 2 or 3
 // (5, 11 or 25 points). Every new value is computed from the unchanged data; the first and last
-// half-window rows keep their values. Any other level, or a line of at most one window minus a
-// point, leaves the line unchanged.
+// half-window rows keep their values. Any other level, or a line of no more than two half
+// windows (4, 10 or 24 rows), leaves the line unchanged.
 void SmoothLineSG(TZtLine& line, int level);
 
 // As SmoothLineSG on an array (position p stands for row p + 1).

@@ -48,7 +48,7 @@ LineCoefficients LinearRegression(int n, std::span<const long double> x,
 
 // Local slope of column 2 against column 1 over the five rows i-2..i+2 (1-based), with i first
 // limited to 3..Count-3. An exactly zero slope is returned as 1e-18 so that callers may divide
-// by it.
+// by it. On lines of fewer than 6 rows the window starts before row 1, whose rows read as 1e-12.
 long double SlopeAtPoint(const TZtLine& line, int i);
 
 // Straight line through the positions Round(H*fStart)..Round(H*fEnd) of y (H its last
