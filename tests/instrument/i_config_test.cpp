@@ -197,6 +197,9 @@ TEST(IConfig, PhaseIsTrueAngleInEveryQuadrant) {
         {-1, -0.0L, 180},
         {2, 0, 0},
         {0, 0, 0},
+        // A zero real part of either sign is the origin, not the negative real axis.
+        {-0.0L, 0, 0},
+        {-0.0L, -0.0L, 0},
         // 180 - atan(2) in degrees.
         {-1, 2, 116.56505117707798935L},
         // atan(1e-5) in degrees: a tiny real part still gives the true angle.
