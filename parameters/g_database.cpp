@@ -255,6 +255,13 @@ PathIndexList ReadFileLines(const std::filesystem::path& path) {
 
 }  // namespace
 
+std::string AnalysisTypeOfText(std::string_view text) {
+    const std::string_view first =
+        text.substr(0, text.find_first_of(std::string_view("\r\n\0", 3)));
+    if (!IsAnalysisTypeLine(first)) return {};
+    return std::string(first.substr(kAnalysisTypeKey.size()));
+}
+
 std::string BoolToText(bool value) { return value ? "true" : "false"; }
 
 bool TextToBool(std::string_view text) { return text == "true"; }

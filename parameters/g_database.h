@@ -95,6 +95,10 @@ inline constexpr std::array<SiPrefix, 11> SiPrefixes = {{
     {"T", 1e12L},
 }};
 
+// The analysis type name ("Impedance", "Corrosion", ...) of a set text whose first line is
+// "AnalysisType=" + name, as analysis sets write it; "" when the first line is not one.
+std::string AnalysisTypeOfText(std::string_view text);
+
 // "true" or "false".
 std::string BoolToText(bool value);
 // True only for the exact text "true".
