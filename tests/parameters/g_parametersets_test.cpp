@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <typeinfo>
 
 #include "parameters/choice_lists.h"
 #include "parameters/test_parameter_sets.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -21,6 +25,18 @@ protected:
         ProgramChoiceLists().Reset();
     }
 };
+
+std::string FileBytes(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// Written once from a new main method set and proof-read line by line against the main table
+// and the writing rules (children of false booleans left out, list counts before their cells,
+// groups and their children written, lines not in use left out, CR LF).
+std::filesystem::path GoldenMainMethodFile() {
+    return std::filesystem::path(__FILE__).parent_path() / "data" / "default_main_method.kmf";
+}
 
 std::string Names(Tmethodparameters& set, std::int32_t first, std::int32_t last) {
     std::string names;
@@ -324,6 +340,36 @@ TEST_F(ParameterSets, AnalysisSetCutsARewrittenStreamToTheNewText) {
     set.SaveToStream(stream);
     EXPECT_EQ(stream.find('~'), std::string::npos);
     EXPECT_THAT(stream, testing::EndsWith("allow negative=false\r\n"));
+}
+
+TEST_F(ParameterSets, DefaultMainMethodFileMatchesTheGoldenFile) {
+    const std::string golden = FileBytes(GoldenMainMethodFile());
+    ASSERT_FALSE(golden.empty());
+    TempDir dir;
+    Tmainmethodparameters set;
+    set.SaveToFile(dir / "default.kmf");
+    EXPECT_EQ(FileBytes(dir / "default.kmf"), golden);
+    std::string stream;
+    set.SaveToStream(stream);
+    EXPECT_EQ(stream, golden);
+}
+
+TEST_F(ParameterSets, GoldenMainMethodFileReadsBackUnchanged) {
+    Tmainmethodparameters set;
+    set.RebuildIndex();
+    // Move values away from their defaults, so that reading has something to put back.
+    set.ParamByName("Scanrate").Working.Value = 0.125;
+    set.ParamByName("Title").Working.Text = "changed";
+    set.ParamByName("Current Range").Working.Index = 0;
+    set.ParamByName("Levels.time[3]").Working.Value = 7;
+    set.ParamByName("Data Options.AnalogInputData.Id[8]").Working.Text = "changed";
+    set.ParamByName("PulseDefinition.E5").Working.Value = 1;
+
+    set.LoadFromFile(GoldenMainMethodFile());
+    EXPECT_EQ(set.UnreadLines, 0);
+    TempDir dir;
+    set.SaveToFile(dir / "again.kmf");
+    EXPECT_EQ(FileBytes(dir / "again.kmf"), FileBytes(GoldenMainMethodFile()));
 }
 
 }  // namespace
