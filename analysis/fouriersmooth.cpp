@@ -92,6 +92,9 @@ long double WindowWeight(int type, long double t) {
 void FFT(TZtLine& line, int reColumn, int imColumn, int sign) {
     CheckColumn(line, reColumn);
     CheckColumn(line, imColumn);
+    if (reColumn == imColumn)
+        throw FftArgumentError("FFT needs two different columns, not column " +
+                               platform::IntToStr(reColumn) + " twice");
     const std::int32_t count = line.Count();
     if (sign != 1 && sign != -1)
         throw FftArgumentError("FFT direction " + platform::IntToStr(sign) +

@@ -25,8 +25,8 @@ constexpr std::array<const char*, 6> kWindowTypeNames = {"square", "Bartlett", "
 // In-place radix-2 transform of rows 1..Count, real part in reColumn, imaginary part in
 // imColumn: X(k) = sum over j of x(j) exp(+2 pi i sign (j-1)(k-1) / Count), unscaled in both
 // directions (an inverse divides by Count itself). Other columns stay as they are. Throws
-// FftArgumentError unless Count is 0 or a power of two and sign is 1 or -1, and
-// platform::RangeError for a column outside the line; the line is unchanged then.
+// FftArgumentError unless Count is 0 or a power of two, sign is 1 or -1 and the columns
+// differ, and platform::RangeError for a column outside the line; the line is unchanged then.
 void FFT(TZtLine& line, int reColumn, int imColumn, int sign);
 
 // Removes the straight line through the means of the first and last ten rows from columns 2

@@ -140,6 +140,7 @@ TEST(FFT, RejectsWhatItCannotTransformAndLeavesTheLineUnchanged) {
          "cannot transform 3 rows: the FFT needs a power of two (pad the line to 4 rows)"},
         {"sign 0", 8, 2, 3, 0, "FFT direction 0 is invalid: use 1 (forward) or -1 (inverse)"},
         {"sign 2", 8, 2, 3, 2, "FFT direction 2 is invalid: use 1 (forward) or -1 (inverse)"},
+        {"one column", 8, 2, 2, 1, "FFT needs two different columns, not column 2 twice"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
