@@ -190,6 +190,14 @@ TEST_F(ParameterSets, NewMainMethodSetIndexesEveryInUsePathDownToTheListCells) {
     EXPECT_EQ(set.ParamByName("Title").GetValueText(), "Scan 1");
 }
 
+TEST_F(ParameterSets, UnknownPathsFallBackToTheMainTableDefaults) {
+    Tcorrosionanalysisparameters set;
+    set.RebuildIndex();
+    EXPECT_EQ(set.ParamByName("Scanrate").Working.Value, 0.05);
+    EXPECT_EQ(set.ParamByName("N samples").Working.IntValue, 100);
+    EXPECT_EQ(set.ParamByName("no such path").Working.Name, "");
+}
+
 TEST_F(ParameterSets, MainMethodChildSetsAreMadeByTheirNumbers) {
     Tmainmethodparameters set;
     set.RebuildIndex();
