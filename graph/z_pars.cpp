@@ -21,6 +21,8 @@ constexpr std::array<std::uint32_t, Tcoloretc::kColorCount> kDefaultColors = {
 constexpr std::uint32_t kBackground = 0xFFF0F0;
 constexpr std::uint32_t kLowlitBackground = 0xFFF8F8;
 constexpr std::uint32_t kDataBackground = 0xFFFFFF;
+// Below 2^62 a tick value and 1 minus it round to a 64-bit integer.
+constexpr long double kLargestCountedTick = 0x1p62L;
 
 template <class T>
 constexpr PropertyType TypeOf() {
@@ -253,11 +255,15 @@ std::uint32_t ShadeColor(std::uint8_t step, std::uint32_t start, std::uint32_t e
 void TickLabel(std::int32_t mode, std::string& text, long double v) {
     text.clear();
     if (!(std::fabs(platform::Frac(v)) < 0.01L && v >= 0.99L)) return;
+    if (mode == 0) {
+        text = platform::FloatToStr(v);
+        return;
+    }
+    // Labels are drawn, and drawing never raises: a tick value too large for any scan or
+    // standard number gets no label rather than a range error.
+    if (!(v < kLargestCountedTick)) return;
     const std::int64_t n = platform::Round(v);
     switch (mode) {
-        case 0:
-            text = platform::FloatToStr(v);
-            break;
         case 1:
             text = "scan " + platform::IntToStr(n);
             break;

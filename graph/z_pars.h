@@ -209,7 +209,8 @@ private:
 // moves towards the end byte by (|end - start| x step) >> 8; the fourth byte is start's.
 std::uint32_t ShadeColor(std::uint8_t step, std::uint32_t start, std::uint32_t end);
 
-// Tick label text for a tick value v (mode = tickstrnr): empty unless v >= 0.99 and v is within
-// 0.01 of a whole number; then 0 the shortest general float form, 1 "scan n", 2 "scan m" with
-// m = (1 - v) rounded, 3 "Sample" for n = 1 else "Std." followed by n - 1; other modes empty.
+// Tick label text for a tick value v (mode = tickstrnr): empty unless v >= 0.99 and v lies less
+// than 0.01 above a whole number; then 0 the shortest general float form, 1 "scan n", 2 "scan m"
+// with m = (1 - v) rounded, 3 "Sample" for n = 1 else "Std." followed by n - 1; other modes
+// empty. Never throws: modes 1..3 leave values too large to count (2^62 and above) empty.
 void TickLabel(std::int32_t mode, std::string& text, long double v);

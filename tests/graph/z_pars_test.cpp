@@ -117,7 +117,8 @@ TEST(TickLabel, LabelsOnlyWholeTickValues) {
         {1, 3.004L, "scan 3"}, {1, 0.5L, ""},       {1, 2.5L, ""},          {1, 2.995L, ""},
         {1, 0.995L, ""},       {1, 1.0L, "scan 1"}, {3, 1.0L, "Sample"},    {3, 4.0L, "Std.3"},
         {2, 3.0L, "scan -2"},  {0, 2.0L, "2"},      {0, 12.005L, "12.005"}, {4, 5.0L, ""},
-        {0, -3.0L, ""},  // below 0.99
+        {0, 1e20L, "1E20"},    {1, 1e20L, ""},      {2, 1e20L, ""},         {3, 1e20L, ""},
+        {0, -3.0L, ""},  // below 0.99; the 1e20 rows: too large to count, yet drawn quietly
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.mode << " " << static_cast<double>(c.v));
