@@ -213,7 +213,7 @@ void InstallParameterSetFactories(ParameterFramework& framework) {
 }
 
 Tmainmethodparameters::Tmainmethodparameters() {
-    FillParameterSet(*this, DescriptorTable(1), false);
+    FillParameterSet(*this, DescriptorTable(1), /*expandInline=*/false);
 }
 
 TBipotmethodparameters::TBipotmethodparameters() { FillParameterSet(*this, DescriptorTable(2)); }
@@ -251,12 +251,14 @@ Tfixedgainmethodparameters::Tfixedgainmethodparameters() {
 }
 
 TdataOptionparameters::TdataOptionparameters() {
-    FillParameterSet(*this, DescriptorTable(17), false);
+    FillParameterSet(*this, DescriptorTable(17), /*expandInline=*/false);
 }
 
 Tprocessendpoint::Tprocessendpoint() { FillParameterSet(*this, DescriptorTable(18)); }
 
-Treportparameters::Treportparameters() { FillParameterSet(*this, DescriptorTable(19), false); }
+Treportparameters::Treportparameters() {
+    FillParameterSet(*this, DescriptorTable(19), /*expandInline=*/false);
+}
 
 Tdatareductionparameters::Tdatareductionparameters() {
     FillParameterSet(*this, DescriptorTable(20));
