@@ -219,8 +219,12 @@ void TZtContainer::ClearLabels() {
 
 void TZtContainer::ShareLineList(Tztlinelist* list) {
     if (list != nullptr) {
-        ownLines_.reset();
-        lines_ = list;
+        // The own list handed back is kept as it is: freeing it would leave the container
+        // reading a dead list.
+        if (list != ownLines_.get()) {
+            ownLines_.reset();
+            lines_ = list;
+        }
         Notify(kNotifyChanged);
     } else if (ownLines_ == nullptr) {
         ownLines_ = std::make_unique<Tztlinelist>();

@@ -184,8 +184,8 @@ public:
                   long double z);
     void ClearLabels();
     // A list: use it instead of the own curves (never freed here; its owner keeps it alive
-    // until the container is unshared or gone). None: go back to an own, empty list when the
-    // curves were shared.
+    // until the container is unshared or gone); the container's own list stays its own. None:
+    // go back to an own, empty list when the curves were shared. Notifies unless given none.
     void ShareLineList(Tztlinelist* list);
     void SetOwnOutlook(bool on);
     // Widens [min, max] to the data of `column` over the visible, included curves; true when

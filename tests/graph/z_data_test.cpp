@@ -427,6 +427,16 @@ TEST(TZtdata, SharedLineListSurvivesTheContainer) {
     }
     EXPECT_EQ(shared.Count(), 1);
     EXPECT_EQ(shared.GetLine(1)->Count(), 4);
+
+    // Sharing the container's own list keeps it: there is nothing to free.
+    TZtdata own;
+    Graph g("own", &log, &own);
+    log.clear();
+    own.ShareLineList(&own.LineList());
+    EXPECT_FALSE(own.ExternalLines());
+    EXPECT_EQ(own.LineCount(), 16);
+    EXPECT_EQ(own.GetValue(3, 16, 32), 16);
+    EXPECT_THAT(log, ElementsAre("own"));
 }
 
 TEST(TZtdata, GetRangeWidensOnlyTheExceededSide) {
