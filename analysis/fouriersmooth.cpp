@@ -277,15 +277,15 @@ void TFFTtransform::StartEdit() {
     }
 }
 
-void TFFTtransform::ClearWithMirror(std::int32_t row) {
-    for (std::int32_t r : {row, length_ - row + 2}) {
+void TFFTtransform::ClearBinWithMirror(std::int32_t bin) {
+    for (std::int32_t r : {bin + 1, length_ - bin + 1}) {
         if (r < 1 || r > length_) continue;
         edit_->Put(2, r, 0.0L);
         edit_->Put(3, r, 0.0L);
     }
 }
 
-std::int32_t TFFTtransform::FrequencyRow(long double f) const {
+std::int32_t TFFTtransform::FrequencyBin(long double f) const {
     std::int64_t k = platform::Round(length_ * 0.5L * CheckedDivide(f, nyquist_));
     if (k < 1) k = 1;
     if (k > length_ / 2) k = length_ / 2;
@@ -300,7 +300,7 @@ std::int32_t TFFTtransform::BandHalfWidth(long double bw) const {
 void TFFTtransform::ClearBand(std::int32_t centre, std::int32_t halfWidth) {
     for (std::int64_t i = std::int64_t{centre} - halfWidth; i <= std::int64_t{centre} + halfWidth;
          ++i)
-        if (i > 1 && i <= length_ / 2) ClearWithMirror(static_cast<std::int32_t>(i));
+        if (i >= 1 && i <= length_ / 2) ClearBinWithMirror(static_cast<std::int32_t>(i));
 }
 
 void TFFTtransform::InverseFiltered() {
@@ -320,11 +320,10 @@ void TFFTtransform::InverseTransform() {
 
 void TFFTtransform::LowPass(long double fc) {
     StartEdit();
-    const std::int32_t k = FrequencyRow(fc);
-    // Rows k .. N - k + 1 as the cut-off band, widened by the mirror N - k + 2 of row k so that
-    // no half of a cleared frequency stays behind.
-    const std::int32_t last = std::min(length_, length_ - k + 2);
-    for (std::int32_t r = std::max(1, k); r <= last; ++r) {
+    // Bins k .. N - k: every frequency from k * df up together with its mirror; the mean and
+    // the frequencies below the cut-off stay.
+    const std::int32_t k = FrequencyBin(fc);
+    for (std::int32_t r = k + 1; r <= length_ - k + 1; ++r) {
         edit_->Put(2, r, 0.0L);
         edit_->Put(3, r, 0.0L);
     }
@@ -333,13 +332,13 @@ void TFFTtransform::LowPass(long double fc) {
 
 void TFFTtransform::BandReject(long double f0, long double bw) {
     StartEdit();
-    ClearBand(FrequencyRow(f0), BandHalfWidth(bw));
+    ClearBand(FrequencyBin(f0), BandHalfWidth(bw));
     InverseFiltered();
 }
 
 void TFFTtransform::BandRejectHarmonics(long double f0, long double bw) {
     StartEdit();
-    std::int64_t k = FrequencyRow(f0);
+    std::int64_t k = FrequencyBin(f0);
     const std::int32_t w = BandHalfWidth(bw);
     do {
         ClearBand(static_cast<std::int32_t>(k), w);

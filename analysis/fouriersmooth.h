@@ -64,9 +64,9 @@ public:
     void ComputeSpectrum();
     // The unfiltered inverse into the output line's y (rows 1..source count).
     void InverseTransform();
-    // Clears the frequency rows from bin Round(fc / df) - 1 up, with their mirrors, and inverts.
+    // Clears the frequency bins from Round(fc / df) up, with their mirrors, and inverts.
     void LowPass(long double fc);
-    // Clears the rows Round(f0 / df) -+ Round(bw / (2 df)) and their mirrors, and inverts.
+    // Clears the bins Round(f0 / df) -+ Round(bw / (2 df)) and their mirrors, and inverts.
     void BandReject(long double f0, long double bw);
     // As BandReject at f0, 2 f0, 4 f0, 8 f0 ... below the Nyquist frequency, then inverts.
     void BandRejectHarmonics(long double f0, long double bw);
@@ -83,12 +83,15 @@ private:
     void PadToPowerOfTwo();
     // Copies y and z of the frequency line into the edit line.
     void StartEdit();
-    // Rows `row` and its mirror N - row + 2 of the edit line get y = z = 0.
-    void ClearWithMirror(std::int32_t row);
-    // Frequency row of f: Round(f / df), limited to 1..N/2.
-    std::int32_t FrequencyRow(long double f) const;
-    // Half width in rows of a band of bw: Round(bw / (2 df)).
+    // Frequency bin b (row b + 1) and its mirror bin N - b (row N - b + 1) of the edit line get
+    // y = z = 0, so the filtered spectrum stays conjugate-symmetric and the output real.
+    void ClearBinWithMirror(std::int32_t bin);
+    // Frequency bin of f: Round(f / df), limited to 1..N/2. Bin b lies at b * df, where the
+    // spectrum shows it.
+    std::int32_t FrequencyBin(long double f) const;
+    // Half width in bins of a band of bw: Round(bw / (2 df)).
     std::int32_t BandHalfWidth(long double bw) const;
+    // Bins centre - halfWidth .. centre + halfWidth within 1..N/2; the mean (bin 0) is kept.
     void ClearBand(std::int32_t centre, std::int32_t halfWidth);
     // Inverse transform of the edit line, scaled by 1/N, into the output line's y.
     void InverseFiltered();

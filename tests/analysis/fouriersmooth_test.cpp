@@ -339,25 +339,30 @@ TEST(TFFTtransform, FiltersRemoveWholeComponents) {
         std::function<long double(long double)> expected;
     };
     const Case cases[] = {
-        // k = 6: rows 6..60 (bins 5..59) are cleared, bins 0..4 and their mirrors stay.
+        // k = 6: bins 6..58 are cleared, bins 0..5 and their mirrors stay.
         {"low pass", [](TFFTtransform& f) { f.LowPass(6); },
-         [](long double t) { return 2 + Cos(2, t) + Cos(5, t) + Cos(12, t); },
-         [](long double t) { return 2 + Cos(2, t); }},
-        {"low pass below 1.5 df clears everything", [](TFFTtransform& f) { f.LowPass(1.4L); },
-         [](long double t) { return 2 + Cos(2, t); }, [](long double) { return 0.0L; }},
+         [](long double t) { return 2 + Cos(2, t) + Cos(5, t) + Cos(12, t) + Cos(6, t); },
+         [](long double t) { return 2 + Cos(2, t) + Cos(5, t); }},
+        {"low pass below 1.5 df keeps only the mean", [](TFFTtransform& f) { f.LowPass(1.4L); },
+         [](long double t) { return 2 + Cos(1, t) + Cos(2, t); }, [](long double) { return 2.0L; }},
         {"low pass at the Nyquist frequency", [](TFFTtransform& f) { f.LowPass(40); },
-         [](long double t) { return 2 + Cos(2, t) + Cos(12, t); },
-         [](long double t) { return 2 + Cos(2, t) + Cos(12, t); }},
-        // k = 8, w = Round(2 / 2) = 1: rows 7..9 and their mirrors.
+         [](long double t) { return 2 + Cos(2, t) + Cos(12, t) + Cos(31, t); },
+         [](long double t) { return 2 + Cos(2, t) + Cos(12, t) + Cos(31, t); }},
+        // k = 8, w = Round(2 / 2) = 1: bins 7..9 and their mirrors.
         {"band reject", [](TFFTtransform& f) { f.BandReject(8, 2); },
          [](long double t) { return 2 + Cos(8, t) + Cos(20, t); },
          [](long double t) { return 2 + Cos(20, t); }},
-        // A band of width 0 clears row k alone, which holds bin k - 1: rows 5, 10, 20 take out
-        // 4, 9 and 19 Hz, each with its mirror.
+        {"band reject at the edge keeps the mean", [](TFFTtransform& f) { f.BandReject(1, 2); },
+         [](long double t) { return 2 + Cos(1, t) + Cos(2, t) + Cos(3, t); },
+         [](long double t) { return 2 + Cos(3, t); }},
+        // A band of width 0 clears exactly the bins at 5, 10 and 20 Hz, each with its mirror;
+        // their neighbours stay.
         {"narrow harmonic notches", [](TFFTtransform& f) { f.BandRejectHarmonics(5, 0); },
-         [](long double t) { return 1 + Cos(4, t) + Cos(9, t) + Cos(12, t) + Cos(19, t); },
-         [](long double t) { return 1 + Cos(12, t); }},
-        // notches around rows 4, 8, 16 (k doubles while below N/2 = 32)
+         [](long double t) {
+             return 1 + Cos(4, t) + Cos(5, t) + Cos(10, t) + Cos(12, t) + Cos(20, t) + Cos(21, t);
+         },
+         [](long double t) { return 1 + Cos(4, t) + Cos(12, t) + Cos(21, t); }},
+        // notches around bins 4, 8, 16 (k doubles while below N/2 = 32)
         {"band reject harmonics", [](TFFTtransform& f) { f.BandRejectHarmonics(4, 2); },
          [](long double t) { return 1 + Cos(4, t) + Cos(8, t) + Cos(12, t) + Cos(16, t); },
          [](long double t) { return 1 + Cos(12, t); }},
