@@ -79,7 +79,14 @@ void TZtBaseVariableList::CheckWrite(std::int32_t c, std::int32_t r) const {
 
 void TZtBaseVariableList::WriteElement(std::int32_t c, std::int32_t r, const std::uint8_t* source) {
     CheckWrite(c, r);
-    if (r > capacity_) Grow(r);
+    if (r > capacity_) {
+        // The source may be an element of this block, which growing frees.
+        const std::vector<std::uint8_t> element(source, source + elementSize_);
+        Grow(r);
+        count_ = r;
+        std::memcpy(data_.data() + Offset(c, r), element.data(), element.size());
+        return;
+    }
     if (r > count_) count_ = r;
     std::memcpy(data_.data() + Offset(c, r), source, static_cast<std::size_t>(elementSize_));
 }
@@ -105,14 +112,14 @@ void TZtBaseVariableList::InsertRow(std::int32_t r, std::span<const std::uint8_t
     if (!source.empty() && source.size() < static_cast<std::size_t>(rowSize_))
         throw platform::RangeError();
     const std::int32_t newCount = CheckedInt32(std::int64_t{count_} + 1);
-    if (newCount > capacity_) Grow(newCount);
     const std::size_t row = static_cast<std::size_t>(rowSize_);
+    // The source may be a row of this block, which growing frees and moving shifts.
+    std::vector<std::uint8_t> bytes(row, 0);
+    if (!source.empty()) std::memcpy(bytes.data(), source.data(), row);
+    if (newCount > capacity_) Grow(newCount);
     std::uint8_t* at = data_.data() + Offset(1, r);
     std::memmove(at + row, at, static_cast<std::size_t>(count_ - r + 1) * row);
-    if (source.empty())
-        std::memset(at, 0, row);
-    else
-        std::memcpy(at, source.data(), row);
+    std::memcpy(at, bytes.data(), row);
     count_ = newCount;
 }
 

@@ -207,7 +207,7 @@ public:
 
     // Stores one element (ElementSize bytes from source) at column c, row r, growing the block
     // and raising the count as needed. Throws "varlist : writing" for c outside 1..Columns or
-    // r < 1, before anything changes.
+    // r < 1, before anything changes. source may be an element of this table.
     void WriteElement(std::int32_t c, std::int32_t r, const std::uint8_t* source);
     // Checked read access. Throws " varlist : reading beyond max element" for r > Count or
     // c > Columns, " varlist : reading zero element" for r < 1 or c < 1.
@@ -216,8 +216,8 @@ public:
     std::uint8_t* RowPointer(std::int32_t r);
     const std::uint8_t* RowPointer(std::int32_t r) const;
 
-    // Opens row r (1..Count+1) filled from source (RowSize bytes) or zeros when source is empty.
-    // Throws "invalid insertion index".
+    // Opens row r (1..Count+1) filled from source (RowSize bytes, may be a row of this table)
+    // or zeros when source is empty. Throws "invalid insertion index".
     void InsertRow(std::int32_t r, std::span<const std::uint8_t> source = {});
     // Removes row r (1..Count). Throws "invalid deletion index".
     void DeleteRow(std::int32_t r);

@@ -385,6 +385,39 @@ TEST(TZtBaseVariableList, InsertAndDeleteRows) {
     }
 }
 
+TEST(TZtBaseVariableList, CopiesFromItsOwnBlockTakeTheBytesBeforeAnythingMoves) {
+    struct Case {
+        const char* name;
+        std::int32_t capacity;  // 3 rows: a capacity of 3 makes the block grow
+        std::function<void(TZtextendedList&)> copy;
+        std::vector<long double> column1;
+    };
+    const Case cases[] = {
+        {"row 2 inserted at 1",
+         10,
+         [](TZtextendedList& t) {
+             t.InsertRow(1, {t.RowPointer(2), 30});
+         },
+         {2, 1, 2, 3}},
+        {"row 2 inserted at 1, growing",
+         3,
+         [](TZtextendedList& t) {
+             t.InsertRow(1, {t.RowPointer(2), 30});
+         },
+         {2, 1, 2, 3}},
+        {"element (1, 2) written to row 5, growing",
+         3,
+         [](TZtextendedList& t) { t.WriteElement(1, 5, t.ElementPointer(1, 2)); },
+         {1, 2, 3, 0, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto table = MakeRows(3, c.capacity);
+        c.copy(*table);
+        EXPECT_EQ(Column(*table, 1), c.column1);
+    }
+}
+
 TEST(TZtBaseVariableList, DeleteFirstKeepsTheBlock) {
     auto table_ = MakeRows(5);
     TZtextendedList& table = *table_;
