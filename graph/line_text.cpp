@@ -7,7 +7,6 @@
 #include "graph/z_data.h"
 #include "platform/errors.h"
 #include "platform/number_text.h"
-#include "platform/rounding.h"
 
 namespace {
 
@@ -57,13 +56,16 @@ public:
         while (end < text_.size() && text_[end] != kFs && text_[end] != ' ') ++end;
         if (end == text_.size()) Truncated("end of an item");
         const std::string_view digits = text_.substr(pos_, end - pos_);
+        // Counts are 32-bit: a wider number is as invalid as letters.
         std::int64_t value = 0;
-        if (!platform::TryStrToIntDecimal(digits, value))
+        if (!platform::TryStrToIntDecimal(digits, value) ||
+            value < std::numeric_limits<std::int32_t>::min() ||
+            value > std::numeric_limits<std::int32_t>::max())
             throw platform::ConvertError("'" + std::string(digits) +
                                          "' is not a valid integer value");
         pos_ = end;
         SkipPastRs();
-        return platform::CheckedNarrow<std::int32_t>(value);
+        return static_cast<std::int32_t>(value);
     }
 
     // Number of RS characters from the reading position on: an upper bound of the items left.
