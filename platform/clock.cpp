@@ -17,10 +17,16 @@ constexpr double kMsPerDay = 86'400'000.0;
 IClock::~IClock() = default;
 
 bool WaitUntil(IClock& clock, std::uint32_t timeoutMs, const std::function<bool()>& done) {
-    const std::uint32_t start = clock.TickCount();
+    // Summed pass by pass in 64 bits: one difference against the start tick forgets every
+    // full turn of the counter, so a time-out near 2^32 ms could be stepped over for ever.
+    std::uint32_t last = clock.TickCount();
+    std::uint64_t elapsed = 0;
     for (;;) {
         if (done()) return true;
-        if (TicksSince(start, clock.TickCount()) >= timeoutMs) return false;
+        const std::uint32_t now = clock.TickCount();
+        elapsed += TicksSince(last, now);
+        last = now;
+        if (elapsed >= timeoutMs) return false;
         clock.ProcessMessages();
         // Without this the real clock would spin a core at full load for the whole wait.
         clock.Sleep(1);

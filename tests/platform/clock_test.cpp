@@ -59,6 +59,18 @@ TEST(WaitUntil, TimesOutAcrossTheWrapInVirtualTime) {
     EXPECT_GT(checks, 1);
 }
 
+TEST(WaitUntil, EndsWhenTheTimeoutIsSteppedOverNearTheWrap) {
+    // A slow simulated device moves time on by 2^30 ms whenever time moves, so each pass of
+    // the wait takes 2^31 + 2 ms. Differences of 32-bit ticks from the start then read
+    // 2^31 + 2, 4, 2^31 + 6, ... and never reach 0xFFFFFFFF; the wait must still end.
+    VirtualClock clock;
+    clock.AddActor([&] { clock.Sleep(0x40000000); });
+    int checks = 0;
+    // Gives up after 100 checks so that a wait that never times out fails instead of hanging.
+    EXPECT_FALSE(WaitUntil(clock, 0xFFFFFFFF, [&] { return ++checks > 100; }));
+    EXPECT_EQ(checks, 3);  // at 0, 2^31 + 2 and 2^32 + 4 ms
+}
+
 TEST(WaitUntil, ReturnsWhenASimulatedDeviceAnswers) {
     VirtualClock clock(500);
     bool answered = false;
