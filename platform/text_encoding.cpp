@@ -225,8 +225,21 @@ void WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
         }
         done += static_cast<std::size_t>(n);
     }
+    // The data must be on disk before the rename: otherwise a crash soon after can leave
+    // the new name pointing at an empty or partial file, with the old content gone.
+    while (::fsync(file.Get()) != 0) {
+        if (errno != EINTR) fail(errno);
+    }
     if (file.Close() != 0) fail(errno);
     if (::rename(temp.c_str(), target.c_str()) != 0) fail(errno);
+    // Best effort: make the rename itself durable. The file is already complete under its
+    // name, so a folder that cannot be synced is no reason to report a failure.
+    const int folder = ::open(target.parent_path().empty() ? "." : target.parent_path().c_str(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
 }
 
 }  // namespace platform

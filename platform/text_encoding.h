@@ -25,8 +25,9 @@ std::string DecodeFileText(std::string_view bytes);
 // Whole file through DecodeFileText. Throws FileError naming the path and the reason.
 std::string ReadTextFile(const std::filesystem::path& path);
 
-// Writes bytes to a temporary file in the same folder and renames it over path, so a
-// failure leaves the old file as it was. Throws FileError naming the path and the reason.
+// Writes bytes to a temporary file in the same folder, flushes it to disk and renames it
+// over path, so a failure or a crash leaves the old file as it was. Throws FileError naming
+// the path and the reason.
 void WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace platform
