@@ -22,7 +22,9 @@ sudo_cmd=()
 if [ "${#missing[@]}" -gt 0 ]; then
     echo "Installing: ${missing[*]}"
     "${sudo_cmd[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
+    # Through env: sudo drops the caller's environment, and a package that asks a question
+    # (tzdata does) would otherwise wait for an answer on a machine without a terminal.
+    "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
 
 # The number-text tests also run under a German locale.
