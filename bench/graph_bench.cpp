@@ -1,8 +1,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "graph/line_text.h"
 #include "graph/z_data.h"
 
 namespace {
@@ -50,5 +52,27 @@ void BM_AppendToVectorReference(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_AppendToVectorReference)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+// Reading a curve list back from its escaped text: the same 100,000 rows split into few long or
+// many short curves must cost about the same per row.
+void BM_ReadLineListText(benchmark::State& state) {
+    const auto curves = static_cast<std::int32_t>(state.range(0));
+    const auto rows = static_cast<std::int32_t>(state.range(1));
+    Tztlinelist list;
+    for (std::int32_t i = 1; i <= curves; ++i)
+        for (std::int32_t r = 1; r <= rows; ++r) list.GetLine(i)->Append(r, 0.5L * r, i);
+    const std::string text = EscapeLineBreaks(LineListToText(list));
+    for (auto _ : state) {
+        Tztlinelist back;
+        TextToLineList(text, back);
+        benchmark::DoNotOptimize(back.Count());
+    }
+    state.SetItemsProcessed(state.iterations() * curves * rows);
+}
+BENCHMARK(BM_ReadLineListText)
+    ->Args({10, 10'000})
+    ->Args({1'000, 100})
+    ->Args({5'000, 20})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

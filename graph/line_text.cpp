@@ -1,6 +1,5 @@
 #include "graph/line_text.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -68,10 +67,17 @@ public:
         return static_cast<std::int32_t>(value);
     }
 
-    // Number of RS characters from the reading position on: an upper bound of the items left.
-    std::size_t ItemsLeft() const {
-        return static_cast<std::size_t>(
-            std::count(text_.begin() + static_cast<std::ptrdiff_t>(pos_), text_.end(), kRs));
+    // Number of RS characters from the reading position on (an upper bound of the items left),
+    // counted only up to `enough`: a list reader asks once per curve, and counting the whole
+    // rest each time would make reading a list quadratic in its length.
+    std::size_t ItemsLeft(std::int32_t enough) const {
+        const std::size_t limit =
+            enough < 0 ? std::string_view::npos : static_cast<std::size_t>(enough);
+        std::size_t found = 0;
+        for (std::size_t at = text_.find(kRs, pos_); at != std::string_view::npos && found < limit;
+             at = text_.find(kRs, at + 1))
+            ++found;
+        return found;
     }
 
 private:
@@ -156,7 +162,7 @@ void TextToLineAt(std::string_view text, std::size_t& position, TZtLine& line) {
                "columns");
     // Every row is an item: a count beyond the items left is a damaged text, refused before
     // the block is made that large.
-    CheckCount(rows, reader.ItemsLeft(), "rows");
+    CheckCount(rows, reader.ItemsLeft(rows), "rows");
     line.SetCount(rows);
     line.Code = std::string(reader.TextItem());
     for (long double& v : line.HeaderValues) v = platform::StrToFloat(reader.TextItem());
@@ -175,7 +181,7 @@ void TextToLineList(std::string_view text, Tztlinelist& list) {
     ItemReader reader(text, 0);
     list.Name = std::string(reader.TextItem());
     const std::int32_t n = reader.IntegerItem();
-    CheckCount(n, reader.ItemsLeft(), "curves");
+    CheckCount(n, reader.ItemsLeft(n), "curves");
     list.SetCount(n);
     std::size_t position = reader.Position();
     for (std::int32_t i = 1; i <= n; ++i) TextToLineAt(text, position, *list.GetItem(i));
