@@ -54,6 +54,35 @@ bool ParseFloat(std::string_view text, double& out) {
     return true;
 }
 
+// Display text in the unit of `prefix` into base units. The prefix shifts the decimal
+// exponent of the text, so the number is rounded once, exactly as the same value written in
+// base units would be ("0.015" with prefix m reads as "0.015E-3"). Parsing first and then
+// dividing by 1000 rounds twice and can land one step beside a limit, which then fails its own
+// range check. False when the text is not a number.
+bool ParseDisplayNumber(std::string_view text, std::int32_t prefix, long double& out) {
+    long double number = 0;
+    if (!platform::TryStrToFloat(text, number)) return false;
+    if (!std::isfinite(static_cast<double>(number))) return false;
+    CheckPrefix(prefix);
+    out = number;
+    if (prefix == 0) return true;
+    const std::size_t first = text.find_first_not_of(' ');
+    const std::string_view trimmed = text.substr(first, text.find_last_not_of(' ') + 1 - first);
+    const std::size_t e = trimmed.find_first_of("Ee");
+    std::int64_t exponent = 0;
+    constexpr std::int64_t kExponentLimit = 1000000;
+    const bool exponentRead = e == std::string_view::npos ||
+                              (platform::TryStrToIntDecimal(trimmed.substr(e + 1), exponent) &&
+                               exponent > -kExponentLimit && exponent < kExponentLimit);
+    const std::string shifted = std::string(trimmed.substr(0, e)) + "E" +
+                                platform::IntToStr(exponent + std::int64_t{3} * prefix);
+    if (exponentRead && platform::TryStrToFloat(shifted, out)) return true;
+    // Only a magnitude near the ends of the range gets here; it needs no exact rounding.
+    const auto power = static_cast<long double>(ThousandPower(prefix));
+    out = prefix < 0 ? number / power : number * power;
+    return true;
+}
+
 // An optional sign and decimal digits, nothing else, within 64 bits.
 bool ParseInteger(std::string_view text, std::int64_t& out) {
     return platform::TryStrToIntDecimal(text, out);
@@ -358,8 +387,14 @@ bool Tmethodparameter::SetFromText(std::string_view text, bool displayForm) {
     switch (Working.Kind) {
         case ParameterKind::Float: {
             double number = 0;
-            if (!ParseFloat(text, number)) return fail();
-            Working.Value = displayForm ? ValueFromPrefixed(number, Working.Prefix) : number;
+            if (displayForm) {
+                long double scaled = 0;
+                if (!ParseDisplayNumber(text, Working.Prefix, scaled)) return fail();
+                number = static_cast<double>(scaled);
+            } else if (!ParseFloat(text, number)) {
+                return fail();
+            }
+            Working.Value = number;
             return true;
         }
         case ParameterKind::Integer:
@@ -397,12 +432,12 @@ bool Tmethodparameter::SetFromText(std::string_view text, bool displayForm) {
 bool Tmethodparameter::CheckDisplayText(std::string_view text) {
     const std::string& name = Working.Name;
     if (Working.Kind == ParameterKind::Float) {
-        double number = 0;
-        if (!ParseFloat(text, number)) {
+        long double scaled = 0;
+        if (!ParseDisplayNumber(text, Working.Prefix, scaled)) {
             LastError = "Numerical format required for " + name;
             return false;
         }
-        const double v = ValueFromPrefixed(number, Working.Prefix);
+        const auto v = static_cast<double>(scaled);
         if (v > Working.Max) {
             LastError = name + " must be lower than " + MaxText() + UnitText();
             return false;

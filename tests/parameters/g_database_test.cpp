@@ -254,6 +254,14 @@ TEST_F(ParameterTest, FloatFromTextScalesOnlyDisplayText) {
         {Float("f", 0, 0, 1E9, 2, "Hz", ""), "2.5", true, 2.5e6},
         {Float("E", 0, -10, 10, 0, "V", ""), " -1.5e-3 ", false, -0.0015},
         {Float("E", 0, -10, 10, 0, "V", ""), "+2E2", true, 200},
+        // Display text reads as the same decimal number in base units would: dividing the
+        // parsed 0.015 by 1000 gives 1.4999999999999999E-5, one step below the table's limit.
+        {Float("amp", 0.01, 1.5E-5, 0.25, -1, "V", "0.0##"), "0.015", true, 1.5E-5},
+        {Float("amp", 0.01, 1.5E-5, 0.25, -1, "V", "0.0##"), " 1.5e-2 ", true, 1.5E-5},
+        {Float("E", 0, -1, 1, -1, "V", ""), "2.1", true, 0.0021},
+        {Float("Noise", 0, -1E-7, 1E-7, -2, "A", "0.000"), "-0.1", true, -1E-7},
+        {Float("I", 0, -1.1E-9, 1.1E-9, -3, "A", "0.000"), "1.1", true, 1.1E-9},
+        {Float("f", 0, 0, 1E9, 1, "Hz", ""), "0.0123", true, 12.3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.record.Name + " <- " + c.text);
@@ -396,6 +404,14 @@ TEST_F(ParameterTest, CheckDisplayTextReportsRangeAndFormat) {
         {pulse, "400.1", false, "Pulse time must be lower than 400ms"},
         {estart, "-11", false, "E start must be higher than -10.9227 V"},
         {estart, "10.92267", true, ""},
+        // Limits typed as they are shown pass, whatever the prefix.
+        {Float("amp", 0.01, 1.5E-5, 0.25, -1, "V", "0.0##"), "0.015", true, ""},
+        {Float("amp", 0.01, 1.5E-5, 0.25, -1, "V", "0.0##"), "0.0149", false,
+         "amp must be higher than 0.015mV"},
+        {Float("Noise_10uA", 0, -1E-7, 1E-7, -2, "A", "0.000"), "0.100", true, ""},
+        {Float("Noise_10uA", 0, -1E-7, 1E-7, -2, "A", "0.000"), "-0.100", true, ""},
+        {Float("+1nA", 0, 0, 1.1E-9, -3, "A", "0.000"), "1.100", true, ""},
+        {Float("ADCgain X", 0.001, 1.51E-4, 1, -1, "V", "0.0000"), "0.1510", true, ""},
         {samples, "2048", true, ""},
         {samples, "2049", false, "N samples must be lower than 2048"},
         {samples, "5", true, ""},
