@@ -58,11 +58,10 @@ bool ParseFloat(std::string_view text, double& out) {
 // exponent of the text, so the number is rounded once, exactly as the same value written in
 // base units would be ("0.015" with prefix m reads as "0.015E-3"). Parsing first and then
 // dividing by 1000 rounds twice and can land one step beside a limit, which then fails its own
-// range check. False when the text is not a number.
+// range check. False when the text is not a number; the result may lie beyond a double.
 bool ParseDisplayNumber(std::string_view text, std::int32_t prefix, long double& out) {
     long double number = 0;
     if (!platform::TryStrToFloat(text, number)) return false;
-    if (!std::isfinite(static_cast<double>(number))) return false;
     CheckPrefix(prefix);
     out = number;
     if (prefix == 0) return true;
@@ -391,6 +390,8 @@ bool Tmethodparameter::SetFromText(std::string_view text, bool displayForm) {
                 long double scaled = 0;
                 if (!ParseDisplayNumber(text, Working.Prefix, scaled)) return fail();
                 number = static_cast<double>(scaled);
+                // A double cannot hold it; an infinity would be written as text no reader takes.
+                if (!std::isfinite(number)) return fail();
             } else if (!ParseFloat(text, number)) {
                 return fail();
             }

@@ -285,6 +285,16 @@ TEST_F(ParameterTest, BadNumberTextKeepsTheValue) {
     }
 }
 
+TEST_F(ParameterTest, DisplayTextBeyondTheDoubleRangeKeepsTheValue) {
+    std::unique_ptr<Tmethodparameter> holder;
+    Tmethodparameter& p = Made(Float("f", 1000, 0, 1E7, 4, "Hz", "0.0"), holder);
+    EXPECT_FALSE(p.SetDisplayText("1e300")) << "1e312 Hz does not fit a double";
+    EXPECT_EQ(p.Working.Value, 1000);
+    EXPECT_EQ(p.LastError, "improper input format for f");
+    EXPECT_TRUE(p.SetDisplayText("1e290"));
+    EXPECT_EQ(p.GetValueText(), "1E302");
+}
+
 TEST_F(ParameterTest, OtherKindsConvertText) {
     struct Case {
         p_parrecord record;
@@ -400,6 +410,9 @@ TEST_F(ParameterTest, CheckDisplayTextReportsRangeAndFormat) {
         {Scanrate(), "0.001", true, ""},
         {Scanrate(), "0.0009", false, "Scanrate must be higher than 0.001mV/s"},
         {Scanrate(), "fast", false, "Numerical format required for Scanrate"},
+        // A number beyond the range of a double is still a number, just out of range.
+        {Scanrate(), "1e400", false, "Scanrate must be lower than 10000000000mV/s"},
+        {Scanrate(), "-1e400", false, "Scanrate must be higher than 0.001mV/s"},
         {pulse, "400", true, ""},
         {pulse, "400.1", false, "Pulse time must be lower than 400ms"},
         {estart, "-11", false, "E start must be higher than -10.9227 V"},
