@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -16,6 +17,15 @@ namespace platform {
 namespace {
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+// The reason of a failed file operation in English whatever the process locale, like the
+// other file errors of the program (error_code::message() follows LC_MESSAGES).
+std::string ReasonText(const std::error_code& error) {
+    if (error.category() == std::system_category() || error.category() == std::generic_category()) {
+        if (const char* text = ::strerrordesc_np(error.value()); text != nullptr) return text;
+    }
+    return error.message();
+}
 
 std::string_view Trim(std::string_view text) {
     const std::size_t first = text.find_first_not_of(" \t");
@@ -94,7 +104,7 @@ IniFile::IniFile(std::filesystem::path path) : path_(std::move(path)) {
     std::error_code error;
     const bool present = std::filesystem::exists(path_, error);
     if (error)
-        throw FileError("cannot read settings file " + path_.string() + ": " + error.message());
+        throw FileError("cannot read settings file " + path_.string() + ": " + ReasonText(error));
     if (!present) return;
     const std::string text = ReadTextFile(path_);
 

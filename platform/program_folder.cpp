@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -16,6 +17,15 @@ namespace platform {
 namespace {
 
 constexpr const char* kFallbackSubfolder = ".local/share/KelvoSoft";
+
+// The reason of a failed file operation in English whatever the process locale, like the
+// other file errors of the program (error_code::message() follows LC_MESSAGES).
+std::string ReasonText(const std::error_code& error) {
+    if (error.category() == std::system_category() || error.category() == std::generic_category()) {
+        if (const char* text = ::strerrordesc_np(error.value()); text != nullptr) return text;
+    }
+    return error.message();
+}
 
 }  // namespace
 
@@ -41,7 +51,7 @@ std::filesystem::path ProgramFolder::Resolve(const std::filesystem::path& exeDir
     std::filesystem::create_directories(fallback, error);
     if (error || !std::filesystem::is_directory(fallback))
         throw FileError("cannot create the settings folder " + fallback.string() + ": " +
-                        (error ? error.message() : std::string("not a folder")) +
+                        (error ? ReasonText(error) : std::string("not a folder")) +
                         " (the program folder " + exeDir.string() + " is not writable either)");
     return fallback;
 }
@@ -50,7 +60,8 @@ std::filesystem::path ProgramFolder::ExecutableFolder() {
     std::error_code error;
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error)
-        throw FileError("cannot find the program's folder from /proc/self/exe: " + error.message());
+        throw FileError("cannot find the program's folder from /proc/self/exe: " +
+                        ReasonText(error));
     return exe.parent_path();
 }
 

@@ -320,6 +320,12 @@ TEST(IniFile, FailuresReportTheFileAndKeepWhatIsStored) {
     // update would overwrite.
     fs::create_directories(temp / "folder.ini" / "inside");
     EXPECT_THROW(IniFile(temp / "folder.ini"), FileError);
+    // The reason is English under any locale, like every other file error.
+    fs::create_symlink("loop.ini", temp / "loop.ini");
+    EXPECT_THAT([&] { IniFile{temp / "loop.ini"}; },
+                testing::ThrowsMessage<FileError>(
+                    testing::StrEq("cannot read settings file " + (temp / "loop.ini").string() +
+                                   ": Too many levels of symbolic links")));
 
     IniFile nowhere(temp / "missing" / "s.ini");
     nowhere.WriteString("S", "a", "1");

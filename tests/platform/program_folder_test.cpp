@@ -45,7 +45,12 @@ TEST(ProgramFolder, ResolveFailsWhenTheFallbackCannotBeCreated) {
         ASSERT_NE(f, nullptr);
         std::fclose(f);
     }
-    EXPECT_THROW(ProgramFolder::Resolve(temp / "missing", homeDir), FileError);
+    // The reason is English under any locale.
+    EXPECT_THAT([&] { ProgramFolder::Resolve(temp / "missing", homeDir); },
+                testing::ThrowsMessage<FileError>(testing::StrEq(
+                    "cannot create the settings folder " +
+                    (homeDir / ".local/share/KelvoSoft").string() + ": Not a directory (the " +
+                    "program folder " + (temp / "missing").string() + " is not writable either)")));
 }
 
 TEST(ProgramFolder, OverrideWinsUntilReset) {
