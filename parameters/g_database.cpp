@@ -543,7 +543,9 @@ Tmethodparameter& Tmethodparameters::Items(std::int32_t /*col*/, std::int32_t ro
 }
 
 void Tmethodparameters::LoadFromStream(std::string_view stream) {
-    PathIndexList lines = SplitLines(platform::DecodeFileText(stream));
+    // A stream may carry binary data behind the NUL that ends its text; those bytes must not
+    // decide how the text before them is decoded.
+    PathIndexList lines = SplitLines(platform::DecodeFileText(stream.substr(0, stream.find('\0'))));
     if (lines.empty()) {
         UnreadLines = 0;
         return;
