@@ -769,10 +769,14 @@ std::int32_t Tdynamiclistparameters::RowCount() const {
 }
 
 Tmethodparameter& Tdynamiclistparameters::Items(std::int32_t col, std::int32_t row) {
-    const std::int32_t cell = (row - 1) * ColCount() + col;
+    // Worked out in 64 bits: a wild row must raise as a list index does, not wrap around.
+    const std::int64_t cell = (std::int64_t{row} - 1) * ColCount() + col;
     if (cell > Count())
         ProgramParameterFramework().ShowMessage("index out bounds " + platform::IntToStr(cell));
-    return Param(cell);
+    if (cell < 1) throw EztlistError("list index 0 out of bounds");
+    if (cell > std::numeric_limits<std::int32_t>::max())
+        throw EztlistError("objectlist :illegal count");
+    return Param(static_cast<std::int32_t>(cell));
 }
 
 void Tdynamiclistparameters::SetCount(std::int32_t rows) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -991,6 +992,18 @@ TEST_F(DynamicListTest, ItemsPastTheEndReportAndGrow) {
     ProgramParameterFramework().MessageSink = nullptr;
     list_->Items(1, 5);  // no sink: nothing shown, no failure
     EXPECT_EQ(list_->Count(), 9);
+}
+
+TEST_F(DynamicListTest, CellNumbersBeyondAnyListRaise) {
+    Fill(2);
+    const std::int32_t maxRow = std::numeric_limits<std::int32_t>::max();
+    EXPECT_THAT([&] { list_->Items(1, maxRow); },
+                ThrowsMessage<EztlistError>(StrEq("objectlist :illegal count")));
+    ASSERT_EQ(sink_.Messages().size(), 1u);
+    EXPECT_EQ(sink_.Messages()[0].text, "index out bounds 4294967293");
+    EXPECT_THAT([&] { list_->Items(1, -maxRow); },
+                ThrowsMessage<EztlistError>(StrEq("list index 0 out of bounds")));
+    EXPECT_EQ(list_->Count(), 4);
 }
 
 TEST_F(DynamicListTest, EmptyTemplateHasNoRows) {
