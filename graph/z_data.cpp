@@ -38,10 +38,7 @@ bool TZtLine::IsAssignableFrom(const TZtBaseVariableList& source) const {
     return dynamic_cast<const TZtLine*>(&source) != nullptr;
 }
 
-void TZtLine::SetDataOption(std::int32_t i, long double v) {
-    if (i < 1 || i > 3) throw platform::RangeError();
-    DataOptions[static_cast<std::size_t>(i - 1)] = v;
-}
+void TZtLine::SetDataOption(std::int32_t i, long double v) { DataOptions[i] = v; }
 
 void TZtLine::Append(long double x, long double y, long double z) {
     const std::int32_t row = Count() + 1;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "graph/one_based_array.h"
 #include "graph/z_fielddefs.h"
 #include "graph/z_lists.h"
 
@@ -26,10 +27,10 @@ public:
     std::string Name;
     std::string Code = "000";  // only the first 3 characters are used (GetCode)
     std::int32_t Tag = 0;      // for the curve's owner
-    // Data options 1..3 of the measurement ("E_correction", "Area", "Cap0") at [0..2].
-    std::array<long double, 3> DataOptions{};
-    // Three values carried through Assign and the curve text, at [0..2].
-    std::array<long double, 3> HeaderValues{};
+    // Data options 1..3 of the measurement: 1 "E_correction", 2 "Area", 3 "Cap0".
+    OneBasedArray<long double, 3> DataOptions{};
+    // Values 1..3 carried through Assign and the curve text.
+    OneBasedArray<long double, 3> HeaderValues{};
 
     // Table copy, then Name, Tag and HeaderValues; Visible, Included, Code and DataOptions
     // stay. The source must be a TZtLine ("varlist: different variabletypes").

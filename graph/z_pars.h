@@ -7,6 +7,7 @@
 #include <string>
 #include <variant>
 
+#include "graph/one_based_array.h"
 #include "graph/z_strans.h"
 
 class TZtGraph;
@@ -198,8 +199,8 @@ public:
     Tdataoutlook mdataoutlook;
     Taxisoutlook maxisoutlook;
     TZtGraph* Owner() const { return owner_; }
-    // Hidden flags of curves 1..64 at [0..63].
-    std::array<bool, kHiddenLineCount> mhiddenlines{};
+    // Hidden flags of curves 1..64.
+    OneBasedArray<bool, kHiddenLineCount> mhiddenlines{};
 
 private:
     TZtGraph* owner_;

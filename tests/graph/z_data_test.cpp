@@ -78,10 +78,21 @@ TEST(TZtLine, NewCurveAndRowWriters) {
     line.CopyZToY();
     EXPECT_THAT(Column(line, 2), ElementsAre(9, 1, 12));
 
+    // Data options and header values are numbered 1..3, as every caller names them.
     line.SetDataOption(2, 0.5L);
-    EXPECT_EQ(line.DataOptions[1], 0.5L);
+    line.SetDataOption(3, 7.0L);
+    EXPECT_EQ(line.DataOptions[2], 0.5L);
+    EXPECT_EQ(line.DataOptions[3], 7.0L);
+    line.HeaderValues[3] = 9.0L;
+    EXPECT_EQ(line.HeaderValues[3], 9.0L);
+    EXPECT_THAT(line.HeaderValues, ElementsAre(0, 0, 9));
     EXPECT_THROW(line.SetDataOption(0, 1), platform::RangeError);
     EXPECT_THROW(line.SetDataOption(4, 1), platform::RangeError);
+    for (std::int32_t i : {0, 4}) {
+        SCOPED_TRACE(i);
+        EXPECT_THROW(static_cast<void>(line.DataOptions[i]), platform::RangeError);
+        EXPECT_THROW(static_cast<void>(line.HeaderValues[i]), platform::RangeError);
+    }
 }
 
 TEST(TZtLine, GetCodeKeepsThreeCharacters) {

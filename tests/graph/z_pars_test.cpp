@@ -242,6 +242,12 @@ TEST(TZtAattributes, NewBundleHasDefaultParts) {
     const TZtAattributes settings;
     EXPECT_EQ(settings.Owner(), nullptr);
     for (bool hidden : settings.mhiddenlines) EXPECT_FALSE(hidden);
+    TZtAattributes hiding;
+    hiding.mhiddenlines[64] = true;  // flags of curves 1..64
+    EXPECT_EQ(hiding.mhiddenlines.size(), 64u);
+    EXPECT_TRUE(hiding.mhiddenlines[64]);
+    EXPECT_THROW(static_cast<void>(hiding.mhiddenlines[0]), platform::RangeError);
+    EXPECT_THROW(static_cast<void>(hiding.mhiddenlines[65]), platform::RangeError);
     EXPECT_EQ(settings.mlegends.TitleLabel, "Title");
     EXPECT_EQ(settings.mcoloretc.BGcolor(), 0xFFF0F0u);
     EXPECT_EQ(settings.mdataoutlook.linestyle, 1);
