@@ -107,7 +107,8 @@ bool TextToBool(std::string_view text);
 // A value in base units from a number in the unit of SI prefix index `prefix` (-6..4), and
 // back. Scaling goes through exact powers of ten (dividing by 1000^k for negative prefixes),
 // so "400" with prefix m is exactly 0.4. Throws platform::RangeError for a prefix outside
-// -6..4.
+// -6..4. Display text does not come through here: its prefix shifts the decimal exponent of
+// the text, so it is rounded once ("0.015" in mV is exactly 1.5E-5, which 0.015 / 1000 is not).
 double ValueFromPrefixed(double number, std::int32_t prefix);
 double PrefixedFromValue(double value, std::int32_t prefix);
 
