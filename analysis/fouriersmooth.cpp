@@ -238,6 +238,9 @@ void TFFTtransform::SetWindowType(std::int32_t type) {
 void TFFTtransform::PadToPowerOfTwo() {
     const std::int32_t n = sourceCount_;
     if (length_ == n) return;
+    // Read first: an empty source has no second row, and that line error is its failure
+    // rather than the 0 / 0 of a mean over no values.
+    const long double dx = padded_->Get(1, 2) - padded_->Get(1, 1);
     // The mean of the last ten values (of all of them in a shorter line) continues the data,
     // so the jump at the end of the record stays small.
     const std::int32_t first = std::max(1, n - 9);
@@ -245,7 +248,6 @@ void TFFTtransform::PadToPowerOfTwo() {
     for (std::int32_t r = first; r <= n; ++r) sum += padded_->Get(2, r);
     const long double mean =
         CheckedDivide(CheckedValue(sum), static_cast<long double>(n - first + 1));
-    const long double dx = padded_->Get(1, 2) - padded_->Get(1, 1);
     for (std::int32_t r = n + 1; r <= length_; ++r) {
         padded_->Put(1, r, r * dx);
         padded_->Put(2, r, mean);

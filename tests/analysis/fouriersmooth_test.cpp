@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "graph/z_data.h"
+#include "graph/z_lists.h"
 #include "platform/errors.h"
 
 namespace {
@@ -282,6 +283,17 @@ TEST(TFFTtransform, ZeroIntervalIsAMathError) {
     TZtLine spectrum;
     TZtLine output;
     EXPECT_THROW(TFFTtransform(*source, 0.0L, spectrum, output), DivisionByZeroError);
+}
+
+TEST(TFFTtransform, EmptySourceIsALineErrorAndChangesNothing) {
+    // There is no second row to take the padding step from.
+    TZtLine source;
+    auto spectrum = Sampled(3, 1.0L, [](long double t) { return t; });
+    auto output = Sampled(2, 1.0L, [](long double t) { return t; });
+    EXPECT_THAT([&] { TFFTtransform(source, 1.0L, *spectrum, *output); },
+                ThrowsMessage<EztlistError>(StrEq(" varlist : reading beyond max element")));
+    EXPECT_EQ(spectrum->Count(), 3);
+    EXPECT_EQ(output->Count(), 2);
 }
 
 TEST(TFFTtransform, SpectrumShowsEachBinAtItsOwnFrequency) {
