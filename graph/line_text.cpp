@@ -98,12 +98,22 @@ private:
     std::size_t pos_;
 };
 
+// A curve value as the writer gives it. Besides numbers the writer emits "NAN", "INF" and
+// "-INF" for values a measurement can produce (an overflowing conversion, 0/0 in a derived
+// column); reading them back keeps such a curve loadable instead of losing it whole.
+long double CurveValue(std::string_view text) {
+    if (text == "NAN") return std::numeric_limits<long double>::quiet_NaN();
+    if (text == "INF") return std::numeric_limits<long double>::infinity();
+    if (text == "-INF") return -std::numeric_limits<long double>::infinity();
+    return platform::StrToFloat(text);
+}
+
 // Next value of a row's text: up to the next blank or the end of the row; then the blanks
 // behind it are skipped.
 long double NextRowValue(std::string_view row, std::size_t& pos) {
     std::size_t end = row.find(' ', pos);
     if (end == std::string_view::npos) end = row.size();
-    const long double value = platform::StrToFloat(row.substr(pos, end - pos));
+    const long double value = CurveValue(row.substr(pos, end - pos));
     pos = end;
     while (pos < row.size() && row[pos] == ' ') ++pos;
     return value;
@@ -165,7 +175,7 @@ void TextToLineAt(std::string_view text, std::size_t& position, TZtLine& line) {
     CheckCount(rows, reader.ItemsLeft(rows), "rows");
     line.SetCount(rows);
     line.Code = std::string(reader.TextItem());
-    for (long double& v : line.HeaderValues) v = platform::StrToFloat(reader.TextItem());
+    for (long double& v : line.HeaderValues) v = CurveValue(reader.TextItem());
     for (std::int32_t r = 1; r <= rows; ++r) {
         const std::string_view row = reader.TextItem();
         std::size_t pos = 0;

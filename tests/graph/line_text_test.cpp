@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -76,6 +78,21 @@ TEST(LineText, CurveRoundTripsToSixDigits) {
     TextToLine(EscapeLineBreaks(LineToText(empty)), emptyBack);
     EXPECT_EQ(emptyBack.Count(), 0);
     EXPECT_EQ(emptyBack.Name, "none");
+}
+
+TEST(LineText, NonFiniteValuesSurviveARoundTrip) {
+    TZtLine line;
+    line.HeaderValues = {std::numeric_limits<long double>::infinity(), 0, 0};
+    line.Append(1, std::numeric_limits<long double>::quiet_NaN(),
+                -std::numeric_limits<long double>::infinity());
+
+    TZtLine back;
+    TextToLine(EscapeLineBreaks(LineToText(line)), back);
+    ASSERT_EQ(back.Count(), 1);
+    EXPECT_EQ(back.HeaderValues[1], std::numeric_limits<long double>::infinity());
+    EXPECT_EQ(back.Get(1, 1), 1.0L);
+    EXPECT_TRUE(std::isnan(back.Get(2, 1)));
+    EXPECT_EQ(back.Get(3, 1), -std::numeric_limits<long double>::infinity());
 }
 
 TEST(LineText, ListRoundTripsInOrder) {
