@@ -323,8 +323,9 @@ void TFFTtransform::InverseTransform() {
 void TFFTtransform::LowPass(long double fc) {
     StartEdit();
     // Bins k .. N - k: every frequency from k * df up together with its mirror; the mean and
-    // the frequencies below the cut-off stay.
-    const std::int32_t k = FrequencyBin(fc);
+    // the frequencies below the cut-off stay. A single point has bin 0 only (FrequencyBin
+    // gives 0 there); starting at bin 1 keeps it and writes nothing beyond row N.
+    const std::int32_t k = std::max(FrequencyBin(fc), 1);
     for (std::int32_t r = k + 1; r <= length_ - k + 1; ++r) {
         edit_->Put(2, r, 0.0L);
         edit_->Put(3, r, 0.0L);

@@ -392,6 +392,31 @@ TEST(TFFTtransform, FiltersRemoveWholeComponents) {
     }
 }
 
+TEST(TFFTtransform, OnePointSourceIsItsOwnMeanThroughEveryFilter) {
+    // N = 1 holds bin 0 only, which no filter clears.
+    struct Case {
+        const char* name;
+        std::function<void(TFFTtransform&)> filter;
+    };
+    const Case cases[] = {
+        {"inverse", [](TFFTtransform& f) { f.InverseTransform(); }},
+        {"low pass", [](TFFTtransform& f) { f.LowPass(0.1L); }},
+        {"band reject", [](TFFTtransform& f) { f.BandReject(0.1L, 1); }},
+        {"band reject harmonics", [](TFFTtransform& f) { f.BandRejectHarmonics(0.1L, 1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto source = Sampled(1, 1.0L, [](long double) { return 5.0L; });
+        TZtLine spectrum;
+        TZtLine output;
+        TFFTtransform transform(*source, 1.0L, spectrum, output);
+        transform.ComputeSpectrum();
+        c.filter(transform);
+        ASSERT_EQ(output.Count(), 1);
+        EXPECT_EQ(output.Get(2, 1), 5.0L);
+    }
+}
+
 TEST(TFFTtransform, FiltersStartFromTheSameSpectrum) {
     auto source = Sampled(64, 1.0L / 64, [](long double t) { return 2 + Cos(8, t) + Cos(20, t); });
     TZtLine spectrum;
