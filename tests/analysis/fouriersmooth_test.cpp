@@ -360,6 +360,14 @@ TEST(TFFTtransform, FiltersRemoveWholeComponents) {
         {"low pass at the Nyquist frequency", [](TFFTtransform& f) { f.LowPass(40); },
          [](long double t) { return 2 + Cos(2, t) + Cos(12, t) + Cos(31, t); },
          [](long double t) { return 2 + Cos(2, t) + Cos(12, t) + Cos(31, t); }},
+        // k = Round(2.5) = 2, ties to even: bin 1 stays.
+        {"low pass cut-off halfway between bins", [](TFFTtransform& f) { f.LowPass(2.5L); },
+         [](long double t) { return 2 + Cos(1, t) + Cos(2, t) + Cos(3, t); },
+         [](long double t) { return 2 + Cos(1, t); }},
+        {"low pass above the Nyquist frequency clears only its bin",
+         [](TFFTtransform& f) { f.LowPass(40); },
+         [](long double t) { return 2 + Cos(31, t) + Cos(32, t); },
+         [](long double t) { return 2 + Cos(31, t); }},
         // k = 8, w = Round(2 / 2) = 1: bins 7..9 and their mirrors.
         {"band reject", [](TFFTtransform& f) { f.BandReject(8, 2); },
          [](long double t) { return 2 + Cos(8, t) + Cos(20, t); },
@@ -367,6 +375,10 @@ TEST(TFFTtransform, FiltersRemoveWholeComponents) {
         {"band reject at the edge keeps the mean", [](TFFTtransform& f) { f.BandReject(1, 2); },
          [](long double t) { return 2 + Cos(1, t) + Cos(2, t) + Cos(3, t); },
          [](long double t) { return 2 + Cos(3, t); }},
+        // w = Round(5 / 2) = 2, ties to even: bins 14..18.
+        {"band reject half width halfway", [](TFFTtransform& f) { f.BandReject(16, 5); },
+         [](long double t) { return 2 + Cos(13, t) + Cos(14, t) + Cos(18, t) + Cos(19, t); },
+         [](long double t) { return 2 + Cos(13, t) + Cos(19, t); }},
         // A band of width 0 clears exactly the bins at 5, 10 and 20 Hz, each with its mirror;
         // their neighbours stay.
         {"narrow harmonic notches", [](TFFTtransform& f) { f.BandRejectHarmonics(5, 0); },
@@ -378,6 +390,12 @@ TEST(TFFTtransform, FiltersRemoveWholeComponents) {
         {"band reject harmonics", [](TFFTtransform& f) { f.BandRejectHarmonics(4, 2); },
          [](long double t) { return 1 + Cos(4, t) + Cos(8, t) + Cos(12, t) + Cos(16, t); },
          [](long double t) { return 1 + Cos(12, t); }},
+        // k = 5, w = 10: bands 1..15, 1..20, 10..30; the next centre, 40, is not below
+        // N/2 = 32, so its band (30..50) is not cleared and bin 31 stays.
+        {"harmonic notches stop at half the length",
+         [](TFFTtransform& f) { f.BandRejectHarmonics(5, 20); },
+         [](long double t) { return 1 + Cos(3, t) + Cos(25, t) + Cos(31, t); },
+         [](long double t) { return 1 + Cos(31, t); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

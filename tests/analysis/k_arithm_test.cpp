@@ -36,6 +36,20 @@ TEST(SavGolWeight, AgreesWithTheClosedFormulaAtEveryOffset) {
     for (int i = -2; i <= 2; ++i) EXPECT_NEAR(SavGolWeight(1, i), fivePoint[i + 2] / 35, 1e-18L);
 }
 
+TEST(SavGolWeight, EveryWeightSetSumsToOneAndIsSymmetric) {
+    const int halfWidths[] = {0, 2, 5, 12};
+    for (int level = 1; level <= 3; ++level) {
+        SCOPED_TRACE(level);
+        const int m = halfWidths[level];
+        long double sum = 0.0L;
+        for (int i = -m; i <= m; ++i) {
+            sum += SavGolWeight(level, i);
+            EXPECT_EQ(SavGolWeight(level, i), SavGolWeight(level, -i)) << "offset " << i;
+        }
+        EXPECT_NEAR(sum, 1.0L, 1e-18L);  // 25 rounded weights
+    }
+}
+
 TEST(SavGolWeight, LevelZeroIsOneForAnyOffset) {
     for (int offset : {-1000, -1, 0, 3, 99}) EXPECT_EQ(SavGolWeight(0, offset), 1.0L);
 }
