@@ -9,8 +9,8 @@
 // parameter, in the order in which a set Init-s its parameters. The spans stay valid for the
 // life of the program. Thread-safe (the tables are built once, on first use).
 
-// The table of set type 1..78 (75 shares the table of 27). The service-test set types 36..53
-// and 56 come from TestDescriptorTable. Set types 0, 14 (dynamic lists are made by list
+// The table of set type 1..78 (75 shares the table of 27). The service-test set types 36..39,
+// 42..53 and 56 come from TestDescriptorTable. Set types 0, 14 (dynamic lists are made by list
 // type) and every type above 78 give an empty span.
 std::span<const p_parrecord> DescriptorTable(std::uint8_t setType);
 
