@@ -1,5 +1,6 @@
 #include "parameters/g_database.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -402,10 +403,16 @@ bool Tmethodparameter::SetFromText(std::string_view text, bool displayForm) {
         case ParameterKind::ListCount: {
             std::int64_t number = 0;
             if (!ParseInteger(text, number) || !FitsInt32(number)) return fail();
-            if (Working.Kind == ParameterKind::Integer)
+            if (Working.Kind == ParameterKind::Integer) {
                 Working.IntValue = static_cast<std::int32_t>(number);
-            else
-                Working.Rows = static_cast<std::int32_t>(number);
+                return true;
+            }
+            // A damaged file's row count must not abort a read half-way: a count the list
+            // cannot hold is refused like any other bad text and the rows stay as they are.
+            const auto* list = dynamic_cast<const Tdynamiclistparameters*>(ChildSet.get());
+            const std::int64_t columns = list != nullptr ? std::max(1, list->ColCount()) : 1;
+            if (number < 0 || number * columns > zlists_detail::kGetItemLimit) return fail();
+            Working.Rows = static_cast<std::int32_t>(number);
             return true;
         }
         case ParameterKind::Boolean:

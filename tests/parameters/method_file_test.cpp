@@ -288,6 +288,20 @@ TEST_F(MethodFileTest, ListCountComesBeforeItsCells) {
     EXPECT_EQ(set->UnreadLines, 0);
 }
 
+TEST_F(MethodFileTest, ARowCountTheListCannotHoldKeepsTheRowsAndTheReadGoesOn) {
+    for (const char* count : {"-1", "5001", "99999999999"}) {
+        SCOPED_TRACE(count);
+        std::unique_ptr<SmallSet> set = ChangedSet();
+        const std::int32_t rowsBefore = Levels(*set).RowCount();
+        Read(Reader::File, *set, "a.kmf",
+             std::string("Method=Impedance\r\nvs Eoc=false\r\nTitle=t\r\nLevels=") + count +
+                 "\r\nScanrate=2\r\n");
+        EXPECT_EQ(Levels(*set).RowCount(), rowsBefore);
+        EXPECT_EQ(set->Param(5).Working.Value, 2) << "the line after the bad count is still read";
+        EXPECT_EQ(set->UnreadLines, 0);
+    }
+}
+
 TEST_F(MethodFileTest, WindowsTextIsReadAsUtf8) {
     std::unique_ptr<SmallSet> set = ChangedSet();
     // 0xB5 is the micro sign and 0x80 the euro sign in Windows-1252; neither is valid UTF-8.
