@@ -300,9 +300,11 @@ std::int32_t TFFTtransform::BandHalfWidth(long double bw) const {
 }
 
 void TFFTtransform::ClearBand(std::int32_t centre, std::int32_t halfWidth) {
-    for (std::int64_t i = std::int64_t{centre} - halfWidth; i <= std::int64_t{centre} + halfWidth;
-         ++i)
-        if (i >= 1 && i <= length_ / 2) ClearBinWithMirror(static_cast<std::int32_t>(i));
+    // Limited before looping: a bandwidth typed far too large gives a half width of up to
+    // 2^31 bins, which stepped through one by one would hang the window.
+    const std::int64_t first = std::max<std::int64_t>(std::int64_t{centre} - halfWidth, 1);
+    const std::int64_t last = std::min<std::int64_t>(std::int64_t{centre} + halfWidth, length_ / 2);
+    for (std::int64_t i = first; i <= last; ++i) ClearBinWithMirror(static_cast<std::int32_t>(i));
 }
 
 void TFFTtransform::InverseFiltered() {

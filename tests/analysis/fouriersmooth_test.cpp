@@ -390,6 +390,11 @@ TEST(TFFTtransform, FiltersRemoveWholeComponents) {
         {"band reject harmonics", [](TFFTtransform& f) { f.BandRejectHarmonics(4, 2); },
          [](long double t) { return 1 + Cos(4, t) + Cos(8, t) + Cos(12, t) + Cos(16, t); },
          [](long double t) { return 1 + Cos(12, t); }},
+        // w = 2e9 bins: every bin but the mean, at once rather than bin by bin.
+        {"band far wider than the spectrum",
+         [](TFFTtransform& f) { f.BandRejectHarmonics(1, 4e9L); },
+         [](long double t) { return 1 + Cos(3, t) + Cos(25, t) + Cos(32, t); },
+         [](long double) { return 1.0L; }},
         // k = 5, w = 10: bands 1..15, 1..20, 10..30; the next centre, 40, is not below
         // N/2 = 32, so its band (30..50) is not cleared and bin 31 stays.
         {"harmonic notches stop at half the length",
