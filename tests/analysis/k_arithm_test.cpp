@@ -212,6 +212,16 @@ TEST(RangeRegression, UsesTheRoundedPositionsAndNeverTheLast) {
     const LineCoefficients line = RangeRegression(x, y, 0.66L, 1.0L);
     EXPECT_NEAR(line.slope, 2.0L, 1e-12L);
     EXPECT_NEAR(line.intercept, 1.0L, 1e-9L);
+
+    // The first position counts too: 0 over 66..99 but 34 at 66. N 34, Sy 34, Sxy 2244,
+    // Sx 2805, N Sxx - Sx^2 = 34 * 3272.5: slope -6/35, intercept 1 + 82.5 * 6/35 = 106/7.
+    Values spike(101, 0.0L);
+    spike[65] = -1000.0L;
+    spike[66] = 34.0L;
+    spike[100] = 1000.0L;
+    const LineCoefficients spiked = RangeRegression(x, spike, 0.66L, 1.0L);
+    EXPECT_NEAR(spiked.slope, -6.0L / 35, 1e-15L);
+    EXPECT_NEAR(spiked.intercept, 106.0L / 7, 1e-13L);
 }
 
 TEST(RangeRegression, HalfwayPositionRoundsToEven) {
