@@ -23,10 +23,15 @@ static_assert(std::numeric_limits<long double>::digits == 64,
 // ---------------------------------------------------------------------------------------
 // Exact decimal expansion
 
-// At most this many leading digits of the exact expansion are kept. Every rounding here
-// cuts at 18 significant digits or fewer, and rounding half away from zero looks only at
-// the first dropped digit, so the digits beyond never change a result.
+// At most this many leading digits of the exact expansion are kept, and whether any digit
+// beyond them is non-zero. That is all the rounding to kWrittenDigits below needs.
 constexpr std::size_t kKeptDigits = 20;
+
+// Every writer first takes a value to this many significant digits, rounded to nearest
+// (ties to even), and rounds that decimal again, half away from zero, to the digits shown. A
+// decimal of up to 18 digits survives the trip through long double, so a typed 0.35 is the tie it
+// was typed as and "0.#" writes it as 0.4, not as the 0.3 of its binary value.
+constexpr int kWrittenDigits = 18;
 
 // A short run of decimal digits without heap allocation.
 class DigitString {
@@ -36,19 +41,31 @@ public:
     char operator[](std::size_t i) const { return chars_[i]; }
     char& operator[](std::size_t i) { return chars_[i]; }
     std::string_view view() const { return {chars_, size_}; }
-    // Digits beyond the kept count are dropped.
+    // Digits beyond the kept count are dropped; a dropped non-zero digit is remembered.
     void push_back(char c) {
-        if (size_ < kKeptDigits) chars_[size_++] = c;
+        if (size_ < kKeptDigits) {
+            chars_[size_++] = c;
+        } else if (c != '0') {
+            droppedNonZero_ = true;
+        }
     }
     void Shorten(std::size_t n) { size_ = std::min(size_, n); }
-    void clear() { size_ = 0; }
+    void clear() {
+        size_ = 0;
+        droppedNonZero_ = false;
+    }
     void TrimTrailingZeros() {
         while (size_ > 0 && chars_[size_ - 1] == '0') --size_;
     }
+    // Whether the exact value goes on with non-zero digits after the ones held.
+    bool DroppedNonZero() const { return droppedNonZero_; }
+    void MarkDroppedNonZero() { droppedNonZero_ = true; }
+    void ForgetDropped() { droppedNonZero_ = false; }
 
 private:
     char chars_[kKeptDigits] = {};
     std::size_t size_ = 0;
+    bool droppedNonZero_ = false;
 };
 
 // A finite value as 0.d1d2d3... x 10^exponent. `digits` has no leading zeros and no
@@ -94,14 +111,18 @@ public:
             top[topCount++] = static_cast<char>('0' + v % 10);
         }
         for (int k = topCount; k-- > 0;) out.push_back(top[k]);
-        for (std::size_t i = size_ - 1; i-- > 0 && out.size() < kKeptDigits;) {
-            std::uint32_t v = limbs_[i];
+        std::size_t i = size_ - 1;  // limbs below i are not written yet
+        while (i > 0 && out.size() < kKeptDigits) {
+            std::uint32_t v = limbs_[--i];
             char nine[9];
             for (int k = 8; k >= 0; --k) {
                 nine[k] = static_cast<char>('0' + v % 10);
                 v /= 10;
             }
             for (char c : nine) out.push_back(c);
+        }
+        while (i > 0) {
+            if (limbs_[--i] != 0) out.MarkDroppedNonZero();
         }
         return topCount + static_cast<int>(size_ - 1) * 9;
     }
@@ -168,7 +189,7 @@ void SmallExactDigits(std::uint64_t mantissa, int e, std::size_t wanted, Decimal
             for (; low != 0; low /= 10) reversed[count++] = static_cast<char>('0' + low % 10);
         }
         d.exponent = count;
-        while (count > 0 && d.digits.size() < kKeptDigits) d.digits.push_back(reversed[--count]);
+        while (count > 0) d.digits.push_back(reversed[--count]);  // marks dropped digits
     } else if (fraction != 0) {
         // Skip the leading zeros at once: f * 10^z < 2^k while z stays within the gap
         // between the fraction's width and k.
@@ -196,6 +217,7 @@ void SmallExactDigits(std::uint64_t mantissa, int e, std::size_t wanted, Decimal
             }
         }
     }
+    if (fraction != 0) d.digits.MarkDroppedNonZero();
     d.digits.TrimTrailingZeros();
 }
 
@@ -273,6 +295,25 @@ void RoundSignificant(Decimal& d, int count) {
     }
     d.digits.TrimTrailingZeros();
     if (d.digits.empty()) d.exponent = 0;
+}
+
+// The first rounding of every writer: to kWrittenDigits significant digits, to nearest,
+// ties to even. Needs the digits up to kWrittenDigits + 1 and the dropped-digit mark.
+void RoundToWrittenDigits(Decimal& d) {
+    constexpr auto kCut = static_cast<std::size_t>(kWrittenDigits);
+    if (d.digits.size() > kCut) {
+        const char next = d.digits[kCut];
+        const bool moreAfter = d.digits.size() > kCut + 1 || d.digits.DroppedNonZero();
+        const bool oddLast = (d.digits[kCut - 1] - '0') % 2 != 0;
+        if (next > '5' || (next == '5' && (moreAfter || oddLast))) {
+            RoundSignificant(d, kWrittenDigits);  // the first dropped digit is 5 or more
+        } else {
+            d.digits.Shorten(kCut);
+            d.digits.TrimTrailingZeros();
+        }
+    }
+    // From here on the value is this decimal.
+    d.digits.ForgetDropped();
 }
 
 // Rounds to `precision` significant digits and, at the same time, to `decimals` places
@@ -580,9 +621,9 @@ std::string FloatToStr(long double v) { return FloatToStrF(v, FloatFormat::Gener
 std::string FloatToStrF(long double v, FloatFormat format, int precision, int digits) {
     std::string special;
     if (SpecialText(v, special)) return special;
-    precision = std::clamp(precision, 1, 18);
-    // Every cut below lies at or before digit `precision`, so one more digit decides it.
-    const Decimal d = ExactDecimal(v, static_cast<std::size_t>(precision) + 1);
+    precision = std::clamp(precision, 1, kWrittenDigits);
+    Decimal d = ExactDecimal(v, kWrittenDigits + 1);
+    RoundToWrittenDigits(d);
     switch (format) {
         case FloatFormat::General:
             return GeneralText(d, precision, std::clamp(digits, 0, 4));
@@ -605,7 +646,8 @@ std::string FormatFloat(std::string_view pattern, long double v) {
     SplitSections(pattern, sections);
     if (sections[0].text.empty()) return FloatToStr(v);
 
-    const Decimal exact = ExactDecimal(v);
+    Decimal exact = ExactDecimal(v);
+    RoundToWrittenDigits(exact);
     const bool negative = exact.negative && !exact.digits.empty();
     const bool isZero = exact.digits.empty();
     const Section& zeroSection = sections[2];

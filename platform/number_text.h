@@ -6,8 +6,11 @@
 
 // Number text for files, protocols and displays. Nothing here looks at the process locale:
 // the decimal separator is always ".", the thousands separator always ",". Values are kept
-// as 80-bit long double throughout; decimal digits are generated exactly from the binary
-// value and parsing rounds correctly to the nearest long double.
+// as 80-bit long double throughout. Writing first takes the value to 18 significant digits
+// (nearest, ties to even) and rounds those again, half away from zero, to the digits shown,
+// so that a decimal typed with up to 18 digits is rounded as typed (0.35 under "0.#" gives
+// "0.4", though its binary value lies just below the tie). Parsing rounds correctly to the
+// nearest long double.
 namespace platform {
 
 enum class FloatFormat { General, Exponent, Fixed, Number };
@@ -25,7 +28,7 @@ std::string FloatToStr(long double v);
 // Fixed: `digits` decimals (0..18), `precision` significant digits at most; values with
 //   more than `precision` integer digits fall back to the general form.
 // Number: as Fixed with "," between groups of three integer digits.
-// Rounding is half away from zero on the exact decimal value.
+// Rounding is half away from zero on the 18-digit decimal value.
 std::string FloatToStrF(long double v, FloatFormat format, int precision, int digits);
 
 // Exponent form of data objects and text tables: FloatToStrF(v, Exponent, 6, 2),

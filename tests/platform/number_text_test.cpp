@@ -54,6 +54,9 @@ TEST(NumberText, FloatToStrWritesGeneralFifteenDigitForm) {
         {0x1p-100L, "7.88860905221012E-31"},  // 7.8886090522101180541...E-31
         {0x1p100L, "1.26765060022823E30"},    // 1267650600228229401496703205376
         {12345678901234.25L, "12345678901234.3"},
+        // 2.00000000000000499991 is 2.00000000000000500 in 18 digits, a tie at 15.
+        {2.000000000000005L, "2.00000000000001"},
+        {-0.3000000000000005L, "-0.300000000000001"},  // -0.300000000000000499991
         {std::numeric_limits<long double>::max(), "1.18973149535723E4932"},
         {std::numeric_limits<long double>::denorm_min(), "3.64519953188247E-4951"},
         {std::numeric_limits<long double>::quiet_NaN(), "NAN"},
@@ -78,6 +81,7 @@ TEST(NumberText, FormatExponentWritesSixDigitsAndTwoExponentDigits) {
         {-0.0L, "0.00000E+00"},
         {0.1L, "1.00000E-01"},
         {123456.5L, "1.23457E+05"},  // exact tie rounds away from zero
+        {1.234565L, "1.23457E+00"},  // 1.23456499999999999996, 1.234565 in 18 digits
         {-123456.5L, "-1.23457E+05"},
         {999999.5L, "1.00000E+06"},  // carry into the exponent
         {1e100L, "1.00000E+100"},
@@ -121,6 +125,9 @@ TEST(NumberText, FloatToStrFFormats) {
         {0xFFFFFFFFFFFFFFFFp60L, FloatFormat::Exponent, 18, 0, "2.12676479325586540E+37"},
         {0xFFFFFFFFFFFFFFFFp61L, FloatFormat::Exponent, 18, 0, "4.25352958651173079E+37"},
         {0x8000000000000001p-63L, FloatFormat::Exponent, 18, 0, "1.00000000000000000E+0"},
+        // 928455029464035206509887488: the 19th digit is 5 and only digits past the 20th
+        // tell that it is no tie.
+        {0xC.000000000000005p86L, FloatFormat::Exponent, 18, 0, "9.28455029464035207E+26"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -135,11 +142,14 @@ TEST(NumberText, FormatFloatPatterns) {
         const char* text;
     };
     const Case cases[] = {
-        // "0.#": ties go away from zero; 0.35 is stored just below its tie.
+        // "0.#": ties go away from zero. The value is first taken to 18 significant digits:
+        // the double 0.35 (0.34999999999999997780) stays below its tie, the long double
+        // 0.35L (0.349999999999999999995) becomes the tie 0.35 that was typed.
         {"0.#", 0.25L, "0.3"},
         {"0.#", -0.25L, "-0.3"},
         {"0.#", 0.35, "0.3"},
-        {"0.#", 0.35L, "0.3"},
+        {"0.#", 0.35L, "0.4"},
+        {"0.#", -0.45L, "-0.5"},  // 0.449999999999999999989
         {"0.#", 0.04L, "0"},
         {"0.#", 0.06L, "0.1"},
         {"0.#", 2.0L, "2"},
@@ -148,6 +158,9 @@ TEST(NumberText, FormatFloatPatterns) {
         {"0.00", -0.125L, "-0.13"},
         {"0.00", 1.005, "1.00"},
         {"0.00", 2.675, "2.67"},
+        {"0.00", 1.005L, "1.01"},     // 1.00499999999999999999566
+        {"0.00", 2.675L, "2.68"},     // 2.67499999999999999996
+        {"0.000", 0.0005L, "0.001"},  // 0.000499999999999999999979
         {"0.00", 0.0L, "0.00"},
         {"0.00", -0.001L, "0.00"},
         {"0.00", 12345.678L, "12345.68"},
