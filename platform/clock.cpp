@@ -73,8 +73,11 @@ void VirtualClock::Advance(std::uint32_t ms) {
         bool& flag;
         ~ClearFlag() { flag = false; }
     } clearFlag{runningActors_};
-    // By index: an actor may add another actor, which reallocates the vector.
-    for (std::size_t i = 0; i < actors_.size(); ++i) {
+    // By index: an actor may add another actor, which reallocates the vector. Actors added
+    // now run from the next advance on; running them at once would let a device that keeps
+    // scheduling follow-up actors hold time still for ever.
+    const std::size_t count = actors_.size();
+    for (std::size_t i = 0; i < count; ++i) {
         if (actors_[i]) {
             const std::function<void()> actor = actors_[i];  // survives its own removal
             actor();

@@ -68,8 +68,9 @@ public:
     double Now() override;
 
     // Moves time forward by ms (the tick counter wraps) and then calls every actor once, in
-    // the order they were added. An actor that sleeps or pumps moves time on, but does not
-    // call the actors again while they are running.
+    // the order they were added; an actor added meanwhile is first called on the next advance.
+    // An actor that sleeps or pumps moves time on, but does not call the actors again while
+    // they are running.
     void Advance(std::uint32_t ms);
 
     // Returns a handle for RemoveActor. An actor that refers to an object must be removed

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -114,6 +115,23 @@ TEST(VirtualClock, ActorThatSleepsMovesTimeWithoutRecursing) {
     clock.Advance(1);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(clock.TickCount(), 4u);
+}
+
+TEST(VirtualClock, ActorAddedDuringAnAdvanceRunsFromTheNextOne) {
+    // A simulated device that schedules each follow-up step as a new actor: if a step ran in
+    // the same advance that scheduled it, a chain that always schedules one more would never
+    // let time move on.
+    VirtualClock clock;
+    int steps = 0;
+    std::function<void()> step = [&] {
+        ++steps;
+        if (steps < 1000) clock.AddActor(step);
+    };
+    clock.AddActor(step);
+    clock.Advance(1);
+    EXPECT_EQ(steps, 1);
+    clock.Advance(1);
+    EXPECT_EQ(steps, 3);  // the first actor and the one it added in the advance before
 }
 
 TEST(VirtualClock, ThrowingActorLeavesActorsRunnable) {
