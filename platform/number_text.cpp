@@ -372,13 +372,15 @@ void AppendIntegerPart(std::string& out, const Decimal& d, bool grouping) {
     }
 }
 
-std::string GeneralText(Decimal d, int precision, int expDigits) {
+// lowestPlainExponent: the smallest decimal exponent (value = 0.ddd x 10^exponent) still
+// written in plain digits.
+std::string GeneralText(Decimal d, int precision, int expDigits, int lowestPlainExponent = -3) {
     RoundSignificant(d, precision);
     if (d.digits.empty()) return "0";
     std::string out;
     if (d.negative) out.push_back('-');
     const int n = static_cast<int>(d.digits.size());
-    if (d.exponent > precision || d.exponent < -3) {
+    if (d.exponent > precision || d.exponent < lowestPlainExponent) {
         out.push_back(d.digits[0]);
         if (n > 1) {
             out.push_back('.');
@@ -616,7 +618,16 @@ Decimal RoundForSection(const ParsedSection& p, Decimal d, int& shownExponent) {
 
 // ---------------------------------------------------------------------------------------
 
-std::string FloatToStr(long double v) { return FloatToStrF(v, FloatFormat::General, 15, 0); }
+std::string FloatToStr(long double v) {
+    // Parameter files keep plain digits down to 0.00001 (0.1 x 10^-4); the general format
+    // of FloatToStrF switches one decade earlier, below 0.0001.
+    constexpr int kLowestPlainFileExponent = -4;
+    std::string special;
+    if (SpecialText(v, special)) return special;
+    Decimal d = ExactDecimal(v, kWrittenDigits + 1);
+    RoundToWrittenDigits(d);
+    return GeneralText(d, 15, 0, kLowestPlainFileExponent);
+}
 
 std::string FloatToStrF(long double v, FloatFormat format, int precision, int digits) {
     std::string special;

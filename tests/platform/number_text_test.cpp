@@ -28,14 +28,16 @@ TEST(NumberText, FloatToStrWritesGeneralFifteenDigitForm) {
         {-1.5L, "-1.5"},
         {100.0L, "100"},
         {0.05L, "0.05"},
-        // Plain digits down to 0.0001, exponent form below.
+        // Plain digits down to 0.00001, exponent form below.
         {0.0001L, "0.0001"},
-        {0.00001L, "1E-5"},
-        {0.000012345L, "1.2345E-5"},
+        {0.00005L, "0.00005"},
+        {0.00001L, "0.00001"},
+        {-0.000012345L, "-0.000012345"},
+        {9.99999999999999e-6L, "9.99999999999999E-6"},
         {1e-6L, "1E-6"},
         {-1.5e-7L, "-1.5E-7"},
-        // A value that rounds up to 0.0001 is written plain.
-        {9.9999999999999995e-5L, "0.0001"},
+        // A value that rounds up to 0.00001 is written plain.
+        {9.9999999999999995e-6L, "0.00001"},
         // Plain digits up to 15 integer digits, exponent form above.
         {999999999999999.0L, "999999999999999"},
         {1e15L, "1E15"},
@@ -294,7 +296,8 @@ TEST(NumberText, FifteenDigitTextsRoundTrip) {
         "3.14159265358979",
         "999999999999999",
         "1.00000000000001",
-        "1E-5",
+        "0.00001",
+        "9.5E-6",
         "1.23456789012345E-100",
         "9.99999999999999E299",
         "-2.5E20",
