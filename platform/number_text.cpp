@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -898,18 +899,20 @@ std::string_view TrimBlanks(std::string_view s) {
     return s.substr(first, last - first + 1);
 }
 
-}  // namespace
-
-bool TryStrToFloat(std::string_view text, long double& out) {
+// The strict number grammar: blanks around, sign, digits with one ".", optional exponent.
+// On success `digits` holds the significant digits without leading or trailing zeros and
+// the value is digits x 10^exponent.
+bool SplitNumberText(std::string_view text, bool& negative, std::string& digits,
+                     long long& exponent) {
     const std::string_view s = TrimBlanks(text);
     std::size_t i = 0;
-    bool negative = false;
+    negative = false;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
         negative = s[i] == '-';
         ++i;
     }
-    std::string digits;  // significant digits, leading zeros dropped
-    long long exponent = 0;
+    digits.clear();
+    exponent = 0;
     int mantissaDigits = 0;
     bool seenPoint = false;
     for (; i < s.size(); ++i) {
@@ -945,8 +948,45 @@ bool TryStrToFloat(std::string_view text, long double& out) {
     const std::size_t kept = lastNonZero == std::string::npos ? 0 : lastNonZero + 1;
     exponent += static_cast<long long>(digits.size() - kept);
     digits.resize(kept);
+    return true;
+}
+
+}  // namespace
+
+bool TryStrToFloat(std::string_view text, long double& out) {
+    bool negative = false;
+    std::string digits;
+    long long exponent = 0;
+    if (!SplitNumberText(text, negative, digits, exponent)) return false;
     long double value = 0;
     if (!DecimalToLongDouble(digits, exponent, value)) return false;
+    out = negative ? -value : value;
+    return true;
+}
+
+bool TryStrToDouble(std::string_view text, double& out) {
+    bool negative = false;
+    std::string digits;
+    long long exponent = 0;
+    if (!SplitNumberText(text, negative, digits, exponent)) return false;
+    if (digits.empty()) {
+        out = negative ? -0.0 : 0.0;
+        return true;
+    }
+    // The grammar is checked above; the standard parser only rounds the canonical form
+    // "digitsEexponent" to the nearest double, which it does exactly and without a locale.
+    const std::string canonical = digits + "e" + std::to_string(exponent);
+    double value = 0;
+    const auto [end, error] =
+        std::from_chars(canonical.data(), canonical.data() + canonical.size(), value);
+    if (error == std::errc::result_out_of_range) {
+        // Too small for the smallest denormal reads as zero; too large does not convert.
+        const long long decimalExponent = exponent + static_cast<long long>(digits.size());
+        if (decimalExponent > 0) return false;
+        value = 0;
+    } else if (error != std::errc() || end != canonical.data() + canonical.size()) {
+        return false;
+    }
     out = negative ? -value : value;
     return true;
 }

@@ -56,6 +56,11 @@ bool TryStrToFloat(std::string_view text, long double& out);
 // Throws ConvertError "'<text>' is not a valid floating point value".
 long double StrToFloat(std::string_view text);
 long double StrToFloatDef(std::string_view text, long double def);
+// The same grammar rounded once, straight to the nearest double (ties to even). Going
+// through long double first would round twice and can land one step beside the double the
+// text names. False beyond the double range; magnitudes below its smallest denormal read as
+// zero.
+bool TryStrToDouble(std::string_view text, double& out);
 
 // Integer text: optional blanks around, optional sign, decimal digits or "$" and hex digits
 // (hex digits give the 64-bit pattern, so "$FFFFFFFFFFFFFFFF" is -1). False when the value

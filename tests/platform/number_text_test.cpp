@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -286,7 +287,47 @@ TEST(NumberText, TryStrToFloatRejectsEverythingElse) {
         long double value = 42.0L;
         EXPECT_FALSE(TryStrToFloat(text, value));
         EXPECT_EQ(value, 42.0L);
+        double narrow = 42.0;
+        EXPECT_FALSE(TryStrToDouble(text, narrow));
+        EXPECT_EQ(narrow, 42.0);
     }
+    double narrow = 42.0;
+    EXPECT_FALSE(TryStrToDouble("1e309", narrow)) << "beyond the double range";
+    EXPECT_EQ(narrow, 42.0);
+}
+
+// Expected values are the compiler's correctly rounded double literals of the same texts.
+TEST(NumberText, TryStrToDoubleRoundsOnceToTheNearestDouble) {
+    struct Case {
+        const char* text;
+        double value;
+    };
+    const Case cases[] = {
+        {"0.05", 0.05},
+        {" -10.92267 ", -10.92267},
+        {"1E-5", 1E-5},
+        {"0.00001", 0.00001},
+        {".5", 0.5},
+        {"+2.5E20", 2.5E20},
+        {"0", 0.0},
+        {"1.7976931348623157e308", 1.7976931348623157e308},
+        {"4.9406564584124654e-324", 4.9406564584124654e-324},
+        {"1e-400", 0.0},
+        // 1 + 2^-53 (halfway between 1 and the next double) plus about 6e-33: a long double
+        // rounds it down to the halfway point, and a second rounding to double then goes
+        // to the even neighbour 1; rounded once it is 1 + 2^-52.
+        {"1.00000000000000011102230246251566", 1.00000000000000011102230246251566},
+        {"1.00000000000000011102230246251565404236316680908203125", 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        double value = -99.0;
+        ASSERT_TRUE(TryStrToDouble(c.text, value));
+        EXPECT_EQ(value, c.value);
+    }
+    double negativeZero = 1.0;
+    ASSERT_TRUE(TryStrToDouble("-0.0", negativeZero));
+    EXPECT_TRUE(std::signbit(negativeZero));
 }
 
 TEST(NumberText, FifteenDigitTextsRoundTrip) {
