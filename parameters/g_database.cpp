@@ -46,14 +46,7 @@ double ThousandPower(std::int32_t prefix) {
 
 // Strict float text into a double; false for anything else, including magnitudes a double
 // cannot hold.
-bool ParseFloat(std::string_view text, double& out) {
-    long double number = 0;
-    if (!platform::TryStrToFloat(text, number)) return false;
-    const double value = static_cast<double>(number);
-    if (!std::isfinite(value)) return false;
-    out = value;
-    return true;
-}
+bool ParseFloat(std::string_view text, double& out) { return platform::TryStrToDouble(text, out); }
 
 // Display text in the unit of `prefix` into base units. The prefix shifts the decimal
 // exponent of the text, so the number is rounded once, exactly as the same value written in
@@ -65,7 +58,13 @@ bool ParseDisplayNumber(std::string_view text, std::int32_t prefix, long double&
     if (!platform::TryStrToFloat(text, number)) return false;
     CheckPrefix(prefix);
     out = number;
-    if (prefix == 0) return true;
+    double rounded = 0;
+    if (prefix == 0) {
+        // Rounded once to the double the parameter holds; beyond a double the long double
+        // value stays, so that a range check can still say which limit it passes.
+        if (platform::TryStrToDouble(text, rounded)) out = rounded;
+        return true;
+    }
     const std::size_t first = text.find_first_not_of(' ');
     const std::string_view trimmed = text.substr(first, text.find_last_not_of(' ') + 1 - first);
     const std::size_t e = trimmed.find_first_of("Ee");
@@ -76,7 +75,10 @@ bool ParseDisplayNumber(std::string_view text, std::int32_t prefix, long double&
                                exponent > -kExponentLimit && exponent < kExponentLimit);
     const std::string shifted = std::string(trimmed.substr(0, e)) + "E" +
                                 platform::IntToStr(exponent + std::int64_t{3} * prefix);
-    if (exponentRead && platform::TryStrToFloat(shifted, out)) return true;
+    if (exponentRead && platform::TryStrToDouble(shifted, rounded)) {
+        out = rounded;
+        return true;
+    }
     // Only a magnitude near the ends of the range gets here; it needs no exact rounding.
     const auto power = static_cast<long double>(ThousandPower(prefix));
     out = prefix < 0 ? number / power : number * power;

@@ -263,6 +263,14 @@ TEST_F(ParameterTest, FloatFromTextScalesOnlyDisplayText) {
         {Float("Noise", 0, -1E-7, 1E-7, -2, "A", "0.000"), "-0.1", true, -1E-7},
         {Float("I", 0, -1.1E-9, 1.1E-9, -3, "A", "0.000"), "1.1", true, 1.1E-9},
         {Float("f", 0, 0, 1E9, 1, "Hz", ""), "0.0123", true, 12.3},
+        // Just above the halfway point between 1 and the next double: rounding through long
+        // double first would land on the halfway point and then on 1.
+        {Float("E", 0, -10, 10, 0, "V", ""), "1.00000000000000011102230246251566", false,
+         1.00000000000000011102230246251566},
+        {Float("E", 0, -10, 10, 0, "V", ""), "1.00000000000000011102230246251566", true,
+         1.00000000000000011102230246251566},
+        {Float("E", 0, -10, 10, -1, "V", ""), "1000.00000000000011102230246251566", true,
+         1.00000000000000011102230246251566},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.record.Name + " <- " + c.text);
