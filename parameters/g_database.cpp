@@ -279,9 +279,15 @@ bool IsAnalysisTypeLine(std::string_view line) {
 
 std::string Quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
 
+// The text of a file or stream: up to the NUL that ends it, decoded as UTF-8 or, when that
+// is not valid, as Windows-1252. Bytes behind the NUL must not decide the encoding.
+std::string TextBeforeNul(std::string_view bytes) {
+    return platform::DecodeFileText(bytes.substr(0, bytes.find('\0')));
+}
+
 // The file's lines; throws when it cannot be read.
 PathIndexList ReadFileLines(const std::filesystem::path& path) {
-    return SplitLines(platform::ReadTextFile(path));
+    return SplitLines(TextBeforeNul(platform::ReadFileBytes(path)));
 }
 
 }  // namespace
@@ -554,7 +560,7 @@ Tmethodparameter& Tmethodparameters::Items(std::int32_t /*col*/, std::int32_t ro
 void Tmethodparameters::LoadFromStream(std::string_view stream) {
     // A stream may carry binary data behind the NUL that ends its text; those bytes must not
     // decide how the text before them is decoded.
-    PathIndexList lines = SplitLines(platform::DecodeFileText(stream.substr(0, stream.find('\0'))));
+    PathIndexList lines = SplitLines(TextBeforeNul(stream));
     if (lines.empty()) {
         UnreadLines = 0;
         return;

@@ -169,6 +169,10 @@ std::string DecodeFileText(std::string_view bytes) {
 }
 
 std::string ReadTextFile(const std::filesystem::path& path) {
+    return DecodeFileText(ReadFileBytes(path));
+}
+
+std::string ReadFileBytes(const std::filesystem::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw FileError("cannot open " + Quoted(path) + ": " + ErrnoText(errno));
     Descriptor file(fd);
@@ -183,7 +187,7 @@ std::string ReadTextFile(const std::filesystem::path& path) {
         if (n == 0) break;
         bytes.append(buffer, static_cast<std::size_t>(n));
     }
-    return DecodeFileText(bytes);
+    return bytes;
 }
 
 void WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes) {

@@ -24,6 +24,9 @@ std::string DecodeFileText(std::string_view bytes);
 
 // Whole file through DecodeFileText. Throws FileError naming the path and the reason.
 std::string ReadTextFile(const std::filesystem::path& path);
+// The file's bytes as they are, for formats that decide themselves where their text ends.
+// Throws FileError naming the path and the reason.
+std::string ReadFileBytes(const std::filesystem::path& path);
 
 // Writes bytes to a temporary file in the same folder, flushes it to disk and renames it
 // over path, so a failure or a crash leaves the old file as it was. Throws FileError naming

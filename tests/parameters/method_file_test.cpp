@@ -313,11 +313,13 @@ TEST_F(MethodFileTest, WindowsTextIsReadAsUtf8) {
 
 TEST_F(MethodFileTest, BytesAfterTheNulDoNotDecideTheEncoding) {
     // Binary data behind the NUL that ends the text, as a segment cut from a larger file has.
-    std::unique_ptr<SmallSet> set = ChangedSet();
-    Read(Reader::Stream, *set, "",
-         "Method=Impedance\r\nvs Eoc=false\r\nTitle=\xC2\xB5-Scan\r\n" + std::string(1, '\0') +
-             "\xFF\xB5\x80");
-    EXPECT_EQ(set->Param(3).Working.Text, "\xC2\xB5-Scan");
+    const std::string text = "Method=Impedance\r\nvs Eoc=false\r\nTitle=\xC2\xB5-Scan\r\n" +
+                             std::string(1, '\0') + "\xFF\xB5\x80";
+    for (Reader reader : {Reader::Stream, Reader::File, Reader::MethodFile}) {
+        std::unique_ptr<SmallSet> set = ChangedSet();
+        Read(reader, *set, "a.kmf", text);
+        EXPECT_EQ(set->Param(3).Working.Text, "\xC2\xB5-Scan");
+    }
 }
 
 // ---- method events ---------------------------------------------------------------------------
