@@ -2,18 +2,10 @@
 
 #include <cstddef>
 
+#include "platform/ascii_text.h"
 #include "platform/errors.h"
 
 namespace {
-
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-    return true;
-}
 
 const std::array<std::vector<std::string>, kChoiceListCount>& InitialItems() {
     static const std::array<std::vector<std::string>, kChoiceListCount> items = {{
@@ -98,7 +90,7 @@ void ChoiceList::SetText(std::string_view text) {
 
 int ChoiceList::IndexOf(std::string_view text) const {
     for (std::size_t i = 0; i < items_.size(); ++i)
-        if (SameTextIgnoringCase(items_[i], text)) return static_cast<int>(i);
+        if (platform::SameTextIgnoringCase(items_[i], text)) return static_cast<int>(i);
     return -1;
 }
 

@@ -6,6 +6,7 @@
 #include <limits>
 #include <utility>
 
+#include "platform/ascii_text.h"
 #include "platform/errors.h"
 #include "platform/message_sink.h"
 #include "platform/number_text.h"
@@ -21,15 +22,6 @@ constexpr std::int32_t kLowestPrefix = -6;
 constexpr std::int32_t kHighestPrefix = 4;
 // Exact powers of 1000 for prefix magnitudes 0..6.
 constexpr std::array<double, 7> kThousandPowers = {1.0, 1e3, 1e6, 1e9, 1e12, 1e15, 1e18};
-
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-    return true;
-}
 
 void CheckPrefix(std::int32_t prefix) {
     if (prefix < kLowestPrefix || prefix > kHighestPrefix) throw platform::RangeError();
@@ -232,7 +224,7 @@ private:
     bool Matches(std::int32_t line, std::string_view path) const {
         std::string_view linePath;
         return LinePath(lines_[static_cast<std::size_t>(line)].Path, linePath) &&
-               SameTextIgnoringCase(linePath, path);
+               platform::SameTextIgnoringCase(linePath, path);
     }
 
     const PathIndexList& lines_;
@@ -269,12 +261,8 @@ std::string JoinLines(const PathIndexList& lines) {
     return text;
 }
 
-bool StartsWithIgnoringCase(std::string_view text, std::string_view start) {
-    return text.size() >= start.size() && SameTextIgnoringCase(text.substr(0, start.size()), start);
-}
-
 bool IsAnalysisTypeLine(std::string_view line) {
-    return StartsWithIgnoringCase(line, kAnalysisTypeKey);
+    return platform::StartsWithIgnoringCase(line, kAnalysisTypeKey);
 }
 
 std::string Quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
@@ -608,7 +596,7 @@ void Tmethodparameters::LoadFromFile(const std::filesystem::path& path) {
         throw platform::FileError("cannot read " + Quoted(path) + ": the file is empty");
     const std::string& first = lines.front().Path;
     std::int32_t version = 0;
-    const bool versionLine = StartsWithIgnoringCase(first, kVersionKey);
+    const bool versionLine = platform::StartsWithIgnoringCase(first, kVersionKey);
     if (versionLine) {
         const std::string_view number = std::string_view(first).substr(kVersionKey.size());
         std::int64_t value = 0;
@@ -672,7 +660,8 @@ void Tmethodparameters::RebuildIndexAndTranslate() {
 
 Tmethodparameter& Tmethodparameters::ParamByName(std::string_view path) {
     for (const PathIndexEntry& entry : PathIndex)
-        if (entry.Object != nullptr && SameTextIgnoringCase(entry.Path, path)) return *entry.Object;
+        if (entry.Object != nullptr && platform::SameTextIgnoringCase(entry.Path, path))
+            return *entry.Object;
     const ParameterFramework& framework = ProgramParameterFramework();
     if (framework.DefaultParameterHook) return framework.DefaultParameterHook(path);
     return DefaultParameterByName(path);
@@ -680,13 +669,14 @@ Tmethodparameter& Tmethodparameters::ParamByName(std::string_view path) {
 
 std::int32_t Tmethodparameters::IndexOfName(std::string_view path) const {
     for (std::size_t i = 0; i < PathIndex.size(); ++i)
-        if (SameTextIgnoringCase(PathIndex[i].Path, path)) return static_cast<std::int32_t>(i + 1);
+        if (platform::SameTextIgnoringCase(PathIndex[i].Path, path))
+            return static_cast<std::int32_t>(i + 1);
     return -1;
 }
 
 bool Tmethodparameters::Exists(std::string_view path) const {
     for (const PathIndexEntry& entry : PathIndex)
-        if (SameTextIgnoringCase(entry.Path, path))
+        if (platform::SameTextIgnoringCase(entry.Path, path))
             return entry.Object != nullptr && entry.Object->Working.InUse;
     return false;
 }

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/ascii_text.h"
 #include "platform/errors.h"
 #include "platform/number_text.h"
 #include "platform/text_encoding.h"
@@ -32,15 +33,6 @@ std::string_view Trim(std::string_view text) {
     if (first == std::string_view::npos) return {};
     const std::size_t last = text.find_last_not_of(" \t");
     return text.substr(first, last - first + 1);
-}
-
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-    return true;
 }
 
 int HexDigit(char c) {
@@ -258,7 +250,8 @@ void IniFile::UpdateFile() const { WriteFileAtomically(path_, Text()); }
 std::size_t IniFile::FindSection(std::string_view section) const {
     section = Trim(section);
     for (std::size_t i = 0; i < lines_.size(); ++i)
-        if (lines_[i].kind == LineKind::Section && SameName(lines_[i].name, section)) return i;
+        if (lines_[i].kind == LineKind::Section && SameTextIgnoringCase(lines_[i].name, section))
+            return i;
     return kNone;
 }
 
@@ -272,7 +265,7 @@ std::size_t IniFile::FindKey(std::size_t headerIndex, std::string_view key) cons
     key = Trim(key);
     const std::size_t end = SectionEnd(headerIndex);
     for (std::size_t i = headerIndex + 1; i < end; ++i)
-        if (lines_[i].kind == LineKind::Key && SameName(lines_[i].name, key)) return i;
+        if (lines_[i].kind == LineKind::Key && SameTextIgnoringCase(lines_[i].name, key)) return i;
     return kNone;
 }
 
