@@ -11,87 +11,14 @@
 #include <vector>
 
 #include "platform/message_sink.h"
+#include "tests/parameters/parameter_test_support.h"
 
 namespace {
 
 using testing::ElementsAre;
 using testing::StrEq;
 using testing::ThrowsMessage;
-
-// ---- descriptor builders -------------------------------------------------------------------
-
-p_parrecord Base(std::string name, ParameterKind kind) {
-    p_parrecord r;
-    r.Name = std::move(name);
-    r.Kind = kind;
-    r.InUse = true;
-    r.Visible = true;
-    return r;
-}
-
-p_parrecord Float(std::string name, double value, double min, double max, std::int32_t prefix,
-                  std::string units, std::string format) {
-    p_parrecord r = Base(std::move(name), ParameterKind::Float);
-    r.Value = value;
-    r.Min = min;
-    r.Max = max;
-    r.Prefix = prefix;
-    r.Units = std::move(units);
-    r.Format = std::move(format);
-    return r;
-}
-
-p_parrecord Integer(std::string name, std::int32_t value, std::int32_t min, std::int32_t max) {
-    p_parrecord r = Base(std::move(name), ParameterKind::Integer);
-    r.IntValue = value;
-    r.IntMin = min;
-    r.IntMax = max;
-    return r;
-}
-
-p_parrecord Boolean(std::string name, bool flag, std::uint8_t childSetType = 0) {
-    p_parrecord r = Base(std::move(name), ParameterKind::Boolean);
-    r.Flag = flag;
-    r.HasChildren = childSetType != 0;
-    r.ChildSetType = childSetType;
-    return r;
-}
-
-p_parrecord Text(std::string name, std::string text, std::uint8_t childSetType = 0) {
-    p_parrecord r = Base(std::move(name), ParameterKind::String);
-    r.Text = std::move(text);
-    r.HasChildren = childSetType != 0;
-    r.ChildSetType = childSetType;
-    return r;
-}
-
-p_parrecord Choice(std::string name, std::uint8_t listId, std::int32_t index) {
-    p_parrecord r = Base(std::move(name), ParameterKind::Choice);
-    r.ListId = listId;
-    r.Index = index;
-    return r;
-}
-
-p_parrecord ListCount(std::string name, std::int32_t rows, std::uint8_t listType) {
-    p_parrecord r = Base(std::move(name), ParameterKind::ListCount);
-    r.Rows = rows;
-    r.ListType = listType;
-    r.HasChildren = true;
-    r.ChildSetType = kDynamicListSetType;
-    return r;
-}
-
-p_parrecord Group(std::string name, std::uint8_t childSetType) {
-    p_parrecord r = Base(std::move(name), ParameterKind::Group);
-    r.HasChildren = true;
-    r.ChildSetType = childSetType;
-    return r;
-}
-
-p_parrecord NotInUse(p_parrecord r) {
-    r.InUse = false;
-    return r;
-}
+using namespace parameter_test;
 
 p_parrecord Scanrate() { return Float("Scanrate", 0.05, 1E-6, 1E7, -1, "V/s", "0.#####"); }
 
@@ -169,16 +96,12 @@ std::vector<p_parrecord> MainRows() {
     };
 }
 
-class ParameterTest : public ::testing::Test {
+class ParameterTest : public ProgramStateTest {
 protected:
     void SetUp() override {
         ProgramParameterFramework().ParameterSetFactory = MakeSet;
         ProgramParameterFramework().DynamicListFactory = MakeList;
         ProgramParameterFramework().MessageSink = &sink_;
-    }
-    void TearDown() override {
-        ProgramParameterFramework().Reset();
-        ProgramChoiceLists().Reset();
     }
 
     static std::vector<std::string> Paths(const Tmethodparameters& set) {

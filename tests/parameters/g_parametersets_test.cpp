@@ -13,17 +13,14 @@
 
 #include "parameters/choice_lists.h"
 #include "parameters/test_parameter_sets.h"
+#include "tests/parameters/parameter_test_support.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-class ParameterSets : public testing::Test {
+class ParameterSets : public parameter_test::ProgramStateTest {
 protected:
     void SetUp() override { InstallParameterSetFactories(ProgramParameterFramework()); }
-    void TearDown() override {
-        ProgramParameterFramework().Reset();
-        ProgramChoiceLists().Reset();
-    }
 };
 
 std::string FileBytes(const std::filesystem::path& path) {

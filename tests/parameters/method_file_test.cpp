@@ -12,6 +12,7 @@
 #include "parameters/g_database.h"
 #include "platform/errors.h"
 #include "platform/message_sink.h"
+#include "tests/parameters/parameter_test_support.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -19,6 +20,7 @@ namespace {
 using testing::ElementsAre;
 using testing::StrEq;
 using testing::ThrowsMessage;
+using namespace parameter_test;
 
 // ---- a small method set of its own ---------------------------------------------------------
 
@@ -26,51 +28,9 @@ constexpr std::uint8_t kOcpSet = 3;
 constexpr std::uint8_t kBipotSet = 2;
 constexpr std::uint8_t kLevelList = 2;
 
-p_parrecord Row(std::string name, ParameterKind kind) {
-    p_parrecord r;
-    r.Name = std::move(name);
-    r.Kind = kind;
-    r.InUse = true;
-    r.Visible = true;
-    return r;
-}
-
+// Wide limits, so that every value the texts below hold is taken as it stands.
 p_parrecord FloatRow(std::string name, double value) {
-    p_parrecord r = Row(std::move(name), ParameterKind::Float);
-    r.Value = value;
-    r.Min = -1E9;
-    r.Max = 1E9;
-    return r;
-}
-
-p_parrecord BoolRow(std::string name, bool flag, std::uint8_t childSetType = 0) {
-    p_parrecord r = Row(std::move(name), ParameterKind::Boolean);
-    r.Flag = flag;
-    r.HasChildren = childSetType != 0;
-    r.ChildSetType = childSetType;
-    return r;
-}
-
-p_parrecord TextRow(std::string name, std::string text) {
-    p_parrecord r = Row(std::move(name), ParameterKind::String);
-    r.Text = std::move(text);
-    return r;
-}
-
-p_parrecord ChoiceRow(std::string name, std::uint8_t listId, std::int32_t index) {
-    p_parrecord r = Row(std::move(name), ParameterKind::Choice);
-    r.ListId = listId;
-    r.Index = index;
-    return r;
-}
-
-p_parrecord ListRow(std::string name, std::int32_t rows) {
-    p_parrecord r = Row(std::move(name), ParameterKind::ListCount);
-    r.Rows = rows;
-    r.ListType = kLevelList;
-    r.HasChildren = true;
-    r.ChildSetType = kDynamicListSetType;
-    return r;
+    return Float(std::move(name), value, -1E9, 1E9, 0, "", "");
 }
 
 class SmallSet : public Tmethodparameters {
@@ -84,16 +44,16 @@ public:
 // List 0 holds the method names (1 = CyclicVoltammetry, 4 = Impedance), list 1 the techniques.
 std::vector<p_parrecord> MethodRows() {
     return {
-        ChoiceRow("Method", 0, 1),  BoolRow("vs Eoc", false, kOcpSet),
-        TextRow("Title", "Scan 1"), ListRow("Levels", 2),
-        FloatRow("Scanrate", 0.05), BoolRow("BiStat", false, kBipotSet),
+        Choice("Method", 0, 1),     Boolean("vs Eoc", false, kOcpSet),
+        Text("Title", "Scan 1"),    ListCount("Levels", 2, kLevelList),
+        FloatRow("Scanrate", 0.05), Boolean("BiStat", false, kBipotSet),
     };
 }
 
 std::unique_ptr<Tmethodparameters> MakeSet(std::uint8_t type) {
     if (type == kOcpSet)
         return std::make_unique<SmallSet>(
-            std::vector<p_parrecord>{FloatRow("Monitor time", 30), BoolRow("Record", false)});
+            std::vector<p_parrecord>{FloatRow("Monitor time", 30), Boolean("Record", false)});
     if (type == kBipotSet)
         return std::make_unique<SmallSet>(std::vector<p_parrecord>{FloatRow("E offset", 0)});
     return nullptr;
@@ -124,16 +84,12 @@ std::string ReadBytes(const std::filesystem::path& path) {
 
 enum class Reader { File, MethodFile, Stream };
 
-class MethodFileTest : public ::testing::Test {
+class MethodFileTest : public ProgramStateTest {
 protected:
     void SetUp() override {
         ProgramParameterFramework().ParameterSetFactory = MakeSet;
         ProgramParameterFramework().DynamicListFactory = MakeList;
         ProgramParameterFramework().MessageSink = &sink_;
-    }
-    void TearDown() override {
-        ProgramParameterFramework().Reset();
-        ProgramChoiceLists().Reset();
     }
 
     // A set whose values differ from every value the texts below hold, so that each read
@@ -337,7 +293,7 @@ TEST_F(MethodFileTest, MethodEventsRunBetweenMethodAndTechnique) {
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.reader));
         ProgramChoiceLists().Reset();
-        SmallSet set({ChoiceRow("Method", 0, 1), ChoiceRow("Technique", 1, 0)});
+        SmallSet set({Choice("Method", 0, 1), Choice("Technique", 1, 0)});
         std::vector<std::string> events;
         // Impedance has its own techniques: the event must come before "Technique" is read.
         const auto switchTechniques = [&](const std::string& who, std::uint8_t group) {
@@ -358,10 +314,10 @@ TEST_F(MethodFileTest, StreamHookOnlyForSetsThatStartWithTheMethodChoice) {
     int calls = 0;
     ProgramParameterFramework().MethodChangedHook = [&](std::uint8_t) { ++calls; };
     // An option or analysis segment may start with some other choice.
-    SmallSet options({ChoiceRow("Mode", 2, 0), TextRow("Title", "")});
+    SmallSet options({Choice("Mode", 2, 0), Text("Title", "")});
     options.LoadFromStream("Mode=HiSpeed\r\nTitle=x\r\n");
     EXPECT_EQ(options.Param(1).Working.Index, 1);
-    SmallSet named({TextRow("Method", ""), TextRow("Title", "")});
+    SmallSet named({Text("Method", ""), Text("Title", "")});
     named.LoadFromStream("Method=Impedance\r\n");
     EXPECT_EQ(calls, 0);
 }

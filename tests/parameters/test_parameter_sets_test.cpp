@@ -11,16 +11,13 @@
 #include "parameters/choice_lists.h"
 #include "parameters/g_parametersets.h"
 #include "parameters/test_parameter_tables.h"
+#include "tests/parameters/parameter_test_support.h"
 
 namespace {
 
-class TestParameterSets : public testing::Test {
+class TestParameterSets : public parameter_test::ProgramStateTest {
 protected:
     void SetUp() override { InstallParameterSetFactories(ProgramParameterFramework()); }
-    void TearDown() override {
-        ProgramParameterFramework().Reset();
-        ProgramChoiceLists().Reset();
-    }
 };
 
 struct GroupCase {
