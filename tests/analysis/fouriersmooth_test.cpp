@@ -12,29 +12,17 @@
 #include "graph/z_data.h"
 #include "graph/z_lists.h"
 #include "platform/errors.h"
+#include "tests/analysis/line_test_support.h"
 
 namespace {
 
 using testing::StrEq;
 using testing::ThrowsMessage;
 using Values = std::vector<long double>;
+using analysis_test::Column;
+using analysis_test::MakeLine;
 
 constexpr long double kPi = std::numbers::pi_v<long double>;
-
-std::unique_ptr<TZtLine> MakeLine(const Values& x, const Values& y, const Values& z) {
-    auto line = std::make_unique<TZtLine>(static_cast<int>(x.size()));
-    for (std::size_t p = 0; p < x.size(); ++p) {
-        const long double row[] = {x[p], y[p], z[p]};
-        line->AddRow(row);
-    }
-    return line;
-}
-
-Values Column(const TZtLine& line, int column) {
-    Values values;
-    for (int row = 1; row <= line.Count(); ++row) values.push_back(line.Get(column, row));
-    return values;
-}
 
 // Deterministic values in -1..1.
 Values Noise(std::size_t n, std::uint32_t seed) {

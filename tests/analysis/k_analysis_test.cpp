@@ -7,27 +7,15 @@
 
 #include "analysis/checked_math.h"
 #include "graph/z_data.h"
+#include "tests/analysis/line_test_support.h"
 
 namespace {
 
 using testing::StrEq;
 using testing::ThrowsMessage;
 using Values = std::vector<long double>;
-
-std::unique_ptr<TZtLine> MakeLine(const Values& x, const Values& y, const Values& z) {
-    auto line = std::make_unique<TZtLine>(static_cast<int>(x.size()));
-    for (std::size_t p = 0; p < x.size(); ++p) {
-        const long double row[] = {x[p], y[p], z[p]};
-        line->AddRow(row);
-    }
-    return line;
-}
-
-Values Column(const TZtLine& line, int column) {
-    Values values;
-    for (int row = 1; row <= line.Count(); ++row) values.push_back(line.Get(column, row));
-    return values;
-}
+using analysis_test::Column;
+using analysis_test::MakeLine;
 
 TEST(SmoothArraySG, ImpulseGivesThePublishedWeights) {
     // An impulse of the table's normaliser spreads into the integer weights; the values around

@@ -11,12 +11,14 @@
 #include "analysis/checked_math.h"
 #include "graph/z_data.h"
 #include "platform/errors.h"
+#include "tests/analysis/line_test_support.h"
 
 namespace {
 
 using testing::StrEq;
 using testing::ThrowsMessage;
 using Values = std::vector<long double>;
+using analysis_test::MakeLine;
 
 // Results of a handful of extended operations on exact inputs; a few units in the last place.
 constexpr long double kTight = 1e-15L;
@@ -164,15 +166,6 @@ TEST(LinearRegression, CountBeyondTheArraysIsARangeError) {
     const Values x = {1, 2};
     const Values y = {1, 2, 3};
     EXPECT_THROW(LinearRegression(3, x, y), platform::RangeError);
-}
-
-std::unique_ptr<TZtLine> MakeLine(const Values& x, const Values& y) {
-    auto line = std::make_unique<TZtLine>(static_cast<int>(x.size()));
-    for (std::size_t p = 0; p < x.size(); ++p) {
-        const long double row[] = {x[p], y[p], 0.0L};
-        line->AddRow(row);
-    }
-    return line;
 }
 
 TEST(SlopeAtPoint, FiveRowSlopeWithTheRowLimitedToTheLine) {
