@@ -5,8 +5,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -14,6 +12,7 @@
 #include "parameters/choice_lists.h"
 #include "parameters/test_parameter_sets.h"
 #include "tests/parameters/parameter_test_support.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -22,11 +21,6 @@ class ParameterSets : public parameter_test::ProgramStateTest {
 protected:
     void SetUp() override { InstallParameterSetFactories(ProgramParameterFramework()); }
 };
-
-std::string FileBytes(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
 
 // Written once from a new main method set and proof-read line by line against the main table
 // and the writing rules (children of false booleans left out, list counts before their cells,
@@ -348,12 +342,12 @@ TEST_F(ParameterSets, AnalysisSetCutsARewrittenStreamToTheNewText) {
 }
 
 TEST_F(ParameterSets, DefaultMainMethodFileMatchesTheGoldenFile) {
-    const std::string golden = FileBytes(GoldenMainMethodFile());
+    const std::string golden = ReadBytes(GoldenMainMethodFile());
     ASSERT_FALSE(golden.empty());
     TempDir dir;
     Tmainmethodparameters set;
     set.SaveToFile(dir / "default.kmf");
-    EXPECT_EQ(FileBytes(dir / "default.kmf"), golden);
+    EXPECT_EQ(ReadBytes(dir / "default.kmf"), golden);
     std::string stream;
     set.SaveToStream(stream);
     EXPECT_EQ(stream, golden);
@@ -374,7 +368,7 @@ TEST_F(ParameterSets, GoldenMainMethodFileReadsBackUnchanged) {
     EXPECT_EQ(set.UnreadLines, 0);
     TempDir dir;
     set.SaveToFile(dir / "again.kmf");
-    EXPECT_EQ(FileBytes(dir / "again.kmf"), FileBytes(GoldenMainMethodFile()));
+    EXPECT_EQ(ReadBytes(dir / "again.kmf"), ReadBytes(GoldenMainMethodFile()));
 }
 
 }  // namespace

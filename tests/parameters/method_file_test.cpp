@@ -3,8 +3,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +11,7 @@
 #include "platform/errors.h"
 #include "platform/message_sink.h"
 #include "tests/parameters/parameter_test_support.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -70,16 +69,6 @@ std::unique_ptr<Tdynamiclistparameters> MakeList(std::uint8_t type) {
 
 Tdynamiclistparameters& Levels(Tmethodparameters& set) {
     return dynamic_cast<Tdynamiclistparameters&>(*set.Param(4).ChildSet);
-}
-
-void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
-
-std::string ReadBytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 enum class Reader { File, MethodFile, Stream };

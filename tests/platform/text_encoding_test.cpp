@@ -7,10 +7,10 @@
 
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <string>
 
+#include "tests/support/file_bytes.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -131,15 +131,6 @@ TEST(TextEncoding, DecodeFileTextChoosesUtf8Or1252) {
         SCOPED_TRACE(testing::PrintToString(c.bytes));
         EXPECT_EQ(platform::DecodeFileText(c.bytes), c.expected);
     }
-}
-
-std::string ReadBytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
 }
 
 TEST(TextFile, ReadTextFileDecodesAndReportsMissingFiles) {
