@@ -19,8 +19,8 @@ namespace {
 using testing::StrEq;
 using testing::ThrowsMessage;
 using Values = std::vector<long double>;
-using analysis_test::Column;
 using analysis_test::MakeLine;
+using graph_test::Column;
 
 constexpr long double kPi = std::numbers::pi_v<long double>;
 

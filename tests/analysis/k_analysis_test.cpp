@@ -14,8 +14,8 @@ namespace {
 using testing::StrEq;
 using testing::ThrowsMessage;
 using Values = std::vector<long double>;
-using analysis_test::Column;
 using analysis_test::MakeLine;
+using graph_test::Column;
 
 TEST(SmoothArraySG, ImpulseGivesThePublishedWeights) {
     // An impulse of the table's normaliser spreads into the integer weights; the values around

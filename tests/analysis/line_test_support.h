@@ -5,8 +5,9 @@
 #include <vector>
 
 #include "graph/z_data.h"
+#include "tests/graph/column_test_support.h"
 
-// Curves for the analysis tests, built from and read back into plain columns.
+// Curves for the analysis tests, built from plain columns (graph_test::Column reads them back).
 namespace analysis_test {
 
 // One row per index: x, y, z.
@@ -25,13 +26,6 @@ inline std::unique_ptr<TZtLine> MakeLine(const std::vector<long double>& x,
 inline std::unique_ptr<TZtLine> MakeLine(const std::vector<long double>& x,
                                          const std::vector<long double>& y) {
     return MakeLine(x, y, std::vector<long double>(x.size(), 0.0L));
-}
-
-// Column 1..3 (x, y, z) of rows 1..Count().
-inline std::vector<long double> Column(const TZtLine& line, int column) {
-    std::vector<long double> values;
-    for (int row = 1; row <= line.Count(); ++row) values.push_back(line.Get(column, row));
-    return values;
 }
 
 }  // namespace analysis_test

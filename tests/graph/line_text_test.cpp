@@ -10,9 +10,11 @@
 
 #include "graph/z_data.h"
 #include "platform/errors.h"
+#include "tests/graph/column_test_support.h"
 
 namespace {
 
+using graph_test::Column;
 using testing::ElementsAre;
 using testing::StrEq;
 using testing::ThrowsMessage;
@@ -28,12 +30,6 @@ std::string Escaped(const std::vector<std::string>& items) {
     std::string text;
     for (const std::string& item : items) text += item + "\x1C\x1E";
     return text;
-}
-
-std::vector<long double> Column(const TZtLine& line, std::int32_t c) {
-    std::vector<long double> values;
-    for (std::int32_t r = 1; r <= line.Count(); ++r) values.push_back(line.Get(c, r));
-    return values;
 }
 
 TEST(LineText, WritesTheCurveItems) {

@@ -10,9 +10,11 @@
 
 #include "graph/z_pars.h"
 #include "platform/errors.h"
+#include "tests/graph/column_test_support.h"
 
 namespace {
 
+using graph_test::Column;
 using testing::ElementsAre;
 using testing::StrEq;
 using testing::ThrowsMessage;
@@ -42,12 +44,6 @@ struct Graph {
 // A curve of `rows` rows (r, 10r, 100r).
 void FillLine(TZtLine& line, std::int32_t rows) {
     for (std::int32_t r = 1; r <= rows; ++r) line.Append(r, 10.0L * r, 100.0L * r);
-}
-
-std::vector<long double> Column(const TZtLine& line, std::int32_t c) {
-    std::vector<long double> values;
-    for (std::int32_t r = 1; r <= line.Count(); ++r) values.push_back(line.Get(c, r));
-    return values;
 }
 
 // An empty container with `curves` curves of `rows` rows each.

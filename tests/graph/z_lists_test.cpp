@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "tests/graph/column_test_support.h"
 
 namespace {
 
+using graph_test::Column;
 using testing::ElementsAre;
 using testing::StrEq;
 using testing::ThrowsMessage;
@@ -244,12 +246,6 @@ std::unique_ptr<TZtextendedList> MakeRows(std::int32_t rows, std::int32_t capaci
         table->AddRow(row);
     }
     return table;
-}
-
-std::vector<long double> Column(const TZtextendedList& table, std::int32_t c) {
-    std::vector<long double> values;
-    for (std::int32_t r = 1; r <= table.Count(); ++r) values.push_back(table.Get(c, r));
-    return values;
 }
 
 TEST(TZtBaseVariableList, NewTablesHaveTheirShape) {
