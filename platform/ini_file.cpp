@@ -160,8 +160,9 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
 
     std::size_t header = FindSection(section);
     if (header == kNone) {
-        lines_.push_back(
-            Line{"[" + std::string(section) + "]", LineKind::Section, std::string(section), {}});
+        std::string headerText = "[";
+        headerText.append(section).push_back(']');
+        lines_.push_back(Line{std::move(headerText), LineKind::Section, std::string(section), {}});
         header = lines_.size() - 1;
     }
     const std::size_t keyLine = FindKey(header, key);

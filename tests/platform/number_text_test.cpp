@@ -358,8 +358,8 @@ TEST(NumberText, FifteenDigitTextsRoundTrip) {
         std::string text = IntToStr(static_cast<std::int64_t>(mantissa));
         text.erase(text.find_last_not_of('0') + 1);
         std::string expected = text.substr(0, 1);
-        if (text.size() > 1) expected += "." + text.substr(1);
-        expected += "E" + IntToStr(exponent);
+        if (text.size() > 1) expected.append(".").append(text, 1);
+        expected.append("E").append(IntToStr(exponent));
         const long double value = StrToFloat(expected);
         const std::string written = FloatToStr(value);
         ASSERT_EQ(FloatToStr(StrToFloat(written)), written) << expected;
