@@ -418,6 +418,27 @@ TEST_F(DeviceConf, CodesAnalogInputAndPower) {
     }
 }
 
+TEST_F(DeviceConf, CountSizesFollowGainPotentialScaleAndRangeGain) {
+    // Plain defaults: ADCgain 0.0001526 V per count in both sets, el_gain 0.4, range gains 1.
+    // Real48 keeps 40 significant bits, so compare to 1e-11 relative.
+    const auto expectNear = [](long double actual, long double expected) {
+        EXPECT_NEAR(actual / expected, 1.0L, 1e-11L);
+    };
+    expectNear(conf_.PotentialPerCount(0), 0.0001526L / 0.4L);
+    expectNear(conf_.PotentialPerCount(9), 0.0001526L / 0.4L / 16383);
+    expectNear(conf_.CurrentPerCount(4), 0.0001526L * 1e-3L);
+    expectNear(conf_.CurrentPerCount(13), 0.0001526L * 1e-12L);
+
+    // The E doubler reads ten times the potential per count; a range gain of 2 halves the
+    // current per count of that range only.
+    Apply({.options = kOptEdoubler});
+    expectNear(conf_.PotentialPerCount(0), 10 * 0.0001526L / 0.4L);
+    record_.Set(layout::kCurrentRangeGain[4], 2.0L);
+    expectNear(conf_.CurrentPerCount(4), 0.0001526L * 1e-3L / 2);
+    expectNear(conf_.CurrentPerCount(5), 0.0001526L * 1e-4L);
+    EXPECT_THAT([&] { conf_.CurrentPerCount(14); }, kRangeError);
+}
+
 TEST_F(DeviceConf, GainTablesByModel) {
     // Stage corrections 1 + k, so each stage's correction shows in the divisor.
     for (std::size_t k = 0; k < 16; ++k)
@@ -586,6 +607,18 @@ TEST_F(DeviceConf, DesignationNamesModelAndOptions) {
         conf.GetDesignation(text);
         EXPECT_EQ(text, c.designation);
     }
+}
+
+TEST(Tdevice_conf, NewObjectStartsWithFlagsAndWorkingValuesCleared) {
+    // A paused or test-run flag left set would block the next measurement or widen the
+    // parameter checks of a normal run.
+    const Tdevice_conf conf;
+    EXPECT_FALSE(conf.LinearScan());
+    EXPECT_FALSE(conf.HiSpeed());
+    EXPECT_FALSE(conf.TestRun());
+    EXPECT_FALSE(conf.Paused());
+    EXPECT_EQ(conf.LatestCurrent(), 0.0L);
+    EXPECT_EQ(conf.LatestPotential(), 0.0L);
 }
 
 TEST(Tdevice_conf, FrequencyListIsOneBased) {
