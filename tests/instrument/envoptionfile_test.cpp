@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -177,6 +178,43 @@ TEST_F(EnvoptionfileTest, CalibrationDefaultsKeepTheFieldsTheyDoNotOwn) {
     EXPECT_EQ(record.Get(layout::kTrimDac[7]), 4321);
     EXPECT_EQ(record.Get(layout::kAdcTrim[0]), 999);
     EXPECT_NEAR(record.Get(layout::kElGain), 0.4L, 1e-11L);
+}
+
+// The options dialog and the calibration page reset one block at a time; a reset must not
+// reach the calibration or the other options.
+TEST_F(EnvoptionfileTest, EachBlockDefaultWritesOnlyItsOwnBlock) {
+    const TEnvoptionfile fresh;
+    struct Case {
+        const char* block;
+        void (TEnvoptionfile::*reset)();
+        std::size_t offset;
+        std::size_t bytes;
+    };
+    const Case cases[] = {
+        {"factory options", &TEnvoptionfile::SetFactoryOptionDefaults, 22, 96},
+        {"public options", &TEnvoptionfile::SetPublicOptionDefaults, 118, 80},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.block);
+        TEnvoptionfile record;
+        std::ranges::fill(record.Image(), std::uint8_t{0xAA});
+        (record.*c.reset)();
+        // Every byte of the block is a defaulted field, so the block equals a fresh record's.
+        EXPECT_EQ(BytesAt(record, c.offset, c.bytes), BytesAt(fresh, c.offset, c.bytes));
+        EXPECT_EQ(BytesAt(record, 0, c.offset), std::vector<std::uint8_t>(c.offset, 0xAA));
+        const std::size_t after = c.offset + c.bytes;
+        EXPECT_EQ(BytesAt(record, after, layout::kImageBytes - after),
+                  std::vector<std::uint8_t>(layout::kImageBytes - after, 0xAA));
+    }
+
+    TEnvoptionfile record;
+    std::ranges::fill(record.Image(), std::uint8_t{0xAA});
+    record.SetCalibrationDefaults();
+    EXPECT_EQ(BytesAt(record, 0, 198), std::vector<std::uint8_t>(198, 0xAA));
+    EXPECT_EQ(BytesAt(record, 1678, layout::kImageBytes - 1678),
+              std::vector<std::uint8_t>(layout::kImageBytes - 1678, 0xAA));
+    EXPECT_EQ(record.Get(layout::kCalibrationBlockLength), 1480);
+    EXPECT_EQ(record.Get(layout::kAcDac0), 32768);
 }
 
 TEST_F(EnvoptionfileTest, InitSetsTheStartFlagsAndClearsTheOthers) {
