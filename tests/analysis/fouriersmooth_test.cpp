@@ -452,4 +452,29 @@ TEST(TFFTtransform, WindowTypeIsStoredWithinItsRange) {
     EXPECT_EQ(transform.WindowType(), 5);
 }
 
+// The transform's window step is a no-op: windowing the data would change both the spectrum and
+// the filtered output, which must stay those of the raw data whatever window is picked.
+TEST(TFFTtransform, WindowTypeDoesNotWeightTheTransform) {
+    const Values y = Noise(20, 7);
+    auto line = MakeLine(y, y, y);
+    for (int type = 0; type <= 5; ++type) {
+        SCOPED_TRACE(type);
+        ApplyWindow(type, true, *line);
+        EXPECT_EQ(Column(*line, 2), y);
+        EXPECT_EQ(Column(*line, 3), y);
+    }
+
+    // As SpectrumShowsEachBinAtItsOwnFrequency, with the Blackman window picked.
+    auto source = Sampled(64, 1.0L / 64, [](long double t) { return 7.0L + Cos(5, t); });
+    TZtLine spectrum;
+    TZtLine output;
+    TFFTtransform transform(*source, 1.0L / 64, spectrum, output);
+    transform.SetWindowType(5);
+    transform.ComputeSpectrum();
+    EXPECT_NEAR(spectrum.Get(2, 5), 0.70697010996179092650L, 1e-15L);
+    transform.InverseTransform();
+    for (int r = 1; r <= 64; ++r)
+        EXPECT_NEAR(output.Get(2, r), source->Get(2, r), 1e-15L) << "row " << r;
+}
+
 }  // namespace
