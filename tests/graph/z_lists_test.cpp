@@ -135,6 +135,23 @@ TEST(Tztbaseobjectlist, LoweringTheCountKeepsSparesWithTheirContents) {
     EXPECT_EQ(list.GetItem(5)->content, "item5");
 }
 
+TEST(Tztbaseobjectlist, EnsureCountOnlyEverRaisesTheCount) {
+    // The curve list reads a curve through EnsureCount: asking for a lower number must not cut
+    // the counted curves, and raising it brings spares back before creating anything.
+    ProbeList list;
+    Fill(list, 4, 6);
+    list.EnsureCount(2);
+    EXPECT_EQ(list.Count(), 4);
+    list.EnsureCount(7);
+    EXPECT_EQ(list.Count(), 7);
+    EXPECT_EQ(list.Capacity(), 7);
+    EXPECT_THAT(list.created, ElementsAre(7));
+    EXPECT_THAT(list.Slots(), ElementsAre(1, 2, 3, 4, 5, 6, 7));
+    EXPECT_THAT([&] { list.EnsureCount(0x8000000); },
+                ThrowsMessage<EztlistError>(StrEq("objectlist :illegal count")));
+    EXPECT_EQ(list.Count(), 7);
+}
+
 TEST(Tztbaseobjectlist, DeleteFreesTheItemAndEverySpare) {
     ProbeList list;
     Fill(list, 3, 8);
