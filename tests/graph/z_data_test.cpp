@@ -176,6 +176,11 @@ TEST(TZtdata, NewContainerHoldsSixteenFlatDemoCurves) {
     EXPECT_EQ(data.CurrentRecord(), data.GetLine(1));
     EXPECT_EQ(data.ActiveLine(), 0);
     EXPECT_EQ(data.ZMode, 0);
+    EXPECT_EQ(data.ZConstant, 0.0L);
+    EXPECT_EQ(data.PointCounter(), 0);
+    EXPECT_EQ(data.MasterContainer(), nullptr);
+    EXPECT_EQ(data.SlaveContainer(), nullptr);
+    EXPECT_EQ(data.LabelList().Count(), 0);
     EXPECT_FALSE(data.ExternalLines());
     EXPECT_FALSE(data.OwnOutlookOn());
     for (std::int32_t i = 1; i <= 16; ++i) {
@@ -233,6 +238,30 @@ TEST(TZtdata, AddLineFillsAnEmptyLastCurve) {
         EXPECT_EQ(data.GetLine(c.target)->Count(), 2);
         EXPECT_THAT(log, ElementsAre("g"));
     }
+}
+
+TEST(TZtdata, AssignLineCopiesIntoCurveIAndNotifiesOnlyWhenAsked) {
+    TZtLine source;
+    FillLine(source, 2);
+    source.Name = "copy";
+    TZtdata data;
+    Reshape(data, 2, 4);
+    std::vector<std::string> log;
+    Graph graph("g", &log, &data);
+    log.clear();
+
+    // Curve 4 does not exist yet: curves 3 and 4 are made, curve 4 takes the copy.
+    data.AssignLine(4, source, false);
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(data.LineCount(), 4);
+    EXPECT_EQ(data.GetLine(3)->Count(), 0);
+    EXPECT_EQ(data.GetLine(4)->Name, "copy");
+    EXPECT_THAT(Column(*data.GetLine(4), 2), ElementsAre(10, 20));
+
+    data.AssignLine(1, source, true);
+    EXPECT_THAT(log, ElementsAre("g"));
+    EXPECT_THAT(Column(*data.GetLine(1), 1), ElementsAre(1, 2));
+    EXPECT_EQ(data.GetLine(2)->Count(), 4);
 }
 
 TEST(TZtdata, AddPointsSelectsTheLastCurveOnce) {
@@ -557,8 +586,13 @@ TEST(TzFieldlist, OffsetsFollowTheFieldTypes) {
     EXPECT_THROW(list.Items(4), platform::RangeError);
     EXPECT_THROW(FieldTypeSize(static_cast<TzDatatype>(9)), EzBaseError);
 
+    f0->Fieldsize = 12;
+    f0->FloatFormat = "0.00";
     LayoutProbe copy;
     copy.Setfieldcollection(list);
+    EXPECT_EQ(copy.fieldcollection().Items(0)->Fieldsize, 12);
+    EXPECT_EQ(copy.fieldcollection().Items(0)->FloatFormat, "0.00");
+    EXPECT_EQ(copy.fieldcollection().Items(1)->Fieldname(), "col1");
     EXPECT_EQ(copy.fieldcollection().Count(), 4);
     EXPECT_EQ(copy.fieldcollection().RecordSize(), 57);  // 4 + 4 + 1 + 48
     EXPECT_EQ(copy.fieldcollection().Items(0)->Fieldtype(), TzDatatype::ztInteger);

@@ -159,8 +159,12 @@ TEST(Taxisparameters, NewAxesScaleAutomatically) {
         EXPECT_EQ(all[i]->transform, ttransform::_linear);
         EXPECT_EQ(all[i]->userexpression, expressions[i]);
         EXPECT_EQ(all[i]->AxisCaption, captions[i]);
+        EXPECT_EQ(all[i]->tickstrnr, 0);
+        EXPECT_EQ(all[i]->UnitText + all[i]->UnitText2, "");
     }
     EXPECT_EQ(axes.TransOffset, 0.0L);
+    EXPECT_EQ(axes.TransSlope, 0.0L);
+    EXPECT_EQ(axes.TransXSlope, 0.0L);
     EXPECT_THROW(Taxisparameters(4), platform::RangeError);
 
     Taxisoutlook units;
