@@ -31,14 +31,18 @@ void ExpectGroups(Tmethodparameters& list, std::int32_t first, const GroupCase* 
     for (std::size_t i = 0; i < count; ++i) {
         const GroupCase& c = cases[i];
         SCOPED_TRACE(c.name);
-        Tmethodparameter& group = list.Param(first + static_cast<std::int32_t>(i));
+        const std::int32_t position = first + static_cast<std::int32_t>(i);
+        Tmethodparameter& group = list.Param(position);
         EXPECT_EQ(group.Working.Name, c.name);
+        EXPECT_EQ(group.Working.Id, position);
         EXPECT_EQ(group.Working.Kind, ParameterKind::Boolean);
         EXPECT_TRUE(group.Working.Flag);
         EXPECT_EQ(group.Working.HelpId, 1450);
         ASSERT_NE(group.ChildSet, nullptr);
         EXPECT_EQ(typeid(*group.ChildSet), c.itemSet);
         EXPECT_EQ(group.ChildSet->Count(), c.items);
+        EXPECT_TRUE(group.ChildSet->ExpandInline);
+        EXPECT_TRUE(group.ChildSet->ListLayout);
     }
 }
 
@@ -78,6 +82,21 @@ TEST_F(TestParameterSets, VerificationListReplacesTheFirstFiveSwitches) {
     };
     ExpectGroups(list, 1, first, std::size(first));
     ExpectGroups(list, 6, kProductionGroups6To12, std::size(kProductionGroups6To12));
+}
+
+// The group lists and the performance sets show their items as one list with the child sets
+// expanded inline, like every item set.
+TEST_F(TestParameterSets, ListsAndPerformanceSetsUseTheListLayout) {
+    const std::unique_ptr<Tmethodparameters> sets[] = {
+        std::make_unique<Ttestparameters>(), std::make_unique<TSticktestparameters>(),
+        std::make_unique<Tperformancetestparameters>(), std::make_unique<Tstickparameters>()};
+    for (const auto& set : sets) {
+        SCOPED_TRACE(typeid(*set).name());
+        EXPECT_TRUE(set->ExpandInline);
+        EXPECT_TRUE(set->ListLayout);
+    }
+    EXPECT_EQ(sets[2]->Count(), 17);
+    EXPECT_EQ(sets[3]->Count(), 17);
 }
 
 TEST_F(TestParameterSets, EveryItemIsAStoredShownFloatWithoutChildren) {
