@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/errors.h"
 #include "platform/message_sink.h"
 #include "tests/parameters/parameter_test_support.h"
 
@@ -442,6 +443,43 @@ TEST_F(ParameterTest, ShortNameKeepsFortyCharacters) {
     EXPECT_EQ(Made(Text(wide, ""), holder).ShortName(), expected);
 }
 
+TEST_F(ParameterTest, EveryPrefixGivesItsLetterAndScale) {
+    // A wrong letter or power in the prefix table shows every value of that unit wrongly; the
+    // tables use only m, micro and blank, dialogs set the others at run time.
+    struct Case {
+        std::int32_t prefix;
+        std::string unitText;
+        double oneInBaseUnits;
+    };
+    const Case cases[] = {
+        {-6, "aA", 1e-18},
+        {-5, "fA", 1e-15},
+        {-4, "pA", 1e-12},
+        {-3, "nA", 1e-9},
+        {-2,
+         "\xC2\xB5"
+         "A",
+         1e-6},
+        {-1, "mA", 1e-3},
+        {0, " A", 1},
+        {1, "kA", 1e3},
+        {2, "MA", 1e6},
+        {3, "GA", 1e9},
+        {4, "TA", 1e12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.prefix);
+        std::unique_ptr<Tmethodparameter> holder;
+        Tmethodparameter& p = Made(Float("I", 0, -1E20, 1E20, c.prefix, "A", "0.###"), holder);
+        EXPECT_EQ(p.UnitText(), c.unitText);
+        EXPECT_TRUE(p.SetDisplayText("1"));
+        EXPECT_EQ(p.Working.Value, c.oneInBaseUnits);
+        EXPECT_EQ(p.GetDisplayText(), "1");
+    }
+    std::unique_ptr<Tmethodparameter> holder;
+    EXPECT_THROW(Made(Float("I", 0, 0, 1, 5, "A", ""), holder).UnitText(), platform::RangeError);
+}
+
 TEST_F(ParameterTest, UnitTextOfOtherKindsHasNoPrefix) {
     std::unique_ptr<Tmethodparameter> holder;
     p_parrecord duration = Integer("Duration", 60, 2, 65535);
@@ -509,6 +547,24 @@ TEST_F(ParameterTest, InstalledFallbackDecidesUnknownPaths) {
     EXPECT_EQ(&set.ParamByName("title"), &set.Param(1));
     ProgramParameterFramework().DefaultParameterHook = nullptr;
     EXPECT_EQ(&set.ParamByName("Scanrate"), &ProgramParameterFramework().DefaultParameter());
+}
+
+TEST_F(ParameterTest, BuildIndexFillsTheGivenListAndLeavesTheOwnIndex) {
+    TableSet set({Text("Title", "x"), NotInUse(Text("Hidden", "y")),
+                  Group("Data Options", kDataOptionsSet)});
+    set.RebuildIndex();
+    const std::vector<std::string> own = Paths(set);
+    std::int32_t changes = 0;
+    set.OnChange = [&](Tmethodparameters&) { ++changes; };
+    PathIndexList other = {{"stale", nullptr}};
+    set.BuildIndex(other);
+    EXPECT_EQ(changes, 1);
+    ASSERT_EQ(other.size(), 3u);
+    EXPECT_EQ(other[0].Path, "Title");
+    EXPECT_EQ(other[0].Object, &set.Param(1));
+    EXPECT_EQ(other[2].Path, "Data Options.Area");
+    EXPECT_EQ(other[2].Object, &set.Param(3).ChildSet->Param(1));
+    EXPECT_EQ(Paths(set), own);
 }
 
 TEST_F(ParameterTest, ChangeHandlerRunsBeforeTheIndexIsBuilt) {
