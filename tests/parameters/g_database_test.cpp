@@ -1001,6 +1001,25 @@ TEST_F(DynamicListTest, EmptyTemplateHasNoRows) {
     EXPECT_EQ(empty.Count(), 0);
 }
 
+TEST_F(ParameterTest, NewSetsStartEmptyWithoutHandlers) {
+    // Subclasses set the layout flags themselves; a base or list set that started with them on
+    // would be listed inline in the grid.
+    Tmethodparameters set;
+    Tdynamiclistparameters list;
+    for (Tmethodparameters* s : {&set, static_cast<Tmethodparameters*>(&list)}) {
+        EXPECT_EQ(s->Count(), 0);
+        EXPECT_TRUE(s->PathIndex.empty());
+        EXPECT_FALSE(s->ExpandInline);
+        EXPECT_FALSE(s->ListLayout);
+        EXPECT_EQ(s->FileVersion, 0);
+        EXPECT_FALSE(s->OnRefresh);
+        EXPECT_FALSE(s->OnChange);
+        EXPECT_FALSE(s->OnMethodChanged);
+        EXPECT_FALSE(s->OnValidate);
+    }
+    EXPECT_EQ(list.Template.Count(), 0);
+}
+
 TEST_F(ParameterTest, ParamGrowsTheListWithEmptyParameters) {
     TableSet set({Text("Title", "x")});
     Tmethodparameter& third = set.Param(3);
