@@ -562,6 +562,7 @@ public:
 TEST(TzFieldlist, OffsetsFollowTheFieldTypes) {
     LayoutProbe fields;
     TzFieldlist& list = fields.fieldcollection();
+    EXPECT_EQ(list.Owner(), &fields);
     TzField* f0 = list.Add();
     list.Add()->SetFieldtype(TzDatatype::ztInteger);
     list.Add()->SetFieldtype(TzDatatype::ztBoolean);
