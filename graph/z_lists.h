@@ -17,13 +17,15 @@ public:
     explicit EztlistError(const std::string& message) : std::runtime_error(message) {}
 };
 
+// The most items GetItem serves; a list grown beyond it raises on the next GetItem.
+constexpr std::int32_t kObjectListItemLimit = 10000;
+
 namespace zlists_detail {
 // Throws EztlistError with the given message; kept out of line so the template stays small.
 [[noreturn]] void Fail(const char* message);
 // Throws platform::RangeError: a slot index outside the array's declared bounds.
 [[noreturn]] void FailRange();
 constexpr std::int32_t kMaxObjectCount = 0x7FFFFFF;
-constexpr std::int32_t kGetItemLimit = 10000;
 }  // namespace zlists_detail
 
 // 1-based list that owns its items and creates them itself through the virtual item factory
@@ -58,9 +60,8 @@ public:
     T* GetItem(std::int32_t i) {
         if (i > count_) SetCount(i);
         if (i < 1) zlists_detail::Fail("list index 0 out of bounds");
-        if (count_ > zlists_detail::kGetItemLimit) zlists_detail::Fail("object 1 does not exist");
-        if (Capacity() > zlists_detail::kGetItemLimit)
-            zlists_detail::Fail("object 2 does not exist");
+        if (count_ > kObjectListItemLimit) zlists_detail::Fail("object 1 does not exist");
+        if (Capacity() > kObjectListItemLimit) zlists_detail::Fail("object 2 does not exist");
         return items_[static_cast<std::size_t>(i - 1)].get();
     }
 

@@ -407,7 +407,7 @@ bool Tmethodparameter::SetFromText(std::string_view text, bool displayForm) {
             // cannot hold is refused like any other bad text and the rows stay as they are.
             const auto* list = dynamic_cast<const Tdynamiclistparameters*>(ChildSet.get());
             const std::int64_t columns = list != nullptr ? std::max(1, list->ColCount()) : 1;
-            if (number < 0 || number * columns > zlists_detail::kGetItemLimit) return fail();
+            if (number < 0 || number * columns > kObjectListItemLimit) return fail();
             Working.Rows = static_cast<std::int32_t>(number);
             return true;
         }
