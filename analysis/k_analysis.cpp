@@ -99,5 +99,3 @@ long double MeanAbsoluteDeviation(int column, const TZtLine& line) {
         deviation += std::fabs(line.Get(column, row) - mean);
     return CheckedDivide(CheckedValue(deviation), static_cast<long double>(n));
 }
-
-std::unique_ptr<Tpeak> Tpeaklist::NewItem() { return std::make_unique<Tpeak>(); }

@@ -7,7 +7,9 @@
 
 #include "graph/z_lists.h"
 
+class TZtContainer;
 class TZtLine;
+class Tmethodparameters;
 
 // Data-line helpers of the peak search and the analysis windows: Savitzky-Golay smoothing of a
 // line or an array, the linearity of a scan and the mean absolute deviation of a column, and
@@ -56,9 +58,69 @@ public:
     std::string Label;
 };
 
+// The settings one search carries into each sweep.
+struct Ranalysisproperties {
+    long double MinimumWidth = 0.0L;
+    long double MinimumHeight = 0.0L;
+    std::int32_t ConstructionMode = 0;  // 0 whole peak, 1 front flank, 2 rear flank
+    std::int32_t FindMethod = 0;        // 0 first derivative, 1 second derivative
+    std::int32_t Sensitivity = 0;       // points
+};
+
 // The peaks of one result, owned by the result: created empty, emptied with Clear, freed with
-// the result. Items are Tpeak; views from GetItem stay valid until the list frees them.
+// the result. Items are Tpeak; views from GetItem stay valid until the list frees them. Peak
+// numbers are 1-based. GUI thread only.
 class Tpeaklist : public Tztbaseobjectlist<Tpeak> {
+public:
+    long double MinimumHeight = 0.0L;
+    long double MinimumWidth = 0.0L;
+    std::int32_t HalfWindow = 2;
+    std::int32_t Window = 5;
+    // Peaks that existed before the sweep being analysed; after a search the peak count.
+    std::int32_t BranchStart = 0;
+
+    // Clears the list and searches the line (column 1 x, column 2 y) with the settings of a
+    // peak analysis set ("Construct from", "Find method", "Height mode", "Minimum height",
+    // "Width mode", "Minimum width", "Sensitivity", "Smoothing"). The rising sweep is analysed
+    // first. Peaks lower or narrower than the minimum are dropped, and the peaks found are
+    // stored in the set's "Peakresults", with 0 rows when none was found.
+    void Search(const TZtLine& line, Tmethodparameters& settings);
+    // Finds the candidates of one sweep (strict local maxima, minima on a falling sweep) and
+    // delimits them. Sweeps of fewer than 15 rows give no candidate.
+    void SearchBranch(const TZtLine& sweep, const Ranalysisproperties& properties);
+    // Delimits the candidates BranchStart+1..Count on the sweep being analysed; y holds its
+    // y values (0-based), negated on a falling sweep.
+    void DelimitPeaks(bool falling, std::span<const long double> y);
+
+    // Stores the peaks as the rows of "Peakresults" of the set, and reads them back (top
+    // index, slopes and settings are not stored).
+    void WriteResults(Tmethodparameters& settings);
+    void ReadResults(Tmethodparameters& settings);
+
+    // Each peak becomes one line of four points (left, right, base, top) with z as third value
+    // and a label with its height at the top. With `clear` the container is emptied first,
+    // otherwise the lines go after its last line. Nothing happens without a container.
+    void DrawMarkers(TZtContainer* container, bool clear, long double z);
+
+    // Peak i (1-based); the list grows to i first.
+    Tpeak& Peak(std::int32_t i) { return *GetItem(i); }
+    // Appends a peak with that top index (a 1-based row of the sweep) and returns it.
+    Tpeak& AddPeak(std::int32_t topIndex);
+
 protected:
     std::unique_ptr<Tpeak> NewItem() override;
+
+private:
+    struct SweepShape;
+    // Delimits the candidates BranchStart+1..Count on the prepared sweep.
+    void DelimitCandidates(const SweepShape& shape, bool falling);
+    // Deletes the peaks from `first` on that are lower or narrower than the minimum.
+    void DropSmallPeaks(std::int32_t first);
+
+    const TZtLine* sweep_ = nullptr;  // the sweep being analysed, only while a search runs
 };
+
+// A current with its unit prefix: "1.500 mA" for 0.0015. Values of magnitude above 1 are
+// written in A, down to fA below 1e-12. Under the program-wide micro-sign setting the micro
+// sign becomes "u".
+std::string FormatCurrent(long double value);

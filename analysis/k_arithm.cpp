@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/checked_array.h"
 #include "analysis/checked_math.h"
 #include "graph/z_data.h"
 #include "platform/errors.h"
@@ -31,23 +32,6 @@ constexpr std::array<long double, 25> kWeights25 = {
 constexpr long double kDeterminantFloor = 1e-15L;
 constexpr long double kSumXFloor = 1e-32L;
 constexpr long double kZeroSlope = 1e-18L;
-
-template <class T>
-T& At(std::span<T> values, std::int64_t position) {
-    if (position < 0 || position >= static_cast<std::int64_t>(values.size()))
-        throw platform::RangeError();
-    return values[static_cast<std::size_t>(position)];
-}
-
-template <class T>
-T& At(std::vector<T>& values, std::int64_t position) {
-    return At(std::span<T>(values), position);
-}
-
-template <class T>
-const T& At(const std::vector<T>& values, std::int64_t position) {
-    return At(std::span<const T>(values), position);
-}
 
 struct Sums {
     long double sx = 0.0L;
@@ -139,9 +123,23 @@ void Derivative5(int n, std::span<const long double> x, std::span<const long dou
                  std::span<long double> d) {
     if (n < 5) return;
     for (int i = 2; i <= n - 3; ++i) {
-        const ParabolaCoefficients parabola = QuadraticFit5(i, x, y);
+        // The parabola's sums lose every digit when the window is narrow beside its distance
+        // from 0 (4 uV steps near 1 V give a division by zero), so the window is mapped onto
+        // u = 1..5 first. The least-squares slope does not depend on that map.
+        const long double origin = At(x, std::int64_t{i} - 2);
+        const long double scale = (At(x, std::int64_t{i} + 2) - origin) / 4.0L;
+        const bool mapped = scale != 0.0L && std::isfinite(scale);
+        const auto toU = [&](long double v) { return mapped ? (v - origin) / scale + 1.0L : v; };
+        std::array<long double, 5> u{};
+        std::array<long double, 5> w{};
+        for (int k = 0; k < 5; ++k) {
+            u[static_cast<std::size_t>(k)] = toU(At(x, std::int64_t{i} - 2 + k));
+            w[static_cast<std::size_t>(k)] = At(y, std::int64_t{i} - 2 + k);
+        }
+        const ParabolaCoefficients parabola = QuadraticFit5(2, u, w);
         const auto slopeAt = [&](int p) {
-            return CheckedValue(2.0L * parabola.a * At(x, p) + parabola.b);
+            const long double slope = 2.0L * parabola.a * toU(At(x, p)) + parabola.b;
+            return CheckedValue(mapped ? slope / scale : slope);
         };
         At(d, i) = slopeAt(i);
         if (i == 2) {

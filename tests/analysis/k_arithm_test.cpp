@@ -111,6 +111,25 @@ TEST(Derivative5, ExactParabolaGivesItsDerivativeAtEveryPoint) {
     }
 }
 
+TEST(Derivative5, DenseStepsFarFromZeroKeepTheirSlope) {
+    // 4 uV steps near 1 V and near -1 V (a million-point voltammogram): the parabola's sums
+    // alone cancel to a division by zero.
+    for (long double start : {0.9999L, -1.0L}) {
+        SCOPED_TRACE(static_cast<double>(start));
+        Values x;
+        Values y;
+        for (int p = 0; p < 40; ++p) {
+            const long double v = start + 4e-6L * p;
+            x.push_back(v);
+            y.push_back(3e-6L * v * v + 1e-6L * v);
+        }
+        Values d(x.size(), -99.0L);
+        Derivative5(static_cast<int>(x.size()), x, y, d);
+        for (std::size_t p = 0; p < x.size(); ++p)
+            EXPECT_NEAR(d[p], 6e-6L * x[p] + 1e-6L, 1e-15L) << p;
+    }
+}
+
 TEST(Derivative5, FewerThanFivePointsWriteNothing) {
     const Values x = {1, 2, 3, 4};
     const Values y = {1, 4, 9, 16};

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+class TZtLine;
+
+// Baselines under a working curve (rows 1-based, column 1 x, column 2 y) and their
+// subtraction, as the peak search window offers them before a search.
+
+struct MarkerPoint {
+    long double x = 0.0L;
+    long double y = 0.0L;
+};
+
+// A polynomial of the given order (1..9; fewer terms when fewer markers) through the marker
+// points, in x or, when `exponential`, in e^x; the baseline receives x and the polynomial's
+// value for every row of the curve. False, with the baseline untouched, for fewer than two
+// markers. Errors of the polynomial fit pass to the caller.
+bool MarkedBaseline(const TZtLine& curve, std::span<const MarkerPoint> markers, int order,
+                    bool exponential, TZtLine& baseline);
+
+// A copy of the curve with its spikes clipped: a y larger in magnitude than the mean of its
+// two neighbours on each side becomes that mean, pass after pass, until a pass changes
+// nothing (at most 1001 passes). With `hasReversal` the two halves are clipped apart.
+void AutomaticBaseline(const TZtLine& curve, bool hasReversal, TZtLine& baseline);
+
+// Clips rows first..last of the line in place (see AutomaticBaseline).
+void ClipSpikes(TZtLine& line, std::int32_t first, std::int32_t last);
+
+// The rows a marked baseline is subtracted from: all rows of a curve without a reversal or
+// with `both`; otherwise the reverse sweep (the second half) with `reverse`, else the forward
+// sweep (the first half).
+struct RowRange {
+    std::int32_t first = 1;
+    std::int32_t last = 0;
+};
+RowRange SubtractionRows(std::int32_t rowCount, bool hasReversal, bool both, bool reverse);
+
+// y(r) -= baseline y(r) for the rows of the range that both lines have.
+void SubtractBaseline(TZtLine& curve, const TZtLine& baseline, RowRange rows);
