@@ -13,6 +13,7 @@
 
 #include "platform/errors.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/german_locale.h"
 #include "tests/support/temp_dir.h"
 
 namespace platform {
@@ -311,11 +312,16 @@ TEST(IniFile, FailuresReportTheFileAndKeepWhatIsStored) {
     fs::create_directories(temp / "folder.ini" / "inside");
     EXPECT_THROW(IniFile(temp / "folder.ini"), FileError);
     // The reason is English under any locale, like every other file error.
+    const GermanLocale german;
+    ASSERT_TRUE(german.Available());
+    EXPECT_THAT([&] { IniFile{temp / "folder.ini"}; },
+                testing::ThrowsMessage<FileError>(testing::StrEq(
+                    "cannot read '" + (temp / "folder.ini").string() + "': Is a directory")));
     fs::create_symlink("loop.ini", temp / "loop.ini");
     EXPECT_THAT([&] { IniFile{temp / "loop.ini"}; },
                 testing::ThrowsMessage<FileError>(
-                    testing::StrEq("cannot read settings file " + (temp / "loop.ini").string() +
-                                   ": Too many levels of symbolic links")));
+                    testing::StrEq("cannot read '" + (temp / "loop.ini").string() +
+                                   "': Too many levels of symbolic links")));
 
     IniFile nowhere(temp / "missing" / "s.ini");
     nowhere.WriteString("S", "a", "1");

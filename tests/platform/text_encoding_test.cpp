@@ -11,6 +11,7 @@
 #include <string>
 
 #include "tests/support/file_bytes.h"
+#include "tests/support/german_locale.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -142,6 +143,19 @@ TEST(TextFile, ReadTextFileDecodesAndReportsMissingFiles) {
     EXPECT_THAT([&] { platform::ReadTextFile(missing); },
                 ThrowsMessage<FileError>(
                     StrEq("cannot open '" + missing.string() + "': No such file or directory")));
+}
+
+TEST(TextFile, ReadErrorsGiveTheEnglishReasonUnderAGermanLocale) {
+    const TempDir dir;
+    const GermanLocale german;
+    ASSERT_TRUE(german.Available());
+    EXPECT_THAT([&] { platform::ReadTextFile(dir.Path()); },
+                ThrowsMessage<FileError>(
+                    StrEq("cannot read '" + dir.Path().string() + "': Is a directory")));
+    EXPECT_THAT(
+        [&] { platform::WriteFileAtomically(dir / "no" / "file.txt", "x"); },
+        ThrowsMessage<FileError>(StrEq("cannot write '" + (dir / "no" / "file.txt").string() +
+                                       "': No such file or directory")));
 }
 
 TEST(TextFile, WriteFileAtomicallyCreatesAndReplaces) {
