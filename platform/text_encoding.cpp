@@ -151,11 +151,11 @@ bool IsValidUtf8(std::string_view bytes) {
 }
 
 std::string DecodeFileText(std::string_view bytes) {
+    // Every leading mark goes: one left behind would be read as text at the start of the
+    // first line (a section or path nobody finds) and written back as such.
     constexpr std::string_view kBom = "\xEF\xBB\xBF";
-    if (IsValidUtf8(bytes)) {
-        if (bytes.substr(0, kBom.size()) == kBom) bytes.remove_prefix(kBom.size());
-        return std::string(bytes);
-    }
+    while (bytes.substr(0, kBom.size()) == kBom) bytes.remove_prefix(kBom.size());
+    if (IsValidUtf8(bytes)) return std::string(bytes);
     return Cp1252ToUtf8(bytes);
 }
 

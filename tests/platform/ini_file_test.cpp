@@ -254,6 +254,22 @@ TEST(IniFile, Utf8FileWithByteOrderMarkIsRead) {
               "A");
 }
 
+TEST(IniFile, FileWithSeveralMarksReadsTheSameBeforeAndAfterSaving) {
+    // A second mark once stayed in front of "[S]", hiding the section, and was saved as text,
+    // so the next load found the section: one file, two readings.
+    TempDir temp;
+    const fs::path path = temp / "marks.ini";
+    WriteBytes(path, "\xEF\xBB\xBF\xEF\xBB\xBF[S]\r\nk=v\r\n");
+    for (int load = 1; load <= 2; ++load) {
+        SCOPED_TRACE(load);
+        IniFile ini(path);
+        EXPECT_THAT(ini.ReadSections(), testing::ElementsAre("S"));
+        EXPECT_EQ(ini.ReadString("S", "k", ""), "v");
+        ini.UpdateFile();
+        EXPECT_EQ(ReadBytes(path), "[S]\r\nk=v\r\n") << "no mark is written";
+    }
+}
+
 TEST(IniFile, InvalidNamesAndValuesAreRejectedWithoutChange) {
     struct Case {
         const char* section;

@@ -118,6 +118,13 @@ TEST(TextEncoding, DecodeFileTextChoosesUtf8Or1252) {
         {"\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F"
          "e",
          "Grüße"},  // BOM dropped
+        // Every leading mark goes, also before Windows-1252 text; a mark further in is text.
+        {"\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB\xBF[S]", "[S]"},
+        {"\xEF\xBB\xBF\xEF\xBB\xBFGr\xFC\xDF"
+         "e",
+         "Grüße"},
+        {"a\xEF\xBB\xBF", "a\xEF\xBB\xBF"},
+        {"\xEF\xBB\xBF", ""},
         {"Gr\xFC\xDF"
          "e",
          "Grüße"},
