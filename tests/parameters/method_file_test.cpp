@@ -191,6 +191,10 @@ TEST_F(MethodFileTest, ReadersFollowTheLineRules) {
          45, 1, 2, true, 9, 0},
         {"two marks, stream", Reader::Stream, "", kTwoMarks + kWriterOrder, 4, "new", 45, 1, 2,
          true, 9, 0},
+        // By name the first line of a path wins, whatever its case; a line without "=" names
+        // nothing.
+        {"kbf first line of a path", Reader::File, "b.kbf", "SCANRATE=3\r\nTitle\r\n" + kShuffled,
+         4, "new", 45, 1, 3, true, 0, 2},
         {"method file", Reader::MethodFile, "a.kmf", kWriterOrder, 4, "new", 45, 1, 2, true, 9, 0},
         // No version handling: "vs=1" matches nothing, so nothing is read but BiStat's reset.
         {"method file vs=1", Reader::MethodFile, "a.kmf", "vs=1\r\n" + kWriterOrder, 0, "old", 12,
