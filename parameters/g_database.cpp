@@ -251,7 +251,8 @@ public:
 private:
     std::int32_t Find(std::string_view path) const {
         if (options_.lookup == LineLookup::ByName) {
-            const auto found = byName_.find(FoldedPath(path));
+            Fold(path, key_);
+            const auto found = byName_.find(key_);
             return found == byName_.end() ? -1 : found->second;
         }
         const auto count = static_cast<std::int32_t>(lines_.size());
@@ -265,15 +266,15 @@ private:
         byName_.reserve(lines_.size());
         for (std::size_t i = 0; i < lines_.size(); ++i) {
             std::string_view path;
-            if (LinePath(lines_[i].Path, path))
-                byName_.emplace(FoldedPath(path), static_cast<std::int32_t>(i));
+            if (!LinePath(lines_[i].Path, path)) continue;
+            Fold(path, key_);
+            byName_.emplace(key_, static_cast<std::int32_t>(i));
         }
     }
 
-    static std::string FoldedPath(std::string_view path) {
-        std::string folded(path);
+    static void Fold(std::string_view path, std::string& folded) {
+        folded.assign(path);
         for (char& c : folded) c = platform::LowerAscii(c);
-        return folded;
     }
 
     bool Matches(std::int32_t line, std::string_view path) const {
@@ -287,6 +288,7 @@ private:
     std::int32_t cursor_;
     std::vector<bool> taken_;
     std::unordered_map<std::string, std::int32_t> byName_;  // folded path -> first line
+    mutable std::string key_;                               // reused, so a look-up allocates once
     std::int64_t budget_;                                   // parameters rows may still add
 };
 
