@@ -570,6 +570,47 @@ TEST_F(ParameterSets, CountsOfOneReadTogetherStayWithinTheReadsBound) {
     }
 }
 
+TEST_F(ParameterSets, TheLargestBatchTheBoundAdmitsReadsByNameInAnyOrder) {
+    // 161 lines of 620 parameters: 63,000 file lines for 100,000 parameters. Compared line by
+    // line for every parameter, as reading by name once did, this takes billions of steps.
+    BatchSet written;
+    Tdynamiclistparameters& lines = ListOf(written.Param(1));
+    const auto largest =
+        static_cast<std::int32_t>(kMaxListCountParameters / lines.RowParameterCount());
+    ASSERT_EQ(largest, 161);
+    lines.SetCount(largest);
+    written.Param(1).Working.Rows = largest;
+    const auto title = [](Tdynamiclistparameters& list, std::int32_t line) -> Tmethodparameter& {
+        return Named(*Named(*list.Items(2, line).ChildSet, "Methodpars").ChildSet, "Title");
+    };
+    for (std::int32_t line = 1; line <= largest; ++line)
+        title(lines, line).Working.Text = "line " + platform::IntToStr(line);
+    std::string text;
+    written.SaveToStream(text);
+
+    // Last line first: only a read by name finds the lines.
+    std::vector<std::string> fileLines;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = text.find("\r\n", start);
+        fileLines.push_back(text.substr(start, end + 2 - start));
+        start = end + 2;
+    }
+    std::string reversed;
+    for (auto line = fileLines.rbegin(); line != fileLines.rend(); ++line) reversed += *line;
+    TempDir dir;
+    WriteBytes(dir / "largest.kbf", reversed);
+
+    BatchSet read;
+    read.LoadFromFile(dir / "largest.kbf");
+    EXPECT_EQ(read.UnreadLines, 0);
+    Tdynamiclistparameters& readLines = ListOf(read.Param(1));
+    ASSERT_EQ(readLines.RowCount(), largest);
+    for (const std::int32_t line : {1, 80, 161}) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(title(readLines, line).Working.Text, "line " + platform::IntToStr(line));
+    }
+}
+
 TEST_F(ParameterSets, MakingASetWithChildrenNeedsTheFactories) {
     // Without them a main method set once came out without its child sets and lists and
     // wrote 96 lines instead of 187.
