@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 
 #include "instrument/crc16.h"
 #include "platform/byte_order.h"
+#include "platform/errors.h"
 #include "platform/number_text.h"
 #include "platform/real48.h"
 #include "platform/text_encoding.h"
@@ -25,10 +25,6 @@ struct FileCloser {
     void operator()(std::FILE* file) const noexcept { std::fclose(file); }
 };
 using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
-
-std::string FileProblem(const std::filesystem::path& path, const char* doing, int error) {
-    return "cannot " + std::string(doing) + " " + path.string() + ": " + std::strerror(error);
-}
 
 bool Bit(std::uint16_t word, unsigned k) { return (word & (1u << k)) != 0; }
 
@@ -290,7 +286,7 @@ RecordLoadResult TEnvoptionfile::LoadFromFile(const std::filesystem::path& name)
     RecordLoadResult result;
     std::error_code error;
     const bool exists = std::filesystem::exists(name, error);
-    if (error) throw platform::FileError(FileProblem(name, "read", error.value()));
+    if (error) throw platform::FileError("read", name, platform::ErrorReason(error));
     if (!exists) {
         SetDefaults();
         return result;
@@ -299,12 +295,12 @@ RecordLoadResult TEnvoptionfile::LoadFromFile(const std::filesystem::path& name)
 
     // Read into a buffer first so that a failed read leaves the record as it was.
     FileHandle file(std::fopen(name.c_str(), "rb"));
-    if (!file) throw platform::FileError(FileProblem(name, "open", errno));
+    if (!file) throw platform::FileError("open", name, platform::ErrorReason(errno));
     std::array<std::uint8_t, kStoredBytes> buffer{};
     errno = 0;
     result.bytesRead = std::fread(buffer.data(), 1, buffer.size(), file.get());
     if (std::ferror(file.get()))
-        throw platform::FileError(FileProblem(name, "read", errno != 0 ? errno : EIO));
+        throw platform::FileError("read", name, platform::ErrorReason(errno != 0 ? errno : EIO));
     std::copy_n(buffer.begin(), result.bytesRead, image_.begin());
 
     if (!result.IsComplete()) {
@@ -328,8 +324,7 @@ RecordLoadResult TEnvoptionfile::LoadFromFile(const std::filesystem::path& name)
 RecordLoadResult TEnvoptionfile::LoadFromProgramFolder() {
     const std::filesystem::path& folder = InstrumentRecords().ProgramFolder();
     if (folder.empty())
-        throw platform::FileError(std::string("cannot read ") + kRecordFileName +
-                                  ": the program folder is not set");
+        throw platform::FileError("read", kRecordFileName, "the program folder is not set");
     return LoadFromFile(folder / kRecordFileName);
 }
 
@@ -342,8 +337,7 @@ void TEnvoptionfile::SaveToFile(const std::filesystem::path& name) {
 void TEnvoptionfile::SaveToProgramFolder() {
     const std::filesystem::path& folder = InstrumentRecords().ProgramFolder();
     if (folder.empty())
-        throw platform::FileError(std::string("cannot write ") + kRecordFileName +
-                                  ": the program folder is not set");
+        throw platform::FileError("write", kRecordFileName, "the program folder is not set");
     SaveToFile(folder / kRecordFileName);
 }
 

@@ -66,9 +66,7 @@ std::string QuotedExecArgument(const std::string& path) {
 void CreateFolder(const std::filesystem::path& folder) {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    if (error)
-        throw platform::FileError("cannot create folder " + folder.string() + ": " +
-                                  error.message());
+    if (error) throw platform::FileError("create", folder, platform::ErrorReason(error));
 }
 
 void RunTool(const char* tool, const std::filesystem::path& folder) {

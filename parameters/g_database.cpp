@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <stdexcept>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/ascii_text.h"
@@ -106,14 +108,6 @@ std::string CellName(const Tparameterlist& templ, std::int32_t column, std::int3
     return templ.Items(column)->Working.Name + "[" + platform::IntToStr(row) + "]";
 }
 
-void ResetTreeToDefault(Tmethodparameters& set) {
-    for (std::int32_t i = 1; i <= set.Count(); ++i) {
-        Tmethodparameter& parameter = set.Param(i);
-        parameter.ResetToDefault();
-        if (parameter.ChildSet) ResetTreeToDefault(*parameter.ChildSet);
-    }
-}
-
 std::unique_ptr<Tmethodparameters> MakeChildFor(const p_parrecord& record) {
     const ParameterFramework& framework = ProgramParameterFramework();
     if (record.ChildSetType == kDynamicListSetType) {
@@ -122,6 +116,40 @@ std::unique_ptr<Tmethodparameters> MakeChildFor(const p_parrecord& record) {
         return list;
     }
     return framework.MakeChildSet(record.ChildSetType);
+}
+
+// The dynamic list a list-count parameter owns, or null.
+Tdynamiclistparameters* ChildList(const Tmethodparameter& parameter) {
+    if (parameter.Working.ChildSetType != kDynamicListSetType) return nullptr;
+    return dynamic_cast<Tdynamiclistparameters*>(parameter.ChildSet.get());
+}
+
+// The parameter and everything below it back to their defaults, depth first, in place: a
+// dynamic list below goes back to its default row count (cut rows become spares). Nothing is
+// freed, so whatever a path index above still points at stays alive.
+void ResetTreeToDefault(Tmethodparameter& parameter) {
+    parameter.ResetToDefault();
+    if (Tdynamiclistparameters* list = ChildList(parameter)) list->SetCount(parameter.Working.Rows);
+    if (!parameter.ChildSet) return;
+    Tmethodparameters& child = *parameter.ChildSet;
+    for (std::int32_t i = 1; i <= child.Count(); ++i) ResetTreeToDefault(child.Param(i));
+}
+
+// Parameters in the tree of a set: its counted parameters and everything below them.
+std::int64_t TreeSize(const Tmethodparameters& set) {
+    std::int64_t size = 0;
+    for (std::int32_t i = 1; i <= set.Count(); ++i) {
+        const Tmethodparameter& parameter = *set.Parameters.Items(i);
+        size += 1;
+        if (parameter.ChildSet) size += TreeSize(*parameter.ChildSet);
+    }
+    return size;
+}
+
+// Parameters that growing list to rows would create, child sets included; 0 for a cut.
+std::int64_t CreatedByRows(const Tdynamiclistparameters& list, std::int64_t rows) {
+    const std::int64_t added = rows - list.RowCount();
+    return added > 0 ? added * list.RowParameterCount() : 0;
 }
 
 // The 8-bit method-group argument of the method events, or none when the parameter is not a
@@ -167,7 +195,13 @@ bool LinePath(std::string_view line, std::string_view& path) {
 class LineReader {
 public:
     LineReader(const PathIndexList& lines, const Tmethodparameters::ReadOptions& options)
-        : lines_(lines), options_(options), cursor_(options.cursor), taken_(lines.size(), false) {}
+        : lines_(lines),
+          options_(options),
+          cursor_(options.cursor),
+          taken_(lines.size(), false),
+          budget_(options.maxAddedParameters) {
+        if (options_.lookup == LineLookup::ByName) IndexLinesByPath();
+    }
 
     void Read(Tmethodparameter& parameter, const std::string& prefix) {
         const std::string path = prefix + parameter.ShortName();
@@ -187,11 +221,16 @@ public:
         } else if (path == "BiStat") {
             parameter.ResetToDefault();
         }
-        if (parameter.Working.ChildSetType == kDynamicListSetType) {
-            if (auto* list = dynamic_cast<Tdynamiclistparameters*>(parameter.ChildSet.get())) {
-                list->SetCount(parameter.Working.Rows);
-                if (options_.rebuildListIndex) list->RebuildIndex();
-            }
+        if (Tdynamiclistparameters* list = ChildList(parameter)) {
+            // Counts are checked one by one when they are set; this bounds what all the counts
+            // of one text build together, nested lists included.
+            const std::int64_t created = CreatedByRows(*list, parameter.Working.Rows);
+            if (created > budget_)
+                parameter.Working.Rows = list->RowCount();
+            else
+                budget_ -= created;
+            list->SetCount(parameter.Working.Rows);
+            if (options_.rebuildListIndex) list->RebuildIndex();
         }
         if (parameter.ChildSet) {
             const std::string childPrefix = prefix + parameter.Working.Name + ".";
@@ -211,14 +250,31 @@ public:
 
 private:
     std::int32_t Find(std::string_view path) const {
-        const auto count = static_cast<std::int32_t>(lines_.size());
         if (options_.lookup == LineLookup::ByName) {
-            for (std::int32_t i = 0; i < count; ++i)
-                if (Matches(i, path)) return i;
-            return -1;
+            Fold(path, key_);
+            const auto found = byName_.find(key_);
+            return found == byName_.end() ? -1 : found->second;
         }
+        const auto count = static_cast<std::int32_t>(lines_.size());
         const std::int32_t line = cursor_ + 1 < count ? cursor_ + 1 : cursor_;
         return line >= 0 && line < count && Matches(line, path) ? line : -1;
+    }
+
+    // The first line of every path, so that a read by name costs lines + parameters, not their
+    // product. Keys are folded as SameTextIgnoringCase compares.
+    void IndexLinesByPath() {
+        byName_.reserve(lines_.size());
+        for (std::size_t i = 0; i < lines_.size(); ++i) {
+            std::string_view path;
+            if (!LinePath(lines_[i].Path, path)) continue;
+            Fold(path, key_);
+            byName_.emplace(key_, static_cast<std::int32_t>(i));
+        }
+    }
+
+    static void Fold(std::string_view path, std::string& folded) {
+        folded.assign(path);
+        for (char& c : folded) c = platform::LowerAscii(c);
     }
 
     bool Matches(std::int32_t line, std::string_view path) const {
@@ -231,6 +287,9 @@ private:
     const Tmethodparameters::ReadOptions& options_;
     std::int32_t cursor_;
     std::vector<bool> taken_;
+    std::unordered_map<std::string, std::int32_t> byName_;  // folded path -> first line
+    mutable std::string key_;                               // reused, so a look-up allocates once
+    std::int64_t budget_;                                   // parameters rows may still add
 };
 
 // Lines of text without their ends (CR LF, CR or LF); a NUL ends the text.
@@ -264,8 +323,6 @@ std::string JoinLines(const PathIndexList& lines) {
 bool IsAnalysisTypeLine(std::string_view line) {
     return platform::StartsWithIgnoringCase(line, kAnalysisTypeKey);
 }
-
-std::string Quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
 
 // The text of a file or stream: up to the NUL that ends it, decoded as UTF-8 or, when that
 // is not valid, as Windows-1252. Bytes behind the NUL must not decide the encoding.
@@ -403,11 +460,15 @@ bool Tmethodparameter::SetFromText(std::string_view text, bool displayForm) {
                 Working.IntValue = static_cast<std::int32_t>(number);
                 return true;
             }
-            // A damaged file's row count must not abort a read half-way: a count the list
-            // cannot hold is refused like any other bad text and the rows stay as they are.
+            // A damaged file's row count must not abort a read half-way, nor build more than
+            // any real method holds: a count the list cannot hold, or whose rows would carry
+            // more parameters than the bound, is refused like any other bad text and the rows
+            // stay as they are.
             const auto* list = dynamic_cast<const Tdynamiclistparameters*>(ChildSet.get());
             const std::int64_t columns = list != nullptr ? std::max(1, list->ColCount()) : 1;
             if (number < 0 || number * columns > kObjectListItemLimit) return fail();
+            if (list != nullptr && number * list->RowParameterCount() > kMaxListCountParameters)
+                return fail();
             Working.Rows = static_cast<std::int32_t>(number);
             return true;
         }
@@ -496,14 +557,22 @@ void ParameterFramework::Reset() {
 }
 
 std::unique_ptr<Tmethodparameters> ParameterFramework::MakeChildSet(std::uint8_t setType) const {
-    if (!ParameterSetFactory) return nullptr;
+    if (!ParameterSetFactory)
+        throw std::logic_error("cannot make the child set of set type " +
+                               platform::IntToStr(setType) +
+                               ": no parameter-set factory is installed (call "
+                               "InstallParameterSetFactories before making parameter sets)");
     return ParameterSetFactory(setType);
 }
 
 std::unique_ptr<Tdynamiclistparameters> ParameterFramework::MakeDynamicList(
     std::uint8_t listType) const {
-    std::unique_ptr<Tdynamiclistparameters> list;
-    if (DynamicListFactory) list = DynamicListFactory(listType);
+    if (!DynamicListFactory)
+        throw std::logic_error("cannot make the dynamic list of list type " +
+                               platform::IntToStr(listType) +
+                               ": no dynamic-list factory is installed (call "
+                               "InstallParameterSetFactories before making parameter sets)");
+    std::unique_ptr<Tdynamiclistparameters> list = DynamicListFactory(listType);
     if (!list) list = std::make_unique<Tdynamiclistparameters>();
     return list;
 }
@@ -592,8 +661,7 @@ void Tmethodparameters::SaveToFile(const std::filesystem::path& path) {
 
 void Tmethodparameters::LoadFromFile(const std::filesystem::path& path) {
     PathIndexList lines = ReadFileLines(path);
-    if (lines.empty())
-        throw platform::FileError("cannot read " + Quoted(path) + ": the file is empty");
+    if (lines.empty()) throw platform::FileError("read", path, "the file is empty");
     const std::string& first = lines.front().Path;
     std::int32_t version = 0;
     const bool versionLine = platform::StartsWithIgnoringCase(first, kVersionKey);
@@ -601,9 +669,9 @@ void Tmethodparameters::LoadFromFile(const std::filesystem::path& path) {
         const std::string_view number = std::string_view(first).substr(kVersionKey.size());
         std::int64_t value = 0;
         if (!platform::TryStrToIntDecimal(number, value) || !FitsInt32(value))
-            throw platform::ConvertError("cannot read " + Quoted(path) + ": '" +
-                                         std::string(number) +
-                                         "' is not a valid integer value in the version line");
+            throw platform::ConvertError(platform::FileErrorText(
+                "read", path,
+                "'" + std::string(number) + "' is not a valid integer value in the version line"));
         version = static_cast<std::int32_t>(value);
     }
     ReadOptions options;
@@ -790,14 +858,21 @@ void Tdynamiclistparameters::SetCount(std::int32_t rows) {
         Parameters.SetCount(rows * ColCount());
         return;
     }
+    // Checked before the first row is added: cells past the item limit would make every later
+    // Items, RebuildIndex and SaveToStream raise, so the set holding the list could not be
+    // saved any more.
+    if (std::int64_t{rows} * ColCount() > kObjectListItemLimit)
+        throw EztlistError("object 1 does not exist");
     for (std::int32_t r = rowCount + 1; r <= rows; ++r) AddRow(r);
 }
 
 void Tdynamiclistparameters::AddRow(std::int32_t r) {
     const std::int32_t columns = ColCount();
     if (columns == 0) return;
-    // Cells already allocated come back as spares and are reset to their own defaults; cells
-    // created now take the template's current values.
+    // Cells created now take the template's current values and a new child set. Cells already
+    // allocated come back as spares, reset to their own defaults together with their child
+    // set, in place: a path index above this list may still point into that set, so replacing
+    // it would leave the index pointing at freed memory.
     const std::int32_t firstNew = Parameters.Capacity() + 1;
     Parameters.SetCount(Count() + columns);
     for (std::int32_t c = 1; c <= columns; ++c) {
@@ -806,12 +881,20 @@ void Tdynamiclistparameters::AddRow(std::int32_t r) {
         if (cell >= firstNew) {
             parameter.Init(Template.Items(c)->Working);
         } else {
-            parameter.ResetToDefault();
-            if (parameter.ChildSet) ResetTreeToDefault(*parameter.ChildSet);
+            ResetTreeToDefault(parameter);
         }
         parameter.Working.Name = CellName(Template, c, r);
-        if (parameter.Working.HasChildren) parameter.ChildSet = MakeChildFor(parameter.Working);
     }
+}
+
+std::int64_t Tdynamiclistparameters::RowParameterCount() const {
+    std::int64_t count = 0;
+    for (std::int32_t c = 1; c <= ColCount(); ++c) {
+        const Tmethodparameter& column = *Template.Items(c);
+        count += 1;
+        if (column.ChildSet) count += TreeSize(*column.ChildSet);
+    }
+    return count;
 }
 
 void Tdynamiclistparameters::InsertRow(std::int32_t r) {

@@ -37,6 +37,17 @@ enum class ParameterKind : std::uint8_t {
 // Set type of a child set that is a dynamic list (its ListType names the row template).
 inline constexpr std::uint8_t kDynamicListSetType = 14;
 
+// Bounds on what row counts read from text may build, so that a short damaged or hostile
+// line ("Stages=5000") cannot make a reader build hundreds of megabytes. A count beyond them
+// is refused like text that does not convert, before anything is built.
+// The most parameters, child sets included, the rows of one count set from text may hold: the
+// largest lists the dialogs allow stay far below it (255 mixed-mode levels of 62 parameters
+// each hold 15,810; a batch line with its method holds 620, so 161 lines fit).
+inline constexpr std::int64_t kMaxListCountParameters = 100'000;
+// The most parameters the counts of one read may add together, so that nested lists (every
+// batch line's method with its own levels) cannot multiply the bound above.
+inline constexpr std::int64_t kMaxReadParameters = 1'000'000;
+
 // Descriptor of one parameter: the static tables are arrays of these, and a parameter keeps
 // two copies (its working state and its defaults). The value fields of every kind are kept
 // side by side; only the fields of Kind have a meaning.
@@ -148,7 +159,9 @@ public:
     std::string GetValueText() const;
     // Display text: floats in the display unit formatted with Format.
     std::string GetDisplayText() const;
-    // False when a number does not convert: the value is kept and LastError says so.
+    // False when a number does not convert: the value is kept and LastError says so. A list
+    // count also fails for a count its list cannot hold (rows × columns beyond
+    // kObjectListItemLimit) or whose rows would hold more than kMaxListCountParameters.
     bool SetValueText(std::string_view text);
     bool SetDisplayText(std::string_view text);
     // Range check of display text without changing the value; false with LastError set.
@@ -202,8 +215,10 @@ public:
     // The main method set's descriptor table, which DefaultParameterByName searches.
     std::span<const p_parrecord> MainMethodTable;
 
-    // Child sets by set type and dynamic lists by list type, made by the set classes. An
-    // unset set factory gives none; an unset list factory gives a list without columns.
+    // Child sets by set type and dynamic lists by list type, made by the set classes. Making a
+    // child set or list while its factory is unset throws std::logic_error naming the type,
+    // since a set built without its children would silently read and write less. A list
+    // factory that gives none makes a list without columns.
     std::function<std::unique_ptr<Tmethodparameters>(std::uint8_t setType)> ParameterSetFactory;
     std::function<std::unique_ptr<Tdynamiclistparameters>(std::uint8_t listType)>
         DynamicListFactory;
@@ -254,6 +269,11 @@ public:
     std::int32_t UnreadLines = 0;
     bool ListLayout = false;
     Tparameterlist Parameters;
+    // Fired by Changed, which every RebuildIndex and BuildIndex runs first, before the index
+    // is built (so that flags the handler switches take effect in it). During a read or a copy
+    // PathIndex still holds the lines being read at that moment, so ParamByName in the handler
+    // gives the fallback (the main table's default), not the value just read: a handler reads
+    // by position (Param(i)) or walks the tree.
     std::function<void(Tmethodparameters& sender)> OnChange;
     std::function<void(std::uint8_t group)> OnMethodChanged;
     // False vetoes a typed value.
@@ -330,10 +350,16 @@ public:
         std::function<void(std::uint8_t)> afterFirst;
         // Child dynamic lists also rebuild their own path index after their resize.
         bool rebuildListIndex = false;
+        // The most parameters the rows of all counts read may add together; a count that
+        // would pass it keeps its list's rows.
+        std::int64_t maxAddedParameters = kMaxReadParameters;
     };
     // Reads every top-level parameter (in use or not) and everything below it from the lines
     // held in PathIndex. Unknown, missing or out-of-order lines leave the parameters concerned
-    // as they are. PathIndex still holds the lines afterwards; callers end with RebuildIndex.
+    // as they are; so does a list count that would take the rows added by this read past
+    // options.maxAddedParameters. A read by name looks lines up through a table built once, so
+    // it costs lines + parameters. PathIndex still holds the lines afterwards; callers end with
+    // RebuildIndex.
     void ReadParameterLines(const ReadOptions& options);
     // The lines of the set in the writers' order (in-use top level, children of false booleans
     // left out unless withFalseBooleanChildren).
@@ -344,7 +370,10 @@ public:
 
 // A table-shaped set: Template holds one parameter per column, and Parameters hold the cells
 // row by row, cell (c, r) being item (r - 1) * ColCount + c, named template name + "[r]".
-// Rows cut by SetCount or DeleteRow stay allocated as spare cells for later rows.
+// Rows cut by SetCount or DeleteRow stay allocated as spare cells for later rows; a spare that
+// comes back is reset in place, child set included. No row operation frees a cell or a set
+// below one, so the path index of a set above the list, which the list cannot rebuild, is
+// stale after a row operation until its own RebuildIndex but never points at freed memory.
 class Tdynamiclistparameters : public Tmethodparameters {
 public:
     Tdynamiclistparameters();
@@ -358,13 +387,19 @@ public:
     // Cell (col, row), both 1-based. Past the item count the message "index out bounds "
     // with the cell number is shown and the list grows to the cell.
     Tmethodparameter& Items(std::int32_t col, std::int32_t row) override;
-    // Cuts to rows (cut cells become spares) or adds rows; does not rebuild the index.
+    // Cuts to rows (cut cells become spares) or adds rows; does not rebuild the index. Throws
+    // EztlistError "object 1 does not exist", with the list unchanged, when rows × ColCount
+    // would pass the object list's kObjectListItemLimit items.
     virtual void SetCount(std::int32_t rows);
     // Opens a row at r (1..RowCount+1) with the template values; EztlistError
-    // "objectlist :invalid insertion item" otherwise, before anything changes.
+    // "objectlist :invalid insertion item" otherwise, and as SetCount for one row too many,
+    // before anything changes.
     void InsertRow(std::int32_t r);
     // Removes row r (1..RowCount); EztlistError "objectlist :cannot delete item" otherwise.
     void DeleteRow(std::int32_t r);
+
+    // Parameters one new row holds, child sets included (as the template holds them now).
+    std::int64_t RowParameterCount() const;
 
 private:
     void AddRow(std::int32_t r);

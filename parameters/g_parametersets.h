@@ -26,7 +26,9 @@ std::unique_ptr<Tmethodparameters> CreateParameterSet(std::uint8_t setType);
 std::unique_ptr<Tdynamiclistparameters> CreateDynamicList(std::uint8_t listType);
 
 // Installs the two factories, the main method table and the default-parameter fallback in
-// framework. Tests call it in SetUp and framework.Reset() in TearDown.
+// framework. The program calls it once at start, before it makes the first set: making a set
+// with children without the factories throws. Tests call it in SetUp and framework.Reset() in
+// TearDown.
 void InstallParameterSetFactories(ParameterFramework& framework);
 
 // Set type 1.

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <system_error>
 
 namespace platform {
 
@@ -26,10 +29,24 @@ public:
     explicit ConvertError(const std::string& message) : std::runtime_error(message) {}
 };
 
+// The reason of a failed system call in English whatever the process locale: strerror and
+// error_code::message() follow LC_MESSAGES, which Qt sets from the user's environment, and a
+// message must read the same in every log and test. An errno value the C library does not
+// know gives "error <n>"; an error_code of another category gives its own message.
+std::string ErrorReason(int errnoValue);
+std::string ErrorReason(const std::error_code& error);
+
+// The one layout of a file error: "cannot <verb> '<path>': <reason>".
+std::string FileErrorText(std::string_view verb, const std::filesystem::path& path,
+                          std::string_view reason);
+
 // A file could not be read or written; the message names the path and the reason.
 class FileError : public std::runtime_error {
 public:
     explicit FileError(const std::string& message) : std::runtime_error(message) {}
+    // FileErrorText(verb, path, reason).
+    FileError(std::string_view verb, const std::filesystem::path& path, std::string_view reason)
+        : std::runtime_error(FileErrorText(verb, path, reason)) {}
 };
 
 }  // namespace platform

@@ -2,7 +2,6 @@
 
 #include <climits>
 #include <cstdint>
-#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -18,15 +17,6 @@ namespace platform {
 namespace {
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-
-// The reason of a failed file operation in English whatever the process locale, like the
-// other file errors of the program (error_code::message() follows LC_MESSAGES).
-std::string ReasonText(const std::error_code& error) {
-    if (error.category() == std::system_category() || error.category() == std::generic_category()) {
-        if (const char* text = ::strerrordesc_np(error.value()); text != nullptr) return text;
-    }
-    return error.message();
-}
 
 std::string_view Trim(std::string_view text) {
     const std::size_t first = text.find_first_not_of(" \t");
@@ -95,8 +85,7 @@ void CheckWrite(std::string_view section, std::string_view key, std::string_view
 IniFile::IniFile(std::filesystem::path path) : path_(std::move(path)) {
     std::error_code error;
     const bool present = std::filesystem::exists(path_, error);
-    if (error)
-        throw FileError("cannot read settings file " + path_.string() + ": " + ReasonText(error));
+    if (error) throw FileError("read", path_, ErrorReason(error));
     if (!present) return;
     const std::string text = ReadTextFile(path_);
 

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -17,15 +16,6 @@ namespace platform {
 namespace {
 
 constexpr const char* kFallbackSubfolder = ".local/share/KelvoSoft";
-
-// The reason of a failed file operation in English whatever the process locale, like the
-// other file errors of the program (error_code::message() follows LC_MESSAGES).
-std::string ReasonText(const std::error_code& error) {
-    if (error.category() == std::system_category() || error.category() == std::generic_category()) {
-        if (const char* text = ::strerrordesc_np(error.value()); text != nullptr) return text;
-    }
-    return error.message();
-}
 
 }  // namespace
 
@@ -50,9 +40,10 @@ std::filesystem::path ProgramFolder::Resolve(const std::filesystem::path& exeDir
     std::error_code error;
     std::filesystem::create_directories(fallback, error);
     if (error || !std::filesystem::is_directory(fallback))
-        throw FileError("cannot create the settings folder " + fallback.string() + ": " +
-                        (error ? ReasonText(error) : std::string("not a folder")) +
-                        " (the program folder " + exeDir.string() + " is not writable either)");
+        throw FileError("create", fallback,
+                        (error ? ErrorReason(error) : std::string("it is not a folder")) +
+                            " (it is the settings folder, because the program folder '" +
+                            exeDir.string() + "' is not writable)");
     return fallback;
 }
 
@@ -60,8 +51,8 @@ std::filesystem::path ProgramFolder::ExecutableFolder() {
     std::error_code error;
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error)
-        throw FileError("cannot find the program's folder from /proc/self/exe: " +
-                        ReasonText(error));
+        throw FileError("read", "/proc/self/exe",
+                        ErrorReason(error) + " (it names the program's folder)");
     return exe.parent_path();
 }
 

@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <random>
 
 namespace platform {
@@ -74,14 +73,6 @@ std::size_t DecodeUtf8(std::string_view bytes, std::size_t pos, char32_t& cp) {
     if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
     return length;
 }
-
-// English whatever the process locale, so that messages read the same everywhere.
-std::string ErrnoText(int error) {
-    const char* text = ::strerrordesc_np(error);
-    return text != nullptr ? std::string(text) : "error " + std::to_string(error);
-}
-
-std::string Quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
 
 // Closes the descriptor when the scope ends unless Close() was called.
 class Descriptor {
@@ -160,11 +151,11 @@ bool IsValidUtf8(std::string_view bytes) {
 }
 
 std::string DecodeFileText(std::string_view bytes) {
+    // Every leading mark goes: one left behind would be read as text at the start of the
+    // first line (a section or path nobody finds) and written back as such.
     constexpr std::string_view kBom = "\xEF\xBB\xBF";
-    if (IsValidUtf8(bytes)) {
-        if (bytes.substr(0, kBom.size()) == kBom) bytes.remove_prefix(kBom.size());
-        return std::string(bytes);
-    }
+    while (bytes.substr(0, kBom.size()) == kBom) bytes.remove_prefix(kBom.size());
+    if (IsValidUtf8(bytes)) return std::string(bytes);
     return Cp1252ToUtf8(bytes);
 }
 
@@ -174,7 +165,7 @@ std::string ReadTextFile(const std::filesystem::path& path) {
 
 std::string ReadFileBytes(const std::filesystem::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw FileError("cannot open " + Quoted(path) + ": " + ErrnoText(errno));
+    if (fd < 0) throw FileError("open", path, ErrorReason(errno));
     Descriptor file(fd);
     std::string bytes;
     char buffer[65536];
@@ -182,7 +173,7 @@ std::string ReadFileBytes(const std::filesystem::path& path) {
         const ssize_t n = ::read(file.Get(), buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR) continue;
-            throw FileError("cannot read " + Quoted(path) + ": " + ErrnoText(errno));
+            throw FileError("read", path, ErrorReason(errno));
         }
         if (n == 0) break;
         bytes.append(buffer, static_cast<std::size_t>(n));
@@ -199,8 +190,7 @@ void WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
 
     struct stat old {};
     const bool replacing = ::stat(target.c_str(), &old) == 0;
-    if (replacing && S_ISDIR(old.st_mode))
-        throw FileError("cannot write " + Quoted(path) + ": " + ErrnoText(EISDIR));
+    if (replacing && S_ISDIR(old.st_mode)) throw FileError("write", path, ErrorReason(EISDIR));
 
     std::random_device random;
     std::filesystem::path temp;
@@ -211,12 +201,12 @@ void WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) break;
     }
-    if (fd < 0) throw FileError("cannot write " + Quoted(path) + ": " + ErrnoText(errno));
+    if (fd < 0) throw FileError("write", path, ErrorReason(errno));
     Descriptor file(fd);
 
     const auto fail = [&](int error) {
         ::unlink(temp.c_str());
-        throw FileError("cannot write " + Quoted(path) + ": " + ErrnoText(error));
+        throw FileError("write", path, ErrorReason(error));
     };
     if (replacing)
         ::fchmod(file.Get(), old.st_mode & 07777);  // best effort: keep the old permissions

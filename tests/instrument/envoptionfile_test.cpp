@@ -14,6 +14,7 @@
 
 #include "instrument/crc16.h"
 #include "platform/errors.h"
+#include "tests/support/german_locale.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -364,9 +365,12 @@ TEST_F(EnvoptionfileTest, UnreadableFileRaisesAndLeavesTheRecord) {
     std::filesystem::create_directory(dir / "folder.kos");
     TEnvoptionfile record;
     record.Set(layout::kOptionWord, 0x0808);
+    // The reason is English under any locale, like every other file error.
+    const GermanLocale german;
+    ASSERT_TRUE(german.Available());
     EXPECT_THAT([&] { record.LoadFromFile(dir / "folder.kos"); },
                 ThrowsMessage<platform::FileError>(
-                    testing::StartsWith("cannot read " + (dir / "folder.kos").string() + ": ")));
+                    StrEq("cannot read '" + (dir / "folder.kos").string() + "': Is a directory")));
     EXPECT_EQ(record.Get(layout::kOptionWord), 0x0808);
 }
 
@@ -403,10 +407,10 @@ TEST_F(EnvoptionfileTest, ProgramFolderMustBeKnown) {
     TEnvoptionfile record;
     EXPECT_THAT([&] { record.SaveToProgramFolder(); },
                 ThrowsMessage<platform::FileError>(
-                    StrEq("cannot write torvane.kos: the program folder is not set")));
+                    StrEq("cannot write 'torvane.kos': the program folder is not set")));
     EXPECT_THAT([&] { record.LoadFromProgramFolder(); },
                 ThrowsMessage<platform::FileError>(
-                    StrEq("cannot read torvane.kos: the program folder is not set")));
+                    StrEq("cannot read 'torvane.kos': the program folder is not set")));
 }
 
 // --- Checksum ---

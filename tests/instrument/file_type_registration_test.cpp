@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "platform/errors.h"
 #include "platform/text_encoding.h"
+#include "tests/support/german_locale.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -107,6 +110,18 @@ TEST_F(FileTypeRegistration, RejectsBadInputWithoutWriting) {
             testing::ThrowsMessage<std::invalid_argument>(testing::StrEq(c.message)));
     }
     EXPECT_TRUE(fs::is_empty(home_.Path()));
+    EXPECT_TRUE(refreshed_.empty());
+}
+
+TEST_F(FileTypeRegistration, AFolderThatCannotBeMadeIsReportedInEnglish) {
+    // A file where the MIME folder goes; the desktop is not told of anything.
+    std::ofstream(home_ / "mime") << "in the way";
+    const GermanLocale german;
+    ASSERT_TRUE(german.Available());
+    EXPECT_THAT(
+        [&] { I_config::RegisterFileType("kdf", "/usr/bin/kelvosoft", home_.Path(), Recorder()); },
+        testing::ThrowsMessage<platform::FileError>(testing::StrEq(
+            "cannot create '" + (home_ / "mime" / "packages").string() + "': Not a directory")));
     EXPECT_TRUE(refreshed_.empty());
 }
 

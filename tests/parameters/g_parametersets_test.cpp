@@ -5,17 +5,26 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <typeinfo>
+#include <vector>
 
 #include "parameters/choice_lists.h"
 #include "parameters/test_parameter_sets.h"
+#include "platform/errors.h"
+#include "platform/number_text.h"
 #include "tests/parameters/parameter_test_support.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
+
+using testing::StrEq;
+using testing::ThrowsMessage;
 
 class ParameterSets : public parameter_test::ProgramStateTest {
 protected:
@@ -28,6 +37,28 @@ protected:
 std::filesystem::path GoldenMainMethodFile() {
     return std::filesystem::path(__FILE__).parent_path() / "data" / "default_main_method.kmf";
 }
+
+// The top-level parameter of that name; fails the test when there is none.
+Tmethodparameter& Named(Tmethodparameters& set, std::string_view name) {
+    for (std::int32_t i = 1; i <= set.Count(); ++i)
+        if (set.Param(i).Working.Name == name) return set.Param(i);
+    ADD_FAILURE() << "no parameter " << name;
+    return set.Param(1);
+}
+
+Tdynamiclistparameters& ListOf(Tmethodparameter& parameter) {
+    return dynamic_cast<Tdynamiclistparameters&>(*parameter.ChildSet);
+}
+
+// A batch editor's set: the action list, each line of which carries a whole method.
+class BatchSet : public Tmethodparameters {
+public:
+    BatchSet() {
+        FillParameterSet(*this, std::vector<p_parrecord>{
+                                    parameter_test::ListCount("Actionlist", 5, kBatchList)});
+    }
+    static constexpr std::uint8_t kBatchList = 12;
+};
 
 std::string Names(Tmethodparameters& set, std::int32_t first, std::int32_t last) {
     std::string names;
@@ -369,6 +400,258 @@ TEST_F(ParameterSets, GoldenMainMethodFileReadsBackUnchanged) {
     TempDir dir;
     set.SaveToFile(dir / "again.kmf");
     EXPECT_EQ(ReadBytes(dir / "again.kmf"), ReadBytes(GoldenMainMethodFile()));
+}
+
+// ---- row edits, limits and bounds -------------------------------------------------------------
+
+// The mixed-mode dialog edits the stage list below the method set, whose index the list cannot
+// rebuild. Every path that index still holds must lead to a live parameter, and after the
+// set's own rebuild each path leads to the parameter now at its place.
+TEST_F(ParameterSets, RowEditsLeaveEveryPathOfTheSetAboveOnALiveParameter) {
+    constexpr double kNew = 10;  // the default "Duration" of a level
+    struct Case {
+        const char* edit;
+        std::function<void(Tdynamiclistparameters&)> apply;
+        std::vector<double> durations;
+    };
+    const Case cases[] = {
+        {"delete row 2, insert row 2",
+         [](Tdynamiclistparameters& l) {
+             l.DeleteRow(2);
+             l.InsertRow(2);
+         },
+         {101, kNew, 103, 104, 105}},
+        {"move row 1 to the end",
+         [](Tdynamiclistparameters& l) {
+             l.DeleteRow(1);
+             l.InsertRow(5);
+         },
+         {102, 103, 104, 105, kNew}},
+        {"insert row 1",
+         [](Tdynamiclistparameters& l) { l.InsertRow(1); },
+         {kNew, 101, 102, 103, 104, 105}},
+        {"delete the last row",
+         [](Tdynamiclistparameters& l) { l.DeleteRow(5); },
+         {101, 102, 103, 104}},
+        {"add a row",
+         [](Tdynamiclistparameters& l) { l.SetCount(6); },
+         {101, 102, 103, 104, 105, kNew}},
+        {"cut two rows, then set the count back",
+         [](Tdynamiclistparameters& l) {
+             l.SetCount(3);
+             l.SetCount(5);
+         },
+         {101, 102, 103, kNew, kNew}},
+    };
+    const auto duration = [](Tdynamiclistparameters& list, std::int32_t row) -> Tmethodparameter& {
+        return Named(*list.Items(2, row).ChildSet, "Duration");
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edit);
+        Tmainmethodparameters set;
+        Tmethodparameter& stages = Named(set, "Stages");
+        stages.Working.InUse = true;
+        Tdynamiclistparameters& list = ListOf(stages);
+        for (std::int32_t r = 1; r <= 5; ++r) duration(list, r).Working.Value = 100 + r;
+        set.RebuildIndex();
+
+        c.apply(list);
+        // Reads through the index as it was before the edit; a parameter freed by the edit
+        // shows here under AddressSanitizer.
+        const PathIndexList before = set.PathIndex;
+        for (const PathIndexEntry& entry : before)
+            EXPECT_FALSE(set.ParamByName(entry.Path).Working.Name.empty()) << entry.Path;
+
+        set.RebuildIndex();
+        const auto rows = static_cast<std::int32_t>(c.durations.size());
+        ASSERT_EQ(list.RowCount(), rows);
+        for (std::int32_t r = 1; r <= rows; ++r) {
+            const std::string path = "Stages.Properties[" + platform::IntToStr(r) + "].Duration";
+            SCOPED_TRACE(path);
+            EXPECT_EQ(&set.ParamByName(path), &duration(list, r));
+            EXPECT_EQ(set.ParamByName(path).Working.Value, c.durations[r - 1]);
+        }
+        EXPECT_EQ(
+            set.IndexOfName("Stages.Properties[" + platform::IntToStr(rows + 1) + "].Duration"),
+            -1);
+    }
+}
+
+TEST_F(ParameterSets, AListRefusesRowsPastTheItemLimitAndStaysUsable) {
+    // 12 columns: 833 rows hold 9,996 cells, 834 rows would hold 10,008.
+    Tpeakanalysisparameters set;
+    Tmethodparameter& count = Named(set, "Peakresults");
+    Tdynamiclistparameters& peaks = ListOf(count);
+    ASSERT_EQ(peaks.ColCount(), 12);
+    peaks.SetCount(833);
+    count.Working.Rows = 833;
+    EXPECT_EQ(peaks.Count(), 9996);
+    peaks.Items(12, 833).Working.IntValue = 7;
+
+    const auto tooMany = ThrowsMessage<EztlistError>(StrEq("object 1 does not exist"));
+    EXPECT_THAT([&] { peaks.SetCount(834); }, tooMany);
+    EXPECT_THAT([&] { peaks.InsertRow(1); }, tooMany);
+    EXPECT_THAT([&] { peaks.InsertRow(834); }, tooMany);
+    EXPECT_EQ(peaks.Count(), 9996);
+    EXPECT_EQ(peaks.Parameters.Capacity(), 9996) << "no cell was made for the refused rows";
+    EXPECT_EQ(peaks.Items(1, 1).Working.Name, "Xtop[1]");
+
+    // The set that holds the list can still be indexed and saved.
+    set.RebuildIndex();
+    EXPECT_EQ(set.ParamByName("Peakresults.Id[833]").Working.IntValue, 7);
+    std::string text;
+    set.SaveToStream(text);
+    EXPECT_THAT(text, testing::EndsWith("Peakresults.Id[833]=7\r\nBaseline=0\r\n"));
+
+    Tpeakanalysisparameters empty;
+    EXPECT_THAT([&] { ListOf(Named(empty, "Peakresults")).SetCount(834); }, tooMany);
+    EXPECT_EQ(ListOf(Named(empty, "Peakresults")).Parameters.Capacity(), 0);
+}
+
+TEST_F(ParameterSets, ACountWhoseRowsWouldHoldTooManyParametersIsRefused) {
+    // A level of the mixed-mode list holds 62 parameters, its properties included.
+    Tmainmethodparameters set;
+    Tmethodparameter& stages = Named(set, "Stages");
+    ASSERT_EQ(ListOf(stages).RowParameterCount(), 62);
+    EXPECT_TRUE(stages.SetValueText("1612")) << "99,944 parameters";
+    EXPECT_EQ(stages.Working.Rows, 1612);
+    EXPECT_FALSE(stages.SetValueText("1613")) << "100,006 parameters";
+    EXPECT_EQ(stages.Working.Rows, 1612);
+    EXPECT_EQ(stages.LastError, "improper input format for Stages");
+    EXPECT_EQ(ListOf(stages).RowCount(), 5) << "setting the count does not resize";
+
+    // Read from a file, "Stages" out of use: nothing is built for the line.
+    TempDir dir;
+    WriteBytes(dir / "stages.kbf", "Stages=5000\r\nTitle=read\r\n");
+    Tmainmethodparameters read;
+    read.LoadFromFile(dir / "stages.kbf");
+    EXPECT_EQ(Named(read, "Stages").Working.Rows, 5);
+    EXPECT_EQ(ListOf(Named(read, "Stages")).Parameters.Capacity(), 10);
+    EXPECT_EQ(Named(read, "Title").Working.Text, "read");
+
+    // The same line for every line of a batch: each is refused.
+    std::string batch;
+    for (int line = 1; line <= 5; ++line)
+        batch +=
+            "Actionlist.Properties[" + platform::IntToStr(line) + "].Methodpars.Stages=5000\r\n";
+    WriteBytes(dir / "batch.kbf", batch);
+    BatchSet batchSet;
+    batchSet.LoadFromFile(dir / "batch.kbf");
+    Tdynamiclistparameters& lines = ListOf(batchSet.Param(1));
+    ASSERT_EQ(lines.RowCount(), 5);
+    for (std::int32_t line = 1; line <= 5; ++line) {
+        SCOPED_TRACE(line);
+        Tmethodparameters& method = *Named(*lines.Items(2, line).ChildSet, "Methodpars").ChildSet;
+        EXPECT_EQ(ListOf(Named(method, "Stages")).RowCount(), 5);
+    }
+}
+
+TEST_F(ParameterSets, CountsOfOneReadTogetherStayWithinTheReadsBound) {
+    // Each count alone is small; the third would take the rows added by this read past the
+    // bound of 620 parameters (ten levels of 62).
+    BatchSet set;
+    std::string text;
+    for (int line = 1; line <= 3; ++line)
+        text += "Actionlist.Properties[" + platform::IntToStr(line) + "].Methodpars.Stages=10\r\n";
+    set.SetPathIndexLines(text);
+    Tmethodparameters::ReadOptions options;
+    options.lookup = LineLookup::ByName;
+    options.maxAddedParameters = 620;
+    set.ReadParameterLines(options);
+
+    Tdynamiclistparameters& lines = ListOf(set.Param(1));
+    const std::int32_t expected[] = {10, 10, 5};
+    for (std::int32_t line = 1; line <= 3; ++line) {
+        SCOPED_TRACE(line);
+        Tmethodparameter& stages =
+            Named(*Named(*lines.Items(2, line).ChildSet, "Methodpars").ChildSet, "Stages");
+        EXPECT_EQ(stages.Working.Rows, expected[line - 1]);
+        EXPECT_EQ(ListOf(stages).RowCount(), expected[line - 1]);
+    }
+}
+
+TEST_F(ParameterSets, TheLargestBatchTheBoundAdmitsReadsByNameInAnyOrder) {
+    // 161 lines of 620 parameters: 63,000 file lines for 100,000 parameters. Compared line by
+    // line for every parameter, as reading by name once did, this takes billions of steps.
+    BatchSet written;
+    Tdynamiclistparameters& lines = ListOf(written.Param(1));
+    const auto largest =
+        static_cast<std::int32_t>(kMaxListCountParameters / lines.RowParameterCount());
+    ASSERT_EQ(largest, 161);
+    lines.SetCount(largest);
+    written.Param(1).Working.Rows = largest;
+    const auto title = [](Tdynamiclistparameters& list, std::int32_t line) -> Tmethodparameter& {
+        return Named(*Named(*list.Items(2, line).ChildSet, "Methodpars").ChildSet, "Title");
+    };
+    for (std::int32_t line = 1; line <= largest; ++line)
+        title(lines, line).Working.Text = "line " + platform::IntToStr(line);
+    std::string text;
+    written.SaveToStream(text);
+
+    // Last line first: only a read by name finds the lines.
+    std::vector<std::string> fileLines;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = text.find("\r\n", start);
+        fileLines.push_back(text.substr(start, end + 2 - start));
+        start = end + 2;
+    }
+    std::string reversed;
+    for (auto line = fileLines.rbegin(); line != fileLines.rend(); ++line) reversed += *line;
+    TempDir dir;
+    WriteBytes(dir / "largest.kbf", reversed);
+
+    BatchSet read;
+    read.LoadFromFile(dir / "largest.kbf");
+    EXPECT_EQ(read.UnreadLines, 0);
+    Tdynamiclistparameters& readLines = ListOf(read.Param(1));
+    ASSERT_EQ(readLines.RowCount(), largest);
+    for (const std::int32_t line : {1, 80, 161}) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(title(readLines, line).Working.Text, "line " + platform::IntToStr(line));
+    }
+}
+
+TEST_F(ParameterSets, MakingASetWithChildrenNeedsTheFactories) {
+    // Without them a main method set once came out without its child sets and lists and
+    // wrote 96 lines instead of 187.
+    ProgramParameterFramework().Reset();
+    EXPECT_THAT([] { Tmainmethodparameters set; },
+                ThrowsMessage<std::logic_error>(StrEq(
+                    "cannot make the child set of set type 3: no parameter-set factory is "
+                    "installed (call InstallParameterSetFactories before making parameter sets)")));
+    ProgramParameterFramework().ParameterSetFactory = CreateParameterSet;
+    EXPECT_THAT([] { Tmainmethodparameters set; },
+                ThrowsMessage<std::logic_error>(StrEq(
+                    "cannot make the dynamic list of list type 2: no dynamic-list factory is "
+                    "installed (call InstallParameterSetFactories before making parameter sets)")));
+    // Sets without children need none.
+    EXPECT_EQ(Tmaxvalueparameters().Count(), 1);
+}
+
+TEST_F(ParameterSets, AChangeHandlerReadsTheValueJustLoadedByPosition) {
+    // The handler runs before the index is rebuilt, while the index still holds the lines
+    // being read: by path it gets the main table's default, by position the value read.
+    Tmainmethodparameters source;
+    source.RebuildIndex();
+    source.ParamByName("Scanrate").Working.Value = 0.125;
+    std::string text;
+    source.SaveToStream(text);
+
+    Tmainmethodparameters set;
+    std::int32_t scanrate = 0;
+    for (std::int32_t i = 1; i <= set.Count(); ++i)
+        if (set.Param(i).Working.Name == "Scanrate") scanrate = i;
+    ASSERT_GT(scanrate, 0);
+    double byPosition = 0;
+    double byPath = 0;
+    set.OnChange = [&](Tmethodparameters& sender) {
+        byPosition = sender.Param(scanrate).Working.Value;
+        byPath = sender.ParamByName("Scanrate").Working.Value;
+    };
+    set.LoadFromStream(text);
+    EXPECT_EQ(byPosition, 0.125);
+    EXPECT_EQ(byPath, 0.05);
+    EXPECT_EQ(set.ParamByName("Scanrate").Working.Value, 0.125) << "after the read";
 }
 
 }  // namespace

@@ -125,6 +125,9 @@ const std::string kShuffled =
     "Levels.time[1]=2\r\nLevels.E[1]=0.5\r\nvs Eoc=true\r\nvs Eoc.Record=true\r\n"
     "vs Eoc.Monitor time=45\r\nBiStat.E offset=0.25\r\n";
 
+// Two byte-order marks, as an editor that adds one to a file that has one writes them.
+const std::string kTwoMarks = "\xEF\xBB\xBF\xEF\xBB\xBF";
+
 // ---- reading rules ---------------------------------------------------------------------------
 
 TEST_F(MethodFileTest, ReadersFollowTheLineRules) {
@@ -180,6 +183,18 @@ TEST_F(MethodFileTest, ReadersFollowTheLineRules) {
          "AnalysisType=Corrosion\r\n" + kWriterOrder, 4, "new", 45, 1, 2, true, 0, 0},
         {"UTF-8 BOM", Reader::File, "a.kmf", "\xEF\xBB\xBF" + kWriterOrder, 4, "new", 45, 1, 2,
          true, 0, 0},
+        {"two marks", Reader::File, "a.kmf", kTwoMarks + kWriterOrder, 4, "new", 45, 1, 2, true, 0,
+         0},
+        {"two marks by name", Reader::File, "b.kbf", kTwoMarks + kShuffled, 4, "new", 45, 1, 2,
+         true, 0, 0},
+        {"two marks, method file", Reader::MethodFile, "a.kmf", kTwoMarks + kWriterOrder, 4, "new",
+         45, 1, 2, true, 9, 0},
+        {"two marks, stream", Reader::Stream, "", kTwoMarks + kWriterOrder, 4, "new", 45, 1, 2,
+         true, 9, 0},
+        // By name the first line of a path wins, whatever its case; a line without "=" names
+        // nothing.
+        {"kbf first line of a path", Reader::File, "b.kbf", "SCANRATE=3\r\nTitle\r\n" + kShuffled,
+         4, "new", 45, 1, 3, true, 0, 2},
         {"method file", Reader::MethodFile, "a.kmf", kWriterOrder, 4, "new", 45, 1, 2, true, 9, 0},
         // No version handling: "vs=1" matches nothing, so nothing is read but BiStat's reset.
         {"method file vs=1", Reader::MethodFile, "a.kmf", "vs=1\r\n" + kWriterOrder, 0, "old", 12,
@@ -385,6 +400,21 @@ TEST_F(MethodFileTest, SaveToFileWritesUtf8LinesAndLeavesOutFalseBooleanChildren
         << "children of a false boolean keep their values";
     EXPECT_EQ(read.Param(3).Working.Text, "\xC2\xB5-Scan");
     EXPECT_EQ(read.UnreadLines, 0);
+}
+
+TEST_F(MethodFileTest, AFileWithSeveralMarksReadsTheSameAfterSaving) {
+    const std::filesystem::path path = dir_ / "marks.kmf";
+    WriteBytes(path, kTwoMarks + kWriterOrder);
+    for (int load = 1; load <= 2; ++load) {
+        SCOPED_TRACE(load);
+        std::unique_ptr<SmallSet> set = ChangedSet();
+        set->LoadFromFile(path);
+        EXPECT_EQ(set->UnreadLines, 0);
+        EXPECT_EQ(set->Param(1).Working.Index, 4);
+        EXPECT_EQ(set->Param(5).Working.Value, 2);
+        set->SaveToFile(path);
+        EXPECT_EQ(ReadBytes(path), kWriterOrder) << "no mark is written";
+    }
 }
 
 TEST_F(MethodFileTest, SavedFloatsReadBackExactly) {

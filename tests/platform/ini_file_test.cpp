@@ -13,6 +13,7 @@
 
 #include "platform/errors.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/german_locale.h"
 #include "tests/support/temp_dir.h"
 
 namespace platform {
@@ -253,6 +254,22 @@ TEST(IniFile, Utf8FileWithByteOrderMarkIsRead) {
               "A");
 }
 
+TEST(IniFile, FileWithSeveralMarksReadsTheSameBeforeAndAfterSaving) {
+    // A second mark once stayed in front of "[S]", hiding the section, and was saved as text,
+    // so the next load found the section: one file, two readings.
+    TempDir temp;
+    const fs::path path = temp / "marks.ini";
+    WriteBytes(path, "\xEF\xBB\xBF\xEF\xBB\xBF[S]\r\nk=v\r\n");
+    for (int load = 1; load <= 2; ++load) {
+        SCOPED_TRACE(load);
+        IniFile ini(path);
+        EXPECT_THAT(ini.ReadSections(), testing::ElementsAre("S"));
+        EXPECT_EQ(ini.ReadString("S", "k", ""), "v");
+        ini.UpdateFile();
+        EXPECT_EQ(ReadBytes(path), "[S]\r\nk=v\r\n") << "no mark is written";
+    }
+}
+
 TEST(IniFile, InvalidNamesAndValuesAreRejectedWithoutChange) {
     struct Case {
         const char* section;
@@ -311,11 +328,16 @@ TEST(IniFile, FailuresReportTheFileAndKeepWhatIsStored) {
     fs::create_directories(temp / "folder.ini" / "inside");
     EXPECT_THROW(IniFile(temp / "folder.ini"), FileError);
     // The reason is English under any locale, like every other file error.
+    const GermanLocale german;
+    ASSERT_TRUE(german.Available());
+    EXPECT_THAT([&] { IniFile{temp / "folder.ini"}; },
+                testing::ThrowsMessage<FileError>(testing::StrEq(
+                    "cannot read '" + (temp / "folder.ini").string() + "': Is a directory")));
     fs::create_symlink("loop.ini", temp / "loop.ini");
     EXPECT_THAT([&] { IniFile{temp / "loop.ini"}; },
                 testing::ThrowsMessage<FileError>(
-                    testing::StrEq("cannot read settings file " + (temp / "loop.ini").string() +
-                                   ": Too many levels of symbolic links")));
+                    testing::StrEq("cannot read '" + (temp / "loop.ini").string() +
+                                   "': Too many levels of symbolic links")));
 
     IniFile nowhere(temp / "missing" / "s.ini");
     nowhere.WriteString("S", "a", "1");

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/errors.h"
+#include "tests/support/german_locale.h"
 #include "tests/support/temp_dir.h"
 
 namespace platform {
@@ -46,11 +47,13 @@ TEST(ProgramFolder, ResolveFailsWhenTheFallbackCannotBeCreated) {
         std::fclose(f);
     }
     // The reason is English under any locale.
+    const GermanLocale german;
+    ASSERT_TRUE(german.Available());
     EXPECT_THAT([&] { ProgramFolder::Resolve(temp / "missing", homeDir); },
                 testing::ThrowsMessage<FileError>(testing::StrEq(
-                    "cannot create the settings folder " +
-                    (homeDir / ".local/share/KelvoSoft").string() + ": Not a directory (the " +
-                    "program folder " + (temp / "missing").string() + " is not writable either)")));
+                    "cannot create '" + (homeDir / ".local/share/KelvoSoft").string() +
+                    "': Not a directory (it is the settings folder, because the program folder '" +
+                    (temp / "missing").string() + "' is not writable)")));
 }
 
 TEST(ProgramFolder, OverrideWinsUntilReset) {

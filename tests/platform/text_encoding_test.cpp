@@ -11,6 +11,7 @@
 #include <string>
 
 #include "tests/support/file_bytes.h"
+#include "tests/support/german_locale.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -117,6 +118,13 @@ TEST(TextEncoding, DecodeFileTextChoosesUtf8Or1252) {
         {"\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F"
          "e",
          "Grüße"},  // BOM dropped
+        // Every leading mark goes, also before Windows-1252 text; a mark further in is text.
+        {"\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB\xBF[S]", "[S]"},
+        {"\xEF\xBB\xBF\xEF\xBB\xBFGr\xFC\xDF"
+         "e",
+         "Grüße"},
+        {"a\xEF\xBB\xBF", "a\xEF\xBB\xBF"},
+        {"\xEF\xBB\xBF", ""},
         {"Gr\xFC\xDF"
          "e",
          "Grüße"},
@@ -142,6 +150,19 @@ TEST(TextFile, ReadTextFileDecodesAndReportsMissingFiles) {
     EXPECT_THAT([&] { platform::ReadTextFile(missing); },
                 ThrowsMessage<FileError>(
                     StrEq("cannot open '" + missing.string() + "': No such file or directory")));
+}
+
+TEST(TextFile, ReadErrorsGiveTheEnglishReasonUnderAGermanLocale) {
+    const TempDir dir;
+    const GermanLocale german;
+    ASSERT_TRUE(german.Available());
+    EXPECT_THAT([&] { platform::ReadTextFile(dir.Path()); },
+                ThrowsMessage<FileError>(
+                    StrEq("cannot read '" + dir.Path().string() + "': Is a directory")));
+    EXPECT_THAT(
+        [&] { platform::WriteFileAtomically(dir / "no" / "file.txt", "x"); },
+        ThrowsMessage<FileError>(StrEq("cannot write '" + (dir / "no" / "file.txt").string() +
+                                       "': No such file or directory")));
 }
 
 TEST(TextFile, WriteFileAtomicallyCreatesAndReplaces) {
