@@ -217,6 +217,14 @@ TEST_F(UsbDrv, EveryOperationMakesItsCallAndReportsItsFailureUnderItsTag) {
     }
 }
 
+TEST_F(UsbDrv, SetFlowControlReturnsTheLatencyCallWhichIsNeverReported) {
+    Open();
+    d2xx.FailNext("FT_SetLatencyTimer", FtStatus::IoError);
+    EXPECT_EQ(port.SetFlowControl(), FtStatus::IoError);
+    EXPECT_TRUE(messages.Messages().empty());
+    EXPECT_EQ(bridge.Settings().flowControl, UsbPorts().flowControl);
+}
+
 TEST_F(UsbDrv, GetDriverVersionHasNoLibraryCallAndAnswersNotSupported) {
     Open();
     std::uint32_t version = 7;
