@@ -114,7 +114,8 @@ FtStatus SimulatedD2xx::Injected(std::string_view function) {
 
 FtStatus SimulatedD2xx::Log(std::string_view function, std::vector<std::uint32_t> args,
                             FtStatus status, std::string text) {
-    calls_.push_back(D2xxCall{std::string(function), std::move(args), std::move(text), status});
+    if (recording_)
+        calls_.push_back(D2xxCall{std::string(function), std::move(args), std::move(text), status});
     if (status != FtStatus::Ok)
         lastError_ = std::string(function) + ": " + std::string(StatusText(status));
     return status;
@@ -299,10 +300,12 @@ FtStatus SimulatedD2xx::FT_Write(FtHandle handle, std::span<const std::uint8_t> 
     Log("FT_Write", {bytesToWrite, moved}, status);
     if (moved > 0) {
         const std::span<const std::uint8_t> bytes = buffer.first(moved);
-        device->received_.insert(device->received_.end(), bytes.begin(), bytes.end());
-        writeLog_.push_back(HostWrite{device->info_.serialNumber,
-                                      std::vector<std::uint8_t>(bytes.begin(), bytes.end()),
-                                      clock_.TickCount()});
+        if (recording_) {
+            device->received_.insert(device->received_.end(), bytes.begin(), bytes.end());
+            writeLog_.push_back(HostWrite{device->info_.serialNumber,
+                                          std::vector<std::uint8_t>(bytes.begin(), bytes.end()),
+                                          clock_.TickCount()});
+        }
         if (device->OnHostBytes) device->OnHostBytes(*device, bytes);
     }
     return status;

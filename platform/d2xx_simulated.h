@@ -176,6 +176,10 @@ public:
     // status without doing anything else.
     void FailNext(std::string_view function, FtStatus status, unsigned times = 1);
 
+    // Whether calls, writes and received bytes are kept (on by default). A program that runs
+    // simulated devices for days turns it off, or the logs would grow without end.
+    void SetRecording(bool on) { recording_ = on; }
+
     const std::vector<D2xxCall>& Calls() const { return calls_; }
     void ClearCalls() { calls_.clear(); }
     const std::vector<HostWrite>& WriteLog() const { return writeLog_; }
@@ -256,6 +260,7 @@ private:
     std::vector<D2xxCall> calls_;
     std::vector<HostWrite> writeLog_;
     std::string lastError_;
+    bool recording_ = true;
 };
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 
 namespace platform {
 namespace {
@@ -37,6 +38,36 @@ TEST(LibFtdiD2xx, CallsOnAHandleNeverOpenedAnswerInvalidHandle) {
     EXPECT_EQ(d2xx.FT_SetDtr(1), FtStatus::InvalidHandle);
     EXPECT_EQ(d2xx.FT_SetBreakOn(1), FtStatus::InvalidHandle);
     EXPECT_EQ(d2xx.FT_EE_UASize(1, &value), FtStatus::InvalidHandle);
+}
+
+// Opt-in, never in CI: KELVO_HARDWARE_TESTS=1 with a free FTDI bridge at listing index 0.
+TEST(LibFtdiD2xx, HardwareBridgeTakesTheLinkSettings) {
+    if (std::getenv("KELVO_HARDWARE_TESTS") == nullptr)
+        GTEST_SKIP() << "set KELVO_HARDWARE_TESTS=1 with a USB-serial bridge attached";
+    LibFtdiD2xx d2xx;
+    FtHandle handle = kFtNoHandle;
+    ASSERT_EQ(d2xx.FT_Open(0, &handle), FtStatus::Ok) << d2xx.LastErrorText();
+    EXPECT_EQ(d2xx.FT_ResetDevice(handle), FtStatus::Ok);
+    EXPECT_EQ(d2xx.FT_SetTimeouts(handle, 20, 20), FtStatus::Ok);
+    EXPECT_EQ(d2xx.FT_SetBaudRate(handle, 115200), FtStatus::Ok);
+    EXPECT_EQ(d2xx.FT_SetDataCharacteristics(handle, kFtBits8, kFtStopBits2, kFtParityNone),
+              FtStatus::Ok);
+    EXPECT_EQ(d2xx.FT_SetRts(handle), FtStatus::Ok);
+    EXPECT_EQ(d2xx.FT_SetFlowControl(handle, kFtFlowRtsCts, 0x11, 0x13), FtStatus::Ok);
+    EXPECT_EQ(d2xx.FT_SetLatencyTimer(handle, 4), FtStatus::Ok);
+    std::uint32_t value = 0;
+    EXPECT_EQ(d2xx.FT_GetModemStatus(handle, &value), FtStatus::Ok);
+    std::uint32_t type = 0;
+    std::uint32_t id = 0;
+    std::array<char, kFtSerialFieldBytes> serial{};
+    std::array<char, kFtDescriptionFieldBytes> description{};
+    EXPECT_EQ(d2xx.FT_GetDeviceInfo(handle, &type, &id, serial, description), FtStatus::Ok);
+    EXPECT_EQ(id >> 16, 0x0403u);
+    EXPECT_EQ(d2xx.FT_SetDtr(handle), FtStatus::Ok);
+    EXPECT_EQ(d2xx.FT_Purge(handle, kFtPurgeTx), FtStatus::Ok);
+    EXPECT_EQ(d2xx.FT_Purge(handle, kFtPurgeRx), FtStatus::Ok);
+    EXPECT_EQ(d2xx.FT_GetQueueStatus(handle, &value), FtStatus::Ok);
+    EXPECT_EQ(d2xx.FT_Close(handle), FtStatus::Ok);
 }
 
 }  // namespace

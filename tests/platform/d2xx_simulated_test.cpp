@@ -210,6 +210,15 @@ TEST_F(SimulatedBridges, WritesReachTheHandlerAndOneLogKeepsTheirOrderAcrossDevi
                                                        {"KXA00001", {'A', 'B', 'C'}, 3},
                                                        {"KXA00002", {'A', 'B'}, 3}}));
     EXPECT_EQ(a.PendingOutput(), 1u);
+
+    // Without recording the device still hears the host, but nothing is kept.
+    d2xx.SetRecording(false);
+    d2xx.ClearCalls();
+    EXPECT_EQ(d2xx.FT_Write(ha, bytes, 1, &written), FtStatus::Ok);
+    EXPECT_EQ(seenByA.size(), 4u);
+    EXPECT_EQ(a.Received().size(), 3u);
+    EXPECT_EQ(d2xx.WriteLog().size(), 3u);
+    EXPECT_TRUE(d2xx.Calls().empty());
 }
 
 TEST_F(SimulatedBridges, RtsCtsHoldsWritesWhileCtsIsOffAndOutputWhileRtsIsOff) {
