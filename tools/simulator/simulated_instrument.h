@@ -1,0 +1,124 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+class SimulatedFtdiDevice;
+}
+
+namespace simulator {
+
+// One frame as the host sent it: the lead byte and the body that followed it.
+struct HostFrame {
+    std::uint8_t lead = 0;
+    std::vector<std::uint8_t> body;
+
+    bool operator==(const HostFrame&) const = default;
+};
+
+// The UART settings the instrument runs with. Bytes sent with other settings arrive garbled,
+// and the instrument drops them.
+struct InstrumentLine {
+    std::uint32_t baudRate = 115200;
+    std::uint8_t wordLength = 8;
+    std::uint8_t stopBits = 2;  // D2XX numbering
+    std::uint8_t parity = 0;
+};
+
+// A model of one instrument behind a simulated FTDI bridge. It splits the host's byte stream
+// into frames, answers them as the instrument's link does and drives the bridge's input lines:
+// CTS on while it can take bytes, DSR as its handshake line. It reads the host's DTR as its
+// abort input. Faults are injected by the test: silence, a wrong status in the answers, a
+// delay, an unplugged cable.
+//
+// This model knows the frames' shapes and the link's acknowledgements; the meaning of
+// individual commands and queries is supplied through OnFrame, OnCommand and OnQuery.
+// Attaches its handlers to the device for its lifetime; the device (owned by the
+// SimulatedD2xx backend) must outlive it. GUI thread only.
+class SimulatedInstrument {
+public:
+    static constexpr std::uint8_t kRebootCommand = 143;  // answered by rebooting, not by 'c'
+    static constexpr std::size_t kIdentityBytes = 20;
+
+    explicit SimulatedInstrument(platform::SimulatedFtdiDevice& device,
+                                 InstrumentLine line = InstrumentLine{});
+    ~SimulatedInstrument();
+    SimulatedInstrument(const SimulatedInstrument&) = delete;
+    SimulatedInstrument& operator=(const SimulatedInstrument&) = delete;
+
+    platform::SimulatedFtdiDevice& Device() { return device_; }
+
+    // --- What the host did ---
+    // Every whole frame received, in order.
+    const std::vector<HostFrame>& Frames() const { return frames_; }
+    void ClearFrames() { frames_.clear(); }
+    // Bytes dropped because they came with other line settings than the instrument's.
+    std::size_t GarbledBytes() const { return garbledBytes_; }
+    // Bytes that started no known frame.
+    std::size_t UnknownBytes() const { return unknownBytes_; }
+    // True while the host's settings match the instrument's line.
+    bool LineMatches() const;
+    // The host holds the abort input active (DTR off).
+    bool AbortActive() const;
+
+    // --- Scripting ---
+    // Called for every whole frame before the built-in answer; a value replaces that answer
+    // (an empty value answers nothing).
+    std::function<std::optional<std::vector<std::uint8_t>>(const HostFrame& frame)> OnFrame;
+    // The status of a 'C' command (default 0), given its code and its four parameter bytes.
+    std::function<std::uint8_t(std::uint8_t code, std::span<const std::uint8_t> parameters)>
+        OnCommand;
+    // The status and 8 result bytes of a 'Q' query (default: status 0, zeros).
+    std::function<std::uint8_t(std::uint8_t code, std::span<const std::uint8_t> parameters,
+                               std::span<std::uint8_t, 8> result)>
+        OnQuery;
+    // The 20 bytes answered to 'J'.
+    void SetIdentity(const std::array<std::uint8_t, kIdentityBytes>& identity);
+    // The handshake line (DSR).
+    void SetHandshake(bool on);
+    // Whether the instrument takes bytes (CTS).
+    void SetReady(bool on);
+
+    // --- Faults ---
+    // Reads and keeps frames but answers nothing.
+    void SetSilent(bool silent) { silent_ = silent; }
+    // Every status byte of an answer becomes status (0 restores normal answers).
+    void SetWrongStatus(std::uint8_t status) { wrongStatus_ = status; }
+    // Answers leave delayMs after the frame came.
+    void SetReplyDelay(std::uint32_t delayMs) { replyDelayMs_ = delayMs; }
+    // Pulls the cable: the bridge leaves the bus. Replug brings it back with the instrument
+    // freshly powered (no partial frame, CTS on, DSR off).
+    void Unplug();
+    void Replug();
+
+private:
+    void Receive(std::span<const std::uint8_t> bytes);
+    void LineChanged(std::string_view call);
+    void DropPartialFrame();
+    // Takes whole frames off the front of pending_.
+    void Parse();
+    void Answer(const HostFrame& frame);
+    void Reply(std::vector<std::uint8_t> bytes);
+    std::uint8_t StatusOf(std::uint8_t status) const;
+
+    platform::SimulatedFtdiDevice& device_;
+    InstrumentLine line_;
+    std::vector<std::uint8_t> pending_;
+    std::vector<HostFrame> frames_;
+    std::array<std::uint8_t, kIdentityBytes> identity_{};
+    std::size_t garbledBytes_ = 0;
+    std::size_t unknownBytes_ = 0;
+    bool handshakeToggled_ = false;  // for the set-value frame under way
+    bool silent_ = false;
+    std::uint8_t wrongStatus_ = 0;
+    std::uint32_t replyDelayMs_ = 0;
+};
+
+}  // namespace simulator
