@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "analysis/checked_math.h"
 #include "graph/z_data.h"
+#include "platform/checked_math.h"
 #include "platform/errors.h"
 #include "platform/rounding.h"
 
