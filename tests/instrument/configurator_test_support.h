@@ -81,6 +81,11 @@ protected:
     }
 
     void UseModel(const Model& model) { ApplyModel(record_, model); }
+    // Replaces the method set by a new one with the defaults, joined to the configurator.
+    void NewMethod() {
+        method_ = std::make_unique<Tmainmethodparameters>();
+        configurator_->InstallHandlers(*method_);
+    }
 
     // The top-level parameter of the method set with that name; fails the test when absent.
     Tmethodparameter& Param(std::string_view name) {

@@ -440,8 +440,7 @@ TEST_F(ParameterUse, GoldenMethodFilesPerGroupAndModel) {
                 std::string("method_") + model.name + "_" + technique.name + ".kmf";
             SCOPED_TRACE(name);
             UseModel(model.model);
-            method_ = std::make_unique<Tmainmethodparameters>();
-            configurator_->InstallHandlers(*method_);
+            NewMethod();
             Choose(technique.group, technique.technique);
             method_->SaveToFile(dir / name);
             if (write)
