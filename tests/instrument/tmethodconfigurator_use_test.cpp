@@ -371,31 +371,29 @@ TEST_F(ParameterUse, PowerEditionsAboveOneAndBoostersCannotConnect) {
     }
 }
 
-// "Logarithmic timing", "X gain", "MUX" and "Safety" are in the main table, but no technique,
-// model, option, level or mode puts them in use; every other parameter is used somewhere.
+// "Logarithmic timing", "X gain", "MUX" and "Safety" are in the main table, but no technique
+// on any model or option puts them in use; every other parameter is used somewhere. HiSpeed,
+// FastScan and lower levels only take parameters out of use, so Standard mode at the service
+// level (program and method) shows the most.
 TEST_F(ParameterUse, FourParametersAreNeverInUse) {
     const Model models[] = {
         {},
         {'B', kTorvaneReport, kOptPlus},
         {'A', kTorvaneReport | kReportsMirlo, 0},
         {'A', kTorvaneReport | kReportsBit8, 0},
-        {'A', kTorvaneReport, kOptTessel32 | kOptFastScan},
+        {'A', kTorvaneReport, kOptTessel32},
         {'A', kTorvaneReport, kOptBooster | kOptBoosterTypeII},
     };
+    ProgramParameterFramework().AccessLevel = 2;
     std::set<std::string> used;
     for (const Model& model : models) {
         UseModel(model);
-        for (int level = 0; level <= 2; ++level) {
-            ProgramParameterFramework().AccessLevel = level;
-            for (int g = 0; g < 6; ++g) {
-                for (int t = 0; t < kTechniqueCounts[static_cast<std::size_t>(g)]; ++t) {
-                    for (int mode = 0; mode <= 2; ++mode) {
-                        Choose(g, t, mode, level);
-                        for (std::int32_t i = 1; i <= method_->Count(); ++i)
-                            if (method_->Param(i).Working.InUse)
-                                used.insert(method_->Param(i).Working.Name);
-                    }
-                }
+        for (int g = 0; g < 6; ++g) {
+            for (int t = 0; t < kTechniqueCounts[static_cast<std::size_t>(g)]; ++t) {
+                Choose(g, t);
+                for (std::int32_t i = 1; i <= method_->Count(); ++i)
+                    if (method_->Param(i).Working.InUse)
+                        used.insert(method_->Param(i).Working.Name);
             }
         }
     }
@@ -447,6 +445,16 @@ TEST_F(ParameterUse, GoldenMethodFilesPerGroupAndModel) {
                 std::filesystem::copy_file(dir / name, data / name,
                                            std::filesystem::copy_options::overwrite_existing);
             EXPECT_EQ(ReadBytes(dir / name), ReadBytes(data / name));
+
+            // Read into a new set, the file gives the same method again: the technique list
+            // follows the group read first, so the technique name is found.
+            NewMethod();
+            method_->LoadMethodFile(data / name);
+            EXPECT_EQ(Param("Method").Working.Index, technique.group);
+            EXPECT_EQ(Param("Technique").Working.Index, technique.technique);
+            Settle();
+            method_->SaveToFile(dir / "again.kmf");
+            EXPECT_EQ(ReadBytes(dir / "again.kmf"), ReadBytes(data / name));
         }
     }
 }
