@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "analysis/checked_math.h"
+#include "platform/checked_math.h"
 
 class TZtLine;
 

@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <vector>
 
-#include "analysis/checked_math.h"
 #include "analysis/k_arithm.h"
 #include "graph/z_data.h"
+#include "platform/checked_math.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "analysis/checked_array.h"
-#include "analysis/checked_math.h"
 #include "graph/z_data.h"
+#include "platform/checked_math.h"
 #include "platform/errors.h"
 #include "platform/rounding.h"
 

@@ -8,7 +8,7 @@ class TZtLine;
 // Shared numeric routines of the analysis tools, the peak search, the production tests and the
 // measurement side. Everything is stateless and computes in extended precision. Arrays are
 // 0-based; a position outside an array raises platform::RangeError before anything is written
-// at or after it. Numeric failures raise EMathError (analysis/checked_math.h).
+// at or after it. Numeric failures raise EMathError (platform/checked_math.h).
 
 // Rows (0-based) of equal length; row i, column j.
 using ExtendedMatrix = std::vector<std::vector<long double>>;

@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "analysis/checked_math.h"
 #include "graph/z_data.h"
+#include "platform/checked_math.h"
 #include "tests/analysis/line_test_support.h"
 
 namespace {

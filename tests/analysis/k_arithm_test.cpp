@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "analysis/checked_math.h"
 #include "graph/z_data.h"
+#include "platform/checked_math.h"
 #include "platform/errors.h"
 #include "tests/analysis/line_test_support.h"
 

@@ -4,9 +4,10 @@
 #include <stdexcept>
 #include <string>
 
-// Numeric failure of an analysis routine. Routines that detect a failure themselves raise it
-// with their own English text ("Error in GaussJordan: matrix is singular"); the checked
-// operations below raise the derived kinds with the floating-point texts of the run time.
+// The program's arithmetic error: numeric failure of an analysis routine or of a limit check
+// on instrument values. Routines that detect a failure themselves raise it with their own
+// English text ("Error in GaussJordan: matrix is singular"); the checked operations below raise
+// the derived kinds with the floating-point texts of the run time.
 class EMathError : public std::runtime_error {
 public:
     explicit EMathError(const std::string& message) : std::runtime_error(message) {}
@@ -31,9 +32,9 @@ public:
     FloatOverflowError() : EMathError("Floating point overflow") {}
 };
 
-// The analysis routines compute with these instead of the bare operators wherever a zero
-// divisor, a negative root or an overflow can occur, so that a failure raises where it happens
-// and no NaN or infinity travels on into stored results.
+// Analysis routines and instrument limit checks compute with these instead of the bare
+// operators wherever a zero divisor, a negative root or an overflow can occur, so that a failure
+// raises where it happens and no NaN or infinity travels on into stored results.
 
 // dividend / divisor. Throws DivisionByZeroError for x / 0 (x finite, non-zero),
 // InvalidOperationError for 0 / 0 or a NaN operand, FloatOverflowError for an infinite result.

@@ -1,4 +1,4 @@
-#include "analysis/checked_math.h"
+#include "platform/checked_math.h"
 
 #include <cmath>
 

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+class Tmethodparameters;
+
+// Values of a method set as the instrument link's rules read them. A path names a parameter as
+// Tmethodparameters::ParamByName finds it: the parameter itself while it is indexed, else the
+// default of the main-table parameter of that name. Each call reads the value at once, because
+// the default comes from one scratch parameter that the next lookup overwrites.
+namespace method_set_values {
+
+// The value of the top-level parameter at position (1-based) as a whole number: the choice
+// index, the integer, the row count or the switch (0 or 1). 0 for other kinds and for a
+// position beyond the set, which is not grown.
+std::int32_t ValueAt(Tmethodparameters& set, std::int32_t position);
+
+long double FloatValue(Tmethodparameters& set, std::string_view path);
+std::int32_t IntegerValue(Tmethodparameters& set, std::string_view path);
+bool SwitchValue(Tmethodparameters& set, std::string_view path);
+// The 0-based choice index; -1 when nothing is selected.
+std::int32_t ChoiceValue(Tmethodparameters& set, std::string_view path);
+
+// value as a byte; throws platform::RangeError outside 0..255.
+std::uint8_t CheckedByte(std::int32_t value);
+
+}  // namespace method_set_values

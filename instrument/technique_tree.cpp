@@ -1,0 +1,3 @@
+#include "instrument/technique_tree.h"
+
+ITechniqueTree::~ITechniqueTree() = default;
