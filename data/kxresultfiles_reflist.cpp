@@ -4,6 +4,7 @@
 #include <system_error>
 #include <vector>
 
+#include "data/text_lines.h"
 #include "platform/errors.h"
 #include "platform/number_text.h"
 #include "platform/text_encoding.h"
@@ -14,20 +15,11 @@ namespace fs = std::filesystem;
 
 constexpr char kLineEnd[] = "\r\n";
 
-// Lines of a list file; CR LF, LF and CR all end a line, and a last line without an end
-// counts.
 std::vector<std::string_view> SplitLines(std::string_view text) {
     std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string_view::npos) {
-            lines.push_back(text.substr(start));
-            break;
-        }
-        lines.push_back(text.substr(start, end - start));
-        start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
-    }
+    TextLineReader reader(text);
+    std::string_view line;
+    while (reader.Next(line)) lines.push_back(line);
     return lines;
 }
 
