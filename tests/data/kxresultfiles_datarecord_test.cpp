@@ -292,4 +292,35 @@ TEST_F(DataRecordTest, OverlayCurveTakesTheDataOptionsOfItsMethod) {
     EXPECT_EQ(curve.DataOptions[2], 2.5L);
 }
 
+TEST_F(DataRecordTest, SegmentsOfSeveralResultsFollowEachOther) {
+    TD_result first;
+    Fill(first);
+    TD_result second;
+    second.Append(42, 43, 44);
+    Tkdatarecord record;
+    std::string stream = "HEADER..........";
+    record.WriteSegments(stream, first);
+    record.WriteSegments(stream, second);
+
+    std::size_t position = 16;
+    TD_result readFirst;
+    TD_result readSecond;
+    record.ReadSegments(stream, position, readFirst, "set.kds");
+    record.ReadSegments(stream, position, readSecond, "set.kds");
+    EXPECT_EQ(position, stream.size());
+    EXPECT_EQ(readFirst.Count(), 2);
+    ASSERT_EQ(readSecond.Count(), 1);
+    EXPECT_EQ(readSecond.Get(3, 1), 44.0L);
+
+    // A third read finds nothing left, and the error names its source.
+    TD_result none;
+    EXPECT_THAT([&] { record.ReadSegments(stream, position, none, "set.kds"); },
+                testing::ThrowsMessage<DataFileError>(testing::StrEq(
+                    "cannot read 'set.kds': the data ends before segment 1 (options) at byte " +
+                    std::to_string(stream.size()))));
+    EXPECT_THAT([&] { record.LoadFromStream("short", none); },
+                testing::ThrowsMessage<DataFileError>(testing::StrEq(
+                    "cannot read 'stream': the data ends inside its 16-byte header (5 bytes)")));
+}
+
 }  // namespace
