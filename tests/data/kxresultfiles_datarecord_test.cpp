@@ -2,7 +2,6 @@
 
 #include <gmock/gmock.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -10,6 +9,7 @@
 #include "data/datahandoptions.h"
 #include "data/kxresultfiles_result.h"
 #include "platform/message_sink.h"
+#include "platform/number_text.h"
 #include "tests/data/data_test_support.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/temp_dir.h"
@@ -177,8 +177,8 @@ TEST_F(DataRecordTest, OlderTextSizesAreRecognisedPerSegment) {
     std::string method = MethodText(source);
     std::string operational;
     source.OperationalSet.SaveToStream(operational);
-    char size[16];
-    std::snprintf(size, sizeof size, "%8zu", operational.size());
+    std::string size = platform::IntToStr(static_cast<std::int64_t>(operational.size()));
+    size.insert(0, 8 - size.size(), ' ');  // right-aligned in 8 characters
     const std::string file = std::string(16, '\0') + Segment("") +
                              TextSizeSegment(size, operational) + Segment(method) +
                              TextSizeSegment("       0", "") + Segment("") + Segment("");
