@@ -1,0 +1,163 @@
+#include "data/data_object_fields.h"
+
+#include <array>
+#include <cmath>
+#include <limits>
+
+#include "data/text_limits.h"
+#include "graph/z_data.h"
+#include "platform/byte_order.h"
+#include "platform/errors.h"
+#include "platform/number_text.h"
+
+namespace {
+
+constexpr std::size_t kIntegerWidth = 10;
+constexpr std::size_t kNameWidth = 16;
+constexpr std::size_t kValueWidth = 12;
+constexpr std::int64_t kIntegerFieldBytes = kIntegerWidth + 2;
+constexpr char kLineEnd[] = "\r\n";
+constexpr char kZeroText[] = "0.00000E+00";
+
+void AppendPadded(std::string& out, std::string_view text, std::size_t width) {
+    out.append(text);
+    if (text.size() < width) out.append(width - text.size(), ' ');
+}
+
+// The bytes of a fixed-width field above the blank, which drops the padding.
+template <std::size_t N>
+std::string_view Printable(std::string_view field, std::array<char, N>& buffer) {
+    std::size_t n = 0;
+    for (char c : field)
+        if (static_cast<unsigned char>(c) > 32 && n < N) buffer[n++] = c;
+    return {buffer.data(), n};
+}
+
+}  // namespace
+
+std::string FixedWidthNumber(long double value) {
+    if (!std::isfinite(value)) return kZeroText;
+    std::string text = platform::FormatExponent(value);
+    if (text.size() <= kValueWidth) return text;
+    // Whether the value is large or tiny shows in its rounded exponent's sign.
+    const bool large = text[text.find('E') + 1] == '+';
+    if (!large) return kZeroText;
+    return value < 0 ? "-9.99999E+99" : "9.99999E+99";
+}
+
+void AppendIntegerField(std::string& out, std::int32_t value) {
+    AppendPadded(out, platform::IntToStr(value), kIntegerWidth);
+    out += kLineEnd;
+}
+
+void AppendNameField(std::string& out, std::string_view name) {
+    AppendPadded(out, CutToBytes(name, kNameWidth), kNameWidth);
+    out += kLineEnd;
+}
+
+void AppendExtendedField(std::string& out, long double value) {
+    AppendPadded(out, FixedWidthNumber(value), kValueWidth);
+    out += kLineEnd;
+}
+
+void AppendBooleanField(std::string& out, bool value) {
+    out += value ? "1" : "0";
+    out += kLineEnd;
+}
+
+void AppendDataLine(std::string& out, const TZtLine& line) {
+    const std::int32_t columns = line.Columns();
+    const std::int32_t rows = line.Count();
+    AppendIntegerField(out, columns);
+    AppendIntegerField(out, rows);
+    out.reserve(out.size() + static_cast<std::size_t>(rows) * (13 * columns + 1));
+    for (std::int32_t r = 1; r <= rows; ++r) {
+        for (std::int32_t c = 1; c <= columns; ++c) {
+            AppendPadded(out, FixedWidthNumber(line.Get(c, r)), kValueWidth);
+            out += c < columns ? " " : kLineEnd;
+        }
+    }
+}
+
+void AppendLineList(std::string& out, const Tztlinelist& list) {
+    AppendIntegerField(out, list.Count());
+    for (std::int32_t i = 1; i <= list.Count(); ++i) AppendDataLine(out, *list.Items(i));
+}
+
+std::string_view DataObjectReader::Take(std::size_t n, const char* what) {
+    if (n > BytesLeft())
+        throw platform::TruncatedError(std::string("the data objects end inside ") + what +
+                                       " at byte " + platform::IntToStr(pos_));
+    const std::string_view field = section_.substr(pos_, n);
+    pos_ += n;
+    return field;
+}
+
+void DataObjectReader::RequireRoom(std::int64_t count, std::int64_t minBytes,
+                                   const char* what) const {
+    if (count < 0 || count > static_cast<std::int64_t>(BytesLeft()) / minBytes)
+        throw platform::TruncatedError(std::string("the data objects give ") +
+                                       platform::IntToStr(count) + " " + what + " at byte " +
+                                       platform::IntToStr(pos_) + ", more than the " +
+                                       platform::IntToStr(BytesLeft()) + " bytes left hold");
+}
+
+std::int32_t DataObjectReader::IntegerField() {
+    std::array<char, kIntegerWidth> buffer{};
+    const std::string_view digits = Printable(Take(kIntegerWidth, "an integer field"), buffer);
+    Take(2, "an integer field");
+    std::int64_t value = 0;
+    if (!platform::TryStrToIntDecimal(digits, value) ||
+        value < std::numeric_limits<std::int32_t>::min() ||
+        value > std::numeric_limits<std::int32_t>::max())
+        throw platform::ConvertError("'" + std::string(digits) + "' is not a valid integer value");
+    return static_cast<std::int32_t>(value);
+}
+
+std::string DataObjectReader::NameField() {
+    std::array<char, kNameWidth> buffer{};
+    std::string name(Printable(Take(kNameWidth, "a name field"), buffer));
+    Take(2, "a name field");
+    return name;
+}
+
+long double DataObjectReader::ExtendedField() {
+    std::array<char, kValueWidth> buffer{};
+    const std::string_view text = Printable(Take(kValueWidth, "a number field"), buffer);
+    Take(2, "a number field");
+    return platform::StrToFloat(text);
+}
+
+bool DataObjectReader::BooleanField() {
+    const std::string_view field = Take(3, "a boolean field");
+    return field[0] == '1';
+}
+
+void DataObjectReader::DataLine(TZtLine& line) {
+    const std::int32_t columns = IntegerField();
+    const std::int32_t rows = IntegerField();
+    if (rows > 0 && columns < 1)
+        throw platform::ConvertError("a data line of " + platform::IntToStr(rows) + " points has " +
+                                     platform::IntToStr(columns) + " columns");
+    RequireRoom(rows, 13 * static_cast<std::int64_t>(std::max(columns, 1)) + 1, "points");
+    line.SetCount(0);
+    line.SetCapacity(rows);
+    line.SetCount(rows);
+    const std::int32_t kept = std::min(columns, line.Columns());
+    std::array<char, kValueWidth> buffer{};
+    for (std::int32_t r = 1; r <= rows; ++r) {
+        for (std::int32_t c = 1; c <= columns; ++c) {
+            const std::string_view text = Printable(Take(kValueWidth, "a data line"), buffer);
+            Take(c < columns ? 1 : 2, "a data line");
+            const long double value = platform::StrToFloat(text);
+            if (c <= kept) line.Put(c, r, value);
+        }
+    }
+}
+
+void DataObjectReader::LineList(Tztlinelist& list) {
+    const std::int32_t curves = IntegerField();
+    RequireRoom(curves, 2 * kIntegerFieldBytes, "curves");
+    list.SetCount(curves);
+    for (std::int32_t i = 1; i <= curves; ++i) DataLine(*list.Items(i));
+}
