@@ -1,0 +1,235 @@
+#include "data/kxresultfiles_reflist.h"
+
+#include <algorithm>
+#include <system_error>
+#include <vector>
+
+#include "platform/errors.h"
+#include "platform/number_text.h"
+#include "platform/text_encoding.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kLineEnd[] = "\r\n";
+
+// Lines of a list file; CR LF, LF and CR all end a line, and a last line without an end
+// counts.
+std::vector<std::string_view> SplitLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) {
+            lines.push_back(text.substr(start));
+            break;
+        }
+        lines.push_back(text.substr(start, end - start));
+        start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+    }
+    return lines;
+}
+
+// Lists hold full paths; a relative line would be looked up beside whatever the current
+// folder happens to be, so it names no file here.
+bool NamesExistingFile(std::string_view line) {
+    const fs::path path{std::string(line)};
+    std::error_code error;
+    return path.is_absolute() && fs::exists(path, error);
+}
+
+std::uint16_t ScanCountField(std::int32_t scanCount) {
+    if (scanCount < 0 || scanCount > 65535)
+        throw platform::RangeError("scan count " + platform::IntToStr(scanCount) +
+                                   " does not fit the index record");
+    return static_cast<std::uint16_t>(scanCount);
+}
+
+}  // namespace
+
+TD_QRobject& TD_QRlist::Record(std::int32_t i) const {
+    if (i < 1 || i > Count()) throw platform::RangeError();
+    return *Items(i);
+}
+
+TD_QRobject& TD_QRlist::InsertTop() {
+    Insert(1);
+    TD_QRobject& item = *Items(1);
+    item = TD_QRobject();  // a spare comes back as it was left
+    return item;
+}
+
+void TD_QRlist::AddRecord(TD_QRobject& record) {
+    const std::string text = record.GetQRText();
+    TD_QRobject copy;
+    copy.ParseQRText(text);  // before inserting, so a bad record leaves the list as it was
+    TD_QRobject& item = InsertTop();
+    item = std::move(copy);
+    item.Path = record.Path;
+    item.ScanCount = record.ScanCount;
+    RemoveDuplicatesOfFirst();
+    ++PendingCount;
+}
+
+void TD_QRlist::InsertCopy(const TD_QRobject& record) {
+    TD_QRobject& item = InsertTop();
+    item.QRText = record.QRText;
+    item.Path = record.Path;
+    item.ScanCount = record.ScanCount;
+    ++PendingCount;
+}
+
+void TD_QRlist::AddList(const TD_QRlist& other) {
+    for (std::int32_t i = 1; i <= other.Count(); ++i) InsertCopy(other.Record(i));
+}
+
+void TD_QRlist::AssignFrom(const TD_QRlist& other) {
+    Clear();
+    for (std::int32_t i = 1; i <= other.Count(); ++i) AddRecord(other.Record(i));
+    PendingCount = 0;
+}
+
+void TD_QRlist::RemoveDuplicatesOfFirst() {
+    if (Count() < 1) return;
+    const std::string identifier = Record(1).Text(QRField::Identifier);
+    for (std::int32_t i = Count(); i >= 2; --i)
+        if (Record(i).Text(QRField::Identifier) == identifier) Delete(i);
+}
+
+void TD_QRlist::RemoveRecord(const TD_QRobject& record) {
+    const std::string identifier = record.Text(QRField::Identifier);
+    for (std::int32_t i = Count(); i >= 1; --i)
+        if (Record(i).Text(QRField::Identifier) == identifier) Delete(i);
+}
+
+void TD_QRlist::UpdateRecord(TD_QRobject& record) {
+    bool found = false;
+    for (std::int32_t i = 1; i <= Count(); ++i) {
+        if (Record(i).Text(QRField::Identifier) != record.Text(QRField::Identifier)) continue;
+        Record(i).Assign(record);
+        found = true;
+    }
+    if (!found) AddRecord(record);
+}
+
+std::int32_t TD_QRlist::IndexOfPath(std::string_view path) const {
+    for (std::int32_t i = Count(); i >= 1; --i)
+        if (Record(i).Path == path) return i;
+    return -1;
+}
+
+std::int32_t TD_QRlist::RemoveMissingFiles() {
+    std::int32_t removed = 0;
+    for (std::int32_t i = Count(); i >= 1; --i) {
+        if (NamesExistingFile(Record(i).Path)) continue;
+        Delete(i);
+        ++removed;
+    }
+    return removed;
+}
+
+void TD_QRlist::ParseAll() {
+    for (std::int32_t i = 1; i <= Count(); ++i) {
+        TD_QRobject& item = Record(i);
+        item.ParseQRText(std::string(item.QRText));
+        item.ScanCount = item.ScanCountText;
+    }
+}
+
+void TD_QRlist::LoadFromFile(const fs::path& path, bool clearFirst, bool parse) {
+    const std::string text = platform::ReadTextFile(path);
+    const std::vector<std::string_view> lines = SplitLines(text);
+    if (clearFirst) Clear();
+    // Records are collected first and added in one step: growing the list item by item
+    // would copy it once per record.
+    std::vector<TD_QRobject> records;
+    records.reserve(lines.size() / 2 + 1);
+    const auto addRecords = [&] {
+        const std::int32_t first = Count() + 1;
+        SetCount(Count() + static_cast<std::int32_t>(records.size()));
+        for (std::size_t k = 0; k < records.size(); ++k)
+            *Items(first + static_cast<std::int32_t>(k)) = std::move(records[k]);
+    };
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+        const std::string_view line = lines[n];
+        if (Count() == 0 && records.empty() && line.size() < 3) {
+            FileVersion = std::string(line);
+            continue;
+        }
+        if (!NamesExistingFile(line)) continue;
+        TD_QRobject record;
+        record.Path = std::string(line);
+        if (n + 1 < lines.size()) {
+            ++n;
+            if (parse) {
+                try {
+                    record.ParseQRText(lines[n]);
+                } catch (const std::exception& e) {
+                    addRecords();
+                    throw platform::FileError("cannot read '" + path.string() + "': line " +
+                                              platform::IntToStr(static_cast<std::int64_t>(n + 1)) +
+                                              ": " + e.what());
+                }
+                record.ScanCount = record.ScanCountText;
+            } else {
+                record.QRText = std::string(lines[n]);
+            }
+        }
+        records.push_back(std::move(record));
+    }
+    addRecords();
+    PendingCount = 0;
+}
+
+void TD_QRlist::SaveHistoryFile(const fs::path& path, std::int32_t maximum) {
+    std::string out;
+    for (std::int32_t i = 1; i <= Count() && i <= maximum; ++i) {
+        TD_QRobject& item = Record(i);
+        item.ScanCountText = ScanCountField(item.ScanCount);
+        out += item.Path + kLineEnd + item.GetQRText() + kLineEnd;
+    }
+    platform::WriteFileAtomically(path, out);
+}
+
+void TD_QRlist::SaveIndexFile(const fs::path& path) {
+    std::string out = std::string("1") + kLineEnd;
+    for (std::int32_t i = 1; i <= Count(); ++i) {
+        TD_QRobject& item = Record(i);
+        item.ScanCountText = ScanCountField(item.ScanCount);
+        out += item.Path + kLineEnd;
+        out += item.QRText.empty() ? item.GetQRText() : item.QRText;
+        out += kLineEnd;
+    }
+    platform::WriteFileAtomically(path, out);
+}
+
+void TD_QRlist::FlushToIndex(const fs::path& projectFolder) {
+    if (PendingCount < 1) return;
+    const fs::path indexPath = projectFolder / kFolderIndexFileName;
+    std::error_code error;
+    TD_QRlist index;
+    if (fs::exists(indexPath, error)) index.LoadFromFile(indexPath, true, false);
+    // The result of inserting items 1..PendingCount one by one at the top, built by appending:
+    // inserting at the top of an index of many thousand records costs a move of all of them.
+    TD_QRlist merged;
+    const std::int32_t pending = std::min(PendingCount, Count());
+    merged.SetCount(pending + index.Count());
+    for (std::int32_t i = 1; i <= pending; ++i) {
+        const TD_QRobject& record = Record(pending + 1 - i);
+        TD_QRobject& item = merged.Record(i);
+        item.QRText = record.QRText;
+        item.Path = record.Path;
+        item.ScanCount = record.ScanCount;
+    }
+    for (std::int32_t i = 1; i <= index.Count(); ++i)
+        merged.Record(pending + i) = std::move(index.Record(i));
+    fs::create_directories(projectFolder, error);
+    if (error)
+        throw platform::FileError("cannot create '" + projectFolder.string() +
+                                  "': " + error.message());
+    merged.SaveIndexFile(indexPath);
+    PendingCount = 0;
+}
+
+std::unique_ptr<TD_QRobject> TD_QRlist::NewItem() { return std::make_unique<TD_QRobject>(); }
