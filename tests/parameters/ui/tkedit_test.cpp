@@ -6,35 +6,14 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QMessageBox>
-#include <QTimer>
 #include <QWidget>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "tests/support/modal_dialogs.h"
+
 namespace {
-
-// Answers every modal message box that opens while it lives, recording its icon and text.
-class MessageBoxCloser {
-public:
-    MessageBoxCloser() {
-        timer_.setInterval(0);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box == nullptr) return;
-            texts.push_back(box->text().toStdString());
-            icons.push_back(box->icon());
-            box->accept();
-        });
-        timer_.start();
-    }
-
-    std::vector<std::string> texts;
-    std::vector<QMessageBox::Icon> icons;
-
-private:
-    QTimer timer_;
-};
 
 // Two fields in a shown, active window, so that focus moves as it does for a user.
 class TKeditFocus : public ::testing::Test {
