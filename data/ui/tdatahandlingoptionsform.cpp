@@ -90,17 +90,46 @@ TdatahandlingoptionsForm::TdatahandlingoptionsForm(DataHandlingOptions& options,
     setWindowTitle(QStringLiteral("Datahandling options"));
 
     auto* pages = Named(new QTabWidget(this), "PageControl1");
-
-    // Page "Storing data".
     auto* storing = new QWidget;
     auto* storingLayout = new QVBoxLayout(storing);
+    storingLayout->addWidget(BuildOperatorGroup());
+    storingLayout->addWidget(BuildStorageGroup());
+    storingLayout->addWidget(BuildCopyGroup());
+    storingLayout->addWidget(BuildDeleteGroup());
+    storingLayout->addStretch();
+    pages->addTab(storing, QStringLiteral("Storing data"));
+    pages->addTab(BuildContentPage(), QStringLiteral("Content"));
 
+    auto* applyButton = Named(new QPushButton(QStringLiteral("Apply")), "closeButton");
+    auto* cancelButton = Named(new QPushButton(QStringLiteral("Cancel")), "Button1");
+    // Enter in a field must not apply past it: only a click or Space on "Apply" applies.
+    applyButton->setAutoDefault(false);
+    cancelButton->setAutoDefault(false);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(applyButton);
+    buttons->addWidget(cancelButton);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(pages);
+    layout->addLayout(buttons);
+    // A dialog border: the size follows the contents and cannot be dragged.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(applyButton, &QPushButton::clicked, this, &TdatahandlingoptionsForm::closeButtonClick);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+QGroupBox* TdatahandlingoptionsForm::BuildOperatorGroup() {
     auto* operatorGroup = new QGroupBox(QStringLiteral("Operator name"));
     auto* operatorLayout = new QVBoxLayout(operatorGroup);
     operatorEdit_ = Named(new QLineEdit, "operatorEdit");
     operatorLayout->addWidget(operatorEdit_);
-    storingLayout->addWidget(operatorGroup);
 
+    return operatorGroup;
+}
+
+QGroupBox* TdatahandlingoptionsForm::BuildStorageGroup() {
     auto* storageGroup = new QGroupBox(QStringLiteral("Data storage"));
     auto* storage = new QGridLayout(storageGroup);
     LibraryNameComboBox_ =
@@ -148,8 +177,11 @@ TdatahandlingoptionsForm::TdatahandlingoptionsForm(DataHandlingOptions& options,
     AddRow(storage, QStringLiteral("Maximum Nr of visible cycles"), MaxVisCyclesedit_);
     AddRow(storage, QStringLiteral("Maximum Nr of stored cycles"), MaxMemCyclesedit_);
     storage->setColumnStretch(1, 1);
-    storingLayout->addWidget(storageGroup);
 
+    return storageGroup;
+}
+
+QGroupBox* TdatahandlingoptionsForm::BuildCopyGroup() {
     auto* copyGroup = new QGroupBox(QStringLiteral("Copy data to external folder"));
     auto* copy = new QGridLayout(copyGroup);
     extcopyCheckBox_ = Named(new QCheckBox(QStringLiteral("Save datacopy:")), "extcopyCheckBox");
@@ -167,8 +199,12 @@ TdatahandlingoptionsForm::TdatahandlingoptionsForm(DataHandlingOptions& options,
     copy->addWidget(extcopyredefineCheckBox_, 1, 0);
     copy->addWidget(extfilenameEdit_, 1, 1, 1, 2);
     copy->setColumnStretch(1, 1);
-    storingLayout->addWidget(copyGroup);
+    connect(browseButton, &QPushButton::clicked, this, &TdatahandlingoptionsForm::Button2Click);
 
+    return copyGroup;
+}
+
+QGroupBox* TdatahandlingoptionsForm::BuildDeleteGroup() {
     auto* deleteGroup = new QGroupBox(QStringLiteral("Delete temporary files"));
     auto* deleting = new QHBoxLayout(deleteGroup);
     neverdeleteCheckBox_ = Named(new QCheckBox(QStringLiteral("Never")), "neverdeleteCheckBox");
@@ -179,11 +215,10 @@ TdatahandlingoptionsForm::TdatahandlingoptionsForm(DataHandlingOptions& options,
     deleting->addWidget(new QLabel(QStringLiteral("After ")));
     deleting->addWidget(tempdeleteedit_);
     deleting->addWidget(new QLabel(QStringLiteral("days")));
-    storingLayout->addWidget(deleteGroup);
-    storingLayout->addStretch();
-    pages->addTab(storing, QStringLiteral("Storing data"));
+    return deleteGroup;
+}
 
-    // Page "Content".
+QWidget* TdatahandlingoptionsForm::BuildContentPage() {
     auto* content = new QWidget;
     auto* contentLayout = new QVBoxLayout(content);
     auto* exportGroup = new QGroupBox(QStringLiteral("Exported data"));
@@ -204,27 +239,7 @@ TdatahandlingoptionsForm::TdatahandlingoptionsForm(DataHandlingOptions& options,
     display->addWidget(inchesCheckBox_);
     contentLayout->addWidget(displayGroup);
     contentLayout->addStretch();
-    pages->addTab(content, QStringLiteral("Content"));
-
-    auto* applyButton = Named(new QPushButton(QStringLiteral("Apply")), "closeButton");
-    auto* cancelButton = Named(new QPushButton(QStringLiteral("Cancel")), "Button1");
-    // Enter in a field must not apply past it: only a click or Space on "Apply" applies.
-    applyButton->setAutoDefault(false);
-    cancelButton->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(applyButton);
-    buttons->addWidget(cancelButton);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(pages);
-    layout->addLayout(buttons);
-    // A dialog border: the size follows the contents and cannot be dragged.
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-
-    connect(applyButton, &QPushButton::clicked, this, &TdatahandlingoptionsForm::closeButtonClick);
-    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
-    connect(browseButton, &QPushButton::clicked, this, &TdatahandlingoptionsForm::Button2Click);
+    return content;
 }
 
 void TdatahandlingoptionsForm::ShowSettings() {

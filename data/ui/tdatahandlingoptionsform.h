@@ -6,6 +6,7 @@ class DataHandlingOptions;
 class DataLibraryState;
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QLineEdit;
 class TKedit;
 
@@ -30,6 +31,13 @@ public:
     bool ApplySettings();
 
 private:
+    // The pages and groups, each creating the controls it holds.
+    QGroupBox* BuildOperatorGroup();
+    QGroupBox* BuildStorageGroup();
+    QGroupBox* BuildCopyGroup();
+    QGroupBox* BuildDeleteGroup();
+    QWidget* BuildContentPage();
+
     void closeButtonClick();
     void Button2Click();
 
