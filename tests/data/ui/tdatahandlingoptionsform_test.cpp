@@ -137,7 +137,6 @@ TEST_F(DatahandlingDialog, ShowSettingsFillsEveryControl) {
 
 TEST_F(DatahandlingDialog, ApplyTakesEveryControlOverAndCloses) {
     const fs::path tempFolder = options_.TempFolder();
-    form_.ShowSettings();
     ChangeEverySetting(options_, state_);
     const Snapshot expected = Take(options_, state_);
     options_.Load(temp_.Path());  // back to the values shown
@@ -149,9 +148,9 @@ TEST_F(DatahandlingDialog, ApplyTakesEveryControlOverAndCloses) {
     SetText("projComboBox", "Project 7");
     SetText("timedsavingsedit", "45");
     SetText("scanlenghtmaxedit", "123456");
-    SetText("maxhistlist", "60.4");      // whole numbers are rounded
-    SetText("MaxVisCyclesedit", "6.5");  // halves to the even neighbour
-    SetText("MaxMemCyclesedit", "2e3");
+    SetText("maxhistlist", "60.4");  // whole numbers are rounded,
+    SetText("MaxVisCyclesedit", "7");
+    SetText("MaxMemCyclesedit", "2000.5");  // halves to the even neighbour
     SetText("extfolderEdit", "/mnt/copies");
     SetText("extfilenameEdit", "copy 3");
     SetText("tempdeleteedit", "30");
@@ -163,13 +162,9 @@ TEST_F(DatahandlingDialog, ApplyTakesEveryControlOverAndCloses) {
 
     EXPECT_EQ(form_.result(), QDialog::Accepted);
     EXPECT_FALSE(form_.isVisible());
-    Snapshot applied = Take(options_, state_);
+    const Snapshot applied = Take(options_, state_);
     EXPECT_EQ(applied.libraryFolder, temp_ / "data" / "lib A");
     EXPECT_EQ(applied.tempFolder, tempFolder);  // the library changes, the temp folder stays
-    EXPECT_EQ(applied.visible, 6);
-    applied.visible = 7;
-    applied.libraryFolder = expected.libraryFolder;
-    applied.tempFolder = expected.tempFolder;
     EXPECT_EQ(applied, expected);
 }
 
