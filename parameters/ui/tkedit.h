@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QLineEdit>
+#include <string>
+
+#include "parameters/numeric_edit_value.h"
+
+class QFocusEvent;
+
+// The right-aligned number field of the dialogs: a line edit over a NumericEditValue. When
+// the focus leaves it with text that is not a number within the limits, the focus change
+// goes on, and the field then takes the focus back and shows the range message in an error
+// box, once per failed entry. The owner (a dialog, through Qt's parent) sets the limits,
+// pattern and factor as public members and reads value(). GUI thread only.
+class TKedit : public QLineEdit, public NumericEditValue {
+    Q_OBJECT
+
+public:
+    explicit TKedit(QWidget* parent = nullptr);
+
+    // 60 pixels wide at 96 dpi, one line high.
+    QSize sizeHint() const override;
+
+    // CheckText on the text shown; when it fails, the range message follows as after
+    // leaving the field, whatever CheckOnExit says. For owners that must refuse to go on
+    // with a bad entry, such as a dialog's apply button reached with the Enter key.
+    bool Validate();
+
+protected:
+    void focusOutEvent(QFocusEvent* event) override;
+    void ShowText(const std::string& text) override;
+
+private:
+    // Deferred until the focus change that asked for it has finished.
+    void PostRangeMessage();
+    void ShowRangeMessage();
+};
