@@ -97,25 +97,24 @@ void BM_StrToFloatGeneral(benchmark::State& state) {
 }
 BENCHMARK(BM_StrToFloatGeneral);
 
-// Reference in the same run: the standard library's double conversions of the same values
-// (double only; the library has no locale-free long double form).
-void BM_ReferenceToCharsDouble(benchmark::State& state) {
+// References in the same run: the standard library's double conversions of the same values
+// with the same digits (double only; the library has no locale-free long double form).
+void ToCharsReference(benchmark::State& state, int significantDigits) {
     const std::vector<long double> values = MeasuredValues();
     char buffer[32];
     for (auto _ : state) {
         for (long double v : values) {
             const auto result =
                 std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(v),
-                              std::chars_format::scientific, 5);
+                              std::chars_format::scientific, significantDigits - 1);
             benchmark::DoNotOptimize(std::string(buffer, result.ptr));
         }
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * values.size()));
 }
-BENCHMARK(BM_ReferenceToCharsDouble);
 
-void BM_ReferenceFromCharsDouble(benchmark::State& state) {
-    const std::vector<std::string> texts = Texts(&platform::FormatExponent);
+void FromCharsReference(benchmark::State& state, std::string (*writer)(long double)) {
+    const std::vector<std::string> texts = Texts(writer);
     for (auto _ : state) {
         for (const std::string& t : texts) {
             double value = 0;
@@ -125,6 +124,22 @@ void BM_ReferenceFromCharsDouble(benchmark::State& state) {
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * texts.size()));
 }
-BENCHMARK(BM_ReferenceFromCharsDouble);
+
+void BM_FormatExponentReference(benchmark::State& state) { ToCharsReference(state, 6); }
+BENCHMARK(BM_FormatExponentReference);
+
+// "0.000#E+00" shows at most five significant digits.
+void BM_FormatFloatPatternReference(benchmark::State& state) { ToCharsReference(state, 5); }
+BENCHMARK(BM_FormatFloatPatternReference);
+
+void BM_StrToFloatReference(benchmark::State& state) {
+    FromCharsReference(state, &platform::FormatExponent);
+}
+BENCHMARK(BM_StrToFloatReference);
+
+void BM_StrToFloatGeneralReference(benchmark::State& state) {
+    FromCharsReference(state, &platform::FloatToStr);
+}
+BENCHMARK(BM_StrToFloatGeneralReference);
 
 }  // namespace
