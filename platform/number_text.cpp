@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/errors.h"
@@ -47,6 +49,14 @@ public:
         } else if (c != '0') {
             droppedNonZero_ = true;
         }
+    }
+    // As push_back for each character.
+    void Append(const char* text, std::size_t n) {
+        const std::size_t taken = std::min(n, kKeptDigits - size_);
+        std::memcpy(chars_ + size_, text, taken);
+        size_ += taken;
+        for (std::size_t i = taken; i < n; ++i)
+            if (text[i] != '0') droppedNonZero_ = true;
     }
     void Shorten(std::size_t n) { size_ = std::min(size_, n); }
     void clear() {
@@ -156,6 +166,44 @@ constexpr Pow10Table kPow10U128;
 // A lower bound of floor(bits * log10(2)) for 0 <= bits <= 4096.
 constexpr int DecimalDigitsInBits(int bits) { return (bits * 1233) >> 12; }
 
+// "00" to "99", for writing two digits per division.
+struct DigitPairs {
+    char text[200];
+    constexpr DigitPairs() : text() {
+        for (int i = 0; i < 100; ++i) {
+            text[2 * i] = static_cast<char>('0' + i / 10);
+            text[2 * i + 1] = static_cast<char>('0' + i % 10);
+        }
+    }
+};
+constexpr DigitPairs kDigitPairs;
+
+// Writes v as exactly `count` digits (leading zeros included) to out; v < 10^count.
+// Blocks of eight are written independently and two digits per step, which keeps the chain
+// of dependent divisions short.
+void WriteDigits(std::uint64_t v, int count, char* out) {
+    while (count > 0) {
+        const int block = std::min(count, 8);
+        auto part = static_cast<std::uint32_t>(v % 100'000'000);
+        v /= 100'000'000;
+        char* at = out + count;
+        int k = block;
+        for (; k >= 2; k -= 2, part /= 100) {
+            at -= 2;
+            std::memcpy(at, kDigitPairs.text + 2 * (part % 100), 2);
+        }
+        if (k == 1) *--at = static_cast<char>('0' + part % 10);
+        count -= block;
+    }
+}
+
+// Number of decimal digits of v (1 for zero).
+int DigitCount(std::uint64_t v) {
+    int count = 1;
+    for (std::uint64_t limit = 10; count < 20 && v >= limit; limit *= 10) ++count;
+    return count;
+}
+
 // Digits of m * 2^e for -124 <= e <= 60, the range of nearly all measured values, in
 // 128-bit arithmetic: the integer part stays below 2^124 (so its top 19-digit split fits
 // 64 bits), and the fraction f / 2^k (k <= 124) gives exact digits by multiplying f with a
@@ -174,21 +222,21 @@ void SmallExactDigits(std::uint64_t mantissa, int e, std::size_t wanted, Decimal
     }
     if (integer != 0) {
         constexpr std::uint64_t kTen19 = 10'000'000'000'000'000'000ULL;
-        char reversed[40];
+        char text[40];
         int count = 0;
-        const bool wide = (integer >> 64) != 0;
-        std::uint64_t low = static_cast<std::uint64_t>(wide ? integer % kTen19 : integer);
-        std::uint64_t high = wide ? static_cast<std::uint64_t>(integer / kTen19) : 0;
-        if (high != 0) {
-            for (int k = 0; k < 19; ++k, low /= 10) {
-                reversed[count++] = static_cast<char>('0' + low % 10);
-            }
-            for (; high != 0; high /= 10) reversed[count++] = static_cast<char>('0' + high % 10);
+        if ((integer >> 64) != 0) {
+            const auto high = static_cast<std::uint64_t>(integer / kTen19);
+            const int highCount = DigitCount(high);
+            WriteDigits(high, highCount, text);
+            WriteDigits(static_cast<std::uint64_t>(integer % kTen19), 19, text + highCount);
+            count = highCount + 19;
         } else {
-            for (; low != 0; low /= 10) reversed[count++] = static_cast<char>('0' + low % 10);
+            const auto low = static_cast<std::uint64_t>(integer);
+            count = DigitCount(low);
+            WriteDigits(low, count, text);
         }
         d.exponent = count;
-        while (count > 0) d.digits.push_back(reversed[--count]);  // marks dropped digits
+        d.digits.Append(text, static_cast<std::size_t>(count));  // marks dropped digits
     } else if (fraction != 0) {
         // Skip the leading zeros at once: f * 10^z < 2^k while z stays within the gap
         // between the fraction's width and k.
@@ -202,19 +250,16 @@ void SmallExactDigits(std::uint64_t mantissa, int e, std::size_t wanted, Decimal
     while (fraction != 0 && d.digits.size() < wanted) {
         const int chunk = std::min<int>(maxChunk, static_cast<int>(wanted - d.digits.size()));
         fraction *= kPow10U128.value[chunk];
-        std::uint64_t block = static_cast<std::uint64_t>(fraction >> fractionBits);
+        const auto block = static_cast<std::uint64_t>(fraction >> fractionBits);
         fraction &= mask;
         char text[19];
-        for (int k = chunk - 1; k >= 0; --k, block /= 10) {
-            text[k] = static_cast<char>('0' + block % 10);
+        WriteDigits(block, chunk, text);
+        int first = 0;
+        if (d.digits.empty()) {
+            while (first < chunk && text[first] == '0') ++first;
+            d.exponent -= first;
         }
-        for (int k = 0; k < chunk; ++k) {
-            if (d.digits.empty() && text[k] == '0') {
-                --d.exponent;
-            } else {
-                d.digits.push_back(text[k]);
-            }
-        }
+        d.digits.Append(text + first, static_cast<std::size_t>(chunk - first));
     }
     if (fraction != 0) d.digits.MarkDroppedNonZero();
     d.digits.TrimTrailingZeros();
@@ -336,25 +381,20 @@ void AppendExponent(std::string& out, int exponent, bool alwaysSign, int minDigi
     } else if (alwaysSign) {
         out.push_back('+');
     }
-    std::string digits;
-    AppendUnsigned(digits, static_cast<std::uint64_t>(
-                               exponent < 0 ? -static_cast<long long>(exponent) : exponent));
-    if (static_cast<int>(digits.size()) < minDigits) {
-        out.append(static_cast<std::size_t>(minDigits) - digits.size(), '0');
-    }
-    out += digits;
+    char digits[12];
+    int n = 0;
+    for (long long rest = exponent < 0 ? -static_cast<long long>(exponent) : exponent;
+         n == 0 || rest != 0; rest /= 10)
+        digits[n++] = static_cast<char>('0' + rest % 10);
+    if (n < minDigits) out.append(static_cast<std::size_t>(minDigits - n), '0');
+    while (n > 0) out.push_back(digits[--n]);
 }
 
-bool SpecialText(long double v, std::string& out) {
-    if (std::isnan(v)) {
-        out = "NAN";
-        return true;
-    }
-    if (std::isinf(v)) {
-        out = v < 0 ? "-INF" : "INF";
-        return true;
-    }
-    return false;
+// "NAN", "INF" or "-INF" for a value that is not finite; nullptr for a finite one.
+const char* SpecialText(long double v) {
+    if (std::isfinite(v)) return nullptr;
+    if (std::isnan(v)) return "NAN";
+    return v < 0 ? "-INF" : "INF";
 }
 
 // Integer digits of a rounded decimal (at least "0"), with "," between groups of three
@@ -533,15 +573,11 @@ ParsedSection ParseSection(std::string_view s) {
 // by an exponent token (scientific form only).
 std::string ApplySection(const ParsedSection& p, const Decimal& d, bool minus, int exponent) {
     // Integer digits: everything before the point, padded with zeros from the first "0".
-    std::string intDigits;
-    if (!d.digits.empty() && d.exponent > 0) {
-        for (int i = 0; i < d.exponent; ++i) intDigits.push_back(DigitAt(d, i));
-    }
+    const int ownDigits = !d.digits.empty() && d.exponent > 0 ? d.exponent : 0;
     const int forced = p.firstIntZero < 0 ? 0 : p.intSlots - p.firstIntZero;
-    if (static_cast<int>(intDigits.size()) < forced) {
-        intDigits.insert(0, static_cast<std::size_t>(forced) - intDigits.size(), '0');
-    }
-    const int intLength = static_cast<int>(intDigits.size());
+    const int padding = std::max(forced - ownDigits, 0);
+    const int intLength = ownDigits + padding;
+    auto intDigit = [&](int index) { return index < padding ? '0' : DigitAt(d, index - padding); };
 
     // Fraction digits: trailing zeros drop back to the last "0" slot.
     int keep = p.fracSlots;
@@ -554,7 +590,7 @@ std::string ApplySection(const ParsedSection& p, const Decimal& d, bool minus, i
     bool afterPoint = false;
     int emitted = 0;  // integer digits written so far
     auto emitIntDigit = [&](int index) {
-        out.push_back(intDigits[static_cast<std::size_t>(index)]);
+        out.push_back(intDigit(index));
         ++emitted;
         const int remaining = intLength - emitted;
         if (p.grouping && remaining > 0 && remaining % 3 == 0) out.push_back(',');
@@ -613,6 +649,40 @@ Decimal RoundForSection(const ParsedSection& p, Decimal d, int& shownExponent) {
     return d;
 }
 
+// A pattern split into its sections and parsed once. The sections view `text`, so a parsed
+// pattern lives behind a pointer and never moves.
+struct ParsedPattern {
+    explicit ParsedPattern(std::string_view pattern) : text(pattern) {
+        Section split[3];
+        SplitSections(text, split);
+        for (int i = 0; i < 3; ++i) {
+            used[i] = split[i].present && !split[i].text.empty();
+            sections[i] = ParseSection(split[i].text);
+        }
+    }
+
+    std::string text;
+    bool used[3] = {};  // positive, negative, zero: present and not empty
+    ParsedSection sections[3];
+};
+
+// The last few patterns this thread formatted with: a display or a file writer formats
+// thousands of values with one or two patterns, and parsing is most of the work. Per thread,
+// so nothing is shared; the reference stays valid until the thread's next call.
+const ParsedPattern& CachedPattern(std::string_view pattern) {
+    constexpr std::size_t kCachedPatterns = 4;
+    thread_local std::unique_ptr<ParsedPattern> cache[kCachedPatterns];
+    thread_local std::size_t newest = 0;
+    for (std::size_t k = 0; k < kCachedPatterns; ++k) {
+        const std::size_t i = (newest + kCachedPatterns - k) % kCachedPatterns;
+        if (cache[i] != nullptr && cache[i]->text == pattern) return *cache[i];
+    }
+    auto parsed = std::make_unique<ParsedPattern>(pattern);
+    newest = (newest + 1) % kCachedPatterns;
+    cache[newest] = std::move(parsed);
+    return *cache[newest];
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -621,16 +691,14 @@ std::string FloatToStr(long double v) {
     // Parameter files keep plain digits down to 0.00001 (0.1 x 10^-4); the general format
     // of FloatToStrF switches one decade earlier, below 0.0001.
     constexpr int kLowestPlainFileExponent = -4;
-    std::string special;
-    if (SpecialText(v, special)) return special;
+    if (const char* special = SpecialText(v)) return special;
     Decimal d = ExactDecimal(v, kWrittenDigits + 1);
     RoundToWrittenDigits(d);
     return GeneralText(d, 15, 0, kLowestPlainFileExponent);
 }
 
 std::string FloatToStrF(long double v, FloatFormat format, int precision, int digits) {
-    std::string special;
-    if (SpecialText(v, special)) return special;
+    if (const char* special = SpecialText(v)) return special;
     precision = std::clamp(precision, 1, kWrittenDigits);
     Decimal d = ExactDecimal(v, kWrittenDigits + 1);
     RoundToWrittenDigits(d);
@@ -650,44 +718,41 @@ std::string FloatToStrF(long double v, FloatFormat format, int precision, int di
 std::string FormatExponent(long double v) { return FloatToStrF(v, FloatFormat::Exponent, 6, 2); }
 
 std::string FormatFloat(std::string_view pattern, long double v) {
-    std::string special;
-    if (SpecialText(v, special)) return special;
-    Section sections[3];
-    SplitSections(pattern, sections);
-    if (sections[0].text.empty()) return FloatToStr(v);
+    if (const char* special = SpecialText(v)) return special;
+    const ParsedPattern& parts = CachedPattern(pattern);
+    if (!parts.used[0]) return FloatToStr(v);
 
-    Decimal exact = ExactDecimal(v);
+    Decimal exact = ExactDecimal(v, kWrittenDigits + 1);
     RoundToWrittenDigits(exact);
     const bool negative = exact.negative && !exact.digits.empty();
     const bool isZero = exact.digits.empty();
-    const Section& zeroSection = sections[2];
-    const bool hasZeroSection = zeroSection.present && !zeroSection.text.empty();
-    const bool hasNegativeSection = sections[1].present && !sections[1].text.empty();
+    constexpr int kNegative = 1;
+    constexpr int kZero = 2;
 
-    std::string_view chosen = sections[0].text;
+    int chosen = 0;
     bool minus = false;
-    if (isZero && hasZeroSection) {
-        chosen = zeroSection.text;
+    if (isZero && parts.used[kZero]) {
+        chosen = kZero;
     } else if (negative) {
-        if (hasNegativeSection) {
-            chosen = sections[1].text;
+        if (parts.used[kNegative]) {
+            chosen = kNegative;
         } else {
             minus = true;
         }
     }
-    ParsedSection parsed = ParseSection(chosen);
+    const ParsedSection* parsed = &parts.sections[chosen];
     // Plain form stays readable only up to 18 integer digits; beyond that the general
     // form says the same in fewer characters.
-    if (!parsed.scientific && !isZero && exact.exponent > 18) return FloatToStr(v);
+    if (!parsed->scientific && !isZero && exact.exponent > 18) return FloatToStr(v);
     int shownExponent = 0;
-    Decimal rounded = RoundForSection(parsed, exact, shownExponent);
+    Decimal rounded = RoundForSection(*parsed, exact, shownExponent);
     if (!isZero && rounded.digits.empty()) {
         // Rounded away entirely: show it as zero, without a sign.
-        parsed = ParseSection(hasZeroSection ? zeroSection.text : sections[0].text);
+        parsed = &parts.sections[parts.used[kZero] ? kZero : 0];
         minus = false;
-        rounded = RoundForSection(parsed, Decimal{}, shownExponent);
+        rounded = RoundForSection(*parsed, Decimal{}, shownExponent);
     }
-    return ApplySection(parsed, rounded, minus, shownExponent);
+    return ApplySection(*parsed, rounded, minus, shownExponent);
 }
 
 std::string IntToStr(std::int64_t v) {
