@@ -384,44 +384,46 @@ ScanResult ScanShortNumber(std::string_view text, ShortNumber& out) {
     return ScanResult::Short;
 }
 
+// A short number whose exponent is beyond the one-operation step: the exact path, on the
+// digits just collected.
+bool ReadFarFromOne(const ShortNumber& number, long double& out) {
+    char digits[kMaxExactDigits];
+    char* first = digits + kMaxExactDigits;
+    for (std::uint64_t n = number.significand; n != 0; n /= 10)
+        *--first = static_cast<char>('0' + n % 10);
+    const std::string_view view(first, static_cast<std::size_t>(digits + kMaxExactDigits - first));
+    long double value = 0;
+    if (!DecimalToLongDouble(view, number.exponent, value)) return false;
+    out = number.negative ? -value : value;
+    return true;
+}
+
 }  // namespace
 
 bool TryStrToFloat(std::string_view text, long double& out) {
     ShortNumber number;
-    switch (ScanShortNumber(text, number)) {
-        case ScanResult::Invalid:
-            return false;
-        case ScanResult::Short: {
-            long double value = 0;
-            if (number.significand == 0) {
-                value = 0;
-            } else {
-                // Trailing zeros only widen the exponent; dropping them keeps more texts on
-                // the one-operation step.
-                if (!IsExactPow10(number.exponent)) {
-                    while (number.significand % 10 == 0) {
-                        number.significand /= 10;
-                        ++number.exponent;
-                    }
-                }
-                if (IsExactPow10(number.exponent)) {
-                    value = ExactStep(number.significand, number.exponent);
-                } else {
-                    // Far from 1: the exact path, on the digits just collected.
-                    char digits[kMaxExactDigits];
-                    char* first = digits + kMaxExactDigits;
-                    for (std::uint64_t n = number.significand; n != 0; n /= 10)
-                        *--first = static_cast<char>('0' + n % 10);
-                    const std::string_view view(
-                        first, static_cast<std::size_t>(digits + kMaxExactDigits - first));
-                    if (!DecimalToLongDouble(view, number.exponent, value)) return false;
-                }
+    const ScanResult scan = ScanShortNumber(text, number);
+    if (scan == ScanResult::Invalid) return false;
+    if (scan == ScanResult::Short) {
+        if (number.significand == 0) {
+            out = number.negative ? -0.0L : 0.0L;
+            return true;
+        }
+        // Trailing zeros only widen the exponent; dropping them keeps more texts on the
+        // one-operation step.
+        if (!IsExactPow10(number.exponent)) {
+            while (number.significand % 10 == 0) {
+                number.significand /= 10;
+                ++number.exponent;
             }
+        }
+        if (IsExactPow10(number.exponent)) {
+            // Straight into `out`: a local value would pass through memory once more.
+            const long double value = ExactStep(number.significand, number.exponent);
             out = number.negative ? -value : value;
             return true;
         }
-        case ScanResult::Long:
-            break;
+        return ReadFarFromOne(number, out);
     }
     bool negative = false;
     std::string digits;
