@@ -91,7 +91,8 @@ void TZtBaseVariableList::WriteElement(std::int32_t c, std::int32_t r, const std
         if (inBlock >= 0) source = data_.get() + inBlock;
     }
     if (r > count_) count_ = r;
-    std::memcpy(data_.get() + Offset(c, r), source, static_cast<std::size_t>(elementSize_));
+    // memmove: the source may be this very element.
+    std::memmove(data_.get() + Offset(c, r), source, static_cast<std::size_t>(elementSize_));
 }
 
 const std::uint8_t* TZtBaseVariableList::ElementPointer(std::int32_t c, std::int32_t r) const {
