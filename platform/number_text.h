@@ -48,6 +48,8 @@ std::string FormatExponent(long double v);
 // digit place, at most 15 significant digits in plain form (at most 18 in exponent form).
 // An empty pattern, and a value with more than 18 integer digits under a plain pattern,
 // give the general 15-digit form; the specials read as in FloatToStr.
+// Each thread keeps its last four patterns parsed, so a writer that formats many values with
+// one pattern parses it once and allocates nothing but a long result.
 std::string FormatFloat(std::string_view pattern, long double v);
 
 // Strict number text: optional blanks (spaces), an optional sign, decimal digits with at
