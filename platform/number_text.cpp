@@ -634,7 +634,7 @@ std::string ApplySection(const ParsedSection& p, const Decimal& d, bool minus, i
 // Rounds the value for a section: to the exponent slots' significant digits in exponent
 // form (then `shownExponent` is the written exponent and the point follows the integer
 // slots), otherwise to the decimal slots with at most 15 significant digits.
-Decimal RoundForSection(const ParsedSection& p, Decimal d, int& shownExponent) {
+void RoundForSection(const ParsedSection& p, Decimal& d, int& shownExponent) {
     shownExponent = 0;
     if (p.scientific) {
         const int total = std::max(1, std::min(p.intSlots + p.fracSlots, 18));
@@ -646,7 +646,6 @@ Decimal RoundForSection(const ParsedSection& p, Decimal d, int& shownExponent) {
     } else {
         RoundTo(d, 15, p.fracSlots);
     }
-    return d;
 }
 
 // A pattern split into its sections and parsed once. The sections view `text`, so a parsed
@@ -745,12 +744,14 @@ std::string FormatFloat(std::string_view pattern, long double v) {
     // form says the same in fewer characters.
     if (!parsed->scientific && !isZero && exact.exponent > 18) return FloatToStr(v);
     int shownExponent = 0;
-    Decimal rounded = RoundForSection(*parsed, exact, shownExponent);
+    Decimal& rounded = exact;
+    RoundForSection(*parsed, rounded, shownExponent);
     if (!isZero && rounded.digits.empty()) {
         // Rounded away entirely: show it as zero, without a sign.
         parsed = &parts.sections[parts.used[kZero] ? kZero : 0];
         minus = false;
-        rounded = RoundForSection(*parsed, Decimal{}, shownExponent);
+        rounded = Decimal{};
+        RoundForSection(*parsed, rounded, shownExponent);
     }
     return ApplySection(*parsed, rounded, minus, shownExponent);
 }
