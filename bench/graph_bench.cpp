@@ -6,6 +6,7 @@
 
 #include "graph/line_text.h"
 #include "graph/z_data.h"
+#include "platform/extended.h"
 
 namespace {
 
@@ -20,7 +21,48 @@ void BM_AppendPoints(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_AppendPoints)->Arg(1'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AppendPoints)->Arg(1'000)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+// Appending to a curve whose block is already there (cleared, not freed), as every scan after
+// the first does: the cost of the checked element stores alone.
+void BM_AppendPointsToClearedCurve(benchmark::State& state) {
+    const auto points = static_cast<std::int32_t>(state.range(0));
+    TZtLine line(points);
+    for (auto _ : state) {
+        line.Clear();
+        for (std::int32_t i = 1; i <= points; ++i) line.Append(i, 0.5L * i, 1.0L);
+        benchmark::DoNotOptimize(line.Count());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_AppendPointsToClearedCurve)
+    ->Arg(10'000)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond);
+
+// Reference in the same run for appending: the same rows stored as 10-byte images straight into
+// a block allocated (and touched) beforehand, with no checks and no growth.
+void BM_AppendPointsReference(benchmark::State& state) {
+    const auto points = static_cast<std::int32_t>(state.range(0));
+    constexpr std::size_t kRowBytes = 3 * platform::kExtendedBytes;
+    std::vector<std::uint8_t> block(static_cast<std::size_t>(points) * kRowBytes);
+    for (auto _ : state) {
+        std::uint8_t* row = block.data();
+        for (std::int32_t i = 1; i <= points; ++i, row += kRowBytes) {
+            platform::WriteExtended(i, row);
+            platform::WriteExtended(0.5L * i, row + 10);
+            platform::WriteExtended(1.0L, row + 20);
+        }
+        benchmark::DoNotOptimize(block.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_AppendPointsReference)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond);
 
 // Reading every value of a million-point curve, as a plot pass does.
 void BM_ReadPoints(benchmark::State& state) {
@@ -35,7 +77,31 @@ void BM_ReadPoints(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_ReadPoints)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadPoints)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+// Reference in the same run for reading: the three columns loaded straight from a block of the
+// same layout.
+void BM_ReadPointsReference(benchmark::State& state) {
+    const auto points = static_cast<std::int32_t>(state.range(0));
+    constexpr std::size_t kRowBytes = 3 * platform::kExtendedBytes;
+    std::vector<std::uint8_t> block(static_cast<std::size_t>(points) * kRowBytes);
+    for (std::int32_t i = 0; i < points; ++i) {
+        platform::WriteExtended(i + 1, &block[static_cast<std::size_t>(i) * kRowBytes]);
+        platform::WriteExtended(0.5L * (i + 1),
+                                &block[static_cast<std::size_t>(i) * kRowBytes + 10]);
+        platform::WriteExtended(1.0L, &block[static_cast<std::size_t>(i) * kRowBytes + 20]);
+    }
+    for (auto _ : state) {
+        long double sum = 0;
+        const std::uint8_t* row = block.data();
+        for (std::int32_t r = 1; r <= points; ++r, row += kRowBytes)
+            sum += platform::ReadExtended(row) + platform::ReadExtended(row + 10) +
+                   platform::ReadExtended(row + 20);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ReadPointsReference)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 // Reference in the same run: the same values pushed into a plain vector of long doubles.
 void BM_AppendToVectorReference(benchmark::State& state) {

@@ -1,13 +1,49 @@
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <charconv>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "platform/number_text.h"
 
 namespace {
+
+// Every heap allocation of this program, so that the writers can show what a value costs.
+std::atomic<std::int64_t> allocations{0};
+
+}  // namespace
+
+// GCC pairs its own operator new with delete and so takes the free below for a mismatch.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
+    throw std::bad_alloc();
+}
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+#pragma GCC diagnostic pop
+
+namespace {
+
+// Runs `write` over every value in the timed loop and reports the heap allocations per value.
+template <class Write>
+void WriteValues(benchmark::State& state, const std::vector<long double>& values, Write write) {
+    const std::int64_t before = allocations.load(std::memory_order_relaxed);
+    for (auto _ : state) {
+        for (long double v : values) benchmark::DoNotOptimize(write(v));
+    }
+    const auto items = static_cast<std::int64_t>(state.iterations() * values.size());
+    state.SetItemsProcessed(items);
+    state.counters["allocs_per_value"] = benchmark::Counter(
+        static_cast<double>(allocations.load(std::memory_order_relaxed) - before) /
+        static_cast<double>(items));
+}
 
 constexpr std::size_t kPoints = 100'000;
 
@@ -49,31 +85,18 @@ std::vector<std::string> Texts(std::string (*writer)(long double)) {
 }
 
 void BM_FormatExponent(benchmark::State& state) {
-    const std::vector<long double> values = MeasuredValues();
-    for (auto _ : state) {
-        for (long double v : values) benchmark::DoNotOptimize(platform::FormatExponent(v));
-    }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * values.size()));
+    WriteValues(state, MeasuredValues(), [](long double v) { return platform::FormatExponent(v); });
 }
 BENCHMARK(BM_FormatExponent);
 
 void BM_FloatToStr(benchmark::State& state) {
-    const std::vector<long double> values = MeasuredValues();
-    for (auto _ : state) {
-        for (long double v : values) benchmark::DoNotOptimize(platform::FloatToStr(v));
-    }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * values.size()));
+    WriteValues(state, MeasuredValues(), [](long double v) { return platform::FloatToStr(v); });
 }
 BENCHMARK(BM_FloatToStr);
 
 void BM_FormatFloatPattern(benchmark::State& state) {
-    const std::vector<long double> values = MeasuredValues();
-    for (auto _ : state) {
-        for (long double v : values) {
-            benchmark::DoNotOptimize(platform::FormatFloat("0.000#E+00", v));
-        }
-    }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * values.size()));
+    WriteValues(state, MeasuredValues(),
+                [](long double v) { return platform::FormatFloat("0.000#E+00", v); });
 }
 BENCHMARK(BM_FormatFloatPattern);
 
@@ -97,25 +120,19 @@ void BM_StrToFloatGeneral(benchmark::State& state) {
 }
 BENCHMARK(BM_StrToFloatGeneral);
 
-// Reference in the same run: the standard library's double conversions of the same values
-// (double only; the library has no locale-free long double form).
-void BM_ReferenceToCharsDouble(benchmark::State& state) {
-    const std::vector<long double> values = MeasuredValues();
-    char buffer[32];
-    for (auto _ : state) {
-        for (long double v : values) {
-            const auto result =
-                std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(v),
-                              std::chars_format::scientific, 5);
-            benchmark::DoNotOptimize(std::string(buffer, result.ptr));
-        }
-    }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * values.size()));
+// References in the same run: the standard library's double conversions of the same values
+// with the same digits (double only; the library has no locale-free long double form).
+void ToCharsReference(benchmark::State& state, int significantDigits) {
+    WriteValues(state, MeasuredValues(), [significantDigits](long double v) {
+        char buffer[32];
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(v),
+                                          std::chars_format::scientific, significantDigits - 1);
+        return std::string(buffer, result.ptr);
+    });
 }
-BENCHMARK(BM_ReferenceToCharsDouble);
 
-void BM_ReferenceFromCharsDouble(benchmark::State& state) {
-    const std::vector<std::string> texts = Texts(&platform::FormatExponent);
+void FromCharsReference(benchmark::State& state, std::string (*writer)(long double)) {
+    const std::vector<std::string> texts = Texts(writer);
     for (auto _ : state) {
         for (const std::string& t : texts) {
             double value = 0;
@@ -125,6 +142,22 @@ void BM_ReferenceFromCharsDouble(benchmark::State& state) {
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * texts.size()));
 }
-BENCHMARK(BM_ReferenceFromCharsDouble);
+
+void BM_FormatExponentReference(benchmark::State& state) { ToCharsReference(state, 6); }
+BENCHMARK(BM_FormatExponentReference);
+
+// "0.000#E+00" shows at most five significant digits.
+void BM_FormatFloatPatternReference(benchmark::State& state) { ToCharsReference(state, 5); }
+BENCHMARK(BM_FormatFloatPatternReference);
+
+void BM_StrToFloatReference(benchmark::State& state) {
+    FromCharsReference(state, &platform::FormatExponent);
+}
+BENCHMARK(BM_StrToFloatReference);
+
+void BM_StrToFloatGeneralReference(benchmark::State& state) {
+    FromCharsReference(state, &platform::FloatToStr);
+}
+BENCHMARK(BM_StrToFloatGeneralReference);
 
 }  // namespace

@@ -40,16 +40,7 @@ bool TZtLine::IsAssignableFrom(const TZtBaseVariableList& source) const {
 
 void TZtLine::SetDataOption(std::int32_t i, long double v) { DataOptions[i] = v; }
 
-void TZtLine::Append(long double x, long double y, long double z) {
-    const std::int32_t row = Count() + 1;
-    Put(1, row, x);
-    Put(2, row, y);
-    Put(3, row, z);
-}
-
-void TZtLine::WriteAtCursor(long double x, long double y, long double z) {
-    const std::int32_t row = Cursor() + 1;
-    SetCursor(row);
+void TZtLine::PutRow(std::int32_t row, long double x, long double y, long double z) {
     Put(1, row, x);
     Put(2, row, y);
     Put(3, row, z);

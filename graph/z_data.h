@@ -12,6 +12,7 @@
 #include "graph/one_based_array.h"
 #include "graph/z_fielddefs.h"
 #include "graph/z_lists.h"
+#include "platform/extended.h"
 
 class Tdataoutlook;
 class TZtContainer;
@@ -37,17 +38,38 @@ public:
     void Assign(const TZtBaseVariableList& source) override;
     // i 1..3; platform::RangeError otherwise.
     void SetDataOption(std::int32_t i, long double v);
-    // Adds (x, y, z) as row Count + 1.
-    void Append(long double x, long double y, long double z);
+    // Adds (x, y, z) as row Count + 1. Inline with the stores: every measured point passes
+    // here, and a call would spill the three values through memory once more.
+    void Append(long double x, long double y, long double z) { StoreRow(Count() + 1, x, y, z); }
     // Advances Cursor by one and writes (x, y, z) there; the count rises when the cursor
     // passes it.
-    void WriteAtCursor(long double x, long double y, long double z);
+    void WriteAtCursor(long double x, long double y, long double z) {
+        const std::int32_t row = Cursor() + 1;
+        SetCursor(row);
+        StoreRow(row, x, y, z);
+    }
     void CopyZToY();
     // The first 3 characters of Code.
     std::string GetCode() const;
 
 protected:
     bool IsAssignableFrom(const TZtBaseVariableList& source) const override;
+
+private:
+    // Stores (x, y, z) in row `row` (>= 1), growing the block and raising the count as needed.
+    void StoreRow(std::int32_t row, long double x, long double y, long double z) {
+        if (IsInBlock(3, row)) {
+            RaiseCountTo(row);
+            platform::WriteExtended(x, ElementAt(1, row));
+            platform::WriteExtended(y, ElementAt(2, row));
+            platform::WriteExtended(z, ElementAt(3, row));
+            return;
+        }
+        PutRow(row, x, y, z);
+    }
+    // StoreRow's path when the row lies beyond the block. Taking the values along leaves no
+    // x87 value live across the call, so the fast path keeps them in registers.
+    void PutRow(std::int32_t row, long double x, long double y, long double z);
 };
 
 // The curves of a container or a result list. Items are owned (see Tztbaseobjectlist).

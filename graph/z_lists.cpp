@@ -1,8 +1,13 @@
 #include "graph/z_lists.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <new>
+#include <vector>
 
 #include "platform/errors.h"
 #include "platform/extended.h"
@@ -12,6 +17,9 @@ namespace {
 constexpr std::int32_t kGrowSmallBelow = 32;
 constexpr std::int32_t kGrowSmallRows = 128;
 constexpr std::int32_t kGrowMargin = 32;
+// Rows up to this size are copied through the stack when they must be taken before the block
+// changes (a curve row is 30 bytes).
+constexpr std::size_t kShortRowBytes = 256;
 
 // Index and size arithmetic is checked: a sum or product that leaves 32 bits is the overflow
 // error, not a wrapped size.
@@ -46,27 +54,24 @@ void TZtBaseVariableList::Assign(const TZtBaseVariableList& source) {
     if (!IsAssignableFrom(source)) zlists_detail::Fail("varlist: different variabletypes");
     if (&source == this) return;
     if (source.rowSize_ != rowSize_ || source.elementSize_ != elementSize_) {
-        data_.clear();
-        data_.shrink_to_fit();
+        data_.reset();
         capacity_ = 0;
     }
     columns_ = source.columns_;
     rowSize_ = source.rowSize_;
     elementSize_ = source.elementSize_;
     count_ = source.count_;
-    if (count_ > capacity_) {
-        data_.assign(static_cast<std::size_t>(count_) * static_cast<std::size_t>(rowSize_), 0);
-        capacity_ = count_;
-    }
+    // Exactly the source's rows, all of them overwritten next, so not zero-filled.
+    if (count_ > capacity_) AllocateBlock(count_);
     if (count_ > 0)
-        std::memcpy(data_.data(), source.data_.data(),
+        std::memcpy(data_.get(), source.data_.get(),
                     static_cast<std::size_t>(count_) * static_cast<std::size_t>(rowSize_));
 }
 
 void TZtBaseVariableList::DeleteFirst(std::int32_t n) {
     if (n < 1 || n > count_) zlists_detail::Fail("invalid deletion index");
     const std::size_t row = static_cast<std::size_t>(rowSize_);
-    std::memmove(data_.data(), data_.data() + static_cast<std::size_t>(n) * row,
+    std::memmove(data_.get(), data_.get() + static_cast<std::size_t>(n) * row,
                  static_cast<std::size_t>(count_ - n) * row);
     count_ -= n;
 }
@@ -80,31 +85,30 @@ void TZtBaseVariableList::CheckWrite(std::int32_t c, std::int32_t r) const {
 void TZtBaseVariableList::WriteElement(std::int32_t c, std::int32_t r, const std::uint8_t* source) {
     CheckWrite(c, r);
     if (r > capacity_) {
-        // The source may be an element of this block, which growing frees.
-        const std::vector<std::uint8_t> element(source, source + elementSize_);
+        // The source may be an element of this block, which growing moves.
+        const std::ptrdiff_t inBlock = OffsetInBlock(source);
         Grow(r);
-        count_ = r;
-        std::memcpy(data_.data() + Offset(c, r), element.data(), element.size());
-        return;
+        if (inBlock >= 0) source = data_.get() + inBlock;
     }
     if (r > count_) count_ = r;
-    std::memcpy(data_.data() + Offset(c, r), source, static_cast<std::size_t>(elementSize_));
+    // memmove: the source may be this very element.
+    std::memmove(data_.get() + Offset(c, r), source, static_cast<std::size_t>(elementSize_));
 }
 
 const std::uint8_t* TZtBaseVariableList::ElementPointer(std::int32_t c, std::int32_t r) const {
     if (r > count_ || c > columns_) zlists_detail::Fail(" varlist : reading beyond max element");
     if (r < 1 || c < 1) zlists_detail::Fail(" varlist : reading zero element");
-    return data_.data() + Offset(c, r);
+    return data_.get() + Offset(c, r);
 }
 
 std::uint8_t* TZtBaseVariableList::RowPointer(std::int32_t r) {
     if (r < 1 || r > capacity_) throw platform::RangeError();
-    return data_.data() + Offset(1, r);
+    return data_.get() + Offset(1, r);
 }
 
 const std::uint8_t* TZtBaseVariableList::RowPointer(std::int32_t r) const {
     if (r < 1 || r > capacity_) throw platform::RangeError();
-    return data_.data() + Offset(1, r);
+    return data_.get() + Offset(1, r);
 }
 
 void TZtBaseVariableList::InsertRow(std::int32_t r, std::span<const std::uint8_t> source) {
@@ -113,20 +117,36 @@ void TZtBaseVariableList::InsertRow(std::int32_t r, std::span<const std::uint8_t
         throw platform::RangeError();
     const std::int32_t newCount = CheckedInt32(std::int64_t{count_} + 1);
     const std::size_t row = static_cast<std::size_t>(rowSize_);
-    // The source may be a row of this block, which growing frees and moving shifts.
-    std::vector<std::uint8_t> bytes(row, 0);
-    if (!source.empty()) std::memcpy(bytes.data(), source.data(), row);
+    // A source inside this block is moved by growing and shifting, so its bytes are taken
+    // first; a short row needs no heap for that.
+    const bool fromBlock = !source.empty() && OffsetInBlock(source.data()) >= 0;
+    std::uint8_t shortRow[kShortRowBytes];
+    std::vector<std::uint8_t> longRow;
+    const std::uint8_t* from = source.data();
+    if (fromBlock) {
+        std::uint8_t* copy = shortRow;
+        if (row > sizeof shortRow) {
+            longRow.resize(row);
+            copy = longRow.data();
+        }
+        std::memcpy(copy, from, row);
+        from = copy;
+    }
     if (newCount > capacity_) Grow(newCount);
-    std::uint8_t* at = data_.data() + Offset(1, r);
+    std::uint8_t* at = data_.get() + Offset(1, r);
     std::memmove(at + row, at, static_cast<std::size_t>(count_ - r + 1) * row);
-    std::memcpy(at, bytes.data(), row);
+    if (source.empty()) {
+        std::memset(at, 0, row);
+    } else {
+        std::memcpy(at, from, row);
+    }
     count_ = newCount;
 }
 
 void TZtBaseVariableList::DeleteRow(std::int32_t r) {
     if (r < 1 || r > count_) zlists_detail::Fail("invalid deletion index");
     const std::size_t row = static_cast<std::size_t>(rowSize_);
-    std::uint8_t* at = data_.data() + Offset(1, r);
+    std::uint8_t* at = data_.get() + Offset(1, r);
     std::memmove(at, at + row, static_cast<std::size_t>(count_ - r) * row);
     --count_;
 }
@@ -151,19 +171,32 @@ void TZtBaseVariableList::Grow(std::int32_t rows) {
 void TZtBaseVariableList::SetCapacity(std::int32_t rows) {
     if (rows == capacity_) return;
     if (rows < 1) {
-        data_.clear();
-        data_.shrink_to_fit();
+        data_.reset();
         count_ = 0;
         capacity_ = rows < 0 ? 0 : rows;
         return;
     }
-    const std::int32_t bytes = CheckedInt32(std::int64_t{rows} * rowSize_);
-    std::vector<std::uint8_t> block(static_cast<std::size_t>(bytes), 0);
-    if (count_ > rows) count_ = rows;
-    if (count_ > 0)
-        std::memcpy(block.data(), data_.data(),
-                    static_cast<std::size_t>(count_) * static_cast<std::size_t>(rowSize_));
-    data_ = std::move(block);
+    const auto bytes = static_cast<std::size_t>(CheckedInt32(std::int64_t{rows} * rowSize_));
+    const std::int32_t kept = std::min(count_, rows);
+    const std::size_t keptBytes =
+        static_cast<std::size_t>(kept) * static_cast<std::size_t>(rowSize_);
+    if (std::int64_t{kept} * 2 >= capacity_) {
+        // Mostly counted rows: realloc carries them over, often without copying at all.
+        void* block = std::realloc(data_.get(), bytes);
+        if (block == nullptr) throw std::bad_alloc();
+        (void)data_.release();
+        data_.reset(static_cast<std::uint8_t*>(block));
+    } else {
+        // Mostly dead rows: copying only the counted ones is cheaper than carrying them all.
+        std::unique_ptr<std::uint8_t[], zlists_detail::FreeBlock> block(
+            static_cast<std::uint8_t*>(std::malloc(bytes)));
+        if (block == nullptr) throw std::bad_alloc();
+        if (keptBytes > 0) std::memcpy(block.get(), data_.get(), keptBytes);
+        data_ = std::move(block);
+    }
+    // Rows beyond the count read as zeros, whether the old block had them or not.
+    std::memset(data_.get() + keptBytes, 0, bytes - keptBytes);
+    count_ = kept;
     capacity_ = rows;
 }
 
@@ -178,9 +211,23 @@ std::int32_t TZtBaseVariableList::BeginAppendRow() {
     return row;
 }
 
-std::size_t TZtBaseVariableList::Offset(std::int32_t c, std::int32_t r) const {
-    return static_cast<std::size_t>(r - 1) * static_cast<std::size_t>(rowSize_) +
-           static_cast<std::size_t>(c - 1) * static_cast<std::size_t>(elementSize_);
+std::ptrdiff_t TZtBaseVariableList::OffsetInBlock(const std::uint8_t* p) const noexcept {
+    // Compared as addresses: p usually belongs to another object entirely.
+    const auto address = reinterpret_cast<std::uintptr_t>(p);
+    const auto first = reinterpret_cast<std::uintptr_t>(data_.get());
+    const std::size_t size =
+        static_cast<std::size_t>(capacity_) * static_cast<std::size_t>(rowSize_);
+    if (data_ == nullptr || address < first || address - first >= size) return -1;
+    return static_cast<std::ptrdiff_t>(address - first);
+}
+
+void TZtBaseVariableList::AllocateBlock(std::int32_t rows) {
+    const auto bytes = static_cast<std::size_t>(CheckedInt32(std::int64_t{rows} * rowSize_));
+    std::unique_ptr<std::uint8_t[], zlists_detail::FreeBlock> block(
+        static_cast<std::uint8_t*>(std::malloc(bytes)));
+    if (block == nullptr) throw std::bad_alloc();
+    data_ = std::move(block);
+    capacity_ = rows;
 }
 
 TZtintegerList::TZtintegerList(std::int32_t columns, std::int32_t capacity)
@@ -189,11 +236,8 @@ TZtintegerList::TZtintegerList(std::int32_t columns, std::int32_t capacity)
 void TZtintegerList::AddRow(std::span<const std::int32_t> values) {
     const std::int32_t row = BeginAppendRow();
     const std::size_t n = std::min(values.size(), static_cast<std::size_t>(Columns()));
-    for (std::size_t c = 0; c < n; ++c) {
-        std::uint8_t bytes[4];
-        std::memcpy(bytes, &values[c], sizeof bytes);
-        WriteElement(static_cast<std::int32_t>(c + 1), row, bytes);
-    }
+    for (std::size_t c = 0; c < n; ++c)
+        std::memcpy(ElementAt(static_cast<std::int32_t>(c + 1), row), &values[c], 4);
     EndAppendRow(row);
 }
 
@@ -204,24 +248,23 @@ bool TZtintegerList::IsAssignableFrom(const TZtBaseVariableList& source) const {
 TZtextendedList::TZtextendedList(std::int32_t columns, std::int32_t capacity)
     : TZtBaseVariableList(columns, static_cast<std::int32_t>(platform::kExtendedBytes), capacity) {}
 
-long double TZtextendedList::Get(std::int32_t c, std::int32_t r) const {
-    if (r < 1 && c >= 1 && c <= Columns()) return kBelowFirstRow;
-    // The first 10 bytes of an x87 long double in memory are its stored image.
-    long double v = 0.0L;
-    std::memcpy(&v, ElementPointer(c, r), platform::kExtendedBytes);
-    return v;
+void TZtextendedList::FailGet(std::int32_t c, std::int32_t r) const {
+    ElementPointer(c, r);
+    // Get takes this path only for elements ElementPointer refuses.
+    throw std::logic_error("TZtextendedList::Get: element check disagrees with ElementPointer");
 }
 
-void TZtextendedList::Put(std::int32_t c, std::int32_t r, long double v) {
-    std::uint8_t bytes[sizeof(long double)];
-    std::memcpy(bytes, &v, sizeof(long double));
-    WriteElement(c, r, bytes);
+void TZtextendedList::PutChecked(std::int32_t c, std::int32_t r, long double v) {
+    std::uint8_t image[platform::kExtendedBytes];
+    platform::WriteExtended(v, image);
+    WriteElement(c, r, image);
 }
 
 void TZtextendedList::AddRow(std::span<const long double> values) {
     const std::int32_t row = BeginAppendRow();
     const std::size_t n = std::min(values.size(), static_cast<std::size_t>(Columns()));
-    for (std::size_t c = 0; c < n; ++c) Put(static_cast<std::int32_t>(c + 1), row, values[c]);
+    for (std::size_t c = 0; c < n; ++c)
+        platform::WriteExtended(values[c], ElementAt(static_cast<std::int32_t>(c + 1), row));
     EndAppendRow(row);
 }
 

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "platform/extended.h"
 
 // Misuse of a list or value table: an index outside the list, a capacity below the count,
 // a write outside the block. The messages are fixed texts that callers compare.
@@ -26,6 +29,15 @@ namespace zlists_detail {
 // Throws platform::RangeError: a slot index outside the array's declared bounds.
 [[noreturn]] void FailRange();
 constexpr std::int32_t kMaxObjectCount = 0x7FFFFFF;
+// Value tables keep their rows in a malloc'd block so that growing can hand the old rows to
+// realloc instead of copying them into a fresh block.
+struct FreeBlock {
+    void operator()(std::uint8_t* block) const noexcept { std::free(block); }
+};
+// Whether i lies in 1..n (n >= 0), in one comparison.
+constexpr bool InOneBased(std::int32_t i, std::int32_t n) {
+    return static_cast<std::uint32_t>(i) - 1u < static_cast<std::uint32_t>(n);
+}
 }  // namespace zlists_detail
 
 // 1-based list that owns its items and creates them itself through the virtual item factory
@@ -182,7 +194,8 @@ private:
 // columns are 1-based; element (c, r) lies at byte (r-1)*RowSize + (c-1)*ElementSize.
 //
 // Every element access is checked against 1..Columns and against the block (or the count for
-// reads), so no call touches memory outside the block. GUI thread only.
+// reads), so no call touches memory outside the block. Rows beyond the count that a new or
+// grown block brings read as zeros. GUI thread only.
 class TZtBaseVariableList {
 public:
     // columns >= 1 and elementSize >= 1; capacity in rows.
@@ -229,7 +242,8 @@ public:
     void EnsureCapacity(std::int32_t rows);
     // Enlarges the capacity: 128 rows below 32, else double; rows + 32 when still too small.
     void Grow(std::int32_t rows);
-    // Reallocates a zero-filled block of `rows` rows, keeping the first Count rows.
+    // Resizes the block to `rows` rows, keeping the first Count rows; every row beyond the
+    // count reads as zeros afterwards.
     void SetCapacity(std::int32_t rows);
     // Count and Cursor to 0; the block is kept.
     void Clear();
@@ -245,10 +259,35 @@ protected:
     std::int32_t BeginAppendRow();
     void EndAppendRow(std::int32_t row) { count_ = row; }
 
-private:
-    std::size_t Offset(std::int32_t c, std::int32_t r) const;
+    // Fast paths of the typed tables: a typed access inside the table is two compares and one
+    // load or store; anything else takes the checked path, which raises or grows.
+    // Whether (c, r) can be read: c in 1..Columns and r in 1..Count.
+    bool IsCounted(std::int32_t c, std::int32_t r) const noexcept {
+        return zlists_detail::InOneBased(c, columns_) && zlists_detail::InOneBased(r, count_);
+    }
+    // Whether (c, r) lies in the block: c in 1..Columns and r in 1..Capacity.
+    bool IsInBlock(std::int32_t c, std::int32_t r) const noexcept {
+        return zlists_detail::InOneBased(c, columns_) && zlists_detail::InOneBased(r, capacity_);
+    }
+    void RaiseCountTo(std::int32_t r) noexcept {
+        if (r > count_) count_ = r;
+    }
+    // Element (c, r) unchecked: only after IsCounted or IsInBlock said yes.
+    std::uint8_t* ElementAt(std::int32_t c, std::int32_t r) const noexcept {
+        return data_.get() + Offset(c, r);
+    }
 
-    std::vector<std::uint8_t> data_;  // Capacity x RowSize bytes
+private:
+    std::size_t Offset(std::int32_t c, std::int32_t r) const noexcept {
+        return static_cast<std::size_t>(r - 1) * static_cast<std::size_t>(rowSize_) +
+               static_cast<std::size_t>(c - 1) * static_cast<std::size_t>(elementSize_);
+    }
+    // Byte offset of p in the block, or -1 when p points elsewhere.
+    std::ptrdiff_t OffsetInBlock(const std::uint8_t* p) const noexcept;
+    // Replaces the block by `rows` rows without copying anything.
+    void AllocateBlock(std::int32_t rows);
+
+    std::unique_ptr<std::uint8_t[], zlists_detail::FreeBlock> data_;  // Capacity x RowSize bytes
     std::int32_t capacity_ = 0;
     std::int32_t count_ = 0;
     std::int32_t columns_ = 0;
@@ -278,12 +317,31 @@ public:
 
     // Element (c, r); r < 1 answers 1e-12 without error. Throws " varlist : reading beyond max
     // element" for r > Count; a column outside 1..Columns raises as ElementPointer does.
-    long double Get(std::int32_t c, std::int32_t r) const;
+    long double Get(std::int32_t c, std::int32_t r) const {
+        if (IsCounted(c, r)) return platform::ReadExtended(ElementAt(c, r));
+        if (r < 1 && zlists_detail::InOneBased(c, Columns())) return kBelowFirstRow;
+        // Never returns: a call that returned would make the caller keep its x87 values in
+        // memory around every Get.
+        FailGet(c, r);
+    }
     // Stores v at (c, r), growing the block and the count as needed. Throws "varlist : writing".
-    void Put(std::int32_t c, std::int32_t r, long double v);
+    void Put(std::int32_t c, std::int32_t r, long double v) {
+        if (IsInBlock(c, r)) {
+            RaiseCountTo(r);
+            platform::WriteExtended(v, ElementAt(c, r));
+            return;
+        }
+        PutChecked(c, r, v);
+    }
     // Appends one row; values[c-1] goes to column c.
     void AddRow(std::span<const long double> values);
 
 protected:
     bool IsAssignableFrom(const TZtBaseVariableList& source) const override;
+
+private:
+    // The rare paths of Get and Put: the errors and growing.
+    // Raises ElementPointer's error for (c, r).
+    [[noreturn, gnu::cold]] void FailGet(std::int32_t c, std::int32_t r) const;
+    void PutChecked(std::int32_t c, std::int32_t r, long double v);
 };

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -49,6 +49,14 @@ public:
         } else if (c != '0') {
             droppedNonZero_ = true;
         }
+    }
+    // As push_back for each character.
+    void Append(const char* text, std::size_t n) {
+        const std::size_t taken = std::min(n, kKeptDigits - size_);
+        std::memcpy(chars_ + size_, text, taken);
+        size_ += taken;
+        for (std::size_t i = taken; i < n; ++i)
+            if (text[i] != '0') droppedNonZero_ = true;
     }
     void Shorten(std::size_t n) { size_ = std::min(size_, n); }
     void clear() {
@@ -158,6 +166,44 @@ constexpr Pow10Table kPow10U128;
 // A lower bound of floor(bits * log10(2)) for 0 <= bits <= 4096.
 constexpr int DecimalDigitsInBits(int bits) { return (bits * 1233) >> 12; }
 
+// "00" to "99", for writing two digits per division.
+struct DigitPairs {
+    char text[200];
+    constexpr DigitPairs() : text() {
+        for (int i = 0; i < 100; ++i) {
+            text[2 * i] = static_cast<char>('0' + i / 10);
+            text[2 * i + 1] = static_cast<char>('0' + i % 10);
+        }
+    }
+};
+constexpr DigitPairs kDigitPairs;
+
+// Writes v as exactly `count` digits (leading zeros included) to out; v < 10^count.
+// Blocks of eight are written independently and two digits per step, which keeps the chain
+// of dependent divisions short.
+void WriteDigits(std::uint64_t v, int count, char* out) {
+    while (count > 0) {
+        const int block = std::min(count, 8);
+        auto part = static_cast<std::uint32_t>(v % 100'000'000);
+        v /= 100'000'000;
+        char* at = out + count;
+        int k = block;
+        for (; k >= 2; k -= 2, part /= 100) {
+            at -= 2;
+            std::memcpy(at, kDigitPairs.text + 2 * (part % 100), 2);
+        }
+        if (k == 1) *--at = static_cast<char>('0' + part % 10);
+        count -= block;
+    }
+}
+
+// Number of decimal digits of v (1 for zero).
+int DigitCount(std::uint64_t v) {
+    int count = 1;
+    for (std::uint64_t limit = 10; count < 20 && v >= limit; limit *= 10) ++count;
+    return count;
+}
+
 // Digits of m * 2^e for -124 <= e <= 60, the range of nearly all measured values, in
 // 128-bit arithmetic: the integer part stays below 2^124 (so its top 19-digit split fits
 // 64 bits), and the fraction f / 2^k (k <= 124) gives exact digits by multiplying f with a
@@ -176,21 +222,21 @@ void SmallExactDigits(std::uint64_t mantissa, int e, std::size_t wanted, Decimal
     }
     if (integer != 0) {
         constexpr std::uint64_t kTen19 = 10'000'000'000'000'000'000ULL;
-        char reversed[40];
+        char text[40];
         int count = 0;
-        const bool wide = (integer >> 64) != 0;
-        std::uint64_t low = static_cast<std::uint64_t>(wide ? integer % kTen19 : integer);
-        std::uint64_t high = wide ? static_cast<std::uint64_t>(integer / kTen19) : 0;
-        if (high != 0) {
-            for (int k = 0; k < 19; ++k, low /= 10) {
-                reversed[count++] = static_cast<char>('0' + low % 10);
-            }
-            for (; high != 0; high /= 10) reversed[count++] = static_cast<char>('0' + high % 10);
+        if ((integer >> 64) != 0) {
+            const auto high = static_cast<std::uint64_t>(integer / kTen19);
+            const int highCount = DigitCount(high);
+            WriteDigits(high, highCount, text);
+            WriteDigits(static_cast<std::uint64_t>(integer % kTen19), 19, text + highCount);
+            count = highCount + 19;
         } else {
-            for (; low != 0; low /= 10) reversed[count++] = static_cast<char>('0' + low % 10);
+            const auto low = static_cast<std::uint64_t>(integer);
+            count = DigitCount(low);
+            WriteDigits(low, count, text);
         }
         d.exponent = count;
-        while (count > 0) d.digits.push_back(reversed[--count]);  // marks dropped digits
+        d.digits.Append(text, static_cast<std::size_t>(count));  // marks dropped digits
     } else if (fraction != 0) {
         // Skip the leading zeros at once: f * 10^z < 2^k while z stays within the gap
         // between the fraction's width and k.
@@ -204,19 +250,16 @@ void SmallExactDigits(std::uint64_t mantissa, int e, std::size_t wanted, Decimal
     while (fraction != 0 && d.digits.size() < wanted) {
         const int chunk = std::min<int>(maxChunk, static_cast<int>(wanted - d.digits.size()));
         fraction *= kPow10U128.value[chunk];
-        std::uint64_t block = static_cast<std::uint64_t>(fraction >> fractionBits);
+        const auto block = static_cast<std::uint64_t>(fraction >> fractionBits);
         fraction &= mask;
         char text[19];
-        for (int k = chunk - 1; k >= 0; --k, block /= 10) {
-            text[k] = static_cast<char>('0' + block % 10);
+        WriteDigits(block, chunk, text);
+        int first = 0;
+        if (d.digits.empty()) {
+            while (first < chunk && text[first] == '0') ++first;
+            d.exponent -= first;
         }
-        for (int k = 0; k < chunk; ++k) {
-            if (d.digits.empty() && text[k] == '0') {
-                --d.exponent;
-            } else {
-                d.digits.push_back(text[k]);
-            }
-        }
+        d.digits.Append(text + first, static_cast<std::size_t>(chunk - first));
     }
     if (fraction != 0) d.digits.MarkDroppedNonZero();
     d.digits.TrimTrailingZeros();
@@ -338,25 +381,20 @@ void AppendExponent(std::string& out, int exponent, bool alwaysSign, int minDigi
     } else if (alwaysSign) {
         out.push_back('+');
     }
-    std::string digits;
-    AppendUnsigned(digits, static_cast<std::uint64_t>(
-                               exponent < 0 ? -static_cast<long long>(exponent) : exponent));
-    if (static_cast<int>(digits.size()) < minDigits) {
-        out.append(static_cast<std::size_t>(minDigits) - digits.size(), '0');
-    }
-    out += digits;
+    char digits[12];
+    int n = 0;
+    for (long long rest = exponent < 0 ? -static_cast<long long>(exponent) : exponent;
+         n == 0 || rest != 0; rest /= 10)
+        digits[n++] = static_cast<char>('0' + rest % 10);
+    if (n < minDigits) out.append(static_cast<std::size_t>(minDigits - n), '0');
+    while (n > 0) out.push_back(digits[--n]);
 }
 
-bool SpecialText(long double v, std::string& out) {
-    if (std::isnan(v)) {
-        out = "NAN";
-        return true;
-    }
-    if (std::isinf(v)) {
-        out = v < 0 ? "-INF" : "INF";
-        return true;
-    }
-    return false;
+// "NAN", "INF" or "-INF" for a value that is not finite; nullptr for a finite one.
+const char* SpecialText(long double v) {
+    if (std::isfinite(v)) return nullptr;
+    if (std::isnan(v)) return "NAN";
+    return v < 0 ? "-INF" : "INF";
 }
 
 // Integer digits of a rounded decimal (at least "0"), with "," between groups of three
@@ -535,15 +573,11 @@ ParsedSection ParseSection(std::string_view s) {
 // by an exponent token (scientific form only).
 std::string ApplySection(const ParsedSection& p, const Decimal& d, bool minus, int exponent) {
     // Integer digits: everything before the point, padded with zeros from the first "0".
-    std::string intDigits;
-    if (!d.digits.empty() && d.exponent > 0) {
-        for (int i = 0; i < d.exponent; ++i) intDigits.push_back(DigitAt(d, i));
-    }
+    const int ownDigits = !d.digits.empty() && d.exponent > 0 ? d.exponent : 0;
     const int forced = p.firstIntZero < 0 ? 0 : p.intSlots - p.firstIntZero;
-    if (static_cast<int>(intDigits.size()) < forced) {
-        intDigits.insert(0, static_cast<std::size_t>(forced) - intDigits.size(), '0');
-    }
-    const int intLength = static_cast<int>(intDigits.size());
+    const int padding = std::max(forced - ownDigits, 0);
+    const int intLength = ownDigits + padding;
+    auto intDigit = [&](int index) { return index < padding ? '0' : DigitAt(d, index - padding); };
 
     // Fraction digits: trailing zeros drop back to the last "0" slot.
     int keep = p.fracSlots;
@@ -556,7 +590,7 @@ std::string ApplySection(const ParsedSection& p, const Decimal& d, bool minus, i
     bool afterPoint = false;
     int emitted = 0;  // integer digits written so far
     auto emitIntDigit = [&](int index) {
-        out.push_back(intDigits[static_cast<std::size_t>(index)]);
+        out.push_back(intDigit(index));
         ++emitted;
         const int remaining = intLength - emitted;
         if (p.grouping && remaining > 0 && remaining % 3 == 0) out.push_back(',');
@@ -600,7 +634,7 @@ std::string ApplySection(const ParsedSection& p, const Decimal& d, bool minus, i
 // Rounds the value for a section: to the exponent slots' significant digits in exponent
 // form (then `shownExponent` is the written exponent and the point follows the integer
 // slots), otherwise to the decimal slots with at most 15 significant digits.
-Decimal RoundForSection(const ParsedSection& p, Decimal d, int& shownExponent) {
+void RoundForSection(const ParsedSection& p, Decimal& d, int& shownExponent) {
     shownExponent = 0;
     if (p.scientific) {
         const int total = std::max(1, std::min(p.intSlots + p.fracSlots, 18));
@@ -612,7 +646,40 @@ Decimal RoundForSection(const ParsedSection& p, Decimal d, int& shownExponent) {
     } else {
         RoundTo(d, 15, p.fracSlots);
     }
-    return d;
+}
+
+// A pattern split into its sections and parsed once. The sections view `text`, so a parsed
+// pattern lives behind a pointer and never moves.
+struct ParsedPattern {
+    explicit ParsedPattern(std::string_view pattern) : text(pattern) {
+        Section split[3];
+        SplitSections(text, split);
+        for (int i = 0; i < 3; ++i) {
+            used[i] = split[i].present && !split[i].text.empty();
+            sections[i] = ParseSection(split[i].text);
+        }
+    }
+
+    std::string text;
+    bool used[3] = {};  // positive, negative, zero: present and not empty
+    ParsedSection sections[3];
+};
+
+// The last few patterns this thread formatted with: a display or a file writer formats
+// thousands of values with one or two patterns, and parsing is most of the work. Per thread,
+// so nothing is shared; the reference stays valid until the thread's next call.
+const ParsedPattern& CachedPattern(std::string_view pattern) {
+    constexpr std::size_t kCachedPatterns = 4;
+    thread_local std::unique_ptr<ParsedPattern> cache[kCachedPatterns];
+    thread_local std::size_t newest = 0;
+    for (std::size_t k = 0; k < kCachedPatterns; ++k) {
+        const std::size_t i = (newest + kCachedPatterns - k) % kCachedPatterns;
+        if (cache[i] != nullptr && cache[i]->text == pattern) return *cache[i];
+    }
+    auto parsed = std::make_unique<ParsedPattern>(pattern);
+    newest = (newest + 1) % kCachedPatterns;
+    cache[newest] = std::move(parsed);
+    return *cache[newest];
 }
 
 }  // namespace
@@ -623,16 +690,14 @@ std::string FloatToStr(long double v) {
     // Parameter files keep plain digits down to 0.00001 (0.1 x 10^-4); the general format
     // of FloatToStrF switches one decade earlier, below 0.0001.
     constexpr int kLowestPlainFileExponent = -4;
-    std::string special;
-    if (SpecialText(v, special)) return special;
+    if (const char* special = SpecialText(v)) return special;
     Decimal d = ExactDecimal(v, kWrittenDigits + 1);
     RoundToWrittenDigits(d);
     return GeneralText(d, 15, 0, kLowestPlainFileExponent);
 }
 
 std::string FloatToStrF(long double v, FloatFormat format, int precision, int digits) {
-    std::string special;
-    if (SpecialText(v, special)) return special;
+    if (const char* special = SpecialText(v)) return special;
     precision = std::clamp(precision, 1, kWrittenDigits);
     Decimal d = ExactDecimal(v, kWrittenDigits + 1);
     RoundToWrittenDigits(d);
@@ -652,424 +717,43 @@ std::string FloatToStrF(long double v, FloatFormat format, int precision, int di
 std::string FormatExponent(long double v) { return FloatToStrF(v, FloatFormat::Exponent, 6, 2); }
 
 std::string FormatFloat(std::string_view pattern, long double v) {
-    std::string special;
-    if (SpecialText(v, special)) return special;
-    Section sections[3];
-    SplitSections(pattern, sections);
-    if (sections[0].text.empty()) return FloatToStr(v);
+    if (const char* special = SpecialText(v)) return special;
+    const ParsedPattern& parts = CachedPattern(pattern);
+    if (!parts.used[0]) return FloatToStr(v);
 
-    Decimal exact = ExactDecimal(v);
+    Decimal exact = ExactDecimal(v, kWrittenDigits + 1);
     RoundToWrittenDigits(exact);
     const bool negative = exact.negative && !exact.digits.empty();
     const bool isZero = exact.digits.empty();
-    const Section& zeroSection = sections[2];
-    const bool hasZeroSection = zeroSection.present && !zeroSection.text.empty();
-    const bool hasNegativeSection = sections[1].present && !sections[1].text.empty();
+    constexpr int kNegative = 1;
+    constexpr int kZero = 2;
 
-    std::string_view chosen = sections[0].text;
+    int chosen = 0;
     bool minus = false;
-    if (isZero && hasZeroSection) {
-        chosen = zeroSection.text;
+    if (isZero && parts.used[kZero]) {
+        chosen = kZero;
     } else if (negative) {
-        if (hasNegativeSection) {
-            chosen = sections[1].text;
+        if (parts.used[kNegative]) {
+            chosen = kNegative;
         } else {
             minus = true;
         }
     }
-    ParsedSection parsed = ParseSection(chosen);
+    const ParsedSection* parsed = &parts.sections[chosen];
     // Plain form stays readable only up to 18 integer digits; beyond that the general
     // form says the same in fewer characters.
-    if (!parsed.scientific && !isZero && exact.exponent > 18) return FloatToStr(v);
+    if (!parsed->scientific && !isZero && exact.exponent > 18) return FloatToStr(v);
     int shownExponent = 0;
-    Decimal rounded = RoundForSection(parsed, exact, shownExponent);
+    Decimal& rounded = exact;
+    RoundForSection(*parsed, rounded, shownExponent);
     if (!isZero && rounded.digits.empty()) {
         // Rounded away entirely: show it as zero, without a sign.
-        parsed = ParseSection(hasZeroSection ? zeroSection.text : sections[0].text);
+        parsed = &parts.sections[parts.used[kZero] ? kZero : 0];
         minus = false;
-        rounded = RoundForSection(parsed, Decimal{}, shownExponent);
+        rounded = Decimal{};
+        RoundForSection(*parsed, rounded, shownExponent);
     }
-    return ApplySection(parsed, rounded, minus, shownExponent);
-}
-
-// ---------------------------------------------------------------------------------------
-// Parsing
-
-namespace {
-
-// Little-endian base-2^32 unsigned integer, just what correctly rounded parsing needs.
-class BigUnsigned {
-public:
-    explicit BigUnsigned(std::uint64_t v = 0) {
-        while (v != 0) {
-            limbs_.push_back(static_cast<std::uint32_t>(v));
-            v >>= 32;
-        }
-    }
-
-    bool IsZero() const { return limbs_.empty(); }
-
-    void MulAdd(std::uint32_t factor, std::uint32_t addend) {
-        std::uint64_t carry = addend;
-        for (std::uint32_t& limb : limbs_) {
-            const std::uint64_t t = static_cast<std::uint64_t>(limb) * factor + carry;
-            limb = static_cast<std::uint32_t>(t);
-            carry = t >> 32;
-        }
-        if (carry != 0) limbs_.push_back(static_cast<std::uint32_t>(carry));
-    }
-
-    void MulPow10(int count) {
-        while (count >= 9) {
-            MulAdd(kBillion, 0);
-            count -= 9;
-        }
-        std::uint32_t factor = 1;
-        while (count-- > 0) factor *= 10;
-        if (factor != 1) MulAdd(factor, 0);
-    }
-
-    int BitLength() const {
-        if (limbs_.empty()) return 0;
-        return static_cast<int>(limbs_.size() - 1) * 32 + std::bit_width(limbs_.back());
-    }
-
-    void ShiftLeft(int bits) {
-        if (limbs_.empty() || bits == 0) return;
-        const std::size_t words = static_cast<std::size_t>(bits / 32);
-        const int rest = bits % 32;
-        if (rest != 0) {
-            std::uint32_t carry = 0;
-            for (std::uint32_t& limb : limbs_) {
-                const std::uint32_t next = limb >> (32 - rest);
-                limb = (limb << rest) | carry;
-                carry = next;
-            }
-            if (carry != 0) limbs_.push_back(carry);
-        }
-        limbs_.insert(limbs_.begin(), words, 0);
-    }
-
-    void ShiftRightOne() {
-        for (std::size_t i = 0; i < limbs_.size(); ++i) {
-            const std::uint32_t high = i + 1 < limbs_.size() ? limbs_[i + 1] << 31 : 0;
-            limbs_[i] = (limbs_[i] >> 1) | high;
-        }
-        Trim();
-    }
-
-    bool GreaterOrEqual(const BigUnsigned& other) const {
-        if (limbs_.size() != other.limbs_.size()) return limbs_.size() > other.limbs_.size();
-        for (std::size_t i = limbs_.size(); i-- > 0;) {
-            if (limbs_[i] != other.limbs_[i]) return limbs_[i] > other.limbs_[i];
-        }
-        return true;
-    }
-
-    // Requires *this >= other.
-    void Subtract(const BigUnsigned& other) {
-        std::int64_t borrow = 0;
-        for (std::size_t i = 0; i < limbs_.size(); ++i) {
-            std::int64_t t = static_cast<std::int64_t>(limbs_[i]) - borrow -
-                             (i < other.limbs_.size() ? other.limbs_[i] : 0);
-            borrow = t < 0 ? 1 : 0;
-            if (t < 0) t += std::int64_t{1} << 32;
-            limbs_[i] = static_cast<std::uint32_t>(t);
-        }
-        Trim();
-    }
-
-private:
-    void Trim() {
-        while (!limbs_.empty() && limbs_.back() == 0) limbs_.pop_back();
-    }
-
-    std::vector<std::uint32_t> limbs_;
-};
-
-constexpr int kMinDenormalExponent = -16445;  // weight of the lowest bit of the smallest denormal
-constexpr int kMaxBinaryExponent = 16383;
-
-// Nearest long double to num / den (both non-zero), ties to even. False on overflow.
-bool NearestQuotient(BigUnsigned num, BigUnsigned den, long double& out) {
-    // Scale so that the quotient has 66 or 67 bits: two guard bits below the 64-bit
-    // mantissa plus the remainder as sticky bit decide the rounding exactly.
-    const int shift = 66 - (num.BitLength() - den.BitLength());
-    if (shift > 0) {
-        num.ShiftLeft(shift);
-    } else {
-        den.ShiftLeft(-shift);
-    }
-    BigUnsigned step = den;
-    step.ShiftLeft(66);
-    unsigned __int128 q = 0;
-    for (int bit = 66; bit >= 0; --bit) {
-        if (num.GreaterOrEqual(step)) {
-            num.Subtract(step);
-            q |= static_cast<unsigned __int128>(1) << bit;
-        }
-        step.ShiftRightOne();
-    }
-    const bool sticky = !num.IsZero();
-    const int qBits = 128 - (static_cast<std::uint64_t>(q >> 64) != 0
-                                 ? std::countl_zero(static_cast<std::uint64_t>(q >> 64))
-                                 : 64 + std::countl_zero(static_cast<std::uint64_t>(q)));
-    // value = q * 2^-shift; its top bit has weight 2^top.
-    const long long top = static_cast<long long>(qBits) - 1 - shift;
-    if (top > kMaxBinaryExponent) return false;
-    const long long lsb = std::max<long long>(top - 63, kMinDenormalExponent);
-    const long long drop = lsb + shift;  // low bits of q below the kept mantissa
-    if (drop > qBits || drop >= 127) {
-        out = 0;
-        return true;
-    }
-    const unsigned __int128 one = 1;
-    unsigned __int128 mantissa = q >> drop;
-    const unsigned __int128 rest = q & ((one << drop) - 1);
-    const unsigned __int128 half = one << (drop - 1);
-    if (rest > half || (rest == half && (sticky || (mantissa & 1) != 0))) ++mantissa;
-    out = std::ldexp(static_cast<long double>(mantissa), static_cast<int>(lsb));
-    return !std::isinf(out);
-}
-
-// Exact powers of ten in long double: 10^27 = 2^27 * 5^27 and 5^27 < 2^64.
-constexpr int kExactPow10 = 27;
-constexpr long double kPow10[kExactPow10 + 1] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,
-                                                 1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
-                                                 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L, 1e20L,
-                                                 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
-
-// Correctly rounded digits * 10^exponent, digits without leading zeros (may be empty).
-bool DecimalToLongDouble(std::string_view digits, long long exponent, long double& out) {
-    if (digits.empty()) {
-        out = 0;
-        return true;
-    }
-    const long long magnitude = static_cast<long long>(digits.size()) + exponent;
-    if (magnitude > 4933) return false;  // at least 10^4933, beyond the largest long double
-    if (magnitude < -4951) {             // below 10^-4951, under half the smallest denormal
-        out = 0;
-        return true;
-    }
-    if (digits.size() <= 19 && exponent >= -kExactPow10 && exponent <= kExactPow10) {
-        // Both operands are exact, so one x87 operation rounds correctly.
-        std::uint64_t n = 0;
-        for (char c : digits) n = n * 10 + static_cast<std::uint64_t>(c - '0');
-        const long double value = static_cast<long double>(n);
-        out = exponent >= 0 ? value * kPow10[exponent] : value / kPow10[-exponent];
-        return true;
-    }
-    // Exact halfway cases of long double need fewer than 12000 significant digits; a
-    // longer text is cut there with a trailing 1 standing for the non-zero rest.
-    constexpr std::size_t kMaxDigits = 12000;
-    std::string_view used = digits.substr(0, std::min(digits.size(), kMaxDigits));
-    BigUnsigned num;
-    std::size_t i = 0;
-    while (i < used.size()) {
-        const std::size_t chunk = std::min<std::size_t>(9, used.size() - i);
-        std::uint32_t part = 0;
-        std::uint32_t factor = 1;
-        for (std::size_t k = 0; k < chunk; ++k) {
-            part = part * 10 + static_cast<std::uint32_t>(used[i + k] - '0');
-            factor *= 10;
-        }
-        num.MulAdd(factor, part);
-        i += chunk;
-    }
-    exponent += static_cast<long long>(digits.size() - used.size());
-    if (used.size() < digits.size()) {
-        num.MulAdd(10, 1);
-        --exponent;
-    }
-    BigUnsigned den(1);
-    if (exponent >= 0) {
-        num.MulPow10(static_cast<int>(exponent));
-    } else {
-        den.MulPow10(static_cast<int>(-exponent));
-    }
-    return NearestQuotient(std::move(num), std::move(den), out);
-}
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-std::string_view TrimBlanks(std::string_view s) {
-    const std::size_t first = s.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    const std::size_t last = s.find_last_not_of(' ');
-    return s.substr(first, last - first + 1);
-}
-
-// The strict number grammar: blanks around, sign, digits with one ".", optional exponent.
-// On success `digits` holds the significant digits without leading or trailing zeros and
-// the value is digits x 10^exponent.
-bool SplitNumberText(std::string_view text, bool& negative, std::string& digits,
-                     long long& exponent) {
-    const std::string_view s = TrimBlanks(text);
-    std::size_t i = 0;
-    negative = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
-        negative = s[i] == '-';
-        ++i;
-    }
-    digits.clear();
-    exponent = 0;
-    int mantissaDigits = 0;
-    bool seenPoint = false;
-    for (; i < s.size(); ++i) {
-        const char c = s[i];
-        if (IsDigit(c)) {
-            ++mantissaDigits;
-            if (seenPoint) --exponent;
-            if (c != '0' || !digits.empty()) digits.push_back(c);
-        } else if (c == '.' && !seenPoint) {
-            seenPoint = true;
-        } else {
-            break;
-        }
-    }
-    if (mantissaDigits == 0) return false;
-    if (i < s.size() && (s[i] == 'E' || s[i] == 'e')) {
-        ++i;
-        bool expNegative = false;
-        if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
-            expNegative = s[i] == '-';
-            ++i;
-        }
-        if (i == s.size() || !IsDigit(s[i])) return false;
-        long long value = 0;
-        for (; i < s.size() && IsDigit(s[i]); ++i) {
-            // Past a million the result is zero or overflow anyway; stop growing.
-            if (value < 1'000'000) value = value * 10 + (s[i] - '0');
-        }
-        exponent += expNegative ? -value : value;
-    }
-    if (i != s.size()) return false;
-    const std::size_t lastNonZero = digits.find_last_not_of('0');
-    const std::size_t kept = lastNonZero == std::string::npos ? 0 : lastNonZero + 1;
-    exponent += static_cast<long long>(digits.size() - kept);
-    digits.resize(kept);
-    return true;
-}
-
-}  // namespace
-
-bool TryStrToFloat(std::string_view text, long double& out) {
-    bool negative = false;
-    std::string digits;
-    long long exponent = 0;
-    if (!SplitNumberText(text, negative, digits, exponent)) return false;
-    long double value = 0;
-    if (!DecimalToLongDouble(digits, exponent, value)) return false;
-    out = negative ? -value : value;
-    return true;
-}
-
-bool TryStrToDouble(std::string_view text, double& out) {
-    bool negative = false;
-    std::string digits;
-    long long exponent = 0;
-    if (!SplitNumberText(text, negative, digits, exponent)) return false;
-    if (digits.empty()) {
-        out = negative ? -0.0 : 0.0;
-        return true;
-    }
-    // The grammar is checked above; the standard parser only rounds the canonical form
-    // "digitsEexponent" to the nearest double, which it does exactly and without a locale.
-    const std::string canonical = digits + "e" + std::to_string(exponent);
-    double value = 0;
-    const auto [end, error] =
-        std::from_chars(canonical.data(), canonical.data() + canonical.size(), value);
-    if (error == std::errc::result_out_of_range) {
-        // Too small for the smallest denormal reads as zero; too large does not convert.
-        const long long decimalExponent = exponent + static_cast<long long>(digits.size());
-        if (decimalExponent > 0) return false;
-        value = 0;
-    } else if (error != std::errc() || end != canonical.data() + canonical.size()) {
-        return false;
-    }
-    out = negative ? -value : value;
-    return true;
-}
-
-long double StrToFloat(std::string_view text) {
-    long double value = 0;
-    if (!TryStrToFloat(text, value)) {
-        throw ConvertError("'" + std::string(text) + "' is not a valid floating point value");
-    }
-    return value;
-}
-
-long double StrToFloatDef(std::string_view text, long double def) {
-    long double value = 0;
-    return TryStrToFloat(text, value) ? value : def;
-}
-
-namespace {
-
-// Sign and magnitude digits of an integer text; `hex` allows a "$" prefix.
-bool ParseInteger(std::string_view s, bool allowHex, std::int64_t& out) {
-    std::size_t i = 0;
-    bool negative = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
-        negative = s[i] == '-';
-        ++i;
-    }
-    if (allowHex && i < s.size() && s[i] == '$') {
-        ++i;
-        if (i == s.size() || s.size() - i > 16) return false;
-        std::uint64_t v = 0;
-        for (; i < s.size(); ++i) {
-            const char c = s[i];
-            int nibble = 0;
-            if (IsDigit(c)) {
-                nibble = c - '0';
-            } else if (c >= 'A' && c <= 'F') {
-                nibble = c - 'A' + 10;
-            } else if (c >= 'a' && c <= 'f') {
-                nibble = c - 'a' + 10;
-            } else {
-                return false;
-            }
-            v = (v << 4) | static_cast<std::uint64_t>(nibble);
-        }
-        const std::int64_t pattern = static_cast<std::int64_t>(v);
-        out = negative ? static_cast<std::int64_t>(0 - v) : pattern;
-        return true;
-    }
-    if (i == s.size()) return false;
-    const std::uint64_t limit = negative ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1;
-    std::uint64_t v = 0;
-    for (; i < s.size(); ++i) {
-        if (!IsDigit(s[i])) return false;
-        const auto digit = static_cast<std::uint64_t>(s[i] - '0');
-        if (v > (limit - digit) / 10) return false;
-        v = v * 10 + digit;
-    }
-    out = negative ? static_cast<std::int64_t>(0 - v) : static_cast<std::int64_t>(v);
-    return true;
-}
-
-}  // namespace
-
-bool TryStrToInt(std::string_view text, std::int64_t& out) {
-    return ParseInteger(TrimBlanks(text), true, out);
-}
-
-bool TryStrToIntDecimal(std::string_view text, std::int64_t& out) {
-    return ParseInteger(text, false, out);
-}
-
-std::int64_t StrToInt(std::string_view text) {
-    std::int64_t value = 0;
-    if (!TryStrToInt(text, value)) {
-        throw ConvertError("'" + std::string(text) + "' is not a valid integer value");
-    }
-    return value;
-}
-
-std::int64_t StrToIntDef(std::string_view text, std::int64_t def) {
-    std::int64_t value = 0;
-    return TryStrToInt(text, value) ? value : def;
+    return ApplySection(*parsed, rounded, minus, shownExponent);
 }
 
 std::string IntToStr(std::int64_t v) {

@@ -11,6 +11,8 @@
 // so that a decimal typed with up to 18 digits is rounded as typed (0.35 under "0.#" gives
 // "0.4", though its binary value lies just below the tie). Parsing rounds correctly to the
 // nearest long double.
+// Writing lives in number_text.cpp, reading (the Try/StrTo functions) in
+// number_text_parse.cpp.
 namespace platform {
 
 enum class FloatFormat { General, Exponent, Fixed, Number };
@@ -46,6 +48,8 @@ std::string FormatExponent(long double v);
 // digit place, at most 15 significant digits in plain form (at most 18 in exponent form).
 // An empty pattern, and a value with more than 18 integer digits under a plain pattern,
 // give the general 15-digit form; the specials read as in FloatToStr.
+// Each thread keeps its last four patterns parsed, so a writer that formats many values with
+// one pattern parses it once and allocates nothing but a long result.
 std::string FormatFloat(std::string_view pattern, long double v);
 
 // Strict number text: optional blanks (spaces), an optional sign, decimal digits with at

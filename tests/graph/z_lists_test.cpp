@@ -3,10 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -525,6 +528,129 @@ TEST(TZtBaseVariableList, AssignCopiesShapeAndCountedRows) {
     EXPECT_THAT([&] { same.Assign(ints); },
                 ThrowsMessage<EztlistError>(StrEq("varlist: different variabletypes")));
     EXPECT_EQ(ints.Count(), 0);
+}
+
+using Image = std::array<std::uint8_t, 10>;
+
+// The stored image of v by definition: the first ten bytes of the x87 value in memory.
+Image ImageOf(long double v) {
+    const auto all = std::bit_cast<std::array<std::uint8_t, sizeof(long double)>>(v);
+    Image image;
+    std::memcpy(image.data(), all.data(), image.size());
+    return image;
+}
+
+// Values of every class a stored file can hold: normals of any exponent, denormals, zeros,
+// infinities and NaNs with payloads, either sign.
+long double RandomExtended(std::mt19937_64& random) {
+    const std::uint64_t bits = random();
+    std::uint16_t exponent = static_cast<std::uint16_t>(random() % 0x7FFF);
+    std::uint64_t mantissa = bits | (std::uint64_t{1} << 63);
+    switch (random() % 8) {
+        case 0:  // denormal: no integer bit, smallest exponent
+            exponent = 0;
+            mantissa = bits >> 1;
+            break;
+        case 1:  // infinity
+            exponent = 0x7FFF;
+            mantissa = std::uint64_t{1} << 63;
+            break;
+        case 2:  // quiet NaN with a payload
+            exponent = 0x7FFF;
+            mantissa = bits | (std::uint64_t{3} << 62);
+            break;
+        case 3:
+            exponent = 0;
+            mantissa = 0;
+            break;
+        default:
+            break;
+    }
+    const auto top = static_cast<std::uint16_t>(exponent | ((random() & 1) << 15));
+    std::array<std::uint8_t, sizeof(long double)> all{};
+    std::memcpy(all.data(), &mantissa, 8);
+    std::memcpy(all.data() + 8, &top, 2);
+    return std::bit_cast<long double>(all);
+}
+
+TEST(TZtBaseVariableList, ElementAccessOnRandomRowsKeepsTheStoredImages) {
+    // Random writes of every kind into a table that grows from nothing, with the count moved
+    // now and then. A model of the ten-byte images says what each element holds: rows beyond
+    // the count keep their bytes while the block stays and read as zeros once it changes.
+    std::mt19937_64 random(20240611);
+    constexpr std::int32_t kColumns = 3;
+    TZtextendedList table(kColumns, 0);
+    std::vector<Image> model;
+    auto modelAt = [&](std::int32_t c, std::int32_t r) -> Image& {
+        const auto index = static_cast<std::size_t>(r - 1) * kColumns + (c - 1);
+        if (model.size() <= index) model.resize(index + kColumns, Image{});
+        return model[index];
+    };
+    auto expectElement = [&](std::int32_t c, std::int32_t r) {
+        Image stored;
+        std::memcpy(stored.data(), table.ElementPointer(c, r), stored.size());
+        ASSERT_EQ(stored, modelAt(c, r)) << "(" << c << ", " << r << ") in the block";
+        ASSERT_EQ(ImageOf(table.Get(c, r)), modelAt(c, r)) << "(" << c << ", " << r << ") by Get";
+    };
+    for (int step = 0; step < 20000; ++step) {
+        const std::int32_t oldCount = table.Count();
+        const std::int32_t oldCapacity = table.Capacity();
+        const auto c = static_cast<std::int32_t>(random() % kColumns) + 1;
+        const auto r = static_cast<std::int32_t>(random() % (oldCount + 40)) + 1;
+        const long double v = RandomExtended(random);
+        std::vector<std::pair<std::int32_t, Image>> written;  // column and image, in row `at`
+        std::int32_t at = r;
+        switch (random() % 16) {
+            case 0:
+                table.SetCount(static_cast<std::int32_t>(random() % (oldCapacity + 8)));
+                break;
+            case 1:
+                table.WriteElement(c, r, ImageOf(v).data());
+                written.push_back({c, ImageOf(v)});
+                break;
+            case 2: {
+                const std::array<long double, 2> row = {v, -v};
+                table.AddRow(row);
+                at = oldCount + 1;
+                written = {{1, ImageOf(row[0])}, {2, ImageOf(row[1])}};
+                break;
+            }
+            default:
+                table.Put(c, r, v);
+                written.push_back({c, ImageOf(v)});
+                break;
+        }
+        if (table.Capacity() != oldCapacity) {
+            for (std::int32_t row = std::min(oldCount, table.Capacity()) + 1;
+                 row <= table.Capacity(); ++row)
+                for (std::int32_t col = 1; col <= kColumns; ++col) modelAt(col, row) = Image{};
+        }
+        for (const auto& [col, image] : written) modelAt(col, at) = image;
+        if (table.Count() > 0) {
+            expectElement(c, static_cast<std::int32_t>(random() % table.Count()) + 1);
+            if (!written.empty()) expectElement(written.front().first, at);
+        }
+    }
+    for (std::int32_t r = 1; r <= table.Count(); ++r)
+        for (std::int32_t c = 1; c <= kColumns; ++c) expectElement(c, r);
+}
+
+TEST(TZtBaseVariableList, LongRowsCopiedFromTheirOwnBlockArriveWhole) {
+    // 40 columns of 10 bytes: too long for the short-row copy, so the copy goes through the
+    // heap; the table is full, so the insertion also moves the block.
+    TZtBaseVariableList table(40, 10, 3);
+    table.SetCount(3);
+    for (std::int32_t r = 1; r <= 3; ++r)
+        std::memset(table.RowPointer(r), static_cast<int>(r),
+                    static_cast<std::size_t>(table.RowSize()));
+    table.InsertRow(1, {table.RowPointer(3), 400});
+    ASSERT_EQ(table.Count(), 4);
+    for (std::int32_t r = 1; r <= 4; ++r) {
+        SCOPED_TRACE(r);
+        const std::uint8_t expected = r == 1 ? 3 : static_cast<std::uint8_t>(r - 1);
+        const std::uint8_t* row = table.RowPointer(r);
+        EXPECT_TRUE(std::all_of(row, row + 400, [&](std::uint8_t b) { return b == expected; }));
+    }
 }
 
 TEST(TZtBaseVariableList, RowPointerOutsideTheBlockIsARangeError) {

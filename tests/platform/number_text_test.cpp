@@ -232,6 +232,28 @@ TEST(NumberText, FormatFloatPatterns) {
     }
 }
 
+TEST(NumberText, FormatFloatKeepsPatternsApartAcrossCallsAndBuffers) {
+    // More patterns than a writer usually alternates between, all of one length, handed over
+    // in one buffer that is rewritten for every call: a parse kept from an earlier call must
+    // belong to the pattern given now and must not point into the caller's text.
+    struct Case {
+        const char* pattern;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"0.000", "1234.568"}, {"0E+00", "1E+03"},    {"00000", "01235"},
+        {"#,##0", "1,235"},    {"0.0 V", "1234.6 V"}, {"'a'#0", "a1235"},
+    };
+    std::string buffer;
+    for (int round = 0; round < 3; ++round) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.pattern) + " in round " + std::to_string(round));
+            buffer.assign(c.pattern);
+            EXPECT_EQ(FormatFloat(buffer, 1234.5678L), c.text);
+        }
+    }
+}
+
 TEST(NumberText, TryStrToFloatAcceptsStrictNumberText) {
     constexpr long double kOne = 1.0L;
     struct Case {
