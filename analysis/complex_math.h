@@ -1,0 +1,58 @@
+#pragma once
+
+// Complex numbers of the equivalent-circuit code and the impedance of every circuit element.
+// Everything computes in extended precision and checks its arithmetic: a zero divisor, the
+// root or logarithm of a negative number and an overflow raise the EMathError kinds of
+// analysis/checked_math.h where they happen, so no NaN or infinity reaches a fit.
+
+// x + jy.
+struct TComplex {
+    long double Re = 0.0L;
+    long double Im = 0.0L;
+};
+
+TComplex CZero();
+TComplex CConj(TComplex z);
+long double CAbs(TComplex z);
+// 1/z; 0 + j0 for z = 0 (no error).
+TComplex CRecip(TComplex z);
+// Angle of z in radians, -pi < angle <= pi: pi on the negative real axis, +-pi/2 on the
+// imaginary axis by the sign of y, 0 for z = 0.
+long double CArg(TComplex z);
+TComplex CAdd(TComplex a, TComplex b);
+TComplex CMul(TComplex a, TComplex b);
+// a * conj(b) / |b|^2; b = 0 raises InvalidOperationError or DivisionByZeroError.
+TComplex CDiv(TComplex a, TComplex b);
+// |z|^p (cos(p t) + j sin(p t)), t = CArg(z), with the real power of RealPower.
+TComplex CPower(TComplex z, long double p);
+TComplex CSqrt(TComplex z);
+TComplex CCosh(TComplex z);
+TComplex CSinh(TComplex z);
+TComplex CTanh(TComplex z);
+// CRecip(CTanh(z)), so 0 for z = 0.
+TComplex CCoth(TComplex z);
+
+// base^exponent: 1 for exponent 0, 0 for base 0 with a positive exponent, repeated
+// multiplication for an integral exponent, otherwise exp(exponent ln base). A zero base with a
+// negative exponent raises DivisionByZeroError, a negative base with a fractional exponent
+// InvalidOperationError, a result beyond the extended range FloatOverflowError.
+long double RealPower(long double base, long double exponent);
+
+// Element impedances in ohm at the frequency f in hertz (w = 2 pi f). Units of the element
+// values: R ohm, C farad, L henry, W 1/(ohm sqrt(Hz)); the others carry none.
+
+TComplex ZResistor(long double r);
+// -j / (w C); f = 0 or C = 0 raises DivisionByZeroError.
+TComplex ZCapacitor(long double f, long double c);
+TComplex ZInductor(long double f, long double l);
+// Semi-infinite diffusion: (W / sqrt(w)) (1 - j); f = 0 raises.
+TComplex ZWarburg(long double f, long double w);
+// Constant-phase element (j w Q)^(-N): magnitude (w Q)^(-N), phase -N pi/2 for w Q > 0.
+// w Q = 0 with N > 0 raises DivisionByZeroError.
+TComplex ZCPE(long double f, long double n, long double q);
+// Finite diffusion coth(t s) / (T s) and tanh(o s) / (O s), s = sqrt(j w); f = 0 or a zero
+// T (O) raises.
+TComplex ZFiniteCoth(long double f, long double t, long double bigT);
+TComplex ZFiniteTanh(long double f, long double o, long double bigO);
+// Reaction-diffusion 1 / (G sqrt(g + j w)); G = 0 raises.
+TComplex ZGerischer(long double f, long double g, long double bigG);

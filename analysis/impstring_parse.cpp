@@ -1,0 +1,246 @@
+#include "analysis/impstring_parse.h"
+
+#include <cmath>
+#include <utility>
+
+#include "platform/errors.h"
+#include "platform/number_text.h"
+
+namespace {
+
+// Letters of the elements in the order their names are listed.
+constexpr std::string_view kElementLetters = "RCLWQTOG";
+
+// The companion letter of an element with a second parameter, 0 for the others.
+char CompanionLetter(char element) {
+    switch (element) {
+        case 'Q':
+            return 'N';
+        case 'T':
+            return 't';
+        case 'O':
+            return 'o';
+        case 'G':
+            return 'g';
+        default:
+            return 0;
+    }
+}
+
+bool IsOperator(char c) { return c == '+' || c == '*'; }
+
+// 1-based position of the operator to split at before `limit`: "+" before "*", the first
+// occurrence only, and not one at the start or right after another operator; 0 for none.
+std::size_t FindOperator(std::string_view text, std::size_t limit) {
+    std::size_t p = 0;
+    for (char op : {'+', '*'}) {
+        const std::size_t found = text.find(op);
+        p = found == std::string_view::npos ? 0 : found + 1;
+        if (p == 1 || (p > 1 && IsOperator(text[p - 2]))) p = 0;
+        if (p > 0 && p < limit) return p;
+    }
+    return p > limit ? 0 : p;
+}
+
+std::size_t Slot(std::int32_t i) {
+    if (i < 0 || i >= kMaxModelTerms) throw platform::RangeError();
+    return static_cast<std::size_t>(i);
+}
+
+}  // namespace
+
+void Tmodeltermlist::Parse(std::string_view equation) {
+    std::vector<std::string> names;
+    std::string work(equation);
+    for (char letter : kElementLetters) {
+        const char companion = CompanionLetter(letter);
+        std::int32_t counter = 0;
+        for (std::size_t at = work.find(letter); at != std::string::npos; at = work.find(letter)) {
+            names.push_back(work.substr(at, 2));
+            if (companion != 0) names.push_back(companion + platform::IntToStr(++counter));
+            if (names.size() > static_cast<std::size_t>(kMaxModelTerms))
+                throw platform::RangeError();
+            work.erase(at, 2);
+        }
+    }
+    equation_ = equation;
+    names_ = std::move(names);
+}
+
+void Tmodeltermlist::Assign(const Tmodeltermlist& source) {
+    if (&source == this) return;
+    Parse(source.equation_);
+    for (std::int32_t i = 0; i < Count(); ++i) {
+        values_[Slot(i)] = source.values_[Slot(i)];
+        errors_[Slot(i)] = source.errors_[Slot(i)];
+        fixed_[Slot(i)] = source.fixed_[Slot(i)];
+    }
+}
+
+void Tmodeltermlist::Add(std::string_view name) {
+    if (Count() >= kMaxModelTerms) throw platform::RangeError();
+    names_.emplace_back(name);
+}
+
+const std::string& Tmodeltermlist::Strings(std::int32_t i) const {
+    if (i < 0 || i >= Count()) throw platform::RangeError();
+    return names_[static_cast<std::size_t>(i)];
+}
+
+std::int32_t Tmodeltermlist::IndexOf(std::string_view name) const {
+    for (std::size_t i = 0; i < names_.size(); ++i)
+        if (names_[i] == name) return static_cast<std::int32_t>(i);
+    return -1;
+}
+
+double Tmodeltermlist::GetValueByName(std::string_view name) const {
+    return values_[Slot(IndexOf(name))];
+}
+
+void Tmodeltermlist::SetValueByName(std::string_view name, double value) {
+    values_[Slot(IndexOf(name))] = value;
+}
+
+double& Tmodeltermlist::Values(std::int32_t i) { return values_[Slot(i)]; }
+double Tmodeltermlist::Values(std::int32_t i) const { return values_[Slot(i)]; }
+double& Tmodeltermlist::Errors(std::int32_t i) { return errors_[Slot(i)]; }
+double Tmodeltermlist::Errors(std::int32_t i) const { return errors_[Slot(i)]; }
+bool& Tmodeltermlist::Fixed(std::int32_t i) { return fixed_[Slot(i)]; }
+bool Tmodeltermlist::Fixed(std::int32_t i) const { return fixed_[Slot(i)]; }
+
+CircuitForm::CircuitForm(std::string_view equation, const Tmodeltermlist& names) {
+    root_ = Compile(equation, names);
+}
+
+TComplex CircuitForm::Evaluate(const Tmodeltermlist::ValueArray& values, long double f,
+                               bool fitForm) const {
+    return EvaluateNode(root_, values, f, fitForm);
+}
+
+// Positions below are 1-based, as in the rules of the language.
+std::int32_t CircuitForm::Compile(std::string_view text, const Tmodeltermlist& names) {
+    const std::size_t length = text.size();
+    const std::size_t found = text.find('(');
+    const std::size_t open = found == std::string_view::npos ? 0 : found + 1;
+    std::size_t close = 0;
+    if (open > 0) {
+        std::int32_t depth = 1;
+        for (std::size_t p = open + 1; p <= length && close == 0; ++p) {
+            if (text[p - 1] == '(') ++depth;
+            if (text[p - 1] == ')' && --depth == 0) close = p;
+        }
+        if (close == 0) return Fail(Failure::Parser, "missing ')'");
+    }
+    if (open == 1) {
+        if (close == length) return Compile(text.substr(1, length - 2), names);
+        return Combine(text, close + 1, names);
+    }
+    const std::size_t p = FindOperator(text, open > 0 ? open : length);
+    if (open == 0 && p == 0) return CompileElement(text, names);
+    if (p > 0) return Combine(text, p, names);
+    // A bracket right after an element that closes the text ("R1(R2*C1)") has no meaning.
+    if (close == length) return Fail(Failure::Parser, "syntax error");
+    return Combine(text, close + 1, names);
+}
+
+std::int32_t CircuitForm::CompileElement(std::string_view text, const Tmodeltermlist& names) {
+    if (text.size() < 2) return Fail(Failure::Parser, "syntax error");
+    const char letter = text[0];
+    if (kElementLetters.find(letter) == std::string_view::npos)
+        return Fail(Failure::Parser, "improper parameter");
+    Node node;
+    node.kind = NodeKind::Element;
+    node.letter = letter;
+    const std::string name(text.substr(0, 2));
+    node.value = names.IndexOf(name);
+    bool known = node.value >= 0;
+    if (const char companion = CompanionLetter(letter); companion != 0) {
+        node.companion = names.IndexOf(std::string(1, companion) + name[1]);
+        known = known && node.companion >= 0;
+    }
+    if (!known) return Fail(Failure::Range, {});
+    return AddNode(std::move(node));
+}
+
+std::int32_t CircuitForm::Combine(std::string_view text, std::size_t position,
+                                  const Tmodeltermlist& names) {
+    Node node;
+    node.left = Compile(text.substr(0, position - 1), names);
+    node.right = Compile(text.substr(position), names);
+    switch (text[position - 1]) {
+        case '+':
+            node.kind = NodeKind::Series;
+            break;
+        case '*':
+            node.kind = NodeKind::Parallel;
+            break;
+        default:
+            node.kind = NodeKind::BadOperator;
+            node.message = "invalid operation " + std::string(text);
+    }
+    return AddNode(std::move(node));
+}
+
+std::int32_t CircuitForm::AddNode(Node node) {
+    nodes_.push_back(std::move(node));
+    return static_cast<std::int32_t>(nodes_.size() - 1);
+}
+
+std::int32_t CircuitForm::Fail(Failure failure, std::string message) {
+    Node node;
+    node.kind = NodeKind::Fail;
+    node.failure = failure;
+    node.message = std::move(message);
+    return AddNode(std::move(node));
+}
+
+TComplex CircuitForm::EvaluateNode(std::int32_t index, const Tmodeltermlist::ValueArray& values,
+                                   long double f, bool fitForm) const {
+    const Node& node = nodes_[static_cast<std::size_t>(index)];
+    switch (node.kind) {
+        case NodeKind::Element: {
+            const long double v = values[static_cast<std::size_t>(node.value)];
+            long double c = 0.0L;
+            if (node.companion >= 0) c = values[static_cast<std::size_t>(node.companion)];
+            switch (node.letter) {
+                case 'R':
+                    return ZResistor(v);
+                case 'C':
+                    return ZCapacitor(f, v);
+                case 'L':
+                    return ZInductor(f, v);
+                case 'W':
+                    return ZWarburg(f, v);
+                case 'Q':
+                    return ZCPE(f, fitForm ? 1.0L / (std::fabs(c) + 1.0L) : c, v);
+                case 'T':
+                    return ZFiniteCoth(f, c, v);
+                case 'O':
+                    return ZFiniteTanh(f, c, v);
+                default:
+                    return ZGerischer(f, c, v);
+            }
+        }
+        case NodeKind::Series: {
+            const TComplex a = EvaluateNode(node.left, values, f, fitForm);
+            return CAdd(a, EvaluateNode(node.right, values, f, fitForm));
+        }
+        case NodeKind::Parallel: {
+            const TComplex a = EvaluateNode(node.left, values, f, fitForm);
+            const TComplex b = EvaluateNode(node.right, values, f, fitForm);
+            return CDiv(CMul(a, b), CAdd(a, b));
+        }
+        case NodeKind::BadOperator:
+            EvaluateNode(node.left, values, f, fitForm);
+            EvaluateNode(node.right, values, f, fitForm);
+            throw EparserError(node.message);
+        case NodeKind::Fail:
+            break;
+    }
+    if (node.failure == Failure::Range) throw platform::RangeError();
+    throw EparserError(node.message);
+}
+
+TComplex EvaluateCircuit(const Tmodeltermlist& list, long double f, bool fitForm) {
+    return CircuitForm(list.Equation(), list).Evaluate(list.AllValues(), f, fitForm);
+}
