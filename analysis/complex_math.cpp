@@ -33,12 +33,6 @@ long double IntegralPower(long double base, std::int64_t e) {
 
 }  // namespace
 
-TComplex CZero() { return {0.0L, 0.0L}; }
-
-TComplex CConj(TComplex z) { return {z.Re, -z.Im}; }
-
-long double CAbs(TComplex z) { return std::sqrt(CheckedValue(z.Re * z.Re + z.Im * z.Im)); }
-
 TComplex CRecip(TComplex z) {
     const long double d = CheckedValue(z.Re * z.Re + z.Im * z.Im);
     if (d == 0.0L) return CZero();
@@ -61,21 +55,6 @@ long double CArg(TComplex z) {
     if (z.Im > 0.0L) return kPi - a;
     if (z.Im < 0.0L) return a - kPi;
     return kPi;
-}
-
-TComplex CAdd(TComplex a, TComplex b) {
-    return {CheckedValue(a.Re + b.Re), CheckedValue(a.Im + b.Im)};
-}
-
-TComplex CMul(TComplex a, TComplex b) {
-    return {CheckedValue(a.Re * b.Re - a.Im * b.Im), CheckedValue(a.Im * b.Re + a.Re * b.Im)};
-}
-
-TComplex CDiv(TComplex a, TComplex b) {
-    const long double modulus = CAbs(b);
-    const long double d = CheckedValue(modulus * modulus);
-    const TComplex n = CMul(a, CConj(b));
-    return {CheckedDivide(n.Re, d), CheckedDivide(n.Im, d)};
 }
 
 TComplex CPower(TComplex z, long double p) {
@@ -120,7 +99,7 @@ long double RealPower(long double base, long double exponent) {
 TComplex ZResistor(long double r) { return {r, 0.0L}; }
 
 TComplex ZCapacitor(long double f, long double c) {
-    return {0.0L, -CheckedDivide(1.0L, CheckedValue(Omega(f) * c))};
+    return {0.0L, -complex_math_detail::Divide(1.0L, CheckedValue(Omega(f) * c))};
 }
 
 TComplex ZInductor(long double f, long double l) { return {0.0L, CheckedValue(Omega(f) * l)}; }

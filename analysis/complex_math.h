@@ -1,5 +1,10 @@
 #pragma once
 
+#include <cmath>
+#include <limits>
+
+#include "analysis/checked_math.h"
+
 // Complex numbers of the equivalent-circuit code and the impedance of every circuit element.
 // Everything computes in extended precision and checks its arithmetic: a zero divisor, the
 // root or logarithm of a negative number and an overflow raise the EMathError kinds of
@@ -11,18 +16,51 @@ struct TComplex {
     long double Im = 0.0L;
 };
 
-TComplex CZero();
-TComplex CConj(TComplex z);
-long double CAbs(TComplex z);
+// The fit evaluates a circuit some hundred thousand times, so the operations it combines
+// elements with are inline, and their checks take one comparison on the way that does not fail.
+namespace complex_math_detail {
+
+inline long double Finite(long double x) {
+    return std::fabs(x) <= std::numeric_limits<long double>::max() ? x : CheckedValue(x);
+}
+
+inline long double Divide(long double dividend, long double divisor) {
+    if (divisor != 0.0L) {
+        const long double q = dividend / divisor;
+        if (std::fabs(q) <= std::numeric_limits<long double>::max()) return q;
+    }
+    return CheckedDivide(dividend, divisor);
+}
+
+}  // namespace complex_math_detail
+
+inline TComplex CZero() { return {0.0L, 0.0L}; }
+inline TComplex CConj(TComplex z) { return {z.Re, -z.Im}; }
+inline long double CAbs(TComplex z) {
+    return std::sqrt(complex_math_detail::Finite(z.Re * z.Re + z.Im * z.Im));
+}
 // 1/z; 0 + j0 for z = 0 (no error).
 TComplex CRecip(TComplex z);
 // Angle of z in radians, -pi < angle <= pi: pi on the negative real axis, +-pi/2 on the
 // imaginary axis by the sign of y, 0 for z = 0.
 long double CArg(TComplex z);
-TComplex CAdd(TComplex a, TComplex b);
-TComplex CMul(TComplex a, TComplex b);
-// a * conj(b) / |b|^2; b = 0 raises InvalidOperationError or DivisionByZeroError.
-TComplex CDiv(TComplex a, TComplex b);
+inline TComplex CAdd(TComplex a, TComplex b) {
+    using complex_math_detail::Finite;
+    return {Finite(a.Re + b.Re), Finite(a.Im + b.Im)};
+}
+inline TComplex CMul(TComplex a, TComplex b) {
+    using complex_math_detail::Finite;
+    return {Finite(a.Re * b.Re - a.Im * b.Im), Finite(a.Im * b.Re + a.Re * b.Im)};
+}
+// a * conj(b) / |b|^2 with |b| from CAbs; b = 0 raises InvalidOperationError or
+// DivisionByZeroError.
+inline TComplex CDiv(TComplex a, TComplex b) {
+    using complex_math_detail::Divide;
+    const long double modulus = CAbs(b);
+    const long double d = complex_math_detail::Finite(modulus * modulus);
+    const TComplex n = CMul(a, CConj(b));
+    return {Divide(n.Re, d), Divide(n.Im, d)};
+}
 // |z|^p (cos(p t) + j sin(p t)), t = CArg(z), with the real power of RealPower.
 TComplex CPower(TComplex z, long double p);
 TComplex CSqrt(TComplex z);

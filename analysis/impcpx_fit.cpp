@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <exception>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -137,21 +138,19 @@ private:
     // parameter list keeps a after this, as the runaway check reads it.
     void EvaluateRow(std::int32_t r, long double f, const TLMVector& a) {
         if (r == cachedRow_ && a == cachedA_) return;
-        for (std::int32_t k = 1; k <= n_; ++k)
-            values_[static_cast<std::size_t>(k - 1)] = static_cast<double>(a[k]);
         cachedRow_ = 0;
-        z0_ = form_.Evaluate(values_, f, true);
+        std::array<double, kMaxFitParameters> trialValues{};
         for (std::int32_t k = 1; k <= n_; ++k) {
             const long double p = a[k];
             const long double trial = p == 0.0L ? kStepAtZero : p * kRelativeStep;
-            long double d = trial - p;
-            double& slot = values_[static_cast<std::size_t>(k - 1)];
-            slot = static_cast<double>(trial);
-            zk_[k] = form_.Evaluate(values_, f, true);
-            slot = static_cast<double>(p);
-            if (std::fabs(d) < kSmallestStep) d = kSmallestStep;
-            dk_[k] = d;
+            const long double d = trial - p;
+            dk_[k] = std::fabs(d) < kSmallestStep ? kSmallestStep : d;
+            values_[static_cast<std::size_t>(k - 1)] = static_cast<double>(p);
+            trialValues[static_cast<std::size_t>(k - 1)] = static_cast<double>(trial);
         }
+        form_.EvaluateWithTrials(
+            values_, std::span(trialValues).first(static_cast<std::size_t>(n_)), f, true, z0_,
+            std::span(zk_.elements).first(static_cast<std::size_t>(n_)), workspace_);
         if (mode_ == 0) {
             cachedRow_ = r;
             cachedA_ = a;
@@ -159,6 +158,7 @@ private:
     }
 
     CircuitForm form_;
+    CircuitForm::Workspace workspace_;
     Tmodeltermlist::ValueArray values_;
     std::int32_t n_;
     const TZtextendedList& data_;

@@ -109,12 +109,45 @@ bool& Tmodeltermlist::Fixed(std::int32_t i) { return fixed_[Slot(i)]; }
 bool Tmodeltermlist::Fixed(std::int32_t i) const { return fixed_[Slot(i)]; }
 
 CircuitForm::CircuitForm(std::string_view equation, const Tmodeltermlist& names) {
-    root_ = Compile(equation, names);
+    Compile(equation, names);
 }
 
 TComplex CircuitForm::Evaluate(const Tmodeltermlist::ValueArray& values, long double f,
                                bool fitForm) const {
-    return EvaluateNode(root_, values, f, fitForm);
+    std::vector<TComplex> computed(nodes_.size());
+    for (std::size_t i = 0; i < nodes_.size(); ++i)
+        computed[i] = ComputeNode(nodes_[i], computed, values, f, fitForm);
+    return computed.back();
+}
+
+void CircuitForm::EvaluateWithTrials(Tmodeltermlist::ValueArray& values,
+                                     std::span<const double> trialValues, long double f,
+                                     bool fitForm, TComplex& base, std::span<TComplex> trials,
+                                     Workspace& workspace) const {
+    std::vector<TComplex>& computed = workspace.base;
+    computed.resize(nodes_.size());
+    for (std::size_t i = 0; i < nodes_.size(); ++i)
+        computed[i] = ComputeNode(nodes_[i], computed, values, f, fitForm);
+    base = computed.back();
+    // Parts that do not depend on the entry keep their values, which were computed without
+    // an error, so a trial raises what a whole evaluation would raise.
+    for (std::size_t k = 0; k < trialValues.size(); ++k) {
+        workspace.trial = computed;
+        const double kept = values[k];
+        values[k] = trialValues[k];
+        const std::uint32_t bit = std::uint32_t{1} << k;
+        try {
+            for (std::size_t i = 0; i < nodes_.size(); ++i)
+                if (nodes_[i].depends & bit)
+                    workspace.trial[i] =
+                        ComputeNode(nodes_[i], workspace.trial, values, f, fitForm);
+        } catch (...) {
+            values[k] = kept;
+            throw;
+        }
+        values[k] = kept;
+        trials[k] = workspace.trial.back();
+    }
 }
 
 // Positions below are 1-based, as in the rules of the language.
@@ -159,6 +192,8 @@ std::int32_t CircuitForm::CompileElement(std::string_view text, const Tmodelterm
         known = known && node.companion >= 0;
     }
     if (!known) return Fail(Failure::Range, {});
+    node.depends = std::uint32_t{1} << node.value;
+    if (node.companion >= 0) node.depends |= std::uint32_t{1} << node.companion;
     return AddNode(std::move(node));
 }
 
@@ -167,6 +202,8 @@ std::int32_t CircuitForm::Combine(std::string_view text, std::size_t position,
     Node node;
     node.left = Compile(text.substr(0, position - 1), names);
     node.right = Compile(text.substr(position), names);
+    node.depends = nodes_[static_cast<std::size_t>(node.left)].depends |
+                   nodes_[static_cast<std::size_t>(node.right)].depends;
     switch (text[position - 1]) {
         case '+':
             node.kind = NodeKind::Series;
@@ -194,9 +231,9 @@ std::int32_t CircuitForm::Fail(Failure failure, std::string message) {
     return AddNode(std::move(node));
 }
 
-TComplex CircuitForm::EvaluateNode(std::int32_t index, const Tmodeltermlist::ValueArray& values,
-                                   long double f, bool fitForm) const {
-    const Node& node = nodes_[static_cast<std::size_t>(index)];
+TComplex CircuitForm::ComputeNode(const Node& node, const std::vector<TComplex>& computed,
+                                  const Tmodeltermlist::ValueArray& values, long double f,
+                                  bool fitForm) const {
     switch (node.kind) {
         case NodeKind::Element: {
             const long double v = values[static_cast<std::size_t>(node.value)];
@@ -221,18 +258,15 @@ TComplex CircuitForm::EvaluateNode(std::int32_t index, const Tmodeltermlist::Val
                     return ZGerischer(f, c, v);
             }
         }
-        case NodeKind::Series: {
-            const TComplex a = EvaluateNode(node.left, values, f, fitForm);
-            return CAdd(a, EvaluateNode(node.right, values, f, fitForm));
-        }
+        case NodeKind::Series:
+            return CAdd(computed[static_cast<std::size_t>(node.left)],
+                        computed[static_cast<std::size_t>(node.right)]);
         case NodeKind::Parallel: {
-            const TComplex a = EvaluateNode(node.left, values, f, fitForm);
-            const TComplex b = EvaluateNode(node.right, values, f, fitForm);
+            const TComplex a = computed[static_cast<std::size_t>(node.left)];
+            const TComplex b = computed[static_cast<std::size_t>(node.right)];
             return CDiv(CMul(a, b), CAdd(a, b));
         }
         case NodeKind::BadOperator:
-            EvaluateNode(node.left, values, f, fitForm);
-            EvaluateNode(node.right, values, f, fitForm);
             throw EparserError(node.message);
         case NodeKind::Fail:
             break;

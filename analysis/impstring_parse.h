@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -78,15 +80,29 @@ private:
 // raises only when the evaluation reaches it.
 class CircuitForm {
 public:
+    // Impedances of the parts of the circuit; one per caller of EvaluateWithTrials.
+    struct Workspace {
+        std::vector<TComplex> base;
+        std::vector<TComplex> trial;
+    };
+
     CircuitForm(std::string_view equation, const Tmodeltermlist& names);
 
     // Impedance in ohm at frequency f (hertz) from values by entry of the names' list. In the
     // fit form the value p of a Q's exponent stands for 1 / (|p| + 1).
     TComplex Evaluate(const Tmodeltermlist::ValueArray& values, long double f, bool fitForm) const;
+    // Evaluate at `values` into `base`, then for each entry k < trialValues.size() with
+    // values[k] replaced by trialValues[k] into trials[k]. A trial recomputes only the parts
+    // that depend on entry k; it gives what Evaluate gives. values is restored before return.
+    void EvaluateWithTrials(Tmodeltermlist::ValueArray& values, std::span<const double> trialValues,
+                            long double f, bool fitForm, TComplex& base, std::span<TComplex> trials,
+                            Workspace& workspace) const;
 
 private:
     enum class NodeKind : std::uint8_t { Element, Series, Parallel, BadOperator, Fail };
     enum class Failure : std::uint8_t { Parser, Range };
+    // Nodes are stored children first, left before right, so computing them in order is the
+    // evaluation order of the text.
     struct Node {
         NodeKind kind = NodeKind::Fail;
         char letter = 0;              // Element
@@ -94,6 +110,7 @@ private:
         std::int32_t companion = -1;  // Element: entry of N, t, o or g
         std::int32_t left = -1;       // Series, Parallel, BadOperator
         std::int32_t right = -1;
+        std::uint32_t depends = 0;          // bit k: the node depends on entry k
         Failure failure = Failure::Parser;  // Fail
         std::string message;                // Fail, BadOperator
     };
@@ -103,11 +120,11 @@ private:
     std::int32_t Combine(std::string_view text, std::size_t position, const Tmodeltermlist& names);
     std::int32_t AddNode(Node node);
     std::int32_t Fail(Failure failure, std::string message);
-    TComplex EvaluateNode(std::int32_t index, const Tmodeltermlist::ValueArray& values,
-                          long double f, bool fitForm) const;
+    TComplex ComputeNode(const Node& node, const std::vector<TComplex>& computed,
+                         const Tmodeltermlist::ValueArray& values, long double f,
+                         bool fitForm) const;
 
     std::vector<Node> nodes_;
-    std::int32_t root_ = -1;
 };
 
 // Impedance of the list's equation at frequency f (hertz) from the list's values; see

@@ -1,5 +1,6 @@
 #include "analysis/lbm_fit.h"
 
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -113,15 +114,21 @@ void Tlbmarfit::Curvature(const TLMVector& a, TLMMatrix& alpha, TLMVector& beta,
     chisq = 0.0L;
     long double sigma = 1.0L;
     TLMVector dyda{};
+    // The innermost loops run for every point of every pass; the free list and mfit_ were
+    // checked against the 12 slots in Init, so they index the element arrays directly.
+    std::array<long double, kMaxFitParameters> freeSlope{};
     for (std::int32_t i = 1; i <= ndata_; ++i) {
         if (i > kMaxPointNumber) throw platform::RangeError();
         long double residual = 0.0L;
         model_(static_cast<std::uint16_t>(i), a, dyda, residual, sigma);
         const long double s2 = CheckedDivide(1.0L, sigma * sigma);
-        for (std::int32_t j = 1; j <= mfit_; ++j) {
-            const long double w = dyda[free_[j]] * s2;
-            for (std::int32_t k = 1; k <= j; ++k) alpha[j][k] += w * dyda[free_[k]];
-            beta[j] += residual * w;
+        for (std::int32_t j = 0; j < mfit_; ++j)
+            freeSlope[j] = dyda.elements[static_cast<std::size_t>(free_.elements[j] - 1)];
+        for (std::int32_t j = 0; j < mfit_; ++j) {
+            const long double w = freeSlope[j] * s2;
+            TLMVector& row = alpha.elements[static_cast<std::size_t>(j)];
+            for (std::int32_t k = 0; k <= j; ++k) row.elements[k] += w * freeSlope[k];
+            beta.elements[j] += residual * w;
         }
         chisq += residual * residual * s2;
     }
