@@ -9,25 +9,63 @@
 #include "parameters/g_database.h"
 #include "parameters/g_parametersets.h"
 #include "platform/errors.h"
+#include "tests/analysis/impedance_test_support.h"
 #include "tests/parameters/parameter_test_support.h"
 
 namespace {
 
+using analysis_test::ModelNames;
 using testing::ElementsAreArray;
 using testing::StrEq;
 using testing::Throws;
 using testing::ThrowsMessage;
 
-std::vector<std::string> Names(const TimpFitdata& fit) {
-    std::vector<std::string> names;
-    for (std::int32_t i = 0; i < fit.Count(); ++i) names.push_back(fit.Model.Strings(i));
-    return names;
+// Decimals of at most 15 digits, which the set's text keeps exactly.
+constexpr double kValues[] = {12.5, 480, 30, 3.5e-7, 0.82};
+constexpr double kErrors[] = {0.125, 4.8, 0.3, 3.5e-9, 0.0082};
+
+// A fit whose every field differs from the defaults.
+TimpFitdata StoredFit() {
+    TimpFitdata fit;
+    fit.SetEquation("R1+R2*Q1+W1");
+    for (std::int32_t i = 1; i <= fit.Count(); ++i) {
+        fit.SetValue(i, kValues[i - 1]);
+        fit.SetError(i, kErrors[i - 1]);
+    }
+    fit.Model.Fixed(1) = true;
+    fit.Chisquare = 0.0125;  // kept as the double the set stores
+    fit.Maxchisquare = 0.05;
+    fit.Success = true;
+    fit.Available = true;
+    fit.StatusText = "succesful_fit";
+    fit.Iterations = 23;
+    fit.FitStart = 2;
+    fit.FitEnd = 58;
+    return fit;
+}
+
+// Every field but Available and the status, which a stored set does not give back.
+void ExpectSameFit(const TimpFitdata& actual, const TimpFitdata& expected) {
+    EXPECT_EQ(actual.Equation(), expected.Equation());
+    EXPECT_THAT(ModelNames(actual.Model), ElementsAreArray(ModelNames(expected.Model)));
+    for (std::int32_t i = 1; i <= expected.Count(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(actual.GetValue(i), expected.GetValue(i));
+        EXPECT_EQ(actual.Model.Errors(i - 1), expected.Model.Errors(i - 1));
+        EXPECT_EQ(actual.GetFixed(i), expected.GetFixed(i));
+    }
+    EXPECT_EQ(actual.Chisquare, expected.Chisquare);
+    EXPECT_EQ(actual.Maxchisquare, expected.Maxchisquare);
+    EXPECT_EQ(actual.Success, expected.Success);
+    EXPECT_EQ(actual.Iterations, expected.Iterations);
+    EXPECT_EQ(actual.FitStart, expected.FitStart);
+    EXPECT_EQ(actual.FitEnd, expected.FitEnd);
 }
 
 TEST(TimpFitdata, ANewSetHoldsTheDefaultCircuit) {
     const TimpFitdata fit;
     EXPECT_EQ(fit.Equation(), "R1+R2*C1");
-    EXPECT_THAT(Names(fit), ElementsAreArray({"R1", "R2", "C1"}));
+    EXPECT_THAT(ModelNames(fit.Model), ElementsAreArray({"R1", "R2", "C1"}));
     EXPECT_EQ(fit.GetValue(1), 100.0);
     EXPECT_EQ(fit.GetValue(2), 100.0);
     EXPECT_EQ(fit.GetValue(3), 1e-6);
@@ -50,8 +88,8 @@ TEST(TimpFitdata, SetEquationGivesEveryParameterTheDefaultOfItsLetter) {
     fit.Model.Errors(0) = 5;
     fit.Model.Fixed(0) = true;
     fit.SetEquation("R1+C1+L1+W1+Q1+T1+O1+G1");
-    EXPECT_THAT(Names(fit), ElementsAreArray({"R1", "C1", "L1", "W1", "Q1", "N1", "T1", "t1", "O1",
-                                              "o1", "G1", "g1"}));
+    EXPECT_THAT(ModelNames(fit.Model), ElementsAreArray({"R1", "C1", "L1", "W1", "Q1", "N1", "T1",
+                                                         "t1", "O1", "o1", "G1", "g1"}));
     const double defaults[] = {100, 1e-6, 0.001, 1e-6, 1e-6, 1, 1, 1, 1, 1, 1, 1};
     for (std::int32_t i = 1; i <= fit.Count(); ++i) {
         SCOPED_TRACE(fit.Model.Strings(i - 1));
@@ -81,33 +119,13 @@ TEST(TimpFitdata, IndexesOutsideTheParametersAreRangeErrors) {
 }
 
 TEST(TimpFitdata, AssignCopiesEveryField) {
-    TimpFitdata source;
-    source.SetEquation("R1+Q1");
-    source.SetValue(2, 3e-5);
-    source.SetError(3, 0.01);
-    source.Model.Fixed(0) = true;
-    source.Chisquare = 0.25;
-    source.Maxchisquare = 0.5;
-    source.Success = true;
-    source.Available = true;
-    source.StatusText = "succesful_fit";
-    source.Iterations = 17;
-    source.FitStart = 3;
-    source.FitEnd = 40;
+    const TimpFitdata source = StoredFit();
     TimpFitdata copy;
+    copy.SetEquation("L1");
     copy.Assign(source);
-    EXPECT_THAT(Names(copy), ElementsAreArray({"R1", "Q1", "N1"}));
-    EXPECT_EQ(copy.GetValue(2), 3e-5);
-    EXPECT_EQ(copy.Model.Errors(2), 0.01);
-    EXPECT_TRUE(copy.GetFixed(1));
-    EXPECT_EQ(copy.Chisquare, 0.25L);
-    EXPECT_EQ(copy.Maxchisquare, 0.5L);
-    EXPECT_TRUE(copy.Success);
+    ExpectSameFit(copy, source);
     EXPECT_TRUE(copy.Available);
     EXPECT_EQ(copy.StatusText, "succesful_fit");
-    EXPECT_EQ(copy.Iterations, 17);
-    EXPECT_EQ(copy.FitStart, 3);
-    EXPECT_EQ(copy.FitEnd, 40);
 }
 
 TEST(FormatFitValue, SevenSignificantDigitsInExponentForm) {
@@ -126,30 +144,6 @@ TEST(FormatFitValue, SevenSignificantDigitsInExponentForm) {
 class FitDataSets : public parameter_test::ProgramStateTest {
 protected:
     void SetUp() override { InstallParameterSetFactories(ProgramParameterFramework()); }
-
-    // Decimals of at most 15 digits, which the set's text keeps exactly.
-    static constexpr double kValues[] = {12.5, 480, 30, 3.5e-7, 0.82};
-    static constexpr double kErrors[] = {0.125, 4.8, 0.3, 3.5e-9, 0.0082};
-
-    // A fit whose every field differs from the defaults.
-    static TimpFitdata StoredFit() {
-        TimpFitdata fit;
-        fit.SetEquation("R1+R2*Q1+W1");
-        for (std::int32_t i = 1; i <= fit.Count(); ++i) {
-            fit.SetValue(i, kValues[i - 1]);
-            fit.SetError(i, kErrors[i - 1]);
-        }
-        fit.Model.Fixed(1) = true;
-        fit.Chisquare = 0.0125;  // kept as the double the set stores
-        fit.Maxchisquare = 0.05;
-        fit.Success = true;
-        fit.Available = true;
-        fit.StatusText = "succesful_fit";
-        fit.Iterations = 23;
-        fit.FitStart = 2;
-        fit.FitEnd = 58;
-        return fit;
-    }
 };
 
 TEST_F(FitDataSets, WriteStoresEveryKeyAndAUnitByLetter) {
@@ -192,21 +186,7 @@ TEST_F(FitDataSets, AStoredFitReadsBackThroughTheSetTextButNotAvailableOrStatus)
 
     TimpFitdata fit;
     fit.ReadFromSet(loaded);
-    const TimpFitdata expected = StoredFit();
-    EXPECT_EQ(fit.Equation(), expected.Equation());
-    EXPECT_THAT(Names(fit), ElementsAreArray(Names(expected)));
-    for (std::int32_t i = 1; i <= expected.Count(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(fit.GetValue(i), expected.GetValue(i));
-        EXPECT_EQ(fit.Model.Errors(i - 1), expected.Model.Errors(i - 1));
-        EXPECT_EQ(fit.GetFixed(i), expected.GetFixed(i));
-    }
-    EXPECT_EQ(fit.Chisquare, 0.0125);
-    EXPECT_EQ(fit.Maxchisquare, 0.05);
-    EXPECT_TRUE(fit.Success);
-    EXPECT_EQ(fit.Iterations, 23);
-    EXPECT_EQ(fit.FitStart, 2);
-    EXPECT_EQ(fit.FitEnd, 58);
+    ExpectSameFit(fit, StoredFit());
     EXPECT_FALSE(fit.Available);
     EXPECT_EQ(fit.StatusText, "not_fitted");
 }
@@ -220,7 +200,7 @@ TEST_F(FitDataSets, ReadTakesTheStoredNamesAndARangeBelowOneAsWhole) {
     TimpFitdata fit;
     fit.ReadFromSet(set);
     EXPECT_EQ(fit.Equation(), "R1+C1");
-    EXPECT_THAT(Names(fit), ElementsAreArray({"R1", "R2", "W1", "Q1", "N1"}));
+    EXPECT_THAT(ModelNames(fit.Model), ElementsAreArray({"R1", "R2", "W1", "Q1", "N1"}));
     EXPECT_EQ(fit.FitStart, 0);
     EXPECT_EQ(fit.FitEnd, 0);
 }

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "analysis/impstring_parse.h"
 #include "graph/z_lists.h"
 #include "tests/analysis/data/fit_reference.h"
 
@@ -16,6 +20,13 @@ inline std::unique_ptr<TZtextendedList> MakeImpedanceTable(const fit_reference::
         table->AddRow(row);
     }
     return table;
+}
+
+// The parameter names of a list in entry order.
+inline std::vector<std::string> ModelNames(const Tmodeltermlist& list) {
+    std::vector<std::string> names;
+    for (std::int32_t i = 0; i < list.Count(); ++i) names.push_back(list.Strings(i));
+    return names;
 }
 
 }  // namespace analysis_test

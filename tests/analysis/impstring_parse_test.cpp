@@ -10,19 +10,15 @@
 #include "analysis/checked_math.h"
 #include "platform/errors.h"
 #include "tests/analysis/data/fit_reference.h"
+#include "tests/analysis/impedance_test_support.h"
 
 namespace {
 
+using analysis_test::ModelNames;
 using testing::ElementsAreArray;
 using testing::StrEq;
 using testing::Throws;
 using testing::ThrowsMessage;
-
-std::vector<std::string> Names(const Tmodeltermlist& list) {
-    std::vector<std::string> names;
-    for (std::int32_t i = 0; i < list.Count(); ++i) names.push_back(list.Strings(i));
-    return names;
-}
 
 Tmodeltermlist Parsed(const std::string& equation) {
     Tmodeltermlist list;
@@ -50,7 +46,7 @@ TEST(Modeltermlist, ParseListsNamesByKindInOrderOfAppearance) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.equation);
         const Tmodeltermlist list = Parsed(c.equation);
-        EXPECT_THAT(Names(list), ElementsAreArray(c.names));
+        EXPECT_THAT(ModelNames(list), ElementsAreArray(c.names));
         EXPECT_EQ(list.Equation(), c.equation);
     }
 }
@@ -68,7 +64,7 @@ TEST(Modeltermlist, ParseKeepsValuesAndAssignCopiesThemByEntry) {
     Tmodeltermlist copy = Parsed("Q1");
     copy.Values(5) = 99.0;
     copy.Assign(source);
-    EXPECT_THAT(Names(copy), ElementsAreArray({"R1", "C1"}));
+    EXPECT_THAT(ModelNames(copy), ElementsAreArray({"R1", "C1"}));
     EXPECT_EQ(copy.Equation(), "R1+C1");
     EXPECT_EQ(copy.Values(0), 10.0);
     EXPECT_EQ(copy.Values(1), 20.0);
@@ -83,7 +79,7 @@ TEST(Modeltermlist, ThirtyThreeNamesFailAndLeaveTheListAsItWas) {
     Tmodeltermlist list = Parsed("R1+Q1");
     EXPECT_THAT([&] { list.Parse(equation); }, Throws<platform::RangeError>());
     EXPECT_EQ(list.Equation(), "R1+Q1");
-    EXPECT_THAT(Names(list), ElementsAreArray({"R1", "Q1", "N1"}));
+    EXPECT_THAT(ModelNames(list), ElementsAreArray({"R1", "Q1", "N1"}));
 
     equation.resize(equation.size() - 3);  // 32 names fit
     list.Parse(equation);
@@ -189,7 +185,7 @@ TEST(CircuitForm, TrialsGiveWhatAWholeEvaluationGives) {
     // R1 appears twice, so its trial must reach both places; the second entry named R1 is
     // never looked up.
     Tmodeltermlist list = Parsed("R1+R1*Q1+(R2+W1)*C1");
-    ASSERT_THAT(Names(list), ElementsAreArray({"R1", "R1", "R2", "C1", "W1", "Q1", "N1"}));
+    ASSERT_THAT(ModelNames(list), ElementsAreArray({"R1", "R1", "R2", "C1", "W1", "Q1", "N1"}));
     const std::array<double, 7> values = {50, 50, 30, 8e-6, 12, 2e-5, 0.25};
     for (std::size_t i = 0; i < values.size(); ++i)
         list.Values(static_cast<std::int32_t>(i)) = values[i];
