@@ -322,7 +322,7 @@ START_CASES = [
     ("RQ", lambda f: 100 + z_element("Q", f, 1e-5, 0.8), [100.0, 1e-5, 0.8]),
     ("(RQ)", lambda f: par(100, z_element("Q", f, 1e-5, 0.8)), None),
     ("R(RC)", lambda f: 50 + par(200, z_element("C", f, 2e-6)), [50.0, 200.0, 2e-6]),
-    ("R(RQ)", lambda f: 20 + par(500, z_element("Q", f, 4e-7, 0.85)), None),
+    ("R(RQ)", lambda f: 20 + par(500, z_element("Q", f, 1e-5, 0.9)), None),
 ]
 
 # ---- output ------------------------------------------------------------------------------
