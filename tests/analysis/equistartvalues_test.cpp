@@ -32,6 +32,14 @@ const fit_reference::StartCase& StartCase(const std::string& code) {
     throw std::invalid_argument(code);
 }
 
+// The estimates of a reference case's data; a code that is not estimated fails the test.
+Tfindstartvalues::Estimates Estimated(const fit_reference::StartCase& start,
+                                      const TZtextendedList& data) {
+    Tfindstartvalues::Estimates values = Untouched();
+    EXPECT_TRUE(FindStartValues().Estimate(start.code, data, values)) << start.code;
+    return values;
+}
+
 TEST(Tfindstartvalues, ClassifiesEveryCodeOfTheTableAndNothingElse) {
     struct Case {
         const char* code;
@@ -89,39 +97,32 @@ TEST(Tfindstartvalues, IdealDataOfTheSimpleCircuitsGiveTheirValues) {
     struct Case {
         const char* code;
         long double tolerance;  // relative
+        int negativeQ;          // output that must be negative, -1 for none
     };
     const Case cases[] = {
-        {"RC", 1e-9L},
-        {"(RC)", 1e-9L},
-        {"RQ", 1e-9L},
+        {"RC", 1e-9L, -1},
+        {"(RC)", 1e-9L, -1},
+        {"RQ", 1e-9L, -1},
         // The series resistance is the real part at the highest frequency, as given.
-        {"R(RC)", 0.1L},
-        // The formulas themselves, computed apart in double; their subtractions cost digits.
-        {"(RQ)", 1e-9L},
-        {"R(RQ)", 1e-9L},
+        {"R(RC)", 0.1L, -1},
+        // The formulas themselves, computed apart in double; Q comes out negative for
+        // capacitive data.
+        {"(RQ)", 1e-9L, 1},
+        {"R(RQ)", 1e-9L, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         const fit_reference::StartCase& start = StartCase(c.code);
         const auto data = MakeImpedanceTable(start.points, start.count);
-        Tfindstartvalues::Estimates values = Untouched();
-        ASSERT_TRUE(FindStartValues().Estimate(c.code, *data, values));
+        const Tfindstartvalues::Estimates values = Estimated(start, *data);
         for (int k = 0; k < start.outputs; ++k) {
             SCOPED_TRACE(k);
             EXPECT_NEAR(values[k], start.expected[k], c.tolerance * std::fabs(start.expected[k]));
         }
         EXPECT_EQ(values[start.outputs], kUntouched);
-    }
-}
-
-TEST(Tfindstartvalues, CapacitiveDataGiveANegativeQInTheParallelKinds) {
-    for (const char* code : {"(RQ)", "R(RQ)"}) {
-        SCOPED_TRACE(code);
-        const fit_reference::StartCase& start = StartCase(code);
-        const auto data = MakeImpedanceTable(start.points, start.count);
-        Tfindstartvalues::Estimates values = Untouched();
-        ASSERT_TRUE(FindStartValues().Estimate(code, *data, values));
-        EXPECT_LT(values[start.outputs - 2], 0.0L);
+        if (c.negativeQ >= 0) {
+            EXPECT_LT(values[c.negativeQ], 0.0L);
+        }
     }
 }
 
@@ -136,8 +137,7 @@ TEST(Tfindstartvalues, AFitFromTheEstimatesConverges) {
         SCOPED_TRACE(c.code);
         const fit_reference::StartCase& start = StartCase(c.code);
         const auto data = MakeImpedanceTable(start.points, start.count);
-        Tfindstartvalues::Estimates values = Untouched();
-        ASSERT_TRUE(FindStartValues().Estimate(c.code, *data, values));
+        const Tfindstartvalues::Estimates values = Estimated(start, *data);
         TimpFitdata fit;
         fit.SetEquation(c.equation);
         ASSERT_EQ(fit.Count(), start.outputs);
