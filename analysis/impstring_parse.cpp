@@ -130,23 +130,26 @@ void CircuitForm::EvaluateWithTrials(Tmodeltermlist::ValueArray& values,
         computed[i] = ComputeNode(nodes_[i], computed, values, f, fitForm);
     base = computed.back();
     // Parts that do not depend on the entry keep their values, which were computed without
-    // an error, so a trial raises what a whole evaluation would raise.
+    // an error, so a trial raises what a whole evaluation would raise. After each trial the
+    // parts it changed go back to their base values.
+    std::vector<TComplex>& trial = workspace.trial;
+    trial = computed;
     for (std::size_t k = 0; k < trialValues.size(); ++k) {
-        workspace.trial = computed;
         const double kept = values[k];
         values[k] = trialValues[k];
         const std::uint32_t bit = std::uint32_t{1} << k;
         try {
             for (std::size_t i = 0; i < nodes_.size(); ++i)
                 if (nodes_[i].depends & bit)
-                    workspace.trial[i] =
-                        ComputeNode(nodes_[i], workspace.trial, values, f, fitForm);
+                    trial[i] = ComputeNode(nodes_[i], trial, values, f, fitForm);
         } catch (...) {
             values[k] = kept;
             throw;
         }
         values[k] = kept;
-        trials[k] = workspace.trial.back();
+        trials[k] = trial.back();
+        for (std::size_t i = 0; i < nodes_.size(); ++i)
+            if (nodes_[i].depends & bit) trial[i] = computed[i];
     }
 }
 
