@@ -113,6 +113,33 @@ TEST(Tlbmarfit, StepsWithoutProgressEndTheFitAfterTheLimitPlusOne) {
     }
 }
 
+TEST(Tlbmarfit, RejectedStepsCountEvenWhenGoodStepsComeBetween) {
+    // One point whose chi-square is scripted by pass: 100 at the start, then every odd trial
+    // 1000 (rejected) and every even trial lower by at least 1 (accepted, no count).
+    std::int32_t pass = 0;
+    const TLMModelProc scripted = [&](std::uint16_t, const TLMVector&, TLMVector& dyda,
+                                      long double& residual, long double& sigma) {
+        const long double chisq = pass == 0 ? 100.0L : pass % 2 == 1 ? 1000.0L : 100.0L - pass;
+        ++pass;
+        dyda[1] = 1;
+        residual = std::sqrt(chisq);
+        sigma = 1;
+    };
+    Tlbmarfit fitter;
+    TLMVector a{};
+    fitter.Init(1, 1, scripted, a, 0);
+    bool done = false;
+    std::int32_t iterations = 0;
+    std::int32_t steps = 0;
+    long double chisq = 0;
+    while (!done && steps < 100) {
+        fitter.Step(iterations, a, done, chisq);
+        ++steps;
+    }
+    EXPECT_EQ(steps, 17);               // 9 rejected, 8 accepted between them
+    EXPECT_NEAR(chisq, 84.0L, 1e-15L);  // the last accepted trial, squared back from its root
+}
+
 TEST(Tlbmarfit, InitRejectsMoreThanTwelveParameters) {
     Tlbmarfit fitter;
     TLMVector a{};
