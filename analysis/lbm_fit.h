@@ -44,8 +44,10 @@ public:
 
     // Prepares a fit of parameters 1..ma over points 1..ndata; bit i-1 of fixedMask holds
     // parameter i. Computes the first chi-square at a; a is not changed. Throws
-    // platform::RangeError for more than 12 parameters, InvalidOperationError when chi-square
-    // is not finite, and whatever the model throws.
+    // platform::RangeError for more than 12 parameters or more than 65535 points,
+    // DivisionByZeroError for a sigma of 0, InvalidOperationError when chi-square is not
+    // finite, and whatever the model throws. Step throws the same, and ELM_Error when its
+    // elimination meets a broken pivot mark.
     void Init(std::int32_t ma, std::int32_t ndata, TLMModelProc model, const TLMVector& a,
               std::uint32_t fixedMask);
     // One iteration on a, which takes the trial values when they lower chi-square. iterations
