@@ -110,6 +110,10 @@ bool Tmodeltermlist::Fixed(std::int32_t i) const { return fixed_[Slot(i)]; }
 
 CircuitForm::CircuitForm(std::string_view equation, const Tmodeltermlist& names) {
     Compile(equation, names);
+    for (std::size_t k = 0; k < dependents_.size(); ++k)
+        for (std::size_t i = 0; i < nodes_.size(); ++i)
+            if (nodes_[i].depends & (std::uint32_t{1} << k))
+                dependents_[k].push_back(static_cast<std::int32_t>(i));
 }
 
 TComplex CircuitForm::Evaluate(const Tmodeltermlist::ValueArray& values, long double f,
@@ -137,19 +141,19 @@ void CircuitForm::EvaluateWithTrials(Tmodeltermlist::ValueArray& values,
     for (std::size_t k = 0; k < trialValues.size(); ++k) {
         const double kept = values[k];
         values[k] = trialValues[k];
-        const std::uint32_t bit = std::uint32_t{1} << k;
         try {
-            for (std::size_t i = 0; i < nodes_.size(); ++i)
-                if (nodes_[i].depends & bit)
-                    trial[i] = ComputeNode(nodes_[i], trial, values, f, fitForm);
+            for (const std::int32_t i : dependents_[k]) {
+                const auto at = static_cast<std::size_t>(i);
+                trial[at] = ComputeNode(nodes_[at], trial, values, f, fitForm);
+            }
         } catch (...) {
             values[k] = kept;
             throw;
         }
         values[k] = kept;
         trials[k] = trial.back();
-        for (std::size_t i = 0; i < nodes_.size(); ++i)
-            if (nodes_[i].depends & bit) trial[i] = computed[i];
+        for (const std::int32_t i : dependents_[k])
+            trial[static_cast<std::size_t>(i)] = computed[static_cast<std::size_t>(i)];
     }
 }
 

@@ -125,6 +125,8 @@ private:
                          bool fitForm) const;
 
     std::vector<Node> nodes_;
+    // Per entry, in order, the nodes that depend on it.
+    std::array<std::vector<std::int32_t>, kMaxModelTerms> dependents_;
 };
 
 // Impedance of the list's equation at frequency f (hertz) from the list's values; see
