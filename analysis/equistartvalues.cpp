@@ -1,0 +1,187 @@
+#include "analysis/equistartvalues.h"
+
+#include <cmath>
+#include <cstddef>
+#include <numbers>
+
+#include "analysis/checked_math.h"
+#include "analysis/complex_math.h"
+#include "analysis/k_arithm.h"
+#include "graph/z_lists.h"
+#include "platform/ascii_text.h"
+
+namespace {
+
+constexpr long double kPi = std::numbers::pi_v<long double>;
+constexpr std::size_t kMinimumPoints = 3;
+
+// Codes in the order the table lists them, with their kind.
+constexpr struct {
+    const char* code;
+    std::int32_t kind;
+} kTopologies[] = {
+    {"RC", 0},       {"(RC)", 1},     {"RQ", 2},       {"(RQ)", 3},     {"R(RC)", 4},
+    {"R(RQ)", 5},    {"R([RW]C)", 6}, {"R([RW]Q)", 7}, {"CR", 0},       {"(CR)", 1},
+    {"QR", 2},       {"(QR)", 3},     {"R(CR)", 4},    {"R(QR)", 5},    {"R([WR]C)", 6},
+    {"R([WR]Q)", 7}, {"(RC)R", 4},    {"(RQ)R", 5},    {"([RW]C)R", 6}, {"([RW]Q)R", 7},
+    {"(CR)R", 4},    {"(QR)R", 5},    {"([WR]C)R", 6}, {"([WR]Q)R", 7}, {"R(C[RW])", 6},
+    {"R(Q[RW])", 7}, {"(C[RW])R", 6}, {"(Q[RW])R", 7},
+};
+
+// The data points as working arrays; w is the angular frequency.
+struct Points {
+    std::vector<long double> re;
+    std::vector<long double> im;
+    std::vector<long double> f;
+
+    std::size_t Count() const { return re.size(); }
+    long double W(std::size_t i) const { return 2 * kPi * f[i]; }
+    long double ModulusSquared(std::size_t i) const {
+        return CheckedValue(re[i] * re[i] + im[i] * im[i]);
+    }
+    // Real part of the admittance, and the negative of its imaginary part.
+    long double G(std::size_t i) const { return CheckedDivide(re[i], ModulusSquared(i)); }
+    long double B(std::size_t i) const { return CheckedDivide(im[i], ModulusSquared(i)); }
+
+    void SubtractSeries(long double r) {
+        for (long double& x : re) x -= r;
+    }
+    void RemoveParallel(long double r) {
+        const long double y = CheckedDivide(1.0L, r);
+        for (std::size_t i = 0; i < Count(); ++i) {
+            const long double g = G(i) - y;
+            const long double b = B(i);
+            const long double d = CheckedValue(g * g + b * b);
+            re[i] = CheckedDivide(g, d);
+            im[i] = CheckedDivide(b, d);
+        }
+    }
+    // The point of the highest (lowest) frequency; the search starts at the second point.
+    std::size_t HighestFrequency() const { return Extreme(true); }
+    std::size_t LowestFrequency() const { return Extreme(false); }
+
+private:
+    std::size_t Extreme(bool highest) const {
+        std::size_t best = 1;
+        for (std::size_t i = 0; i < Count(); ++i)
+            if (highest ? f[i] > f[best] : f[i] < f[best]) best = i;
+        return best;
+    }
+};
+
+// Mean of term(i) over the points first..last (0-based, inclusive).
+template <class Term>
+long double Mean(std::size_t first, std::size_t last, Term term) {
+    long double sum = 0.0L;
+    for (std::size_t i = first; i <= last; ++i) sum = CheckedValue(sum + term(i));
+    return CheckedDivide(sum, static_cast<long double>(last - first + 1));
+}
+
+LineCoefficients Line(const std::vector<long double>& x, const std::vector<long double>& y) {
+    return LinearRegression(static_cast<int>(x.size()), x, y);
+}
+
+// Q of (j w Q)^(-N) from the slope of the imaginary part against w^(-N).
+long double QFromPowerLine(const Points& p, long double n) {
+    std::vector<long double> x(p.Count());
+    for (std::size_t i = 0; i < p.Count(); ++i) x[i] = RealPower(p.W(i), -n);
+    const LineCoefficients line = Line(x, p.im);
+    return CheckedDivide(std::cos((1.0L - n) * kPi / 2), line.slope);
+}
+
+}  // namespace
+
+Tfindstartvalues::Tfindstartvalues() { FillTopologies(); }
+
+void Tfindstartvalues::FillTopologies() {
+    topologies_.clear();
+    for (const auto& row : kTopologies) topologies_.push_back({row.code, row.kind});
+}
+
+std::int32_t Tfindstartvalues::Classify(std::string_view code) const {
+    std::string stripped;
+    for (char c : code)
+        if (c < '0' || c > '9') stripped += c;
+    for (const Topology& topology : topologies_)
+        if (platform::SameTextIgnoringCase(topology.code, stripped)) return topology.kind;
+    return -1;
+}
+
+bool Tfindstartvalues::Estimate(std::string_view code, const TZtextendedList& data,
+                                Estimates& values) const {
+    const std::int32_t kind = Classify(code);
+    if (kind < 0 || kind > 5) return false;
+    Points p;
+    for (std::int32_t r = 1; r <= data.Count(); ++r) {
+        p.re.push_back(data.Get(1, r));
+        p.im.push_back(data.Get(2, r));
+        p.f.push_back(data.Get(3, r));
+    }
+    const std::size_t n = p.Count();
+    if (n < kMinimumPoints) return false;
+    const std::size_t last = n - 1;
+
+    Estimates out = values;
+    switch (kind) {
+        case 0:
+            out[0] = Mean(0, last, [&](std::size_t i) { return p.re[i]; });
+            out[1] = -Mean(1, last - 1,
+                           [&](std::size_t i) { return CheckedDivide(1.0L, p.W(i) * p.im[i]); });
+            break;
+        case 1:
+            out[0] = Mean(1, last - 1, [&](std::size_t i) { return CheckedDivide(1.0L, p.G(i)); });
+            out[1] = -Mean(0, last, [&](std::size_t i) { return CheckedDivide(p.B(i), p.W(i)); });
+            break;
+        case 2: {
+            const LineCoefficients line = Line(p.re, p.im);
+            const long double r = -CheckedDivide(line.intercept, line.slope);
+            p.SubtractSeries(r);
+            const long double nExp =
+                1.0L + (2.0L / kPi) * std::atan(CheckedDivide(1.0L, line.slope));
+            out[0] = r;
+            out[1] = Mean(0, last, [&](std::size_t i) {
+                return CheckedDivide(1.0L,
+                                     p.W(i) * RealPower(p.ModulusSquared(i), 1.0L / (2 * nExp)));
+            });
+            out[2] = nExp;
+            break;
+        }
+        case 3: {
+            const long double r = p.re[p.LowestFrequency()];
+            p.RemoveParallel(r);
+            const long double nExp = 1.0L + (2.0L / kPi) * Mean(0, last, [&](std::size_t i) {
+                                                return std::atan(CheckedDivide(p.re[i], p.im[i]));
+                                            });
+            out[0] = r;
+            out[1] = QFromPowerLine(p, nExp);
+            out[2] = nExp;
+            break;
+        }
+        default: {  // 4 and 5
+            const long double rs = p.re[p.HighestFrequency()];
+            p.SubtractSeries(rs);
+            const long double rp =
+                Mean(1, last - 1, [&](std::size_t i) { return CheckedDivide(1.0L, p.G(i)); });
+            out[0] = rs;
+            out[1] = rp;
+            if (kind == 4) {
+                out[2] =
+                    -Mean(0, last, [&](std::size_t i) { return CheckedDivide(p.B(i), p.W(i)); });
+                break;
+            }
+            p.RemoveParallel(rp);
+            const LineCoefficients line = Line(p.re, p.im);
+            const long double nExp =
+                1.0L - (2.0L / kPi) * std::atan(CheckedDivide(1.0L, line.slope));
+            out[2] = QFromPowerLine(p, nExp);
+            out[3] = nExp;
+        }
+    }
+    values = out;
+    return true;
+}
+
+Tfindstartvalues& FindStartValues() {
+    static Tfindstartvalues instance;
+    return instance;
+}

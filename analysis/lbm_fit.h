@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+#include "graph/one_based_array.h"
+
+// The program's Levenberg-Marquardt minimiser, used by the impedance fit, the corrosion model
+// fit and the solar-cell analysis.
+
+// A broken consistency check of the fitter: "error 1 in GAUSSJ", "error 3 in parameterlist",
+// "error 4 in parameterlist".
+class ELM_Error : public std::runtime_error {
+public:
+    explicit ELM_Error(const std::string& message) : std::runtime_error(message) {}
+};
+
+inline constexpr std::int32_t kMaxFitParameters = 12;
+
+// Parameter i (1-based, 1..12) is element [i]; an index outside raises platform::RangeError.
+using TLMVector = OneBasedArray<long double, kMaxFitParameters>;
+using TLMMatrix = OneBasedArray<TLMVector, kMaxFitParameters>;
+
+// The caller's model at one point: point number (1 to the point count), the parameters, and
+// out: the derivative of the model value by every free parameter, the residual (measured minus
+// model) and the standard deviation of the point. `sigma` holds 1.0 on the first point of each
+// pass over the data and otherwise what the previous call left there. The callable carries
+// whatever context the model needs; it may throw, and the exception passes to the caller of
+// Init, Step or Run.
+using TLMModelProc = std::function<void(std::uint16_t point, const TLMVector& a, TLMVector& dyda,
+                                        long double& residual, long double& sigma)>;
+
+// Minimises chi-square = sum over the points of (residual / sigma)^2 over up to 12 parameters.
+// Each step solves the damped normal equations by its own Gauss-Jordan elimination and keeps
+// the trial parameters only when chi-square falls. One instance serves one fit at a time and
+// may be reused: Init starts afresh. Fixed-size state, no allocation during a fit. GUI thread.
+class Tlbmarfit {
+public:
+    // A fit ends after this many steps (plus one) without progress: steps that are rejected
+    // or lower chi-square by less than 0.01. Callers may change it before Init.
+    std::int32_t NoProgressLimit = 8;
+
+    // Prepares a fit of parameters 1..ma over points 1..ndata; bit i-1 of fixedMask holds
+    // parameter i. Computes the first chi-square at a; a is not changed. Throws
+    // platform::RangeError for more than 12 parameters or more than 65535 points,
+    // DivisionByZeroError for a sigma of 0, InvalidOperationError when chi-square is not
+    // finite, and whatever the model throws. Step throws the same, and ELM_Error when its
+    // elimination meets a broken pivot mark.
+    void Init(std::int32_t ma, std::int32_t ndata, TLMModelProc model, const TLMVector& a,
+              std::uint32_t fixedMask);
+    // One iteration on a, which takes the trial values when they lower chi-square. iterations
+    // receives the iteration counter (2 on the first step after Init); done turns true after
+    // more than NoProgressLimit steps without progress; chisq receives chi-square.
+    void Step(std::int32_t& iterations, TLMVector& a, bool& done, long double& chisq);
+    // Formal standard errors sqrt(|covariance(j, j)|) of parameters 1..ma from the undamped
+    // curvature at the last accepted point, without rescaling by chi-square; fixed parameters
+    // get 0. Slots above ma carry no meaning.
+    void Finish(TLMVector& errors);
+    // Init, then Step until done. Ends for any finite chi-square: every step either lowers it
+    // by 0.01 or more or counts as one without progress.
+    void Run(std::int32_t ma, std::int32_t ndata, TLMModelProc model, TLMVector& a,
+             std::uint32_t fixedMask);
+
+    long double Lambda() const { return lambda_; }
+    // Parameter order after Finish; rows and columns of fixed parameters are 0.
+    const TLMMatrix& Covariance() const { return covar_; }
+
+private:
+    void Iterate(TLMVector& a);
+    void Curvature(const TLMVector& a, TLMMatrix& alpha, TLMVector& beta, long double& chisq);
+    void GaussJordan(TLMMatrix& m, std::int32_t n, TLMVector& b);
+    void SortCovariance();
+    void CheckFreeList() const;
+
+    std::int32_t ma_ = 0;
+    std::int32_t noProgress_ = 0;
+    std::int32_t iteration_ = 0;
+    std::int32_t ndata_ = 0;
+    std::int32_t mfit_ = 0;
+    TLMMatrix covar_{};
+    TLMMatrix alpha_{};
+    long double previousChisq_ = 0.0L;
+    long double lambda_ = 0.0L;
+    long double chisq_ = 0.0L;
+    OneBasedArray<std::int32_t, kMaxFitParameters> free_{};  // parameter numbers, 1..mfit_ used
+    TLMVector beta_{};
+    TLMModelProc model_;
+};

@@ -1,0 +1,451 @@
+#include "analysis/impcpx_fit.h"
+
+#include <gmock/gmock.h>
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "analysis/imp_data_definitions.h"
+#include "graph/z_lists.h"
+#include "platform/clock.h"
+#include "tests/analysis/data/fit_reference.h"
+#include "tests/analysis/impedance_test_support.h"
+
+namespace {
+
+using analysis_test::MakeImpedanceTable;
+using fit_reference::kDataSets;
+using fit_reference::kFits;
+
+// Relative distance, 0 for two zeros.
+long double Relative(long double actual, long double expected) {
+    return std::fabs(actual - expected) / std::fabs(expected);
+}
+
+TEST(ImpFitReference, EndsOnTheOptimumWithTheFormalErrors) {
+    for (const fit_reference::FitCase& c : kFits) {
+        const fit_reference::DataSet& set = kDataSets[c.dataSet];
+        SCOPED_TRACE(testing::Message()
+                     << set.equation << (set.noisy ? " noisy" : " ideal") << " mode "
+                     << c.optimizeMode << " weight " << c.weightMode);
+        const ImpFitOptions options{c.optimizeMode, c.weightMode};
+        Timpfitobject fitter(options);
+        TimpFitdata fit;
+        fit.SetEquation(set.equation);
+        ASSERT_EQ(fit.Count(), set.parameters);
+        for (int i = 1; i <= set.parameters; ++i) fit.SetValue(i, set.start[i - 1]);
+        const auto data = MakeImpedanceTable(set.points, set.count);
+        TZtextendedList model(3, 0);
+
+        EXPECT_TRUE(fitter.Fit(fit, fit, model, *data)) << fit.StatusText;
+        EXPECT_EQ(model.Count(), set.count);
+        if (c.optimizeMode == 4) {
+            // The phase fixes only the ratio R2/R1 and the time constant R2 C1.
+            EXPECT_LT(Relative(fit.GetValue(2) / fit.GetValue(1), c.expected[0]), 1e-6L);
+            EXPECT_LT(Relative(fit.GetValue(2) * fit.GetValue(3), c.expected[1]), 1e-6L);
+            continue;
+        }
+        for (int i = 1; i <= set.parameters; ++i) {
+            SCOPED_TRACE(fit.Model.Strings(i - 1));
+            long double value = fit.GetValue(i);
+            const bool isR1 = fit.Model.Strings(i - 1) == "R1";
+            if (c.optimizeMode == 3 && isR1) {
+                // The imaginary part does not depend on a series resistance.
+                EXPECT_EQ(value, static_cast<double>(set.start[i - 1]));
+                EXPECT_GE(fit.Model.Errors(i - 1), 1e15);
+                continue;
+            }
+            // Modulus and real part do not see the sign of Q.
+            if ((c.optimizeMode == 1 || c.optimizeMode == 2) && fit.Model.FirstLetter(i - 1) == 'Q')
+                value = std::fabs(value);
+            // Noise-free data end within rounding of the generating values; the noisy optimum
+            // is known to about 1e-10 (scipy's tolerances), the fitter's forward differences
+            // shift it by about 1e-8.
+            EXPECT_LT(Relative(value, c.expected[i - 1]), 1e-6L) << value;
+            // The fitter's curvature comes from forward differences at its last accepted
+            // point; 2 % covers both.
+            EXPECT_LT(Relative(fit.Model.Errors(i - 1), c.errors[i - 1]), 0.02L)
+                << fit.Model.Errors(i - 1) << " vs " << c.errors[i - 1];
+        }
+    }
+}
+
+// rows rows of (re, im) at 1, 2, 3 ... Hz.
+std::unique_ptr<TZtextendedList> ConstantTable(int rows, long double re, long double im) {
+    auto table = std::make_unique<TZtextendedList>(3, rows);
+    for (int r = 1; r <= rows; ++r) {
+        const long double row[] = {re, im, static_cast<long double>(r)};
+        table->AddRow(row);
+    }
+    return table;
+}
+
+// A fit data set of the equation with the given values, all fixed or all free.
+TimpFitdata FitOf(const std::string& equation, const std::vector<double>& values,
+                  bool fixed = false) {
+    TimpFitdata fit;
+    fit.SetEquation(equation);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        fit.Model.Values(static_cast<std::int32_t>(i)) = values[i];
+        fit.Model.Fixed(static_cast<std::int32_t>(i)) = fixed;
+    }
+    return fit;
+}
+
+std::vector<double> StartValues(const fit_reference::DataSet& set) {
+    return {set.start.begin(), set.start.begin() + set.parameters};
+}
+
+TEST(ImpFit, ChisquareIsTheRootSumOfWeightedResidualsOverTheRangePoints) {
+    // R1 = 1 fixed against 50 rows of 3 + 4j: residuals 2 (real), 4 (imaginary), 4 (modulus
+    // 5 - 1), 53.13 degrees (phase); model modulus 1; measured values 3, 4, 5 and 53.13.
+    const long double phase = std::atan2(4.0L, 3.0L) * 180 / std::numbers::pi_v<long double>;
+    const long double root50 = std::sqrt(50.0L);
+    struct Case {
+        std::int32_t mode;
+        std::int32_t weight;
+        long double chisquare;
+    };
+    const Case cases[] = {
+        {0, 0, std::sqrt(50.0L * (4 + 16)) / 50},  // 100 points, divided by 50
+        {0, 1, std::sqrt(50.0L * (4 + 16)) / 50},
+        {0, 2, std::sqrt(50.0L * (4.0L / 9 + 1)) / 50},
+        {1, 0, 4 * root50 / 50},
+        {1, 2, 4.0L / 5 * root50 / 50},
+        {2, 0, 2 * root50 / 50},
+        {2, 2, 2.0L / 3 * root50 / 50},
+        {3, 0, 4 * root50 / 50},
+        {4, 0, phase * root50 / 50},
+        {4, 2, root50 / 50},
+    };
+    const auto data = ConstantTable(50, 3, 4);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " weight " << c.weight);
+        const ImpFitOptions options{c.mode, c.weight};
+        Timpfitobject fitter(options);
+        TimpFitdata fit = FitOf("R1", {1}, true);
+        fit.Maxchisquare = 10;
+        TZtextendedList model(3, 0);
+        EXPECT_TRUE(fitter.Fit(fit, fit, model, *data));
+        EXPECT_NEAR(fit.Chisquare, c.chisquare, 1e-15L);
+        EXPECT_EQ(fit.Iterations, 10);  // nine rejected steps after the first iteration
+        EXPECT_EQ(fit.GetValue(1), 1.0);
+        EXPECT_EQ(fit.Model.Errors(0), 0.0);
+        EXPECT_EQ(fit.StatusText, "succesful_fit");
+        EXPECT_TRUE(fit.Success);
+        EXPECT_EQ(fitter.PointCount(), 50);
+        EXPECT_EQ(model.Count(), 50);
+        // Modes 2 and 3 write only their own column.
+        if (c.mode != 3) {
+            EXPECT_EQ(model.Get(1, 50), 1.0L);
+        }
+        if (c.mode != 2) {
+            EXPECT_EQ(model.Get(2, 50), 0.0L);
+        }
+    }
+}
+
+TEST(ImpFit, SuccessComparesChisquareWithTheAbsoluteLimit) {
+    const ImpFitOptions options{2, 0};
+    Timpfitobject fitter(options);
+    const auto data = ConstantTable(4, 3, 0);
+    TZtextendedList model(3, 0);
+    for (const long double limit : {0.5L, 1.0L, 1.5L}) {
+        SCOPED_TRACE(limit);
+        TimpFitdata fit = FitOf("R1", {1}, true);  // Chisquare = sqrt(4 * 2^2) / 4 = 1
+        fit.Maxchisquare = limit;
+        fitter.Fit(fit, fit, model, *data);
+        EXPECT_EQ(fit.Chisquare, 1.0L);
+        EXPECT_EQ(fit.Success, limit > 1);
+        EXPECT_EQ(fit.StatusText,
+                  limit > 1 ? "succesful_fit" : "unsuccessful_fit_chisqr_too_large");
+    }
+}
+
+TEST(ImpFit, TheFitRangeSelectsRowsAndFillsTheModelTableFromRowOne) {
+    // Rows 5 to 20 hold 3 + 0j, the others 100 + 0j.
+    auto data = ConstantTable(30, 100, 0);
+    for (int r = 5; r <= 20; ++r) data->Put(1, r, 3);
+    struct Case {
+        std::int32_t start;
+        std::int32_t end;
+        std::int32_t points;
+        long double r1;
+    };
+    const Case cases[] = {
+        {5, 20, 16, 3},
+        {0, 0, 30, (16 * 3 + 14 * 100) / 30.0L},
+        {-3, -1, 30, (16 * 3 + 14 * 100) / 30.0L},  // below 1 means the first and last row
+        {5, 0, 26, (16 * 3 + 10 * 100) / 26.0L},
+        {0, 20, 20, (16 * 3 + 4 * 100) / 20.0L},
+    };
+    const ImpFitOptions options{2, 0};
+    Timpfitobject fitter(options);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.start << ".." << c.end);
+        TimpFitdata fit = FitOf("R1", {50});
+        fit.FitStart = c.start;
+        fit.FitEnd = c.end;
+        TZtextendedList model(3, 0);
+        EXPECT_TRUE(fitter.Fit(fit, fit, model, *data));
+        EXPECT_EQ(fitter.PointCount(), c.points);
+        EXPECT_EQ(model.Count(), c.points);
+        EXPECT_NEAR(fit.GetValue(1), c.r1, 1e-9L * c.r1);
+        EXPECT_NEAR(model.Get(1, c.points), c.r1, 1e-9L * c.r1);
+        EXPECT_EQ(fit.FitStart, c.start);  // the stored range is not rewritten
+    }
+}
+
+TEST(ImpFit, AFixedParameterKeepsItsValueWhileTheOthersFit) {
+    const fit_reference::DataSet& set = kDataSets[0];  // R1+R2*C1, noise-free
+    const ImpFitOptions options{};
+    Timpfitobject fitter(options);
+    TimpFitdata fit = FitOf(
+        set.equation, {static_cast<double>(set.start[0]), static_cast<double>(set.generating[1]),
+                       static_cast<double>(set.start[2])});
+    fit.Model.Fixed(1) = true;
+    const auto data = MakeImpedanceTable(set.points, set.count);
+    TZtextendedList model(3, 0);
+    EXPECT_TRUE(fitter.Fit(fit, fit, model, *data));
+    EXPECT_EQ(fit.GetValue(2), static_cast<double>(set.generating[1]));
+    EXPECT_EQ(fit.Model.Errors(1), 0.0);
+    EXPECT_LT(Relative(fit.GetValue(1), set.generating[0]), 1e-9L);
+    EXPECT_LT(Relative(fit.GetValue(3), set.generating[2]), 1e-9L);
+    EXPECT_GT(fit.Model.Errors(0), 0.0);
+}
+
+TEST(ImpFit, AnExponentEntersAsItsReciprocalMinusOne) {
+    // The exponent is held at 0.8, which the fitter carries as 0.25 and reports back.
+    const fit_reference::DataSet& set = kDataSets[2];  // R1+R2*Q1, noise-free, N1 = 0.85
+    const ImpFitOptions options{};
+    Timpfitobject fitter(options);
+    TimpFitdata fit = FitOf(set.equation, {20, 500, 4e-7, 0.8});
+    fit.Model.Fixed(3) = true;
+    const auto data = MakeImpedanceTable(set.points, set.count);
+    TZtextendedList model(3, 0);
+    fitter.Fit(fit, fit, model, *data);
+    EXPECT_EQ(fit.GetValue(4), 0.8);
+    EXPECT_EQ(fit.Model.Errors(3), 0.0);
+}
+
+TEST(ImpFit, AnExponentStartingAtOneIsFitted) {
+    // N = 1 enters the fitter as 0; its derivative needs a step away from 0.
+    const fit_reference::DataSet& set = kDataSets[2];  // R1+R2*Q1, noise-free, N1 = 0.85
+    const ImpFitOptions options{};
+    Timpfitobject fitter(options);
+    TimpFitdata fit;
+    fit.SetEquation(set.equation);
+    ASSERT_EQ(fit.GetValue(4), 1.0);
+    const auto data = MakeImpedanceTable(set.points, set.count);
+    TZtextendedList model(3, 0);
+    EXPECT_TRUE(fitter.Fit(fit, fit, model, *data)) << fit.StatusText;
+    EXPECT_GT(std::fabs(fit.GetValue(4) - 1.0), 1e-3);
+    EXPECT_GT(fit.Model.Errors(3), 0.0);
+}
+
+TEST(ImpFit, StopEndsTheFitAfterTheCurrentStepWithItsVerdict) {
+    const fit_reference::DataSet& set = kDataSets[4];  // five parameters, noise-free
+    const ImpFitOptions options{};
+    Timpfitobject fitter(options);
+    platform::VirtualClock clock;
+    fitter.SetClock(&clock);
+    TimpFitdata fit = FitOf(set.equation, StartValues(set));
+    std::vector<std::int32_t> iterations;
+    fitter.OnProgress = [&](Timpfitobject& sender) {
+        iterations.push_back(sender.RunningResult()->Iterations);
+        if (iterations.size() == 3) sender.Stop();
+    };
+    const auto data = MakeImpedanceTable(set.points, set.count);
+    TZtextendedList model(3, 0);
+    EXPECT_FALSE(fitter.Fit(fit, fit, model, *data));
+    EXPECT_TRUE(fitter.Stopped());
+    EXPECT_THAT(iterations, testing::ElementsAre(2, 3, 4));
+    EXPECT_EQ(fit.Iterations, 4);
+    EXPECT_EQ(clock.TickCount(), 3u);  // events were processed once after every step
+    EXPECT_GT(fit.Model.Errors(0), 0.0);
+    EXPECT_GT(fit.Chisquare, 0.0L);
+    EXPECT_THAT(fit.StatusText,
+                testing::AnyOf("succesful_fit", "unsuccessful_fit_chisqr_too_large"));
+
+    // The next fit clears the request and runs to its end.
+    fitter.OnProgress = {};
+    EXPECT_TRUE(fitter.Fit(fit, fit, model, *data));
+    EXPECT_FALSE(fitter.Stopped());
+}
+
+TEST(ImpFit, AFitCalledWhileOneRunsReturnsAtOnceAndChangesNothing) {
+    const fit_reference::DataSet& set = kDataSets[0];
+    const ImpFitOptions options{};
+    Timpfitobject fitter(options);
+    TimpFitdata fit = FitOf(set.equation, StartValues(set));
+    TimpFitdata other = FitOf("R1+Q1", {5, 6, 0.5});
+    TZtextendedList otherModel(3, 0);
+    const auto data = MakeImpedanceTable(set.points, set.count);
+    int calls = 0;
+    fitter.OnProgress = [&](Timpfitobject& sender) {
+        if (++calls == 1) {
+            EXPECT_TRUE(sender.Running());
+            EXPECT_FALSE(sender.Fit(other, other, otherModel, *data));
+            sender.Stop();
+        }
+    };
+    TZtextendedList model(3, 0);
+    EXPECT_FALSE(fitter.Fit(fit, fit, model, *data));
+    EXPECT_TRUE(fitter.Stopped());  // the refused call did not clear the stop request
+    EXPECT_EQ(other.StatusText, "not_fitted");
+    EXPECT_EQ(other.GetValue(1), 5.0);
+    EXPECT_EQ(otherModel.Count(), 0);
+    EXPECT_FALSE(fitter.Running());
+}
+
+TEST(ImpFit, ErrorsEndTheFitWithTheirMessageAndTheInputValues) {
+    struct Case {
+        const char* name;
+        std::string equation;
+        std::vector<double> values;
+        std::int32_t weight;
+        std::int32_t fitEnd;
+        long double im;  // of every data row
+        const char* status;
+    };
+    const std::string thirteen = "R1+R1+R1+R1+R1+R1+R1+R1+R1+R1+R1+R1+R1";
+    const Case cases[] = {
+        {"parser error", "R1+X1", {3}, 0, 0, -1, "improper parameter"},
+        {"more than 12 parameters", thirteen, {}, 0, 0, -1, "Range check error"},
+        {"fit end beyond the data", "R1", {3}, 0, 11, -1, " varlist : reading beyond max element"},
+        {"exponent stored as 0",
+         "R1+Q1",
+         {3, 1e-6, 0},
+         0,
+         0,
+         -1,
+         "Floating point division by zero"},
+        {"measured value 0 with weight 2",
+         "R1+C1",
+         {3, 1e-6},
+         2,
+         0,
+         0,
+         "Floating point division by zero"},
+        {"zero scale", "R1", {3}, 0, 0, 0, "Floating point division by zero"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImpFitOptions caseOptions{0, c.weight};
+        Timpfitobject fitter(caseOptions);
+        TimpFitdata fit = FitOf(c.equation, c.values);
+        fit.FitEnd = c.fitEnd;
+        const auto data = ConstantTable(10, std::string(c.name) == "zero scale" ? 0 : 2, c.im);
+        TZtextendedList model(3, 0);
+        EXPECT_FALSE(fitter.Fit(fit, fit, model, *data));
+        EXPECT_EQ(fit.StatusText, c.status);
+        EXPECT_FALSE(fit.Success);
+        EXPECT_EQ(fit.Chisquare, -1.0L);
+        for (std::size_t i = 0; i < c.values.size(); ++i)
+            EXPECT_EQ(fit.Model.Values(static_cast<std::int32_t>(i)), c.values[i]);
+    }
+    const ImpFitOptions badMode{7, 0};
+    Timpfitobject fitter(badMode);
+    TimpFitdata fit = FitOf("R1", {3});
+    const auto data = ConstantTable(10, 2, 1);
+    TZtextendedList model(3, 0);
+    fitter.Fit(fit, fit, model, *data);
+    EXPECT_EQ(fit.StatusText,
+              "optimize mode 7 is not one of 0..4 (choose it in the fitting options)");
+}
+
+TEST(ImpFit, AFailureLateInTheFitReportsTheValuesFromBeforeIt) {
+    const fit_reference::DataSet& set = kDataSets[4];
+    const std::vector<double> start = StartValues(set);
+    TimpFitdata fit = FitOf(set.equation, start);
+    const ImpFitOptions options{};
+    Timpfitobject fitter(options);
+    fitter.OnProgress = [](Timpfitobject& sender) {
+        if (sender.RunningResult()->Iterations == 4) throw std::runtime_error("window closed");
+    };
+    TZtextendedList model(3, 0);
+    const auto data = MakeImpedanceTable(set.points, set.count);
+    EXPECT_FALSE(fitter.Fit(fit, fit, model, *data));
+    EXPECT_EQ(fit.StatusText, "window closed");
+    EXPECT_EQ(fit.Iterations, 4);
+    for (int i = 0; i < set.parameters; ++i)
+        EXPECT_EQ(fit.Model.Values(i), start[static_cast<std::size_t>(i)]);
+}
+
+TEST(ImpFit, ASeparateInputIsLeftAsItWas) {
+    const fit_reference::DataSet& set = kDataSets[0];
+    const ImpFitOptions options{};
+    Timpfitobject fitter(options);
+    const std::vector<double> start = StartValues(set);
+    TimpFitdata input = FitOf(set.equation, start);
+    TimpFitdata result;
+    const auto data = MakeImpedanceTable(set.points, set.count);
+    TZtextendedList model(3, 0);
+    EXPECT_TRUE(fitter.Fit(input, result, model, *data));
+    for (int i = 0; i < set.parameters; ++i) {
+        EXPECT_EQ(input.Model.Values(i), start[static_cast<std::size_t>(i)]);
+        EXPECT_LT(Relative(result.Model.Values(i), set.generating[i]), 1e-9L);
+    }
+    EXPECT_EQ(input.StatusText, "not_fitted");
+}
+
+TEST(ImpFit, AnEmptyDataTableChangesNothing) {
+    const ImpFitOptions options{};
+    Timpfitobject fitter(options);
+    TimpFitdata fit = FitOf("R1", {3});
+    TZtextendedList model(3, 0);
+    const long double row[] = {1, 2, 3};
+    model.AddRow(row);
+    TZtextendedList data(3, 0);
+    EXPECT_FALSE(fitter.Fit(fit, fit, model, data));
+    EXPECT_EQ(fit.StatusText, "not_fitted");
+    EXPECT_EQ(model.Count(), 1);
+}
+
+TEST(ImpFit, ValuesAboveTenToTheNineteenMultiplyEveryResidualByFive) {
+    // Real part of R1 + C1 + C2 is R1 = 1 against 3: residual 2 on each of 4 points.
+    struct Case {
+        double c1;
+        double c2;
+        long double chisquare;
+    };
+    const Case cases[] = {
+        {1e-6, 1e-6, 1}, {2e19, 1e-6, 5}, {-2e19, 1e-6, 5}, {2e19, 3e19, 25}, {1e19, 1e-6, 1},
+    };
+    const ImpFitOptions options{2, 0};
+    Timpfitobject fitter(options);
+    const auto data = ConstantTable(4, 3, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.c1 << " " << c.c2);
+        TimpFitdata fit = FitOf("R1+C1+C2", {1, c.c1, c.c2}, true);
+        TZtextendedList model(3, 0);
+        fitter.Fit(fit, fit, model, *data);
+        EXPECT_NEAR(fit.Chisquare, c.chisquare, 1e-15L * c.chisquare);
+    }
+}
+
+class ProgramFit : public testing::Test {
+protected:
+    void TearDown() override { ResetImpFit(); }
+};
+
+TEST_F(ProgramFit, TheProgramDriverReadsTheProgramOptionsAndResets) {
+    const auto data = ConstantTable(4, 3, 4);
+    TimpFitdata fit = FitOf("R1", {1}, true);
+    TZtextendedList model(3, 0);
+    int calls = 0;
+    ImpFitObject().OnProgress = [&](Timpfitobject&) { ++calls; };
+    FitOptions().OptimizeMode = 2;
+    EXPECT_TRUE(ImpFitObject().Fit(fit, fit, model, *data));
+    EXPECT_EQ(fit.Chisquare, 1.0L);  // sqrt(4 * 2^2) / 4: the real part alone
+    EXPECT_EQ(calls, 9);
+    ResetImpFit();
+    EXPECT_EQ(FitOptions().OptimizeMode, 0);
+    EXPECT_FALSE(ImpFitObject().OnProgress);
+}
+
+}  // namespace
