@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <numbers>
 
-#include "analysis/checked_math.h"
+#include "platform/checked_math.h"
 
 namespace {
 

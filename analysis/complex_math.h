@@ -4,7 +4,7 @@
 #include <limits>
 #include <numbers>
 
-#include "analysis/checked_math.h"
+#include "platform/checked_math.h"
 
 // Complex numbers of the equivalent-circuit code and the impedance of every circuit element.
 // Everything computes in extended precision and checks its arithmetic: a zero divisor, the

@@ -4,11 +4,11 @@
 #include <cstddef>
 #include <numbers>
 
-#include "analysis/checked_math.h"
 #include "analysis/complex_math.h"
 #include "analysis/k_arithm.h"
 #include "graph/z_lists.h"
 #include "platform/ascii_text.h"
+#include "platform/checked_math.h"
 
 namespace {
 

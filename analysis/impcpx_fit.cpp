@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "analysis/checked_math.h"
 #include "analysis/complex_math.h"
 #include "analysis/imp_data_definitions.h"
 #include "analysis/impstring_parse.h"
 #include "graph/z_lists.h"
 #include "instrument/i_config.h"
+#include "platform/checked_math.h"
 #include "platform/clock.h"
 #include "platform/errors.h"
 #include "platform/number_text.h"

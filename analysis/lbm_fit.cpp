@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-#include "analysis/checked_math.h"
+#include "platform/checked_math.h"
 #include "platform/errors.h"
 
 namespace {

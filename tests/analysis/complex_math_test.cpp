@@ -7,7 +7,7 @@
 #include <numbers>
 #include <string>
 
-#include "analysis/checked_math.h"
+#include "platform/checked_math.h"
 #include "tests/analysis/data/fit_reference.h"
 
 namespace {

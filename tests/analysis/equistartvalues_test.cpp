@@ -5,10 +5,10 @@
 #include <cmath>
 #include <string>
 
-#include "analysis/checked_math.h"
 #include "analysis/imp_data_definitions.h"
 #include "analysis/impcpx_fit.h"
 #include "graph/z_lists.h"
+#include "platform/checked_math.h"
 #include "tests/analysis/data/fit_reference.h"
 #include "tests/analysis/impedance_test_support.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/checked_math.h"
+#include "platform/checked_math.h"
 #include "platform/errors.h"
 #include "tests/analysis/data/fit_reference.h"
 #include "tests/analysis/impedance_test_support.h"

@@ -6,7 +6,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "analysis/checked_math.h"
+#include "platform/checked_math.h"
 #include "platform/errors.h"
 
 namespace {
