@@ -25,6 +25,8 @@ namespace zlists_detail {
 [[noreturn]] void Fail(const char* message);
 // Throws platform::RangeError: a slot index outside the array's declared bounds.
 [[noreturn]] void FailRange();
+// First change count of a new table: each table gets its own range of 2^40 counts.
+std::uint64_t NewChangeBase();
 constexpr std::int32_t kMaxObjectCount = 0x7FFFFFF;
 }  // namespace zlists_detail
 
@@ -199,6 +201,10 @@ public:
     // Row kept for writers at a moving position; 0 in a new or cleared table.
     std::int32_t Cursor() const { return cursor_; }
     void SetCursor(std::int32_t row) { cursor_ = row; }
+    // Raised by every non-const access, RowPointer included, so a cache of the values (a
+    // plot's summary of a long curve) can tell that it is stale. A table made where a freed one
+    // lived starts at a count that table never reached.
+    std::uint64_t ChangeCount() const { return changeCount_; }
 
     // Copies shape and rows from a source of this table's class or a class derived from it.
     // Throws "varlist: different variabletypes". Cursor is not copied.
@@ -255,6 +261,7 @@ private:
     std::int32_t elementSize_ = 0;
     std::int32_t rowSize_ = 0;
     std::int32_t cursor_ = 0;
+    std::uint64_t changeCount_ = zlists_detail::NewChangeBase();
 };
 
 // Table of 32-bit signed integers.
