@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "graph/z_data.h"
 #include "graph/z_dev.h"
@@ -19,15 +20,41 @@ bool Mapped(long double value, long double scale, std::int32_t origin, long doub
     return std::fabs(p) < kPixelLimit;
 }
 
-// Both ends of [lo, hi] map to pixels within `reach` of `centre`.
-bool WithinReach(long double lo, long double hi, long double scale, std::int32_t origin,
-                 std::int32_t centre, std::int32_t reach) {
-    long double a = 0;
-    long double b = 0;
-    if (!Mapped(lo, scale, origin, a) || !Mapped(hi, scale, origin, b)) return false;
-    const std::int64_t pa = static_cast<std::int64_t>(std::trunc(a));
-    const std::int64_t pb = static_cast<std::int64_t>(std::trunc(b));
-    return std::llabs(pa - centre) <= reach && std::llabs(pb - centre) <= reach;
+// The mapped values p whose pixel, trunc(p), lies within `reach` of `centre`: two comparisons
+// instead of a rounding per value. Values beyond the pixel limit are never inside, since
+// their pixel is the stand-in 0, which the caller checks through the device.
+class PixelWindow {
+public:
+    PixelWindow(std::int32_t centre, std::int32_t reach) {
+        const std::int64_t low = std::int64_t{centre} - reach;
+        const std::int64_t high = std::int64_t{centre} + reach;
+        // trunc(p) >= low: p >= low from 1 up; p > low - 1 at 0 and below (towards zero).
+        lowInclusive_ = low >= 1;
+        low_ = static_cast<long double>(lowInclusive_ ? low : low - 1);
+        // trunc(p) <= high: p < high + 1 from 0 up; p <= high below 0.
+        highInclusive_ = high < 0;
+        high_ = static_cast<long double>(highInclusive_ ? high : high + 1);
+    }
+    bool Holds(long double p) const {
+        return (lowInclusive_ ? p >= low_ : p > low_) &&
+               (highInclusive_ ? p <= high_ : p < high_) && std::fabs(p) < kPixelLimit;
+    }
+
+private:
+    long double low_ = 0;
+    long double high_ = 0;
+    bool lowInclusive_ = false;
+    bool highInclusive_ = false;
+};
+
+// The nearest double at or below v, and at or above it: bounds that still hold every value.
+double Below(long double v) {
+    const double d = static_cast<double>(v);
+    return static_cast<long double>(d) > v ? std::nextafter(d, -HUGE_VAL) : d;
+}
+double Above(long double v) {
+    const double d = static_cast<double>(v);
+    return static_cast<long double>(d) < v ? std::nextafter(d, HUGE_VAL) : d;
 }
 
 // Equal stored images (NaN equals NaN); the padding beyond the 10 bytes is not compared.
@@ -44,61 +71,75 @@ std::int32_t PlotPixel(long double value, long double scale, std::int32_t origin
 void CurveSummary::Build(Tzointtransform& cursor, std::int32_t xColumn, std::int32_t yColumn,
                          std::int32_t rows) {
     const std::size_t n = static_cast<std::size_t>(std::max(rows, 0));
-    xs_.resize(n);
-    ys_.resize(n);
+    rows_.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
         cursor.SelectRow(static_cast<std::int32_t>(i + 1));
-        xs_[i] = cursor.GetCoordinate(xColumn);
-        ys_[i] = cursor.GetCoordinate(yColumn);
+        rows_[i].x = cursor.GetCoordinate(xColumn);
+        rows_[i].y = cursor.GetCoordinate(yColumn);
     }
-    for (std::size_t level = 0; level < kBlockRows.size(); ++level) {
-        const std::size_t size = static_cast<std::size_t>(kBlockRows[level]);
+    for (std::size_t level = 0; level < kBlockShift.size(); ++level) {
+        const std::size_t size = std::size_t{1} << kBlockShift[level];
         std::vector<Block>& blocks = levels_[level];
         blocks.assign((n + size - 1) / size, Block{});
         for (std::size_t b = 0; b < blocks.size(); ++b) {
             const std::size_t begin = b * size;
             const std::size_t end = std::min(n, begin + size);
-            Block block{xs_[begin], xs_[begin], ys_[begin], ys_[begin], true};
+            long double minX = rows_[begin].x, maxX = rows_[begin].x;
+            long double minY = rows_[begin].y, maxY = rows_[begin].y;
+            bool drawable = true;
             for (std::size_t i = begin; i < end; ++i) {
-                if (!std::isfinite(xs_[i]) || !std::isfinite(ys_[i])) block.drawable = false;
-                block.minX = std::min(block.minX, xs_[i]);
-                block.maxX = std::max(block.maxX, xs_[i]);
-                block.minY = std::min(block.minY, ys_[i]);
-                block.maxY = std::max(block.maxY, ys_[i]);
+                const Values& v = rows_[i];
+                if (!std::isfinite(v.x) || !std::isfinite(v.y)) drawable = false;
+                minX = std::min(minX, v.x);
+                maxX = std::max(maxX, v.x);
+                minY = std::min(minY, v.y);
+                maxY = std::max(maxY, v.y);
             }
+            const double nan = std::numeric_limits<double>::quiet_NaN();
+            const Block block = drawable ? Block{Below(minX), Above(maxX), Below(minY), Above(maxY)}
+                                         : Block{nan, nan, nan, nan};
             blocks[b] = block;
         }
     }
-}
-
-bool CurveSummary::StaysNear(const Block& block, const TZDdevice& device,
-                             const PlotMapping& m) const {
-    if (!block.drawable) return false;
-    // A decreasing mapping swaps which end gives the smaller pixel; checking both ends against
-    // the box covers either direction.
-    return WithinReach(block.minX, block.maxX, m.scaleX, m.originX, device.LastPoint.x,
-                       device.SkipDistance) &&
-           WithinReach(block.minY, block.maxY, m.scaleY, m.originY, device.LastPoint.y,
-                       device.SkipDistance);
 }
 
 void CurveSummary::Walk(TZDdevice& device, const PlotMapping& m, std::int32_t first,
                         std::int32_t last) const {
     const std::size_t end = static_cast<std::size_t>(std::min(last, Rows()));
     std::size_t i = static_cast<std::size_t>(std::max(first, 1) - 1);
+    // The box around the device's last point: a LineTo that ends inside it draws nothing.
+    DrawPoint centre = device.LastPoint;
+    PixelWindow boxX(centre.x, device.SkipDistance);
+    PixelWindow boxY(centre.y, device.SkipDistance);
+    const auto inBox = [&](long double x, long double y) {
+        return boxX.Holds(x * m.scaleX + m.originX) && boxY.Holds(y * m.scaleY + m.originY);
+    };
     while (i < end) {
         bool skipped = false;
-        for (std::size_t level = 0; level < kBlockRows.size() && !skipped; ++level) {
-            const std::size_t size = static_cast<std::size_t>(kBlockRows[level]);
-            if (i % size != 0 || i + size > end) continue;
-            if (StaysNear(levels_[level][i / size], device, m)) {
+        // Only a row that starts a block of the smallest size can start a larger one.
+        const std::size_t smallest = (std::size_t{1} << kBlockShift.back()) - 1;
+        for (std::size_t level = 0; (i & smallest) == 0 && level < kBlockShift.size(); ++level) {
+            const std::size_t size = std::size_t{1} << kBlockShift[level];
+            if ((i & (size - 1)) != 0 || i + size > end) continue;
+            // The mapping is monotone in each direction, so the block's extremes bound every
+            // row in it.
+            const Block& b = levels_[level][i >> kBlockShift[level]];
+            if (inBox(b.minX, b.minY) && inBox(b.maxX, b.maxY)) {
                 i += size;
                 skipped = true;
+                break;
             }
         }
         if (skipped) continue;
-        device.LineTo(PlotPixel(xs_[i], m.scaleX, m.originX),
-                      PlotPixel(ys_[i], m.scaleY, m.originY));
+        const Values& v = rows_[i];
+        if (!inBox(v.x, v.y)) {
+            device.LineTo(PlotPixel(v.x, m.scaleX, m.originX), PlotPixel(v.y, m.scaleY, m.originY));
+            if (!(device.LastPoint == centre)) {
+                centre = device.LastPoint;
+                boxX = PixelWindow(centre.x, device.SkipDistance);
+                boxY = PixelWindow(centre.y, device.SkipDistance);
+            }
+        }
         ++i;
     }
 }
@@ -114,30 +155,54 @@ bool CurveSummaries::Key::operator==(const Key& o) const {
 
 void CurveSummaries::BeginPaint() {
     for (auto& [line, entry] : entries_) entry.used = false;
+    for (auto& [place, entry] : extremes_) entry.used = false;
 }
 
 void CurveSummaries::EndPaint() {
     std::erase_if(entries_, [](const auto& item) { return !item.second.used; });
+    std::erase_if(extremes_, [](const auto& item) { return !item.second.used; });
+}
+
+CurveSummaries::Key CurveSummaries::KeyOf(const Tzointtransform& cursor, const TZtLine& line,
+                                          std::int32_t curveNumber, std::int32_t xColumn,
+                                          std::int32_t yColumn) {
+    const TZtContainer* container = cursor.Container();
+    const auto transformOf = [&cursor](std::int32_t column) {
+        return column >= 1 && column <= 3 ? cursor.AxisTransform(column) : ttransform::_linear;
+    };
+    return Key{line.ChangeCount(),
+               line.Count(),
+               curveNumber,
+               xColumn,
+               yColumn,
+               transformOf(xColumn),
+               transformOf(yColumn),
+               cursor.TransOffset(),
+               cursor.TransSlope(),
+               cursor.TransXSlope(),
+               {line.DataOptions[1], line.DataOptions[2], line.DataOptions[3]},
+               cursor.ZFromLine,
+               container != nullptr ? container->ZMode : 0,
+               container != nullptr ? container->ZConstant : 0};
+}
+
+ValueExtremes CurveSummaries::Extremes(Tzointtransform& cursor, std::int32_t curveNumber,
+                                       std::int32_t axis) {
+    const TZtLine& line = *cursor.Lines()->Items(curveNumber);
+    const Key key = KeyOf(cursor, line, curveNumber, axis, 0);
+    ExtremesEntry& entry = extremes_[{&line, axis}];
+    if (!(entry.key == key)) {
+        entry.key = key;
+        entry.extremes = cursor.ScanExtremes(curveNumber, axis);
+    }
+    entry.used = true;
+    return entry.extremes;
 }
 
 const CurveSummary& CurveSummaries::Get(Tzointtransform& cursor, const TZtLine& line,
                                         std::int32_t curveNumber, std::int32_t xColumn,
                                         std::int32_t yColumn) {
-    const TZtContainer* container = cursor.Container();
-    Key key{line.ChangeCount(),
-            line.Count(),
-            curveNumber,
-            xColumn,
-            yColumn,
-            xColumn >= 1 && xColumn <= 3 ? cursor.AxisTransform(xColumn) : ttransform::_linear,
-            yColumn >= 1 && yColumn <= 3 ? cursor.AxisTransform(yColumn) : ttransform::_linear,
-            cursor.TransOffset(),
-            cursor.TransSlope(),
-            cursor.TransXSlope(),
-            {line.DataOptions[1], line.DataOptions[2], line.DataOptions[3]},
-            cursor.ZFromLine,
-            container != nullptr ? container->ZMode : 0,
-            container != nullptr ? container->ZConstant : 0};
+    const Key key = KeyOf(cursor, line, curveNumber, xColumn, yColumn);
     Entry& entry = entries_[&line];
     if (!(entry.key == key) || entry.summary.Rows() != line.Count()) {
         entry.key = key;

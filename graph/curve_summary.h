@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "graph/z_strans.h"
+#include "graph/z_strans_cursor.h"
 
 class TZDdevice;
 class TZtLine;
-class Tzointtransform;
 
 // Pixel of a plotted value: value x scale + origin, truncated; 0 where the result is not a
 // number or lies at 2147483647 or beyond in either direction.
@@ -24,7 +24,7 @@ struct PlotMapping {
 };
 
 // The transformed X and Y values of one curve, row by row, with their minimum and maximum over
-// blocks of 16, 256 and 4096 rows. Walking a long curve with it skips whole blocks whose pixels
+// blocks of 16 to 4096 rows. Walking a long curve with it skips whole blocks whose pixels
 // stay within the line skip distance of the device's last point: the mapping is monotone in
 // each direction, so the block's extremes bound every row in it. A block holding a value that
 // is not finite or maps to no pixel is walked row by row. Memory: two extended values per row.
@@ -33,7 +33,7 @@ public:
     // Reads rows 1..rows of the cursor's current curve through the cursor.
     void Build(Tzointtransform& cursor, std::int32_t xColumn, std::int32_t yColumn,
                std::int32_t rows);
-    std::int32_t Rows() const { return static_cast<std::int32_t>(xs_.size()); }
+    std::int32_t Rows() const { return static_cast<std::int32_t>(rows_.size()); }
 
     // LineTo the pixel of every row first..last (1-based) in turn, as the device's skip rule
     // leaves them; the lines drawn are those of visiting every row.
@@ -41,17 +41,21 @@ public:
               std::int32_t last) const;
 
 private:
+    // Bounds of a block's values, widened to the nearest doubles outside them so that a block
+    // takes a quarter of the memory and stays in cache; NaN bounds mark a block with a value
+    // that is not finite.
     struct Block {
-        long double minX, maxX, minY, maxY;
-        bool drawable;  // every value finite
+        double minX, maxX, minY, maxY;
     };
-    static constexpr std::array<std::int32_t, 3> kBlockRows = {4096, 256, 16};
+    // Block sizes as powers of two, largest first: 4096, 1024, 256, 64 and 16 rows.
+    static constexpr std::array<std::size_t, 5> kBlockShift = {12, 10, 8, 6, 4};
 
-    bool StaysNear(const Block& block, const TZDdevice& device, const PlotMapping& m) const;
-
-    std::vector<long double> xs_;
-    std::vector<long double> ys_;
-    std::array<std::vector<Block>, 3> levels_;  // in the order of kBlockRows
+    // A row's two values side by side: the walk reads both at once.
+    struct Values {
+        long double x, y;
+    };
+    std::vector<Values> rows_;
+    std::array<std::vector<Block>, kBlockShift.size()> levels_;  // in the order of kBlockShift
 };
 
 // The summaries of the long curves a window draws, kept between paints and rebuilt when
@@ -67,6 +71,10 @@ public:
     // stale.
     const CurveSummary& Get(Tzointtransform& cursor, const TZtLine& line, std::int32_t curveNumber,
                             std::int32_t xColumn, std::int32_t yColumn);
+
+    // The extremes of the cursor's values of curve `curveNumber` on `axis`, scanned when
+    // missing or stale (the same rules as the summaries).
+    ValueExtremes Extremes(Tzointtransform& cursor, std::int32_t curveNumber, std::int32_t axis);
 
 private:
     struct Key {
@@ -87,5 +95,24 @@ private:
         CurveSummary summary;
         bool used = false;
     };
+    struct ExtremesEntry {
+        Key key;
+        ValueExtremes extremes;
+        bool used = false;
+    };
+    struct ExtremesPlace {
+        const TZtLine* line;
+        std::int32_t axis;
+        bool operator==(const ExtremesPlace&) const = default;
+    };
+    struct PlaceHash {
+        std::size_t operator()(const ExtremesPlace& p) const {
+            return std::hash<const void*>()(p.line) ^ static_cast<std::size_t>(p.axis);
+        }
+    };
+    static Key KeyOf(const Tzointtransform& cursor, const TZtLine& line, std::int32_t curveNumber,
+                     std::int32_t xColumn, std::int32_t yColumn);
+
     std::unordered_map<const TZtLine*, Entry> entries_;
+    std::unordered_map<ExtremesPlace, ExtremesEntry, PlaceHash> extremes_;
 };

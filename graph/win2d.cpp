@@ -80,6 +80,7 @@ void win2d::DrawGraph() {
     const Taxisparameters& xs = a.maxisoutlook.Xaxis;
     const Taxisparameters& ys = a.maxisoutlook.Yaxis;
     TZtContainer* data = graph_.DataContainer;
+    summaries_->BeginPaint();
     if (HasData(data)) {
         if (!xs.autoscale)
             XAxis.SetRange(xs.min, xs.max);
@@ -109,12 +110,9 @@ void win2d::DrawGraph() {
         if (xs.autoscale) XAxis.Reset();
         if (ys.autoscale) YAxis.Reset();
     }
-    if (data != nullptr && data->LineCount() > 0) {
-        summaries_->BeginPaint();
-        DrawContainerData(*data);
-        summaries_->EndPaint();
-    }
+    if (data != nullptr && data->LineCount() > 0) DrawContainerData(*data);
     if (a.mcoloretc.Torch) DrawCursor();
+    summaries_->EndPaint();
 }
 
 void win2d::Layout() {
@@ -155,8 +153,19 @@ void win2d::RangeOverChain(TZtContainer* container) {
     cursor.AttachContainer(container);
     XAxis.IntegerSteps = axes.Xaxis.transform == ttransform::_logfreq;
     YAxis.IntegerSteps = axes.Yaxis.transform == ttransform::_logZ;
-    if (axes.Xaxis.autoscale) cursor.GetRange(XColumn, XAxis.Minimum, XAxis.Maximum);
-    if (axes.Yaxis.autoscale) cursor.GetRange(YColumn, YAxis.Minimum, YAxis.Maximum);
+    {
+        // The extremes of each curve are kept between paints; a long curve is read again only
+        // when it changed. The cursor outlives the window, so it forgets them right after.
+        struct KeptExtremes {
+            Tzointtransform& cursor;
+            ~KeptExtremes() { cursor.CurveExtremes = nullptr; }
+        } kept{cursor};
+        cursor.CurveExtremes = [this, &cursor](std::int32_t curve, std::int32_t axis) {
+            return summaries_->Extremes(cursor, curve, axis);
+        };
+        if (axes.Xaxis.autoscale) cursor.GetRange(XColumn, XAxis.Minimum, XAxis.Maximum);
+        if (axes.Yaxis.autoscale) cursor.GetRange(YColumn, YAxis.Minimum, YAxis.Maximum);
+    }
     TZtContainer* slave = container->SlaveContainer();
     if (slave != nullptr && slave != graph_.DataContainer) RangeOverChain(slave);
 }

@@ -165,12 +165,32 @@ void Tzointtransform::SetCoordinate(std::int32_t axis, long double v) {
     for (std::int32_t c = 1; c <= 3; ++c) Tzoint::SetCoordinate(c, point[c]);
 }
 
+ValueExtremes Tzointtransform::ScanExtremes(std::int32_t curve, std::int32_t axis) {
+    ValueExtremes e;
+    SelectLine(curve);
+    const std::int32_t rows = RowCount();
+    for (std::int32_t r = 1; r <= rows; ++r) {
+        SelectRow(r);
+        const long double v = GetCoordinate(axis);
+        if (!std::isfinite(v)) continue;
+        if (!e.any) {
+            e = {true, v, v, v};
+            continue;
+        }
+        e.lo = std::min(e.lo, v);
+        e.hi = std::max(e.hi, v);
+    }
+    return e;
+}
+
 bool Tzointtransform::GetRange(std::int32_t axis, long double& min, long double& max) {
     if (axis < 1 || axis > 3) return false;
     InstallParameters();
     const TZtContainer* container = Container();
     const std::int32_t zMode = container != nullptr ? container->ZMode : 0;
-    if (transforms_[axis] == ttransform::_linear || (axis == 3 && ZFromLine)) {
+    const bool transformed =
+        !(transforms_[axis] == ttransform::_linear || (axis == 3 && ZFromLine));
+    if (!transformed) {
         if (axis == 3 && (ZFromLine || zMode == 1)) {
             bool changed = false;
             if (min > 1) {
@@ -195,38 +215,44 @@ bool Tzointtransform::GetRange(std::int32_t axis, long double& min, long double&
             }
             return changed;
         }
-        return Tzoint::GetRange(axis, min, max);
+        // The stored values as they are: the container's range, from kept extremes when given.
+        if (!CurveExtremes) return Tzoint::GetRange(axis, min, max);
+        if (container == nullptr) return false;
     }
 
     Tztlinelist* lines = Lines();
     if (lines == nullptr || lines->Count() == 0) return false;
-    if (lines->Items(1)->Count() == 0 && lines->Items(lines->Count())->Count() == 0) return false;
+    const TZtLine& last = *lines->Items(lines->Count());
+    if (transformed ? lines->Items(1)->Count() == 0 && last.Count() == 0
+                    : lines->Count() == 1 && last.Count() == 0)
+        return false;
     const std::int32_t savedLine = CurrentLine();
     const std::int32_t savedRow = CurrentRow();
+    // The first finite value opens the range with a margin; every other finite value of a
+    // shown curve widens it.
     bool found = false;
     long double lo = 0;
     long double hi = 0;
     for (std::int32_t i = 1; i <= lines->Count(); ++i) {
         const TZtLine& line = *lines->Items(i);
         if (!Counts(line) || line.Count() == 0) continue;
-        SelectLine(i);
-        for (std::int32_t r = 1; r <= line.Count(); ++r) {
-            SelectRow(r);
-            const long double v = GetCoordinate(axis);
-            if (!std::isfinite(v)) continue;
-            if (!found) {
-                lo = v - kRangeMargin;
-                hi = v + kRangeMargin;
-                found = true;
-            }
-            lo = std::min(lo, v);
-            hi = std::max(hi, v);
+        const ValueExtremes e = CurveExtremes ? CurveExtremes(i, axis) : ScanExtremes(i, axis);
+        if (!e.any) continue;
+        if (!found) {
+            lo = e.first - kRangeMargin;
+            hi = e.first + kRangeMargin;
+            found = true;
         }
+        lo = std::min(lo, e.lo);
+        hi = std::max(hi, e.hi);
     }
     RestorePosition(savedLine, savedRow);
     if (!found || (min <= lo && max >= hi)) return false;
     const long double span = hi - lo;
-    if (min > lo) min = lo - span * kRangeWidening - std::fabs(lo) * kRangeEndShare;
-    if (max < hi) max = hi + span * kRangeWidening + std::fabs(hi) * kRangeEndShare;
+    // Transformed ranges keep a share of their ends as well; the stored values a fixed margin.
+    const long double loMargin = transformed ? std::fabs(lo) * kRangeEndShare : kRangeMargin;
+    const long double hiMargin = transformed ? std::fabs(hi) * kRangeEndShare : kRangeMargin;
+    if (min > lo) min = lo - span * kRangeWidening - loMargin;
+    if (max < hi) max = hi + span * kRangeWidening + hiMargin;
     return true;
 }

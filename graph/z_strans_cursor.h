@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 
 #include "graph/z_strans.h"
@@ -76,6 +77,15 @@ private:
     std::int32_t currentLine_ = 1;
 };
 
+// The finite values of one curve on one axis: the first in row order, the smallest and the
+// largest. `any` is false when the curve has none.
+struct ValueExtremes {
+    bool any = false;
+    long double first = 0;
+    long double lo = 0;
+    long double hi = 0;
+};
+
 // The cursor with one transform per axis. GetCoordinate, SetCoordinate and GetRange work in
 // transformed units. Before every transform it installs its own constants into the program's
 // TransformValues.
@@ -102,6 +112,12 @@ public:
     // As GetCoordinate, with the values of `point` instead of the current row; axis 3 is
     // transformed even while ZFromLine.
     long double GetCoordinateAt(std::int32_t axis, const TZpoint& point);
+    // The extremes of GetCoordinate(axis) over the rows of curve `curve` (which must exist),
+    // read row by row. Leaves the cursor on that curve.
+    ValueExtremes ScanExtremes(std::int32_t curve, std::int32_t axis);
+    // Where GetRange takes each curve's extremes from: a window that keeps them between paints
+    // sets it while it computes its ranges. Empty: ScanExtremes.
+    std::function<ValueExtremes(std::int32_t curve, std::int32_t axis)> CurveExtremes;
 
     // Puts the cursor's constants into the program's TransformValues.
     void InstallParameters() const;
