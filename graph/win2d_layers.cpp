@@ -42,8 +42,10 @@ private:
     TZDdevice& device_;
 };
 
+// Truncated; a size from the settings that no symbol size field holds is cut to it.
 std::uint16_t SizeInPixels(std::int32_t pixelsPerInch, long double millimetres) {
-    return static_cast<std::uint16_t>(pixelsPerInch * millimetres / kMillimetresPerInch);
+    const long double pixels = pixelsPerInch * millimetres / kMillimetresPerInch;
+    return static_cast<std::uint16_t>(std::clamp(std::trunc(pixels), 0.0L, 65535.0L));
 }
 
 // Round for the Bézier control points (ties to even, like every Round of the program); a

@@ -125,6 +125,26 @@ TEST_F(Plot, FixedAxisClipsTheDataAndResetsTheAutoscaledAxis) {
     EXPECT_EQ(plot.XAxis.Minimum, 0);
 }
 
+TEST_F(Plot, LogarithmicAxisGetsDecadeTicksAndMinorGridLines) {
+    // Impedance points: the frequency is z, drawn across as log10(f).
+    attributes.maxisoutlook.Xaxis.transform = ttransform::_logfreq;
+    plot.SetProjection(2);
+    cursor.SetAxisTransform(3, ttransform::_logfreq);
+    TZtLine* line = data.GetLine(1);
+    for (long double f : {1.0L, 10.0L, 100.0L, 1000.0L}) line->Append(0, 1, f);
+    Paint();
+    ASSERT_TRUE(plot.XAxis.IntegerSteps);
+    EXPECT_EQ(plot.XAxis.Ticks[2] - plot.XAxis.Ticks[1], 1);
+    // Dotted grid lines at log10(2) and log10(5) above the first decade.
+    std::vector<std::int32_t> gridX;
+    for (const DrawRecord& r : Of(DrawOp::Line))
+        if (r.pen.style == PenStyle::Dot && r.points[0].x == r.points[1].x)
+            gridX.push_back(r.points[0].x);
+    const long double first = plot.XAxis.Ticks[1];
+    EXPECT_THAT(gridX, Contains(plot.PixOfX(first + std::log10(2.0L))));
+    EXPECT_THAT(gridX, Contains(plot.PixOfX(first + std::log10(5.0L))));
+}
+
 TEST_F(Plot, EqualScaleGrowsTheShorterSpan) {
     attributes.mlegends.XYequalscale = true;
     plot.XAxis.Minimum = 2;
@@ -401,8 +421,11 @@ TEST_F(Plot, SummaryFollowsChangesToTheCurve) {
     Paint();
     // A changed value, an appended row and a new curve of equal length in its place: each
     // must show.
+    const long double maxBefore = plot.YAxis.Maximum;
     data.GetLine(1)->Put(2, 10'000, 5e-6L);
     Paint();
+    EXPECT_GT(plot.YAxis.Maximum, 5e-6L);  // the kept extremes were read again
+    EXPECT_LT(maxBefore, 5e-6L);
     const std::vector<DrawRecord> changed = DataLines();
     plot.SummarizeLongCurves = false;
     Paint();
