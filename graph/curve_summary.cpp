@@ -47,14 +47,15 @@ private:
     bool highInclusive_ = false;
 };
 
-// The nearest double at or below v, and at or above it: bounds that still hold every value.
-double Below(long double v) {
-    const double d = static_cast<double>(v);
-    return static_cast<long double>(d) > v ? std::nextafter(d, -HUGE_VAL) : d;
+// The nearest float at or below v, and at or above it: bounds that still hold every value
+// (beyond the float range, the infinities).
+float Below(long double v) {
+    const float f = static_cast<float>(v);
+    return static_cast<long double>(f) > v ? std::nextafter(f, -HUGE_VALF) : f;
 }
-double Above(long double v) {
-    const double d = static_cast<double>(v);
-    return static_cast<long double>(d) < v ? std::nextafter(d, HUGE_VAL) : d;
+float Above(long double v) {
+    const float f = static_cast<float>(v);
+    return static_cast<long double>(f) < v ? std::nextafter(f, HUGE_VALF) : f;
 }
 
 // Equal stored images (NaN equals NaN); the padding beyond the 10 bytes is not compared.
@@ -95,7 +96,7 @@ void CurveSummary::Build(Tzointtransform& cursor, std::int32_t xColumn, std::int
                 minY = std::min(minY, v.y);
                 maxY = std::max(maxY, v.y);
             }
-            const double nan = std::numeric_limits<double>::quiet_NaN();
+            const float nan = std::numeric_limits<float>::quiet_NaN();
             const Block block = drawable ? Block{Below(minX), Above(maxX), Below(minY), Above(maxY)}
                                          : Block{nan, nan, nan, nan};
             blocks[b] = block;
@@ -105,6 +106,9 @@ void CurveSummary::Build(Tzointtransform& cursor, std::int32_t xColumn, std::int
 
 void CurveSummary::Walk(TZDdevice& device, const PlotMapping& m, std::int32_t first,
                         std::int32_t last) const {
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    constexpr std::size_t kRun = kBlockShift.size() - 2;    // 16 rows
+    constexpr std::size_t kSmall = kBlockShift.size() - 1;  // 4 rows
     const std::size_t end = static_cast<std::size_t>(std::min(last, Rows()));
     std::size_t i = static_cast<std::size_t>(std::max(first, 1) - 1);
     // The box around the device's last point: a LineTo that ends inside it draws nothing.
@@ -114,23 +118,39 @@ void CurveSummary::Walk(TZDdevice& device, const PlotMapping& m, std::int32_t fi
     const auto inBox = [&](long double x, long double y) {
         return boxX.Holds(x * m.scaleX + m.originX) && boxY.Holds(y * m.scaleY + m.originY);
     };
+    // The mapping is monotone in each direction, so a block's bounds bound every row in it,
+    // and a block wholly inside the box lets the walk jump past its end (rows of it before
+    // the walk's position take no part).
+    const auto inside = [&](std::size_t level) {
+        const Block& b = levels_[level][i >> kBlockShift[level]];
+        return inBox(b.minX, b.minY) && inBox(b.maxX, b.maxY);
+    };
+    const auto blockEnd = [&](std::size_t level) {
+        return std::min(end, ((i >> kBlockShift[level]) + 1) << kBlockShift[level]);
+    };
+    // A block found outside the box stays outside until the box moves.
+    std::size_t failedRun = kNone;
+    std::size_t failedSmall = kNone;
     while (i < end) {
-        bool skipped = false;
-        // Only a row that starts a block of the smallest size can start a larger one.
-        const std::size_t smallest = (std::size_t{1} << kBlockShift.back()) - 1;
-        for (std::size_t level = 0; (i & smallest) == 0 && level < kBlockShift.size(); ++level) {
-            const std::size_t size = std::size_t{1} << kBlockShift[level];
-            if ((i & (size - 1)) != 0 || i + size > end) continue;
-            // The mapping is monotone in each direction, so the block's extremes bound every
-            // row in it.
-            const Block& b = levels_[level][i >> kBlockShift[level]];
-            if (inBox(b.minX, b.minY) && inBox(b.maxX, b.maxY)) {
-                i += size;
-                skipped = true;
-                break;
+        const std::size_t run = i >> kBlockShift[kRun];
+        if (run != failedRun) {
+            if (inside(kRun)) {
+                std::size_t next = blockEnd(kRun);
+                for (std::size_t level = kRun; level-- > 0 && inside(level);)
+                    next = blockEnd(level);
+                i = next;
+                continue;
             }
+            failedRun = run;
         }
-        if (skipped) continue;
+        const std::size_t small = i >> kBlockShift[kSmall];
+        if (small != failedSmall) {
+            if (inside(kSmall)) {
+                i = blockEnd(kSmall);
+                continue;
+            }
+            failedSmall = small;
+        }
         const Values& v = rows_[i];
         if (!inBox(v.x, v.y)) {
             device.LineTo(PlotPixel(v.x, m.scaleX, m.originX), PlotPixel(v.y, m.scaleY, m.originY));
@@ -138,6 +158,8 @@ void CurveSummary::Walk(TZDdevice& device, const PlotMapping& m, std::int32_t fi
                 centre = device.LastPoint;
                 boxX = PixelWindow(centre.x, device.SkipDistance);
                 boxY = PixelWindow(centre.y, device.SkipDistance);
+                failedRun = kNone;
+                failedSmall = kNone;
             }
         }
         ++i;

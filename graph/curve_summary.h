@@ -24,7 +24,7 @@ struct PlotMapping {
 };
 
 // The transformed X and Y values of one curve, row by row, with their minimum and maximum over
-// blocks of 16 to 4096 rows. Walking a long curve with it skips whole blocks whose pixels
+// blocks of 4 to 4096 rows. Walking a long curve with it skips whole blocks whose pixels
 // stay within the line skip distance of the device's last point: the mapping is monotone in
 // each direction, so the block's extremes bound every row in it. A block holding a value that
 // is not finite or maps to no pixel is walked row by row. Memory: two extended values per row.
@@ -41,14 +41,14 @@ public:
               std::int32_t last) const;
 
 private:
-    // Bounds of a block's values, widened to the nearest doubles outside them so that a block
-    // takes a quarter of the memory and stays in cache; NaN bounds mark a block with a value
-    // that is not finite.
+    // Bounds of a block's values, widened to the nearest floats outside them so that the
+    // blocks stay small enough for the cache (a bound too coarse to decide only sends the walk
+    // to the rows); NaN bounds mark a block with a value that is not finite.
     struct Block {
-        double minX, maxX, minY, maxY;
+        float minX, maxX, minY, maxY;
     };
-    // Block sizes as powers of two, largest first: 4096, 1024, 256, 64 and 16 rows.
-    static constexpr std::array<std::size_t, 5> kBlockShift = {12, 10, 8, 6, 4};
+    // Block sizes as powers of two, largest first: 4096, 1024, 256, 64, 16 and 4 rows.
+    static constexpr std::array<std::size_t, 6> kBlockShift = {12, 10, 8, 6, 4, 2};
 
     // A row's two values side by side: the walk reads both at once.
     struct Values {
