@@ -1,12 +1,23 @@
 #include <benchmark/benchmark.h>
+#include <stdlib.h>
 
+#include <QGuiApplication>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "graph/line_text.h"
+#include "graph/ui/qpainter_target.h"
+#include "graph/win2d.h"
 #include "graph/z_data.h"
+#include "graph/z_dev.h"
+#include "graph/z_pars.h"
+#include "graph/z_strans_cursor.h"
 #include "platform/extended.h"
+#include "tests/graph/plot_curves.h"
 
 namespace {
 
@@ -139,6 +150,116 @@ BENCHMARK(BM_ReadLineListText)
     ->Args({10, 10'000})
     ->Args({1'000, 100})
     ->Args({5'000, 20})
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+enum Curve : std::int64_t { kChronoamperometry, kVoltammogram };
+constexpr long double kQuietA = 1e-9L;  // within a pixel on 800 x 600
+constexpr long double kNoisyA = 1e-7L;  // tens of pixels
+
+// Fonts need a GUI application; one for the whole program, without a display.
+void EnsureGuiApplication() {
+    static std::unique_ptr<QGuiApplication> app = [] {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        static int argc = 1;
+        static char name[] = "graph_bench";
+        static char* argv[] = {name, nullptr};
+        return std::make_unique<QGuiApplication>(argc, argv);
+    }();
+}
+
+// The curves are built once per kind, length and noise and shared by the runs.
+const TZtLine& MeasuredCurve(std::int64_t kind, std::int32_t rows, long double noiseA) {
+    static std::map<std::tuple<std::int64_t, std::int32_t, long double>, std::unique_ptr<TZtLine>>
+        curves;
+    auto& line = curves[{kind, rows, noiseA}];
+    if (line == nullptr) {
+        line = std::make_unique<TZtLine>(0);
+        if (kind == kChronoamperometry)
+            plot_curves::Chronoamperometry(*line, rows, noiseA);
+        else
+            plot_curves::Voltammogram(*line, rows, noiseA);
+    }
+    return *line;
+}
+
+// A result graph of one curve drawn whole into an 800 x 600 image through the off-screen
+// bitmap, as the graph control paints it.
+class ResultGraph {
+public:
+    ResultGraph(std::int64_t kind, std::int32_t rows, long double noiseA, bool thin) {
+        EnsureGuiApplication();
+        data_.LineList().Clear();
+        data_.AssignLine(1, MeasuredCurve(kind, rows, noiseA), false);
+        graph_.ThinLongLines = thin;
+    }
+    // A paint of a new window, which summarizes the curve again.
+    void PaintNew() {
+        plot_ = std::make_unique<win2d>(graph_);
+        PaintKept();
+    }
+    void PaintKept() {
+        device_.BeginPaint(window_);
+        plot_->Draw();
+        device_.EndPaint();
+    }
+
+private:
+    TZtAattributes attributes_;
+    TZDdevice device_{attributes_.mcoloretc};
+    Tzointtransform cursor_;
+    TZtdata data_;
+    PlotGraph graph_{attributes_, device_, cursor_, &data_};
+    std::unique_ptr<win2d> plot_ = std::make_unique<win2d>(graph_);
+    ImageDrawWindow window_{800, 600};
+};
+
+// Args: curve kind, rows, thinning on, noisy. The first paint builds the summary and is not
+// timed; every timed paint draws from it.
+void DrawCurve(benchmark::State& state) {
+    const auto rows = static_cast<std::int32_t>(state.range(1));
+    ResultGraph graph(state.range(0), rows, state.range(3) != 0 ? kNoisyA : kQuietA,
+                      state.range(2) != 0);
+    graph.PaintKept();
+    for (auto _ : state) graph.PaintKept();
+    state.SetItemsProcessed(state.iterations() * rows);
+}
+
+// The 10,000-row curve: the reference a 1,000,000-row draw is held to (at most 2 x).
+void BM_Draw2DReference(benchmark::State& state) { DrawCurve(state); }
+BENCHMARK(BM_Draw2DReference)
+    ->ArgNames({"curve", "rows", "thin", "noisy"})
+    ->Args({kChronoamperometry, 10'000, 1, 0})
+    ->Args({kVoltammogram, 10'000, 1, 0})
+    ->Args({kChronoamperometry, 10'000, 0, 0})
+    ->Args({kVoltammogram, 10'000, 0, 0})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_Draw2D(benchmark::State& state) { DrawCurve(state); }
+BENCHMARK(BM_Draw2D)
+    ->ArgNames({"curve", "rows", "thin", "noisy"})
+    ->Args({kChronoamperometry, 1'000'000, 1, 0})
+    ->Args({kVoltammogram, 1'000'000, 1, 0})
+    ->Args({kChronoamperometry, 1'000'000, 0, 0})
+    ->Args({kVoltammogram, 1'000'000, 0, 0})
+    ->Args({kChronoamperometry, 1'000'000, 0, 1})
+    ->Args({kVoltammogram, 1'000'000, 0, 1})
+    ->Unit(benchmark::kMillisecond);
+
+// The first paint of a long curve without thinning: it summarizes the curve.
+void BM_Draw2DFirstPaint(benchmark::State& state) {
+    const auto rows = static_cast<std::int32_t>(state.range(1));
+    ResultGraph graph(state.range(0), rows, kQuietA, false);
+    for (auto _ : state) graph.PaintNew();
+    state.SetItemsProcessed(state.iterations() * rows);
+}
+BENCHMARK(BM_Draw2DFirstPaint)
+    ->ArgNames({"curve", "rows"})
+    ->Args({kChronoamperometry, 1'000'000})
+    ->Args({kVoltammogram, 1'000'000})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

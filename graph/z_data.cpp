@@ -1,6 +1,7 @@
 #include "graph/z_data.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "graph/z_pars.h"
 #include "platform/errors.h"
@@ -231,24 +232,27 @@ void TZtContainer::SetOwnOutlook(bool on) {
 bool TZtContainer::GetRange(std::int32_t column, long double& min, long double& max) const {
     if (LineCount() == 0 || (LineCount() == 1 && lines_->Items(1)->Count() == 0)) return false;
     const auto counts = [](const TZtLine& line) { return line.Visible && line.Included; };
-    const TZtLine* first = nullptr;
-    for (std::int32_t i = 1; i <= LineCount() && first == nullptr; ++i) {
-        const TZtLine* line = lines_->Items(i);
-        if (line->Count() > 0 && counts(*line)) first = line;
-    }
-    if (first == nullptr) return false;
-    long double lo = first->Get(column, 1) - kRangeMargin;
-    long double hi = first->Get(column, 1) + kRangeMargin;
+    // Non-finite values (a failed reading) are passed over: one of them would make the whole
+    // range, and every pixel computed from it, meaningless.
+    bool found = false;
+    long double lo = 0;
+    long double hi = 0;
     for (std::int32_t i = 1; i <= LineCount(); ++i) {
         const TZtLine* line = lines_->Items(i);
         if (!counts(*line)) continue;
         for (std::int32_t r = 1; r <= line->Count(); ++r) {
             const long double v = line->Get(column, r);
+            if (!std::isfinite(v)) continue;
+            if (!found) {
+                lo = v - kRangeMargin;
+                hi = v + kRangeMargin;
+                found = true;
+            }
             if (v > hi) hi = v;
             if (v < lo) lo = v;
         }
     }
-    if (min <= lo && max >= hi) return false;
+    if (!found || (min <= lo && max >= hi)) return false;
     const long double span = hi - lo;
     if (min > lo) min = lo - span * kRangeWidening - kRangeMargin;
     if (max < hi) max = hi + span * kRangeWidening + kRangeMargin;

@@ -59,7 +59,7 @@ private:
     // Stores (x, y, z) in row `row` (>= 1), growing the block and raising the count as needed.
     void StoreRow(std::int32_t row, long double x, long double y, long double z) {
         if (IsInBlock(3, row)) {
-            RaiseCountTo(row);
+            MarkWritten(row);
             platform::WriteExtended(x, ElementAt(1, row));
             platform::WriteExtended(y, ElementAt(2, row));
             platform::WriteExtended(z, ElementAt(3, row));

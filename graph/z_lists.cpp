@@ -1,6 +1,7 @@
 #include "graph/z_lists.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +39,11 @@ void Fail(const char* message) { throw EztlistError(message); }
 
 void FailRange() { throw platform::RangeError(); }
 
+std::uint64_t NewChangeBase() {
+    static std::atomic<std::uint64_t> tables{0};
+    return (tables.fetch_add(1, std::memory_order_relaxed) + 1) << 40;
+}
+
 }  // namespace zlists_detail
 
 TZtBaseVariableList::TZtBaseVariableList(std::int32_t columns, std::int32_t elementSize,
@@ -51,6 +57,7 @@ TZtBaseVariableList::TZtBaseVariableList(std::int32_t columns, std::int32_t elem
 bool TZtBaseVariableList::IsAssignableFrom(const TZtBaseVariableList&) const { return true; }
 
 void TZtBaseVariableList::Assign(const TZtBaseVariableList& source) {
+    ++changeCount_;
     if (!IsAssignableFrom(source)) zlists_detail::Fail("varlist: different variabletypes");
     if (&source == this) return;
     if (source.rowSize_ != rowSize_ || source.elementSize_ != elementSize_) {
@@ -69,6 +76,7 @@ void TZtBaseVariableList::Assign(const TZtBaseVariableList& source) {
 }
 
 void TZtBaseVariableList::DeleteFirst(std::int32_t n) {
+    ++changeCount_;
     if (n < 1 || n > count_) zlists_detail::Fail("invalid deletion index");
     const std::size_t row = static_cast<std::size_t>(rowSize_);
     std::memmove(data_.get(), data_.get() + static_cast<std::size_t>(n) * row,
@@ -83,6 +91,7 @@ void TZtBaseVariableList::CheckWrite(std::int32_t c, std::int32_t r) const {
 }
 
 void TZtBaseVariableList::WriteElement(std::int32_t c, std::int32_t r, const std::uint8_t* source) {
+    ++changeCount_;
     CheckWrite(c, r);
     if (r > capacity_) {
         // The source may be an element of this block, which growing moves.
@@ -102,6 +111,7 @@ const std::uint8_t* TZtBaseVariableList::ElementPointer(std::int32_t c, std::int
 }
 
 std::uint8_t* TZtBaseVariableList::RowPointer(std::int32_t r) {
+    ++changeCount_;
     if (r < 1 || r > capacity_) throw platform::RangeError();
     return data_.get() + Offset(1, r);
 }
@@ -112,6 +122,7 @@ const std::uint8_t* TZtBaseVariableList::RowPointer(std::int32_t r) const {
 }
 
 void TZtBaseVariableList::InsertRow(std::int32_t r, std::span<const std::uint8_t> source) {
+    ++changeCount_;
     if (r < 1 || r > count_ + 1) zlists_detail::Fail("invalid insertion index");
     if (!source.empty() && source.size() < static_cast<std::size_t>(rowSize_))
         throw platform::RangeError();
@@ -144,6 +155,7 @@ void TZtBaseVariableList::InsertRow(std::int32_t r, std::span<const std::uint8_t
 }
 
 void TZtBaseVariableList::DeleteRow(std::int32_t r) {
+    ++changeCount_;
     if (r < 1 || r > count_) zlists_detail::Fail("invalid deletion index");
     const std::size_t row = static_cast<std::size_t>(rowSize_);
     std::uint8_t* at = data_.get() + Offset(1, r);
@@ -152,16 +164,19 @@ void TZtBaseVariableList::DeleteRow(std::int32_t r) {
 }
 
 void TZtBaseVariableList::SetCount(std::int32_t rows) {
+    ++changeCount_;
     if (rows < 0) throw platform::RangeError();
     if (rows > capacity_) SetCapacity(rows);
     count_ = rows;
 }
 
 void TZtBaseVariableList::EnsureCapacity(std::int32_t rows) {
+    ++changeCount_;
     if (rows > capacity_) SetCapacity(rows);
 }
 
 void TZtBaseVariableList::Grow(std::int32_t rows) {
+    ++changeCount_;
     std::int32_t newCapacity =
         capacity_ < kGrowSmallBelow ? kGrowSmallRows : CheckedInt32(std::int64_t{capacity_} * 2);
     if (rows > newCapacity) newCapacity = CheckedInt32(std::int64_t{rows} + kGrowMargin);
@@ -169,6 +184,7 @@ void TZtBaseVariableList::Grow(std::int32_t rows) {
 }
 
 void TZtBaseVariableList::SetCapacity(std::int32_t rows) {
+    ++changeCount_;
     if (rows == capacity_) return;
     if (rows < 1) {
         data_.reset();
@@ -201,11 +217,13 @@ void TZtBaseVariableList::SetCapacity(std::int32_t rows) {
 }
 
 void TZtBaseVariableList::Clear() {
+    ++changeCount_;
     count_ = 0;
     cursor_ = 0;
 }
 
 std::int32_t TZtBaseVariableList::BeginAppendRow() {
+    ++changeCount_;
     const std::int32_t row = CheckedInt32(std::int64_t{count_} + 1);
     if (row > capacity_) Grow(row);
     return row;

@@ -28,6 +28,8 @@ namespace zlists_detail {
 [[noreturn]] void Fail(const char* message);
 // Throws platform::RangeError: a slot index outside the array's declared bounds.
 [[noreturn]] void FailRange();
+// First change count of a new table: each table gets its own range of 2^40 counts.
+std::uint64_t NewChangeBase();
 constexpr std::int32_t kMaxObjectCount = 0x7FFFFFF;
 // Value tables keep their rows in a malloc'd block so that growing can hand the old rows to
 // realloc instead of copying them into a fresh block.
@@ -212,6 +214,10 @@ public:
     // Row kept for writers at a moving position; 0 in a new or cleared table.
     std::int32_t Cursor() const { return cursor_; }
     void SetCursor(std::int32_t row) { cursor_ = row; }
+    // Raised by every non-const access, RowPointer included, so a cache of the values (a
+    // plot's summary of a long curve) can tell that it is stale. A table made where a freed one
+    // lived starts at a count that table never reached.
+    std::uint64_t ChangeCount() const { return changeCount_; }
 
     // Copies shape and rows from a source of this table's class or a class derived from it.
     // Throws "varlist: different variabletypes". Cursor is not copied.
@@ -269,7 +275,9 @@ protected:
     bool IsInBlock(std::int32_t c, std::int32_t r) const noexcept {
         return zlists_detail::InOneBased(c, columns_) && zlists_detail::InOneBased(r, capacity_);
     }
-    void RaiseCountTo(std::int32_t r) noexcept {
+    // Books a write to row r: the change count rises and the count is raised to r.
+    void MarkWritten(std::int32_t r) noexcept {
+        ++changeCount_;
         if (r > count_) count_ = r;
     }
     // Element (c, r) unchecked: only after IsCounted or IsInBlock said yes.
@@ -294,6 +302,7 @@ private:
     std::int32_t elementSize_ = 0;
     std::int32_t rowSize_ = 0;
     std::int32_t cursor_ = 0;
+    std::uint64_t changeCount_ = zlists_detail::NewChangeBase();
 };
 
 // Table of 32-bit signed integers.
@@ -327,7 +336,7 @@ public:
     // Stores v at (c, r), growing the block and the count as needed. Throws "varlist : writing".
     void Put(std::int32_t c, std::int32_t r, long double v) {
         if (IsInBlock(c, r)) {
-            RaiseCountTo(r);
+            MarkWritten(r);
             platform::WriteExtended(v, ElementAt(c, r));
             return;
         }

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/phase_degrees.h"
+
 // Range, frequency and small rules shared by the instrument link, the data calculator and
 // the analysis windows. Plain functions without state of their own.
 namespace I_config {
@@ -44,9 +46,5 @@ bool UseCorrection11(std::uint16_t mask);
 bool UseCorrection12(std::uint16_t mask);
 // True when any of bits 8, 9 and 10 is clear.
 bool UseCorrection8to10(std::uint16_t mask);
-
-// Phase angle of re + j*im in degrees, -180 < angle <= 180; 180 on the negative real axis
-// and 0 for 0 + j0.
-long double PhaseDegrees(long double re, long double im);
 
 }  // namespace I_config

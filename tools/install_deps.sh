@@ -9,6 +9,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libftdi1-dev libhidapi-dev
     locales
+    fonts-liberation2
 )
 
 missing=()

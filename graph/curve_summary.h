@@ -1,0 +1,118 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "graph/z_strans.h"
+#include "graph/z_strans_cursor.h"
+
+class TZDdevice;
+class TZtLine;
+
+// Pixel of a plotted value: value x scale + origin, truncated; 0 where the result is not a
+// number or lies at 2147483647 or beyond in either direction.
+std::int32_t PlotPixel(long double value, long double scale, std::int32_t origin);
+
+// The value-to-pixel mapping of one paint.
+struct PlotMapping {
+    long double scaleX = 0;
+    std::int32_t originX = 0;
+    long double scaleY = 0;
+    std::int32_t originY = 0;
+};
+
+// The transformed X and Y values of one curve, row by row, with their minimum and maximum over
+// blocks of 4 to 4096 rows. Walking a long curve with it skips whole blocks whose pixels
+// stay within the line skip distance of the device's last point: the mapping is monotone in
+// each direction, so the block's extremes bound every row in it. A block holding a value that
+// is not finite or maps to no pixel is walked row by row. Memory: two extended values per row.
+class CurveSummary {
+public:
+    // Reads rows 1..rows of the cursor's current curve through the cursor.
+    void Build(Tzointtransform& cursor, std::int32_t xColumn, std::int32_t yColumn,
+               std::int32_t rows);
+    std::int32_t Rows() const { return static_cast<std::int32_t>(rows_.size()); }
+
+    // LineTo the pixel of every row first..last (1-based) in turn, as the device's skip rule
+    // leaves them; the lines drawn are those of visiting every row.
+    void Walk(TZDdevice& device, const PlotMapping& mapping, std::int32_t first,
+              std::int32_t last) const;
+
+private:
+    // Bounds of a block's values, widened to the nearest floats outside them so that the
+    // blocks stay small enough for the cache (a bound too coarse to decide only sends the walk
+    // to the rows); NaN bounds mark a block with a value that is not finite.
+    struct Block {
+        float minX, maxX, minY, maxY;
+    };
+    // Block sizes as powers of two, largest first: 4096, 1024, 256, 64, 16 and 4 rows.
+    static constexpr std::array<std::size_t, 6> kBlockShift = {12, 10, 8, 6, 4, 2};
+
+    // A row's two values side by side: the walk reads both at once.
+    struct Values {
+        long double x, y;
+    };
+    std::vector<Values> rows_;
+    std::array<std::vector<Block>, kBlockShift.size()> levels_;  // in the order of kBlockShift
+};
+
+// The summaries of the long curves a window draws, kept between paints and rebuilt when
+// anything they were computed from differs: the curve's values (its change count and row
+// count), its curve number and data options, the columns drawn, the cursor's transforms and
+// constants and how the container gives z. Owned by its window. A summary not used in a paint
+// is freed at the paint's end.
+class CurveSummaries {
+public:
+    void BeginPaint();
+    void EndPaint();
+    // The summary of the cursor's current curve (curve `curveNumber`), built when missing or
+    // stale.
+    const CurveSummary& Get(Tzointtransform& cursor, const TZtLine& line, std::int32_t curveNumber,
+                            std::int32_t xColumn, std::int32_t yColumn);
+
+    // The extremes of the cursor's values of curve `curveNumber` on `axis`, scanned when
+    // missing or stale (the same rules as the summaries).
+    ValueExtremes Extremes(Tzointtransform& cursor, std::int32_t curveNumber, std::int32_t axis);
+
+private:
+    struct Key {
+        std::uint64_t changeCount;
+        std::int32_t rows;
+        std::int32_t curveNumber;
+        std::int32_t xColumn, yColumn;
+        ttransform xTransform, yTransform;
+        long double offset, slope, xSlope;
+        long double options[3];
+        bool zFromLine;
+        std::int32_t zMode;
+        long double zConstant;
+        bool operator==(const Key&) const;
+    };
+    struct Entry {
+        Key key;
+        CurveSummary summary;
+        bool used = false;
+    };
+    struct ExtremesEntry {
+        Key key;
+        ValueExtremes extremes;
+        bool used = false;
+    };
+    struct ExtremesPlace {
+        const TZtLine* line;
+        std::int32_t axis;
+        bool operator==(const ExtremesPlace&) const = default;
+    };
+    struct PlaceHash {
+        std::size_t operator()(const ExtremesPlace& p) const {
+            return std::hash<const void*>()(p.line) ^ static_cast<std::size_t>(p.axis);
+        }
+    };
+    static Key KeyOf(const Tzointtransform& cursor, const TZtLine& line, std::int32_t curveNumber,
+                     std::int32_t xColumn, std::int32_t yColumn);
+
+    std::unordered_map<const TZtLine*, Entry> entries_;
+    std::unordered_map<ExtremesPlace, ExtremesEntry, PlaceHash> extremes_;
+};

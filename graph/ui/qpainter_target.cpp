@@ -1,0 +1,206 @@
+#include "graph/ui/qpainter_target.h"
+
+#include <QFontMetrics>
+#include <QPaintDevice>
+#include <QPainterPath>
+#include <QPolygon>
+#include <QRegion>
+#include <QString>
+#include <vector>
+
+namespace {
+
+QColor ToQColor(std::uint32_t bgr) {
+    return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
+                  static_cast<int>((bgr >> 16) & 0xFF));
+}
+
+QPen ToQPen(const DrawPen& pen) {
+    if (pen.style == PenStyle::Null) return QPen(Qt::NoPen);
+    static const Qt::PenStyle kStyles[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine,
+                                           Qt::DashDotLine, Qt::DashDotDotLine};
+    QPen q(ToQColor(pen.color));
+    q.setWidth(pen.width);  // 0: cosmetic, one pixel at any scale
+    q.setStyle(kStyles[static_cast<int>(pen.style)]);
+    q.setCapStyle(pen.width > 1 ? Qt::RoundCap : Qt::FlatCap);
+    q.setJoinStyle(Qt::RoundJoin);
+    return q;
+}
+
+QBrush ToQBrush(const DrawBrush& brush) {
+    return brush.solid ? QBrush(ToQColor(brush.color)) : QBrush(Qt::NoBrush);
+}
+
+QPolygon ToQPolygon(std::span<const DrawPoint> points) {
+    QPolygon polygon(static_cast<int>(points.size()));
+    for (std::size_t i = 0; i < points.size(); ++i)
+        polygon.setPoint(static_cast<int>(i), points[i].x, points[i].y);
+    return polygon;
+}
+
+// The outline box of a rectangle operation: left and top inside, right and bottom outside.
+QRect OutlineBox(const PixelRect& box) {
+    return QRect(QPoint(box.left, box.top), QPoint(box.right - 1, box.bottom - 1));
+}
+
+QFont ToQFont(const DrawFont& font) {
+    QFont q(QString::fromStdString(font.face));
+    q.setPixelSize(font.height > 0 ? font.height : 1);
+    q.setStyleStrategy(QFont::NoAntialias);
+    return q;
+}
+
+QString ToQString(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+class ImageBitmap : public IDrawBitmap {
+public:
+    ImageBitmap(std::int32_t width, std::int32_t height)
+        : image_(width, height, QImage::Format_RGB32),
+          painter_(std::make_unique<QPainter>(&image_)),
+          target_(*painter_) {}
+
+    IDrawTarget& Target() override { return target_; }
+    void CopyTo(IDrawTarget& destination, DrawPoint at) override {
+        auto* painterTarget = dynamic_cast<QPainterTarget*>(&destination);
+        if (painterTarget == nullptr) return;
+        painter_->end();
+        painterTarget->Painter().setClipping(false);
+        painterTarget->Painter().drawImage(QPoint(at.x, at.y), image_);
+        painter_->begin(&image_);
+        painter_->setRenderHint(QPainter::Antialiasing, false);
+    }
+
+private:
+    QImage image_;
+    std::unique_ptr<QPainter> painter_;
+    QPainterTarget target_;
+};
+
+}  // namespace
+
+QPainterTarget::QPainterTarget(QPainter& painter) : painter_(painter) {
+    painter_.setRenderHint(QPainter::Antialiasing, false);
+    painter_.setRenderHint(QPainter::TextAntialiasing, false);
+}
+
+std::int32_t QPainterTarget::PixelsPerInchX() const {
+    return painter_.device() != nullptr ? painter_.device()->logicalDpiX() : 96;
+}
+
+std::int32_t QPainterTarget::PixelsPerInchY() const {
+    return painter_.device() != nullptr ? painter_.device()->logicalDpiY() : 96;
+}
+
+void QPainterTarget::Use(const DrawPen& pen, const DrawBrush& brush) {
+    painter_.setPen(ToQPen(pen));
+    painter_.setBrush(ToQBrush(brush));
+}
+
+void QPainterTarget::DrawLine(DrawPoint from, DrawPoint to, const DrawPen& pen) {
+    painter_.setPen(ToQPen(pen));
+    painter_.drawLine(from.x, from.y, to.x, to.y);
+}
+
+void QPainterTarget::DrawPolyline(std::span<const DrawPoint> points, const DrawPen& pen) {
+    painter_.setPen(ToQPen(pen));
+    painter_.drawPolyline(ToQPolygon(points));
+}
+
+void QPainterTarget::DrawPolyBezier(std::span<const DrawPoint> points, const DrawPen& pen) {
+    if (points.size() < 4) return;
+    QPainterPath path(QPointF(points[0].x, points[0].y));
+    for (std::size_t i = 1; i + 2 < points.size(); i += 3)
+        path.cubicTo(QPointF(points[i].x, points[i].y), QPointF(points[i + 1].x, points[i + 1].y),
+                     QPointF(points[i + 2].x, points[i + 2].y));
+    Use(pen, DrawBrush{false, 0});
+    painter_.drawPath(path);
+}
+
+void QPainterTarget::DrawPolygon(std::span<const DrawPoint> points, const DrawPen& pen,
+                                 const DrawBrush& brush) {
+    Use(pen, brush);
+    painter_.drawPolygon(ToQPolygon(points), Qt::OddEvenFill);
+}
+
+void QPainterTarget::DrawEllipse(const PixelRect& box, const DrawPen& pen, const DrawBrush& brush) {
+    Use(pen, brush);
+    painter_.drawEllipse(OutlineBox(box));
+}
+
+void QPainterTarget::DrawRectangle(const PixelRect& box, const DrawPen& pen,
+                                   const DrawBrush& brush) {
+    Use(pen, brush);
+    painter_.drawRect(OutlineBox(box));
+}
+
+void QPainterTarget::DrawFocusRect(const PixelRect& box) {
+    painter_.save();
+    painter_.setCompositionMode(QPainter::RasterOp_NotDestination);
+    painter_.setPen(QPen(Qt::black, 0, Qt::DotLine));
+    painter_.setBrush(Qt::NoBrush);
+    painter_.drawRect(OutlineBox(box));
+    painter_.restore();
+}
+
+void QPainterTarget::FillRect(const PixelRect& box, std::uint32_t color) {
+    painter_.fillRect(QRect(box.left, box.top, box.right - box.left, box.bottom - box.top),
+                      ToQColor(color));
+}
+
+void QPainterTarget::DrawText(DrawPoint at, std::string_view text, const DrawFont& font,
+                              std::uint32_t color, TextHAlign hAlign, TextVAlign vAlign) {
+    const QFont qfont = ToQFont(font);
+    const QFontMetrics metrics(qfont, painter_.device());
+    const QString s = ToQString(text);
+    const int width = metrics.horizontalAdvance(s);
+    const int dx = hAlign == TextHAlign::Left     ? 0
+                   : hAlign == TextHAlign::Centre ? -width / 2
+                                                  : -width;
+    const int dy = vAlign == TextVAlign::Top        ? metrics.ascent()
+                   : vAlign == TextVAlign::Baseline ? 0
+                                                    : -metrics.descent();
+    painter_.save();
+    painter_.setFont(qfont);
+    painter_.setPen(ToQColor(color));
+    painter_.translate(at.x, at.y);
+    if (font.escapement != 0) painter_.rotate(-font.escapement / 10.0);
+    painter_.drawText(QPoint(dx, dy), s);
+    painter_.restore();
+}
+
+TextSize QPainterTarget::MeasureText(std::string_view text, const DrawFont& font) {
+    const QFontMetrics metrics(ToQFont(font), painter_.device());
+    return {metrics.horizontalAdvance(ToQString(text)), metrics.height()};
+}
+
+void QPainterTarget::SetClip(std::span<const DrawPoint> polygon) {
+    if (polygon.empty()) {
+        painter_.setClipping(false);
+        return;
+    }
+    painter_.setClipRegion(QRegion(ToQPolygon(polygon), Qt::OddEvenFill));
+}
+
+ImageDrawWindow::ImageDrawWindow(std::int32_t width, std::int32_t height)
+    : image_(width, height, QImage::Format_RGB32),
+      painter_(std::make_unique<QPainter>(&image_)),
+      target_(std::make_unique<QPainterTarget>(*painter_)) {
+    image_.fill(Qt::white);
+}
+
+ImageDrawWindow::~ImageDrawWindow() = default;
+
+void ImageDrawWindow::Finish() {
+    if (painter_->isActive()) painter_->end();
+}
+
+PixelRect ImageDrawWindow::ClientRect() const { return {0, 0, image_.width(), image_.height()}; }
+
+std::unique_ptr<IDrawBitmap> ImageDrawWindow::CreateBitmap(std::int32_t width,
+                                                           std::int32_t height) {
+    if (width <= 0 || height <= 0) return nullptr;
+    auto bitmap = std::make_unique<ImageBitmap>(width, height);
+    return bitmap;
+}

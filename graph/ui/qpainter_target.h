@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QImage>
+#include <QPainter>
+#include <memory>
+
+#include "graph/draw_target.h"
+
+// The drawing target over a QPainter: pens of width 0 are cosmetic, nothing is antialiased,
+// polygons and clips use the odd-even rule, and turned text is a painter rotation about its
+// reference point. The painter is not owned and stays active while the target draws.
+class QPainterTarget : public IDrawTarget {
+public:
+    explicit QPainterTarget(QPainter& painter);
+
+    QPainter& Painter() const { return painter_; }
+
+    std::int32_t PixelsPerInchX() const override;
+    std::int32_t PixelsPerInchY() const override;
+    void DrawLine(DrawPoint from, DrawPoint to, const DrawPen& pen) override;
+    void DrawPolyline(std::span<const DrawPoint> points, const DrawPen& pen) override;
+    void DrawPolyBezier(std::span<const DrawPoint> points, const DrawPen& pen) override;
+    void DrawPolygon(std::span<const DrawPoint> points, const DrawPen& pen,
+                     const DrawBrush& brush) override;
+    void DrawEllipse(const PixelRect& box, const DrawPen& pen, const DrawBrush& brush) override;
+    void DrawRectangle(const PixelRect& box, const DrawPen& pen, const DrawBrush& brush) override;
+    void DrawFocusRect(const PixelRect& box) override;
+    void FillRect(const PixelRect& box, std::uint32_t color) override;
+    void DrawText(DrawPoint at, std::string_view text, const DrawFont& font, std::uint32_t color,
+                  TextHAlign hAlign, TextVAlign vAlign) override;
+    TextSize MeasureText(std::string_view text, const DrawFont& font) override;
+    void SetClip(std::span<const DrawPoint> polygon) override;
+
+private:
+    void Use(const DrawPen& pen, const DrawBrush& brush);
+
+    QPainter& painter_;
+};
+
+// A window whose client area is an image: pictures for files and the clipboard, and tests.
+// Its off-screen bitmaps are images too.
+class ImageDrawWindow : public IDrawWindow {
+public:
+    ImageDrawWindow(std::int32_t width, std::int32_t height);
+    ~ImageDrawWindow() override;
+
+    // Ends painting on the image; the window draws nothing afterwards.
+    void Finish();
+    // The picture; complete after Finish.
+    const QImage& Image() const { return image_; }
+
+    PixelRect ClientRect() const override;
+    IDrawTarget& Target() override { return *target_; }
+    std::unique_ptr<IDrawBitmap> CreateBitmap(std::int32_t width, std::int32_t height) override;
+
+private:
+    QImage image_;
+    std::unique_ptr<QPainter> painter_;
+    std::unique_ptr<QPainterTarget> target_;
+};

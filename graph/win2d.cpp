@@ -1,0 +1,423 @@
+#include "graph/win2d.h"
+
+#include <cmath>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "graph/curve_summary.h"
+#include "graph/z_data.h"
+#include "graph/z_dev.h"
+#include "graph/z_pars.h"
+#include "graph/z_strans_cursor.h"
+#include "platform/message_sink.h"
+
+namespace {
+
+constexpr long double kEmptyRangeEnd = 1e10L;
+constexpr long double kPixelLimit = 2147483647.0L;
+constexpr long double kPercentScaleNudge = 0.001L;
+constexpr long double kLogGridStep = 0.99999L;
+
+struct Columns {
+    std::int32_t x, y, z;
+};
+constexpr Columns kProjections[] = {{1, 2, 3}, {1, 3, 2}, {3, 1, 2},
+                                    {3, 2, 1}, {2, 1, 3}, {2, 3, 1}};
+
+// A pixel from a value already mapped: truncated, and 0 where no integer pixel holds it.
+std::int32_t GuardedPixel(long double p) {
+    if (!(std::fabs(p) < kPixelLimit)) return 0;
+    return static_cast<std::int32_t>(std::trunc(p));
+}
+
+// The same rule for a mapping origin, which is rounded.
+std::int32_t GuardedOrigin(long double p) {
+    if (!(std::fabs(p) < kPixelLimit)) return 0;
+    return static_cast<std::int32_t>(std::nearbyint(p));
+}
+
+}  // namespace
+
+win2d::win2d(PlotGraph& graph) : graph_(graph), summaries_(std::make_unique<CurveSummaries>()) {
+    SetProjection(graph.Attributes.mlegends.projection);
+}
+
+win2d::~win2d() = default;
+
+TZDdevice& win2d::Device() const { return graph_.Device; }
+
+TZtAattributes& win2d::Attributes() const { return graph_.Attributes; }
+
+const Tdataoutlook& win2d::Outlook() const {
+    return outlook_ != nullptr ? *outlook_ : graph_.Attributes.mdataoutlook;
+}
+
+void win2d::SetProjection(std::int32_t projection) {
+    if (projection < 0 || projection > 5) return;
+    const Columns& c = kProjections[projection];
+    XColumn = c.x;
+    YColumn = c.y;
+    ZColumn = c.z;
+}
+
+void win2d::Draw() {
+    if (graph_.DataContainer == nullptr) return;
+    try {
+        DrawGraph();
+        failureReported_ = false;
+    } catch (const std::exception& e) {
+        // A failed paint is repeated by every later paint; the user hears of it once.
+        if (!failureReported_ && graph_.Messages != nullptr)
+            graph_.Messages->ShowMessage(platform::MessageKind::Error,
+                                         std::string("The graph cannot be drawn: ") + e.what());
+        failureReported_ = true;
+    }
+}
+
+void win2d::DrawGraph() {
+    TZtAattributes& a = Attributes();
+    const Taxisparameters& xs = a.maxisoutlook.Xaxis;
+    const Taxisparameters& ys = a.maxisoutlook.Yaxis;
+    TZtContainer* data = graph_.DataContainer;
+    summaries_->BeginPaint();
+    if (HasData(data)) {
+        if (!xs.autoscale)
+            XAxis.SetRange(xs.min, xs.max);
+        else
+            XAxis.SetRange(kEmptyRangeEnd, -kEmptyRangeEnd);
+        if (!ys.autoscale)
+            YAxis.SetRange(ys.min, ys.max);
+        else
+            YAxis.SetRange(kEmptyRangeEnd, -kEmptyRangeEnd);
+        if (data->LineCount() >= 1) RangeOverChain(data);
+        XYEqualScale();
+    } else {
+        XAxis.SetDefaultRange();
+        YAxis.SetDefaultRange();
+    }
+    RescaleAndLayout();
+    XAxis.MicroSignAsU = graph_.MicroSignAsU;
+    YAxis.MicroSignAsU = graph_.MicroSignAsU;
+    XAxis.Unit = xs.UnitText;
+    XAxis.ComputeTicks();
+    YAxis.Unit = ys.UnitText;
+    YAxis.ComputeTicks();
+    DrawTitles();
+    DrawAxes();
+    if (!xs.autoscale || !ys.autoscale || !a.maxisoutlook.Zaxis.autoscale) {
+        ClipToDataRect();
+        if (xs.autoscale) XAxis.Reset();
+        if (ys.autoscale) YAxis.Reset();
+    }
+    if (data != nullptr && data->LineCount() > 0) DrawContainerData(*data);
+    if (a.mcoloretc.Torch) DrawCursor();
+    summaries_->EndPaint();
+}
+
+void win2d::Layout() {
+    PixelRect r;
+    Device().GetDrawRect(r);
+    PercentScaleX = static_cast<long double>(r.right - r.left) / 100 + kPercentScaleNudge;
+    PercentScaleY = static_cast<long double>(r.top - r.bottom) / 100 - kPercentScaleNudge;
+    PercentOriginX = r.left;
+    PercentOriginY = r.bottom;
+    SymbolSizeX = static_cast<std::uint16_t>(Device().PixelsPerInchX() / 30 + 1);
+    SymbolSizeY = static_cast<std::uint16_t>(Device().PixelsPerInchY() / 30 + 1);
+    DataScaleX = XAxis.Scale * PercentScaleX;
+    DataOriginX = GuardedOrigin(XAxis.StartPosition * PercentScaleX + PercentOriginX -
+                                XAxis.OriginValue * DataScaleX);
+    DataScaleY = YAxis.Scale * PercentScaleY;
+    DataOriginY = GuardedOrigin(YAxis.StartPosition * PercentScaleY + PercentOriginY -
+                                YAxis.OriginValue * DataScaleY);
+}
+
+void win2d::RescaleAndLayout() {
+    XAxis.Recalc();
+    YAxis.Recalc();
+    Layout();
+}
+
+bool win2d::HasData(TZtContainer* container) {
+    if (container == nullptr || container->LineCount() == 0) return false;
+    for (std::int32_t i = 1; i <= container->LineCount(); ++i)
+        if (container->LineList().Items(i)->Count() >= 1) return true;
+    TZtContainer* slave = container->SlaveContainer();
+    if (slave != nullptr && slave != graph_.DataContainer) return HasData(slave);
+    return false;
+}
+
+void win2d::RangeOverChain(TZtContainer* container) {
+    Tzointtransform& cursor = graph_.Cursor;
+    const Taxisoutlook& axes = Attributes().maxisoutlook;
+    cursor.AttachContainer(container);
+    XAxis.IntegerSteps = axes.Xaxis.transform == ttransform::_logfreq;
+    YAxis.IntegerSteps = axes.Yaxis.transform == ttransform::_logZ;
+    {
+        // The extremes of each curve are kept between paints; a long curve is read again only
+        // when it changed. The cursor outlives the window, so it forgets them right after.
+        struct KeptExtremes {
+            Tzointtransform& cursor;
+            ~KeptExtremes() { cursor.CurveExtremes = nullptr; }
+        } kept{cursor};
+        cursor.CurveExtremes = [this, &cursor](std::int32_t curve, std::int32_t axis) {
+            return summaries_->Extremes(cursor, curve, axis);
+        };
+        if (axes.Xaxis.autoscale) cursor.GetRange(XColumn, XAxis.Minimum, XAxis.Maximum);
+        if (axes.Yaxis.autoscale) cursor.GetRange(YColumn, YAxis.Minimum, YAxis.Maximum);
+    }
+    TZtContainer* slave = container->SlaveContainer();
+    if (slave != nullptr && slave != graph_.DataContainer) RangeOverChain(slave);
+}
+
+bool win2d::FitRangeToData(TZtContainer& container) {
+    if (container.GetRange(XColumn, XAxis.Minimum, XAxis.Maximum)) return false;
+    return !container.GetRange(YColumn, YAxis.Minimum, YAxis.Maximum);
+}
+
+void win2d::ClipToDataRect() {
+    DrawPoint a, b, c, d;
+    ValuesToPixel(a, XAxis.FirstValue, YAxis.FirstValue);
+    ValuesToPixel(b, XAxis.LastValue, YAxis.FirstValue);
+    ValuesToPixel(c, XAxis.LastValue, YAxis.LastValue);
+    ValuesToPixel(d, XAxis.FirstValue, YAxis.LastValue);
+    const std::int32_t polygon[] = {a.x, a.y, b.x, b.y, c.x, c.y, d.x, d.y};
+    Device().SetClipPolygon(polygon);
+}
+
+void win2d::XYEqualScale() {
+    const TZtAattributes& a = Attributes();
+    if (!a.mlegends.XYequalscale || !a.maxisoutlook.Xaxis.autoscale ||
+        !a.maxisoutlook.Yaxis.autoscale)
+        return;
+    if (XAxis.Minimum > 0) XAxis.Minimum = 0;
+    if (YAxis.Minimum > 0) YAxis.Minimum = 0;
+    const long double spanX = std::fabs(XAxis.Maximum - XAxis.Minimum);
+    const long double spanY = std::fabs(YAxis.Maximum - YAxis.Minimum);
+    const auto grow = [](axis& ax, long double by) {
+        if (ax.Maximum > 0)
+            ax.Maximum += by;
+        else
+            ax.Minimum -= by;
+    };
+    if (spanY >= spanX)
+        grow(XAxis, spanY - spanX);
+    else
+        grow(YAxis, spanX - spanY);
+}
+
+void win2d::DrawTitles() {
+    const Tlegend& legend = Attributes().mlegends;
+    std::string text;
+    MoveToPercent(50, 1);
+    Device().SetTextStyle(3);
+    legend.GetAxisLabel(XColumn, text);
+    Device().DrawText(text);
+    MoveToPercent(1, 30);
+    Device().SetTextStyle(4);
+    legend.GetAxisLabel(YColumn, text);
+    Device().DrawText(text);
+    MoveToPercent(30, 92);
+    Device().SetTextStyle(5);
+    Device().DrawText(legend.TitleLabel);
+}
+
+void win2d::DrawAxes() {
+    TZDdevice& dev = Device();
+    const TZtAattributes& a = Attributes();
+    const long double xFirst = XAxis.FirstValue, xLast = XAxis.LastValue;
+    const long double yFirst = YAxis.FirstValue, yLast = YAxis.LastValue;
+    const auto line = [this](long double x1, long double y1, long double x2, long double y2) {
+        MoveToValue(x1, y1);
+        LineToValue(x2, y2);
+    };
+    if (a.mcoloretc.Databgfill) {
+        dev.SelectBrush(4);
+        std::array<DrawPoint, 4> corners;
+        ValuesToPixel(corners[0], xFirst, yFirst);
+        ValuesToPixel(corners[1], xLast, yFirst);
+        ValuesToPixel(corners[2], xLast, yLast);
+        ValuesToPixel(corners[3], xFirst, yLast);
+        dev.DrawQuad(corners);
+    }
+    // Decade lines of a logarithmic axis: log10(2..9) above every tick, and below the first.
+    const auto logGrid = [](const axis& ax, auto&& draw, long double first, long double last) {
+        if (!ax.IntegerSteps || ax.TickCount <= 1 ||
+            !(std::fabs(ax.Ticks[2] - ax.Ticks[1]) > kLogGridStep))
+            return;
+        for (int i = 1; i <= ax.TickCount; ++i)
+            for (int k = 2; k <= 9; ++k) {
+                const long double v = ax.Ticks[static_cast<std::size_t>(i)] + std::log10(k);
+                if (v < last) draw(v);
+            }
+        for (int k = 9; k >= 2; --k) {
+            const long double v = ax.Ticks[1] - 1 + std::log10(k);
+            if (v > first) draw(v);
+        }
+    };
+    if (a.mlegends.AxisGrid) {
+        dev.SelectPen(3);
+        const auto vertical = [&](long double t) { line(t, yLast, t, yFirst); };
+        for (int i = 1; i <= XAxis.TickCount; ++i)
+            vertical(XAxis.Ticks[static_cast<std::size_t>(i)]);
+        logGrid(XAxis, vertical, xFirst, xLast);
+        if (ShownYAxes < 2) {
+            const auto horizontal = [&](long double t) { line(xLast, t, xFirst, t); };
+            for (int i = 1; i <= YAxis.TickCount; ++i)
+                horizontal(YAxis.Ticks[static_cast<std::size_t>(i)]);
+            logGrid(YAxis, horizontal, yFirst, yLast);
+        }
+    }
+    dev.SelectPen(2);
+    line(xFirst, yFirst, xLast, yFirst);
+    line(xFirst, yLast, xLast, yLast);
+    line(xFirst, yFirst, xFirst, yLast);
+    line(xLast, yFirst, xLast, yLast);
+    if (a.mlegends.originaxis) {
+        if (xFirst / xLast < 0) line(0, yFirst, 0, yLast);
+        if (yFirst / yLast < 0) line(xFirst, 0, xLast, 0);
+    }
+    DrawXTicks();
+    if (ShownYAxes < 2) DrawYTicks();
+}
+
+namespace {
+
+// Minor ticks from the axis's first minor tick up to its maximum; the first is drawn in any
+// case. A step that cannot advance (no ticks were computed) draws only the first.
+template <class Draw>
+void MinorTicks(const axis& ax, Draw&& draw) {
+    long double v = ax.FirstMinorTick;
+    int guard = 0;
+    do {
+        draw(v);
+        v += ax.MinorStep;
+    } while (v <= ax.Maximum && ax.MinorStep > 0 && ++guard < 10000);
+}
+
+}  // namespace
+
+void win2d::DrawXTicks() {
+    TZDdevice& dev = Device();
+    const TZtAattributes& a = Attributes();
+    const long double yFirst = YAxis.FirstValue, yLast = YAxis.LastValue;
+    const long double y0 = a.mlegends.originaxis && yFirst / yLast < 0 ? -yFirst : 0;
+    if (a.mcoloretc.lolited()) {
+        dev.SelectPen(3);
+        MoveToPercent(0, 0.4L);
+        LineToPercent(0, 99.8L);
+        LineToPercent(99.9L, 99.8L);
+        LineToPercent(99.9L, 0.2L);
+        LineToPercent(0, 0.2L);
+    }
+    dev.SetTextStyle(1);
+    const long double d = (yLast - yFirst) / 40;
+    if (!XAxis.IntegerSteps)
+        MinorTicks(XAxis, [&](long double v) {
+            MoveToValue(v, y0 + yFirst);
+            LineToValue(v, y0 + yFirst - d / 2);
+        });
+    for (int i = 1; i <= XAxis.TickCount; ++i) {
+        const long double t = XAxis.Ticks[static_cast<std::size_t>(i)];
+        MoveToValue(t, y0 + yFirst);
+        LineToValue(t, y0 + yFirst - d);
+        dev.DrawText(XAxis.TickLabels[static_cast<std::size_t>(i)]);
+    }
+    if (XAxis.ExponentForm) {
+        dev.SetTextAlignment(2, 0);
+        MoveToPercent(98, 2);
+        dev.DrawText(XAxis.LabelSuffix);
+    }
+}
+
+void win2d::DrawYTicks() {
+    TZDdevice& dev = Device();
+    const TZtAattributes& a = Attributes();
+    const long double xFirst = XAxis.FirstValue, xLast = XAxis.LastValue;
+    const long double x0 = a.mlegends.originaxis && xFirst / xLast < 0 ? -xFirst : 0;
+    dev.SelectPen(2);
+    dev.SetTextStyle(2);
+    const long double d = (xLast - xFirst) / 50;
+    if (!YAxis.IntegerSteps)
+        MinorTicks(YAxis, [&](long double v) {
+            MoveToValue(x0 + xFirst, v);
+            LineToValue(x0 + xFirst - d / 2, v);
+        });
+    for (int i = 1; i <= YAxis.TickCount; ++i) {
+        const long double t = YAxis.Ticks[static_cast<std::size_t>(i)];
+        MoveToValue(x0 + xFirst, t);
+        LineToValue(x0 + xFirst - d, t);
+        dev.DrawText(YAxis.TickLabels[static_cast<std::size_t>(i)]);
+    }
+    if (YAxis.ExponentForm) {
+        dev.SetTextAlignment(0, 2);
+        MoveToPercent(2, 98);
+        dev.DrawText(YAxis.LabelSuffix);
+    }
+}
+
+void win2d::MoveToPoint(Tzointtransform& cursor) {
+    Device().MoveTo(PixelX(cursor), PixelY(cursor));
+}
+
+void win2d::LineToPoint(Tzointtransform& cursor) {
+    Device().LineTo(PixelX(cursor), PixelY(cursor));
+}
+
+void win2d::AddPolylinePoint(Tzointtransform& cursor) {
+    const std::int32_t row[] = {PixelX(cursor), PixelY(cursor)};
+    Polyline.AddRow(row);
+}
+
+std::int32_t win2d::PixelX(Tzointtransform& cursor) {
+    return GuardedPixel(cursor.GetCoordinate(XColumn) * DataScaleX + DataOriginX);
+}
+
+std::int32_t win2d::PixelY(Tzointtransform& cursor) {
+    return GuardedPixel(cursor.GetCoordinate(YColumn) * DataScaleY + DataOriginY);
+}
+
+std::int32_t win2d::PixelZ(Tzointtransform& cursor) {
+    return GuardedPixel(cursor.GetCoordinate(ZColumn) * DataScaleY + DataOriginY);
+}
+
+void win2d::PointToPixel(Tzointtransform& cursor, DrawPoint& pixel) {
+    pixel = {PixelX(cursor), PixelY(cursor)};
+}
+
+std::int32_t win2d::PixOfX(long double value) const {
+    return GuardedPixel(value * DataScaleX + DataOriginX);
+}
+
+std::int32_t win2d::PixOfY(long double value) const {
+    return GuardedPixel(value * DataScaleY + DataOriginY);
+}
+
+void win2d::ValuesToPixel(DrawPoint& pixel, long double x, long double y) const {
+    pixel = {PixOfX(x), PixOfY(y)};
+}
+
+void win2d::MoveToValue(long double x, long double y) { Device().MoveTo(PixOfX(x), PixOfY(y)); }
+
+void win2d::LineToValue(long double x, long double y) { Device().LineTo(PixOfX(x), PixOfY(y)); }
+
+void win2d::MoveToPercent(long double x, long double y) {
+    Device().MoveTo(GuardedPixel(x * PercentScaleX + PercentOriginX),
+                    GuardedPixel(y * PercentScaleY + PercentOriginY));
+}
+
+void win2d::LineToPercent(long double x, long double y) {
+    Device().LineTo(GuardedPixel(x * PercentScaleX + PercentOriginX),
+                    GuardedPixel(y * PercentScaleY + PercentOriginY));
+}
+
+void win2d::DrawReadoutLines(std::int32_t x, std::int32_t y, std::string_view line1,
+                             std::string_view line2, std::string_view line3) {
+    TZDdevice& dev = Device();
+    dev.MoveTo(x, y - 24);
+    dev.DrawText(line1);
+    dev.MoveTo(x, y - 12);
+    dev.DrawText(line2);
+    dev.MoveTo(x, y);
+    dev.DrawText(line3);
+}

@@ -1,0 +1,154 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "graph/z_axis.h"
+#include "graph/z_lists.h"
+
+class CurveSummaries;
+class Tdataoutlook;
+class TZDdevice;
+class TZtAattributes;
+class TZtContainer;
+class Tzointtransform;
+struct DrawPoint;
+
+namespace platform {
+class IMessageSink;
+}
+
+// What a plot window reads of its graph control. The control owns every part, keeps this
+// record up to date (it changes DataContainer and the flags) and outlives its window.
+struct PlotGraph {
+    TZtAattributes& Attributes;
+    TZDdevice& Device;
+    Tzointtransform& Cursor;
+    TZtContainer* DataContainer = nullptr;  // none: nothing is drawn
+    bool SegmentLines = false;              // thicker lines where X rises (sweep direction)
+    bool ThinLongLines = false;  // long curves drawn through every (rows div 5000)-th row
+    bool MicroSignAsU = false;   // the system language writes the micro prefix as "u"
+    // Told once when a paint fails; none: failures are dropped.
+    platform::IMessageSink* Messages = nullptr;
+};
+
+// The 2-D plot window: scales the graph's data to its device and draws axes, titles and the
+// data layers of the container and its slave chain. Owned by the graph control; reads the
+// graph's settings, container, cursor and device and owns none of them. Curves and rows are
+// 1-based. Drawing never raises: Draw catches what the data below throws and tells the graph's
+// message sink once. GUI thread only.
+class win2d {
+public:
+    static constexpr std::int32_t kPolylineCapacity = 2048;
+
+    explicit win2d(PlotGraph& graph);
+    win2d(const win2d&) = delete;
+    win2d& operator=(const win2d&) = delete;
+    virtual ~win2d();
+
+    long double PercentScaleX = 0;  // pixels per percent of width
+    long double PercentScaleY = 0;  // pixels per percent of height (negative)
+    long double PercentOriginX = 0;
+    long double PercentOriginY = 0;
+    long double DataScaleX = 0;  // pixels per X unit
+    long double DataScaleY = 0;
+    std::int32_t DataOriginX = 0;  // pixel of the X value 0
+    std::int32_t DataOriginY = 0;
+    std::int32_t XColumn = 1;  // coordinate drawn horizontally (1 x, 2 y, 3 z)
+    std::int32_t YColumn = 2;
+    std::int32_t ZColumn = 3;
+    std::int32_t PickedRow = 0;   // 0 none
+    std::int32_t PickedLine = 0;  // 0 none
+    bool ShowPickedPoint = false;
+    bool PickedOnZ = false;
+    bool ShowPickedLabel = false;
+    std::uint16_t SymbolSizeX = 0;  // half width of a symbol, pixels
+    std::uint16_t SymbolSizeY = 0;
+    std::uint16_t PointLabels = 0;  // 0 none, 1 every row, 2..8 every 2nd .. 200th row
+    std::int32_t ShownYAxes = 0;    // 0 both, 1 left only, 2 right only
+    // Long curves drawn row by row skip the rows that stay within the line skip distance
+    // through a summary of their values (two extended values per row, kept between paints).
+    // Off: every row is visited. The picture is the same either way.
+    bool SummarizeLongCurves = true;
+    TZtintegerList Polyline{2, kPolylineCapacity};
+    axis XAxis{15, 90};
+    axis YAxis{15, 90};
+
+    // The columns for projection 0..5; other values change nothing.
+    void SetProjection(std::int32_t projection);
+
+    // The whole picture when the graph has a data container; nothing otherwise.
+    virtual void Draw();
+    virtual void DrawGraph();
+    virtual void Layout();
+    virtual void RescaleAndLayout();
+    virtual bool HasData(TZtContainer* container);
+    virtual void RangeOverChain(TZtContainer* container);
+    // Raw values of the X and Y columns into the axes; true when neither was widened.
+    virtual bool FitRangeToData(TZtContainer& container);
+    virtual void ClipToDataRect();
+    virtual void DrawAxes();
+    virtual void DrawTitles();
+
+    virtual void MoveToPoint(Tzointtransform& cursor);
+    virtual void LineToPoint(Tzointtransform& cursor);
+    virtual void AddPolylinePoint(Tzointtransform& cursor);
+    virtual std::int32_t PixelX(Tzointtransform& cursor);
+    virtual std::int32_t PixelY(Tzointtransform& cursor);
+    virtual std::int32_t PixelZ(Tzointtransform& cursor);
+    virtual void PointToPixel(Tzointtransform& cursor, DrawPoint& pixel);
+
+    // Data layers, in the order DrawContainerData calls them.
+    virtual void DrawContainerData(TZtContainer& container);
+    virtual void DrawDataFill(Tzointtransform& cursor);
+    virtual void DrawFill(Tzointtransform& cursor);
+    virtual void DrawLines(Tzointtransform& cursor);
+    virtual void DrawSymbols(Tzointtransform& cursor);
+    virtual void DrawDataLabels(Tzointtransform& cursor);
+    virtual void DrawPickedPoint(Tzointtransform& cursor);
+    virtual void DrawPointLabels(Tzointtransform& cursor);
+    virtual void DrawPickedLabel(Tzointtransform& cursor);
+    virtual void DrawPointReadout(Tzointtransform& cursor);
+    virtual void DrawCursor();
+    virtual void DrawBar(std::int32_t style, Tzointtransform& cursor);
+    virtual void DrawBars(Tzointtransform& cursor);
+    // The newest segment of the container's active curve, raw values.
+    virtual void DrawNewPoints(TZtContainer& container);
+
+    // Pixel of a raw value; a pixel at 2147483647 or beyond, or not a number, is 0.
+    std::int32_t PixOfX(long double value) const;
+    std::int32_t PixOfY(long double value) const;
+    void ValuesToPixel(DrawPoint& pixel, long double x, long double y) const;
+    void MoveToValue(long double x, long double y);
+    void LineToValue(long double x, long double y);
+    void MoveToPercent(long double x, long double y);
+    void LineToPercent(long double x, long double y);
+    void FlushPolyline();
+    void FlushPolyBezier();
+    void DrawSymbol(std::int32_t style, std::int32_t x, std::int32_t y);
+    void DrawReadoutLines(std::int32_t x, std::int32_t y, std::string_view line1,
+                          std::string_view line2, std::string_view line3);
+    void XYEqualScale();
+    void DrawXTicks();
+    void DrawYTicks();
+
+protected:
+    PlotGraph& Graph() const { return graph_; }
+    TZDdevice& Device() const;
+    TZtAattributes& Attributes() const;
+    // The appearance of the container being drawn (its own or the graph's).
+    const Tdataoutlook& Outlook() const;
+
+private:
+    // Row `row` (1-based) of the polyline buffer.
+    DrawPoint BufferPoint(std::int32_t row) const;
+    // Lines to rows first..last of the cursor's current curve, every row in turn.
+    void WalkRows(Tzointtransform& cursor, std::int32_t first, std::int32_t last);
+
+    PlotGraph& graph_;
+    const Tdataoutlook* outlook_ = nullptr;  // not owned; set while a container is drawn
+    std::unique_ptr<CurveSummaries> summaries_;
+    bool failureReported_ = false;
+};

@@ -1,0 +1,78 @@
+#include "graph/ui/qpainter_target.h"
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+
+#include "graph/win2d.h"
+#include "graph/z_data.h"
+#include "graph/z_dev.h"
+#include "graph/z_pars.h"
+#include "graph/z_strans_cursor.h"
+#include "tests/graph/plot_curves.h"
+
+namespace {
+
+QRgb Rgb(std::uint32_t bgr) {
+    return qRgb(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
+                static_cast<int>((bgr >> 16) & 0xFF));
+}
+
+TEST(QPainterTarget, PolygonsAndClipsUseTheOddEvenRule) {
+    ImageDrawWindow window(100, 100);
+    IDrawTarget& target = window.Target();
+    target.FillRect({0, 0, 100, 100}, 0xFFFFFF);
+    // A star whose centre is covered twice: odd-even leaves it empty.
+    const DrawPoint star[] = {{50, 5}, {79, 95}, {3, 38}, {97, 38}, {21, 95}};
+    target.DrawPolygon(star, {0, 0, PenStyle::Null}, {true, 0x0000FF});
+    // Clip to the left half; a line across the whole width shows only there.
+    const DrawPoint half[] = {{0, 0}, {50, 0}, {50, 100}, {0, 100}};
+    target.SetClip(half);
+    target.DrawLine({0, 98}, {99, 98}, {0x00FF00, 0, PenStyle::Solid});
+    target.SetClip({});
+    window.Finish();
+    const QImage& image = window.Image();
+    EXPECT_EQ(image.pixel(50, 55), Rgb(0xFFFFFF));
+    EXPECT_EQ(image.pixel(50, 20), Rgb(0x0000FF));
+    EXPECT_EQ(image.pixel(10, 98), Rgb(0x00FF00));
+    EXPECT_EQ(image.pixel(80, 98), Rgb(0xFFFFFF));
+}
+
+TEST(QPainterTarget, TextIsMeasuredInPixelsAndGrowsWithTheFont) {
+    ImageDrawWindow window(200, 50);
+    const TextSize small = window.Target().MeasureText("mA", {"Arial", 12, 0});
+    const TextSize large = window.Target().MeasureText("mA", {"Arial", 24, 0});
+    EXPECT_GT(small.width, 5);
+    EXPECT_GT(large.width, small.width);
+    EXPECT_GE(large.height, 24);
+    window.Finish();
+}
+
+// A whole plot through the off-screen bitmap: the picture arrives on the window once the
+// pass ends, with the data drawn in the line colour.
+TEST(QPainterTarget, PlotReachesTheWindowThroughTheBitmap) {
+    TZtAattributes attributes;
+    attributes.mdataoutlook.linecolor = 0x0000FF;
+    TZDdevice device(attributes.mcoloretc);
+    Tzointtransform cursor;
+    TZtdata data;
+    data.LineList().Clear();
+    plot_curves::Voltammogram(*data.GetLine(1), 10'000, 1e-9L);
+    PlotGraph graph{attributes, device, cursor, &data};
+    win2d plot(graph);
+    ImageDrawWindow window(800, 600);
+    device.BeginPaint(window);
+    plot.Draw();
+    EXPECT_EQ(window.Image().pixel(400, 300), qRgb(255, 255, 255));  // not yet copied
+    device.EndPaint();
+    window.Finish();
+    ASSERT_TRUE(device.BitmapInUse);
+    int red = 0;
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x)
+            if (window.Image().pixel(x, y) == qRgb(255, 0, 0)) ++red;
+    EXPECT_GT(red, 1000);
+}
+
+}  // namespace

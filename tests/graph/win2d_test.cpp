@@ -1,0 +1,444 @@
+#include "graph/win2d.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "graph/recording_target.h"
+#include "graph/z_data.h"
+#include "graph/z_dev.h"
+#include "graph/z_pars.h"
+#include "graph/z_strans_cursor.h"
+#include "platform/message_sink.h"
+#include "tests/graph/plot_curves.h"
+
+namespace {
+
+using testing::Contains;
+using testing::ElementsAre;
+using testing::Not;
+
+// A graph of one 2-D window on a recording window of 800 x 600 at 96 pixels per inch. The
+// container starts without curves; each test adds what it needs.
+class Plot : public testing::Test {
+protected:
+    Plot() {
+        TransformValues::Program().Reset();
+        attributes.mcoloretc.Bitmapmode = false;
+        data.LineList().Clear();
+    }
+    ~Plot() override { TransformValues::Program().Reset(); }
+
+    void Paint() {
+        drawn().Clear();
+        device.BeginPaint(window);
+        plot.Draw();
+        device.EndPaint();
+    }
+    RecordingTarget& drawn() { return window.WindowTarget(); }
+    std::vector<DrawRecord> Of(DrawOp op) {
+        std::vector<DrawRecord> found;
+        for (const DrawRecord& r : drawn().Records())
+            if (r.op == op) found.push_back(r);
+        return found;
+    }
+    std::vector<std::string> Texts() {
+        std::vector<std::string> texts;
+        for (const DrawRecord& r : Of(DrawOp::Text)) texts.push_back(r.text);
+        return texts;
+    }
+    // Curve i with rows (r, y(r), z) for r = 1..rows.
+    template <class Y>
+    void Curve(std::int32_t i, std::int32_t rows, Y y, long double z = 0) {
+        TZtLine* line = data.GetLine(i);
+        line->Clear();
+        for (std::int32_t r = 1; r <= rows; ++r) line->Append(r, y(r), z);
+    }
+    // The lines the data layer drew: every line record after the axes' last tick label.
+    std::vector<DrawRecord> DataLines() {
+        std::vector<DrawRecord> lines;
+        const std::vector<DrawRecord>& all = drawn().Records();
+        std::size_t start = 0;
+        for (std::size_t i = 0; i < all.size(); ++i)
+            if (all[i].op == DrawOp::Text) start = i + 1;
+        for (std::size_t i = start; i < all.size(); ++i)
+            if (all[i].op == DrawOp::Line || all[i].op == DrawOp::Polyline ||
+                all[i].op == DrawOp::PolyBezier)
+                lines.push_back(all[i]);
+        return lines;
+    }
+
+    TZtAattributes attributes;
+    RecordingWindow window{800, 600};
+    TZDdevice device{attributes.mcoloretc};
+    Tzointtransform cursor;
+    TZtdata data;
+    platform::RecordingMessageSink messages;
+    PlotGraph graph{attributes, device, cursor, &data, false, false, false, &messages};
+    win2d plot{graph};
+};
+
+TEST_F(Plot, WithoutContainerOnlyTheBackgroundIsDrawn) {
+    graph.DataContainer = nullptr;
+    Paint();
+    ASSERT_EQ(drawn().Records().size(), 1u);
+    EXPECT_EQ(drawn().Records()[0].op, DrawOp::FillRect);
+}
+
+TEST_F(Plot, EmptyContainerGetsTheDefaultRangeAndTitles) {
+    data.GetLine(1);  // a curve without rows
+    Paint();
+    EXPECT_NEAR(static_cast<double>(plot.XAxis.Minimum), -0.1, 1e-15);
+    EXPECT_NEAR(static_cast<double>(plot.YAxis.Maximum), 0.1, 1e-15);
+    EXPECT_THAT(Texts(), Contains("X axis"));
+    EXPECT_THAT(Texts(), Contains("Y axis"));
+    EXPECT_THAT(Texts(), Contains("Title"));
+    EXPECT_THAT(Texts(), Contains("-0.10"));
+    EXPECT_TRUE(messages.Messages().empty());
+}
+
+TEST_F(Plot, FixedAxisClipsTheDataAndResetsTheAutoscaledAxis) {
+    Curve(1, 10, [](int r) { return r * r; });
+    Paint();
+    EXPECT_TRUE(drawn().Clips().empty());
+    EXPECT_NEAR(static_cast<double>(plot.YAxis.Maximum), 100 + 99 * 0.05, 1e-9);
+
+    attributes.maxisoutlook.Xaxis.autoscale = false;
+    attributes.maxisoutlook.Xaxis.min = 0;
+    attributes.maxisoutlook.Xaxis.max = 5;
+    Paint();
+    ASSERT_EQ(drawn().Clips().size(), 1u);
+    const std::vector<DrawRecord> lines = DataLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].clip, 0);
+    // The clip polygon runs through the data rectangle's corners at 15 % and 90 % of each side
+    // (x 8.001 and y -6.001 pixels per percent; the rounded origin puts y a pixel lower).
+    EXPECT_EQ(drawn().Clips()[0],
+              (std::vector<DrawPoint>{{120, 510}, {720, 510}, {720, 60}, {120, 60}}));
+    // Reset after the axes were drawn: the inverted range about 1e15 .. -1e15.
+    EXPECT_NEAR(static_cast<double>(plot.YAxis.Minimum), 1e15, 1e10);
+    EXPECT_NEAR(static_cast<double>(plot.YAxis.Maximum), -1e15, 1e10);
+    EXPECT_EQ(plot.XAxis.Minimum, 0);
+}
+
+TEST_F(Plot, LogarithmicAxisGetsDecadeTicksAndMinorGridLines) {
+    // Impedance points: the frequency is z, drawn across as log10(f).
+    attributes.maxisoutlook.Xaxis.transform = ttransform::_logfreq;
+    plot.SetProjection(2);
+    cursor.SetAxisTransform(3, ttransform::_logfreq);
+    TZtLine* line = data.GetLine(1);
+    for (long double f : {1.0L, 10.0L, 100.0L, 1000.0L}) line->Append(0, 1, f);
+    Paint();
+    ASSERT_TRUE(plot.XAxis.IntegerSteps);
+    EXPECT_EQ(plot.XAxis.Ticks[2] - plot.XAxis.Ticks[1], 1);
+    // Dotted grid lines at log10(2) and log10(5) above the first decade.
+    std::vector<std::int32_t> gridX;
+    for (const DrawRecord& r : Of(DrawOp::Line))
+        if (r.pen.style == PenStyle::Dot && r.points[0].x == r.points[1].x)
+            gridX.push_back(r.points[0].x);
+    const long double first = plot.XAxis.Ticks[1];
+    EXPECT_THAT(gridX, Contains(plot.PixOfX(first + std::log10(2.0L))));
+    EXPECT_THAT(gridX, Contains(plot.PixOfX(first + std::log10(5.0L))));
+}
+
+TEST_F(Plot, EqualScaleGrowsTheShorterSpan) {
+    attributes.mlegends.XYequalscale = true;
+    plot.XAxis.Minimum = 2;
+    plot.XAxis.Maximum = 4;
+    plot.YAxis.Minimum = -1;
+    plot.YAxis.Maximum = 5;
+    plot.XYEqualScale();
+    EXPECT_EQ(plot.XAxis.Minimum, 0);
+    EXPECT_EQ(plot.XAxis.Maximum, 6);
+    EXPECT_EQ(plot.YAxis.Minimum, -1);
+    EXPECT_EQ(plot.YAxis.Maximum, 5);
+
+    attributes.maxisoutlook.Yaxis.autoscale = false;  // only with both axes autoscaled
+    plot.XAxis.Minimum = 2;
+    plot.XYEqualScale();
+    EXPECT_EQ(plot.XAxis.Minimum, 2);
+}
+
+TEST_F(Plot, ProjectionTwoDrawsZAcrossAndXUp) {
+    attributes.mlegends.projection = 2;
+    win2d projected(graph);
+    EXPECT_EQ(projected.XColumn, 3);
+    EXPECT_EQ(projected.YColumn, 1);
+    TZtLine* line = data.GetLine(1);
+    line->Append(1, 0, 100);
+    line->Append(2, 0, 200);
+    drawn().Clear();
+    device.BeginPaint(window);
+    projected.Draw();
+    device.EndPaint();
+    EXPECT_LT(projected.XAxis.Minimum, 100);
+    EXPECT_GT(projected.XAxis.Maximum, 200);
+    EXPECT_LT(projected.YAxis.Minimum, 1);
+    EXPECT_GT(projected.YAxis.Maximum, 2);
+    const std::vector<DrawRecord> texts = Of(DrawOp::Text);
+    ASSERT_GE(texts.size(), 3u);
+    EXPECT_EQ(texts[0].text, "Z axis");
+    EXPECT_EQ(texts[1].text, "X axis");
+}
+
+TEST_F(Plot, CurvesUpTo2048RowsGoThroughOnePolyline) {
+    for (std::int32_t rows : {2048, 2049}) {
+        SCOPED_TRACE(rows);
+        Curve(1, rows, [](int r) { return r % 7; });
+        Paint();
+        const std::vector<DrawRecord> lines = DataLines();
+        if (rows == 2048) {
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_EQ(lines[0].op, DrawOp::Polyline);
+            EXPECT_EQ(lines[0].points.size(), 2048u);
+        } else {
+            EXPECT_GT(lines.size(), 1u);
+            for (const DrawRecord& r : lines) EXPECT_EQ(r.op, DrawOp::Line);
+        }
+        EXPECT_EQ(device.SkipDistance, 0);
+    }
+}
+
+TEST_F(Plot, ThinLongLinesVisitsEveryStepFromTenThousandRows) {
+    graph.ThinLongLines = true;
+    // y cycles through 0..3, so every row that is visited draws a line.
+    struct Case {
+        std::int32_t rows;
+        std::size_t lines;
+    };
+    const Case cases[] = {{9999, 9999}, {10000, 5001}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rows);
+        Curve(1, c.rows, [](int r) { return r % 4; });
+        Paint();
+        EXPECT_EQ(DataLines().size(), c.lines);
+        EXPECT_EQ(DataLines().back().points.back(), DataLines().back().points.back());
+    }
+    // The last line of the thinned curve ends at the last row, after row 9999.
+    const std::vector<DrawRecord> lines = DataLines();
+    EXPECT_EQ(lines[lines.size() - 2].points[1].x, plot.PixOfX(9999));
+    EXPECT_EQ(lines.back().points[1].x, plot.PixOfX(10000));
+}
+
+TEST_F(Plot, BezierOfTwoPointsDrawsNothingAndLeavesTheBufferEmpty) {
+    attributes.mdataoutlook.bezierlines = true;
+    Curve(1, 2, [](int r) { return r; });
+    Curve(2, 3, [](int r) { return 2 * r; });
+    Paint();
+    const std::vector<DrawRecord> beziers = Of(DrawOp::PolyBezier);
+    ASSERT_EQ(beziers.size(), 1u);
+    ASSERT_EQ(beziers[0].points.size(), 7u);
+    EXPECT_EQ(beziers[0].points[0].y, plot.PixOfY(2));  // curve 2's first point
+    EXPECT_EQ(beziers[0].points[1], beziers[0].points[0]);
+    EXPECT_EQ(beziers[0].points[5], beziers[0].points[6]);
+    EXPECT_EQ(plot.Polyline.Count(), 0);
+}
+
+TEST_F(Plot, BezierControlPointsFollowTheSlopeAtEachKnot) {
+    // Knots (0, 0), (30, 30), (60, 0): at the middle knot x lies between its neighbours and
+    // the slope is ((-30)(-30) + (-30)(30)) / (900 + 900) = 0, so both control points sit at
+    // y 30, a third of the way to each neighbour.
+    const std::int32_t knots[][2] = {{0, 0}, {30, 30}, {60, 0}};
+    for (const auto& k : knots) plot.Polyline.AddRow(k);
+    device.BeginPaint(window);
+    drawn().Clear();
+    plot.FlushPolyBezier();
+    device.EndPaint();
+    const std::vector<DrawRecord> beziers = Of(DrawOp::PolyBezier);
+    ASSERT_EQ(beziers.size(), 1u);
+    EXPECT_THAT(beziers[0].points,
+                ElementsAre(DrawPoint{0, 0}, DrawPoint{0, 0}, DrawPoint{20, 30}, DrawPoint{30, 30},
+                            DrawPoint{40, 30}, DrawPoint{60, 0}, DrawPoint{60, 0}));
+}
+
+TEST_F(Plot, IndexedStylesCycleOverTheCurves) {
+    attributes.mdataoutlook.linestyle = 6;
+    attributes.mdataoutlook.symbolstyle = 10;
+    attributes.mcoloretc.SetDatacolor(0x00FF00);
+    for (std::int32_t i = 1; i <= 9; ++i) Curve(i, 2, [i](int r) { return i * r; });
+    Paint();
+    const std::vector<DrawRecord> lines = Of(DrawOp::Polyline);
+    ASSERT_EQ(lines.size(), 9u);
+    EXPECT_EQ(lines[0].pen.style, PenStyle::Dot);    // curve 1: style 2
+    EXPECT_EQ(lines[4].pen.style, PenStyle::Solid);  // curve 5: style 1
+    EXPECT_EQ(lines[3].pen.style, PenStyle::DashDotDot);
+    EXPECT_EQ(attributes.mcoloretc.Datacolor(), 0u);  // left black for what follows
+    // Symbols: squares for curve 1 (open, style 2) and curve 6 (filled, style 7), circles for
+    // curve 5 (filled, style 6) and curve 9 (open, style 1).
+    const std::vector<DrawRecord> squares = Of(DrawOp::Rectangle);
+    const std::vector<DrawRecord> circles = Of(DrawOp::Ellipse);
+    ASSERT_EQ(squares.size(), 4u);
+    ASSERT_EQ(circles.size(), 4u);
+    EXPECT_EQ(squares[0].brush.color, attributes.mcoloretc.DataBGcolor());
+    EXPECT_EQ(squares[2].brush.color, 0u);
+    EXPECT_EQ(circles[0].brush.color, 0u);
+    EXPECT_EQ(circles[2].brush.color, attributes.mcoloretc.DataBGcolor());
+    EXPECT_EQ(circles[2].box.left, plot.PixOfX(1) - 3);
+    // 2 mm symbols at 96 pixels per inch: half size 3 pixels.
+    EXPECT_EQ(squares[0].box.right - squares[0].box.left, 6);
+}
+
+TEST_F(Plot, PointLabelsLabelTheChosenRows) {
+    Curve(1, 12, [](int r) { return r; });
+    struct Case {
+        std::uint16_t choice;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        {2, {"1.000E+00 ", "3.000E+00 ", "5.000E+00 ", "7.000E+00 ", "9.000E+00 ", "1.100E+01 "}},
+        {3, {"1.000E+00 ", "6.000E+00 ", "1.100E+01 "}},
+        {1,
+         {"1.000E+00 ", "2.000E+00 ", "3.000E+00 ", "4.000E+00 ", "5.000E+00 ", "6.000E+00 ",
+          "7.000E+00 ", "8.000E+00 ", "9.000E+00 ", "1.000E+01 ", "1.100E+01 ", "1.200E+01 "}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.choice);
+        plot.PointLabels = c.choice;
+        Paint();
+        std::vector<std::string> xLines;
+        const std::vector<DrawRecord> texts = Of(DrawOp::Text);
+        // Each readout is an x line 24 pixels above its point, then the y line.
+        for (std::size_t i = 0; i + 1 < texts.size(); ++i)
+            if (texts[i].points[0].y + 12 == texts[i + 1].points[0].y &&
+                texts[i].text.find("E+") != std::string::npos)
+                xLines.push_back(texts[i].text);
+        EXPECT_EQ(xLines, c.rows);
+    }
+}
+
+TEST_F(Plot, SlopedLabelTurnsToTheSlopeOnScreen) {
+    RecordingWindow square(400, 400);
+    for (auto* a : {&attributes.maxisoutlook.Xaxis, &attributes.maxisoutlook.Yaxis}) {
+        a->autoscale = false;
+        a->min = -5;  // equal spans and, on the square window, equal pixel spans
+        a->max = 5;
+    }
+    Curve(1, 2, [](int r) { return r; });
+    data.AddLabel(0, "flat", 1, 1, 0);
+    data.AddLabel(1, "slope", 2, 2, 0);
+    device.BeginPaint(square);
+    plot.Draw();
+    device.EndPaint();
+    std::vector<DrawRecord> labels;
+    for (const DrawRecord& r : square.WindowTarget().Records())
+        if (r.op == DrawOp::Text && (r.text == "flat" || r.text == "slope")) labels.push_back(r);
+    ASSERT_EQ(labels.size(), 2u);
+    EXPECT_EQ(labels[0].font.escapement, 0);
+    EXPECT_EQ(labels[1].font.escapement, 450);
+}
+
+TEST_F(Plot, NonFiniteAndHugeValuesDrawWithoutFailing) {
+    const long double inf = std::numeric_limits<long double>::infinity();
+    const long double nan = std::numeric_limits<long double>::quiet_NaN();
+    TZtLine* line = data.GetLine(1);
+    const long double ys[] = {1, nan, inf, -inf, 1e300L, -1e4000L, 2, 0};
+    for (int r = 0; r < 8; ++r) line->Append(r, ys[r], r);
+    attributes.mdataoutlook.symbolstyle = 1;
+    plot.PointLabels = 1;
+    for (ttransform t :
+         {ttransform::_linear, ttransform::_Tan, ttransform::_Y1, ttransform::_log10}) {
+        SCOPED_TRACE(static_cast<int>(t));
+        cursor.SetAxisTransform(2, t);
+        Paint();
+        EXPECT_TRUE(messages.Messages().empty());
+        EXPECT_EQ(Of(DrawOp::Polyline).size(), 1u);
+        EXPECT_EQ(Of(DrawOp::Ellipse).size(), 8u);
+    }
+    // Range widening passed over the non-finite values.
+    cursor.SetAxisTransform(2, ttransform::_linear);
+    Paint();
+    EXPECT_TRUE(std::isfinite(plot.YAxis.Maximum));
+}
+
+TEST_F(Plot, AFailingPaintIsReportedOnce) {
+    Curve(1, 3, [](int r) { return r; });
+    attributes.mdataoutlook.linestyle = 7;  // no such pen style
+    Paint();
+    Paint();
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(messages.Messages()[0].text, "The graph cannot be drawn: Range check error");
+    EXPECT_EQ(device.SkipDistance, 0);
+    attributes.mdataoutlook.linestyle = 1;
+    Paint();
+    attributes.mdataoutlook.linestyle = 7;
+    Paint();
+    EXPECT_EQ(messages.Messages().size(), 2u);
+}
+
+TEST_F(Plot, TorchMarksTheNewestPointAtTheTopEdge) {
+    attributes.mcoloretc.Torch = true;
+    data.SelectLine(1);
+    Curve(1, 5, [](int r) { return r; });
+    Paint();
+    const std::vector<DrawRecord> lines = drawn().Lines();
+    ASSERT_GE(lines.size(), 3u);
+    const DrawPoint top{plot.PixOfX(5), plot.PixOfY(plot.YAxis.LastValue)};
+    EXPECT_EQ(lines[lines.size() - 3].points[0], top);
+    EXPECT_EQ(lines[lines.size() - 3].points[1], (DrawPoint{top.x, top.y + 15}));
+}
+
+// Both 1,000,000-row curves, and a noisy and a transformed one, drawn with the summary and row
+// by row.
+TEST_F(Plot, SummaryWalkDrawsExactlyThePerRowPicture) {
+    using Builder = void (*)(TZtLine&, std::int32_t, long double);
+    struct Case {
+        const char* name;
+        Builder build;
+        std::int32_t rows;
+        long double noise;
+        ttransform yTransform;
+    };
+    const Case cases[] = {
+        {"chronoamperometry", plot_curves::Chronoamperometry, 1'000'000, 1e-9L,
+         ttransform::_linear},
+        {"voltammogram", plot_curves::Voltammogram, 1'000'000, 1e-9L, ttransform::_linear},
+        {"noisy chronoamperometry", plot_curves::Chronoamperometry, 100'000, 1e-7L,
+         ttransform::_linear},
+        {"voltammogram, log of |y|", plot_curves::Voltammogram, 100'000, 1e-9L, ttransform::_log10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.build(*data.GetLine(1), c.rows, c.noise);
+        cursor.SetAxisTransform(2, c.yTransform);
+        plot.SummarizeLongCurves = false;
+        Paint();
+        const std::vector<DrawRecord> perRow = DataLines();
+        plot.SummarizeLongCurves = true;
+        Paint();
+        EXPECT_TRUE(DataLines() == perRow);
+        Paint();  // the kept summary draws the same again
+        EXPECT_TRUE(DataLines() == perRow);
+        EXPECT_GT(perRow.size(), 100u);
+    }
+}
+
+TEST_F(Plot, SummaryFollowsChangesToTheCurve) {
+    plot_curves::Voltammogram(*data.GetLine(1), 20'000, 1e-9L);
+    Paint();
+    // A changed value, an appended row and a new curve of equal length in its place: each
+    // must show.
+    const long double maxBefore = plot.YAxis.Maximum;
+    data.GetLine(1)->Put(2, 10'000, 5e-6L);
+    Paint();
+    EXPECT_GT(plot.YAxis.Maximum, 5e-6L);  // the kept extremes were read again
+    EXPECT_LT(maxBefore, 5e-6L);
+    const std::vector<DrawRecord> changed = DataLines();
+    plot.SummarizeLongCurves = false;
+    Paint();
+    EXPECT_TRUE(DataLines() == changed);
+
+    plot.SummarizeLongCurves = true;
+    data.LineList().Clear();
+    plot_curves::Chronoamperometry(*data.GetLine(1), 20'000, 1e-9L);
+    Paint();
+    const std::vector<DrawRecord> replaced = DataLines();
+    plot.SummarizeLongCurves = false;
+    Paint();
+    EXPECT_TRUE(DataLines() == replaced);
+}
+
+}  // namespace

@@ -1,0 +1,203 @@
+#include "graph/z_axis.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testing::ElementsAreArray;
+
+std::vector<std::string> Labels(const axis& a) {
+    return {a.TickLabels.begin() + 1, a.TickLabels.begin() + 1 + a.TickCount};
+}
+
+TEST(Axis, TicksLabelsAndSuffixOfTypicalRanges) {
+    struct Case {
+        const char* name;
+        long double min, max;
+        const char* unit;
+        bool integerSteps;
+        std::vector<double> ticks;
+        std::vector<std::string> labels;
+        const char* suffix;
+        bool exponentForm;
+    };
+    const Case cases[] = {
+        {"0..10",
+         0,
+         10,
+         "",
+         false,
+         {0, 2, 4, 6, 8, 10},
+         {"  0", "  2", "  4", "  6", "  8", " 10"},
+         "",
+         false},
+        {"0..1 V",
+         0,
+         1,
+         "V",
+         false,
+         {0, 0.2, 0.4, 0.6, 0.8, 1},
+         {" 0.0", " 0.2", " 0.4", " 0.6", " 0.8", " 1.0"},
+         " V",
+         true},
+        {"-2..5 uA in A",
+         -2e-6L,
+         5e-6L,
+         "A",
+         false,
+         {-2e-6, 0, 2e-6, 4e-6},
+         {" -2", "  0", "  2", "  4"},
+         "\xC2\xB5"
+         "A",
+         true},
+        {"0..5000 uA",
+         0,
+         5000,
+         "uA",
+         false,
+         {0, 1000, 2000, 3000, 4000, 5000},
+         {"  0", "  1", "  2", "  3", "  4", "  5"},
+         "mA",
+         true},
+        {"0..25000",
+         0,
+         25000,
+         "",
+         false,
+         {0, 5000, 10000, 15000, 20000, 25000},
+         {" 0.0", " 0.5", " 1.0", " 1.5", " 2.0", " 2.5"},
+         "*E 4",
+         true},
+        {"-0.37..0.62 A",
+         -0.37L,
+         0.62L,
+         "A",
+         false,
+         {-0.2, 0, 0.2, 0.4, 0.6},
+         {"-200", "  0", "200", "400", "600"},
+         "mA",
+         true},
+        {"-1..3 integer",
+         -1,
+         3,
+         "",
+         true,
+         {-1, 0, 1, 2, 3},
+         {" -1", "  0", "  1", "  2", "  3"},
+         "",
+         false},
+        {"0.1..0.9 V",
+         0.1L,
+         0.9L,
+         "V",
+         false,
+         {0.2, 0.4, 0.6, 0.8},
+         {" 0.2", " 0.4", " 0.6", " 0.8"},
+         " V",
+         true},
+        {"uA without prefix",
+         0,
+         5,
+         "uA",
+         false,
+         {0, 1, 2, 3, 4, 5},
+         {"  0", "  1", "  2", "  3", "  4", "  5"},
+         "\xC2\xB5"
+         "A",
+         true},
+        {"0..5e-5",
+         0,
+         5e-5L,
+         "",
+         false,
+         {0, 1e-5, 2e-5, 3e-5, 4e-5, 5e-5},
+         {"  0", "  1", "  2", "  3", "  4", "  5"},
+         "*E-5",
+         true},
+        {"beyond tera",
+         0,
+         5e20L,
+         "A",
+         false,
+         {0, 1e20, 2e20, 3e20, 4e20, 5e20},
+         {"  0", "  1", "  2", "  3", "  4", "  5"},
+         "*E20A",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        axis a(15, 90);
+        a.IntegerSteps = c.integerSteps;
+        a.Unit = c.unit;
+        a.SetRange(c.min, c.max);
+        a.ComputeTicks();
+        ASSERT_EQ(a.TickCount, c.ticks.size());
+        for (std::size_t i = 0; i < c.ticks.size(); ++i)
+            EXPECT_NEAR(static_cast<double>(a.Ticks[i + 1]), c.ticks[i], 1e-9 * (c.max - c.min));
+        EXPECT_THAT(Labels(a), ElementsAreArray(c.labels));
+        EXPECT_EQ(a.LabelSuffix, c.suffix);
+        EXPECT_EQ(a.ExponentForm, c.exponentForm);
+    }
+}
+
+TEST(Axis, MinorTicksOfTheFirstRange) {
+    axis a(15, 90);
+    a.SetRange(0.5L, 10);
+    a.ComputeTicks();
+    EXPECT_EQ(a.MinorStep, 1);
+    EXPECT_EQ(a.FirstMinorTick, 1);
+}
+
+TEST(Axis, KoreanSystemsWriteTheMicroPrefixAsU) {
+    axis a(15, 90);
+    a.MicroSignAsU = true;
+    a.Unit = "A";
+    a.SetRange(-2e-6L, 5e-6L);
+    a.ComputeTicks();
+    EXPECT_EQ(a.LabelSuffix, "uA");
+}
+
+TEST(Axis, RecalcWidensDegenerateRangesAndReverses) {
+    axis a(15, 90);
+    a.SetRange(5, 5);
+    EXPECT_NEAR(static_cast<double>(a.Minimum), 4.999995, 1e-12);
+    EXPECT_NEAR(static_cast<double>(a.Maximum), 5.000005, 1e-12);
+
+    a.SetRange(-5, -5);
+    EXPECT_LT(a.Minimum, a.Maximum);
+
+    a.SetRange(0, 0);
+    EXPECT_EQ(a.Maximum, 1e-15L);
+
+    a.Reset();  // 1e15 .. -1e15: negative scale, no ticks
+    EXPECT_LT(a.Scale, 0);
+    a.ComputeTicks();
+    EXPECT_EQ(a.TickCount, 0);
+
+    a.Reversed = true;
+    a.SetRange(0, 10);
+    EXPECT_EQ(a.FirstValue, 10);
+    EXPECT_EQ(a.LastValue, 0);
+    EXPECT_EQ(a.OriginValue, 10);
+    EXPECT_NEAR(static_cast<double>(a.Scale), -7.5, 1e-15);
+    EXPECT_NEAR(static_cast<double>(a.PositionOf(10)), 15, 1e-12);
+    EXPECT_NEAR(static_cast<double>(a.PositionOf(0)), 90, 1e-12);
+    EXPECT_NEAR(static_cast<double>(a.TwoUnitSpan), -2 / 7.5, 1e-15);
+}
+
+TEST(Axis, NoTicksForNonFiniteRanges) {
+    axis a(15, 90);
+    for (long double bad : {std::numeric_limits<long double>::infinity(),
+                            std::numeric_limits<long double>::quiet_NaN()}) {
+        a.SetRange(0, bad);
+        a.ComputeTicks();
+        EXPECT_EQ(a.TickCount, 0);
+    }
+}
+
+}  // namespace
