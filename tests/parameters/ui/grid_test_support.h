@@ -110,4 +110,34 @@ inline void ClickCell(Tmulticolparametergrid& grid, int col, int row) {
     QApplication::processEvents();
 }
 
+// A main method set and the dialog under test, made afresh for each test.
+template <class Dialog>
+class MethodDialogTest : public ParameterWindowTest {
+protected:
+    void SetUp() override {
+        ParameterWindowTest::SetUp();
+        method_ = std::make_unique<Tmainmethodparameters>();
+        method_->RebuildIndex();
+        dialog_ = std::make_unique<Dialog>();
+    }
+    void TearDown() override {
+        dialog_.reset();
+        method_.reset();
+        ParameterWindowTest::TearDown();
+    }
+
+    std::unique_ptr<Tmainmethodparameters> method_;
+    std::unique_ptr<Dialog> dialog_;
+};
+
+// Clicks the value cell of the named row in a grid showing method, as a user opens a dialog.
+inline void ClickMethodRow(Tmethodparameters& method, const std::string& name) {
+    Tmulticolparametergrid grid;
+    grid.resize(420, 2600);
+    grid.Setparametersource(&method);
+    grid.show();
+    ClickCell(grid, 1, RowOf(grid, name));
+    grid.Setparametersource(nullptr);
+}
+
 }  // namespace grid_test

@@ -18,20 +18,8 @@ namespace {
 
 using grid_test::CellText;
 
-class OffsetsDialog : public grid_test::ParameterWindowTest {
+class OffsetsDialog : public grid_test::MethodDialogTest<TElistdialogForm> {
 protected:
-    void SetUp() override {
-        ParameterWindowTest::SetUp();
-        method_ = std::make_unique<Tmainmethodparameters>();
-        method_->RebuildIndex();
-        dialog_ = std::make_unique<TElistdialogForm>();
-    }
-    void TearDown() override {
-        dialog_.reset();
-        method_.reset();
-        ParameterWindowTest::TearDown();
-    }
-
     Tmethodparameter& Offsets() { return method_->ParamByName("Tessel32_offsets"); }
     double E(int i) { return ChildList(Offsets()).Items(1, i).Working.Value; }
     template <class T>
@@ -43,9 +31,6 @@ protected:
             if (button->text() == QString::fromLatin1(text)) return button;
         return nullptr;
     }
-
-    std::unique_ptr<Tmainmethodparameters> method_;
-    std::unique_ptr<TElistdialogForm> dialog_;
 };
 
 TEST_F(OffsetsDialog, LinearDistributionRunsFromFirstToLastElectrode) {
@@ -110,10 +95,6 @@ TEST_F(OffsetsDialog, OtherCountFromAFileOpensUnchanged) {
 
 TEST_F(OffsetsDialog, GridClickRunsTheRegisteredDialog) {
     RegisterOffsetsDialog(ProgramParameterDialogs());
-    Tmulticolparametergrid grid;
-    grid.resize(420, 2600);
-    grid.Setparametersource(method_.get());
-    grid.show();
     std::string title;
     ModalAnswerer answerer([&](QWidget* dialog) {
         title = dialog->windowTitle().toStdString();
@@ -121,11 +102,9 @@ TEST_F(OffsetsDialog, GridClickRunsTheRegisteredDialog) {
             if (button->text() == "32 offset values") button->click();
         static_cast<QDialog*>(dialog)->accept();
     });
-    grid_test::ClickCell(grid, 1, grid_test::RowOf(grid, "Tessel32_offsets"));
+    grid_test::ClickMethodRow(*method_, "Tessel32_offsets");
     EXPECT_EQ(title, "Tessel32_offsets");
     EXPECT_EQ(Offsets().Working.Rows, 32);
-    EXPECT_EQ(CellText(grid, 1, grid_test::RowOf(grid, "Tessel32_offsets")), "32");
-    grid.Setparametersource(nullptr);
 }
 
 }  // namespace

@@ -26,20 +26,8 @@ const char kFastScanMessage[] =
     "Too many datapoints for Fastscan mode >16Msamples. Reduce leveldurations, or increase "
     "interval time";
 
-class LevelDialog : public grid_test::ParameterWindowTest {
+class LevelDialog : public grid_test::MethodDialogTest<TEtimedialogform> {
 protected:
-    void SetUp() override {
-        ParameterWindowTest::SetUp();
-        method_ = std::make_unique<Tmainmethodparameters>();
-        method_->RebuildIndex();
-        dialog_ = std::make_unique<TEtimedialogform>();
-    }
-    void TearDown() override {
-        dialog_.reset();
-        method_.reset();
-        ParameterWindowTest::TearDown();
-    }
-
     // By name among all parameters, in use or not.
     Tmethodparameter& P(const std::string& name) {
         for (std::int32_t i = 1; i <= method_->Count(); ++i)
@@ -61,9 +49,6 @@ protected:
             if (button->text() == QString::fromLatin1(caption)) return button->click();
         ADD_FAILURE() << caption;
     }
-
-    std::unique_ptr<Tmainmethodparameters> method_;
-    std::unique_ptr<TEtimedialogform> dialog_;
 };
 
 TEST_F(LevelDialog, MillisecondIntervalShowsTimesInMsWithTheirLimits) {
@@ -227,18 +212,13 @@ TEST_F(LevelDialog, DeleteWithoutSelectionRemovesTheLastLevel) {
 
 TEST_F(LevelDialog, GridClickRunsTheRegisteredDialog) {
     RegisterLevelTimeDialog(ProgramParameterDialogs());
-    Tmulticolparametergrid grid;
-    grid.resize(420, 2600);
-    grid.Setparametersource(method_.get());
-    grid.show();
     std::string title;
     ModalAnswerer answerer([&](QWidget* dialog) {
         title = dialog->windowTitle().toStdString();
         dialog->close();
     });
-    grid_test::ClickCell(grid, 1, grid_test::RowOf(grid, "Levels"));
+    grid_test::ClickMethodRow(*method_, "Levels");
     EXPECT_EQ(title, "Levels");
-    grid.Setparametersource(nullptr);
 }
 
 }  // namespace
