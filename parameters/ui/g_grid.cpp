@@ -183,6 +183,10 @@ Tmulticolparametergrid::~Tmulticolparametergrid() {
          {static_cast<QWidget*>(numberEditor_), static_cast<QWidget*>(textEditor_),
           static_cast<QWidget*>(choiceEditor_)})
         editor->removeEventFilter(this);
+    // Nor may the base class's selection and scroll signals while it takes itself apart.
+    disconnect(this, nullptr, this, nullptr);
+    disconnect(verticalScrollBar(), nullptr, this, nullptr);
+    disconnect(choiceEditor_, nullptr, this, nullptr);
     if (parametersource_ != nullptr) parametersource_->OnRefresh = nullptr;
 }
 

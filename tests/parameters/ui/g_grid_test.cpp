@@ -120,6 +120,36 @@ TEST_F(GridTest, TypedNumberIsTakenOverOnDownAndTheEditorMoves) {
     EXPECT_TRUE(Messages().empty());
 }
 
+TEST_F(GridTest, SelectionReportsTheCellAndTheHelpId) {
+    std::vector<std::pair<int, int>> selected;
+    grid_->OnCellSelected = [&](int col, int row) { selected.emplace_back(col, row); };
+    const int start = Row("E start");
+    ClickCell(*grid_, 1, start);
+    EXPECT_THAT(selected, ElementsAre(std::make_pair(1, start)));
+    EXPECT_EQ(grid_->HelpContext, 1030);
+    EXPECT_EQ(grid_->EditParameter(), &P("E start"));
+}
+
+// Leaving the number editor for another control takes its text over.
+TEST_F(GridTest, LeavingTheEditorCommitsIt) {
+    QWidget window;
+    grid_->setParent(&window);
+    auto* other = new QLineEdit(&window);
+    window.show();
+    window.activateWindow();
+    QApplication::processEvents();
+    const int start = Row("E start");
+    ClickCell(*grid_, 1, start);
+    ASSERT_TRUE(grid_->NumberEditor()->hasFocus());
+    KeyClicks(grid_->NumberEditor(), "-2");
+    other->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    EXPECT_EQ(P("E start").Working.Value, -2);
+    EXPECT_EQ(grid_->ActiveEditor(), nullptr);
+    EXPECT_EQ(CellText(*grid_, 1, start), "-2.0000");
+    grid_->setParent(nullptr);
+}
+
 TEST_F(GridTest, BadNumberShowsTheMessageAndKeepsTheRow) {
     const int start = Row("E start");
     ClickCell(*grid_, 1, start);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QPushButton>
 #include <QToolButton>
 #include <memory>
@@ -121,6 +122,25 @@ TEST_F(FrequencyDialog, MultisineRegeneratesOnOpening) {
     EXPECT_EQ(P("Mconfig").Working.IntValue, 0x102);  // written on closing
     dialog_->WriteModeBits();
     EXPECT_EQ(P("Mconfig").Working.IntValue, 0x100);
+}
+
+// From 1 kHz the highest frequency lies above 100 Hz: nothing is dropped, and only the rows
+// below 91 Hz become odd multiples.
+TEST_F(FrequencyDialog, MultisineDecadesFromOneKilohertz) {
+    Load("Frequencies");
+    Press<QToolButton>("Multi sine");
+    ASSERT_TRUE(dialog_->MultisinePanel()->isVisibleTo(dialog_.get()));
+    auto boxes = dialog_->MultisinePanel()->findChildren<QComboBox*>();
+    ASSERT_EQ(boxes.size(), 2);
+    boxes[0]->setCurrentIndex(3);
+    Q_EMIT boxes[0]->activated(3);  // "    1 kHz"
+    boxes[1]->setCurrentIndex(5);
+    Q_EMIT boxes[1]->activated(5);  // "  10   Hz"
+    EXPECT_EQ(boxes[0]->currentText(), "    1 kHz");
+    EXPECT_THAT(Column("Frequencies", 1),
+                ElementsAre("1000.0", "631.0", "398.1", "251.2", "158.5", "100.0", "90.0", "70.0",
+                            "50.0", "30.0", "10.0"));
+    EXPECT_EQ(P("Mconfig").Working.IntValue & 7, 2);
 }
 
 TEST_F(FrequencyDialog, CurrentControlledAmplitudesInMilliampere) {
