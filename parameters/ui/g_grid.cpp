@@ -28,6 +28,7 @@ constexpr int kRowHeight = 20;
 constexpr int kNameWidth = 100;
 constexpr int kUnitWidth = 40;
 constexpr int kTableNameWidth = 40;
+constexpr int kAdapterColumns = 5;
 const QColor kValueBackground(0xFA, 0xFA, 0xFA);
 const QColor kMarkedBackground(0x77, 0xEE, 0xEE);  // 0x00EEEE77 as blue, green, red
 const QColor kFrameShadow(0x80, 0x80, 0x80);
@@ -69,8 +70,10 @@ public:
         painter->fillRect(rect, ground);
         painter->setPen(grid_->palette().color(QPalette::Text));
 
+        // The adapter keeps parameters of columns 1..5 only and reports any other column.
         const Tmethodparameter* parameter =
-            grid_->IsEditableCell(col, row) ? grid_->ParameterAt(col, row) : nullptr;
+            col <= kAdapterColumns && grid_->IsEditableCell(col, row) ? grid_->ParameterAt(col, row)
+                                                                      : nullptr;
         const ParameterKind kind =
             parameter != nullptr ? parameter->Working.Kind : ParameterKind::String;
         const QString text = index.data().toString();
@@ -412,7 +415,7 @@ void Tmulticolparametergrid::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void Tmulticolparametergrid::Click(std::int32_t col, std::int32_t row) {
-    if (parametersource_ == nullptr || !IsEditableCell(col, row)) return;
+    if (parametersource_ == nullptr || col > kAdapterColumns || !IsEditableCell(col, row)) return;
     Tmethodparameter* parameter = gridInterface_->ParameterAt(col, row);
     if (parameter == nullptr) return;
     const ParameterKind kind = parameter->Working.Kind;

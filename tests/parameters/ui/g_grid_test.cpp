@@ -319,6 +319,20 @@ TEST_F(GridTest, TableLayoutShowsAListWithUnitHeaders) {
     EXPECT_EQ(grid_->ParameterRowCount(), 0);
 }
 
+// The adapter serves columns 1..5; wider lists are shown whole, and painting or clicking
+// their further columns must not report "invalid col".
+TEST_F(GridTest, ColumnsBeyondFiveArePaintedWithoutMessages) {
+    std::unique_ptr<Tdynamiclistparameters> wide = CreateDynamicList(9);
+    ASSERT_GT(wide->ColCount(), 6);
+    wide->SetCount(2);
+    grid_->Setparametersource(wide.get());
+    ASSERT_EQ(grid_->columnCount(), wide->ColCount() + 1);
+    grid_->viewport()->grab();
+    ClickCell(*grid_, 6, 1);
+    EXPECT_TRUE(Messages().empty());
+    grid_->Setparametersource(nullptr);
+}
+
 TEST_F(GridTest, RefreshOfTheSetRefillsAndDestroyingTheGridUnhooksIt) {
     P("E start").Working.Value = 0.5;
     ASSERT_TRUE(method_->OnRefresh);
