@@ -6,6 +6,7 @@
 
 #include "parameters/ui/g_grid.h"
 #include "platform/number_text.h"
+#include "platform/rounding.h"
 
 namespace {
 
@@ -209,7 +210,7 @@ void Parametergridinterface::SetRowListId(std::int32_t row, std::int32_t id) {
     if (record.Kind == ParameterKind::ListCount)
         record.Rows = id;
     else
-        record.ListId = static_cast<std::uint8_t>(id);
+        record.ListId = platform::CheckedNarrow<std::uint8_t>(id);
 }
 
 std::string Parametergridinterface::ButtonText() { return "press to edit"; }

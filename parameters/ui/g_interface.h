@@ -51,7 +51,8 @@ public:
     // The choice index; an integer parameter's value.
     virtual std::int32_t GetRowIndex(std::int32_t row);
     virtual void SetRowIndex(std::int32_t row, std::int32_t index);
-    // The list number; a list count's row count.
+    // The list number; a list count's row count. SetRowListId throws platform::RangeError for
+    // a list number outside 0..255.
     virtual std::int32_t GetRowListId(std::int32_t row);
     virtual void SetRowListId(std::int32_t row, std::int32_t id);
     virtual std::string ButtonText();

@@ -13,6 +13,7 @@
 
 #include "parameters/list_parameter.h"
 #include "parameters/ui/g_interface.h"
+#include "platform/errors.h"
 #include "tests/parameters/ui/grid_test_support.h"
 
 namespace {
@@ -244,6 +245,27 @@ TEST_F(GridTest, ListAndGroupClicksOpenTheirDialogs) {
     EXPECT_THAT(opened,
                 ElementsAre("2 Levels", "0 Tessel32_offsets", "17 Data Options", "4 Frequencies"));
     EXPECT_EQ(grid_->PressedButtonRow(), -1);
+}
+
+TEST_F(GridTest, AdapterRowOperationsReachTheRowParameter) {
+    Parametergridinterface& rows = grid_->GridInterface();
+    const int levels = Row("Levels");
+    const int range = Row("Current Range");
+    EXPECT_EQ(rows.RowName(levels), "  Levels");
+    EXPECT_EQ(rows.RowKind(levels), ParameterKind::ListCount);
+    EXPECT_EQ(rows.GetRowListId(levels), 5);
+    EXPECT_EQ(rows.GetRowListId(range), 3);
+    EXPECT_EQ(rows.GetRowIndex(range), 4);
+    rows.SetRowIndex(range, 2);
+    EXPECT_EQ(P("Current Range").GetValueText(), "100mA");
+    EXPECT_EQ(rows.GetRowList(range), &ProgramChoiceLists().List(3));
+    EXPECT_THROW(rows.SetRowListId(range, 256), platform::RangeError);
+    EXPECT_EQ(P("Current Range").Working.ListId, 3);
+    EXPECT_FALSE(rows.CheckRowText(Row("E start"), "11"));
+    EXPECT_TRUE(rows.SetRowValueText(Row("E start"), "0.5"));
+    EXPECT_EQ(rows.RowDisplayText(Row("E start")), "0.5000");
+    EXPECT_EQ(rows.ErrorText(), "error");
+    EXPECT_EQ(rows.ButtonText(), "press to edit");
 }
 
 TEST_F(GridTest, FiveColumnLayoutShowsLimitsOfFloatsOnly) {
