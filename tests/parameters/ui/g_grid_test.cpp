@@ -7,12 +7,14 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "parameters/list_parameter.h"
 #include "parameters/ui/g_interface.h"
+#include "platform/clock.h"
 #include "platform/errors.h"
 #include "tests/parameters/ui/grid_test_support.h"
 
@@ -190,6 +192,36 @@ TEST_F(GridTest, ScrollingIsRefusedWhileTheNumberFailsItsCheck) {
     EXPECT_GT(bar->value(), before);
     EXPECT_EQ(grid_->ActiveEditor(), nullptr);
     EXPECT_EQ(Messages().size(), 1u);
+}
+
+TEST_F(GridTest, WheelIsRefusedWhileTheNumberFailsItsCheck) {
+    grid_->resize(420, 200);
+    QApplication::processEvents();
+    ClickCell(*grid_, 1, Row("Duration"));
+    grid_->NumberEditor()->setText("1");  // below its minimum of 2
+    const int before = grid_->verticalScrollBar()->value();
+    const QPointF at(grid_->viewport()->rect().center());
+    QWheelEvent wheel(at, grid_->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(grid_->viewport(), &wheel);
+    EXPECT_EQ(grid_->verticalScrollBar()->value(), before);
+    EXPECT_THAT(Messages(), ElementsAre("Duration must be higher than 2"));
+    EXPECT_EQ(grid_->ActiveEditor(), grid_->NumberEditor());
+
+    KeyClick(grid_->NumberEditor(), Qt::Key_Backspace);
+    KeyClicks(grid_->NumberEditor(), "5");
+    QApplication::sendEvent(grid_->viewport(), &wheel);
+    EXPECT_GT(grid_->verticalScrollBar()->value(), before);
+    EXPECT_EQ(P("Duration").Working.IntValue, 5);
+}
+
+TEST_F(GridTest, SelectRowRunsPendingEventsThroughTheClock) {
+    platform::VirtualClock clock;
+    grid_->Clock = &clock;
+    grid_->SelectRow(3);
+    EXPECT_EQ(grid_->currentRow(), 2);
+    EXPECT_EQ(grid_->currentColumn(), 1);
+    EXPECT_EQ(clock.TickCount(), 1u);  // one pump
 }
 
 TEST_F(GridTest, CurrentRangeDropDownPerInstrument) {
