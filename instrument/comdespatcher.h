@@ -61,6 +61,7 @@ public:
     // Both set by the channel object; not owned. Without a data manager the records are read
     // and dropped.
     void SetDeviceConf(Tdevice_conf* conf) { deviceConf_ = conf; }
+    Tdevice_conf* DeviceConf() const { return deviceConf_; }
     void SetDataManager(ILinkDataManager* data) { data_ = data; }
     // The current method runs on the FastScan board.
     bool FastScan() const { return fastScan_; }
