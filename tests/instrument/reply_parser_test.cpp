@@ -225,6 +225,38 @@ TEST_F(Parser, FaultsInTheStream) {
     EXPECT_TRUE(data.calls.empty());
 }
 
+TEST_F(Parser, OnePollStopsAfterItsTimeLimit) {
+    // Each point takes the data manager 100 ms: a poll ends after 1400 ms and leaves the rest
+    // for the next one.
+    Bytes stream;
+    for (int i = 0; i < 20; ++i) stream.insert(stream.end(), {'D', 1, 1, 0, 1, 0});
+    bridge->Send(stream);
+    Settle();
+    struct SlowData : RecordingDataManager {
+        explicit SlowData(platform::IClock& c) : clock(c) {}
+        void AddRawPoint(std::uint16_t first, std::uint16_t second) override {
+            clock.Sleep(100);
+            RecordingDataManager::AddRawPoint(first, second);
+        }
+        platform::IClock& clock;
+    } slow(clock);
+    despatch->SetDataManager(&slow);
+    despatch->Poll();
+    EXPECT_EQ(slow.calls.size(), 15u);  // 14 points, then the refresh
+    EXPECT_EQ(slow.calls.back(), "refresh 84");
+    slow.calls.clear();
+    despatch->Poll();
+    EXPECT_EQ(slow.calls.size(), 7u);
+    EXPECT_EQ(slow.calls.back(), "refresh 36");
+}
+
+TEST_F(Parser, SilentModeLeavesTheBytesInThePort) {
+    despatch->SetMode(LinkMode::Silent);
+    Poll({'D', 1, 1, 0, 1, 0});
+    EXPECT_TRUE(data.calls.empty());
+    EXPECT_EQ(despatch->Port().BytesAvailable(), 6u);
+}
+
 TEST_F(Parser, ScriptedScanStreamsInVirtualTime) {
     despatch->SetMode(LinkMode::Ready);
     instrument->SetScanScript({{10, {'D', 1, 1, 0, 1, 0}},

@@ -102,7 +102,8 @@ public:
     }
     // Lines received in console mode (host flow control off: the boot shell), without CR LF.
     const std::vector<std::string>& ConsoleLines() const { return consoleLines_; }
-    // True from a scan start until its end record was sent.
+    // True from a scan start until the abort input stops it (a scripted end record does not
+    // clear it).
     bool Scanning() const { return scanning_; }
 
     // The 20 bytes answered to 'J'.
