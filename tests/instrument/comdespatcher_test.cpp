@@ -126,6 +126,22 @@ TEST_F(Despatch, RebootLeavesTheLinkBusy) {
     EXPECT_THAT(host.With("status1"), ElementsAre("status1 Qry unavailable"));
 }
 
+TEST_F(Despatch, FrameWaitsForAnExchangeThatEndsWithinHalfASecond) {
+    ASSERT_TRUE(despatch->SendCommand(std::array<std::uint8_t, 5>{143}));
+    // A connect started from the event pump returns the link to ready after 200 ms.
+    const std::uint32_t start = clock.TickCount();
+    bool connected = false;
+    const std::size_t actor = clock.AddActor([&] {
+        if (connected || platform::TicksSince(start, clock.TickCount()) < 200) return;
+        connected = true;
+        despatch->SetMode(LinkMode::Ready);
+    });
+    EXPECT_TRUE(despatch->SendCommand(std::array<std::uint8_t, 5>{10}));
+    EXPECT_GE(platform::TicksSince(start, clock.TickCount()), 200u);
+    EXPECT_LT(platform::TicksSince(start, clock.TickCount()), 500u);
+    clock.RemoveActor(actor);
+}
+
 TEST_F(Despatch, UnacknowledgedCommandRefusedWhenBusyIsReported) {
     despatch->SetMode(LinkMode::Scan);
     bridge->ClearReceived();
