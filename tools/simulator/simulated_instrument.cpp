@@ -19,6 +19,11 @@ struct FrameShape {
 };
 
 constexpr std::uint8_t kSetValueLead = 0x81;  // a value set during a scan: 2 bytes follow
+constexpr std::uint8_t kFirstExtendedQuery = 210;
+constexpr std::uint8_t kLastExtendedQuery = 219;
+constexpr std::uint8_t kSignalTraceQuery = 216;
+constexpr std::uint8_t kCurrentInterruptQuery = 218;
+const std::vector<std::uint8_t> kEndOfScan{'D', 0};
 
 constexpr FrameShape kFrameShapes[] = {
     {'A', 0, std::nullopt},   // connection test
@@ -73,6 +78,10 @@ void SimulatedInstrument::SetIdentity(const std::array<std::uint8_t, kIdentityBy
     identity_ = identity;
 }
 
+void SimulatedInstrument::SetExtendedBlock(std::uint8_t code, std::vector<std::uint8_t> block) {
+    extendedBlocks_[code] = std::move(block);
+}
+
 void SimulatedInstrument::SetHandshake(bool on) { device_.SetDsr(on); }
 
 void SimulatedInstrument::SetReady(bool on) { device_.SetCts(on); }
@@ -97,12 +106,33 @@ void SimulatedInstrument::Receive(std::span<const std::uint8_t> bytes) {
         DropPartialFrame();
         return;
     }
+    if (device_.Settings().flowControl == platform::kFtFlowNone) {
+        ReceiveConsole(bytes);
+        return;
+    }
     pending_.insert(pending_.end(), bytes.begin(), bytes.end());
     Parse();
 }
 
+void SimulatedInstrument::ReceiveConsole(std::span<const std::uint8_t> bytes) {
+    for (std::uint8_t byte : bytes) {
+        if (byte == '\r') continue;
+        if (byte == '\n') {
+            consoleLines_.push_back(consoleLine_);
+            consoleLine_.clear();
+        } else {
+            consoleLine_.push_back(static_cast<char>(byte));
+        }
+    }
+}
+
 void SimulatedInstrument::LineChanged(std::string_view call) {
     if (call == "FT_ResetDevice") DropPartialFrame();
+    // The abort input stops a running scan at once; the instrument reports the end.
+    if (call == "FT_ClrDtr" && scanning_) {
+        scanning_ = false;
+        Reply(kEndOfScan);
+    }
 }
 
 void SimulatedInstrument::DropPartialFrame() {
@@ -156,6 +186,10 @@ void SimulatedInstrument::Answer(const HostFrame& frame) {
         }
     }
     const std::span<const std::uint8_t> body = frame.body;
+    if (!beforeAnswer_.empty() && frame.lead != 'B' && frame.lead != 'R') {
+        Reply(std::move(beforeAnswer_));
+        beforeAnswer_.clear();
+    }
     switch (frame.lead) {
         case 'A':
             Reply({'a'});
@@ -168,6 +202,10 @@ void SimulatedInstrument::Answer(const HostFrame& frame) {
             break;
         }
         case 'Q': {
+            if (body[0] >= kFirstExtendedQuery && body[0] <= kLastExtendedQuery) {
+                AnswerExtendedQuery(body[0], body.subspan(1));
+                break;
+            }
             std::array<std::uint8_t, 8> result{};
             const std::uint8_t status = OnQuery ? OnQuery(body[0], body.subspan(1), result) : 0;
             std::vector<std::uint8_t> reply{'q', StatusOf(status)};
@@ -179,7 +217,11 @@ void SimulatedInstrument::Answer(const HostFrame& frame) {
             Reply({'m', StatusOf(0)});
             break;
         case 'P':
+            parameterBlocks_[body[0]].assign(body.begin() + 3, body.end());
             Reply({'p', StatusOf(0)});
+            break;
+        case 'R':
+            StartScan();
             break;
         case 'J':
             Reply(std::vector<std::uint8_t>(identity_.begin(), identity_.end()));
@@ -187,6 +229,27 @@ void SimulatedInstrument::Answer(const HostFrame& frame) {
         default:
             break;  // 'B', 'R', the scan bytes and set values are not answered
     }
+}
+
+void SimulatedInstrument::AnswerExtendedQuery(std::uint8_t code,
+                                              std::span<const std::uint8_t> parameters) {
+    std::vector<std::uint8_t> block;
+    if (auto it = extendedBlocks_.find(code); it != extendedBlocks_.end()) {
+        block = it->second;
+    } else if (code == kSignalTraceQuery || code == kCurrentInterruptQuery) {
+        block.resize(parameters[0] | (static_cast<std::size_t>(parameters[1]) << 8));
+        for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<std::uint8_t>(i);
+    }
+    std::vector<std::uint8_t> reply{'a', static_cast<std::uint8_t>(block.size() & 0xFF),
+                                    static_cast<std::uint8_t>(block.size() >> 8)};
+    reply.insert(reply.end(), block.begin(), block.end());
+    Reply(std::move(reply));
+}
+
+void SimulatedInstrument::StartScan() {
+    if (silent_) return;
+    scanning_ = true;
+    for (const TimedRecord& record : scanScript_) device_.SendAfter(record.afterMs, record.bytes);
 }
 
 void SimulatedInstrument::Reply(std::vector<std::uint8_t> bytes) {

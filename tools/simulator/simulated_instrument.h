@@ -4,8 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -79,6 +81,31 @@ public:
     std::function<std::uint8_t(std::uint8_t code, std::span<const std::uint8_t> parameters,
                                std::span<std::uint8_t, 8> result)>
         OnQuery;
+    // The block answered to extended query code (210..219) after its acknowledgement 'a'.
+    // Without one, the signal-trace and current-interrupt queries (216, 218) answer the byte
+    // count their first word asks for, counting up from 0, and the others an empty block.
+    void SetExtendedBlock(std::uint8_t code, std::vector<std::uint8_t> block);
+    // Records streamed after a scan start ('R'): each record's bytes leave afterMs after the
+    // start. A record may be any bytes, so faults (a bad checksum, a stray lead byte, a cut
+    // record) are scripted as data.
+    struct TimedRecord {
+        std::uint32_t afterMs = 0;
+        std::vector<std::uint8_t> bytes;
+    };
+    void SetScanScript(std::vector<TimedRecord> records) { scanScript_ = std::move(records); }
+    // Bytes sent just before the next answer, as if records were still streaming while the
+    // host waits for an acknowledgement. Used once.
+    void SendBeforeNextAnswer(std::vector<std::uint8_t> bytes) { beforeAnswer_ = std::move(bytes); }
+    // The parameter blocks received with 'P', by block number.
+    const std::map<std::uint8_t, std::vector<std::uint8_t>>& ParameterBlocks() const {
+        return parameterBlocks_;
+    }
+    // Lines received in console mode (host flow control off: the boot shell), without CR LF.
+    const std::vector<std::string>& ConsoleLines() const { return consoleLines_; }
+    // True from a scan start until the abort input stops it (a scripted end record does not
+    // clear it).
+    bool Scanning() const { return scanning_; }
+
     // The 20 bytes answered to 'J'.
     void SetIdentity(const std::array<std::uint8_t, kIdentityBytes>& identity);
     // The handshake line (DSR).
@@ -107,6 +134,9 @@ private:
     void Answer(const HostFrame& frame);
     void Reply(std::vector<std::uint8_t> bytes);
     std::uint8_t StatusOf(std::uint8_t status) const;
+    void ReceiveConsole(std::span<const std::uint8_t> bytes);
+    void AnswerExtendedQuery(std::uint8_t code, std::span<const std::uint8_t> parameters);
+    void StartScan();
 
     platform::SimulatedFtdiDevice& device_;
     InstrumentLine line_;
@@ -119,6 +149,13 @@ private:
     bool silent_ = false;
     std::uint8_t wrongStatus_ = 0;
     std::uint32_t replyDelayMs_ = 0;
+    std::map<std::uint8_t, std::vector<std::uint8_t>> extendedBlocks_;
+    std::map<std::uint8_t, std::vector<std::uint8_t>> parameterBlocks_;
+    std::vector<TimedRecord> scanScript_;
+    std::vector<std::uint8_t> beforeAnswer_;
+    std::vector<std::string> consoleLines_;
+    std::string consoleLine_;
+    bool scanning_ = false;
 };
 
 }  // namespace simulator

@@ -1,0 +1,104 @@
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <vector>
+
+#include "instrument/link_data_manager.h"
+#include "instrument/link_host.h"
+#include "instrument/reply_parser.h"
+
+namespace {
+
+constexpr std::int64_t kRecords = 10'000'000;
+
+// The instrument's stream during a fast scan: 'D' 1 point records, six bytes each.
+const std::vector<std::uint8_t>& PointStream() {
+    static const std::vector<std::uint8_t> stream = [] {
+        std::vector<std::uint8_t> bytes;
+        bytes.reserve(static_cast<std::size_t>(kRecords) * 6);
+        for (std::int64_t i = 0; i < kRecords; ++i) {
+            const auto a = static_cast<std::uint16_t>(i);
+            const auto b = static_cast<std::uint16_t>(i * 7);
+            const std::uint8_t record[] = {'D',
+                                           1,
+                                           static_cast<std::uint8_t>(a),
+                                           static_cast<std::uint8_t>(a >> 8),
+                                           static_cast<std::uint8_t>(b),
+                                           static_cast<std::uint8_t>(b >> 8)};
+            bytes.insert(bytes.end(), std::begin(record), std::end(record));
+        }
+        return bytes;
+    }();
+    return stream;
+}
+
+class MemorySource : public IReplySource {
+public:
+    explicit MemorySource(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+    std::uint32_t BytesAvailable() override {
+        return static_cast<std::uint32_t>(bytes_.size() - at_);
+    }
+    bool ReadByte(std::uint8_t& byte) override {
+        if (at_ == bytes_.size()) return false;
+        byte = bytes_[at_++];
+        return true;
+    }
+    bool ReadBlock(std::span<std::uint8_t> out) override {
+        const std::size_t n = std::min(out.size(), bytes_.size() - at_);
+        std::memcpy(out.data(), bytes_.data() + at_, n);
+        at_ += n;
+        return n == out.size();
+    }
+
+private:
+    std::span<const std::uint8_t> bytes_;
+    std::size_t at_ = 0;
+};
+
+class CountingDataManager : public NullLinkDataManager {
+public:
+    void AddRawPoint(std::uint16_t first, std::uint16_t second) override {
+        ++points;
+        sum += first ^ second;
+    }
+    std::int64_t points = 0;
+    std::uint64_t sum = 0;
+};
+
+void BM_ParsePointRecords(benchmark::State& state) {
+    const std::vector<std::uint8_t>& stream = PointStream();
+    NullLinkHost host;
+    for (auto _ : state) {
+        MemorySource source(stream);
+        ReplyState replies;
+        ReplyParser parser(source, host, replies);
+        CountingDataManager data;
+        while (parser.ParseRecord(ReplyParser::Form::Poll, data)) {
+        }
+        if (data.points != kRecords) state.SkipWithError("records lost");
+        benchmark::DoNotOptimize(data.sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kRecords);
+}
+BENCHMARK(BM_ParsePointRecords)->Unit(benchmark::kMillisecond);
+
+// The same records decoded by a bare loop that knows their shape in advance: the floor for any
+// parser of this stream.
+void BM_ParsePointRecordsReference(benchmark::State& state) {
+    const std::vector<std::uint8_t>& stream = PointStream();
+    for (auto _ : state) {
+        CountingDataManager data;
+        for (std::size_t at = 0; at + 6 <= stream.size(); at += 6) {
+            if (stream[at] != 'D' || stream[at + 1] != 1) continue;
+            data.AddRawPoint(static_cast<std::uint16_t>(stream[at + 2] | (stream[at + 3] << 8)),
+                             static_cast<std::uint16_t>(stream[at + 4] | (stream[at + 5] << 8)));
+        }
+        benchmark::DoNotOptimize(data.sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kRecords);
+}
+BENCHMARK(BM_ParsePointRecordsReference)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,514 @@
+#include "instrument/comdespatcher.h"
+
+#include <algorithm>
+#include <string>
+
+#include "instrument/envoptionfile.h"
+#include "instrument/link_host.h"
+#include "instrument/tdevice_conf.h"
+#include "platform/clock.h"
+
+namespace {
+
+constexpr std::uint32_t kBusyWaitMs = 500;
+constexpr std::uint32_t kPollTimeLimitMs = 1400;
+constexpr std::uint32_t kPollPumpAfterMs = 199;
+constexpr std::uint32_t kHandshakeTimeoutMs = 2000;
+constexpr std::uint32_t kCtsTimeoutMs = 5000;
+constexpr std::uint32_t kConsoleCharPauseMs = 2;
+constexpr std::uint32_t kShellLinePauseMs = 100;
+constexpr std::uint8_t kQueryConfigByte = 126;
+constexpr std::uint8_t kQueryPowerEdition = 26;
+constexpr std::uint8_t kQuitFirmwareCode = 255;
+
+constexpr char kNoConnection[] = "Error, no connection: check USB cable, or turn on device";
+constexpr char kFastScanNotResponding[] = "Fastscan device not responding";
+
+}  // namespace
+
+bool Tdespatch::PortSource::ReadBlock(std::span<std::uint8_t> bytes) {
+    return port_.ReadBlock(static_cast<std::uint32_t>(bytes.size()), bytes);
+}
+
+Tdespatch::Tdespatch(std::int32_t channelIndex, TEnvoptionfile& record, PortLibraries libraries,
+                     platform::IClock& clock, ILinkHost& host)
+    : channelIndex_(channelIndex),
+      record_(record),
+      clock_(clock),
+      host_(host),
+      port_(channelIndex, record, libraries) {
+    parser_.OnScanEnd = [this] { ScanCompleted(); };
+}
+
+Tdespatch::~Tdespatch() {
+    pollHandler_ = PollHandler::None;
+    parser_.OnScanEnd = nullptr;
+}
+
+void Tdespatch::Status(int panel, std::string_view text) { host_.ShowLinkStatus(panel, text); }
+
+// --- Modes ---
+
+void Tdespatch::SetMode(LinkMode mode) {
+    if (mode == mode_) return;
+    pollHandler_ = PollHandler::None;
+    if (mode != LinkMode::Closed && !port_.IsOpen() && !EnsureConnected()) return;
+    parser_.ClearZSeen();
+    switch (mode) {
+        case LinkMode::Closed:
+            port_.SetOpen(false);
+            break;
+        case LinkMode::Text:
+            pollHandler_ = PollHandler::Text;
+            break;
+        case LinkMode::Ready:
+            pollHandler_ = PollHandler::Parser;
+            break;
+        case LinkMode::Exchange:
+        case LinkMode::Silent:
+            break;
+        case LinkMode::Scan:
+            pollHandler_ = PollHandler::Parser;
+            parser_.ClearYVerified();
+            break;
+    }
+    host_.SetPollPaused(mode == LinkMode::Exchange);
+    mode_ = mode;
+}
+
+bool Tdespatch::IsBusy() {
+    if (mode_ == LinkMode::Ready) return false;
+    if (mode_ != LinkMode::Exchange) return true;
+    return !platform::WaitUntil(clock_, kBusyWaitMs, [this] { return mode_ == LinkMode::Ready; });
+}
+
+void Tdespatch::SetPortOpen(bool open) {
+    if (port_.IsOpen() != open) port_.SetOpen(open);
+}
+
+bool Tdespatch::EnsureConnected() {
+    if (port_.IsOpen()) return true;
+    port_.SetOpen(true);
+    if (port_.IsOpen()) return true;
+    host_.ShowDialog(kNoConnection);
+    return false;
+}
+
+void Tdespatch::FlushInput() {
+    std::vector<std::uint8_t> dropped;
+    while (port_.IsOpen()) {
+        const std::uint32_t waiting = port_.BytesAvailable();
+        if (waiting == 0) break;
+        dropped.resize(waiting);
+        if (!port_.ReadBlock(waiting, dropped) && port_.BytesAvailable() == waiting) break;
+    }
+}
+
+void Tdespatch::Poll() {
+    switch (pollHandler_) {
+        case PollHandler::None:
+            break;
+        case PollHandler::Text:
+            ReceiveText();
+            break;
+        case PollHandler::Parser:
+            ParseReplies();
+            break;
+    }
+}
+
+void Tdespatch::ReceiveText() {
+    std::uint8_t byte = 0;
+    while (port_.IsOpen() && port_.DataAvailable() && port_.ReadByte(byte))
+        host_.ReceivedText(std::string(1, static_cast<char>(byte)));
+}
+
+bool Tdespatch::EnterExchange() {
+    SetMode(LinkMode::Exchange);
+    return mode_ == LinkMode::Exchange;
+}
+
+// --- Frames ---
+
+bool Tdespatch::SendCommandNoAck(std::span<const std::uint8_t, 5> command) {
+    if (IsBusy()) {
+        // The command set relies on these frames; one lost to a busy link must be seen.
+        Status(1, "Cmd unavailable");
+        host_.LinkMessage("busy, cmd " + std::to_string(command[0]) + " not sent");
+        return false;
+    }
+    return port_.WriteByte('B') && port_.WriteBlock(5, command);
+}
+
+bool Tdespatch::SendCommand(std::span<const std::uint8_t, 5> command) {
+    if (IsBusy() || !EnterExchange()) return false;
+    FlushInput();
+    std::array<std::uint8_t, 6> frame{'C'};
+    std::copy(command.begin(), command.end(), frame.begin() + 1);
+    port_.WriteBlock(6, frame);
+    if (command[0] == kRebootCode) return true;
+
+    clock_.ProcessMessages();
+    replies_.lastStatus = 0;
+    std::uint8_t status = 0;
+    const bool answered = AwaitAnswer('c', {&status, 1}, kCommandTimeoutMs);
+    if (answered) replies_.lastStatus = status;
+    const bool ok = answered && replies_.lastStatus == 0;
+    if (!ok) host_.LinkMessage("time out with cmd " + std::to_string(command[0]));
+    SetMode(LinkMode::Ready);
+    return ok;
+}
+
+bool Tdespatch::AwaitAnswer(std::uint8_t lead, std::span<std::uint8_t> body,
+                            std::uint32_t timeoutMs) {
+    const std::uint32_t start = clock_.TickCount();
+    do {
+        std::uint8_t byte = 0;
+        if (!port_.ReadByte(byte)) {
+            clock_.ProcessMessages();
+            continue;
+        }
+        // Anything before the answer (a late data record) is dropped. A short answer counts as
+        // none: its missing bytes are never made up.
+        if (byte == lead) return port_.ReadBlock(static_cast<std::uint32_t>(body.size()), body);
+    } while (platform::TicksSince(start, clock_.TickCount()) < timeoutMs);
+    return false;
+}
+
+bool Tdespatch::SendQuery(std::span<std::uint8_t, 9> query) {
+    if (IsBusy() || !EnterExchange()) {
+        Status(1, "Qry unavailable");
+        return false;
+    }
+    FlushInput();
+    std::copy(query.begin(), query.end(), replies_.queryBuffer.begin());
+    std::array<std::uint8_t, 10> frame{'Q'};
+    std::copy(query.begin(), query.end(), frame.begin() + 1);
+    port_.WriteBlock(10, frame);
+
+    Status(1, "processing Q1");
+    clock_.ProcessMessages();
+    replies_.lastStatus = 0;
+    std::array<std::uint8_t, 9> answer{};
+    const bool answered = AwaitAnswer('q', answer, kQueryTimeoutMs);
+    if (answered) {
+        std::copy(answer.begin(), answer.end(), replies_.queryBuffer.begin());
+        replies_.lastStatus = answer[0];
+        if (answer[0] != 0) std::fill_n(replies_.queryBuffer.begin() + 1, 8, 0xFF);
+    }
+    const bool ok = answered && replies_.lastStatus == 0;
+    Status(1, ok ? "Qry executed" : answered ? "Qry error" : "Qry timeout");
+    clock_.ProcessMessages();
+    if (ok) {
+        std::copy_n(replies_.queryBuffer.begin(), 9, query.begin());
+    } else {
+        std::fill(query.begin(), query.end(), 0);
+        host_.LinkMessage("time out with query " + std::to_string(frame[1]));
+    }
+    SetMode(LinkMode::Ready);
+    return ok;
+}
+
+bool Tdespatch::SendExtendedQuery(std::span<std::uint8_t, 9> query,
+                                  std::vector<std::uint8_t>& block) {
+    if (IsBusy() || !EnterExchange()) return false;
+    FlushInput();
+    std::copy(query.begin(), query.end(), replies_.queryBuffer.begin());
+    replies_.acknowledged = false;
+    std::array<std::uint8_t, 10> frame{'Q'};
+    std::copy(query.begin(), query.end(), frame.begin() + 1);
+    port_.WriteBlock(10, frame);
+
+    bool ok = WaitAck(kExtendedQueryTimeoutMs);
+    if (ok) {
+        clock_.Sleep(100);
+        std::copy_n(replies_.queryBuffer.begin(), 9, query.begin());
+        ok = ReadBlockReply(block);
+    } else {
+        host_.LinkMessage("time out with ext.query " + std::to_string(frame[1]));
+    }
+    SetMode(LinkMode::Ready);
+    return ok;
+}
+
+bool Tdespatch::ReadBlockReply(std::vector<std::uint8_t>& block) {
+    replies_.lastStatus = 0;
+    clock_.Sleep(40);
+    std::uint8_t low = 0;
+    std::uint8_t high = 0;
+    const bool sized = port_.ReadByte(low) && port_.ReadByte(high);
+    Status(4, "");
+    const std::uint32_t length = sized ? low + 256u * high : 0;
+    if (!sized) Status(4, "err getting Q size");
+    block.assign(length, 0);
+    clock_.Sleep(length / 4 + 100);
+    bool ok = false;
+    if (sized) {
+        Status(4, std::to_string(length) + " bytes transfering");
+        ok = length == 0 || port_.ReadBlock(length, block);
+    } else {
+        Status(4, "err getting Q spec");
+    }
+    Status(1, ok ? "data received" : "rec. error ");
+    if (!ok) block.clear();
+    return ok;
+}
+
+bool Tdespatch::UploadMethod(std::span<const std::uint8_t> method) {
+    if (IsBusy()) return false;
+    if (fastScan_ && !Data().FastScanPrepareUpload()) return false;
+    if (!EnterExchange()) return false;
+    Status(1, "Uploading method");
+    clock_.ProcessMessages();
+    const auto length = static_cast<std::uint16_t>(method.size());
+    port_.WriteByte('M');
+    port_.WriteByte(static_cast<std::uint8_t>(length & 0xFF));
+    port_.WriteByte(static_cast<std::uint8_t>(length >> 8));
+    for (std::uint8_t byte : method) port_.WriteByte(byte);
+    const bool ok = WaitAck(kUploadTimeoutMs);
+    // Only an accepted upload may claim to be one.
+    if (ok) Status(1, "Method uploaded");
+    SetMode(LinkMode::Ready);
+    return ok;
+}
+
+bool Tdespatch::SendParameterBlock(std::uint8_t number) {
+    if (IsBusy() || !EnterExchange()) return false;
+    std::span<const std::uint8_t> block;
+    if (number == 1) block = record_.FactoryOptionBlock();
+    if (number == 2) block = record_.PublicOptionBlock();
+    if (number == 3) block = record_.CalibrationBlock();
+    Status(1, "Uploading parameters");
+    clock_.ProcessMessages();
+    const auto length = static_cast<std::uint16_t>(block.size());
+    port_.WriteByte('P');
+    port_.WriteByte(number);
+    port_.WriteByte(static_cast<std::uint8_t>(length & 0xFF));
+    port_.WriteByte(static_cast<std::uint8_t>(length >> 8));
+    for (std::uint8_t byte : block) port_.WriteByte(byte);
+    const bool ok = WaitAck(kUploadTimeoutMs);
+    if (ok) Status(1, "Method uploaded");
+    SetMode(LinkMode::Ready);
+    return ok;
+}
+
+void Tdespatch::StartScan(std::uint8_t byte1, std::uint8_t byte2) {
+    if (IsBusy()) return;
+    if (fastScan_) {
+        if (!Data().FastScanBoardOpen()) {
+            host_.ShowDialog(kFastScanNotResponding);
+            return;
+        }
+        Data().FastScanArm();
+    }
+    SetMode(LinkMode::Scan);
+    if (mode_ != LinkMode::Scan) return;
+    port_.SetAbortLine(false);
+    port_.WriteByte('R');
+    const std::array<std::uint8_t, 2> body{byte1, byte2};
+    port_.WriteBlock(2, body);
+    Status(1, "Running scan");
+}
+
+void Tdespatch::StartScanNow() {
+    SetMode(LinkMode::Scan);
+    if (mode_ != LinkMode::Scan) return;
+    port_.SetAbortLine(false);
+    const std::array<std::uint8_t, 3> frame{'R', 0, 0};
+    port_.WriteBlock(3, frame);
+}
+
+bool Tdespatch::TestConnection() {
+    clock_.Sleep(100);
+    replies_.acknowledged = false;
+    port_.WriteByte('A');
+    return WaitAck(kTestTimeoutMs);
+}
+
+bool Tdespatch::CheckSynchronized() {
+    clock_.Sleep(10);
+    FlushInput();
+    bool ok = port_.WriteByte('J');
+    FlushInput();
+    ok = port_.WriteBlock(envoption_layout::kIdentityBytes, record_.IdentitySent()) && ok;
+    clock_.Sleep(50);
+    const auto received = record_.IdentityReceived();
+    std::fill(received.begin(), received.end(), 0);
+    ok = port_.ReadBlock(envoption_layout::kIdentityBytes, received) && ok;
+    if (ok) record_.CheckSynchronized();
+    UpdateHardwareOptions();
+    return ok && record_.Synchronized();
+}
+
+bool Tdespatch::QueryConfigByte(std::uint8_t address, std::uint8_t& value) {
+    std::array<std::uint8_t, 9> query{kQueryConfigByte, address};
+    const bool ok = SendQuery(query);
+    value = query[1];
+    return ok;
+}
+
+void Tdespatch::UpdateHardwareOptions() {
+    std::uint8_t low = 0;
+    std::uint8_t high = 0;
+    std::uint8_t config15 = 0;
+    const bool readLow = QueryConfigByte(12, low);
+    const bool readHigh = QueryConfigByte(13, high);
+    const bool readConfig15 = QueryConfigByte(15, config15);
+    // A failed read keeps what the record knew: an unanswered query must not strip the
+    // instrument of its options.
+    if (readLow && readHigh && readConfig15) {
+        record_.Set(envoption_layout::kInstrumentOptionWord,
+                    static_cast<std::uint16_t>(low | (high << 8)));
+        record_.SetConfigByte15(config15);
+        record_.DeriveFlags();
+    }
+    DerivedFlags& flags = record_.Flags();
+    if (!flags.HasPowerEdition) {
+        flags.PowerEdition = 0;
+        return;
+    }
+    std::array<std::uint8_t, 9> query{kQueryPowerEdition};
+    SendQuery(query);
+    flags.PowerEdition = query[2] != 0 ? query[1] : 0;
+}
+
+// --- Bytes during a scan and lines ---
+
+void Tdespatch::SendByte(std::uint8_t byte) { port_.WriteByte(byte); }
+
+void Tdespatch::SetPotentialNow(long double volts) {
+    SendValueNow(deviceConf_->PotentialToDac(volts));
+}
+
+void Tdespatch::SetCurrentNow(std::uint8_t range, long double amperes) {
+    SendValueNow(deviceConf_->CurrentToDac(range, amperes));
+}
+
+void Tdespatch::SendValueNow(std::uint16_t code) {
+    // The level is taken before the lead byte leaves: an instrument that toggles the line
+    // before a later read would otherwise cost the whole handshake time-out.
+    const bool level = GetHandshakeLine();
+    port_.WriteByte(kSetValueLead);
+    WaitHandshakeToggle(level);
+    port_.WriteByte(static_cast<std::uint8_t>(code >> 8));
+    port_.WriteByte(static_cast<std::uint8_t>(code & 0xFF));
+}
+
+void Tdespatch::SendConsoleText(std::string_view text) {
+    for (char c : text) {
+        port_.WriteByte(static_cast<std::uint8_t>(c));
+        clock_.Sleep(kConsoleCharPauseMs);
+    }
+}
+
+void Tdespatch::SetFirmwareRunning(bool run) {
+    if (!run) {
+        const std::array<std::uint8_t, 5> quit{kQuitFirmwareCode};
+        SendCommand(quit);
+        return;
+    }
+    port_.SetFlowControl(false);
+    SendConsoleText("\r\n");
+    clock_.Sleep(kShellLinePauseMs);
+    SendConsoleText("firmware\r\n");
+    clock_.Sleep(kShellLinePauseMs);
+    port_.SetFlowControl(true);
+    clock_.Sleep(kShellLinePauseMs);
+}
+
+void Tdespatch::RestorePreviousFirmware() {
+    port_.SetFlowControl(false);
+    SendConsoleText("\r\n");
+    clock_.Sleep(kShellLinePauseMs);
+    SendConsoleText("del firmware.exe\r\n");
+    clock_.Sleep(kShellLinePauseMs);
+    SendConsoleText("copy firmware.bak firmware.exe\r\n");
+    clock_.Sleep(kShellLinePauseMs);
+    port_.SetFlowControl(true);
+}
+
+bool Tdespatch::WaitForCts() {
+    return platform::WaitUntil(clock_, kCtsTimeoutMs, [this] {
+        bool cts = false;
+        bool dsr = false;
+        port_.GetModemLines(cts, dsr);
+        return cts;
+    });
+}
+
+bool Tdespatch::GetHandshakeLine() { return port_.IsDsrLow(); }
+
+bool Tdespatch::WaitHandshakeToggle(bool level) {
+    // Two reads must agree, so that a glitch on the line is not taken for the toggle.
+    return platform::WaitUntil(clock_, kHandshakeTimeoutMs, [this, level] {
+        return GetHandshakeLine() != level && GetHandshakeLine() != level;
+    });
+}
+
+void Tdespatch::GetModemLines(bool& cts, bool& dsr) { port_.GetModemLines(cts, dsr); }
+
+void Tdespatch::SetAbortLine(bool abort) {
+    port_.SetAbortLine(abort);
+    if (abort && fastScan_) Data().FastScanAbort();
+}
+
+// --- Replies ---
+
+void Tdespatch::ParseReplies() {
+    if (!port_.IsOpen()) return;
+    const std::uint32_t waiting = port_.BytesAvailable();
+    if (waiting == 0) return;
+    // Only point bytes count, so the limit bounds the points of one poll while other records
+    // are handled until the time runs out or nothing is waiting.
+    const std::uint32_t limit = waiting + 1;
+    std::uint32_t counted = 0;
+    const std::uint32_t start = clock_.TickCount();
+    while (platform::TicksSince(start, clock_.TickCount()) < kPollTimeLimitMs && counted < limit) {
+        const std::optional<std::uint32_t> bytes =
+            parser_.ParseRecord(ReplyParser::Form::Poll, Data());
+        if (!bytes) break;
+        counted += *bytes;
+    }
+    if (Data().ChannelState() == 2) Data().AutoSaveTick();
+    if (counted > 0) Data().RefreshGraphs(counted);
+    if (platform::TicksSince(start, clock_.TickCount()) > kPollPumpAfterMs)
+        clock_.ProcessMessages();
+}
+
+void Tdespatch::ParseOneReply() {
+    if (!port_.IsOpen() || !port_.DataAvailable()) return;
+    (void)parser_.ParseRecord(ReplyParser::Form::Acknowledgement, Data());
+}
+
+void Tdespatch::ScanCompleted() {
+    host_.ShowMainStatus("Scan completed");
+    Status(1, "Scan completed");
+    if (fastScan_) Data().FastScanDeliver();
+    // Ready before the run is finished, so that its end handling may ask the instrument why
+    // it shut off; the channel becomes idle last.
+    SetMode(LinkMode::Ready);
+    Data().MeasurementEnded();
+    Data().SetChannelState(1);
+}
+
+bool Tdespatch::WaitAck(std::uint32_t timeoutMs) {
+    const std::uint32_t start = clock_.TickCount();
+    Status(1, "processing Cmd");
+    replies_.acknowledged = false;
+    do {
+        if (!replies_.acknowledged) {
+            ParseOneReply();
+            if (!replies_.acknowledged) clock_.ProcessMessages();
+        }
+    } while (!replies_.acknowledged && platform::TicksSince(start, clock_.TickCount()) < timeoutMs);
+    const bool inTime = platform::TicksSince(start, clock_.TickCount()) < timeoutMs;
+    const bool ok = inTime && replies_.acknowledged && replies_.accepted;
+    Status(1, ok ? "Cmd executed" : "Cmd failed");
+    if (!ok) {
+        if (inTime && replies_.acknowledged)
+            host_.LinkMessage("refused with status " + std::to_string(replies_.lastStatus));
+        else
+            host_.LinkMessage("time out error");
+    }
+    return ok;
+}

@@ -1,0 +1,607 @@
+#include "instrument/qvb_direct.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "instrument/comdespatcher.h"
+#include "instrument/envoptionfile.h"
+#include "instrument/link_host.h"
+#include "platform/byte_order.h"
+#include "platform/clock.h"
+#include "platform/errors.h"
+
+namespace {
+
+constexpr std::uint32_t kSettleMs = 200;
+constexpr std::uint8_t kClockScaleCode = 132;
+
+std::uint8_t Low(std::uint16_t word) { return static_cast<std::uint8_t>(word & 0xFF); }
+std::uint8_t High(std::uint16_t word) { return static_cast<std::uint8_t>(word >> 8); }
+
+std::uint16_t CheckedWord(int value) {
+    if (value < 0 || value > 0xFFFF) throw platform::RangeError();
+    return static_cast<std::uint16_t>(value);
+}
+
+std::uint8_t CheckedByte(int value) {
+    if (value < 0 || value > 0xFF) throw platform::RangeError();
+    return static_cast<std::uint8_t>(value);
+}
+
+std::uint16_t Word(const std::array<std::uint8_t, 9>& answer, std::size_t r) {
+    return platform::ReadU16Le(&answer[1 + 2 * r]);
+}
+
+std::uint16_t CommandWord(std::uint8_t command, std::uint8_t address) {
+    return static_cast<std::uint16_t>(command * 256 + address);
+}
+
+}  // namespace
+
+TQVBdirectcontrol::TQVBdirectcontrol(TEnvoptionfile& record, platform::IClock& clock,
+                                     ILinkHost& host)
+    : record_(record), clock_(clock), host_(host) {}
+
+// --- Sending ---
+
+bool TQVBdirectcontrol::SendCommandBytes(std::uint8_t code, std::uint8_t p1, std::uint8_t p2,
+                                         std::uint8_t p3, std::uint8_t p4) {
+    command_ = {code, p1, p2, p3, p4};
+    return despatch_ != nullptr && despatch_->SendCommand(command_);
+}
+
+bool TQVBdirectcontrol::SendCommandWords(std::uint8_t code, std::uint16_t w1, std::uint16_t w2) {
+    return SendCommandBytes(code, Low(w1), High(w1), Low(w2), High(w2));
+}
+
+bool TQVBdirectcontrol::SendCommandLong(std::uint8_t code, std::uint32_t value) {
+    return SendCommandWords(code, static_cast<std::uint16_t>(value & 0xFFFF),
+                            static_cast<std::uint16_t>(value >> 16));
+}
+
+bool TQVBdirectcontrol::Query(std::uint8_t code, std::array<std::uint16_t, 4> words,
+                              std::array<std::uint8_t, 9>& answer, bool& answered) {
+    answer = {code};
+    for (std::size_t i = 0; i < 4; ++i) platform::WriteU16Le(&answer[1 + 2 * i], words[i]);
+    answered = despatch_ != nullptr;
+    if (!answered) {
+        answer.fill(0);
+        return false;
+    }
+    return despatch_->SendQuery(answer);
+}
+
+bool TQVBdirectcontrol::QueryWords(std::uint8_t code, std::array<std::uint16_t, 4>& words) {
+    std::array<std::uint8_t, 9> answer{};
+    bool answered = false;
+    if (!Query(code, words, answer, answered)) return false;
+    for (std::size_t i = 0; i < 4; ++i) words[i] = Word(answer, i);
+    return true;
+}
+
+std::uint8_t TQVBdirectcontrol::QueryBytes(std::uint8_t code, std::array<std::uint16_t, 4> words,
+                                           std::size_t n) {
+    std::array<std::uint8_t, 9> answer{};
+    bool answered = false;
+    Query(code, words, answer, answered);
+    return answer[n];
+}
+
+bool TQVBdirectcontrol::QueryTwoWords(std::uint8_t code, std::uint16_t& r1, std::uint16_t& r2,
+                                      std::array<std::uint16_t, 4> words) {
+    std::array<std::uint8_t, 9> answer{};
+    bool answered = false;
+    const bool ok = Query(code, words, answer, answered);
+    if (!answered) return false;
+    r1 = Word(answer, 0);
+    r2 = Word(answer, 1);
+    return ok;
+}
+
+bool TQVBdirectcontrol::QueryLongs(std::uint8_t code, std::uint32_t& first, std::uint32_t& second) {
+    std::array<std::uint8_t, 9> answer{};
+    bool answered = false;
+    const bool ok = Query(code, {}, answer, answered);
+    if (!answered) return false;
+    first = platform::ReadU32Le(&answer[1]);
+    second = platform::ReadU32Le(&answer[5]);
+    return ok;
+}
+
+bool TQVBdirectcontrol::QueryEightBytes(std::uint8_t code, std::array<std::uint8_t, 8>& bytes) {
+    std::array<std::uint16_t, 4> words{};
+    for (std::size_t i = 0; i < 4; ++i) words[i] = platform::ReadU16Le(&bytes[2 * i]);
+    std::array<std::uint8_t, 9> answer{};
+    bool answered = false;
+    const bool ok = Query(code, words, answer, answered);
+    if (answered) std::copy_n(answer.begin() + 1, 8, bytes.begin());
+    return ok;
+}
+
+bool TQVBdirectcontrol::ExtQueryBlock(std::uint8_t code, std::array<std::uint16_t, 3> words,
+                                      std::span<std::uint8_t> destination) {
+    if (despatch_ == nullptr) return false;
+    std::array<std::uint8_t, 9> query{code};
+    for (std::size_t i = 0; i < 3; ++i) platform::WriteU16Le(&query[1 + 2 * i], words[i]);
+    std::vector<std::uint8_t> block;
+    if (!despatch_->SendExtendedQuery(query, block)) return false;
+    std::copy_n(block.begin(), std::min(block.size(), destination.size()), destination.begin());
+    return true;
+}
+
+bool TQVBdirectcontrol::ExtQueryText(std::uint8_t code, std::uint8_t argument, std::string& text) {
+    if (despatch_ == nullptr) return false;
+    std::array<std::uint8_t, 9> query{code, argument};
+    std::vector<std::uint8_t> block;
+    const bool ok = despatch_->SendExtendedQuery(query, block);
+    text = block.empty() ? std::string("cannot read") : std::string(block.begin(), block.end());
+    return ok;
+}
+
+bool TQVBdirectcontrol::WriteBlock(std::uint8_t number) {
+    return despatch_ != nullptr && despatch_->SendParameterBlock(number);
+}
+
+// --- Commands ---
+
+bool TQVBdirectcontrol::SetBaudRate(std::uint8_t index) {
+    // Acknowledged at the old rate; only then does the port follow.
+    const bool ok = SendCommandBytes(3, index);
+    if (despatch_ != nullptr) {
+        despatch_->Port().SetBaudIndex(index);
+        despatch_->FlushInput();
+    }
+    return ok;
+}
+
+bool TQVBdirectcontrol::SetMuxChannel(int channel) {
+    return SendCommandBytes(49, CheckedByte(channel));
+}
+
+bool TQVBdirectcontrol::SetCalStick(int position) {
+    return SendCommandBytes(84, CheckedByte(position));
+}
+
+bool TQVBdirectcontrol::SendItestCode(int sequence, int code) {
+    const std::uint16_t w1 = CheckedWord(sequence + 10);
+    return SendCommandWords(57, w1, CheckedWord(code));
+}
+
+bool TQVBdirectcontrol::SetCpuClock(std::uint8_t mhz) {
+    const bool ok = SendCommandBytes(118, mhz);
+    return SetClockScale(static_cast<std::uint16_t>(mhz * 10)) && ok;
+}
+
+bool TQVBdirectcontrol::ResetQvbIcs() { return SendCommandBytes(2); }
+bool TQVBdirectcontrol::SetSdac(std::uint16_t w1, std::uint16_t w2) {
+    return SendCommandWords(16, w1, w2);
+}
+bool TQVBdirectcontrol::SetPdac(std::uint16_t value) { return SendCommandWords(17, value, 0); }
+bool TQVBdirectcontrol::ResetPdacAddress() { return SendCommandBytes(18); }
+bool TQVBdirectcontrol::SetPdacFilterOff(std::uint8_t value) { return SendCommandBytes(19, value); }
+bool TQVBdirectcontrol::SetMdac(std::uint16_t value) { return SendCommandWords(20, value, 0); }
+bool TQVBdirectcontrol::SetDdsFrequency(std::uint16_t w1, std::uint16_t w2) {
+    return SendCommandWords(21, w1, w2);
+}
+bool TQVBdirectcontrol::SetDdsOff(std::uint8_t value) { return SendCommandBytes(22, value); }
+bool TQVBdirectcontrol::SetAcMux(std::uint8_t value) { return SendCommandBytes(23, value); }
+bool TQVBdirectcontrol::SetInputMuxX(std::uint8_t value) { return SendCommandBytes(24, value); }
+bool TQVBdirectcontrol::SetInputMuxY(std::uint8_t value) { return SendCommandBytes(25, value); }
+bool TQVBdirectcontrol::SetCouplingMuxX(std::uint8_t value) { return SendCommandBytes(26, value); }
+bool TQVBdirectcontrol::SetCouplingMuxY(std::uint8_t value) { return SendCommandBytes(27, value); }
+bool TQVBdirectcontrol::SetExtInputX(std::uint8_t value) { return SendCommandBytes(28, value); }
+bool TQVBdirectcontrol::SetExtInputY(std::uint8_t value) { return SendCommandBytes(29, value); }
+bool TQVBdirectcontrol::SetAdcSource(std::uint8_t value) { return SendCommandBytes(30, value); }
+bool TQVBdirectcontrol::SetLowPassX(std::uint8_t value) { return SendCommandBytes(31, value); }
+bool TQVBdirectcontrol::SetLowPassY(std::uint8_t value) { return SendCommandBytes(32, value); }
+bool TQVBdirectcontrol::SetLowPassCloseX(bool on) { return SendCommandBytes(33, on ? 1 : 0); }
+bool TQVBdirectcontrol::SetLowPassCloseY(bool on) { return SendCommandBytes(34, on ? 1 : 0); }
+bool TQVBdirectcontrol::SetDigitalOut1(bool on) { return SendCommandBytes(37, on ? 1 : 0); }
+bool TQVBdirectcontrol::SetDigitalOut2(bool on) { return SendCommandBytes(38, on ? 1 : 0); }
+bool TQVBdirectcontrol::SetDigitalOut3(bool on) { return SendCommandBytes(39, on ? 1 : 0); }
+bool TQVBdirectcontrol::SetLcdBacklight(bool on) { return SendCommandBytes(40, on ? 1 : 0); }
+bool TQVBdirectcontrol::SetAudio(bool on) { return SendCommandBytes(41, on ? 1 : 0); }
+bool TQVBdirectcontrol::DischargeX() { return SendCommandBytes(42); }
+bool TQVBdirectcontrol::DischargeY() { return SendCommandBytes(43); }
+bool TQVBdirectcontrol::PlayTone(std::uint16_t hz, std::uint8_t volume, std::uint8_t duration) {
+    return SendCommandBytes(44, Low(hz), High(hz), volume, duration);
+}
+bool TQVBdirectcontrol::SetAcDivider(std::uint8_t value) { return SendCommandBytes(45, value); }
+bool TQVBdirectcontrol::SetIcsPower(bool on) { return SendCommandBytes(46, on ? 1 : 0); }
+bool TQVBdirectcontrol::SetPdacFilter(std::uint8_t value) { return SendCommandBytes(47, value); }
+bool TQVBdirectcontrol::SetDigitalOutputs(std::uint8_t value) {
+    return SendCommandBytes(48, value);
+}
+bool TQVBdirectcontrol::ItestLoadsOff() { return SendCommandBytes(51); }
+bool TQVBdirectcontrol::SetIdleSampling(bool on) { return SendCommandBytes(52, on ? 1 : 0); }
+bool TQVBdirectcontrol::SetCurrentInterruptActive(bool on) {
+    return SendCommandBytes(54, on ? 1 : 0);
+}
+bool TQVBdirectcontrol::SetPgaFastMode(bool on) { return SendCommandBytes(56, on ? 1 : 0); }
+bool TQVBdirectcontrol::SetPodUsed(bool on) { return SendCommandBytes(58, on ? 1 : 0); }
+bool TQVBdirectcontrol::SetFastAc(bool on) { return SendCommandBytes(59, on ? 1 : 0); }
+bool TQVBdirectcontrol::SetCaHighGain(bool on) { return SendCommandBytes(60, on ? 1 : 0); }
+bool TQVBdirectcontrol::Set3MHz(bool on) { return SendCommandBytes(63, on ? 1 : 0); }
+bool TQVBdirectcontrol::SetCurrentRange(std::uint8_t value) { return SendCommandBytes(64, value); }
+bool TQVBdirectcontrol::SetRfbLocal(bool on) { return SendCommandBytes(65, on ? 1 : 0); }
+bool TQVBdirectcontrol::SetCellRelay(bool on) { return SendCommandBytes(66, on ? 1 : 0); }
+bool TQVBdirectcontrol::SetPstatMode(bool on) { return SendCommandBytes(67, on ? 1 : 0); }
+bool TQVBdirectcontrol::SetStability(std::uint8_t value) { return SendCommandBytes(68, value); }
+bool TQVBdirectcontrol::SetDummyCell(bool on) { return SendCommandBytes(69, on ? 1 : 0); }
+bool TQVBdirectcontrol::SetFourElectrodeMode(bool on) { return SendCommandBytes(70, on ? 1 : 0); }
+bool TQVBdirectcontrol::SetWeCeRelay(bool on) { return SendCommandBytes(71, on ? 1 : 0); }
+bool TQVBdirectcontrol::SelectInternalDummy(std::uint8_t value) {
+    return SendCommandBytes(72, value);
+}
+bool TQVBdirectcontrol::SetWe2On(bool on) { return SendCommandBytes(73, on ? 1 : 0); }
+bool TQVBdirectcontrol::SetWe2VsWe1(bool on) { return SendCommandBytes(74, on ? 1 : 0); }
+bool TQVBdirectcontrol::SetWe2CurrentRange(std::uint8_t value) {
+    return SendCommandBytes(75, value);
+}
+bool TQVBdirectcontrol::ResetAlarms(std::uint8_t value) { return SendCommandBytes(76, value); }
+bool TQVBdirectcontrol::EnableAlarms(std::uint8_t value) { return SendCommandBytes(77, value); }
+bool TQVBdirectcontrol::SetSdac2(std::uint8_t channel, std::uint16_t code) {
+    return SendCommandBytes(78, channel, 0, Low(code), High(code));
+}
+bool TQVBdirectcontrol::SetCaHiPowerRelay(bool on) { return SendCommandBytes(79, on ? 1 : 0); }
+bool TQVBdirectcontrol::SetCaDoublePRelay(bool on) { return SendCommandBytes(80, on ? 1 : 0); }
+bool TQVBdirectcontrol::SetCfFilter(std::uint8_t value) { return SendCommandBytes(82, value); }
+bool TQVBdirectcontrol::SetBipotPower(bool on) { return SendCommandBytes(83, on ? 1 : 0); }
+bool TQVBdirectcontrol::SetIstatInputs(std::uint8_t x, std::uint8_t y) {
+    return SendCommandBytes(85, x, y);
+}
+bool TQVBdirectcontrol::SetOstrelElectrometer(bool on) { return SendCommandBytes(86, on ? 1 : 0); }
+bool TQVBdirectcontrol::SetPgaFineOffset(bool on) { return SendCommandBytes(87, on ? 1 : 0); }
+bool TQVBdirectcontrol::SetOstrelStabResistor(std::uint8_t value) {
+    return SendCommandBytes(88, value);
+}
+bool TQVBdirectcontrol::SetIcs60StabResistor(bool on) { return SendCommandBytes(89, on ? 1 : 0); }
+bool TQVBdirectcontrol::SetPdacHires(std::uint32_t value) { return SendCommandLong(90, value); }
+bool TQVBdirectcontrol::SetFastPifMode(bool on) { return SendCommandBytes(117, on ? 1 : 0); }
+bool TQVBdirectcontrol::SetBusyLine(std::uint8_t value) { return SendCommandBytes(120, value); }
+bool TQVBdirectcontrol::SpiTransferByte(std::uint8_t value) { return SendCommandBytes(130, value); }
+bool TQVBdirectcontrol::SpiTransferWord(std::uint16_t value) {
+    return SendCommandWords(131, value, 0);
+}
+bool TQVBdirectcontrol::SetClockScale(std::uint16_t value) {
+    return SendCommandWords(132, value, 0);
+}
+bool TQVBdirectcontrol::SetTimerValue(std::uint8_t timer, std::uint16_t value) {
+    return SendCommandBytes(133, timer, 0, Low(value), High(value));
+}
+bool TQVBdirectcontrol::SetTimerMode(std::uint8_t timer, std::uint8_t mode) {
+    return SendCommandBytes(134, timer, mode);
+}
+bool TQVBdirectcontrol::SetTimerGate(std::uint8_t timer, std::uint8_t gate) {
+    return SendCommandBytes(135, timer, gate);
+}
+bool TQVBdirectcontrol::SetTimerInternalClock(std::uint8_t timer, bool internal) {
+    return SendCommandBytes(136, timer, internal ? 1 : 0);
+}
+bool TQVBdirectcontrol::SetTimerOutputExternal(bool on) {
+    return SendCommandBytes(137, on ? 1 : 0);
+}
+bool TQVBdirectcontrol::SetClockTime(std::uint8_t hour, std::uint8_t minute, std::uint8_t second) {
+    return SendCommandBytes(140, hour, minute, second);
+}
+bool TQVBdirectcontrol::SetClockDate(std::uint8_t century, std::uint8_t year, std::uint8_t month,
+                                     std::uint8_t day) {
+    return SendCommandBytes(141, century, year, month, day);
+}
+bool TQVBdirectcontrol::Reboot() { return SendCommandBytes(143); }
+bool TQVBdirectcontrol::SetIdle() { return SendCommandBytes(144); }
+bool TQVBdirectcontrol::WriteConfigByte(std::uint8_t index, std::uint8_t value) {
+    return SendCommandBytes(145, index, value);
+}
+bool TQVBdirectcontrol::SaveConfig() { return SendCommandBytes(147); }
+bool TQVBdirectcontrol::SetScreensaver(bool on) { return SendCommandBytes(148, on ? 1 : 0); }
+bool TQVBdirectcontrol::SetLcdOn(bool on) { return SendCommandBytes(170, on ? 1 : 0); }
+bool TQVBdirectcontrol::ClearLcd() { return SendCommandBytes(172); }
+bool TQVBdirectcontrol::SetLcdCursor(std::uint8_t column, std::uint8_t row) {
+    return SendCommandBytes(173, column, row);
+}
+bool TQVBdirectcontrol::SetLcdCursorVisible(bool on) { return SendCommandBytes(174, on ? 1 : 0); }
+bool TQVBdirectcontrol::SetLcdInverse(bool on) { return SendCommandBytes(175, on ? 1 : 0); }
+bool TQVBdirectcontrol::SetLcdTextSize(std::uint8_t value) { return SendCommandBytes(176, value); }
+bool TQVBdirectcontrol::LcdWriteChar(std::uint8_t value) { return SendCommandBytes(177, value); }
+bool TQVBdirectcontrol::ScrollLcd(std::uint8_t value) { return SendCommandBytes(178, value); }
+bool TQVBdirectcontrol::SetLcdWrap(bool on) { return SendCommandBytes(179, on ? 1 : 0); }
+bool TQVBdirectcontrol::LcdDrawChar(std::uint8_t x, std::uint8_t y, std::uint8_t character) {
+    return SendCommandBytes(180, x, y, character);
+}
+bool TQVBdirectcontrol::LcdDrawLine(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2,
+                                    std::uint8_t y2) {
+    return SendCommandBytes(181, x1, y1, x2, y2);
+}
+bool TQVBdirectcontrol::LcdDrawBox(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2,
+                                   std::uint8_t y2) {
+    return SendCommandBytes(182, x1, y1, x2, y2);
+}
+bool TQVBdirectcontrol::LcdDrawBlock(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2,
+                                     std::uint8_t y2) {
+    return SendCommandBytes(183, x1, y1, x2, y2);
+}
+bool TQVBdirectcontrol::LcdDrawPixel(std::uint8_t x, std::uint8_t y) {
+    return SendCommandBytes(184, x, y);
+}
+bool TQVBdirectcontrol::LcdFillArea(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2,
+                                    std::uint8_t y2) {
+    return SendCommandBytes(185, x1, y1, x2, y2);
+}
+bool TQVBdirectcontrol::LcdTest() { return SendCommandBytes(186); }
+bool TQVBdirectcontrol::LcdAnimate() { return SendCommandBytes(187); }
+bool TQVBdirectcontrol::SendCom2Char(std::uint8_t value) { return SendCommandBytes(190, value); }
+bool TQVBdirectcontrol::SetHiSpeedShunt(bool on) { return SendCommandBytes(192, on ? 1 : 0); }
+bool TQVBdirectcontrol::WriteMemoryByte(std::uint16_t address, std::uint8_t value) {
+    return SendCommandBytes(200, Low(address), High(address), value);
+}
+bool TQVBdirectcontrol::SetPortBit(std::uint8_t port, std::uint8_t bit, std::uint8_t state) {
+    return SendCommandBytes(201, port, bit, state);
+}
+bool TQVBdirectcontrol::KillPower() { return SendCommandBytes(203); }
+bool TQVBdirectcontrol::SetEGain10(bool on) { return SendCommandBytes(204, on ? 1 : 0); }
+bool TQVBdirectcontrol::SetPeripheralPort(bool on) { return SendCommandBytes(205, on ? 1 : 0); }
+bool TQVBdirectcontrol::QuitFirmware() { return SendCommandBytes(255); }
+
+// --- Queries ---
+
+std::uint8_t TQVBdirectcontrol::ReadIcs() { return QueryBytes(2, {}); }
+std::uint8_t TQVBdirectcontrol::ReadIcsInput() { return QueryBytes(2, {}); }
+
+bool TQVBdirectcontrol::ReadChannelNumber(std::array<std::uint16_t, 4>& words) {
+    return QueryWords(3, words);
+}
+
+bool TQVBdirectcontrol::ReadHardwareInfo(std::array<std::uint16_t, 4>& words) {
+    return QueryWords(4, words);
+}
+
+bool TQVBdirectcontrol::ReadHiresBytes(std::array<std::uint8_t, 6>& bytes) {
+    std::array<std::uint8_t, 8> eight{};
+    std::copy(bytes.begin(), bytes.end(), eight.begin());
+    const bool ok = QueryEightBytes(6, eight);
+    if (despatch_ != nullptr) std::copy_n(eight.begin(), 6, bytes.begin());
+    return ok;
+}
+
+bool TQVBdirectcontrol::ReadAdc(std::uint16_t& x, std::uint16_t& y) {
+    return QueryTwoWords(16, x, y);
+}
+
+bool TQVBdirectcontrol::ReadAdcSettled(std::uint16_t& x, std::uint16_t& y) {
+    clock_.Sleep(kSettleMs);
+    return ReadAdc(x, y);
+}
+
+std::uint8_t TQVBdirectcontrol::ReadDigitalIn1() { return QueryBytes(17, {}); }
+std::uint8_t TQVBdirectcontrol::ReadDigitalIn2() { return QueryBytes(18, {}); }
+
+bool TQVBdirectcontrol::Sample(std::uint16_t& potential, std::uint16_t& current,
+                               std::array<std::uint8_t, 4>& ranges) {
+    std::array<std::uint8_t, 9> answer{};
+    bool answered = false;
+    const bool ok = Query(19, {}, answer, answered);
+    if (!answered) return false;
+    potential = Word(answer, 0);
+    current = Word(answer, 1);
+    std::copy_n(answer.begin() + 5, 4, ranges.begin());
+    return ok;
+}
+
+std::uint8_t TQVBdirectcontrol::SendPeripheralCommand(std::uint8_t command, std::uint8_t address) {
+    return QueryBytes(20, {CommandWord(command, address)}, 6);
+}
+
+std::uint8_t TQVBdirectcontrol::SendPeripheralCommandData(std::uint8_t command,
+                                                          std::uint8_t address,
+                                                          std::uint16_t data) {
+    return QueryBytes(21, {CommandWord(command, address), data}, 6);
+}
+
+std::uint8_t TQVBdirectcontrol::SendCellBusCommand(std::uint8_t command, std::uint8_t address) {
+    return QueryBytes(22, {CommandWord(command, address), 0, 0xFFFF}, 5);
+}
+
+std::uint8_t TQVBdirectcontrol::SendCellBusCommandData(std::uint8_t command, std::uint8_t address,
+                                                       std::uint16_t data) {
+    return QueryBytes(23, {CommandWord(command, address), data}, 6);
+}
+
+bool TQVBdirectcontrol::ReadAdcAveraged(std::uint16_t count, std::uint16_t& x, std::uint16_t& y) {
+    clock_.Sleep(kSettleMs);
+    return QueryTwoWords(24, x, y, {0, 0, count, 0});
+}
+
+namespace {
+
+// Copies the four answer words into values whenever an answer was asked for.
+bool FourWords(bool ok, bool answered, const std::array<std::uint8_t, 9>& answer,
+               std::span<std::uint16_t> values) {
+    if (answered)
+        for (std::size_t i = 0; i < values.size(); ++i) values[i] = Word(answer, i);
+    return ok;
+}
+
+}  // namespace
+
+bool TQVBdirectcontrol::ReadTrimDacs(std::array<std::uint16_t, 4>& values) {
+    std::array<std::uint8_t, 9> answer{};
+    bool answered = false;
+    const bool ok = Query(25, {}, answer, answered);
+    return FourWords(ok, answered, answer, values);
+}
+
+bool TQVBdirectcontrol::ReadInternalBooster(std::uint8_t& kind, bool& present) {
+    std::array<std::uint8_t, 9> answer{};
+    bool answered = false;
+    const bool ok = Query(26, {}, answer, answered);
+    if (!answered) return false;
+    kind = answer[1];
+    present = answer[2] != 0;
+    return ok;
+}
+
+bool TQVBdirectcontrol::ReadTrimValuesHigh(std::array<std::uint16_t, 4>& values) {
+    std::array<std::uint8_t, 9> answer{};
+    bool answered = false;
+    const bool ok = Query(27, {}, answer, answered);
+    return FourWords(ok, answered, answer, values);
+}
+
+bool TQVBdirectcontrol::ReadTrimValuesLow(std::array<std::uint16_t, 4>& values) {
+    std::array<std::uint8_t, 9> answer{};
+    bool answered = false;
+    const bool ok = Query(29, {}, answer, answered);
+    return FourWords(ok, answered, answer, values);
+}
+
+bool TQVBdirectcontrol::ReadPgaOffsets(std::int16_t& x, std::int16_t& y) {
+    std::uint16_t rx = static_cast<std::uint16_t>(x);
+    std::uint16_t ry = static_cast<std::uint16_t>(y);
+    const bool ok = QueryTwoWords(28, rx, ry);
+    x = static_cast<std::int16_t>(rx);
+    y = static_cast<std::int16_t>(ry);
+    return ok;
+}
+
+bool TQVBdirectcontrol::ReadTessel32Raw(std::uint16_t& electrode, std::uint16_t& raw) {
+    return QueryTwoWords(31, electrode, raw, {electrode});
+}
+
+std::uint8_t TQVBdirectcontrol::AccessBackplaneEeprom(bool write, std::uint8_t address,
+                                                      std::uint8_t data) {
+    return QueryBytes(
+        write ? 33 : 32,
+        {CommandWord(data, address), 0, static_cast<std::uint16_t>(write ? 0xFFFF : 0)}, 5);
+}
+
+bool TQVBdirectcontrol::WriteBackplaneEeprom(const std::array<std::uint8_t, 16>& block) {
+    std::array<std::uint8_t, 8> half{};
+    std::copy_n(block.begin(), 8, half.begin());
+    const bool first = QueryEightBytes(41, half);
+    std::copy_n(block.begin() + 8, 8, half.begin());
+    return QueryEightBytes(42, half) && first;
+}
+
+std::uint8_t TQVBdirectcontrol::ReadAlarmState() { return QueryBytes(64, {}); }
+std::uint8_t TQVBdirectcontrol::ReadOccurredAlarms() { return QueryBytes(65, {}); }
+std::uint8_t TQVBdirectcontrol::ReadShutoffCause() { return QueryBytes(66, {}); }
+std::uint8_t TQVBdirectcontrol::ReadBoosterStatus() { return QueryBytes(111, {}); }
+std::uint8_t TQVBdirectcontrol::ReadBoosterConfig() { return QueryBytes(112, {}); }
+std::uint8_t TQVBdirectcontrol::ReadCpuClock() { return QueryBytes(116, {}); }
+
+bool TQVBdirectcontrol::ReadSerialNumber(std::array<std::uint16_t, 3>& words) {
+    std::array<std::uint8_t, 9> answer{};
+    bool answered = false;
+    const bool ok = Query(120, {}, answer, answered);
+    return FourWords(ok, answered, answer, words);
+}
+
+bool TQVBdirectcontrol::ReadClockTime(std::uint8_t& hour, std::uint8_t& minute,
+                                      std::uint8_t& second) {
+    std::array<std::uint8_t, 9> answer{};
+    bool answered = false;
+    const bool ok = Query(121, {}, answer, answered);
+    if (!answered) return false;
+    hour = answer[1];
+    minute = answer[2];
+    second = answer[3];
+    return ok;
+}
+
+bool TQVBdirectcontrol::ReadClockDate(std::array<std::uint8_t, 4>& date) {
+    std::array<std::uint8_t, 9> answer{};
+    bool answered = false;
+    const bool ok = Query(122, {}, answer, answered);
+    if (answered) std::copy_n(answer.begin() + 1, 4, date.begin());
+    return ok;
+}
+
+bool TQVBdirectcontrol::ReadDiskSpace(std::uint32_t& size, std::uint32_t& free) {
+    return QueryLongs(123, size, free);
+}
+
+bool TQVBdirectcontrol::ReadMemoryInfo(std::uint32_t& available, std::uint32_t& largest) {
+    return QueryLongs(124, available, largest);
+}
+
+bool TQVBdirectcontrol::ReadHeapInfo(std::uint32_t& end, std::uint32_t& pointer) {
+    return QueryLongs(125, end, pointer);
+}
+
+std::uint8_t TQVBdirectcontrol::ReadConfigByte(std::uint16_t address) {
+    return QueryBytes(126, {address});
+}
+
+std::uint8_t TQVBdirectcontrol::ReadMemoryByte(std::uint16_t address) {
+    return QueryBytes(200, {address});
+}
+
+bool TQVBdirectcontrol::ReadPortBit(std::uint8_t port, std::uint8_t bit) {
+    return QueryBytes(201, {static_cast<std::uint16_t>(port | (bit << 8))}) != 0;
+}
+
+bool TQVBdirectcontrol::ReadSoftwareVersion(std::uint16_t& version, std::uint16_t& program) {
+    return QueryTwoWords(202, version, program);
+}
+
+// --- Extended queries ---
+
+bool TQVBdirectcontrol::ReadDirectory(std::uint8_t maskIndex, std::string& text) {
+    return ExtQueryText(210, maskIndex, text);
+}
+
+bool TQVBdirectcontrol::ReadSettings() { return ExtQueryBlock(211, {}, settings_); }
+
+bool TQVBdirectcontrol::ReadCalibration() {
+    return ExtQueryBlock(212, {}, record_.CalibrationBlock());
+}
+
+bool TQVBdirectcontrol::ReadFactoryOptions() {
+    return ExtQueryBlock(214, {}, record_.FactoryOptionBlock());
+}
+
+bool TQVBdirectcontrol::ReadPublicOptions() {
+    return ExtQueryBlock(215, {}, record_.PublicOptionBlock());
+}
+
+bool TQVBdirectcontrol::ReadSignalTrace(std::uint16_t count, std::uint16_t interval) {
+    return ExtQueryBlock(216, {CheckedWord(count * 4), interval, count}, samples_);
+}
+
+bool TQVBdirectcontrol::ReadCurrentInterrupt(std::uint16_t count, std::uint16_t period) {
+    return ExtQueryBlock(218, {CheckedWord(count * 4), period, count}, samples_);
+}
+
+bool TQVBdirectcontrol::ReadTessel32Currents() { return ExtQueryBlock(217, {}, tessel32Currents_); }
+
+bool TQVBdirectcontrol::ReadBackplaneEeprom(std::array<std::uint8_t, 16>& block) {
+    return ExtQueryBlock(219, {}, block);
+}
+
+// --- Parameter blocks and synchronisation ---
+
+bool TQVBdirectcontrol::WriteFactoryOptions() { return WriteBlock(1); }
+bool TQVBdirectcontrol::WritePublicOptions() { return WriteBlock(2); }
+bool TQVBdirectcontrol::WriteCalibration() { return WriteBlock(3); }
+
+void TQVBdirectcontrol::Synchronize(int mode) {
+    if (despatch_ == nullptr || !despatch_->IsPortOpen()) return;
+    host_.ShowMainStatus("updating sync");
+    record_.AdoptIdentitySerial();
+    if (mode == 1) WriteFactoryOptions();
+    if (mode == 0 || mode == 1) {
+        host_.ShowMainStatus("writing public options");
+        WritePublicOptions();
+        host_.ShowMainStatus("reading calibration");
+        ReadCalibration();
+        host_.ShowMainStatus("calibration read");
+    }
+    if (mode == 2) WriteCalibration();
+    if (mode == 3) WritePublicOptions();
+    if (mode == 4) ReadCalibration();
+    record_.UpdateChecksum();
+    host_.ShowMainStatus("set Id");
+    SendCommandLong(kSetIdCode, record_.Get(envoption_layout::kChecksum));
+    host_.ShowMainStatus("Synchronized");
+}

@@ -1,0 +1,337 @@
+#include "instrument/reply_parser.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "instrument/crc16.h"
+#include "instrument/link_data_manager.h"
+#include "instrument/link_host.h"
+#include "platform/byte_order.h"
+
+IReplySource::~IReplySource() = default;
+
+namespace {
+
+using Form = ReplyParser::Form;
+using Raw = std::span<std::uint8_t, ILinkDataManager::kRawRecordBytes>;
+
+constexpr std::size_t kChecksummedBytes = 10;
+constexpr std::uint16_t kBadPointWord = 0x7000;
+constexpr std::uint8_t kBadPointStatus = 9;
+constexpr std::uint8_t kMaxRangeIndex = 14;
+constexpr long double kTimerTickS = 125e-9L;
+constexpr long double kHarmonicLimitHz = 91.0L;
+constexpr std::uint8_t kHarmonicFactors[] = {9, 7, 5, 3, 1};
+constexpr std::uint8_t kLiveRecordKind = 4;
+
+// 'D' sub-codes with a fixed body, what the poll form counts for them, and whether the
+// acknowledgement form handles them (the others it consumes and ignores).
+struct SubCode {
+    std::uint8_t code;
+    std::uint16_t bodyBytes;
+    std::uint32_t counted;
+    bool inAcknowledgement;
+};
+
+constexpr SubCode kSubCodes[] = {
+    {0, 0, 0, true},      {1, 4, 6, true},      {9, 16, 18, true},    {10, 10, 12, true},
+    {11, 10, 0, true},    {16, 16, 18, true},   {17, 16, 18, false},  {18, 16, 18, false},
+    {21, 1, 0, true},     {22, 2, 0, true},     {91, 40, 42, false},  {128, 80, 82, false},
+    {129, 144, 0, false}, {130, 144, 0, false}, {131, 208, 0, false}, {201, 16, 18, true},
+    {254, 0, 0, true},
+};
+
+const SubCode* FindSubCode(std::uint8_t code) {
+    for (const SubCode& sub : kSubCodes)
+        if (sub.code == code) return &sub;
+    return nullptr;
+}
+
+std::string HexByte(std::uint8_t byte) {
+    constexpr char kDigits[] = "0123456789ABCDEF";
+    return {kDigits[byte >> 4], kDigits[byte & 0x0F]};
+}
+
+std::uint8_t ChecksumOf(std::span<const std::uint8_t> bytes) {
+    std::uint16_t crc = 0;
+    Crc16Array(bytes, bytes.size(), crc);
+    return static_cast<std::uint8_t>(crc & 0xFF);
+}
+
+void SetFlag(Raw raw, std::uint8_t flag, bool on) {
+    if (on)
+        raw[kPointFlagsByte] |= flag;
+    else
+        raw[kPointFlagsByte] &= static_cast<std::uint8_t>(~flag);
+}
+
+}  // namespace
+
+ReplyParser::ReplyParser(IReplySource& source, ILinkHost& host, ReplyState& state)
+    : source_(source), host_(host), state_(state) {}
+
+bool ReplyParser::ReadBody(std::span<std::uint8_t> bytes) {
+    if (bytes.empty() || source_.ReadBlock(bytes)) return true;
+    ++shortRecords_;
+    return false;
+}
+
+std::optional<std::uint32_t> ReplyParser::ParseRecord(Form form, ILinkDataManager& data) {
+    std::uint8_t lead = 0;
+    if (!source_.ReadByte(lead)) return std::nullopt;
+    const bool poll = form == Form::Poll;
+    switch (lead) {
+        case 'D': {
+            const std::uint32_t counted = ParseD(form, data);
+            return poll ? counted : 0;
+        }
+        case 'E': {
+            std::uint8_t code = 0;
+            if (ReadBody({&code, 1})) host_.InstrumentError(code);
+            return 0;
+        }
+        case 'G': {
+            std::array<std::uint8_t, 5> body{};
+            if (!ReadBody(body)) return 0;
+            if (!poll) {
+                host_.LinkMessage("G");
+                return 0;
+            }
+            data.RawRecord()[kPointFlagsByte] = static_cast<std::uint8_t>(body[4] & ~kPointMarker);
+            data.AddRawPoint(platform::ReadU16Le(&body[0]), platform::ReadU16Le(&body[2]));
+            return 6;
+        }
+        case 'y':
+        case 'z':
+            ParseChecksummed(lead, form, data);
+            return poll ? kChecksummedBytes + 2 : 0;
+        case 'a':
+        case 'c':
+        case 'm':
+        case 'p':
+        case 'r':
+        case 'f':
+        case 'u':
+        case 'q':
+            Acknowledge(lead, form);
+            return 0;
+        case 's':
+            return 0;
+        default:
+            if (poll)
+                host_.ServiceLine("errchar: " + HexByte(lead) + " " + static_cast<char>(lead));
+            else
+                host_.LinkMessage(std::string(1, static_cast<char>(lead)));
+            return 0;
+    }
+}
+
+void ReplyParser::Acknowledge(std::uint8_t lead, Form form) {
+    if (lead == 'a') {
+        state_.acknowledged = true;
+        state_.accepted = true;
+        return;
+    }
+    if (lead == 'q') {
+        std::array<std::uint8_t, 9> answer{};
+        if (!ReadBody(answer)) return;
+        std::copy(answer.begin(), answer.end(), state_.queryBuffer.begin());
+        // The answer's first byte is its status; the other eight are the result.
+        state_.lastStatus = answer[0];
+        state_.acknowledged = true;
+        state_.accepted = true;
+        return;
+    }
+    std::uint8_t status = 0;
+    if (!ReadBody({&status, 1})) return;
+    if (lead == 'c' && form == Form::Acknowledgement) {
+        // A command acknowledgement belongs to the command wait, never to this one.
+        host_.LinkMessage("c");
+        return;
+    }
+    state_.lastStatus = status;
+    state_.acknowledged = true;
+    // A status other than 0 is the instrument refusing what it acknowledges.
+    state_.accepted = status == 0;
+    if ((lead == 'f' || lead == 'u') && status != 0)
+        host_.LinkMessage("uploading error " + std::to_string(status));
+}
+
+std::uint32_t ReplyParser::ParseD(Form form, ILinkDataManager& data) {
+    std::uint8_t code = 0;
+    if (!ReadBody({&code, 1})) return 0;
+    if (code == 7) {
+        ParseRecord7(form, data);
+        return 0;
+    }
+    if (code == 31) {
+        ParseCycle(form, data);
+        return 0;
+    }
+    const SubCode* sub = FindSubCode(code);
+    if (sub == nullptr) return 0;  // unknown length: only the sub-code is consumed
+    std::array<std::uint8_t, 208> body{};
+    const std::span<std::uint8_t> bytes(body.data(), sub->bodyBytes);
+    if (!ReadBody(bytes)) return 0;
+    const bool poll = form == Form::Poll;
+    if (!poll && !sub->inAcknowledgement) return 0;
+
+    const Raw raw = data.RawRecord();
+    const auto intoRaw = [&](std::size_t n) { std::copy_n(body.begin(), n, raw.begin()); };
+    const bool live = !poll;  // the acknowledgement form refreshes its points at once
+    switch (code) {
+        case 0:
+            zSeen_ = false;
+            if (OnScanEnd) OnScanEnd();
+            zSeen_ = false;
+            break;
+        case 1:
+            if (poll) SetFlag(raw, kPointMarker, false);
+            data.AddRawPoint(platform::ReadU16Le(&body[0]), platform::ReadU16Le(&body[2]));
+            break;
+        case 9:
+            std::copy_n(body.begin(), 16, data.SecondaryRecord().begin());
+            data.OcpRecord();
+            break;
+        case 10:
+            // Once checksummed points arrive, the plain copies of the same points are ignored.
+            if (poll && zSeen_) break;
+            intoRaw(10);
+            SetFlag(raw, kPointMarker, false);
+            data.AddRecordPoint(live && NothingWaiting());
+            break;
+        case 11:
+            intoRaw(10);
+            data.BoosterTypeRecord();
+            break;
+        case 16:
+        case 17:
+        case 201:
+            intoRaw(16);
+            if (code != 17) SetFlag(raw, kPointMarker, true);
+            if (code != 16) SetFlag(raw, kFixedPoint, true);
+            data.AddRecordPoint(live && NothingWaiting());
+            break;
+        case 18: {
+            const auto secondary = data.SecondaryRecord();
+            std::copy_n(body.begin(), 16, secondary.begin());
+            raw[kPointFlagsByte] = static_cast<std::uint8_t>(secondary[15] | kPointMarker);
+            data.AddRecordPoint(false);
+            break;
+        }
+        case 21:
+            data.ProgressRecord(body[0]);
+            break;
+        case 22:
+            data.PotentialRecord(platform::ReadU16Le(&body[0]));
+            break;
+        case 91:
+            for (std::size_t i = 0; i < 10; ++i)
+                data.AddRawPoint(platform::ReadU16Le(&body[4 * i]),
+                                 platform::ReadU16Le(&body[4 * i + 2]));
+            break;
+        case 128:
+        case 129:
+        case 130:
+        case 131: {
+            intoRaw(16);
+            const std::size_t acBytes = sub->bodyBytes - 16u;
+            std::copy_n(body.begin() + 16, acBytes, data.AcBlock().begin());
+            SetFlag(raw, kPointMarker, true);
+            data.AddAcRecord(code == 129 ? 1 : 0, NothingWaiting());
+            break;
+        }
+        case 254:
+            data.WaveformEndRecord();
+            break;
+        default:
+            break;
+    }
+    return sub->counted;
+}
+
+void ReplyParser::ParseRecord7(Form form, ILinkDataManager& data) {
+    (void)form;
+    std::array<std::uint8_t, 14 + 16> head{};
+    if (!ReadBody(head)) return;
+    const std::uint16_t announced = platform::ReadU16Le(&head[0]);
+    const std::uint16_t word2 = platform::ReadU16Le(&head[2]);
+    const long double t1 = platform::ReadU16Le(&head[4]);
+    const long double t2 = platform::ReadU16Le(&head[6]);
+    const long double t3 = platform::ReadU16Le(&head[8]);
+    // Words 6 and 7 are not used.
+    std::vector<std::uint8_t> pairs(static_cast<std::size_t>(announced) * 8);
+    if (!ReadBody(pairs)) return;
+
+    const Raw raw = data.RawRecord();
+    std::copy_n(head.begin() + 14, 16, raw.begin());
+    raw[4] = std::min(raw[4], kMaxRangeIndex);
+    raw[5] = std::min(raw[5], kMaxRangeIndex);
+    Record7Area& area = data.Record7();
+    // The area holds 32 pairs; the instrument never announces more, and any excess was read
+    // above and is dropped here.
+    const std::uint16_t kept = std::min<std::uint16_t>(announced, Record7Area::kMaxPairs);
+    area.pairCount = kept;
+    area.word2 = word2;
+    area.periodS = t1 * kTimerTickS * t3 / (2.0L * t2 + 1.0L);
+    for (std::size_t i = 0; i < kept; ++i) {
+        area.pairs[i][0] = static_cast<std::int32_t>(platform::ReadU32Le(&pairs[8 * i]));
+        area.pairs[i][1] = static_cast<std::int32_t>(platform::ReadU32Le(&pairs[8 * i + 4]));
+    }
+    const long double cycleS = kept * area.periodS;
+    if (data.HarmonicsOn() && cycleS > 0.0L && 1.0L / cycleS < kHarmonicLimitHz) {
+        for (std::uint8_t factor : kHarmonicFactors) {
+            data.SetHarmonicFactor(factor);
+            data.AddImpedancePoint();
+        }
+    } else {
+        data.SetHarmonicFactor(1.0L);
+        data.AddImpedancePoint();
+    }
+    if (data.RecordingKind() == kLiveRecordKind) {
+        SetFlag(raw, kPointMarker, false);
+        data.AddRecordPoint(NothingWaiting());
+    }
+}
+
+void ReplyParser::ParseCycle(Form form, ILinkDataManager& data) {
+    std::array<std::uint8_t, 4> head{};
+    if (!ReadBody(head)) return;
+    const std::uint16_t pairCount = platform::ReadU16Le(&head[0]);
+    std::vector<std::uint8_t> pairs(static_cast<std::size_t>(pairCount) * 4);
+    if (!ReadBody(pairs) || form != Form::Poll) return;
+    data.NewCycle(platform::ReadU16Le(&head[2]));
+    for (std::size_t i = 0; i < pairCount; ++i)
+        data.AddRawPoint(platform::ReadU16Le(&pairs[4 * i]),
+                         platform::ReadU16Le(&pairs[4 * i + 2]));
+}
+
+void ReplyParser::ParseChecksummed(std::uint8_t lead, Form form, ILinkDataManager& data) {
+    std::array<std::uint8_t, 1 + kChecksummedBytes> body{};
+    if (!ReadBody(body)) return;
+    if (form != Form::Poll) {
+        host_.LinkMessage(std::string(1, static_cast<char>(lead)));
+        return;
+    }
+    const std::span<const std::uint8_t> bytes(body.data() + 1, kChecksummedBytes);
+    const bool correct = body[0] == ChecksumOf(bytes);
+    const Raw raw = data.RawRecord();
+    if (lead == 'y') {
+        yVerified_ = correct;
+        if (correct) std::copy(bytes.begin(), bytes.end(), raw.begin());
+        return;
+    }
+    // The second record of a pair completes a verified first one with its first four bytes.
+    std::copy_n(bytes.begin(), yVerified_ ? 4 : kChecksummedBytes, raw.begin());
+    SetFlag(raw, kPointMarker, false);
+    yVerified_ = false;
+    if (correct) {
+        data.AddRecordPoint(false);
+        zSeen_ = true;
+    } else {
+        platform::WriteU16Le(&raw[0], kBadPointWord);
+        raw[6] = kBadPointStatus;
+        data.DropBadPoint();
+    }
+}

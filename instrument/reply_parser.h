@@ -1,0 +1,82 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+
+class ILinkDataManager;
+class ILinkHost;
+
+// Where the reply parser reads the instrument's bytes: the channel's port, or memory in
+// benchmarks. A read waits at most the port's read time-out and is true only when the whole
+// count arrived; the bytes of a short read are consumed all the same.
+class IReplySource {
+public:
+    virtual ~IReplySource();
+    virtual std::uint32_t BytesAvailable() = 0;
+    virtual bool ReadByte(std::uint8_t& byte) = 0;
+    virtual bool ReadBlock(std::span<std::uint8_t> bytes) = 0;
+};
+
+// The despatcher's fields that acknowledgements and answers fill.
+struct ReplyState {
+    bool acknowledged = true;  // an acknowledgement record arrived since the flag was cleared
+    // The last acknowledgement carried status 0 (or had no status to refuse with).
+    bool accepted = true;
+    // The 9 bytes of the last query and, after the answer, the 9 answer bytes.
+    std::array<std::uint8_t, 16> queryBuffer{};
+    std::uint8_t lastStatus = 0;
+};
+
+// Reads the instrument's typed records (points, cycle marks, AC and impedance blocks, progress,
+// booster and open-circuit records, acknowledgements, error codes, the end of a scan) and hands
+// them to the data manager, the reply state and the host. Two forms: the poll form handles
+// every record the instrument streams during a scan; the acknowledgement form, used while a
+// framed exchange waits, handles the records that can arrive then. Every record is consumed
+// whole; a body still short after the read time-out is dropped and counted, never completed
+// with stale bytes. Owned by the despatcher. GUI thread only.
+class ReplyParser {
+public:
+    enum class Form { Poll, Acknowledgement };
+
+    ReplyParser(IReplySource& source, ILinkHost& host, ReplyState& state);
+
+    // Reads and handles one record. Returns the point bytes it counts towards a poll's limit,
+    // or nothing when no lead byte could be read. Poll form only counts.
+    std::optional<std::uint32_t> ParseRecord(Form form, ILinkDataManager& data);
+
+    // 'y' verified: the last 'y' record had a correct checksum.
+    bool YVerified() const { return yVerified_; }
+    void ClearYVerified() { yVerified_ = false; }
+    // 'z' seen: a correct 'z' record arrived since the last mode change or end of scan.
+    bool ZSeen() const { return zSeen_; }
+    void ClearZSeen() { zSeen_ = false; }
+    // Records dropped because their body did not arrive whole.
+    std::uint32_t ShortRecords() const { return shortRecords_; }
+
+    // The end of a scan (sub-code 0); the despatcher installs it.
+    std::function<void()> OnScanEnd;
+
+private:
+    bool ReadBody(std::span<std::uint8_t> bytes);
+    std::uint32_t ParseD(Form form, ILinkDataManager& data);
+    void ParseRecord7(Form form, ILinkDataManager& data);
+    void ParseCycle(Form form, ILinkDataManager& data);
+    void ParseChecksummed(std::uint8_t lead, Form form, ILinkDataManager& data);
+    void Acknowledge(std::uint8_t lead, Form form);
+    bool NothingWaiting() { return source_.BytesAvailable() == 0; }
+
+    IReplySource& source_;
+    ILinkHost& host_;
+    ReplyState& state_;
+    bool yVerified_ = false;
+    bool zSeen_ = false;
+    std::uint32_t shortRecords_ = 0;
+};
+
+// Point flags in byte 9 of the raw record.
+inline constexpr std::size_t kPointFlagsByte = 9;
+inline constexpr std::uint8_t kPointMarker = 0x01;
+inline constexpr std::uint8_t kFixedPoint = 0x02;

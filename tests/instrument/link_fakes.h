@@ -1,0 +1,165 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "instrument/comdespatcher.h"
+#include "instrument/envoptionfile.h"
+#include "instrument/link_data_manager.h"
+#include "instrument/link_host.h"
+#include "instrument/usb_drv1.h"
+#include "platform/clock.h"
+#include "platform/d2xx_simulated.h"
+#include "tools/simulator/simulated_instrument.h"
+
+// Records every report of the link as one line: "status1 Qry executed", "main Scan completed",
+// "message time out error", "error 7", "text x", "service errchar: 48 H", "dialog ...",
+// "paused 1".
+class RecordingLinkHost : public ILinkHost {
+public:
+    void ShowLinkStatus(int panel, std::string_view text) override {
+        lines.push_back("status" + std::to_string(panel) + " " + std::string(text));
+    }
+    void ShowMainStatus(std::string_view text) override {
+        lines.push_back("main " + std::string(text));
+    }
+    void LinkMessage(std::string_view text) override {
+        lines.push_back("message " + std::string(text));
+    }
+    void InstrumentError(std::uint8_t code) override {
+        lines.push_back("error " + std::to_string(code));
+    }
+    void ReceivedText(std::string_view text) override {
+        lines.push_back("text " + std::string(text));
+    }
+    void ServiceLine(std::string_view text) override {
+        lines.push_back("service " + std::string(text));
+    }
+    void ShowDialog(std::string_view text) override {
+        lines.push_back("dialog " + std::string(text));
+    }
+    void SetPollPaused(bool paused) override {
+        lines.push_back(std::string("paused ") + (paused ? "1" : "0"));
+    }
+
+    // The lines that start with prefix.
+    std::vector<std::string> With(const std::string& prefix) const {
+        std::vector<std::string> found;
+        for (const std::string& line : lines)
+            if (line.rfind(prefix, 0) == 0) found.push_back(line);
+        return found;
+    }
+
+    std::vector<std::string> lines;
+};
+
+// Records each call of the data manager as one line, with the raw record's words and flags
+// where the call reads them: "raw 1 2", "record store w=0102 f=01", "ac 1 live", "imp 9",
+// "cycle 3", "ocp", "booster", "progress 8", "potential 513", "waveend", "bad", "autosave",
+// "refresh 12", "ended", "state 1", "fs arm" ...
+class RecordingDataManager : public NullLinkDataManager {
+public:
+    void AddRawPoint(std::uint16_t first, std::uint16_t second) override {
+        calls.push_back("raw " + std::to_string(first) + " " + std::to_string(second));
+    }
+    void AddRecordPoint(bool live) override {
+        const auto raw = RawRecord();
+        calls.push_back(std::string("record ") + (live ? "live" : "store") + " w=" +
+                        std::to_string(raw[0] | (raw[1] << 8)) + " f=" + std::to_string(raw[9]));
+    }
+    void AddAcRecord(std::uint8_t kind, bool live) override {
+        calls.push_back("ac " + std::to_string(kind) + (live ? " live" : " store"));
+    }
+    void SetHarmonicFactor(long double factor) override { factor_ = factor; }
+    void AddImpedancePoint() override {
+        calls.push_back("imp " + std::to_string(static_cast<int>(factor_)));
+    }
+    void NewCycle(std::uint16_t cycle) override {
+        calls.push_back("cycle " + std::to_string(cycle));
+    }
+    void OcpRecord() override { calls.push_back("ocp"); }
+    void BoosterTypeRecord() override { calls.push_back("booster"); }
+    void ProgressRecord(std::uint8_t n) override {
+        calls.push_back("progress " + std::to_string(n));
+    }
+    void PotentialRecord(std::uint16_t raw) override {
+        calls.push_back("potential " + std::to_string(raw));
+    }
+    void WaveformEndRecord() override { calls.push_back("waveend"); }
+    void DropBadPoint() override { calls.push_back("bad"); }
+    void AutoSaveTick() override { calls.push_back("autosave"); }
+    void RefreshGraphs(std::uint32_t counted) override {
+        calls.push_back("refresh " + std::to_string(counted));
+    }
+    void MeasurementEnded() override {
+        calls.push_back("ended");
+        if (OnEnded) OnEnded();
+    }
+    bool HarmonicsOn() const override { return harmonics; }
+    std::uint8_t RecordingKind() const override { return recordingKind; }
+    int ChannelState() const override { return state; }
+    void SetChannelState(int s) override {
+        state = s;
+        calls.push_back("state " + std::to_string(s));
+    }
+    bool FastScanPrepareUpload() override {
+        calls.push_back("fs prepare");
+        return boardOpen;
+    }
+    bool FastScanBoardOpen() override { return boardOpen; }
+    void FastScanArm() override { calls.push_back("fs arm"); }
+    void FastScanAbort() override { calls.push_back("fs abort"); }
+    void FastScanDeliver() override { calls.push_back("fs deliver"); }
+
+    std::vector<std::string> calls;
+    std::function<void()> OnEnded;
+    bool harmonics = false;
+    std::uint8_t recordingKind = 0;
+    int state = 1;
+    bool boardOpen = true;
+
+private:
+    long double factor_ = 0.0L;
+};
+
+// One channel's despatcher on a simulated instrument, the port open with the link's settings,
+// on a virtual clock.
+class LinkTest : public ::testing::Test {
+protected:
+    LinkTest() {
+        UsbPorts().Reset();
+        platform::SimulatedFtdiInfo info;
+        info.serialNumber = "KXA04001";
+        bridge = &d2xx.AddDevice(info);
+        instrument = std::make_unique<simulator::SimulatedInstrument>(*bridge);
+        despatch = std::make_unique<Tdespatch>(1, record, PortLibraries{d2xx}, clock, host);
+        despatch->SetDataManager(&data);
+        std::vector<SlotListEntry> names;
+        despatch->Port().EnumerateDevices(names);
+        despatch->Port().SetOpen(true);
+        bridge->ClearReceived();
+        host.lines.clear();
+    }
+    ~LinkTest() override {
+        despatch.reset();
+        UsbPorts().Reset();
+    }
+
+    // Lets the instrument's bytes reach the host.
+    void Settle(std::uint32_t ms = 20) { clock.Advance(ms); }
+
+    using Bytes = std::vector<std::uint8_t>;
+
+    platform::VirtualClock clock;
+    platform::SimulatedD2xx d2xx{clock};
+    platform::SimulatedFtdiDevice* bridge = nullptr;
+    std::unique_ptr<simulator::SimulatedInstrument> instrument;
+    TEnvoptionfile record;
+    RecordingLinkHost host;
+    RecordingDataManager data;
+    std::unique_ptr<Tdespatch> despatch;
+};

@@ -1,0 +1,311 @@
+#include "instrument/reply_parser.h"
+
+#include <gmock/gmock.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "instrument/crc16.h"
+#include "tests/instrument/link_fakes.h"
+
+namespace {
+
+using testing::ElementsAre;
+using Bytes = std::vector<std::uint8_t>;
+using Calls = std::vector<std::string>;
+
+// A 'y' or 'z' record: lead, checksum, ten data bytes; good false spoils the checksum.
+Bytes Checked(std::uint8_t lead, const Bytes& ten, bool good = true) {
+    std::uint16_t crc = 0;
+    Crc16Array(ten, ten.size(), crc);
+    Bytes record{lead, static_cast<std::uint8_t>((crc & 0xFF) ^ (good ? 0 : 0x5A))};
+    record.insert(record.end(), ten.begin(), ten.end());
+    return record;
+}
+
+Bytes Join(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+Bytes Zeros(std::size_t n) { return Bytes(n, 0); }
+
+// Record 7: seven words (N, W2, T1, T2, T3, W6, W7), a raw record, N pairs.
+Bytes Record7(std::uint16_t n, std::uint16_t t1, std::uint16_t t2, std::uint16_t t3) {
+    Bytes r{'D',
+            7,
+            static_cast<std::uint8_t>(n),
+            static_cast<std::uint8_t>(n >> 8),
+            0,
+            0,
+            static_cast<std::uint8_t>(t1),
+            static_cast<std::uint8_t>(t1 >> 8),
+            static_cast<std::uint8_t>(t2),
+            static_cast<std::uint8_t>(t2 >> 8),
+            static_cast<std::uint8_t>(t3),
+            static_cast<std::uint8_t>(t3 >> 8),
+            0,
+            0,
+            0,
+            0};
+    Bytes raw = Zeros(16);
+    raw[4] = 20;  // range indices above 14 are limited
+    raw[5] = 3;
+    r.insert(r.end(), raw.begin(), raw.end());
+    for (std::uint16_t i = 0; i < n; ++i) {
+        const Bytes pair{static_cast<std::uint8_t>(i), 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
+        r.insert(r.end(), pair.begin(), pair.end());
+    }
+    return r;
+}
+
+class Parser : public LinkTest {
+protected:
+    Parser() {
+        despatch->StartScan(0, 0);
+        host.lines.clear();
+    }
+    // Streams bytes from the instrument and runs one poll.
+    void Poll(const Bytes& bytes) {
+        bridge->Send(bytes);
+        Settle();
+        despatch->Poll();
+    }
+};
+
+TEST_F(Parser, EachRecordReachesTheDataManager) {
+    const Bytes tenG{1, 2, 0, 0, 0, 0, 0, 0, 0, 0x0B};
+    struct Case {
+        const char* name;
+        Bytes stream;
+        Calls calls;
+        bool harmonics = false;
+    };
+    const Case cases[] = {
+        {"G clears the marker", {'G', 1, 0, 2, 0, 0x03}, {"raw 1 2", "refresh 6"}},
+        {"D1", {'D', 1, 3, 0, 4, 0}, {"raw 3 4", "refresh 6"}},
+        {"D10", Join({{'D', 10}, tenG}), {"record store w=513 f=10", "refresh 12"}},
+        {"D16 marks", Join({{'D', 16}, tenG, Zeros(6)}), {"record store w=513 f=11", "refresh 18"}},
+        {"D17 fixed point",
+         Join({{'D', 17}, tenG, Zeros(6)}),
+         {"record store w=513 f=11", "refresh 18"}},
+        {"D201 both", Join({{'D', 201}, Zeros(16)}), {"record store w=0 f=3", "refresh 18"}},
+        {"D18 flags from the secondary record",
+         Join({{'D', 18}, Zeros(15), {0x04}}),
+         {"record store w=0 f=5", "refresh 18"}},
+        {"D9", Join({{'D', 9}, Zeros(16)}), {"ocp", "refresh 18"}},
+        {"D11", Join({{'D', 11}, Zeros(10)}), {"booster"}},
+        {"D21", {'D', 21, 8}, {"progress 8"}},
+        {"D22", {'D', 22, 1, 2}, {"potential 513"}},
+        {"D254", {'D', 254}, {"waveend"}},
+        {"D31 without pairs", {'D', 31, 0, 0, 3, 0}, {"cycle 3"}},
+        {"D31 with pairs",
+         {'D', 31, 2, 0, 4, 0, 1, 0, 2, 0, 3, 0, 4, 0},
+         {"cycle 4", "raw 1 2", "raw 3 4"}},
+        {"D91",
+         Join({{'D', 91}, Zeros(40)}),
+         {"raw 0 0", "raw 0 0", "raw 0 0", "raw 0 0", "raw 0 0", "raw 0 0", "raw 0 0", "raw 0 0",
+          "raw 0 0", "raw 0 0", "refresh 42"}},
+        {"D128", Join({{'D', 128}, Zeros(80)}), {"ac 0 live", "refresh 82"}},
+        {"D129", Join({{'D', 129}, Zeros(144)}), {"ac 1 live"}},
+        {"D131 then D1",
+         Join({{'D', 131}, Zeros(208), {'D', 1, 1, 0, 1, 0}}),
+         {"ac 0 store", "raw 1 1", "refresh 6"}},
+        {"unknown sub-code consumes one byte",
+         {'D', 50, 'D', 1, 5, 0, 6, 0},
+         {"raw 5 6", "refresh 6"}},
+        {"s and a are silent", {'s', 'a'}, {}},
+        {"record 7 at 100 Hz", Record7(10, 8, 0, 1000), {"imp 1"}, true},
+        {"record 7 at 50 Hz",
+         Record7(20, 8, 0, 1000),
+         {"imp 9", "imp 7", "imp 5", "imp 3", "imp 1"},
+         true},
+        {"record 7 at 50 Hz without harmonics", Record7(20, 8, 0, 1000), {"imp 1"}},
+        {"record 7 with N = 0", Record7(0, 8, 0, 1000), {"imp 1"}, true},
+        {"record 7 with 40 pairs",
+         Join({Record7(40, 8, 0, 1000), {'D', 1, 7, 0, 7, 0}}),
+         {"imp 1", "raw 7 7", "refresh 6"}},
+        {"y bad, z good: all of z",
+         Join({Checked('y', tenG, false), Checked('z', {3, 4, 0, 0, 0, 0, 0, 0, 0, 9})}),
+         {"record store w=1027 f=8", "refresh 24"}},
+        {"y good, z good: four bytes of z",
+         Join({Checked('y', tenG), Checked('z', {3, 4, 9, 9, 9, 9, 9, 9, 9, 9})}),
+         {"record store w=1027 f=10", "refresh 24"}},
+        {"y good, z bad: dropped and counted",
+         Join({Checked('y', tenG), Checked('z', Zeros(10), false)}),
+         {"bad", "refresh 24"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        data.calls.clear();
+        data.harmonics = c.harmonics;
+        Poll(c.stream);
+        EXPECT_EQ(data.calls, c.calls);
+        EXPECT_EQ(bridge->PendingOutput(), 0u);
+    }
+    EXPECT_EQ(despatch->Parser().ShortRecords(), 0u);
+    EXPECT_TRUE(host.lines.empty());
+}
+
+TEST_F(Parser, BadChecksumMarksTheRawRecord) {
+    Poll(Join({Checked('y', Zeros(10)), Checked('z', {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, false)}));
+    EXPECT_THAT(data.calls, ElementsAre("bad", "refresh 24"));
+    const auto raw = data.RawRecord();
+    EXPECT_EQ(raw[0], 0x00);
+    EXPECT_EQ(raw[1], 0x70);
+    EXPECT_EQ(raw[6], 9);
+}
+
+TEST_F(Parser, Record7FillsItsArea) {
+    Poll(Record7(40, 8, 0, 1000));
+    const Record7Area& area = data.Record7();
+    EXPECT_EQ(area.pairCount, 32);
+    EXPECT_NEAR(static_cast<double>(area.periodS), 0.001, 1e-15);  // 8 * 125 ns * 1000 / 1
+    EXPECT_EQ(area.pairs[31][0], 31);
+    EXPECT_EQ(area.pairs[31][1], -1);
+    EXPECT_EQ(data.RawRecord()[4], 14);
+    EXPECT_EQ(data.RawRecord()[5], 3);
+
+    data.calls.clear();
+    data.recordingKind = 4;
+    Poll(Record7(1, 8, 0, 1000));
+    EXPECT_THAT(data.calls, ElementsAre("imp 1", "record live w=0 f=0"));
+}
+
+TEST_F(Parser, PlainPointsStopOnceCheckedPointsArriveUntilTheScanEnds) {
+    const Bytes d10 = Join({{'D', 10}, {1, 0}, Zeros(8)});
+    Poll(Join({d10, Checked('z', Zeros(10)), d10}));
+    EXPECT_THAT(data.calls,
+                ElementsAre("record store w=1 f=0", "record store w=0 f=0", "refresh 36"));
+    data.calls.clear();
+    despatch->StartScan(0, 0);  // a mode change clears it too, but here the scan ends first
+    Poll(Join({{'D', 0}, d10}));
+    EXPECT_THAT(data.calls, ElementsAre("ended", "state 1", "record store w=1 f=0", "refresh 12"));
+}
+
+TEST_F(Parser, ScanEndReturnsTheLinkBeforeTheRunIsFinished) {
+    LinkMode modeAtEnd = LinkMode::Scan;
+    data.state = 2;
+    data.OnEnded = [&] { modeAtEnd = despatch->Mode(); };
+    Poll({'D', 0});
+    EXPECT_EQ(modeAtEnd, LinkMode::Ready);
+    EXPECT_THAT(data.calls, ElementsAre("ended", "state 1"));
+    EXPECT_THAT(host.lines,
+                ElementsAre("main Scan completed", "status1 Scan completed", "paused 0"));
+}
+
+TEST_F(Parser, AutoSaveTicksWhileMeasuring) {
+    data.state = 2;
+    Poll({'D', 1, 1, 0, 1, 0});
+    EXPECT_THAT(data.calls, ElementsAre("raw 1 1", "autosave", "refresh 6"));
+}
+
+TEST_F(Parser, FaultsInTheStream) {
+    Poll({'E', 7, 'H', 'D', 1, 1, 0, 1, 0});
+    EXPECT_THAT(host.lines, ElementsAre("error 7", "service errchar: 48 H"));
+    EXPECT_THAT(data.calls, ElementsAre("raw 1 1", "refresh 6"));
+
+    // A record cut short is dropped whole after the read time-out; the next one is whole.
+    data.calls.clear();
+    Poll({'D', 16, 1, 2, 3});
+    EXPECT_TRUE(data.calls.empty());
+    EXPECT_EQ(despatch->Parser().ShortRecords(), 1u);
+    Poll({'D', 1, 2, 0, 2, 0});
+    EXPECT_THAT(data.calls, ElementsAre("raw 2 2", "refresh 6"));
+
+    // An unplugged instrument leaves nothing to parse.
+    data.calls.clear();
+    bridge->Send(Bytes{'D', 1, 3, 0, 3, 0});
+    instrument->Unplug();
+    Settle();
+    despatch->Poll();
+    EXPECT_TRUE(data.calls.empty());
+}
+
+TEST_F(Parser, OnePollStopsAfterItsTimeLimit) {
+    // Each point takes the data manager 100 ms: a poll ends after 1400 ms and leaves the rest
+    // for the next one.
+    Bytes stream;
+    for (int i = 0; i < 20; ++i) stream.insert(stream.end(), {'D', 1, 1, 0, 1, 0});
+    bridge->Send(stream);
+    Settle();
+    struct SlowData : RecordingDataManager {
+        explicit SlowData(platform::IClock& c) : clock(c) {}
+        void AddRawPoint(std::uint16_t first, std::uint16_t second) override {
+            clock.Sleep(100);
+            RecordingDataManager::AddRawPoint(first, second);
+        }
+        platform::IClock& clock;
+    } slow(clock);
+    despatch->SetDataManager(&slow);
+    despatch->Poll();
+    EXPECT_EQ(slow.calls.size(), 15u);  // 14 points, then the refresh
+    EXPECT_EQ(slow.calls.back(), "refresh 84");
+    slow.calls.clear();
+    despatch->Poll();
+    EXPECT_EQ(slow.calls.size(), 7u);
+    EXPECT_EQ(slow.calls.back(), "refresh 36");
+}
+
+TEST_F(Parser, SilentModeLeavesTheBytesInThePort) {
+    despatch->SetMode(LinkMode::Silent);
+    Poll({'D', 1, 1, 0, 1, 0});
+    EXPECT_TRUE(data.calls.empty());
+    EXPECT_EQ(despatch->Port().BytesAvailable(), 6u);
+}
+
+TEST_F(Parser, ScriptedScanStreamsInVirtualTime) {
+    despatch->SetMode(LinkMode::Ready);
+    instrument->SetScanScript({{10, {'D', 1, 1, 0, 1, 0}},
+                               {50, {'D', 21, 16}},
+                               {400, {'D', 1, 2, 0, 2, 0}},
+                               {500, {'D', 0}}});
+    despatch->StartScan(0, 0);
+    Settle(100);
+    despatch->Poll();
+    EXPECT_THAT(data.calls, ElementsAre("raw 1 1", "progress 16", "refresh 6"));
+    EXPECT_EQ(despatch->Mode(), LinkMode::Scan);
+    data.calls.clear();
+    Settle(500);
+    despatch->Poll();
+    EXPECT_THAT(data.calls, ElementsAre("raw 2 2", "ended", "state 1", "refresh 6"));
+    EXPECT_EQ(despatch->Mode(), LinkMode::Ready);
+}
+
+TEST_F(Parser, AcknowledgementWaitHandlesOnlyItsRecords) {
+    struct Case {
+        const char* name;
+        Bytes stream;
+        Calls calls;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"D10 is added live whatever z says",
+         Join({{'D', 10}, Zeros(10)}),
+         {"record live w=0 f=0"},
+         {}},
+        {"D1 leaves the flags", {'D', 1, 1, 0, 1, 0}, {"raw 1 1"}, {}},
+        {"D17 is consumed", Join({{'D', 17}, Zeros(16)}), {}, {}},
+        {"c with its status", {'c', 0}, {}, {"message c"}},
+        {"G with its body", {'G', 1, 0, 1, 0, 0}, {}, {"message G"}},
+        {"z with its body", Checked('z', Zeros(10)), {}, {"message z"}},
+        {"unknown lead", {'H'}, {}, {"message H"}},
+        {"upload error", {'u', 4}, {}, {"message uploading error 4"}},
+    };
+    despatch->SetMode(LinkMode::Ready);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        data.calls.clear();
+        host.lines.clear();
+        bridge->Send(c.stream);
+        Settle();
+        while (bridge->PendingOutput() > 0) despatch->ParseOneReply();
+        EXPECT_EQ(data.calls, c.calls);
+        EXPECT_EQ(host.lines, c.lines);
+    }
+}
+
+}  // namespace
