@@ -131,6 +131,38 @@ TEST_F(PeakSearch, ShortSweepsAndFlatTopsGiveNoCandidate) {
     }
 }
 
+TEST_F(PeakSearch, EndsAreFoundAsPositionsAndReadAsRows) {
+    // A triangle of height 10 on a flat line, x = position: 0 up to position 20, rising to 30,
+    // falling to 40, 0 again up to 60. Worked by hand with the five-point weights: the
+    // smoothed curve dips to -3/35 at positions 19 and 41, the scans end on the flat line, and
+    // tightening the chord stops at exactly those two positions (L = 19, R = 41). Those ends
+    // are then read as rows of the sweep, so the stored points lie one position earlier, at
+    // x = 18 and 40, while the area sums positions 19..41 above their mean of -3/35:
+    // 10^2 + 23 * 3/35.
+    AbsoluteLimits(1e-9L, 1e-9L);
+    settings.ParamByName("Smoothing").Working.Index = 0;
+    settings.ParamByName("Sensitivity").Working.IntValue = 2;
+    Values x;
+    Values y;
+    for (int p = 0; p <= 60; ++p) {
+        x.push_back(p);
+        y.push_back(p <= 20 || p >= 40 ? 0 : p <= 30 ? p - 20 : 40 - p);
+    }
+    auto line = MakeLine(x, y);
+    peaks.Search(*line, settings);
+    ASSERT_EQ(peaks.Count(), 1);
+    const Tpeak& peak = peaks.Peak(1);
+    EXPECT_EQ(peak.TopIndex, 31);
+    EXPECT_EQ(peak.TopX, 30.0L);
+    EXPECT_EQ(peak.TopY, 10.0L);
+    EXPECT_EQ(peak.LeftX, 18.0L);
+    EXPECT_EQ(peak.RightX, 40.0L);
+    EXPECT_EQ(peak.BaseY, 0.0L);
+    EXPECT_EQ(peak.Height, 10.0L);
+    EXPECT_EQ(peak.Width, 22.0L);
+    EXPECT_NEAR(static_cast<double>(peak.Area), 100.0 + 69.0 / 35.0, 1e-12);
+}
+
 TEST_F(PeakSearch, ProportionalLimitsScaleWithTheLargestMagnitudeOfTheCurve) {
     // A 1 uA peak on a background reaching 30 uA: below 5 % of the largest |y| it is dropped,
     // above an absolute 0.05 uA it stays.
