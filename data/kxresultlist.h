@@ -160,6 +160,9 @@ private:
     void WriteDataSet(const std::filesystem::path& fileName, std::int32_t count,
                       const std::function<bool(std::int32_t result)>& included, bool stampResults);
     void HandToHistory(TD_QRobject& record);
+    // First save of a result: a new data-file name in the save folder, the record's path and
+    // the file. Returns the path.
+    std::filesystem::path SaveUnderNewName(TD_result& result);
     std::filesystem::path ExternalName(std::string_view extension,
                                        const std::filesystem::path& ownName) const;
 
