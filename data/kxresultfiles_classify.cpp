@@ -1,31 +1,22 @@
 #include "data/kxresultfiles_classify.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <system_error>
 
+#include "data/file_date.h"
 #include "data/kxresultfiles_datarecord.h"
 #include "data/kxresultfiles_reflist.h"
 #include "data/kxresultfiles_result.h"
 #include "parameters/g_parametersets.h"
 #include "platform/byte_order.h"
-#include "platform/date_time.h"
 #include "platform/errors.h"
 #include "platform/number_text.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// The file's modification time as a day count; 0 when it cannot be had.
-double FileDate(const fs::path& fileName) {
-    struct stat info {};
-    if (::stat(fileName.c_str(), &info) != 0) return 0;
-    return platform::DateTimeFromUnixSeconds(static_cast<std::int64_t>(info.st_mtime));
-}
 
 std::uint16_t ChoiceWord(Tmethodparameters& set, std::int32_t i) {
     return static_cast<std::uint16_t>(std::clamp(set.Param(i).Working.Index, 0, 0xFFFF));
@@ -37,7 +28,7 @@ void FillFileRecord(TD_QRobject& record, const fs::path& fileName, Tmethodparame
     record.SetDefaults();
     record.Path = fileName.string();
     record.ScanNumber = 0;
-    record.StartTime = record.EndTime = FileDate(fileName);
+    record.StartTime = record.EndTime = FileModificationDate(fileName).value_or(0);
     record.SetText(QRField::Identifier, identifier);
     record.SetText(QRField::FileTag, fileName.filename().string());
     record.SequenceNumber = 0;

@@ -1,15 +1,14 @@
 #include "data/temp_cleanup.h"
 
-#include <sys/stat.h>
-
 #include <array>
 #include <cmath>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
 #include "data/datahandoptions.h"
-#include "platform/date_time.h"
+#include "data/file_date.h"
 
 namespace {
 
@@ -35,10 +34,8 @@ std::int32_t DeleteFilesOlderThan(const fs::path& folder, double date) {
          it.increment(error)) {
         std::error_code typeError;
         if (!it->is_regular_file(typeError) || !IsTemporaryDataFile(it->path())) continue;
-        struct stat info {};
-        if (::stat(it->path().c_str(), &info) != 0) continue;
-        if (platform::DateTimeFromUnixSeconds(static_cast<std::int64_t>(info.st_mtime)) < date)
-            old.push_back(it->path());
+        const std::optional<double> fileDate = FileModificationDate(it->path());
+        if (fileDate && *fileDate < date) old.push_back(it->path());
     }
     std::int32_t deleted = 0;
     for (const fs::path& path : old) {
