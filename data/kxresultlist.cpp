@@ -108,11 +108,11 @@ TkxResultlist::TkxResultlist(std::int32_t channelIndex, platform::IClock& clock)
 }
 
 TkxResultlist::~TkxResultlist() {
-    if (resultContainer_ != nullptr) {
-        for (TZtContainer* c : {resultContainer_, analogContainer_, ocpContainer_, extraContainer_,
-                                rsCsContainer_, pretreatmentContainer_})
-            if (c != nullptr) c->ShareLineList(nullptr);
-    }
+    // Every bound container gets its own list back, whether or not a result container is
+    // bound, so none is left reading the curves of a dead list.
+    for (TZtContainer* c : {resultContainer_, analogContainer_, ocpContainer_, extraContainer_,
+                            rsCsContainer_, pretreatmentContainer_})
+        if (c != nullptr) c->ShareLineList(nullptr);
     if (tileContainer_) tileContainer_->ShareLineList(nullptr);
     Tztbaseobjectlist<TZtLine>::Clear();
 }

@@ -112,6 +112,31 @@ TEST_F(ResultListTest, ScanListsShowNamesTitlesAndNumbers) {
     EXPECT_EQ(list.GetResult(1).Title, "scan 1");
 }
 
+TEST_F(ResultListTest, DisplayContainersFollowTheCurrentResult) {
+    TZtdata analog, ocp;
+    {
+        TkxResultlist list(1, clock_);
+        list.GetResult(3);
+        list.SetAnalogContainer(&analog);
+        list.SetOcpContainer(&ocp);
+        EXPECT_EQ(&analog.LineList(), &list.GetResult(1).AnalogLines);
+        list.SetCurrent(3);
+        EXPECT_EQ(&analog.LineList(), &list.GetResult(3).AnalogLines);
+        EXPECT_EQ(&ocp.LineList(), &list.GetResult(3).OcpLines);
+        list.DeleteResult(3);  // the containers must not keep the dead result's lists
+        EXPECT_EQ(list.CurrentIndex, 1);
+        EXPECT_EQ(&ocp.LineList(), &list.GetResult(1).OcpLines);
+        list.Clear();
+        EXPECT_EQ(list.Count(), 1);
+        EXPECT_EQ(&analog.LineList(), &list.GetResult(1).AnalogLines);
+        list.GetResult(1).AnalogLines.GetLine(1)->Append(1, 2, 3);
+        EXPECT_EQ(analog.LineCount(), 1);
+    }
+    // The list is gone; its containers read lists of their own again.
+    EXPECT_EQ(analog.LineCount(), 0);
+    EXPECT_EQ(ocp.LineCount(), 0);
+}
+
 TEST_F(ResultListTest, ServesMoreThanTenThousandResults) {
     // Without the set factories a result has no child sets, which keeps 10,001 of them cheap.
     ProgramParameterFramework().Reset();
