@@ -318,6 +318,37 @@ TEST_F(ResultListTest, AnUnreadableIndexRecordLoadsAsImported) {
     EXPECT_EQ(sink.Messages().size(), 1u);
 }
 
+TEST_F(ResultListTest, LoadersFillTheCurrentResultOrTheGivenCurve) {
+    TempDir temp;
+    TkxResultlist source(1, clock_);
+    Fill(source, 1, 3);
+    source.SaveCurrentToFile(temp / "scan.kdf");
+    std::string stream;
+    source.SaveCurrentToStream(stream);
+    platform::WriteFileAtomically(temp / "table.txt", "x y z\r\n1 2 3\r\n4\t5\t6\r\n");
+
+    TkxResultlist list(1, clock_);
+    Fill(list, 3, 1);
+    list.LoadFromStream(stream);
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_EQ(list.GetResult(1).Get(2, 3), 13);
+
+    list.ImportText(temp / "table.txt");
+    ASSERT_EQ(list.GetCurrentResult().Count(), 2);
+    EXPECT_EQ(list.GetCurrentResult().Get(3, 2), 6);
+
+    TZtLine fromData, fromText;
+    list.LoadOverlayFile(temp / "scan.kdf", fromData, nullptr);
+    EXPECT_EQ(fromData.Count(), 3);
+    EXPECT_EQ(fromData.Name, "scan.kdf");
+    list.LoadOverlayFile(temp / "table.txt", fromText, nullptr);
+    EXPECT_EQ(fromText.Count(), 2);
+    EXPECT_EQ(fromText.Name, "table.txt");
+    EXPECT_THAT([&] { list.LoadOverlayFile(temp / "missing.txt", fromText, nullptr); },
+                testing::Throws<platform::FileError>());
+    EXPECT_EQ(fromText.Count(), 2);
+}
+
 TEST_F(ResultListTest, CurveArithmeticSkipsResultsOfOtherLengths) {
     TkxResultlist list(1, clock_);
     for (std::int32_t r = 1; r <= 100; ++r) {
