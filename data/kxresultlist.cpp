@@ -5,6 +5,7 @@
 
 #include "data/datahandoptions.h"
 #include "data/kxresultfiles_classify.h"
+#include "data/text_limits.h"
 #include "platform/errors.h"
 #include "platform/message_sink.h"
 #include "platform/number_text.h"
@@ -14,10 +15,6 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string ScanTitle(std::int32_t number) { return "scan " + platform::IntToStr(number); }
-
-// The first n characters of a curve name; names are ASCII file names in practice, and a cut
-// inside a character only shortens what the scan list shows.
-std::string FirstCharacters(const std::string& text, std::size_t n) { return text.substr(0, n); }
 
 // ScanType by group and technique; -1 leaves it unchanged.
 std::int32_t ScanTypeOf(std::int32_t group, std::int32_t technique) {
@@ -265,7 +262,7 @@ void TkxResultlist::RefreshScanList() {
     for (std::int32_t i = 1; i <= Count(); ++i) {
         TD_result& result = GetResult(i);
         if (result.Title.empty()) result.Title = ScanTitle(i);
-        scanListBox_->AddItem("[" + FirstCharacters(result.Name, 4) + "]" + result.Title,
+        scanListBox_->AddItem("[" + CutToCharacters(result.Name, 4) + "]" + result.Title,
                               result.Visible);
     }
     scanListBox_->SelectItem(0);

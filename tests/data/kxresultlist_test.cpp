@@ -98,15 +98,21 @@ TEST_F(ResultListTest, ScanListsShowNamesTitlesAndNumbers) {
     list.GetResult(1).Name = "0042abcdefLSV";
     list.GetResult(1).Title = "sample A";
     list.GetResult(2).Name = "xy";
+    list.GetResult(3).Name =
+        "\xC2\xB5"
+        "A123";  // a name is cut by characters, not bytes
     list.SetScanListBox(&box);
-    ASSERT_EQ(box.ItemCount(), 2);
+    ASSERT_EQ(box.ItemCount(), 3);
     EXPECT_EQ(box.items[0].text, "[0042]sample A");
     EXPECT_EQ(box.items[1].text, "[xy]scan 2");
+    EXPECT_EQ(box.items[2].text,
+              "[\xC2\xB5"
+              "A12]scan 3");
     EXPECT_EQ(box.selections.back(), 0);
 
     RecordingScanList channelBox;
     list.SetChannelScanListBox(&channelBox);
-    ASSERT_EQ(channelBox.ItemCount(), 2);
+    ASSERT_EQ(channelBox.ItemCount(), 3);
     EXPECT_EQ(channelBox.items[0].text, ":[0042abcdefLSV]scan 1");
     // The channel view numbers every scan and takes the titles with it.
     EXPECT_EQ(list.GetResult(1).Title, "scan 1");
