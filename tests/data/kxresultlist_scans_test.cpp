@@ -116,6 +116,20 @@ TEST_F(ScanBookkeepingTest, NewScansGetNumberedRecordsAndIdentifiers) {
     list_->SetResultContainer(nullptr);
 }
 
+TEST_F(ScanBookkeepingTest, NewScansKeepOnlyTheLastOnesVisible) {
+    ProgramDataHandlingOptions().SetMaxVisCycles(2);
+    for (std::int32_t i = 1; i <= 4; ++i) {
+        list_->StartNewResult();
+        list_->GetCurrentResult().Append(i, i, i);
+    }
+    const bool shown[] = {false, false, true, true};
+    for (std::int32_t i = 1; i <= 4; ++i) EXPECT_EQ(list_->GetResult(i).Visible, shown[i - 1]);
+
+    list_->LastOnly = true;
+    list_->StartNewResult();
+    for (std::int32_t i = 1; i <= 5; ++i) EXPECT_EQ(list_->GetResult(i).Visible, i == 5);
+}
+
 TEST_F(ScanBookkeepingTest, FinishStoresTheEightLineReport) {
     list_->StartNewResult();
     clock_.Advance(65'000);
@@ -172,9 +186,12 @@ TEST_F(ScanBookkeepingTest, SaveFolderIsTheProjectOrTheTemporaryFolder) {
 
 TEST_F(ScanBookkeepingTest, SavesGoToANewNameThenToTheSameFiles) {
     ProgramDataHandlingOptions().SetProjectName("tempfiles");
+    ProgramDataHandlingOptions().SetForceCSVsaving(true);
     list_->StartNewResult();
     list_->GetCurrentResult().Append(1, 2, 3);
     list_->SaveCurrent(true, false);
+    EXPECT_EQ(CsvLines(list_->GetCurrentResult().IndexRecord.Path),
+              std::vector<std::string>{"1.00000E+00,2.00000E+00,3.00000E+00"});
     const TD_QRobject& record = list_->GetCurrentResult().IndexRecord;
     const fs::path path = record.Path;
     EXPECT_EQ(path.parent_path(), ProgramDataHandlingOptions().TempFolder());
