@@ -64,6 +64,30 @@ TEST_F(ResultListTest, ScanTypeFollowsGroupAndTechnique) {
     }
 }
 
+TEST_F(ResultListTest, SampleIntervalAndDataOptionsComeFromTheMethod) {
+    TkxResultlist list(1, clock_);
+    Tmethodparameters& method = list.CurrentMethod;
+    method.RebuildIndex();
+    ASSERT_TRUE(method.Exists("Eoc interval"));
+    ASSERT_TRUE(method.Exists("Data Options"));
+    method.ParamByName("Eoc interval").Working.Value = 3;
+    method.ParamByName("Interval time").Working.Value = 0.5;
+    method.ParamByName("Data Options.Area").Working.Value = 0.25;
+    list.ApplyMethodSettings();
+    EXPECT_EQ(list.SampleInterval, 3.0L);  // the open-circuit interval comes first
+    EXPECT_EQ(list.GetCurrentResult().DataOptions[2], 0.25L);
+
+    method.ParamByName("Eoc interval").Working.InUse = false;
+    list.ApplyMethodSettings();
+    EXPECT_EQ(list.SampleInterval, 0.5L);
+
+    method.ParamByName("Data reduction").Working.Flag = true;
+    method.RebuildIndex();
+    method.ParamByName("Data reduction.average every").Working.IntValue = 4;
+    list.ApplyMethodSettings();
+    EXPECT_EQ(list.SampleInterval, 2.0L);
+}
+
 TEST_F(ResultListTest, OnlyTheLastMaxVisCyclesResultsAreShown) {
     struct Case {
         const char* name;
