@@ -54,8 +54,10 @@ void TZtLine::CopyZToY() {
 std::string TZtLine::GetCode() const { return Code.substr(0, Utf8Prefix(Code, 3)); }
 
 TZtLine* Tztlinelist::GetLine(std::int32_t i) {
+    // Live curve lists (split cycles, monitor intervals) pass GetItem's 10,000 items.
+    if (i < 1) return GetItem(i);  // throws "list index 0 out of bounds"
     EnsureCount(i);
-    return GetItem(i);
+    return Items(i);
 }
 
 void Tztlinelist::Assign(const Tztlinelist& source) {

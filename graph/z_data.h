@@ -78,7 +78,8 @@ public:
     std::int32_t InitialCapacity = 0;  // rows given to every curve NewItem makes
     std::string Name;
 
-    // Curve i (1-based); missing curves up to i are created.
+    // Curve i (1-based), any number of curves; missing curves up to i are created. Throws
+    // EztlistError "list index 0 out of bounds" for i < 1.
     TZtLine* GetLine(std::int32_t i);
     // InitialCapacity := 0; the count and every curve copied from source (curve Assign);
     // Name stays.

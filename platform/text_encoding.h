@@ -33,4 +33,9 @@ std::string ReadFileBytes(const std::filesystem::path& path);
 // the path and the reason.
 void WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
+// Appends bytes at the end of the file, creating it when missing, for files that grow for
+// hours (a run's CSV copy) and must not be rewritten whole at every step. Throws FileError
+// naming the path and the reason; bytes written before a failure stay.
+void AppendToFile(const std::filesystem::path& path, std::string_view bytes);
+
 }  // namespace platform

@@ -237,4 +237,21 @@ TEST(TextFile, WriteFileAtomicallyReportsImpossiblePaths) {
     EXPECT_EQ(ReadBytes(dir / "folder" / "keep.txt"), "kept");
 }
 
+TEST(TextFile, AppendToFileCreatesThenExtendsAndReportsFailures) {
+    const TempDir dir;
+    const auto path = dir / "run.csv";
+    platform::AppendToFile(path, "1,2,3\r\n");
+    platform::AppendToFile(path, "");
+    platform::AppendToFile(path, std::string("4,5\0", 4));
+    EXPECT_EQ(ReadBytes(path), std::string("1,2,3\r\n4,5\0", 11));
+
+    const auto inMissingFolder = dir / "no" / "run.csv";
+    EXPECT_THAT([&] { platform::AppendToFile(inMissingFolder, "x"); },
+                ThrowsMessage<FileError>(StrEq("cannot write '" + inMissingFolder.string() +
+                                               "': No such file or directory")));
+    EXPECT_THAT([&] { platform::AppendToFile(dir.Path(), "x"); },
+                ThrowsMessage<FileError>(
+                    StrEq("cannot write '" + dir.Path().string() + "': Is a directory")));
+}
+
 }  // namespace

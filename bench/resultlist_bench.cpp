@@ -1,0 +1,75 @@
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "data/kxresultfiles_datarecord.h"
+#include "data/kxresultfiles_result.h"
+#include "data/stream_csv.h"
+#include "parameters/g_database.h"
+#include "parameters/g_parametersets.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A long run streams its CSV copy in blocks of the points a result keeps in memory. Each
+// iteration writes `total` points in blocks of 20,000, as the live path does at every trim.
+constexpr std::int32_t kBlock = 20'000;
+
+fs::path ScratchDataFile(const char* name) {
+    return fs::temp_directory_path() /
+           (std::string("kelvo_bench_") + std::to_string(::getpid()) + "_" + name + ".kdf");
+}
+
+void RemoveCopy(const fs::path& dataFile) {
+    fs::path csv = dataFile;
+    csv.replace_extension(".csv");
+    std::error_code ignored;
+    fs::remove(csv, ignored);
+}
+
+template <class AppendBlock>
+void StreamRun(benchmark::State& state, const char* name, AppendBlock&& append) {
+    InstallParameterSetFactories(ProgramParameterFramework());
+    const fs::path dataFile = ScratchDataFile(name);
+    TD_result result;
+    const auto total = static_cast<std::int32_t>(state.range(0));
+    for (auto _ : state) {
+        RemoveCopy(dataFile);
+        StartStreamedCsv(dataFile, result);
+        for (std::int32_t done = 0; done < total; done += kBlock) {
+            state.PauseTiming();
+            result.SetCount(0);
+            result.CsvRowsWritten = 0;
+            for (std::int32_t i = 1; i <= kBlock; ++i)
+                result.Append(1e5L + (done + i) * 0.2L, 1e-6L * i, 0.5L);
+            state.ResumeTiming();
+            append(dataFile, result);
+        }
+    }
+    RemoveCopy(dataFile);
+    state.SetItemsProcessed(state.iterations() * total);
+    ProgramParameterFramework().Reset();
+}
+
+// The streamed copy: every block appended at the end of the file.
+void BM_StreamCsvCopy(benchmark::State& state) {
+    StreamRun(state, "stream", [](const fs::path& dataFile, TD_result& result) {
+        AppendStreamedCsv(dataFile, result);
+    });
+}
+BENCHMARK(BM_StreamCsvCopy)->Arg(200'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+// Reference: the data record's CSV append, which rewrites the whole copy at every block.
+void BM_StreamCsvCopyReference(benchmark::State& state) {
+    Tkdatarecord record;
+    StreamRun(state, "rewrite", [&record](const fs::path& dataFile, TD_result& result) {
+        record.AppendCsvFile(dataFile, result);
+    });
+}
+BENCHMARK(BM_StreamCsvCopyReference)->Arg(200'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

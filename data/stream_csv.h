@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+
+class TD_result;
+
+// The CSV copy that a run streams beside its data file ("<data file>.csv"). It keeps every
+// value in the 15-significant-digit form of the parameter files, so time stamps of long or
+// fast runs stay distinct (the data file's fields round to 6 digits). GUI thread only.
+
+// The most points a re-read copy gives.
+inline constexpr std::int32_t kStreamedCsvPointCap = 199'999;
+
+// Creates the copy empty (replacing an older one) and sets the result's CsvRowsWritten to 0.
+void StartStreamedCsv(const std::filesystem::path& dataFile, TD_result& result);
+// Appends the points CsvRowsWritten+1..Count and advances CsvRowsWritten. Throws
+// platform::FileError; CsvRowsWritten then stays.
+void AppendStreamedCsv(const std::filesystem::path& dataFile, TD_result& result);
+// Reads the whole copy back into the result's points (replacing them). Lines whose fields
+// are not all numbers (a header) are skipped; a line with two values takes the second as z
+// too. When there are more lines than the cap, every k-th line (k = ceil(lines / cap),
+// starting with the first) and always the last are kept, so the end of a run is never lost.
+// Reads the 6-digit and the 15-digit form. Throws platform::FileError.
+void ReadStreamedCsv(const std::filesystem::path& dataFile, TD_result& result);

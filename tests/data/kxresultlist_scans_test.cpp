@@ -1,0 +1,333 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/data_library_state.h"
+#include "data/datahandoptions.h"
+#include "data/kxresultlist.h"
+#include "data/stream_csv.h"
+#include "data/text_lines.h"
+#include "platform/clock.h"
+#include "platform/date_time.h"
+#include "platform/number_text.h"
+#include "platform/text_encoding.h"
+#include "tests/data/data_test_support.h"
+#include "tests/data/kxresultlist_test_support.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A channel list whose clock starts at 2024-03-05 14:07:09 and whose settings live in a
+// temporary program folder.
+class ScanBookkeepingTest : public data_test::ProgramStateTest {
+protected:
+    void SetUp() override {
+        ProgramStateTest::SetUp();
+        ASSERT_TRUE(ProgramDataHandlingOptions().Load(temp_.Path()).empty());
+        list_ = std::make_unique<TkxResultlist>(2, clock_);  // needs the set factories
+        list_->Host = &host_;
+        list_->Channel = &channel_;
+    }
+
+    std::vector<std::string> CsvLines(const fs::path& dataFile) {
+        fs::path csv = dataFile;
+        csv.replace_extension(".csv");
+        const std::string text = platform::ReadFileBytes(csv);
+        std::vector<std::string> lines;
+        TextLineReader reader(text);
+        std::string_view line;
+        while (reader.Next(line)) lines.emplace_back(line);
+        return lines;
+    }
+
+    static std::string ProcessReport(Tmethodparameters& method) {
+        for (std::int32_t i = 1; i <= method.Count(); ++i) {
+            Tmethodparameter& group = method.Param(i);
+            if (group.Working.Name != "Report" || !group.ChildSet) continue;
+            for (std::int32_t j = 1; j <= group.ChildSet->Count(); ++j)
+                if (group.ChildSet->Param(j).Working.Name == "Process data")
+                    return group.ChildSet->Param(j).Working.Text;
+        }
+        return "<none>";
+    }
+
+    TempDir temp_;
+    platform::VirtualClock clock_{0, platform::EncodeDateTime(2024, 3, 5, 14, 7, 9, 0)};
+    data_test::RecordingHost host_;
+    data_test::FakeChannel channel_;
+    std::unique_ptr<TkxResultlist> list_;
+};
+
+TEST_F(ScanBookkeepingTest, NewScansGetNumberedRecordsAndIdentifiers) {
+    ProgramDataLibraryState().SetSequencecount(10041);
+    ProgramDataHandlingOptions().SetOperator("ann");
+    TZtdata container;
+    list_->SetResultContainer(&container);
+
+    struct Step {
+        std::uint32_t advanceMs;  // before the scan opens
+        std::int32_t result;
+        std::int32_t sequence;
+        const char* identifier;
+    };
+    // The second scan opens within the same second as the first.
+    const Step steps[] = {
+        {0, 1, 10042, "240305140709002SN4711"},
+        {300, 2, 10043, "240305140709002SN4711_10043"},
+        {1000, 3, 10044, "240305140710002SN4711"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.identifier);
+        clock_.Advance(s.advanceMs);
+        list_->StartNewResult();
+        ASSERT_EQ(list_->CurrentIndex, s.result);
+        ASSERT_EQ(list_->Count(), s.result);  // an empty result 1 is reused, later ones append
+        TD_result& result = list_->GetCurrentResult();
+        const TD_QRobject& record = result.IndexRecord;
+        EXPECT_EQ(record.SequenceNumber, s.sequence);
+        EXPECT_EQ(ProgramDataLibraryState().Sequencecount(), s.sequence);
+        EXPECT_EQ(record.Text(QRField::Identifier), s.identifier);
+        EXPECT_EQ(record.Text(QRField::FileTag),
+                  platform::IntToStr(s.sequence % 10000 + 10000).substr(1) + s.identifier);
+        EXPECT_EQ(record.ScanNumber, s.result);
+        EXPECT_EQ(record.Channel, 2);
+        EXPECT_EQ(record.Completion, 0);
+        EXPECT_EQ(record.Text(QRField::Serial), "SN4711");
+        EXPECT_EQ(record.Text(QRField::HardwareConfig), "4660");
+        EXPECT_EQ(record.Text(QRField::Operator), "ann");
+        EXPECT_EQ(record.Text(QRField::Project), "Project_1");
+        EXPECT_EQ(record.SaveCount, 0);
+        EXPECT_EQ(record.ScanCount, 1);
+        result.OperationalSet.RebuildIndex();
+        EXPECT_EQ(result.OperationalSet.ParamByName("software").Working.IntValue, 812);
+        EXPECT_EQ(result.OperationalSet.ParamByName("config1").Working.IntValue, 4660);
+        EXPECT_EQ(host_.scanInfoShown, s.result * 2);  // from SetCurrent and at the end
+        result.Append(1, 2, 3);
+    }
+    EXPECT_EQ(list_->GetResult(1).OperationalSet.ParamByName("starttime").Working.Text,
+              "2024/03/05 14:07:09");
+    list_->SetResultContainer(nullptr);
+}
+
+TEST_F(ScanBookkeepingTest, NewScansKeepOnlyTheLastOnesVisible) {
+    ProgramDataHandlingOptions().SetMaxVisCycles(2);
+    for (std::int32_t i = 1; i <= 4; ++i) {
+        list_->StartNewResult();
+        list_->GetCurrentResult().Append(i, i, i);
+    }
+    const bool shown[] = {false, false, true, true};
+    for (std::int32_t i = 1; i <= 4; ++i) EXPECT_EQ(list_->GetResult(i).Visible, shown[i - 1]);
+
+    list_->LastOnly = true;
+    list_->StartNewResult();
+    for (std::int32_t i = 1; i <= 5; ++i) EXPECT_EQ(list_->GetResult(i).Visible, i == 5);
+}
+
+TEST_F(ScanBookkeepingTest, FinishStoresTheEightLineReport) {
+    list_->StartNewResult();
+    clock_.Advance(65'000);
+    list_->FinishResult("Scan completed");
+    TD_result& result = list_->GetCurrentResult();
+    EXPECT_EQ(result.IndexRecord.Completion, 100);
+    EXPECT_EQ(platform::FormatDateTime("hh:nn:ss", result.IndexRecord.EndTime), "14:08:14");
+    // CR and LF are kept as the file and record separators.
+    const std::string expected =
+        "instrument  : SN4711\x1c\x1e"
+        "channel     : 2\x1c\x1e"
+        "software vs : 812\x1c\x1e"
+        "firmware vs : 307\x1c\x1e"
+        "hw config   : Brisane.Ostrel20\x1c\x1e"
+        "start time  : 2024/03/05 14:07:09\x1c\x1e"
+        "end time    : 2024/03/05 14:08:14\x1c\x1e"
+        "endcondition: Scan completed\x1c\x1e";
+    EXPECT_EQ(ProcessReport(result.MethodSet), expected);
+    EXPECT_EQ(ProcessReport(list_->CurrentMethod), expected);
+}
+
+TEST_F(ScanBookkeepingTest, SummaryTextsFollowTheTechniqueGroup) {
+    struct Case {
+        const char* name;
+        std::int32_t group, technique;
+        const char* field20;
+        const char* field21;
+    };
+    const Case cases[] = {
+        {"TR, technique 3", 2, 3, "1", "1.000E+00"},
+        {"EIS", 4, 0, "0.000E+00", "0.000E+00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        list_->CurrentMethod.Param(1).Working.Index = c.group;
+        list_->CurrentMethod.Param(2).Working.Index = c.technique;
+        list_->StartNewResult();
+        const TD_QRobject& record = list_->GetCurrentResult().IndexRecord;
+        EXPECT_EQ(record.Text(QRField::Summary2), c.field20);
+        EXPECT_EQ(record.Text(QRField::Summary3), c.field21);
+        list_->GetCurrentResult().Append(1, 1, 1);
+    }
+}
+
+TEST_F(ScanBookkeepingTest, SaveFolderIsTheProjectOrTheTemporaryFolder) {
+    DataHandlingOptions& options = ProgramDataHandlingOptions();
+    options.SetProjectName("tempfiles");
+    EXPECT_EQ(list_->SaveFolder(), options.TempFolder());
+    EXPECT_TRUE(fs::is_directory(options.TempFolder()));
+    options.SetProjectName("tempfiles2");
+    EXPECT_EQ(list_->SaveFolder(), options.LibraryFolder() / "tempfiles2");
+    EXPECT_TRUE(fs::is_directory(options.LibraryFolder() / "tempfiles2"));
+}
+
+TEST_F(ScanBookkeepingTest, SavesGoToANewNameThenToTheSameFiles) {
+    ProgramDataHandlingOptions().SetProjectName("tempfiles");
+    ProgramDataHandlingOptions().SetForceCSVsaving(true);
+    list_->StartNewResult();
+    list_->GetCurrentResult().Append(1, 2, 3);
+    list_->SaveCurrent(true, false);
+    EXPECT_EQ(CsvLines(list_->GetCurrentResult().IndexRecord.Path),
+              std::vector<std::string>{"1.00000E+00,2.00000E+00,3.00000E+00"});
+    const TD_QRobject& record = list_->GetCurrentResult().IndexRecord;
+    const fs::path path = record.Path;
+    EXPECT_EQ(path.parent_path(), ProgramDataHandlingOptions().TempFolder());
+    EXPECT_EQ(path.filename().string().substr(0, 8), "00012403");
+    EXPECT_TRUE(fs::exists(path));
+    EXPECT_EQ(record.SaveCount, 1);
+    EXPECT_EQ(host_.history, std::vector<std::string>{path.string()});
+
+    list_->SaveCurrent(false, true);  // the temporary copy
+    fs::path tmp = path;
+    tmp.replace_extension(".tmp");
+    EXPECT_TRUE(fs::exists(tmp));
+    EXPECT_EQ(record.SaveCount, 2);
+    EXPECT_EQ(record.Path, path.string());
+}
+
+TEST_F(ScanBookkeepingTest, ForcedExternalNameProbesForAFreeOne) {
+    DataHandlingOptions& options = ProgramDataHandlingOptions();
+    const fs::path external = temp_ / "external";
+    fs::create_directories(external);
+    platform::WriteFileAtomically(external / "file_0.kdf", "old");
+    platform::WriteFileAtomically(external / "file_0_1.kdf", "old");
+    options.SetExternSaving(true);
+    options.SetForcefilename(true);
+    options.SetExternalFolder(external.string());
+    options.SetExternalFilename("file_0");
+    list_->StartNewResult();
+    list_->GetCurrentResult().Append(1, 2, 3);
+    list_->SaveCurrent(true, false);
+    EXPECT_TRUE(fs::exists(external / "file_0_2.kdf"));
+    EXPECT_EQ(platform::ReadFileBytes(external / "file_0.kdf"), "old");
+
+    options.SetForcefilename(false);
+    list_->ExternalSaveCurrent();
+    EXPECT_TRUE(
+        fs::exists(external / fs::path(list_->GetCurrentResult().IndexRecord.Path).filename()));
+
+    options.SetExternalFolder((temp_ / "missing").string());
+    list_->ExternalSaveCurrent();  // no folder: no copy, no error
+    EXPECT_FALSE(fs::exists(temp_ / "missing"));
+}
+
+TEST_F(ScanBookkeepingTest, AStreamedRunKeepsEveryPointAtFullResolution) {
+    DataHandlingOptions& options = ProgramDataHandlingOptions();
+    options.SetMaxScanPoints(20);
+    options.SetForceCSVsaving(true);
+    list_->StartNewResult();
+    TD_result& result = list_->GetCurrentResult();
+
+    // A stale copy where the new data file's copy will go must not be appended to.
+    TD_QRobject probe;
+    probe.ParseQRText(result.IndexRecord.GetQRText());
+    const fs::path folder = list_->SaveFolder();
+    fs::path stale = folder / probe.MakeFileName(folder);
+    stale.replace_extension(".csv");
+    platform::WriteFileAtomically(stale, "9,9,9\r\n");
+
+    // Three times the points a result keeps, 0.2 s apart from t = 1e5 s.
+    for (std::int32_t n = 1; n <= 60; ++n) {
+        result.Append(1e5L + 0.2L * n, n, -n);
+        if (result.Count() == options.MaxScanPoints()) {
+            list_->SaveStreamed(false);
+            result.DeleteFirst(result.Count());
+        }
+    }
+    list_->SaveStreamed(true);
+    list_->SaveCurrent(true, false);  // the end-of-run save must not replace the streamed copy
+
+    const fs::path path = result.IndexRecord.Path;
+    const std::vector<std::string> lines = CsvLines(path);
+    ASSERT_EQ(lines.size(), 60u);
+    EXPECT_EQ(lines[0], "100000.2,1,-1");
+    EXPECT_EQ(lines[59], "100012,60,-60");
+
+    TkxResultlist reloaded(2, clock_);
+    reloaded.LoadDataFile(path);
+    const TD_result& back = reloaded.GetResult(1);
+    ASSERT_EQ(back.Count(), 60);
+    for (std::int32_t n = 1; n <= 60; ++n) EXPECT_EQ(back.Get(2, n), n);
+    EXPECT_EQ(stale, fs::path(path).replace_extension(".csv"));
+    EXPECT_EQ(host_.history.size(), 5u);  // three streamed saves, the final one, the last save
+}
+
+using StreamedCsvTest = data_test::ProgramStateTest;
+
+TEST_F(StreamedCsvTest, ThinningKeepsEveryKthAndTheLastLine) {
+    TempDir temp;
+    struct Case {
+        const char* name;
+        std::int64_t lines;
+        std::int32_t expectedPoints;
+        std::int64_t secondValue;  // x of the second point kept
+    };
+    // 400,001 lines: k = 3, lines 1, 4, ..., 400,000 and the last one.
+    const Case cases[] = {
+        {"under the cap: every line", 1000, 1000, 1},
+        {"exactly the cap", kStreamedCsvPointCap, kStreamedCsvPointCap, 1},
+        {"above the cap", 400'001, 133'334 + 1, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = "time,E,I\r\n";
+        for (std::int64_t i = 0; i < c.lines; ++i) {
+            const std::string v = platform::IntToStr(i);
+            text += v + "," + (i == 0 ? std::string("0") : v) + "," + v + "\r\n";
+        }
+        platform::WriteFileAtomically(temp / "run.csv", text);
+        TD_result result;
+        ReadStreamedCsv(temp / "run.kdf", result);
+        ASSERT_EQ(result.Count(), c.expectedPoints);
+        EXPECT_EQ(result.Get(1, 2), c.secondValue);
+        EXPECT_EQ(result.Get(1, result.Count()), c.lines - 1);  // the end is never lost
+    }
+    platform::WriteFileAtomically(temp / "run.csv", "1.00000E+05,2.50000E-01\r\n1e5,1,2\r\n");
+    TD_result both;
+    ReadStreamedCsv(temp / "run.kdf", both);
+    ASSERT_EQ(both.Count(), 2);
+    EXPECT_EQ(both.Get(3, 1), 0.25L);  // two values: z takes the second
+}
+
+TEST_F(ScanBookkeepingTest, DataSetsTakeConsecutiveFreeNumbers) {
+    ProgramDataLibraryState().SetSequencecount(42);
+    ProgramDataHandlingOptions().SetProjectName("sets");
+    list_->GetResult(1).Append(1, 2, 3);
+    list_->GetResult(1).IndexRecord.StartTime = platform::EncodeDateTime(2023, 1, 2, 3, 4, 5, 0);
+    const fs::path folder = list_->SaveFolder();
+    platform::WriteFileAtomically(folder / "0043230102030405.kds", "taken");
+
+    list_->SaveSet();
+    EXPECT_EQ(list_->Summary.IndexRecord.Path, (folder / "0044230102030405.kds").string());
+    EXPECT_EQ(list_->GetResult(1).IndexRecord.SequenceNumber, 44);
+    list_->SaveSet();
+    EXPECT_EQ(list_->Summary.IndexRecord.Path, (folder / "0045230102030405.kds").string());
+    EXPECT_EQ(list_->Summary.IndexRecord.SequenceNumber, 45);
+    EXPECT_EQ(platform::ReadFileBytes(folder / "0043230102030405.kds"), "taken");
+    EXPECT_EQ(host_.history.size(), 2u);
+}
+
+}  // namespace
