@@ -14,6 +14,7 @@
 #include "platform/number_text.h"
 #include "tests/analysis/data/corrosion_reference.h"
 #include "tests/analysis/line_test_support.h"
+#include "tests/analysis/relative_test_support.h"
 #include "tests/parameters/parameter_test_support.h"
 
 namespace {
@@ -23,14 +24,6 @@ using platform::Message;
 using platform::MessageKind;
 
 const Message kFailure{MessageKind::Error, kCorrosionFailureText};
-
-bool Near(long double actual, long double expected, long double relative) {
-    return std::fabs(actual - expected) <= relative * std::fabs(expected);
-}
-
-#define KELVO_EXPECT_RELATIVE(actual, expected, relative)                                    \
-    EXPECT_PRED3(Near, static_cast<long double>(actual), static_cast<long double>(expected), \
-                 static_cast<long double>(relative))
 
 // A result's option set whose "Corrosion" switch carries the analysis set, and the analysis
 // bound to it.
