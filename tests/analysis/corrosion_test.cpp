@@ -334,3 +334,32 @@ TEST_F(CorrosionTest, StoredFiguresComeBackWithTheirFormats) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CorrosionTest, ConstantsComeFromTheMethodsDataOptions) {
+    Tmainmethodparameters method;
+    method.RebuildIndex();
+    ASSERT_TRUE(method.Exists("Data Options"));
+    const std::pair<const char*, double> values[] = {
+        {"Data Options.Area", 3.25},   {"Data Options.Equivalent Weight", 55.8},
+        {"Data Options.Density", 2.7}, {"Data Options.Ba", 0.065},
+        {"Data Options.Bc", 0.115},
+    };
+    for (const auto& [path, value] : values) method.ParamByName(path).Working.Value = value;
+    Set().ParamByName("Area").Working.Value = 9.5;
+
+    // Binding takes the Tafel slopes from the method and the rest from the analysis set.
+    const auto curve = MakeLine({0.0L, 0.1L}, {-1e-6L, 1e-6L});
+    analysis_.SetData(*curve, &Switch(), &method);
+    EXPECT_EQ(analysis_.Constants.ba, static_cast<long double>(0.065));
+    EXPECT_EQ(analysis_.Constants.bc, static_cast<long double>(0.115));
+    EXPECT_EQ(analysis_.Constants.area, 9.5L);
+
+    analysis_.CopyValuesFromDataOptions(method);
+    EXPECT_EQ(analysis_.Constants.area, 3.25L);
+    EXPECT_EQ(analysis_.Constants.equivalentWeight, static_cast<long double>(55.8));
+    EXPECT_EQ(analysis_.Constants.density, static_cast<long double>(2.7));
+}
+
+}  // namespace
