@@ -236,3 +236,22 @@ TEST_F(SolarCellTest, FailuresLeaveTheGroupAndEmptyCurvesDoNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SolarCellTest, ResistanceStartValuesAreCappedAndReported) {
+    // On a curve without resistances the basic fit matches the data's slopes, so the Rp
+    // estimate |1 / (sm - sd)| is huge and starts at the cap.
+    Bind(solarcell_reference::kCurves[0]);
+    analysis_.Model = SolarCellModel::SeriesParallel;
+    analysis_.Calculate();
+    ASSERT_TRUE(sink_.Messages().empty());
+    EXPECT_EQ(analysis_.SeriesParallelStart()[5], 1000.0L);
+    EXPECT_LT(analysis_.SeriesParallelStart()[4], 1000.0L);
+    ASSERT_EQ(analysis_.Report().size(), 11u);
+    EXPECT_THAT(analysis_.Report()[9], testing::StartsWith("Rs = "));
+    EXPECT_THAT(analysis_.Report()[10], testing::StartsWith("Rp = "));
+    EXPECT_THAT(analysis_.Report()[10], testing::EndsWith(" Ohm"));
+}
+
+}  // namespace
