@@ -9,6 +9,7 @@
 #include "analysis/checked_math.h"
 #include "analysis/k_arithm.h"
 #include "parameters/g_database.h"
+#include "platform/errors.h"
 #include "platform/message_sink.h"
 #include "platform/number_text.h"
 #include "platform/rounding.h"
@@ -218,7 +219,10 @@ void CorrosionAnalysis::ShowMarker(std::int32_t k) {
 void CorrosionAnalysis::FitLineSegment(std::int32_t line, std::int32_t first, std::int32_t last,
                                        long double& intercept, long double& slope) {
     const std::int32_t m = last - first + 1;
-    std::vector<long double> x(static_cast<std::size_t>(m > 0 ? m : 0));
+    if (m < 1)
+        throw platform::RangeError("corrosion line segment: last row " + platform::IntToStr(last) +
+                                   " lies before first row " + platform::IntToStr(first));
+    std::vector<long double> x(static_cast<std::size_t>(m));
     std::vector<long double> y(x.size());
     for (std::int32_t r = first; r <= last; ++r) {
         const std::size_t p = static_cast<std::size_t>(r - first);

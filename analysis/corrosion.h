@@ -82,7 +82,7 @@ public:
 
     // Least-squares line over data rows first..last (y = I, or log10 |I| in the Tafel mode),
     // drawn as fitted line `line` widened by 25 mV at both ends. Throws EMathError for a zero
-    // current in the Tafel mode.
+    // current in the Tafel mode and platform::RangeError when last is before first.
     void FitLineSegment(std::int32_t line, std::int32_t first, std::int32_t last,
                         long double& intercept, long double& slope);
     // Fits the corrosion model to data rows first..last (first <= last, in measurement order)

@@ -10,6 +10,7 @@
 #include "analysis/checked_math.h"
 #include "parameters/g_database.h"
 #include "parameters/g_parametersets.h"
+#include "platform/errors.h"
 #include "platform/message_sink.h"
 #include "platform/number_text.h"
 #include "tests/analysis/data/corrosion_reference.h"
@@ -360,6 +361,24 @@ TEST_F(CorrosionTest, ConstantsComeFromTheMethodsDataOptions) {
     EXPECT_EQ(analysis_.Constants.area, 3.25L);
     EXPECT_EQ(analysis_.Constants.equivalentWeight, static_cast<long double>(55.8));
     EXPECT_EQ(analysis_.Constants.density, static_cast<long double>(2.7));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CorrosionTest, LineSegmentNeedsAtLeastOneRow) {
+    const auto curve = Ramp(10, -0.1L, 0.02L, 0.0L);
+    Bind(*curve);
+    long double intercept = 0;
+    long double slope = 0;
+    EXPECT_THAT([&] { analysis_.FitLineSegment(1, 5, 4, intercept, slope); },
+                testing::ThrowsMessage<platform::RangeError>(
+                    testing::StrEq("corrosion line segment: last row 4 lies before first row 5")));
+    // One row gives the guarded regression's finite line, drawn 25 mV either side.
+    analysis_.FitLineSegment(1, 5, 5, intercept, slope);
+    EXPECT_EQ(analysis_.FittedLines().Items(1)->Count(), 2);
+    EXPECT_NEAR(static_cast<double>(analysis_.FittedLines().Items(1)->Get(1, 1)), -0.045, 1e-15);
 }
 
 }  // namespace
