@@ -10,7 +10,7 @@ namespace {
 
 constexpr long double kPi = std::numbers::pi_v<long double>;
 constexpr long double kHalfPi = kPi / 2;
-constexpr long double kTwoPi = 2 * kPi;
+using complex_math_detail::kTwoPi;
 // Integral exponents up to this magnitude are computed by multiplication.
 constexpr long double kMaxIntegralExponent = 2147483647.0L;
 
@@ -95,14 +95,6 @@ long double RealPower(long double base, long double exponent) {
     if (base == 0.0L) throw DivisionByZeroError();  // ln 0 for a negative exponent
     return CheckedValue(std::exp(exponent * std::log(base)));
 }
-
-TComplex ZResistor(long double r) { return {r, 0.0L}; }
-
-TComplex ZCapacitor(long double f, long double c) {
-    return {0.0L, -complex_math_detail::Divide(1.0L, CheckedValue(Omega(f) * c))};
-}
-
-TComplex ZInductor(long double f, long double l) { return {0.0L, CheckedValue(Omega(f) * l)}; }
 
 TComplex ZWarburg(long double f, long double w) {
     const long double re = CheckedDivide(w, CheckedSqrt(Omega(f)));

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 #include "analysis/checked_math.h"
 
@@ -23,6 +24,8 @@ namespace complex_math_detail {
 inline long double Finite(long double x) {
     return std::fabs(x) <= std::numeric_limits<long double>::max() ? x : CheckedValue(x);
 }
+
+inline constexpr long double kTwoPi = 2 * std::numbers::pi_v<long double>;
 
 inline long double Divide(long double dividend, long double divisor) {
     if (divisor != 0.0L) {
@@ -79,10 +82,16 @@ long double RealPower(long double base, long double exponent);
 // Element impedances in ohm at the frequency f in hertz (w = 2 pi f). Units of the element
 // values: R ohm, C farad, L henry, W 1/(ohm sqrt(Hz)); the others carry none.
 
-TComplex ZResistor(long double r);
+inline TComplex ZResistor(long double r) { return {r, 0.0L}; }
 // -j / (w C); f = 0 or C = 0 raises DivisionByZeroError.
-TComplex ZCapacitor(long double f, long double c);
-TComplex ZInductor(long double f, long double l);
+inline TComplex ZCapacitor(long double f, long double c) {
+    using namespace complex_math_detail;
+    return {0.0L, -Divide(1.0L, Finite(kTwoPi * f * c))};
+}
+inline TComplex ZInductor(long double f, long double l) {
+    using namespace complex_math_detail;
+    return {0.0L, Finite(kTwoPi * f * l)};
+}
 // Semi-infinite diffusion: (W / sqrt(w)) (1 - j); f = 0 raises.
 TComplex ZWarburg(long double f, long double w);
 // Constant-phase element (j w Q)^(-N): magnitude (w Q)^(-N), phase -N pi/2 for w Q > 0.

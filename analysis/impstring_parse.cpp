@@ -6,25 +6,34 @@
 #include "platform/errors.h"
 #include "platform/number_text.h"
 
+namespace {}  // namespace
+
+// Every element kind, in the order their names are listed: its letter, the letter of its second
+// parameter (0 for none) and its impedance from the frequency, its value and that parameter.
+struct CircuitForm::ElementKind {
+    char letter;
+    char companion;
+    TComplex (*impedance)(long double f, long double value, long double companion);
+};
+
 namespace {
 
-// Letters of the elements in the order their names are listed.
-constexpr std::string_view kElementLetters = "RCLWQTOG";
+using Kind = CircuitForm::ElementKind;
+constexpr Kind kElementKinds[] = {
+    {'R', 0, [](long double, long double v, long double) { return ZResistor(v); }},
+    {'C', 0, [](long double f, long double v, long double) { return ZCapacitor(f, v); }},
+    {'L', 0, [](long double f, long double v, long double) { return ZInductor(f, v); }},
+    {'W', 0, [](long double f, long double v, long double) { return ZWarburg(f, v); }},
+    {'Q', 'N', [](long double f, long double v, long double n) { return ZCPE(f, n, v); }},
+    {'T', 't', [](long double f, long double v, long double t) { return ZFiniteCoth(f, t, v); }},
+    {'O', 'o', [](long double f, long double v, long double o) { return ZFiniteTanh(f, o, v); }},
+    {'G', 'g', [](long double f, long double v, long double g) { return ZGerischer(f, g, v); }},
+};
 
-// The companion letter of an element with a second parameter, 0 for the others.
-char CompanionLetter(char element) {
-    switch (element) {
-        case 'Q':
-            return 'N';
-        case 'T':
-            return 't';
-        case 'O':
-            return 'o';
-        case 'G':
-            return 'g';
-        default:
-            return 0;
-    }
+const Kind* KindOf(char letter) {
+    for (const Kind& kind : kElementKinds)
+        if (kind.letter == letter) return &kind;
+    return nullptr;
 }
 
 bool IsOperator(char c) { return c == '+' || c == '*'; }
@@ -52,12 +61,13 @@ std::size_t Slot(std::int32_t i) {
 void Tmodeltermlist::Parse(std::string_view equation) {
     std::vector<std::string> names;
     std::string work(equation);
-    for (char letter : kElementLetters) {
-        const char companion = CompanionLetter(letter);
+    for (const Kind& kind : kElementKinds) {
         std::int32_t counter = 0;
-        for (std::size_t at = work.find(letter); at != std::string::npos; at = work.find(letter)) {
+        for (std::size_t at = work.find(kind.letter); at != std::string::npos;
+             at = work.find(kind.letter)) {
             names.push_back(work.substr(at, 2));
-            if (companion != 0) names.push_back(companion + platform::IntToStr(++counter));
+            if (kind.companion != 0)
+                names.push_back(kind.companion + platform::IntToStr(++counter));
             if (names.size() > static_cast<std::size_t>(kMaxModelTerms))
                 throw platform::RangeError();
             work.erase(at, 2);
@@ -110,6 +120,10 @@ bool Tmodeltermlist::Fixed(std::int32_t i) const { return fixed_[Slot(i)]; }
 
 CircuitForm::CircuitForm(std::string_view equation, const Tmodeltermlist& names) {
     Compile(equation, names);
+    for (std::size_t k = 0; k < dependents_.size(); ++k)
+        for (std::size_t i = 0; i < nodes_.size(); ++i)
+            if (nodes_[i].depends & (std::uint32_t{1} << k))
+                dependents_[k].push_back(static_cast<std::int32_t>(i));
 }
 
 TComplex CircuitForm::Evaluate(const Tmodeltermlist::ValueArray& values, long double f,
@@ -137,19 +151,19 @@ void CircuitForm::EvaluateWithTrials(Tmodeltermlist::ValueArray& values,
     for (std::size_t k = 0; k < trialValues.size(); ++k) {
         const double kept = values[k];
         values[k] = trialValues[k];
-        const std::uint32_t bit = std::uint32_t{1} << k;
         try {
-            for (std::size_t i = 0; i < nodes_.size(); ++i)
-                if (nodes_[i].depends & bit)
-                    trial[i] = ComputeNode(nodes_[i], trial, values, f, fitForm);
+            for (const std::int32_t i : dependents_[k]) {
+                const auto at = static_cast<std::size_t>(i);
+                trial[at] = ComputeNode(nodes_[at], trial, values, f, fitForm);
+            }
         } catch (...) {
             values[k] = kept;
             throw;
         }
         values[k] = kept;
         trials[k] = trial.back();
-        for (std::size_t i = 0; i < nodes_.size(); ++i)
-            if (nodes_[i].depends & bit) trial[i] = computed[i];
+        for (const std::int32_t i : dependents_[k])
+            trial[static_cast<std::size_t>(i)] = computed[static_cast<std::size_t>(i)];
     }
 }
 
@@ -181,17 +195,16 @@ std::int32_t CircuitForm::Compile(std::string_view text, const Tmodeltermlist& n
 
 std::int32_t CircuitForm::CompileElement(std::string_view text, const Tmodeltermlist& names) {
     if (text.size() < 2) return Fail(Failure::Parser, "syntax error");
-    const char letter = text[0];
-    if (kElementLetters.find(letter) == std::string_view::npos)
-        return Fail(Failure::Parser, "improper parameter");
+    const Kind* kind = KindOf(text[0]);
+    if (kind == nullptr) return Fail(Failure::Parser, "improper parameter");
     Node node;
     node.kind = NodeKind::Element;
-    node.letter = letter;
+    node.element = kind;
     const std::string name(text.substr(0, 2));
     node.value = names.IndexOf(name);
     bool known = node.value >= 0;
-    if (const char companion = CompanionLetter(letter); companion != 0) {
-        node.companion = names.IndexOf(std::string(1, companion) + name[1]);
+    if (kind->companion != 0) {
+        node.companion = names.IndexOf(std::string(1, kind->companion) + name[1]);
         known = known && node.companion >= 0;
     }
     if (!known) return Fail(Failure::Range, {});
@@ -242,24 +255,9 @@ TComplex CircuitForm::ComputeNode(const Node& node, const std::vector<TComplex>&
             const long double v = values[static_cast<std::size_t>(node.value)];
             long double c = 0.0L;
             if (node.companion >= 0) c = values[static_cast<std::size_t>(node.companion)];
-            switch (node.letter) {
-                case 'R':
-                    return ZResistor(v);
-                case 'C':
-                    return ZCapacitor(f, v);
-                case 'L':
-                    return ZInductor(f, v);
-                case 'W':
-                    return ZWarburg(f, v);
-                case 'Q':
-                    return ZCPE(f, fitForm ? 1.0L / (std::fabs(c) + 1.0L) : c, v);
-                case 'T':
-                    return ZFiniteCoth(f, c, v);
-                case 'O':
-                    return ZFiniteTanh(f, c, v);
-                default:
-                    return ZGerischer(f, c, v);
-            }
+            // In the fit form a constant-phase exponent p stands for 1 / (|p| + 1).
+            if (fitForm && node.element->companion == 'N') c = 1.0L / (std::fabs(c) + 1.0L);
+            return node.element->impedance(f, v, c);
         }
         case NodeKind::Series:
             return CAdd(computed[static_cast<std::size_t>(node.left)],

@@ -80,6 +80,9 @@ private:
 // raises only when the evaluation reaches it.
 class CircuitForm {
 public:
+    // A kind of circuit element (letter, second parameter, impedance); the parser's table.
+    struct ElementKind;
+
     // Impedances of the parts of the circuit; one per caller of EvaluateWithTrials.
     struct Workspace {
         std::vector<TComplex> base;
@@ -105,10 +108,10 @@ private:
     // evaluation order of the text.
     struct Node {
         NodeKind kind = NodeKind::Fail;
-        char letter = 0;              // Element
-        std::int32_t value = -1;      // Element: entry of the main parameter
-        std::int32_t companion = -1;  // Element: entry of N, t, o or g
-        std::int32_t left = -1;       // Series, Parallel, BadOperator
+        const ElementKind* element = nullptr;  // Element
+        std::int32_t value = -1;               // Element: entry of the main parameter
+        std::int32_t companion = -1;           // Element: entry of N, t, o or g
+        std::int32_t left = -1;                // Series, Parallel, BadOperator
         std::int32_t right = -1;
         std::uint32_t depends = 0;          // bit k: the node depends on entry k
         Failure failure = Failure::Parser;  // Fail
@@ -125,6 +128,8 @@ private:
                          bool fitForm) const;
 
     std::vector<Node> nodes_;
+    // Per entry, in order, the nodes that depend on it.
+    std::array<std::vector<std::int32_t>, kMaxModelTerms> dependents_;
 };
 
 // Impedance of the list's equation at frequency f (hertz) from the list's values; see

@@ -48,8 +48,10 @@ void BM_FitFiveParameterCircuit(benchmark::State& state) {
 }
 BENCHMARK(BM_FitFiveParameterCircuit)->Unit(benchmark::kMicrosecond);
 
-// The same circuit written out with std::complex, evaluated at the 60 points as often as the
-// fit evaluates it (iterations + 1 passes, each point with the value and five derivatives).
+// The same circuit written out with std::complex and without checks, evaluated as often as the
+// fit evaluates it: one pass per iteration (13 for this fit), each point with the value and five
+// derivative trials. The ratio to the fit is the cost of the checked arithmetic, the parsed
+// form and the fitter's own work.
 void BM_FitFiveParameterCircuitReference(benchmark::State& state) {
     const fit_reference::DataSet& set = FiveParameterSet();
     const int passes = static_cast<int>(state.range(0));
@@ -71,6 +73,6 @@ void BM_FitFiveParameterCircuitReference(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_FitFiveParameterCircuitReference)->Arg(20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FitFiveParameterCircuitReference)->Arg(13)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
