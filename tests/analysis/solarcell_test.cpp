@@ -255,3 +255,19 @@ TEST_F(SolarCellTest, ResistanceStartValuesAreCappedAndReported) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SolarCellTest, ShortCurvesEstimateFromTheRowsBelowTheFirst) {
+    // Four rows: the estimate reads rows 3 down to -1, those below 1 as 1e-12, and the
+    // calculation goes on.
+    const auto result = MakeLine({0.0L, 0.2L, 0.4L, 0.6L}, {0.02L, 0.019L, 0.015L, -0.01L});
+    analysis_.SetData(*result, 0, group_.get());
+    analysis_.Model = SolarCellModel::Direct;
+    analysis_.Calculate();
+    EXPECT_TRUE(sink_.Messages().empty());
+    EXPECT_DOUBLE_EQ(Stored("Isc"), 0.02);
+    EXPECT_DOUBLE_EQ(Stored("Eoc"), 0.6);
+}
+
+}  // namespace
