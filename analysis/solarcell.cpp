@@ -29,7 +29,9 @@ long double SolveDecreasing(F f, D df, long double x0, long double scale, const 
     long double hi = x0 + scale;
     long double flo = f(lo);
     long double fhi = f(hi);
-    for (int k = 0; k < 200 && !(flo >= 0 && fhi <= 0); ++k) {
+    // Forty doublings reach 1e12 times the first width; further out the terms of f cancel
+    // in rounding and would show a sign change where there is none.
+    for (int k = 0; k < 40 && !(flo >= 0 && fhi <= 0); ++k) {
         const long double width = hi - lo;
         if (flo < 0) lo -= width;
         if (fhi > 0) hi += width;

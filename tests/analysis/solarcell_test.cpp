@@ -271,3 +271,16 @@ TEST_F(SolarCellTest, ShortCurvesEstimateFromTheRowsBelowTheFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SolarCellModel, SeriesParallelCurrentWithoutRootRaises) {
+    // Rs = -Rp and no diode: I + (V + I Rs) / Rp is V / Rp for every I, so no current solves
+    // the model at V = 10 V.
+    EXPECT_THAT([] { SeriesParallelCurrent(10.0L, 0.0L, 0.0L, 0.0L, -1.0L, 1.0L); },
+                testing::ThrowsMessage<EMathError>(
+                    testing::StrEq("The series/parallel model has no current at a potential of "
+                                   "the curve: fit with the basic model")));
+}
+
+}  // namespace
