@@ -382,3 +382,16 @@ TEST_F(CorrosionTest, LineSegmentNeedsAtLeastOneRow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CorrosionTest, CurveOfOneRowPlacesNoMarkersAndSaysSo) {
+    const auto curve = MakeLine({0.1L}, {1e-6L});
+    Bind(*curve);
+    analysis_.StartAnalysis(CorrosionMode::Slope, true, false);
+    EXPECT_EQ(sink_.Messages(), std::vector<Message>{kFailure});
+    EXPECT_EQ(analysis_.MarkersPlaced(), 0);
+    EXPECT_FALSE(Set().ParamByName("Corrosion results").Working.Flag);
+}
+
+}  // namespace
