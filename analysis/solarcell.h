@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "analysis/lbm_fit.h"
+#include "graph/z_data.h"
+
+class Tmethodparameters;
+namespace platform {
+class IClock;
+class IMessageSink;
+}  // namespace platform
+
+// The solar-cell analysis of an illuminated cell's current-potential curve: short-circuit
+// current, open-circuit potential, maximum power point, fill factor and conversion efficiency,
+// from the data points or from a fitted one-diode model, basic or with series and parallel
+// resistance. The solar-cell window owns one instance and shows its curves and report. GUI
+// thread; the basic model's fit pumps messages once per pass through the clock.
+
+enum class SolarCellModel : std::int32_t { Basic = 0, SeriesParallel = 1, Direct = 2 };
+
+// Fills data from the rows of a result by the main window's plot mode: potential and current
+// from columns (1, 2) in mode 0, (2, 1) in mode 1, (3, 2) in modes 2, 3 and 7, no rows
+// otherwise. The current is negated when the first row's current is below the last row's;
+// z is the power E * I.
+void FillSolarCellLine(const TZtLine& result, std::uint8_t plotMode, TZtLine& data);
+
+// Current (A) of the series/parallel model at potential v (V): the root of
+// I = iph - i0 (exp(b (v + I rs)) - 1) - (v + I rs) / rp, by Newton's method in extended
+// precision with a bracketing fall-back. Throws EMathError when no root can be bracketed.
+long double SeriesParallelCurrent(long double v, long double iph, long double i0, long double b,
+                                  long double rs, long double rp);
+
+inline constexpr const char* kSolarCellNoDataText =
+    "The curve holds no points: there is nothing to calculate";
+
+class SolarCellAnalysis {
+public:
+    SolarCellAnalysis(platform::IClock& clock, platform::IMessageSink& messages);
+
+    // "Cell area" (m^2) and "Light intensity" (W/m^2) as the window's edits hold them.
+    long double CellArea = 1.0L;
+    long double LightIntensity = 1.0L;
+    SolarCellModel Model = SolarCellModel::Basic;
+    // Asks the window to redraw the graph; skipped when empty.
+    std::function<void()> OnRedraw;
+
+    // Binds the curve and the result's "SolarCell" group (not owned; null for none): fills the
+    // data line by plot mode, takes area and light intensity from the group and writes the
+    // report.
+    void SetData(const TZtLine& result, std::uint8_t plotMode, Tmethodparameters* group);
+    // Estimates, fits and evaluates as Model says, stores the figures in the group and writes
+    // the report. An empty curve does nothing and says so; a numeric failure shows its message
+    // and leaves the group as it was.
+    void Calculate();
+
+    // Iph, I0, b (1/V), Rs, Rp (ohm) as elements 1..5.
+    const TLMVector& Parameters() const { return parameters_; }
+    // The parameters the series/parallel fit started from.
+    const TLMVector& SeriesParallelStart() const { return seriesParallelStart_; }
+    const TZtLine& Data() const { return data_; }
+    const TZtLine& ModelLine() const { return model_; }
+    const std::vector<std::string>& Report() const { return report_; }
+
+private:
+    void Fit();
+    void ModelEvaluation();
+    void DirectEvaluation();
+    void ShowReport();
+    void Store(std::initializer_list<std::pair<const char*, long double>> figures);
+    void Redraw();
+
+    platform::IClock& clock_;
+    platform::IMessageSink& messages_;
+    Tmethodparameters* group_ = nullptr;  // not owned
+    TZtLine data_;
+    TZtLine model_;
+    TLMVector parameters_{};
+    TLMVector seriesParallelStart_{};
+    std::vector<std::string> report_;
+    Tlbmarfit fitter_;
+};
