@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "analysis/checked_math.h"
+#include "platform/checked_math.h"
 
 // Natural exponential and logarithm for the polarisation analyses, checked like the operations
 // of checked_math.h so that an overflowing model or the logarithm of a zero current raises

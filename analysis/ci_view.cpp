@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "analysis/checked_exp_ln.h"
-#include "analysis/checked_math.h"
 #include "analysis/k_arithm.h"
+#include "platform/checked_math.h"
 #include "platform/message_sink.h"
 #include "platform/number_text.h"
 #include "platform/rounding.h"

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "analysis/checked_exp_ln.h"
-#include "analysis/checked_math.h"
 #include "analysis/k_arithm.h"
 #include "parameters/g_database.h"
+#include "platform/checked_math.h"
 #include "platform/errors.h"
 #include "platform/message_sink.h"
 #include "platform/number_text.h"

@@ -7,9 +7,9 @@
 #include <utility>
 
 #include "analysis/checked_exp_ln.h"
-#include "analysis/checked_math.h"
 #include "analysis/k_arithm.h"
 #include "parameters/g_database.h"
+#include "platform/checked_math.h"
 #include "platform/clock.h"
 #include "platform/message_sink.h"
 #include "platform/number_text.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "analysis/checked_math.h"
 #include "parameters/g_database.h"
 #include "parameters/g_parametersets.h"
+#include "platform/checked_math.h"
 #include "platform/errors.h"
 #include "platform/message_sink.h"
 #include "platform/number_text.h"
