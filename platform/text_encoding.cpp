@@ -238,19 +238,19 @@ void WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
 
 void AppendToFile(const std::filesystem::path& path, std::string_view bytes) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-    if (fd < 0) throw FileError("cannot write " + Quoted(path) + ": " + ErrnoText(errno));
+    if (fd < 0) throw FileError("write", path, ErrorReason(errno));
     Descriptor file(fd);
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(file.Get(), bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            throw FileError("cannot write " + Quoted(path) + ": " + ErrnoText(errno));
+            throw FileError("write", path, ErrorReason(errno));
         }
         done += static_cast<std::size_t>(n);
     }
     if (file.Close() != 0)
-        throw FileError("cannot write " + Quoted(path) + ": " + ErrnoText(errno));
+        throw FileError("write", path, ErrorReason(errno));
 }
 
 }  // namespace platform

@@ -394,7 +394,8 @@ std::vector<ReferenceCurve> ReadReferenceCurves() {
         const std::vector<std::string> w = Words(line);
         if (w.empty()) continue;
         if (w[0] == "curve") {
-            curves.push_back({w[1]});
+            curves.emplace_back();
+            curves.back().name = w[1];
         } else if (w[0] == "noise") {
             curves.back().noise = platform::StrToFloat(w[1]);
         } else if (w[0] == "peak") {

@@ -168,8 +168,14 @@ TEST_F(ResultListTest, DisplayContainersFollowTheCurrentResult) {
 }
 
 TEST_F(ResultListTest, ServesMoreThanTenThousandResults) {
-    // Without the set factories a result has no child sets, which keeps 10,001 of them cheap.
+    // Factories that make empty child sets keep 10,001 results cheap.
     ProgramParameterFramework().Reset();
+    ProgramParameterFramework().ParameterSetFactory = [](std::uint8_t) {
+        return std::make_unique<Tmethodparameters>();
+    };
+    ProgramParameterFramework().DynamicListFactory = [](std::uint8_t) {
+        return std::make_unique<Tdynamiclistparameters>();
+    };
     TkxResultlist list(1, clock_);
     TZtdata container;
     list.SetResultContainer(&container);
