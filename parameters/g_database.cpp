@@ -161,6 +161,12 @@ bool MethodGroupOf(const Tmethodparameter& parameter, std::uint8_t& group) {
     return true;
 }
 
+// A mixed-mode level's property set: the level dialog clears the in-use flags of the
+// properties its mode does not use, and only these flags below the top level count in files.
+bool IsLevelPropertySet(const Tmethodparameter& parameter) {
+    return parameter.Working.ChildSetType == kLevelPropertySetType;
+}
+
 void WriteParameter(Tmethodparameter& parameter, const std::string& prefix, PathIndexList& lines,
                     bool withFalseBooleanChildren) {
     lines.push_back({prefix + parameter.ShortName() + "=" + parameter.GetValueText(), &parameter});
@@ -170,8 +176,12 @@ void WriteParameter(Tmethodparameter& parameter, const std::string& prefix, Path
         return;
     const std::string childPrefix = prefix + parameter.Working.Name + ".";
     Tmethodparameters& child = *parameter.ChildSet;
-    for (std::int32_t i = 1; i <= child.Count(); ++i)
-        WriteParameter(child.Param(i), childPrefix, lines, withFalseBooleanChildren);
+    const bool skipUnused = IsLevelPropertySet(parameter);
+    for (std::int32_t i = 1; i <= child.Count(); ++i) {
+        Tmethodparameter& property = child.Param(i);
+        if (skipUnused && !property.Working.InUse) continue;
+        WriteParameter(property, childPrefix, lines, withFalseBooleanChildren);
+    }
 }
 
 void IndexParameter(Tmethodparameter& parameter, const std::string& prefix, PathIndexList& list) {
@@ -203,9 +213,13 @@ public:
         if (options_.lookup == LineLookup::ByName) IndexLinesByPath();
     }
 
-    void Read(Tmethodparameter& parameter, const std::string& prefix) {
+    // resetWhenAbsent: a line that is missing puts the parameter back to its default instead
+    // of keeping its value (the properties of a level, which the writer leaves out when unused).
+    void Read(Tmethodparameter& parameter, const std::string& prefix,
+              bool resetWhenAbsent = false) {
         const std::string path = prefix + parameter.ShortName();
         const std::int32_t line = Find(path);
+        if (line < 0 && resetWhenAbsent) parameter.ResetToDefault();
         if (line >= 0) {
             if (line >= cursor_)
                 cursor_ = line;
@@ -235,7 +249,9 @@ public:
         if (parameter.ChildSet) {
             const std::string childPrefix = prefix + parameter.Working.Name + ".";
             Tmethodparameters& child = *parameter.ChildSet;
-            for (std::int32_t i = 1; i <= child.Count(); ++i) Read(child.Param(i), childPrefix);
+            const bool levelProperties = IsLevelPropertySet(parameter);
+            for (std::int32_t i = 1; i <= child.Count(); ++i)
+                Read(child.Param(i), childPrefix, levelProperties);
         }
     }
 

@@ -36,6 +36,10 @@ enum class ParameterKind : std::uint8_t {
 
 // Set type of a child set that is a dynamic list (its ListType names the row template).
 inline constexpr std::uint8_t kDynamicListSetType = 14;
+// Set type of a mixed-mode level's property set. Below the top level of a set, only its
+// properties' in-use flags count: the writers and ListAsText leave out a property whose flag
+// is cleared, and the readers put a property whose line is absent back to its default.
+inline constexpr std::uint8_t kLevelPropertySetType = 54;
 
 // Bounds on what row counts read from text may build, so that a short damaged or hostile
 // line ("Stages=5000") cannot make a reader build hundreds of megabytes. A count beyond them

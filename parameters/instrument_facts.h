@@ -18,6 +18,7 @@ struct InstrumentFacts {
     bool Booster = false;
     bool Tessel32 = false;  // the 32-electrode module
     bool ExtendedRange = false;
+    bool E50Module = false;         // divides potentials by 50
     std::uint8_t PowerEdition = 0;  // 0 none, 1..3
 };
 
