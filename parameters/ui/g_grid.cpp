@@ -412,6 +412,7 @@ void Tmulticolparametergrid::mouseReleaseEvent(QMouseEvent* event) {
     const QModelIndex index = indexAt(event->position().toPoint());
     if (index.isValid()) Guarded([&] { Click(index.column(), index.row() + 1); });
     QTableWidget::mouseReleaseEvent(event);
+    if (OnClick) Guarded([&] { OnClick(*this); });
 }
 
 void Tmulticolparametergrid::Click(std::int32_t col, std::int32_t row) {

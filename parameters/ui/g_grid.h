@@ -58,6 +58,9 @@ public:
 
     // Fired after a choice was taken from the drop-down.
     std::function<void(Tmulticolparametergrid& sender)> OnParameterChanged;
+    // Fired after every click into the grid has been handled (a boolean toggled, a dialog
+    // closed), so an owner can follow what the click changed.
+    std::function<void(Tmulticolparametergrid& sender)> OnClick;
     // Fired after every cell selection with the cell (column, 1-based row).
     std::function<void(std::int32_t col, std::int32_t row)> OnCellSelected;
 

@@ -19,18 +19,13 @@
 #include "parameters/parameter_dialogs.h"
 #include "parameters/range_choice.h"
 #include "parameters/ui/g_grid.h"
+#include "parameters/ui/up_down_box.h"
 
 namespace {
 
 constexpr std::uint8_t kPotentialLevels = 2;
 constexpr std::uint8_t kCurrentLevels = 3;
 constexpr std::int32_t kCurrentControlledBit = 1;
-
-// An up-down whose number is only stepped, never typed.
-class UpDownBox : public QSpinBox {
-public:
-    explicit UpDownBox(QWidget* parent) : QSpinBox(parent) { lineEdit()->setReadOnly(true); }
-};
 
 }  // namespace
 

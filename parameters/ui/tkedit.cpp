@@ -27,6 +27,12 @@ bool TKedit::Validate() {
     return false;
 }
 
+long double TKedit::TypedValue() {
+    const std::string shown = text().toStdString();
+    if (shown != FormatValue(value())) CheckText(shown);
+    return value();
+}
+
 void TKedit::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
     // A context menu or a switch to another window leaves the focus in this field when the

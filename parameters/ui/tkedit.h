@@ -26,6 +26,12 @@ public:
     // with a bad entry, such as a dialog's apply button reached with the Enter key.
     bool Validate();
 
+    // The value, with a typed text that the focus has not yet left taken over when it passes
+    // the check (silently; a failing text keeps the value). Untouched text is not read back, so
+    // a value set by Setvalue keeps the digits the pattern does not show. For owners that
+    // store their fields however they close.
+    long double TypedValue();
+
 protected:
     void focusOutEvent(QFocusEvent* event) override;
     void ShowText(const std::string& text) override;

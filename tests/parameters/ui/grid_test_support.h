@@ -87,7 +87,7 @@ inline void MouseClick(QWidget* widget, QPoint pos) {
 }
 
 // 1-based row of the grid whose name cell reads name (without its "+" or blanks); 0 if none.
-inline int RowOf(Tmulticolparametergrid& grid, const std::string& name) {
+inline int ShownRow(Tmulticolparametergrid& grid, const std::string& name) {
     for (int r = 1; r <= grid.rowCount(); ++r) {
         const QTableWidgetItem* item = grid.item(r - 1, 0);
         if (item == nullptr) continue;
@@ -95,8 +95,14 @@ inline int RowOf(Tmulticolparametergrid& grid, const std::string& name) {
         if (label.startsWith(u'+')) label.remove(0, 1);
         if (label.toStdString() == name) return r;
     }
-    ADD_FAILURE() << "no row " << name;
     return 0;
+}
+
+// As ShownRow, for a row the test needs: a missing row fails the test.
+inline int RowOf(Tmulticolparametergrid& grid, const std::string& name) {
+    const int row = ShownRow(grid, name);
+    if (row == 0) ADD_FAILURE() << "no row " << name;
+    return row;
 }
 
 inline std::string CellText(Tmulticolparametergrid& grid, int col, int row) {
