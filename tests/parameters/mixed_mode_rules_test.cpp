@@ -262,8 +262,8 @@ TEST_F(MixedModeTest, LimitsStopAtTheGivenLevelCount) {
     EXPECT_DOUBLE_EQ(P(2, "I applied").Working.Max, 5);
 }
 
-// A level's property that the file leaves out comes back at its default on every reader,
-// also in a list row reused from an earlier, longer list.
+// A level's property that the file leaves out comes back at its default on every reader; it
+// used to keep the value it had, so a stop condition switched off in the file stayed on.
 TEST_F(MixedModeTest, ReadersResetLevelPropertiesTheFileLeavesOut) {
     TempDir dir;
     Tmainmethodparameters source;
