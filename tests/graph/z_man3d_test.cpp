@@ -148,6 +148,16 @@ TEST_F(Plot3D, ZeroFitDenominatorGivesFactorOneAndDrawsWithoutFailing) {
     EXPECT_EQ(view().FitScaleV, 1);
 }
 
+TEST_F(Plot3D, ContainerWithoutRowsGetsDefaultRangesOnAllAxes) {
+    data.GetLine(1);
+    Paint();
+    for (const axis* ax : {&view().XAxis, &view().YAxis, &view().ZAxis}) {
+        EXPECT_NEAR(static_cast<double>(ax->Minimum), -0.1, 1e-15);
+        EXPECT_NEAR(static_cast<double>(ax->Maximum), 0.1, 1e-15);
+    }
+    EXPECT_THAT(Texts(), Contains("Title"));
+}
+
 TEST_F(Plot3D, PlotBoxIsTheCentralEightyPercentWithStrictEdges) {
     Paint();
     struct Case {

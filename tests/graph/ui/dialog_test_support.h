@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -20,7 +21,12 @@ struct RecordingDialogHost : IGraphDialogHost {
     void Refresh() override { ++refreshes; }
     void Invalidate() override { ++invalidations; }
     void SaveSettings() override { ++saves; }
-    void LoadSettings() override { ++loads; }
+    // Runs after a load was counted: what reading a settings file would change.
+    std::function<void()> onLoad;
+    void LoadSettings() override {
+        ++loads;
+        if (onLoad) onLoad();
+    }
 };
 
 // A colour dialog that records the colour it opened on and answers with `answer` (none: the

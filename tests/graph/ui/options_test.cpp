@@ -154,9 +154,13 @@ TEST_F(GraphOptions, AxisAndFileButtonsReachTheirTargets) {
     const Taxisoutlook& axes = settings.maxisoutlook;
     EXPECT_EQ(edited, (std::vector<const Taxisparameters*>{&axes.Xaxis, &axes.Zaxis, &axes.Yaxis}));
     Find<QPushButton>(dialog, "saveopps")->click();
-    Find<QPushButton>(dialog, "loadopps")->click();
     EXPECT_EQ(host.saves, 1);
+    // A loaded file changes the settings; the controls keep what they showed.
+    host.onLoad = [this] { settings.mlegends.TitleLabel = "from file"; };
+    Find<QPushButton>(dialog, "loadopps")->click();
     EXPECT_EQ(host.loads, 1);
+    EXPECT_EQ(settings.mlegends.TitleLabel, "from file");
+    EXPECT_EQ(Find<QLineEdit>(dialog, "Edit1")->text(), "Scan 3");
 }
 
 TEST_F(GraphOptions, DataPresentationOpensOneAppearanceFormThatClosesWithTheDialog) {
