@@ -354,7 +354,8 @@ void GraphOptionsForm::ColourClick(std::uint32_t (Tcoloretc::*get)() const,
 void GraphOptionsForm::DataPresentationClick() {
     if (!loaded_) return;
     if (!appearance_) {
-        appearance_ = std::make_unique<TColorStuff>();
+        // A child window: a modal dialog blocks every window that is not its own.
+        appearance_ = std::make_unique<TColorStuff>(this);
         appearance_->ChooseColor = ChooseColor;
         appearance_->Bind(*graph_, *settings_);
     }

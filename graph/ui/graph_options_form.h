@@ -84,6 +84,7 @@ private:
     IGraphDialogHost* graph_ = nullptr;   // not owned
     TZtAattributes* settings_ = nullptr;  // not owned
     bool loaded_ = false;
+    // A Qt child of the dialog as well; freed here first, it leaves the dialog's children.
     std::unique_ptr<TColorStuff> appearance_;
 
     // Owned by the form through Qt's parent chain; the full dialog's own ones stay null in the

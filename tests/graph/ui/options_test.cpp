@@ -171,6 +171,9 @@ TEST_F(GraphOptions, DataPresentationOpensOneAppearanceFormThatClosesWithTheDial
     EXPECT_TRUE(form->isVisible());
     EXPECT_TRUE(form->Loaded());
     EXPECT_EQ(form->Outlook(), &settings.mdataoutlook);
+    // Its own window, yet a child of the dialog, so that the modal dialog lets it take input.
+    EXPECT_TRUE(form->isWindow());
+    EXPECT_EQ(form->parentWidget(), &dialog);
     Find<QPushButton>(dialog, "BitBtn2")->click();
     EXPECT_EQ(dialog.DataAppearance(), form);
     Find<QPushButton>(dialog, "BitBtn1")->click();  // "&Close"
