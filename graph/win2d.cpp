@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "graph/curve_summary.h"
+#include "graph/pixel_guard.h"
 #include "graph/z_data.h"
 #include "graph/z_dev.h"
 #include "graph/z_pars.h"
@@ -15,7 +16,6 @@
 namespace {
 
 constexpr long double kEmptyRangeEnd = 1e10L;
-constexpr long double kPixelLimit = 2147483647.0L;
 constexpr long double kPercentScaleNudge = 0.001L;
 constexpr long double kLogGridStep = 0.99999L;
 
@@ -24,18 +24,6 @@ struct Columns {
 };
 constexpr Columns kProjections[] = {{1, 2, 3}, {1, 3, 2}, {3, 1, 2},
                                     {3, 2, 1}, {2, 1, 3}, {2, 3, 1}};
-
-// A pixel from a value already mapped: truncated, and 0 where no integer pixel holds it.
-std::int32_t GuardedPixel(long double p) {
-    if (!(std::fabs(p) < kPixelLimit)) return 0;
-    return static_cast<std::int32_t>(std::trunc(p));
-}
-
-// The same rule for a mapping origin, which is rounded.
-std::int32_t GuardedOrigin(long double p) {
-    if (!(std::fabs(p) < kPixelLimit)) return 0;
-    return static_cast<std::int32_t>(std::nearbyint(p));
-}
 
 }  // namespace
 
