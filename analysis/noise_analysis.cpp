@@ -333,13 +333,13 @@ void NoiseAnalysis::Close() {
     StoreSettings();
 }
 
-GraphSetup NoiseAnalysis::SpectrumGraph() {
+GraphSetup NoiseAnalysis::SpectrumGraph(bool splitGraphs) {
     GraphSetup graph;
     graph.title = "Noise power spectra";
     graph.x = {"10log(frequency) /Hz", "", ttransform::_log10};
     graph.y = {"10log|In|  /A", ""};
     graph.z = {"10log|En|  /V", ""};
-    graph.twinAxes = true;
+    graph.twinAxes = splitGraphs;
     return graph;
 }
 

@@ -144,7 +144,9 @@ public:
     const GraphSetup& TimeGraph() const { return timeGraph_; }
     // The segment graph, titled by the last time analysis.
     const GraphSetup& SegmentGraph() const { return segmentGraph_; }
-    static GraphSetup SpectrumGraph();
+    // The spectrum graph: current on the left axis and potential on the right while "split
+    // EIgraphs" is down (as it starts), the single-axis form of the twin-axis style when up.
+    static GraphSetup SpectrumGraph(bool splitGraphs = true);
     static GraphSetup ImpedanceGraph();
 
 private:
