@@ -87,6 +87,9 @@ void HarmonicAnalysis::SetData(const Tztlinelist& records, const TZtLine& result
     spectrumLines_.Clear();
     const std::int32_t count = records.Count();
     frequencies_.assign(static_cast<std::size_t>(count), 0.0L);
+    // All lines at once: growing a list line by line reallocates its slots every time.
+    for (Tztlinelist* list : {&records_, &amplitudes_, &currentSpectra_, &potentialSpectra_})
+        list->SetCount(count);
     for (std::int32_t i = 1; i <= count; ++i) {
         TZtLine& copy = *records_.GetLine(i);
         copy.Assign(*records.Items(i));
@@ -112,6 +115,7 @@ void HarmonicAnalysis::AnalyseRecord(const TZtLine& record, std::int32_t i, long
     const std::int32_t n = record.Count();
     if (n < kHarmonicMinSamples || n > kHarmonicMaxSamples) return;
     const std::int32_t m = n / 2;
+    for (TZtLine* line : {&amplitude, &current, &potential}) line->EnsureCapacity(m);
     std::vector<long double> samplesI(static_cast<std::size_t>(n));
     std::vector<long double> samplesE(static_cast<std::size_t>(n));
     for (std::int32_t r = 1; r <= n; ++r) {
