@@ -181,6 +181,20 @@ TEST_F(NoiseAnalysisTest, SegmentViewsShowTheirQuantityWithTheirAxes) {
     EXPECT_EQ(analysis_.TimeGraph().z, (AxisSetup{"Potential", "V"}));
 }
 
+TEST_F(NoiseAnalysisTest, RpOfASilentCurrentFailsAfterTheStatistics) {
+    // A constant current has no deviation to divide by: the view says so instead of showing an
+    // infinite resistance, and the statistics stay for the other views.
+    Bind(Times(4, 0.5L), Values(4, 1e-6L), {1e-3L, -1e-3L, 1e-3L, -1e-3L});
+    analysis_.Controls.segmentView = 2;
+    analysis_.Controls.segmentSizeS = 2.0L;
+    EXPECT_THAT([&] { analysis_.TimeAnalysis(); },
+                testing::ThrowsMessage<DivisionByZeroError>(
+                    testing::StrEq("Floating point division by zero")));
+    ASSERT_EQ(analysis_.PotentialStatistics().Count(), 1);
+    EXPECT_EQ(analysis_.PotentialStatistics().Get(2, 1), 1e-3L);
+    EXPECT_EQ(analysis_.CurrentStatistics().Get(2, 1), 0.0L);
+}
+
 TEST_F(NoiseAnalysisTest, NoStatisticsWithoutACompleteSegment) {
     struct Case {
         const char* name;
