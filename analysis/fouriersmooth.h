@@ -5,12 +5,14 @@
 #include <memory>
 #include <string>
 
+#include "analysis/fouriersmooth_mem.h"
 #include "platform/checked_math.h"
 
 class TZtLine;
 
 // Fast Fourier transform of the complex values held in two columns of a data line, and the
 // window and baseline steps of the noise analysis. Lines are 1-based (column 1 x, 2 y, 3 z).
+// The maximum-entropy spectrum lives in fouriersmooth_mem.h.
 
 // A transform was asked for a line it cannot transform correctly.
 class FftArgumentError : public EMathError {
