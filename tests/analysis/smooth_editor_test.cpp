@@ -233,4 +233,25 @@ TEST_F(SmoothEditorTest, FiltersReplaceTheWorkingCopy) {
     }
 }
 
+// The filters start from the reference as it was when the transform was made, so despiking the
+// reference by "Apply" does not reach them.
+TEST_F(SmoothEditorTest, FiltersKeepTheReferenceOfTheirTransform) {
+    auto fresh = SpikedQuartic();
+    SmoothEditor plain(*fresh, 1.0L);
+    plain.LowPass(0.2L);
+
+    auto result = SpikedQuartic();
+    SmoothEditor despiked(*result, 1.0L);
+    despiked.ApplySmoothing(0, true);
+    ASSERT_LT(despiked.Reference().Get(2, 10), 20.0L);
+    despiked.LowPass(0.2L);
+    EXPECT_THAT(Column(despiked.WorkingCopy(), 2),
+                ElementsAreArray(Column(plain.WorkingCopy(), 2)));
+
+    // A new column makes a new transform from the result.
+    despiked.SetEditedColumn(EditedColumn::Z);
+    despiked.SetEditedColumn(EditedColumn::Y);
+    EXPECT_EQ(despiked.Reference().Get(2, 10), result->Get(2, 10));
+}
+
 }  // namespace
