@@ -90,11 +90,13 @@ TEST_F(LevelAnalysisTest, StaircaseStartsAgreeWithTheNumpySearch) {
         auto curve = Staircase(c);
         LevelAnalysis analysis(false, 0, c.dt, *curve, settings);
         analysis.FindLevels();
-        EXPECT_THAT(Starts(analysis), ElementsAreArray(c.starts));
+        const std::vector<std::int32_t> starts = Starts(analysis);
+        EXPECT_THAT(starts, ElementsAreArray(c.starts));
         // Rising stairs: the first level at the start, then one level just after every step.
-        if (c.direction > 0 && c.starts.size() == c.stepRows.size() + 1)
+        if (c.direction > 0 && starts.size() == c.stepRows.size() + 1) {
             for (std::size_t k = 0; k < c.stepRows.size(); ++k)
-                EXPECT_GE(c.starts[k + 1], c.stepRows[k]);
+                EXPECT_GE(starts[k + 1], c.stepRows[k]);
+        }
     }
 }
 
