@@ -59,8 +59,7 @@ void SmoothSG(std::span<long double> values, int level) {
 void SmoothLineSG(TZtLine& line, int level) {
     if (line.Count() <= 2 * HalfWidth(level)) return;
     // One read per row instead of one per row and weight.
-    std::vector<long double> y(static_cast<std::size_t>(line.Count()));
-    for (std::size_t p = 0; p < y.size(); ++p) y[p] = line.Get(2, static_cast<std::int32_t>(p + 1));
+    std::vector<long double> y = ColumnValues(line, 2);
     SmoothArraySG(y, level);
     const std::size_t h = static_cast<std::size_t>(HalfWidth(level));
     for (std::size_t p = h; p + h < y.size(); ++p)
@@ -68,6 +67,13 @@ void SmoothLineSG(TZtLine& line, int level) {
 }
 
 void SmoothArraySG(std::span<long double> values, int level) { SmoothSG(values, level); }
+
+std::vector<long double> ColumnValues(const TZtLine& line, std::int32_t column) {
+    std::vector<long double> values(static_cast<std::size_t>(line.Count()));
+    for (std::size_t p = 0; p < values.size(); ++p)
+        values[p] = line.Get(column, static_cast<std::int32_t>(p + 1));
+    return values;
+}
 
 long double ScanLinearity(int xColumn, int yColumn, const TZtLine& line, long double& slope,
                           long double& intercept) {

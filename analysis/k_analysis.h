@@ -4,6 +4,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "graph/z_lists.h"
 
@@ -23,6 +24,9 @@ void SmoothLineSG(TZtLine& line, int level);
 
 // As SmoothLineSG on an array (position p stands for row p + 1).
 void SmoothArraySG(std::span<long double> values, int level);
+
+// Column c of rows 1..Count as an array (position p holds row p + 1).
+std::vector<long double> ColumnValues(const TZtLine& line, std::int32_t column);
 
 // Deviation of a scan from a straight line in percent: the slopes of the first and last thirds
 // compared with the middle third's, whose slope and intercept are returned too. Throws EMathError

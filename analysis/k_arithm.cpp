@@ -362,3 +362,9 @@ void PolyFit(std::span<const long double> x, std::span<const long double> y,
     r = ssRes < ssTot ? CheckedSqrt(1.0L - ssRes / ssTot) : 0.0L;
     coefficients = std::move(c);
 }
+
+long double PolynomialValue(std::span<const long double> coefficients, long double x) {
+    long double value = 0.0L;
+    for (std::size_t k = coefficients.size(); k-- > 0;) value = value * x + coefficients[k];
+    return value;
+}

@@ -86,3 +86,6 @@ void GaussJordan(ExtendedMatrix& a, std::span<const long double> b, std::span<lo
 // coefficients and r are unchanged then.
 void PolyFit(std::span<const long double> x, std::span<const long double> y,
              std::vector<long double>& coefficients, long double& r, int nPoints, int nTerms);
+
+// c[0] + c[1] x + ... + c[n-1] x^(n-1) by Horner's rule; 0 for no coefficients.
+long double PolynomialValue(std::span<const long double> coefficients, long double x);

@@ -12,12 +12,6 @@ namespace {
 
 constexpr int kMaxClipPasses = 1001;
 
-long double Polynomial(const std::vector<long double>& coefficients, long double x) {
-    long double value = 0.0L;
-    for (std::size_t k = coefficients.size(); k-- > 0;) value = value * x + coefficients[k];
-    return value;
-}
-
 }  // namespace
 
 bool MarkedBaseline(const TZtLine& curve, std::span<const MarkerPoint> markers, int order,
@@ -36,7 +30,8 @@ bool MarkedBaseline(const TZtLine& curve, std::span<const MarkerPoint> markers, 
     baseline.Clear();
     for (std::int32_t row = 1; row <= curve.Count(); ++row) {
         const long double rowX = curve.Get(1, row);
-        baseline.Append(rowX, Polynomial(coefficients, exponential ? std::exp(rowX) : rowX), 0.0L);
+        baseline.Append(rowX, PolynomialValue(coefficients, exponential ? std::exp(rowX) : rowX),
+                        0.0L);
     }
     return true;
 }
