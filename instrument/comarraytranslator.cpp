@@ -66,6 +66,8 @@ constexpr std::uint16_t kSentinelValue = 0xF0F0;
 constexpr std::int64_t kLogStepLimit = 50000;
 constexpr long double kLogStepUnit = 100000.0L;
 constexpr std::int64_t kMaxPointCount = 2147483647;
+constexpr std::int32_t kMaxLogShift = 62;
+constexpr std::int32_t kMaxListRows = 255;
 
 // seconds as a whole number of the unit's steps.
 void CountIn(long double seconds, std::uint8_t unitCode, std::uint16_t& count, std::uint8_t& unit) {
@@ -440,6 +442,9 @@ void Tcomarraytranslator::EncodeIntervalFine(long double seconds, std::uint16_t&
 
 std::int64_t Tcomarraytranslator::LogPointCount(std::int32_t shift, long double duration,
                                                 long double interval) {
+    // Without a positive interval and a duration to reach, the spacing would never end.
+    if (shift < 0 || shift > kMaxLogShift || !(interval > 0) || std::isnan(duration))
+        throw platform::RangeError();
     std::int64_t step = platform::Round(interval * kLogStepUnit);
     long double total = interval;
     std::int64_t count = 0;
@@ -465,6 +470,14 @@ bool Tcomarraytranslator::IsDecade(long double hz) {
     if (!(hz > 0.0L)) return false;
     const long double exponent = std::log10(hz);
     return std::fabs(exponent - std::round(exponent)) < 0.01L;
+}
+
+std::int32_t Tcomarraytranslator::ListRows(const Tmethodparameter& p) {
+    const std::int32_t rows = p.Working.Rows;
+    if (rows < 0 || rows > kMaxListRows)
+        throw platform::RangeError("the list has " + std::to_string(rows) +
+                                   " rows, the instrument takes at most 255");
+    return rows;
 }
 
 IFastScanDevice* Tcomarraytranslator::ActiveFastScanDevice() const {

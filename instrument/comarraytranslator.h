@@ -113,7 +113,8 @@ public:
 
     // Points the instrument's logarithmic spacing needs to cover duration (s) starting at
     // interval (s), each interval growing by about 2^-shift plus 10 us, up to 0.5 s. Throws
-    // platform::RangeError when the count passes 2^31 - 1.
+    // platform::RangeError when the count passes 2^31 - 1, and for a shift outside 0..62, an
+    // interval that is not positive or a duration that is not a number.
     static std::int64_t LogPointCount(std::int32_t shift, long double duration,
                                       long double interval);
     // log10(f) lies within 0.01 of an integer; false for f <= 0.
@@ -133,6 +134,9 @@ private:
     void Write(std::int32_t index, std::uint8_t command, std::uint8_t argument,
                std::uint16_t value);
     IFastScanDevice* ActiveFastScanDevice() const;
+    // The row count of a list parameter. Rows are numbered in the 8-bit argument, so a list of
+    // more than 255 rows throws platform::RangeError before any row is read.
+    static std::int32_t ListRows(const Tmethodparameter& p);
     long double CurrentFraction(long double amperes) const;
 
     // comarraytranslator_settings.cpp

@@ -52,7 +52,7 @@ void Tcomarraytranslator::FixedGains(Tmethodparameter& p) {
 }
 
 void Tcomarraytranslator::FrequencyList(Tmethodparameter& p) {
-    const std::int32_t rows = p.Working.Rows;
+    const std::int32_t rows = ListRows(p);
     auto retained = [&](long double hz) {
         return !state_.FrequencyFilter || hz > kFilterLimit || IsDecade(hz);
     };

@@ -50,7 +50,7 @@ std::int64_t CheckedCount(std::int64_t n) {
 }  // namespace
 
 void Tcomarraytranslator::Levels(Tmethodparameter& p) {
-    const std::int32_t rows = p.Working.Rows;
+    const std::int32_t rows = ListRows(p);
     AddEntry(kCountCommand, 0, rows);
     IFastScanDevice* device = ActiveFastScanDevice();
     if (device != nullptr) {
@@ -90,7 +90,7 @@ void Tcomarraytranslator::Levels(Tmethodparameter& p) {
 }
 
 void Tcomarraytranslator::Pretreatment(Tmethodparameter& p) {
-    const std::int32_t rows = p.Working.Rows;
+    const std::int32_t rows = ListRows(p);
     AddEntry(kPretreatmentCountCommand, 0, rows);
     for (std::int32_t i = 1; i <= rows; ++i) {
         const std::uint16_t level =

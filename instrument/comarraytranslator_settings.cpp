@@ -227,7 +227,7 @@ void Tcomarraytranslator::IrFeedback(Tmethodparameter& p) {
 }
 
 void Tcomarraytranslator::Tessel32Offsets(Tmethodparameter& p) {
-    const std::int32_t rows = p.Working.Rows;
+    const std::int32_t rows = ListRows(p);
     AddEntry(p.Working.Id, 0, rows);
     for (std::int32_t i = 1; i <= rows; ++i)
         AddEntry(kTessel32OffsetCommand, i, OffsetCode(ChildFloat(p, CellName("E", i))));

@@ -138,7 +138,7 @@ std::uint16_t Bit(unsigned bit) { return static_cast<std::uint16_t>(1u << bit); 
 }  // namespace
 
 void Tcomarraytranslator::Stages(Tmethodparameter& p) {
-    const std::int32_t count = p.Working.Rows;
+    const std::int32_t count = ListRows(p);
     AddEntry(kStageCountCommand, 0, count);
     if (!p.ChildSet) return;
     for (std::int32_t i = 1; i <= count; ++i) Stage(*p.ChildSet, i);

@@ -55,6 +55,20 @@ TEST_F(TranslatorLevels, PotentialLevelsCountTheirPoints) {
     EXPECT_EQ(Only({47, 48}), (Entries{{47, 1, 100}}));
 }
 
+TEST_F(TranslatorLevels, ListsOfMoreThan255RowsStop) {
+    Header(2, 0, 0);
+    Use({"Levels", "Interval time"});
+    Set("Interval time", 0.01);
+    SetRows("Levels", 256);
+    EXPECT_THAT([&] { Translate(); },
+                testing::ThrowsMessage<platform::RangeError>(testing::StrEq(
+                    "cannot translate \"Levels\" into instrument commands: the list has 256 rows, "
+                    "the instrument takes at most 255; change the value and start again")));
+    SetRows("Levels", 255);
+    Translate();
+    EXPECT_EQ(Only({45}), (Entries{{45, 0, 255}}));
+}
+
 TEST_F(TranslatorLevels, GalvanostaticLevelsWithAutomaticRangingCarryTheirRange) {
     // Ranging between 100 mA (index 2) and 100 nA (index 8).
     Header(2, 1, kGalvanostatic);

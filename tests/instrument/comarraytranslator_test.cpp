@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -314,6 +315,13 @@ TEST(TranslatorLogTiming, LongLevelsAgreeWithPointByPointSpacing) {
     }
     // Two points a second for 2e9 s is more than a 32-bit count.
     EXPECT_THROW(Tcomarraytranslator::LogPointCount(2, 2e9L, 0.001L), platform::RangeError);
+    // Spacings that would never cover the level.
+    EXPECT_THROW(Tcomarraytranslator::LogPointCount(2, 1.0L, 0.0L), platform::RangeError);
+    EXPECT_THROW(Tcomarraytranslator::LogPointCount(2, 1.0L, -0.001L), platform::RangeError);
+    EXPECT_THROW(Tcomarraytranslator::LogPointCount(-1, 1.0L, 0.001L), platform::RangeError);
+    EXPECT_THROW(Tcomarraytranslator::LogPointCount(
+                     2, std::numeric_limits<long double>::quiet_NaN(), 0.001L),
+                 platform::RangeError);
 }
 
 TEST(TranslatorDecades, DecadesLieWithinOneHundredthOfAPowerOfTen) {
