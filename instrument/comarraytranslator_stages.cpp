@@ -307,6 +307,6 @@ std::uint16_t Tcomarraytranslator::RateCode(std::uint16_t code) const {
     // A rate threshold is compared with the change over one point interval.
     const long double x = code * state_.PointInterval;
     if (x >= 65535) return 65535;
-    const std::int64_t rounded = platform::Round(x);
-    return rounded == 0 ? 1 : static_cast<std::uint16_t>(rounded);
+    const auto rounded = platform::CheckedNarrow<std::uint16_t>(platform::Round(x));
+    return rounded == 0 ? 1 : rounded;
 }

@@ -184,6 +184,43 @@ TEST_F(Translator, FastScanFactorCountsPointsPerTwoMilliseconds) {
     EXPECT_TRUE(fastScan_.calls.empty());
 }
 
+TEST_F(Translator, TranslationWithoutAFastScanDeviceStillCompletes) {
+    // The synchronised start of several channels translates without setting the device.
+    translator_.SetFastScanDevice(nullptr);
+    Header(0, 0, kFastScan);
+    Use({"Interval time", "E start", "E step", "N scans"});
+    Set("Interval time", 0.0001);
+    Translate();
+    EXPECT_EQ(EntryAt(translator_.LastIndex()), (Entry{254, 0, 0}));
+}
+
+TEST_F(Translator, TrueLinearScanCodesPotentialsWithTheLinScanOption) {
+    struct Case {
+        const char* name;
+        std::int32_t group;
+        std::int32_t technique;
+        std::int32_t dconfig;
+        bool linScan;
+        std::uint16_t code;  // of 0.1 V
+    };
+    const Case cases[] = {
+        {"true linear, 8000 counts per volt", 0, 2, 0, true, 33568},
+        {"cyclic true linear", 1, 2, 0, true, 33568},
+        {"without the option", 0, 2, 0, false, 33068},
+        {"another technique", 0, 0, 0, true, 33068},
+        {"HiSpeed cancels the linear coding", 0, 2, kHiSpeed, true, 33068},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        record_.Flags().HasLinScan = c.linScan;
+        Header(c.group, c.technique, c.dconfig);
+        Use({"E start"});
+        Set("E start", 0.1);
+        Translate();
+        EXPECT_EQ(Only({32}), (Entries{{32, 0, c.code}}));
+    }
+}
+
 TEST_F(Translator, StoppedTranslationNamesTheParameterAndKeepsTheUploadedCopy) {
     Header(0, 0, 0);
     Use({"E start"});
