@@ -85,8 +85,19 @@ TEST_F(TranslatorUpload, FailedUploadIsSentAgainAtTheNextStart) {
 
     instrument->SetSilent(false);
     EXPECT_EQ(Start(), MethodUpload::Uploaded);
-    EXPECT_EQ(instrument->LastMethod(), All());
+    const Entries accepted = All();
+    EXPECT_EQ(instrument->LastMethod(), accepted);
     EXPECT_EQ(Start(), MethodUpload::Unchanged);
+
+    // A refused change leaves the instrument with the method it had, and the next start
+    // sends the change again.
+    Set("E start", 0.2);
+    instrument->SetWrongStatus(2);
+    EXPECT_EQ(Start(), MethodUpload::Failed);
+    EXPECT_EQ(instrument->LastMethod(), accepted);
+    instrument->SetWrongStatus(0);
+    EXPECT_EQ(Start(), MethodUpload::Uploaded);
+    EXPECT_EQ(instrument->LastMethod()[5], (Entry{32, 0, 33368}));
 }
 
 TEST_F(TranslatorUpload, ConnectingForcesTheNextUpload) {
