@@ -7,7 +7,11 @@ namespace method_set_values {
 
 std::int32_t ValueAt(Tmethodparameters& set, std::int32_t position) {
     if (position < 1 || position > set.Count()) return 0;
-    const p_parrecord& r = set.Param(position).Working;
+    return WholeValue(set.Param(position));
+}
+
+std::int32_t WholeValue(const Tmethodparameter& parameter) {
+    const p_parrecord& r = parameter.Working;
     switch (r.Kind) {
         case ParameterKind::Choice:
             return r.Index;
@@ -25,6 +29,33 @@ std::int32_t ValueAt(Tmethodparameters& set, std::int32_t position) {
             return 0;
     }
     return 0;
+}
+
+Tmethodparameter& ChildByName(Tmethodparameter& parameter, std::string_view path) {
+    if (parameter.ChildSet) return parameter.ChildSet->ParamByName(path);
+    const ParameterFramework& framework = ProgramParameterFramework();
+    if (framework.DefaultParameterHook) return framework.DefaultParameterHook(path);
+    return DefaultParameterByName(path);
+}
+
+long double ChildFloat(Tmethodparameter& parameter, std::string_view path) {
+    return ChildByName(parameter, path).Working.Value;
+}
+
+std::int32_t ChildInteger(Tmethodparameter& parameter, std::string_view path) {
+    return ChildByName(parameter, path).Working.IntValue;
+}
+
+bool ChildSwitch(Tmethodparameter& parameter, std::string_view path) {
+    return ChildByName(parameter, path).Working.Flag;
+}
+
+std::int32_t ChildChoice(Tmethodparameter& parameter, std::string_view path) {
+    return ChildByName(parameter, path).Working.Index;
+}
+
+std::string CellName(std::string_view column, std::int32_t row) {
+    return std::string(column) + "[" + std::to_string(row) + "]";
 }
 
 long double FloatValue(Tmethodparameters& set, std::string_view path) {

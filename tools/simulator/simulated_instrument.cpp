@@ -214,6 +214,7 @@ void SimulatedInstrument::Answer(const HostFrame& frame) {
             break;
         }
         case 'M':
+            if (StatusOf(0) == 0) KeepMethod(body.subspan(2));
             Reply({'m', StatusOf(0)});
             break;
         case 'P':
@@ -229,6 +230,14 @@ void SimulatedInstrument::Answer(const HostFrame& frame) {
         default:
             break;  // 'B', 'R', the scan bytes and set values are not answered
     }
+}
+
+void SimulatedInstrument::KeepMethod(std::span<const std::uint8_t> array) {
+    lastMethod_.clear();
+    for (std::size_t at = 0; at + 4 <= array.size(); at += 4)
+        lastMethod_.push_back({array[at], array[at + 1],
+                               static_cast<std::uint16_t>(array[at + 2] | (array[at + 3] << 8))});
+    ++methodUploads_;
 }
 
 void SimulatedInstrument::AnswerExtendedQuery(std::uint8_t code,

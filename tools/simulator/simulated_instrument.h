@@ -25,6 +25,15 @@ struct HostFrame {
     bool operator==(const HostFrame&) const = default;
 };
 
+// One entry of a method array as the instrument stores it.
+struct MethodEntry {
+    std::uint8_t command = 0;
+    std::uint8_t argument = 0;
+    std::uint16_t value = 0;
+
+    bool operator==(const MethodEntry&) const = default;
+};
+
 // The UART settings the instrument runs with. Bytes sent with other settings arrive garbled,
 // and the instrument drops them.
 struct InstrumentLine {
@@ -96,6 +105,12 @@ public:
     // Bytes sent just before the next answer, as if records were still streaming while the
     // host waits for an acknowledgement. Used once.
     void SendBeforeNextAnswer(std::vector<std::uint8_t> bytes) { beforeAnswer_ = std::move(bytes); }
+    // The method array the instrument last accepted with 'M', entry by entry (a trailing part
+    // of fewer than four bytes is dropped); empty before the first. A refused upload (a wrong
+    // status) keeps the previous array.
+    const std::vector<MethodEntry>& LastMethod() const { return lastMethod_; }
+    // How many method arrays it accepted.
+    std::size_t MethodUploads() const { return methodUploads_; }
     // The parameter blocks received with 'P', by block number.
     const std::map<std::uint8_t, std::vector<std::uint8_t>>& ParameterBlocks() const {
         return parameterBlocks_;
@@ -135,6 +150,7 @@ private:
     void Reply(std::vector<std::uint8_t> bytes);
     std::uint8_t StatusOf(std::uint8_t status) const;
     void ReceiveConsole(std::span<const std::uint8_t> bytes);
+    void KeepMethod(std::span<const std::uint8_t> array);
     void AnswerExtendedQuery(std::uint8_t code, std::span<const std::uint8_t> parameters);
     void StartScan();
 
@@ -151,6 +167,8 @@ private:
     std::uint32_t replyDelayMs_ = 0;
     std::map<std::uint8_t, std::vector<std::uint8_t>> extendedBlocks_;
     std::map<std::uint8_t, std::vector<std::uint8_t>> parameterBlocks_;
+    std::vector<MethodEntry> lastMethod_;
+    std::size_t methodUploads_ = 0;
     std::vector<TimedRecord> scanScript_;
     std::vector<std::uint8_t> beforeAnswer_;
     std::vector<std::string> consoleLines_;
