@@ -301,7 +301,13 @@ void win2ddual::ZoomToRect(const DrawPoint& a, const DrawPoint& b) {
 }
 
 void win2ddual::DrawAxes() {
-    win2dxyxz::DrawAxes();  // the upper pane and the lower pane's axis
+    win2d::DrawAxes();  // the upper pane
+    DrawLowerPane();
+    // The lower pane's axis last, so that its background does not cover the labels.
+    if (ShownYAxes != 1) DrawZAxis();
+}
+
+void win2ddual::DrawLowerPane() {
     TZDdevice& dev = Device();
     const TZtAattributes& a = Attributes();
     ZInPlaceOfY z(*this, true);  // from here on the Y axis is the lower pane's

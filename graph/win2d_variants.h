@@ -73,6 +73,8 @@ public:
     void ClipToPlotArea() override;
 
 private:
+    // Background, grid, frame and X ticks of the lower pane.
+    void DrawLowerPane();
     // Pixel rectangle of a pane given in percent (y from the bottom).
     PixelRect PercentRect(long double left, long double bottom, long double right,
                           long double top) const;
