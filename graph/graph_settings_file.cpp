@@ -269,8 +269,9 @@ bool GraphSettingsFile::Read(const std::filesystem::path& path, GraphPlacement& 
         return false;
     }
     if (!ini->SectionExists(section_)) {
-        messages.ShowMessage(platform::MessageKind::Error,
-                             "'" + path.string() + "' is not a graph settings file.");
+        std::string text = "'";
+        text.append(path.string()).append("' is not a graph settings file.");
+        messages.ShowMessage(platform::MessageKind::Error, text);
         return false;
     }
     std::string rejected;
@@ -279,14 +280,19 @@ bool GraphSettingsFile::Read(const std::filesystem::path& path, GraphPlacement& 
         const std::optional<PropertyValue> value =
             Parsed(e.type, e.name, ini->ReadString(section_, e.key, ""));
         if (!value) {
-            rejected += (rejected.empty() ? "" : ", ") + e.key;
+            if (!rejected.empty()) rejected += ", ";
+            rejected += e.key;
             continue;
         }
         e.set(*value);
     }
-    if (!rejected.empty())
-        messages.ShowMessage(platform::MessageKind::Warning,
-                             "These settings in '" + path.string() +
-                                 "' could not be read and keep their values: " + rejected + ".");
+    if (!rejected.empty()) {
+        std::string text = "These settings in '";
+        text.append(path.string())
+            .append("' could not be read and keep their values: ")
+            .append(rejected)
+            .append(".");
+        messages.ShowMessage(platform::MessageKind::Warning, text);
+    }
     return true;
 }
