@@ -362,8 +362,12 @@ void TZtGraph::PrintTo(QPrinter& printer) {
         return;
     }
     page.translate(r.left, r.top);
-    page.scale(static_cast<qreal>(r.right - r.left) / kPrintWidth,
-               static_cast<qreal>(r.bottom - r.top) / kPrintHeight);
+    // A picture played on a device of another resolution is scaled by the ratio of the two;
+    // the stretch into the rectangle comes on top of that.
+    const qreal toPageX = static_cast<qreal>(picture.logicalDpiX()) / printer.logicalDpiX();
+    const qreal toPageY = static_cast<qreal>(picture.logicalDpiY()) / printer.logicalDpiY();
+    page.scale(toPageX * (r.right - r.left) / kPrintWidth,
+               toPageY * (r.bottom - r.top) / kPrintHeight);
     page.drawPicture(0, 0, picture);
     page.end();
 }
