@@ -301,6 +301,8 @@ void TZtGraph::DrawOn(IDrawTarget& target, std::int32_t width, std::int32_t heig
     device_.BeginOnDC(target, width, height);
     window_->Draw();
     device_.EndPaint();
+    // The window's mapping is now the picture's; the screen's comes back with the next paint.
+    Repaint();
 }
 
 QByteArray TZtGraph::PictureSvg() {
