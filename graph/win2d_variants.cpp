@@ -62,7 +62,12 @@ void win2dxyxz::ZInPlaceOfY::Swap() {
     if (axes_) std::swap(window_.YAxis, window_.ZAxis);
 }
 
-win2dxyxz::win2dxyxz(PlotGraph& graph) : win2d(graph) { XAxis = axis(15, 85); }
+win2dxyxz::win2dxyxz(PlotGraph& graph) : win2d(graph) {
+    XAxis = axis(15, 85);
+    // The two passes draw other columns of the same curves: a kept summary would be made
+    // anew in each pass, which costs more than walking the rows.
+    SummarizeLongCurves = false;
+}
 
 bool win2dxyxz::FindNearestPoint(TZtContainer& container, std::int32_t x, std::int32_t y) {
     bool found = win2d::FindNearestPoint(container, x, y);
