@@ -29,6 +29,11 @@ void EnsureApplication() {
 
 constexpr std::int32_t kRows = 1'000'000;
 
+// The mouse position of hover `step`: along the data area, near and away from the curve.
+DrawPoint HoverPixel(std::int32_t step) {
+    return {130 + (step * 37) % 580, 80 + (step * 53) % 440};
+}
+
 // The main window's result graph during a long cyclic voltammogram: 800 x 600, one curve of a
 // million rows, hover readout on. Each hover picks the point under the mouse and redraws the
 // whole graph, as a mouse move over the curve does.
@@ -48,16 +53,13 @@ void BM_Hover(benchmark::State& state) {
     graph.SetDataContainer(&data);
     graph.show();
     graph.Refresh();
-    // Mouse positions along the data area, near and away from the curve.
     win2d& window = graph.PlotWindow();
     std::int32_t step = 0;
     bool picked = false;
     graph.PlotWindow().PickPoint(400, 300);  // the pick summary is built once, as by a first move
     for (auto _ : state) {
-        const std::int32_t x = 130 + (step * 37) % 580;
-        const std::int32_t y = 80 + (step * 53) % 440;
-        ++step;
-        picked = window.PickPoint(x, y);
+        const DrawPoint at = HoverPixel(step++);
+        picked = window.PickPoint(at.x, at.y);
         window.ShowPickedLabel = picked;
         graph.Refresh();
         benchmark::DoNotOptimize(picked);
@@ -92,10 +94,8 @@ void BM_PickPoint(benchmark::State& state) {
     window.PickPoint(400, 300);
     std::int32_t step = 0;
     for (auto _ : state) {
-        const std::int32_t x = 130 + (step * 37) % 580;
-        const std::int32_t y = 80 + (step * 53) % 440;
-        ++step;
-        benchmark::DoNotOptimize(window.PickPoint(x, y));
+        const DrawPoint at = HoverPixel(step++);
+        benchmark::DoNotOptimize(window.PickPoint(at.x, at.y));
     }
     state.SetItemsProcessed(state.iterations() * kRows);
 }
@@ -127,10 +127,8 @@ void BM_PickPointRowByRowReference(benchmark::State& state) {
     device.EndPaint();
     std::int32_t step = 0;
     for (auto _ : state) {
-        const std::int32_t x = 130 + (step * 37) % 580;
-        const std::int32_t y = 80 + (step * 53) % 440;
-        ++step;
-        benchmark::DoNotOptimize(window.PickPoint(x, y));
+        const DrawPoint at = HoverPixel(step++);
+        benchmark::DoNotOptimize(window.PickPoint(at.x, at.y));
     }
     state.SetItemsProcessed(state.iterations() * kRows);
 }
