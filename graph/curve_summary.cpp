@@ -166,6 +166,67 @@ void CurveSummary::Walk(TZDdevice& device, const PlotMapping& m, std::int32_t fi
     }
 }
 
+namespace {
+
+constexpr std::int64_t kPickCap = 1000;
+
+// Capped pixel distance of a mapped row to the click.
+std::int64_t PickGap(std::int32_t pixel, std::int32_t click) {
+    return std::min<std::int64_t>(std::llabs(std::int64_t{pixel} - click), kPickCap);
+}
+
+// The smallest capped distance any pixel between the mapped bounds a and b can have from the
+// click, or -1 when a bound gives no pixel (its rows are then searched one by one).
+std::int64_t BoundGap(float a, float b, long double scale, std::int32_t origin,
+                      std::int32_t click) {
+    long double pa = 0, pb = 0;
+    if (!Mapped(a, scale, origin, pa) || !Mapped(b, scale, origin, pb)) return -1;
+    const std::int64_t lo = static_cast<std::int64_t>(std::trunc(std::min(pa, pb)));
+    const std::int64_t hi = static_cast<std::int64_t>(std::trunc(std::max(pa, pb)));
+    const std::int64_t gap = std::max<std::int64_t>({0, lo - click, click - hi});
+    return std::min(gap, kPickCap);
+}
+
+}  // namespace
+
+std::int32_t CurveSummary::FindNearest(const PlotMapping& m, std::int32_t x, std::int32_t y,
+                                       std::int32_t& best, std::int32_t& bestDy) const {
+    std::int32_t found = 0;
+    const std::size_t n = rows_.size();
+    const auto scanRows = [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            const std::int64_t dx = PickGap(PlotPixel(rows_[i].x, m.scaleX, m.originX), x);
+            const std::int64_t dy = PickGap(PlotPixel(rows_[i].y, m.scaleY, m.originY), y);
+            const std::int64_t d = dx * dx + dy * dy;
+            if (d < best) {
+                best = static_cast<std::int32_t>(d);
+                bestDy = static_cast<std::int32_t>(dy);
+                found = static_cast<std::int32_t>(i + 1);
+            }
+        }
+    };
+    // Depth-first over the block levels, in row order, so that ties keep the first row.
+    const auto search = [&](auto&& self, std::size_t level, std::size_t block) -> void {
+        const std::size_t shift = kBlockShift[level];
+        const std::size_t begin = block << shift;
+        const std::size_t end = std::min(n, (block + 1) << shift);
+        const Block& b = levels_[level][block];
+        const std::int64_t gx = BoundGap(b.minX, b.maxX, m.scaleX, m.originX, x);
+        const std::int64_t gy = BoundGap(b.minY, b.maxY, m.scaleY, m.originY, y);
+        if (gx >= 0 && gy >= 0 && gx * gx + gy * gy >= best) return;
+        if (level + 1 == kBlockShift.size()) {
+            scanRows(begin, end);
+            return;
+        }
+        const std::size_t childShift = kBlockShift[level + 1];
+        for (std::size_t child = begin >> childShift; (child << childShift) < end; ++child)
+            self(self, level + 1, child);
+    };
+    const std::size_t topShift = kBlockShift[0];
+    for (std::size_t block = 0; (block << topShift) < n; ++block) search(search, 0, block);
+    return found;
+}
+
 bool CurveSummaries::Key::operator==(const Key& o) const {
     return changeCount == o.changeCount && rows == o.rows && curveNumber == o.curveNumber &&
            xColumn == o.xColumn && yColumn == o.yColumn && xTransform == o.xTransform &&

@@ -40,6 +40,13 @@ public:
     void Walk(TZDdevice& device, const PlotMapping& mapping, std::int32_t first,
               std::int32_t last) const;
 
+    // The pick search: the first row whose pixel (dx and dy each capped at 1000) lies at a
+    // squared distance below `best` from (x, y), nearer rows replacing it; best and bestDy are
+    // updated. Blocks whose pixel box cannot beat the best distance are skipped, so the row
+    // found is the one a row-by-row search finds. Returns the row (1-based) or 0.
+    std::int32_t FindNearest(const PlotMapping& mapping, std::int32_t x, std::int32_t y,
+                             std::int32_t& best, std::int32_t& bestDy) const;
+
 private:
     // Bounds of a block's values, widened to the nearest floats outside them so that the
     // blocks stay small enough for the cache (a bound too coarse to decide only sends the walk

@@ -27,7 +27,10 @@ constexpr Columns kProjections[] = {{1, 2, 3}, {1, 3, 2}, {3, 1, 2},
 
 }  // namespace
 
-win2d::win2d(PlotGraph& graph) : graph_(graph), summaries_(std::make_unique<CurveSummaries>()) {
+win2d::win2d(PlotGraph& graph)
+    : graph_(graph),
+      summaries_(std::make_unique<CurveSummaries>()),
+      pickSummaries_{std::make_unique<CurveSummaries>(), std::make_unique<CurveSummaries>()} {
     SetProjection(graph.Attributes.mlegends.projection);
 }
 
@@ -219,15 +222,7 @@ void win2d::DrawAxes() {
         MoveToValue(x1, y1);
         LineToValue(x2, y2);
     };
-    if (a.mcoloretc.Databgfill) {
-        dev.SelectBrush(4);
-        std::array<DrawPoint, 4> corners;
-        ValuesToPixel(corners[0], xFirst, yFirst);
-        ValuesToPixel(corners[1], xLast, yFirst);
-        ValuesToPixel(corners[2], xLast, yLast);
-        ValuesToPixel(corners[3], xFirst, yLast);
-        dev.DrawQuad(corners);
-    }
+    if (a.mcoloretc.Databgfill) FillDataArea();
     // Decade lines of a logarithmic axis: log10(2..9) above every tick, and below the first.
     const auto logGrid = [](const axis& ax, auto&& draw, long double first, long double last) {
         if (!ax.IntegerSteps || ax.TickCount <= 1 ||
@@ -256,15 +251,7 @@ void win2d::DrawAxes() {
             logGrid(YAxis, horizontal, yFirst, yLast);
         }
     }
-    dev.SelectPen(2);
-    line(xFirst, yFirst, xLast, yFirst);
-    line(xFirst, yLast, xLast, yLast);
-    line(xFirst, yFirst, xFirst, yLast);
-    line(xLast, yFirst, xLast, yLast);
-    if (a.mlegends.originaxis) {
-        if (xFirst / xLast < 0) line(0, yFirst, 0, yLast);
-        if (yFirst / yLast < 0) line(xFirst, 0, xLast, 0);
-    }
+    DrawDataFrame();
     DrawXTicks();
     if (ShownYAxes < 2) DrawYTicks();
 }
@@ -284,6 +271,39 @@ void MinorTicks(const axis& ax, Draw&& draw) {
 }
 
 }  // namespace
+
+void win2d::FillDataArea() {
+    TZDdevice& dev = Device();
+    dev.SelectBrush(4);
+    std::array<DrawPoint, 4> corners;
+    ValuesToPixel(corners[0], XAxis.FirstValue, YAxis.FirstValue);
+    ValuesToPixel(corners[1], XAxis.LastValue, YAxis.FirstValue);
+    ValuesToPixel(corners[2], XAxis.LastValue, YAxis.LastValue);
+    ValuesToPixel(corners[3], XAxis.FirstValue, YAxis.LastValue);
+    dev.DrawQuad(corners);
+}
+
+void win2d::DrawDataFrame() {
+    const long double xFirst = XAxis.FirstValue, xLast = XAxis.LastValue;
+    const long double yFirst = YAxis.FirstValue, yLast = YAxis.LastValue;
+    const auto line = [this](long double x1, long double y1, long double x2, long double y2) {
+        MoveToValue(x1, y1);
+        LineToValue(x2, y2);
+    };
+    Device().SelectPen(2);
+    line(xFirst, yFirst, xLast, yFirst);
+    line(xFirst, yLast, xLast, yLast);
+    line(xFirst, yFirst, xFirst, yLast);
+    line(xLast, yFirst, xLast, yLast);
+    if (Attributes().mlegends.originaxis) {
+        if (xFirst / xLast < 0) line(0, yFirst, 0, yLast);
+        if (yFirst / yLast < 0) line(xFirst, 0, xLast, 0);
+    }
+}
+
+void win2d::EachMinorTick(const axis& ax, const std::function<void(long double)>& draw) {
+    MinorTicks(ax, draw);
+}
 
 void win2d::DrawXTicks() {
     TZDdevice& dev = Device();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -32,6 +33,8 @@ struct PlotGraph {
     bool MicroSignAsU = false;   // the system language writes the micro prefix as "u"
     // Told once when a paint fails; none: failures are dropped.
     platform::IMessageSink* Messages = nullptr;
+    // Twin-axis style drawn as two stacked panes; the z data then keep the line colour.
+    bool DualPanes = false;
 };
 
 // The 2-D plot window: scales the graph's data to its device and draws axes, titles and the
@@ -59,8 +62,10 @@ public:
     std::int32_t XColumn = 1;  // coordinate drawn horizontally (1 x, 2 y, 3 z)
     std::int32_t YColumn = 2;
     std::int32_t ZColumn = 3;
-    std::int32_t PickedRow = 0;   // 0 none
-    std::int32_t PickedLine = 0;  // 0 none
+    std::int32_t BestDistance = 0;  // squared pixel distance of the nearest point found
+    std::int32_t BestDy = 0;        // its vertical pixel distance
+    std::int32_t PickedRow = 0;     // 0 none
+    std::int32_t PickedLine = 0;    // 0 none
     bool ShowPickedPoint = false;
     bool PickedOnZ = false;
     bool ShowPickedLabel = false;
@@ -78,6 +83,23 @@ public:
 
     // The columns for projection 0..5; other values change nothing.
     void SetProjection(std::int32_t projection);
+
+    // Interaction (win2d_interaction.cpp). Pixel arguments are client pixels; every operation
+    // uses the mapping the last paint left.
+    // True unless 15 % < x < 90 % of the drawing rectangle's right edge and likewise y.
+    virtual bool IsOutsidePlotBox(std::int32_t x, std::int32_t y);
+    // Nearest shown point of the container to the pixel; replaces the pick when one beats
+    // BestDistance (which only PickPoint resets). Ties keep the point met first.
+    virtual bool FindNearestPoint(TZtContainer& container, std::int32_t x, std::int32_t y);
+    virtual bool IsInDataRect(const DrawPoint& pixel);
+    // The inverting rubber band between two corners (drawing it twice removes it).
+    virtual void DrawRect(const DrawPoint& a, const DrawPoint& b);
+    // Fixed axis ranges from a dragged rectangle; narrower than 4 pixels: nothing.
+    virtual void ZoomToRect(const DrawPoint& a, const DrawPoint& b);
+    // The picked point's y (the value under pixel row y, through the reverse transform).
+    virtual void DragPointTo(long double y);
+    // A shown point of the graph's container within 24 pixels of the pixel.
+    virtual bool PickPoint(std::int32_t x, std::int32_t y);
 
     // The whole picture when the graph has a data container; nothing otherwise.
     virtual void Draw();
@@ -133,9 +155,26 @@ public:
     void XYEqualScale();
     void DrawXTicks();
     void DrawYTicks();
+    // The data rectangle filled with the data background brush.
+    void FillDataArea();
+    // The data rectangle's outline and, with originaxis, the lines through value 0.
+    void DrawDataFrame();
+    // Minor tick values of an axis from its first minor tick while not beyond its maximum.
+    static void EachMinorTick(const axis& ax, const std::function<void(long double)>& draw);
 
 protected:
     PlotGraph& Graph() const { return graph_; }
+    CurveSummaries& Summaries() const { return *summaries_; }
+    // The row search of FindNearestPoint over the shown curves with the current Y mapping and
+    // column; `pass` keeps a separate set of curve summaries (0 y data, 1 z data).
+    bool SearchNearest(TZtContainer& container, std::int32_t x, std::int32_t y, bool onZ,
+                       std::int32_t pass);
+    // True when PixelX and PixelY are the X and Y column values through the data mapping, so
+    // that picks may search long curves through their summaries. A window that maps points
+    // otherwise (the 3-D window) returns false and is searched row by row.
+    virtual bool PixelsFromColumns() const { return true; }
+    // DragPointTo writing `coordinate` (2 y, 3 z) with the current Y mapping.
+    void DragCoordinateTo(std::int32_t coordinate, long double y);
     TZDdevice& Device() const;
     TZtAattributes& Attributes() const;
     // The appearance of the container being drawn (its own or the graph's).
@@ -150,5 +189,7 @@ private:
     PlotGraph& graph_;
     const Tdataoutlook* outlook_ = nullptr;  // not owned; set while a container is drawn
     std::unique_ptr<CurveSummaries> summaries_;
+    // Long curves searched by picks, kept between picks while unchanged (y and z passes).
+    std::unique_ptr<CurveSummaries> pickSummaries_[2];
     bool failureReported_ = false;
 };

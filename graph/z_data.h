@@ -25,6 +25,10 @@ public:
 
     bool Visible = true;   // the curve is shown
     bool Included = true;  // the curve counts in range computations
+    // Rows are still being appended by a live run (set by the data manager): the graph
+    // control neither deletes nor drags its points, as other copies of the run follow the
+    // row numbers.
+    bool Recording = false;
     std::string Name;
     std::string Code = "000";  // only the first 3 characters are used (GetCode)
     std::int32_t Tag = 0;      // for the curve's owner

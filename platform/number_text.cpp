@@ -25,8 +25,13 @@ static_assert(std::numeric_limits<long double>::digits == 64,
 // Exact decimal expansion
 
 // At most this many leading digits of the exact expansion are kept, and whether any digit
-// beyond them is non-zero. That is all the rounding to kWrittenDigits below needs.
-constexpr std::size_t kKeptDigits = 20;
+// beyond them is non-zero. That is all the rounding to kWrittenDigits below, and to
+// kExactDigits, needs.
+constexpr std::size_t kKeptDigits = 22;
+
+// Significant digits that tell every long double from its neighbours: 64 mantissa bits need
+// ceil(64 x log10(2)) + 1 = 21.
+constexpr int kExactDigits = 21;
 
 // Every writer first takes a value to this many significant digits, rounded to nearest
 // (ties to even), and rounds that decimal again, half away from zero, to the digits shown. A
@@ -694,6 +699,13 @@ std::string FloatToStr(long double v) {
     Decimal d = ExactDecimal(v, kWrittenDigits + 1);
     RoundToWrittenDigits(d);
     return GeneralText(d, 15, 0, kLowestPlainFileExponent);
+}
+
+std::string FloatToStrExact(long double v) {
+    constexpr int kLowestPlainFileExponent = -4;
+    if (const char* special = SpecialText(v)) return special;
+    return GeneralText(ExactDecimal(v, kExactDigits + 1), kExactDigits, 0,
+                       kLowestPlainFileExponent);
 }
 
 std::string FloatToStrF(long double v, FloatFormat format, int precision, int digits) {

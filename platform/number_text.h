@@ -23,6 +23,10 @@ enum class FloatFormat { General, Exponent, Fixed, Number };
 // No trailing zeros; negative zero reads "0"; "NAN", "INF" and "-INF" for the specials.
 std::string FloatToStr(long double v);
 
+// As FloatToStr with 21 significant digits taken straight from the exact value (half away
+// from zero), enough for StrToFloat to give back the same long double bit for bit.
+std::string FloatToStrExact(long double v);
+
 // General: as FloatToStr with `precision` significant digits (1..18) and at least
 //   `digits` exponent digits (0..4) in exponent form.
 // Exponent: "-d.ddddE+dd" with `precision` significant digits and at least `digits`

@@ -1,0 +1,137 @@
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <QApplication>
+#include <cstdint>
+#include <memory>
+
+#include "graph/ui/qpainter_target.h"
+#include "graph/ui/z_man.h"
+#include "graph/z_data.h"
+#include "graph/z_dev.h"
+#include "graph/z_pars.h"
+#include "graph/z_strans_cursor.h"
+#include "platform/message_sink.h"
+#include "tests/graph/plot_curves.h"
+
+namespace {
+
+// Widgets need an application; one for the whole program, without a display.
+void EnsureApplication() {
+    static std::unique_ptr<QApplication> app = [] {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        static int argc = 1;
+        static char name[] = "graph_control_bench";
+        static char* argv[] = {name, nullptr};
+        return std::make_unique<QApplication>(argc, argv);
+    }();
+}
+
+constexpr std::int32_t kRows = 1'000'000;
+
+// The mouse position of hover `step`: along the data area, near and away from the curve.
+DrawPoint HoverPixel(std::int32_t step) {
+    return {130 + (step * 37) % 580, 80 + (step * 53) % 440};
+}
+
+// The main window's result graph during a long cyclic voltammogram: 800 x 600, one curve of a
+// million rows, hover readout on. Each hover picks the point under the mouse and redraws the
+// whole graph, as a mouse move over the curve does.
+// Args: thinning on, noisy (1e-7 A spreads over tens of pixels, 1e-9 A stays within one).
+void BM_Hover(benchmark::State& state) {
+    const bool thin = state.range(0) != 0;
+    EnsureApplication();
+    TZtdata data;
+    data.LineList().Clear();
+    plot_curves::Voltammogram(*data.GetLine(1), kRows, state.range(1) != 0 ? 1e-7L : 1e-9L);
+    platform::NullMessageSink messages;
+    TZtGraph graph;
+    graph.Messages = &messages;
+    graph.resize(800, 600);
+    graph.ThinLongLines = thin;
+    graph.HoverPick = true;
+    graph.SetDataContainer(&data);
+    graph.show();
+    graph.Refresh();
+    win2d& window = graph.PlotWindow();
+    std::int32_t step = 0;
+    bool picked = false;
+    graph.PlotWindow().PickPoint(400, 300);  // the pick summary is built once, as by a first move
+    for (auto _ : state) {
+        const DrawPoint at = HoverPixel(step++);
+        picked = window.PickPoint(at.x, at.y);
+        window.ShowPickedLabel = picked;
+        graph.Refresh();
+        benchmark::DoNotOptimize(picked);
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+// With thinning the hover must stay within a frame (16 ms); without it every row is drawn
+// (through the curve summary), which is reported for comparison.
+BENCHMARK(BM_Hover)
+    ->ArgNames({"thin", "noisy"})
+    ->Args({1, 1})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({0, 0})
+    ->Unit(benchmark::kMillisecond);
+
+// The pick alone, which a hover does before every redraw.
+void BM_PickPoint(benchmark::State& state) {
+    EnsureApplication();
+    TZtdata data;
+    data.LineList().Clear();
+    plot_curves::Voltammogram(*data.GetLine(1), kRows, 1e-7L);
+    platform::NullMessageSink messages;
+    TZtGraph graph;
+    graph.Messages = &messages;
+    graph.resize(800, 600);
+    graph.ThinLongLines = true;
+    graph.SetDataContainer(&data);
+    graph.Refresh();
+    win2d& window = graph.PlotWindow();
+    window.PickPoint(400, 300);
+    std::int32_t step = 0;
+    for (auto _ : state) {
+        const DrawPoint at = HoverPixel(step++);
+        benchmark::DoNotOptimize(window.PickPoint(at.x, at.y));
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_PickPoint)->Unit(benchmark::kMillisecond);
+
+// The reference: the same pick visiting every row.
+class RowByRowWindow : public win2d {
+public:
+    using win2d::win2d;
+
+protected:
+    bool PixelsFromColumns() const override { return false; }
+};
+
+void BM_PickPointRowByRowReference(benchmark::State& state) {
+    EnsureApplication();
+    TZtAattributes attributes;
+    TZDdevice device{attributes.mcoloretc};
+    Tzointtransform cursor;
+    TZtdata data;
+    data.LineList().Clear();
+    plot_curves::Voltammogram(*data.GetLine(1), kRows, 1e-7L);
+    PlotGraph graph{attributes, device, cursor, &data};
+    graph.ThinLongLines = true;
+    RowByRowWindow window(graph);
+    ImageDrawWindow surface(800, 600);
+    device.BeginPaint(surface);
+    window.Draw();
+    device.EndPaint();
+    std::int32_t step = 0;
+    for (auto _ : state) {
+        const DrawPoint at = HoverPixel(step++);
+        benchmark::DoNotOptimize(window.PickPoint(at.x, at.y));
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_PickPointRowByRowReference)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,397 @@
+#include "graph/ui/z_man.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPrinter>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "graph/win2d_variants.h"
+#include "platform/message_sink.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using testing::HasSubstr;
+
+void Send(QWidget& widget, QEvent::Type type, QPoint at, Qt::MouseButton button,
+          Qt::MouseButtons held) {
+    QMouseEvent event(type, QPointF(at), widget.mapToGlobal(QPointF(at)), button, held,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&widget, &event);
+}
+
+// One shown 800 x 600 graph of a curve (r, r) for r = 1..10, drawn once.
+class Graph : public testing::Test {
+protected:
+    Graph() {
+        TZtGraph::Hooks() = {};
+        data.LineList().Clear();
+        TZtLine* line = data.GetLine(1);
+        for (int r = 1; r <= 10; ++r) line->Append(r, r, 0);
+        graph.resize(800, 600);
+        graph.Messages = &messages;
+        graph.ApplicationActive = [this] { return active; };
+        graph.SetDataContainer(&data);
+        graph.show();
+        graph.Refresh();
+    }
+    ~Graph() override { TZtGraph::Hooks() = {}; }
+
+    QPoint PixelOf(long double x, long double y) {
+        return {graph.PlotWindow().PixOfX(x), graph.PlotWindow().PixOfY(y)};
+    }
+    void Press(QPoint at, Qt::MouseButton button = Qt::LeftButton) {
+        Send(graph, QEvent::MouseButtonPress, at, button, button);
+    }
+    void Move(QPoint at, Qt::MouseButtons held = Qt::LeftButton) {
+        Send(graph, QEvent::MouseMove, at, Qt::NoButton, held);
+    }
+    void Release(QPoint at, Qt::MouseButton button = Qt::LeftButton) {
+        Send(graph, QEvent::MouseButtonRelease, at, button, Qt::NoButton);
+    }
+    const Taxisparameters& X() { return graph.Graphattributes().maxisoutlook.Xaxis; }
+    const Taxisparameters& Y() { return graph.Graphattributes().maxisoutlook.Yaxis; }
+
+    bool active = true;
+    TZtdata data;
+    platform::RecordingMessageSink messages;
+    TZtGraph graph;
+};
+
+TEST_F(Graph, DoubleRightAndOutsidePressesStartNoZoom) {
+    const QPoint inside = PixelOf(5, 5);
+    Send(graph, QEvent::MouseButtonDblClick, inside, Qt::LeftButton, Qt::LeftButton);
+    EXPECT_FALSE(graph.Zooming());
+    Press(inside, Qt::RightButton);
+    EXPECT_FALSE(graph.Zooming());
+    Release(inside, Qt::RightButton);
+    Press({5, 5});
+    EXPECT_FALSE(graph.Zooming());
+    Release({5, 5});
+    EXPECT_TRUE(X().autoscale);
+}
+
+TEST_F(Graph, ClickWithoutMoveIsNoZoomButRedraws) {
+    const QImage before = graph.Frame();
+    Press(PixelOf(5, 5));
+    EXPECT_TRUE(graph.Zooming());
+    graph.Graphattributes().mlegends.TitleLabel = "redrawn";
+    Release(PixelOf(5, 5));
+    EXPECT_FALSE(graph.Zooming());
+    EXPECT_TRUE(X().autoscale);
+    EXPECT_NE(graph.Frame(), before);  // the new title is drawn
+}
+
+TEST_F(Graph, ReleaseZoomsToTheLastMovedPosition) {
+    win2d& w = graph.PlotWindow();
+    const QPoint start = PixelOf(2, 8), moved = PixelOf(6, 3);
+    const auto valueX = [&w](int px) { return (px - w.DataOriginX) / w.DataScaleX; };
+    const long double x1 = valueX(start.x()), x2 = valueX(moved.x());
+    Press(start);
+    Move(PixelOf(9, 1));
+    Move(moved);
+    Release(PixelOf(9, 1));
+    ASSERT_FALSE(X().autoscale);
+    EXPECT_EQ(X().min, x1);
+    EXPECT_EQ(X().max, x2);
+}
+
+TEST_F(Graph, RubberBandIsDrawnOverTheKeptPictureAndTakenAwayAgain) {
+    const QImage clean = graph.Frame();
+    Press(PixelOf(2, 8));
+    Move(PixelOf(6, 3));
+    const QImage banded = graph.Frame();
+    EXPECT_NE(banded, clean);
+    // A paint while zooming shows the picture with its band; Refresh draws nothing.
+    graph.repaint();
+    graph.Refresh();
+    EXPECT_EQ(graph.Frame(), banded);
+    // The band moves: the old one is inverted back, the new one drawn.
+    Move(PixelOf(7, 2));
+    Move(PixelOf(6, 3));
+    EXPECT_EQ(graph.Frame(), banded);
+    Release(PixelOf(6, 3));
+}
+
+TEST_F(Graph, MousePositionIsToldInsideTheRangesBeforeTheZoomStarts) {
+    std::vector<std::pair<long double, long double>> told;
+    bool zoomingWhenTold = true;
+    graph.OnMousePosition = [&](long double x, long double y) {
+        told.emplace_back(x, y);
+        zoomingWhenTold = graph.Zooming();
+    };
+    Press(PixelOf(5, 5));
+    Release(PixelOf(5, 5));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NEAR(static_cast<double>(told[0].first), 5, 0.05);
+    EXPECT_FALSE(zoomingWhenTold);
+    win2d& w = graph.PlotWindow();
+    const QPoint beyond(w.PixOfX(w.XAxis.Maximum) + 1, w.PixOfY(5));  // past the range's end
+    Press(beyond);
+    Release(beyond);
+    Press({5, 5});
+    Release({5, 5});
+    EXPECT_EQ(told.size(), 1u);
+}
+
+TEST_F(Graph, PointEditPicksDragsVerticallyAndMissesQuietly) {
+    graph.SetPointEditMode(true);
+    Press(PixelOf(5.5L, 2));  // nothing within reach
+    EXPECT_FALSE(graph.Zooming());
+    EXPECT_FALSE(graph.DraggingPoint());
+    EXPECT_FALSE(graph.PlotWindow().ShowPickedPoint);
+    Release(PixelOf(5.5L, 2));
+
+    const QPoint at = PixelOf(4, 4);
+    Press(at);
+    ASSERT_TRUE(graph.DraggingPoint());
+    EXPECT_TRUE(graph.PlotWindow().ShowPickedPoint);
+    EXPECT_EQ(graph.PlotWindow().PickedRow, 4);
+    Move({at.x() + 30, at.y() - 50});
+    const win2d& w = graph.PlotWindow();
+    const long double expected = (at.y() - 50 - w.DataOriginY) / w.DataScaleY;
+    Release({at.x() + 30, at.y() - 50});
+    EXPECT_EQ(data.GetLine(1)->Get(1, 4), 4);
+    EXPECT_EQ(data.GetLine(1)->Get(2, 4), expected);
+
+    // A move without the left button ends the drag and changes nothing.
+    const QPoint again = PixelOf(6, 6);
+    Press(again);
+    ASSERT_TRUE(graph.DraggingPoint());
+    Move({again.x(), again.y() - 40}, Qt::NoButton);
+    EXPECT_FALSE(graph.DraggingPoint());
+    Release({again.x(), again.y() - 40});
+    EXPECT_EQ(data.GetLine(1)->Get(2, 6), 6);
+}
+
+TEST_F(Graph, HoverShowsTheReadoutOnlyForTheActiveApplication) {
+    graph.HoverPick = true;
+    std::vector<std::pair<int, int>> hovered;
+    graph.OnPointHover = [&](std::int32_t line, std::int32_t row) {
+        hovered.emplace_back(line, row);
+    };
+    active = false;
+    Move(PixelOf(3, 3), Qt::NoButton);
+    EXPECT_TRUE(hovered.empty());
+    EXPECT_FALSE(graph.PlotWindow().ShowPickedLabel);
+    active = true;
+    Move(PixelOf(3, 3), Qt::NoButton);
+    ASSERT_EQ(hovered.size(), 1u);
+    EXPECT_EQ(hovered[0], std::make_pair(1, 3));
+    EXPECT_TRUE(graph.PlotWindow().ShowPickedLabel);
+    const QImage withReadout = graph.Frame();
+    Move(PixelOf(5.5L, 2), Qt::NoButton);  // off every point: the readout goes
+    EXPECT_FALSE(graph.PlotWindow().ShowPickedLabel);
+    EXPECT_NE(graph.Frame(), withReadout);
+    EXPECT_EQ(hovered.size(), 1u);
+}
+
+TEST_F(Graph, StyleAndPanesChooseThePlotWindow) {
+    Tlegend& legend = graph.Graphattributes().mlegends;
+    legend.Graphstyle1 = 3;
+    graph.Refresh();
+    EXPECT_NE(dynamic_cast<win2dxyxz*>(&graph.PlotWindow()), nullptr);
+    EXPECT_EQ(dynamic_cast<win2ddual*>(&graph.PlotWindow()), nullptr);
+    graph.DualPanes = true;
+    graph.Refresh();
+    EXPECT_NE(dynamic_cast<win2ddual*>(&graph.PlotWindow()), nullptr);
+    legend.Graphstyle1 = 2;
+    graph.Refresh();
+    EXPECT_NE(dynamic_cast<win2dspace*>(&graph.PlotWindow()), nullptr);
+    legend.Graphstyle1 = 7;  // unknown: the plain 2-D window
+    graph.Refresh();
+    EXPECT_EQ(typeid(graph.PlotWindow()), typeid(win2d));
+    EXPECT_EQ(graph.WindowStyle(), 7);
+
+    // Style 1 takes its window from the hook; without one it draws in 2-D.
+    legend.Graphstyle1 = 1;
+    graph.Refresh();
+    EXPECT_EQ(typeid(graph.PlotWindow()), typeid(win2d));
+    int made = 0;
+    TZtGraph::Hooks().Make3DWindow = [&made](PlotGraph& g) -> std::unique_ptr<win2d> {
+        ++made;
+        return std::make_unique<win2dspace>(g);  // stands in for the 3-D window
+    };
+    legend.Graphstyle1 = 0;
+    graph.Refresh();
+    legend.Graphstyle1 = 1;
+    graph.Refresh();
+    EXPECT_EQ(made, 1);
+    EXPECT_NE(dynamic_cast<win2dspace*>(&graph.PlotWindow()), nullptr);
+}
+
+TEST_F(Graph, ThreeDStyleNeitherReportsPositionsNorDragsPoints) {
+    TZtGraph::Hooks().Make3DWindow = [](PlotGraph& g) { return std::make_unique<win2d>(g); };
+    graph.Graphattributes().mlegends.Graphstyle1 = 1;
+    graph.Refresh();
+    bool told = false;
+    graph.OnMousePosition = [&](long double, long double) { told = true; };
+    graph.SetPointEditMode(true);
+    Press(PixelOf(4, 4));
+    EXPECT_FALSE(told);
+    EXPECT_EQ(graph.PlotWindow().PickedRow, 4);
+    EXPECT_FALSE(graph.DraggingPoint());
+    Release(PixelOf(4, 4));
+}
+
+TEST_F(Graph, HiddenFlagsReachEveryCurveUpToSixtyFour) {
+    for (int i = 2; i <= 70; ++i) data.GetLine(i)->Append(1, i, 0);
+    auto& hidden = graph.Graphattributes().mhiddenlines;
+    hidden[3] = true;
+    hidden[40] = true;
+    hidden[64] = true;
+    graph.Refresh();
+    EXPECT_FALSE(data.GetLine(3)->Included);
+    EXPECT_FALSE(data.GetLine(40)->Included);
+    EXPECT_FALSE(data.GetLine(64)->Included);
+    EXPECT_TRUE(data.GetLine(39)->Included);
+    EXPECT_TRUE(data.GetLine(65)->Included);
+}
+
+TEST_F(Graph, DeleteTellsTheOtherGraphsOfTheContainer) {
+    TZtGraph other;
+    other.resize(400, 300);
+    other.Messages = &messages;
+    other.SetDataContainer(&data);
+    other.show();
+    other.Refresh();
+    const QImage before = other.Frame();
+    graph.SetPointEditMode(true);
+    Press(PixelOf(10, 10));
+    Release(PixelOf(10, 10));
+    graph.DeleteSelectedPoint();
+    EXPECT_EQ(data.GetLine(1)->Count(), 9);
+    EXPECT_EQ(graph.PlotWindow().PickedRow, 0);
+    other.grab();  // the paint the notification asked for
+    EXPECT_NE(other.Frame(), before);
+}
+
+TEST_F(Graph, DeleteAndDragLeaveARecordingCurveAlone) {
+    graph.SetPointEditMode(true);
+    const QPoint at = PixelOf(4, 4);
+    Press(at);
+    data.GetLine(1)->Recording = true;
+    Move({at.x(), at.y() - 40});
+    Release({at.x(), at.y() - 40});
+    EXPECT_EQ(data.GetLine(1)->Get(2, 4), 4);
+    Press(at);
+    Release(at);
+    graph.DeleteSelectedPoint();
+    EXPECT_EQ(data.GetLine(1)->Count(), 10);
+}
+
+TEST_F(Graph, ClipboardHoldsSvgAndPng) {
+    graph.CopyToClipboard();
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(mime, nullptr);
+    const QByteArray svg = mime->data("image/svg+xml");
+    EXPECT_TRUE(svg.contains("<svg"));
+    EXPECT_TRUE(svg.contains("width=\"600"));
+    QImage png;
+    ASSERT_TRUE(png.loadFromData(mime->data("image/png"), "PNG"));
+    EXPECT_EQ(png.size(), QSize(600, 400));
+    // Not blank: the axes and the curve are drawn.
+    EXPECT_NE(png.pixel(90, 340), png.pixel(5, 5));
+}
+
+TEST_F(Graph, PrintsToAPdfFile) {
+    TempDir dir;
+    const std::filesystem::path pdf = dir / "graph.pdf";
+    graph.AskPrinter = [&pdf](QPrinter& printer) {
+        printer.setOutputFileName(QString::fromStdString(pdf.string()));
+        return true;
+    };
+    graph.Print();
+    const std::string bytes = ReadBytes(pdf);
+    ASSERT_GT(bytes.size(), 1000u);
+    EXPECT_EQ(bytes.substr(0, 5), "%PDF-");
+    EXPECT_THAT(bytes, HasSubstr(std::string("K\0e\0l\0v\0o\0 \0g\0r\0a\0p\0h", 21)));
+    // A cancelled dialog prints nothing.
+    std::filesystem::remove(pdf);
+    graph.AskPrinter = [](QPrinter&) { return false; };
+    graph.Print();
+    EXPECT_FALSE(std::filesystem::exists(pdf));
+}
+
+TEST_F(Graph, SettingsMoveToAnotherGraphWithItsRegisteredContainer) {
+    TempDir dir;
+    graph.Graphattributes().mlegends.TitleLabel = "Cyclic scan";
+    graph.Graphattributes().mlegends.Graphstyle1 = 2;
+    graph.Graphattributes().mcoloretc.SetBGcolor(0x224466);
+    graph.Graphattributes().maxisoutlook.Xaxis.autoscale = false;
+    graph.move(12, 34);
+    data.Name = "resultdata";
+    graph.AskSettingsFile = [&dir](bool) { return std::optional(dir / "looks.kgs"); };
+    graph.SaveSettings();
+
+    TZtGraph other;
+    other.Messages = &messages;
+    TZtdata registered;
+    registered.Name = "resultdata";
+    other.RegisteredContainer = [&](std::string_view name) {
+        return name == "resultdata" ? &registered : nullptr;
+    };
+    other.AskSettingsFile = [&dir](bool) { return std::optional(dir / "looks.kgs"); };
+    other.LoadSettings();
+    EXPECT_TRUE(messages.Messages().empty());
+    EXPECT_EQ(other.Graphattributes().mlegends.TitleLabel, "Cyclic scan");
+    EXPECT_EQ(other.Graphattributes().mlegends.Graphstyle1, 2);
+    EXPECT_EQ(other.Graphattributes().mcoloretc.BGcolor(), 0x224466u);
+    EXPECT_TRUE(other.Graphattributes().maxisoutlook.Xaxis.autoscale);
+    EXPECT_EQ(other.geometry(), QRect(12, 34, 800, 600));
+    EXPECT_EQ(other.DataContainer(), &registered);
+    EXPECT_NE(dynamic_cast<win2dspace*>(&other.PlotWindow()), nullptr);  // redrawn
+}
+
+TEST_F(Graph, ForeignSettingsFileChangesNothingAndIsTold) {
+    TempDir dir;
+    WriteBytes(dir / "other.ini", "[Window]\r\nLeft=5\r\n");
+    graph.AskSettingsFile = [&dir](bool) { return std::optional(dir / "other.ini"); };
+    const QRect geometry = graph.geometry();
+    graph.LoadSettings();
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_THAT(messages.Messages()[0].text, HasSubstr("other.ini"));
+    EXPECT_EQ(graph.geometry(), geometry);
+    // A cancelled dialog only redraws.
+    graph.AskSettingsFile = [](bool) { return std::optional<std::filesystem::path>(); };
+    graph.LoadSettings();
+    EXPECT_EQ(messages.Messages().size(), 1u);
+}
+
+TEST_F(Graph, DialogCallsGoThroughTheHooks) {
+    std::vector<std::string> calls;
+    TZtGraph::Hooks().ShowOptions = [&](TZtGraph&) { calls.push_back("options"); };
+    TZtGraph::Hooks().ShowOutlookOptions = [&](TZtGraph& g, Tdataoutlook& o) {
+        calls.push_back(&o == &g.Graphattributes().mdataoutlook ? "own outlook" : "other");
+    };
+    TZtGraph::Hooks().ShowAxisOptions = [&](TZtGraph&, std::int32_t axis) {
+        calls.push_back("axis " + std::to_string(axis));
+    };
+    graph.ShowOptions();
+    graph.ShowClientOptions();  // no hook: nothing
+    graph.ShowOutlookOptions();
+    graph.ShowAxisOptions(2);
+    EXPECT_EQ(calls, (std::vector<std::string>{"options", "own outlook", "axis 2"}));
+}
+
+TEST_F(Graph, InViewAndXRangeTests) {
+    EXPECT_TRUE(graph.IsPointInView(1, 5));
+    graph.ZoomToPoints(4, 8, 8, 2);
+    graph.Refresh();
+    EXPECT_FALSE(graph.IsPointInView(1, 2));
+    EXPECT_TRUE(graph.IsPointInView(1, 5));
+    EXPECT_TRUE(graph.IsXInRange(6));
+    EXPECT_FALSE(graph.IsXInRange(graph.PlotWindow().XAxis.FirstValue));
+    EXPECT_FALSE(graph.IsXInRange(9));
+}
+
+}  // namespace
