@@ -1,0 +1,210 @@
+#pragma once
+
+// The measurement data manager of a channel. Parts:
+// - tmeasdata_man.cpp: creation, bindings, status texts, the point-hover view and what the
+//   reply parser calls;
+// - tmeasdata_man_start.cpp: the preparation of a run from its method and the corrosion factor;
+// - tmeasdata_man_views.h: the interfaces to the channel and the windows above.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+
+#include "data/tdatacalc.h"
+#include "data/tmeasdata_man_views.h"
+#include "graph/z_data.h"
+#include "instrument/link_data_manager.h"
+
+class TD_result;
+class TEnvoptionfile;
+class TkxResultlist;
+class Tdevice_conf;
+class Tmethodparameter;
+
+namespace platform {
+class IClock;
+}
+
+// The live data manager of one instrument channel: the reply parser hands it every record of
+// a run; it converts, reduces and stores the points into the channel's result list, writes the
+// status texts and calls the main window back. Created by the channel object with the
+// channel's index and living as long as the channel.
+//
+// Owns the waveform line and the record converter. The result list, the channel's record,
+// device configuration and calibration calculator, the channel, the window, the status bar
+// and the signal container are only referred to: whoever sets one unsets it before it dies.
+// The fields keep their values between runs; only StartMeasurement resets them. The main
+// window reads PointCounter to know whether data arrived. GUI thread only.
+class Tmeasdata_man : public ILinkDataManager {
+public:
+    // clock gives the run's dates and times; not owned, outlives the manager.
+    Tmeasdata_man(std::int32_t channelIndex, platform::IClock& clock);
+    ~Tmeasdata_man() override;
+    Tmeasdata_man(const Tmeasdata_man&) = delete;
+    Tmeasdata_man& operator=(const Tmeasdata_man&) = delete;
+
+    // --- Data reduction ---
+    long double LastKept1 = 0.0L;
+    long double LastKept2 = 0.0L;
+    long double LastKept3 = 0.0L;  // time of the last kept point
+    long double PotentialThreshold = 0.0L;
+    long double CurrentThreshold = 0.0L;
+    long double IntervalThreshold = 0.0L;  // seconds
+    bool DataReduction = false;
+
+    // --- Bookkeeping of the run ---
+    std::int32_t ResultNumber = 1;
+    std::int32_t CycleNumber = 1;
+    std::int32_t LevelNumber = 1;
+    std::int32_t PointCounter = 0;
+    std::int32_t PointsToFirstVertex = 0;
+    std::int32_t PointsToSecondVertex = 0;
+    std::int32_t PointsPerCycle = 0;
+    std::array<std::int32_t, 2> OcpRecordCounts{};
+    std::int32_t CorrosionLineIndex = 1;
+    std::int32_t ImpedancePointCount = 0;
+    std::int32_t TrimCount = 0;
+    std::int32_t ChannelCount = 32;
+    double StartTime = 0;
+    double LastAutosaveTime = 0;
+
+    // --- What the method asks for ---
+    std::uint16_t CalibrationMode = 0;
+    std::uint16_t PotentialRange = 0;  // gain setting of the potential input
+    // 0 none, 1 linear (set value = start + (n - 1) x step), 2 cyclic between two vertices,
+    // 3 time-based, 4 mixed mode.
+    std::uint8_t SweepKind = 0;
+    long double SweepStart = 0.0L;
+    long double SweepStep = 0.0L;
+    long double RunningSetValue = 0.0L;
+    bool CurrentControl = false;
+    bool CyclesSeparate = false;
+    bool LevelsSeparate = false;
+    bool SplitResults = false;
+    bool PdaModule = false;
+    bool ImpedanceRun = false;
+    std::int32_t AnalyticalTechnique = -1;
+    Tmethodparameter* PulseDefinition = nullptr;  // the method's, not owned
+    bool ChargeIntegration = false;
+    bool FastScanRun = false;
+    bool VertexByCount = false;
+    bool DescendingFirst = false;
+    bool CorrosionMonitor = false;
+    double AcAmplitude = 0;
+    double StrippingFactor = 0;
+    bool SecondHarmonic = false;
+    bool TimingRecord = false;
+    bool RecordBoth = false;
+    bool PotentialRelativeToOcp = false;
+    bool RecordRealE = false;
+    bool StartRelativeToOcp = false;
+    bool ConfigBit2 = false;  // bit 2 of "Mconfig"
+    bool MultiSine = false;   // bit 1 of "Mconfig"
+    long double CorrosionFactor = 0.0L;
+
+    // --- The latest records and their values ---
+    bool AnalogSamplePresent = false;
+    std::uint8_t AnalogSelector = 0;
+    long double AnalogX = 0.0L;
+    long double AnalogInput1 = 0.0L;
+    long double AnalogInput2 = 0.0L;
+    bool RsCsPending = false;
+    long double Rs = 0.0L;
+    long double Cs = 0.0L;
+    RawPointRecord Raw{};
+    RawPointRecord OpenCircuitRecord{};
+    Tactivedata Converter;
+    std::array<std::uint16_t, 96> MultiChannelBlock{};
+    std::array<long double, 96> MultiChannelValues{};
+    long double MultiChannelX = 0.0L;
+    bool MultiChannelRecord = false;
+    bool TwoValueRecord = false;
+    long double HarmonicMultiplier = 1.0L;
+    double OpenCircuitPotential = 0;
+    std::array<long double, 3> PendingPoint{};
+    TZtLine WaveformLine{32};
+
+    // --- Bindings (not owned; set by the channel and the main window) ---
+    TkxResultlist* ResultList = nullptr;
+    TD_result* CurrentLine = nullptr;  // the result being filled
+    TEnvoptionfile* Record = nullptr;
+    Tdevice_conf* DeviceConf = nullptr;
+    Tdatacalc* DataCalc = nullptr;
+    IMeasurementChannel* Channel = nullptr;
+    IStatusPanels* StatusBar = nullptr;
+    TZtContainer* SignalContainer = nullptr;  // the signal monitor's, while it is open
+    // After every processed record: the instrument status byte and the current range.
+    std::function<void(std::uint8_t status, std::uint8_t range)> OnStatus;
+
+    std::int32_t ChannelIndex() const { return channelIndex_; }
+    // Binds the list and makes its result 1 the current line.
+    void SetResultList(TkxResultlist& list);
+    // Binds the main window and installs this manager as the result graph's hover handler.
+    void SetWindow(IMeasurementWindow* window);
+    IMeasurementWindow* Window() const { return window_; }
+
+    // Prepares a run from the result list's current method: resets the counters, reads data
+    // reduction, split and open-circuit settings, clears the list where the method asks for
+    // it, opens the run's first result and prepares the sweep. Throws platform::RangeError
+    // for a "Method", "Calibration mode" or range value outside its field, and what the
+    // result list throws; throws std::logic_error while no result list is bound.
+    void StartMeasurement();
+    // The factor that turns a slope into a corrosion rate, from the method's "Data Options";
+    // 0 with a status text when Ba + Bc or density x area is 0.
+    void ComputeCorrosionFactor();
+    // Panel 0..5; written only while the channel is the program's current channel.
+    void SetStatusText(std::int32_t panel, const std::string& text);
+    std::int32_t CurrentLinePointCount() const;
+    // The result graph's point hover (line = result index, point = row, both 1-based).
+    void PointPicked(std::int32_t line, std::int32_t point);
+
+    // --- ILinkDataManager ---
+    std::span<std::uint8_t, kRawRecordBytes> RawRecord() override { return Raw; }
+    std::span<std::uint8_t, kRawRecordBytes> SecondaryRecord() override {
+        return OpenCircuitRecord;
+    }
+    std::span<std::uint8_t, kAcBlockBytes> AcBlock() override { return acBlock_; }
+    Record7Area& Record7() override { return impedanceBlock_; }
+    void SetHarmonicFactor(long double factor) override { HarmonicMultiplier = factor; }
+    bool HarmonicsOn() const override { return MultiSine; }
+    std::uint8_t RecordingKind() const override { return SweepKind; }
+    void AddRawPoint(std::uint16_t first, std::uint16_t second) override;
+    void AddRecordPoint(bool live) override;
+    void AddAcRecord(std::uint8_t kind, bool live) override;
+    void AddImpedancePoint() override;
+    void NewCycle(std::uint16_t cycle) override;
+    void OcpRecord() override;
+    void BoosterTypeRecord() override;
+    void ProgressRecord(std::uint8_t n) override;
+    void PotentialRecord(std::uint16_t raw) override;
+    void WaveformEndRecord() override;
+    void DropBadPoint() override;
+    void AutoSaveTick() override;
+    void RefreshGraphs(std::uint32_t countedBytes) override;
+    void MeasurementEnded() override;
+    std::int32_t ChannelState() const override;
+    void SetChannelState(std::int32_t state) override;
+    bool FastScanPrepareUpload() override;
+    bool FastScanBoardOpen() override;
+    void FastScanArm() override;
+    void FastScanAbort() override;
+    void FastScanDeliver() override;
+
+private:
+    TkxResultlist& List() const;
+    // The sweep of a linear scan: start and step signed towards the end, the step rounded to
+    // what the DAC applies (workingRange: the current range a current step is rounded in).
+    void PrepareLinearSweep(bool underCurrentControl, std::uint8_t workingRange);
+    // The vertex point counts of a cyclic sweep; full: also the split, the name of cycle 1,
+    // the points per cycle and the "Mode" counting.
+    void PrepareCyclicSweep(bool underCurrentControl, std::uint8_t workingRange, bool full);
+    void SetSignalMonitorACMode();
+
+    std::int32_t channelIndex_;
+    platform::IClock& clock_;
+    IMeasurementWindow* window_ = nullptr;
+    std::array<std::uint8_t, kAcBlockBytes> acBlock_{};
+    Record7Area impedanceBlock_;
+};
