@@ -104,19 +104,6 @@ void Tmeasdata_man::FastScanDeliver() {
     if (Channel != nullptr) Channel->FastScanDeliver();
 }
 
-// TODO: the point intake, the impedance points, the end of a run and the autosave below
-// follow in their own units; until then a record only reaches its buffer.
-void Tmeasdata_man::AddRawPoint(std::uint16_t, std::uint16_t) {}
-void Tmeasdata_man::AddRecordPoint(bool) {}
-void Tmeasdata_man::AddAcRecord(std::uint8_t, bool) {}
+// TODO: impedance blocks are taken by their own unit, which is not written yet; until then a
+// block only reaches its buffer.
 void Tmeasdata_man::AddImpedancePoint() {}
-void Tmeasdata_man::NewCycle(std::uint16_t) {}
-void Tmeasdata_man::OcpRecord() {}
-void Tmeasdata_man::BoosterTypeRecord() {}
-void Tmeasdata_man::ProgressRecord(std::uint8_t) {}
-void Tmeasdata_man::PotentialRecord(std::uint16_t) {}
-void Tmeasdata_man::WaveformEndRecord() {}
-void Tmeasdata_man::DropBadPoint() {}
-void Tmeasdata_man::AutoSaveTick() {}
-void Tmeasdata_man::RefreshGraphs(std::uint32_t) {}
-void Tmeasdata_man::MeasurementEnded() {}

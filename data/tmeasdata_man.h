@@ -4,6 +4,9 @@
 // - tmeasdata_man.cpp: creation, bindings, status texts, the point-hover view and what the
 //   reply parser calls;
 // - tmeasdata_man_start.cpp: the preparation of a run from its method and the corrosion factor;
+// - tmeasdata_man_intake.cpp: the records of a run: conversion, data reduction, storing;
+// - tmeasdata_man_end.cpp: the end of a result and of a run, autosave and the instrument's
+//   booster and interval records;
 // - tmeasdata_man_views.h: the interfaces to the channel and the windows above.
 
 #include <array>
@@ -16,12 +19,12 @@
 #include "data/tmeasdata_man_views.h"
 #include "graph/z_data.h"
 #include "instrument/link_data_manager.h"
+#include "parameters/g_database.h"
 
 class TD_result;
 class TEnvoptionfile;
 class TkxResultlist;
 class Tdevice_conf;
-class Tmethodparameter;
 
 namespace platform {
 class IClock;
@@ -116,7 +119,6 @@ public:
     RawPointRecord Raw{};
     RawPointRecord OpenCircuitRecord{};
     Tactivedata Converter;
-    std::array<std::uint16_t, 96> MultiChannelBlock{};
     std::array<long double, 96> MultiChannelValues{};
     long double MultiChannelX = 0.0L;
     bool MultiChannelRecord = false;
@@ -160,6 +162,31 @@ public:
     // The result graph's point hover (line = result index, point = row, both 1-based).
     void PointPicked(std::int32_t line, std::int32_t point);
 
+    // --- The records of a run ---
+    // One point of a multi-electrode record (block in AcBlock); twoValues: two words per
+    // electrode, which takes at most 32 electrodes.
+    void AddMultiChannelRecord(bool twoValues, bool final);
+    // NewCycle with the record's cycle number + 1.
+    void NextCycle();
+    // Splits, time, conversion and pending point of the record in RawRecord.
+    void ProcessRecord();
+    // Set value of point n (1-based) of the sweep.
+    long double ComputeSetValue(std::uint16_t n);
+    void SetPendingPoint(long double x, long double y, long double z);
+    // The data-reduction test: true drops the pending point.
+    bool IsRedundantPoint();
+    void StorePoint();
+    // StorePoint without trimming, then notifies the containers.
+    void StorePointAndNotify();
+    // Streams the current line to its CSV copy and drops its first n rows (n = 0: the final
+    // streamed save).
+    void TrimCurrentLine(std::int32_t n);
+    // Writes the status panels of the latest point; once per reply pass, not per record.
+    void FlushStatusTexts();
+    // Closes and saves the current result; drops the oldest results above the memory limit
+    // while results are split.
+    void FinishCurrentResult();
+
     // --- ILinkDataManager ---
     std::span<std::uint8_t, kRawRecordBytes> RawRecord() override { return Raw; }
     std::span<std::uint8_t, kRawRecordBytes> SecondaryRecord() override {
@@ -194,6 +221,22 @@ public:
 
 private:
     TkxResultlist& List() const;
+    // Makes the manager's current line the list's current result, so that a save or the end
+    // of a run addresses it even after older results were dropped.
+    void SelectCurrentLine();
+    // Opens the next result of a split and makes it the current line named name.
+    void SplitResult(const std::string& name);
+    // Panels written whatever the channel (open-circuit, progress and shut-off texts).
+    void MainStatusText(std::int32_t panel, const std::string& text);
+    void LoadConverter();
+    // The pending point into the current line (or the electrodes' curves), with its waveform,
+    // analog and Rs/Cs rows; live: the containers are notified at once.
+    void StoreRows(bool live);
+    void ConvertMultiChannelBlock();
+    long double ScaledPotential(long double potential) const;
+    std::uint16_t BlockWord(std::size_t i) const;
+    double SecondsSince(double dateTime);
+    std::string ShutoffText();
     // The sweep of a linear scan: start and step signed towards the end, the step rounded to
     // what the DAC applies (workingRange: the current range a current step is rounded in).
     void PrepareLinearSweep(bool underCurrentControl, std::uint8_t workingRange);
@@ -207,4 +250,20 @@ private:
     IMeasurementWindow* window_ = nullptr;
     std::array<std::uint8_t, kAcBlockBytes> acBlock_{};
     Record7Area impedanceBlock_;
+    // The latest processed point's readings, for the status panels.
+    struct StatusValues {
+        bool pending = false;
+        std::uint8_t scanType = 0;
+        long double x = 0;
+        long double a = 0;
+        long double b = 0;
+        long double t = 0;
+        double scanTime = 0;
+    };
+    StatusValues status_;
+    // Stands for a missing pulse definition: its samples then combine to 0.
+    Tmethodparameter noPulseDefinition_;
+    // Two-value multi-electrode points as the container takes them: values 1..n, then the
+    // second values 33..32 + n.
+    std::array<long double, 64> pairedValues_{};
 };

@@ -82,6 +82,9 @@ void Tmeasdata_man::StartMeasurement() {
     TkxResultlist& list = List();
     const MethodReader method(list.CurrentMethod);
 
+    // The results of an earlier run are finished, whatever happened to them since.
+    for (std::int32_t i = 1; i <= list.Count(); ++i) list.GetResult(i).Recording = false;
+    CurrentLine = nullptr;
     StartTime = clock_.Now();
     SplitResults = false;
     CorrosionLineIndex = 1;
@@ -164,6 +167,7 @@ void Tmeasdata_man::StartMeasurement() {
     ResultNumber = list.Count();
     list.GetCurrentResult().IndexRecord.StartTime = StartTime;
     CurrentLine = &list.GetResult(list.Count());
+    CurrentLine->Recording = true;
 
     if (method.Present("Data Options")) {
         CurrentLine->SetDataOption(1, method.Value("Data Options.E_correction"));

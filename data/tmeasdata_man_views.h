@@ -38,6 +38,12 @@ public:
     virtual void FastScanAbort() = 0;
     // Hands every acquired sample pair to the manager's AddRawPoint.
     virtual void FastScanDeliver() = 0;
+    // Acquisition started and not yet read back.
+    virtual bool FastScanArmed() = 0;
+    // The acquired samples are being handed over.
+    virtual bool FastScanReadingBack() = 0;
+    // The cause bits of an automatic shut-off the instrument reports (0 when none).
+    virtual std::uint8_t ReadShutoffCause() = 0;
 };
 
 // The main window and its tools as the manager calls them.
@@ -62,4 +68,26 @@ public:
     virtual void ApplySignalViewMode() = 0;
     // The second peripheral graph's title, redrawn at once.
     virtual void ShowCorrosionGraphTitle(const std::string& title) = 0;
+
+    // The all-channel page is shown, and channel n's row of it.
+    virtual bool AllChannelSheetVisible() const = 0;
+    virtual void UpdateChannelStatusLine(std::int32_t channel) = 0;
+    // The charge plot: recomputed for the current scan, or built anew when the extra-data
+    // panel shows it.
+    virtual void RecomputeChargePlot() = 0;
+    virtual bool ChargePlotShown() const = 0;
+    virtual void BuildChargePlot() = 0;
+    // 2 open-circuit data, 3 pretreatment data.
+    virtual void SetExtraPlot(std::int32_t kind) = 0;
+    // The first peripheral graph, redrawn now; after a run only when its data are small.
+    virtual void RedrawPeripheralGraph() = 0;
+    virtual void RedrawPeripheralGraphAfterRun() = 0;
+    // End of a run: the direct-control page and the remote-control status (idle).
+    virtual void ApplyCellAfterMeasurement() = 0;
+    virtual void SetRemoteStatusIdle() = 0;
+    // A booster of another kind: limits, capabilities and the caption.
+    virtual void ApplyPotentialLimits() = 0;
+    virtual void ApplyInstrumentCapabilities() = 0;
+    virtual void SetCaption(const std::string& caption) = 0;
+    virtual void UpdateDirectReadings() = 0;
 };

@@ -25,6 +25,8 @@ public:
 
     bool Visible = true;   // the curve is shown
     bool Included = true;  // the curve counts in range computations
+    // A run is filling the curve: the graph control refuses to edit its points meanwhile.
+    bool Recording = false;
     std::string Name;
     std::string Code = "000";  // only the first 3 characters are used (GetCode)
     std::int32_t Tag = 0;      // for the curve's owner

@@ -19,57 +19,14 @@
 #include "platform/errors.h"
 #include "platform/number_text.h"
 #include "tests/data/data_test_support.h"
+#include "tests/data/tmeasdata_man_test_support.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-class FakeChannel : public IMeasurementChannel {
-public:
-    bool current = true;
-    std::int32_t state = 2;
-    std::int32_t pointsPerCycle = 1234;
-    bool IsCurrentChannel() const override { return current; }
-    std::int32_t State() const override { return state; }
-    void SetState(std::int32_t s) override { state = s; }
-    void MarkChanged() override {}
-    bool FastScanBoardOpen() override { return false; }
-    std::int32_t FastScanPointsPerCycle() override { return pointsPerCycle; }
-    bool FastScanPrepareUpload() override { return false; }
-    void FastScanArm() override {}
-    void FastScanAbort() override {}
-    void FastScanDeliver() override {}
-};
-
-class RecordingStatusBar : public IStatusPanels {
-public:
-    std::map<std::int32_t, std::string> panels;
-    void SetPanelText(std::int32_t panel, const std::string& text) override {
-        panels[panel] = text;
-    }
-};
-
-class RecordingWindow : public IMeasurementWindow {
-public:
-    std::int32_t active = 0;
-    Tmeasdata_man* hover = nullptr;
-    std::vector<std::string> calls;
-    std::int32_t ActiveChannelIndex() const override { return active; }
-    void SetPointHoverHandler(Tmeasdata_man* manager) override { hover = manager; }
-    void ReleasePointHoverHandler(Tmeasdata_man* manager) override {
-        if (hover == manager) hover = nullptr;
-    }
-    void SetThinLongLines(bool on) override { calls.push_back(on ? "thin on" : "thin off"); }
-    void SetSignalMonitorACMode(bool on) override { calls.push_back(on ? "AC on" : "AC off"); }
-    void ShowImpedanceReadout(std::int32_t line, std::int32_t point, long double x, long double y,
-                              long double) override {
-        calls.push_back("readout " + std::to_string(line) + "," + std::to_string(point) + " " +
-                        platform::FloatToStr(x) + " " + platform::FloatToStr(y));
-    }
-    void ApplySignalViewMode() override { calls.push_back("view mode"); }
-    void ShowCorrosionGraphTitle(const std::string& title) override {
-        calls.push_back("title " + title);
-    }
-};
+using data_test::FakeMeasurementChannel;
+using data_test::RecordingStatusBar;
+using data_test::RecordingWindow;
 
 // A channel's manager over a result list whose method uses every parameter except "Repeat
 // interval" (which marks a corrosion monitor), on a plain instrument (3000 DAC counts per
@@ -122,7 +79,7 @@ protected:
     std::unique_ptr<TkxResultlist> list_;
     TEnvoptionfile record_;
     Tdevice_conf deviceConf_;
-    FakeChannel channel_;
+    FakeMeasurementChannel channel_;
     RecordingStatusBar statusBar_;
     RecordingWindow window_;
     std::unique_ptr<Tmeasdata_man> man_;
