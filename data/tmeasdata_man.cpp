@@ -103,7 +103,3 @@ void Tmeasdata_man::FastScanAbort() {
 void Tmeasdata_man::FastScanDeliver() {
     if (Channel != nullptr) Channel->FastScanDeliver();
 }
-
-// TODO: impedance blocks are taken by their own unit, which is not written yet; until then a
-// block only reaches its buffer.
-void Tmeasdata_man::AddImpedancePoint() {}

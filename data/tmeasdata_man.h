@@ -187,6 +187,27 @@ public:
     // while results are split.
     void FinishCurrentResult();
 
+    // --- Impedance points (the block in Record7, the record's gains and ranges in RawRecord) ---
+    // The 32-sample analysis of the raw samples of one channel (0 current, 1 potential):
+    // the share of the first two harmonics in the signal (1 for a clean sine) and the ratio
+    // of the third harmonic to the fundamental. Samples past the block's count are 0.
+    void ComputeSpectrum(std::int32_t channel, long double& contentRatio,
+                         long double& thirdRatio) const;
+    // x and y of every stored impedance point: the amplitudes (record rows 15, 16) or the
+    // corrected impedance (rows 13, 14).
+    void ShowFreqOrAmplitude(bool amplitudes);
+    void SelectFrequencyOrAmplitude(bool a, bool b);
+    // x and y := the potential and current ratio of harmonic n (1-based) to the fundamental.
+    void ShowHarmonicRatios(std::int32_t n);
+    // Ratios of bin n + 1 to bin 2 of the record's current and potential columns; nothing for
+    // fewer than 32 or more than 16384 rows.
+    static void ComputeHarmonicRatios(const TZtLine& record, std::int32_t n,
+                                      long double& currentRatio, long double& potentialRatio);
+    void RestoreImpedanceValues();
+    // Every stored point's impedance again from its record with another correction mask;
+    // addThird adds three times the third harmonic to the current (toCurrent) or potential.
+    void RecalculateImpedance(std::uint16_t mask, bool addThird, bool toCurrent);
+
     // --- ILinkDataManager ---
     std::span<std::uint8_t, kRawRecordBytes> RawRecord() override { return Raw; }
     std::span<std::uint8_t, kRawRecordBytes> SecondaryRecord() override {
@@ -237,6 +258,17 @@ private:
     std::uint16_t BlockWord(std::size_t i) const;
     double SecondsSince(double dateTime);
     std::string ShutoffText();
+    // The reason an impedance block cannot give a point, or empty.
+    std::string ImpedanceBlockProblem() const;
+    // Gain-phase and front-end corrections of the current and potential phasors at f with a
+    // correction mask; gives the corrected impedance (z: Z', Z'') or false when the current
+    // phasor is 0.
+    bool CorrectedImpedance(std::uint16_t mask, std::uint8_t range, std::uint8_t currentGain,
+                            std::uint8_t potentialGain, std::uint8_t detector, std::uint8_t filter,
+                            long double f, TComplex current, TComplex potential, TComplex& z) const;
+    // Calls apply(result, row, record) for every stored point that has its record.
+    template <typename Apply>
+    void ForEachImpedanceRecord(Apply apply);
     // The sweep of a linear scan: start and step signed towards the end, the step rounded to
     // what the DAC applies (workingRange: the current range a current step is rounded in).
     void PrepareLinearSweep(bool underCurrentControl, std::uint8_t workingRange);

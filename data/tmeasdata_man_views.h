@@ -44,6 +44,20 @@ public:
     virtual bool FastScanReadingBack() = 0;
     // The cause bits of an automatic shut-off the instrument reports (0 when none).
     virtual std::uint8_t ReadShutoffCause() = 0;
+    // The firmware version word the instrument reported.
+    virtual std::uint16_t FirmwareVersion() const = 0;
+};
+
+// The signal monitor's readout of the latest impedance block.
+struct SignalLabels {
+    std::string frequency;  // "Freq. = ..."
+    std::string currentGain;
+    std::string potentialGain;
+    std::string filter;
+    std::string distortion;
+    std::string nonlinearity;
+    std::string coupling;
+    std::string currentRange;
 };
 
 // The main window and its tools as the manager calls them.
@@ -66,6 +80,9 @@ public:
                                       long double y, long double z) = 0;
     // Lays out the signal monitor for its time or frequency view.
     virtual void ApplySignalViewMode() = 0;
+    // The frequency (Hz) the signal monitor shows its waveforms at, and its labels.
+    virtual void SetSignalFrequency(long double hz) = 0;
+    virtual void ShowSignalLabels(const SignalLabels& labels) = 0;
     // The second peripheral graph's title, redrawn at once.
     virtual void ShowCorrosionGraphTitle(const std::string& title) = 0;
 

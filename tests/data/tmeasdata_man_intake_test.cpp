@@ -1,9 +1,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -441,6 +443,173 @@ TEST_F(IntakeTest, IntervalEndAddsARatePointFromTheIntervalsSlope) {
     EXPECT_NEAR(static_cast<double>(man_->CurrentLine->Get(3, 1)),
                 static_cast<double>(man_->CorrosionFactor * 2e-4L), 1e-9);
     EXPECT_EQ(man_->CorrosionLineIndex, 2);
+}
+
+// --- Impedance points ---
+
+class ImpedanceTest : public IntakeTest {
+protected:
+    void SetUp() override {
+        IntakeTest::SetUp();
+        // Samples in counts of 2^-20 V; range 3 (10 mA) at gain 1: a current sample of c
+        // counts is c x 2^-20 x 0.01 A.
+        for (const layout::InputChannelLayout* s :
+             {&layout::kInputChannelX, &layout::kInputChannelY}) {
+            record_.Set(s->adcOffset, 0);
+            record_.Set(s->adcGain, std::ldexp(1.0L, -20));
+        }
+        Group(4, 0);
+        P("Calibration mode").Working.IntValue = 0xFFFF;  // no corrections
+        deviceConf_.SetFrequency(1, 1000);
+        deviceConf_.SetFrequency(2, 500);
+        man_->StartMeasurement();
+    }
+
+    // N samples of a potential sine of amplitude ae counts and a current of ai counts that
+    // leads it by phase radians, as the instrument sums them over d acquisitions.
+    void FillBlock(std::int32_t n, double ae, double ai, double phase, std::uint16_t d = 1,
+                   double third = 0) {
+        Record7Area& block = man_->Record7();
+        block = Record7Area{};
+        block.pairCount = static_cast<std::uint16_t>(n);
+        block.word2 = d;
+        block.periodS = 1e-3L / n;
+        for (std::int32_t k = 0; k < n; ++k) {
+            const double theta = 2 * std::numbers::pi * k / n;
+            block.pairs[k][0] = static_cast<std::int32_t>(
+                std::lround(d * (ai * std::sin(theta + phase) + third * std::sin(3 * theta))));
+            block.pairs[k][1] = static_cast<std::int32_t>(std::lround(d * ae * std::sin(theta)));
+        }
+        auto raw = man_->RawRecord();
+        raw[4] = raw[5] = 0;
+        raw[6] = 3;
+        raw[7] = 0;
+        raw[11] = 0;
+    }
+};
+
+TEST_F(ImpedanceTest, SineBlocksGiveTheirImpedance) {
+    struct Case {
+        std::int32_t n;
+        double phase;
+    };
+    // E = 2e6 counts, I = 1e6 counts x 0.01: |Z| = 2 / 0.01 = 200 ohm at the current's lead.
+    const Case cases[] = {{32, 0.0}, {32, 0.5}, {32, -1.2}, {20, 0.7}, {24, 2.0}};
+    std::int32_t point = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.n << " " << c.phase);
+        FillBlock(c.n, 2e6, 1e6, c.phase, 3);
+        man_->AddImpedancePoint();
+        ++point;
+        ASSERT_EQ(man_->CurrentLine->Count(), point);
+        EXPECT_NEAR(static_cast<double>(man_->CurrentLine->Get(1, point)), 200 * std::cos(c.phase),
+                    200e-6);
+        EXPECT_NEAR(static_cast<double>(man_->CurrentLine->Get(2, point)), -200 * std::sin(c.phase),
+                    200e-6);
+        // Impedance runs take the frequency from the method's list, point by point.
+        EXPECT_EQ(man_->CurrentLine->Get(3, point), point == 1 ? 1000 : (point == 2 ? 500 : 0));
+        const TZtLine& record = *man_->CurrentLine->OscLines.GetLine(point);
+        // Amplitudes: 2 |phasor| / N is the sine's amplitude, within the samples' rounding.
+        EXPECT_NEAR(static_cast<double>(record.Get(1, 15)), 1e6 * std::ldexp(1.0, -20) * 0.01,
+                    1e-8);
+        EXPECT_NEAR(static_cast<double>(record.Get(1, 16)), 2e6 * std::ldexp(1.0, -20), 2e-6);
+        // Rows past the block's samples stay 0.
+        for (std::int32_t row = c.n + 1; row <= 32; ++row) EXPECT_EQ(record.Get(2, row), 0) << row;
+        // The shown potential starts at its upward zero crossing.
+        EXPECT_GE(record.Get(3, 1), 0);
+        EXPECT_LE(record.Get(3, c.n), 0);
+        if (point == 2) deviceConf_.SetFrequency(3, 0);
+    }
+}
+
+TEST_F(ImpedanceTest, CleanSineHasNoDistortion) {
+    FillBlock(32, 2e6, 1e6, 0.3);
+    long double content = 0;
+    long double third = 0;
+    man_->ComputeSpectrum(0, content, third);
+    EXPECT_NEAR(static_cast<double>(content), 1, 1e-6);
+    EXPECT_NEAR(static_cast<double>(third), 0, 1e-6);
+    FillBlock(32, 2e6, 1e6, 0.0, 1, 2.5e5);
+    man_->ComputeSpectrum(0, content, third);
+    EXPECT_NEAR(static_cast<double>(third), 0.25, 1e-6);
+}
+
+TEST_F(ImpedanceTest, UnusableBlocksAreSkippedWithAStatusText) {
+    struct Case {
+        const char* name;
+        void (*spoil)(Tmeasdata_man&);
+        const char* text;
+    };
+    const Case cases[] = {
+        {"no samples", [](Tmeasdata_man& m) { m.Record7().pairCount = 0; },
+         "impedance block with 0 samples skipped"},
+        {"no period", [](Tmeasdata_man& m) { m.Record7().periodS = 0; },
+         "impedance block without a sample period skipped"},
+        {"gain 16", [](Tmeasdata_man& m) { m.RawRecord()[5] = 16; },
+         "impedance block with gain exponent 16 skipped"},
+        {"no current",
+         [](Tmeasdata_man& m) {
+             for (auto& pair : m.Record7().pairs) pair[0] = 0;
+         },
+         "impedance block without current skipped"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FillBlock(32, 2e6, 1e6, 0.0);
+        c.spoil(*man_);
+        man_->AddImpedancePoint();
+        EXPECT_EQ(statusBar_.panels[5], c.text);
+        EXPECT_EQ(man_->CurrentLine->Count(), 0);
+    }
+    FillBlock(32, 2e6, 1e6, 0.0);
+    for (int k = 0; k < 255; ++k) man_->CurrentLine->Append(1, 1, 1);
+    man_->AddImpedancePoint();
+    EXPECT_EQ(statusBar_.panels[5],
+              "impedance point 256 has no frequency (at most 255) and was skipped");
+}
+
+TEST_F(ImpedanceTest, StoredRecordsGiveAmplitudesAndRecalculatedImpedances) {
+    FillBlock(32, 2e6, 1e6, 0.5);
+    man_->AddImpedancePoint();
+    TD_result& result = *man_->CurrentLine;
+    const long double zRe = result.Get(1, 1);
+    const long double zIm = result.Get(2, 1);
+    man_->ShowFreqOrAmplitude(true);
+    EXPECT_NEAR(static_cast<double>(result.Get(1, 1)), 1e6 * std::ldexp(1.0, -20) * 0.01, 1e-8);
+    man_->RestoreImpedanceValues();
+    EXPECT_EQ(result.Get(1, 1), zRe);
+    EXPECT_EQ(result.Get(2, 1), zIm);
+    man_->RecalculateImpedance(0xFFFF, false, false);
+    EXPECT_NEAR(static_cast<double>(result.Get(1, 1)), static_cast<double>(zRe), 1e-9);
+    // With the electrometer capacitance switched on the impedance changes.
+    record_.Set(layout::kCel, 1e-9L);
+    man_->RecalculateImpedance(static_cast<std::uint16_t>(0xFFFF & ~0x0200), false, false);
+    EXPECT_GT(std::fabs(static_cast<double>(result.Get(2, 1) - zIm)), 1e-3);
+}
+
+TEST(HarmonicRatios, DirectSumsAgreeWithTheTransformForAnyRowCount) {
+    for (const std::int32_t m : {32, 40, 64, 100, 1000, 1024}) {
+        SCOPED_TRACE(m);
+        TZtLine record;
+        for (std::int32_t j = 0; j < m; ++j) {
+            const double theta = 2 * std::numbers::pi * j / m;
+            record.Append(0, std::sin(theta) + 0.25 * std::sin(3 * theta) + 0.1,
+                          2 * std::cos(theta) + 0.02 * std::sin(2 * theta));
+        }
+        long double current = -1;
+        long double potential = -1;
+        Tmeasdata_man::ComputeHarmonicRatios(record, 3, current, potential);
+        EXPECT_NEAR(static_cast<double>(current), 0.25, 1e-12);
+        EXPECT_NEAR(static_cast<double>(potential), 0, 1e-12);
+        Tmeasdata_man::ComputeHarmonicRatios(record, 2, current, potential);
+        EXPECT_NEAR(static_cast<double>(potential), 0.01, 1e-12);
+    }
+    TZtLine shortRecord;
+    for (int j = 0; j < 31; ++j) shortRecord.Append(0, j, j);
+    long double current = -1;
+    long double potential = -1;
+    Tmeasdata_man::ComputeHarmonicRatios(shortRecord, 3, current, potential);
+    EXPECT_EQ(current, -1);
 }
 
 }  // namespace

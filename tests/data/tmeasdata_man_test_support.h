@@ -36,6 +36,8 @@ public:
     bool FastScanArmed() override { return armed; }
     bool FastScanReadingBack() override { return readingBack; }
     std::uint8_t ReadShutoffCause() override { return shutoffCause; }
+    std::uint16_t firmware = 200;
+    std::uint16_t FirmwareVersion() const override { return firmware; }
 };
 
 // The main window's status bar.
@@ -66,6 +68,10 @@ public:
                         platform::FloatToStr(x) + " " + platform::FloatToStr(y));
     }
     void ApplySignalViewMode() override { calls.push_back("view mode"); }
+    long double signalFrequency = 0;
+    SignalLabels labels;
+    void SetSignalFrequency(long double hz) override { signalFrequency = hz; }
+    void ShowSignalLabels(const SignalLabels& shown) override { labels = shown; }
     void ShowCorrosionGraphTitle(const std::string& title) override {
         calls.push_back("title " + title);
     }
