@@ -20,6 +20,7 @@
 #include "platform/real48.h"
 #include "platform/text_encoding.h"
 #include "tests/data/data_test_support.h"
+#include "tests/data/impedance_reference_table.h"
 #include "tests/data/tmeasdata_man_test_support.h"
 #include "tests/support/temp_dir.h"
 
@@ -447,6 +448,11 @@ TEST_F(IntakeTest, IntervalEndAddsARatePointFromTheIntervalsSlope) {
 
 // --- Impedance points ---
 
+void ExpectRelative(long double actual, long double expected) {
+    EXPECT_LE(std::fabs(actual - expected), std::fabs(expected) * 1e-12L)
+        << static_cast<double>(actual) << " vs " << static_cast<double>(expected);
+}
+
 class ImpedanceTest : public IntakeTest {
 protected:
     void SetUp() override {
@@ -519,6 +525,29 @@ TEST_F(ImpedanceTest, SineBlocksGiveTheirImpedance) {
         EXPECT_GE(record.Get(3, 1), 0);
         EXPECT_LE(record.Get(3, c.n), 0);
         if (point == 2) deviceConf_.SetFrequency(3, 0);
+    }
+}
+
+TEST_F(ImpedanceTest, IntegerBlocksMatchTheirIndependentEvaluation) {
+    std::int32_t point = 0;
+    for (const impedance_reference::Block& block : impedance_reference::kBlocks) {
+        SCOPED_TRACE(testing::Message() << block.n << " " << block.d);
+        Record7Area& area = man_->Record7();
+        area.pairCount = block.n;
+        area.word2 = block.d;
+        area.periodS = 1e-4L;
+        for (std::size_t k = 0; k < 32; ++k) area.pairs[k] = block.pairs[k];
+        auto raw = man_->RawRecord();
+        raw[4] = raw[5] = 0;
+        raw[6] = 3;
+        deviceConf_.SetFrequency(point + 1, 100);
+        man_->AddImpedancePoint();
+        ++point;
+        ASSERT_EQ(man_->CurrentLine->Count(), point);
+        // The reference is exact to 60 digits; the sums of at most 32 extended products stay
+        // within a few units of 1e-18 of it.
+        ExpectRelative(man_->CurrentLine->Get(1, point), block.zRe);
+        ExpectRelative(man_->CurrentLine->Get(2, point), block.zIm);
     }
 }
 
