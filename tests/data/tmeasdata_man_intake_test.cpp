@@ -21,6 +21,7 @@
 #include "platform/text_encoding.h"
 #include "tests/data/data_test_support.h"
 #include "tests/data/impedance_reference_table.h"
+#include "tests/data/kxresultlist_test_support.h"
 #include "tests/data/tmeasdata_man_test_support.h"
 #include "tests/support/temp_dir.h"
 
@@ -330,6 +331,8 @@ TEST_F(IntakeTest, EndOfRunWritesTheReportIntoTheSavedFile) {
     Group(2, 0);
     record_.Set(layout::kAutoDisconnect, 0x0004);  // report current overloads
     channel_.shutoffCause = 0x0F;                  // overload plus causes only a booster has
+    data_test::RecordingHost host;
+    list_->Host = &host;
     man_->StartMeasurement();
     for (int k = 0; k < 3; ++k) Feed(CurrentWord(0.5), 32768);
     clock_.Advance(5000);
@@ -341,6 +344,8 @@ TEST_F(IntakeTest, EndOfRunWritesTheReportIntoTheSavedFile) {
     EXPECT_FALSE(result.Recording);
     const std::string file = platform::ReadFileBytes(result.IndexRecord.Path);
     EXPECT_NE(file.find("Auto shutoff activated by:  Iovl "), std::string::npos);
+    EXPECT_THAT(host.history, testing::ElementsAre(result.IndexRecord.Path));
+    list_->Host = nullptr;
     EXPECT_THAT(window_.calls,
                 testing::IsSupersetOf({"cell after run", "remote idle", "peripheral after run"}));
 }
