@@ -63,6 +63,11 @@ public:
 
     TZtContainer* ResultContainer() const { return resultContainer_; }
     TZtContainer* TileContainer() const { return tileContainer_.get(); }
+    TZtContainer* AnalogContainer() const { return analogContainer_; }
+    TZtContainer* OcpContainer() const { return ocpContainer_; }
+    TZtContainer* ExtraContainer() const { return extraContainer_; }
+    TZtContainer* PretreatmentContainer() const { return pretreatmentContainer_; }
+    TZtContainer* RsCsContainer() const { return rsCsContainer_; }
 
     // Removes every result, clears Summary, makes an empty result 1 current, refills the scan
     // lists and notifies the containers.

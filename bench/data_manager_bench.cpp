@@ -1,0 +1,142 @@
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/datahandoptions.h"
+#include "data/kxresultlist.h"
+#include "data/tdatacalc.h"
+#include "data/tmeasdata_man.h"
+#include "instrument/envoptionfile.h"
+#include "instrument/tdevice_conf.h"
+#include "parameters/g_parametersets.h"
+#include "platform/byte_order.h"
+#include "platform/clock.h"
+
+namespace {
+
+// Raw records of a sweep: current and potential words over the whole ADC span, in range 5.
+std::vector<RawPointRecord> Records(std::size_t count, std::uint8_t flags) {
+    std::vector<RawPointRecord> records(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        RawPointRecord& r = records[i];
+        const auto current = static_cast<std::uint16_t>(i * 7919);
+        const auto potential = static_cast<std::uint16_t>(i * 104729);
+        r[0] = static_cast<std::uint8_t>(current);
+        r[1] = static_cast<std::uint8_t>(current >> 8);
+        r[2] = static_cast<std::uint8_t>(potential);
+        r[3] = static_cast<std::uint8_t>(potential >> 8);
+        r[6] = 5;
+        r[9] = flags;
+        r[12] = static_cast<std::uint8_t>(i);
+        r[14] = static_cast<std::uint8_t>(i >> 3);
+    }
+    return records;
+}
+
+// Every point of a run is loaded and converted once; the calibration constants are decoded
+// from the instrument record at each conversion, so this is the cost that stands.
+void BM_LoadAndConvertRecord(benchmark::State& state) {
+    TEnvoptionfile record;
+    Tdevice_conf deviceConf;
+    deviceConf.SetRecord(record);
+    Tdatacalc calc(1);
+    calc.SetCalibration(record, deviceConf);
+    const std::vector<RawPointRecord> records =
+        Records(4096, static_cast<std::uint8_t>(state.range(0)));
+    Tactivedata active;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const RawPointRecord& r = records[i++ & 4095];
+        if ((r[9] & 2) != 0)
+            active.LoadFixedPoint(r);
+        else
+            active.LoadInteger(r);
+        long double current = 0;
+        long double potential = 0;
+        calc.ConvertActive(active, false, current, potential);
+        benchmark::DoNotOptimize(current);
+        benchmark::DoNotOptimize(potential);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_LoadAndConvertRecord)->Arg(0)->Arg(2);
+
+constexpr std::int64_t kRunRecords = 10'000'000;
+constexpr std::int64_t kRecordsPerPass = 64;
+
+// A time-based run of kRunRecords records fed as the reply parser feeds them: a record into
+// the raw buffer, its point taken, the graphs notified once per pass of 64 records.
+// range(0): data reduction on; range(1): the line is kept to 200,000 points in memory and
+// streamed to its CSV copy, otherwise it holds the whole run.
+void BM_RunThroughManager(benchmark::State& state) {
+    InstallParameterSetFactories(ProgramParameterFramework());
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("kelvo_bench_run_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    (void)ProgramDataHandlingOptions().Load(folder);
+    ProgramDataHandlingOptions().SetProjectName("tempfiles");
+    const bool streamed = state.range(1) != 0;
+    ProgramDataHandlingOptions().SetMaxScanPoints(streamed ? 200'000 : 5'000'000);
+
+    platform::VirtualClock clock;
+    TEnvoptionfile record;
+    Tdevice_conf deviceConf;
+    deviceConf.SetRecord(record);
+    Tdatacalc calc(1);
+    calc.SetCalibration(record, deviceConf);
+    const std::vector<RawPointRecord> records = Records(4096, 0);
+    std::int64_t kept = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto list = std::make_unique<TkxResultlist>(0, clock);
+        Tmethodparameters& method = list->CurrentMethod;
+        method.RebuildIndex();
+        method.Param(1).Working.Index = 2;  // time-based, current against time
+        method.Param(2).Working.Index = 0;
+        // Without a line limit the whole run stays in memory.
+        method.ParamByName("Dconfig").Working.IntValue = streamed ? 0 : 4;
+        method.ParamByName("Data reduction").Working.Flag = state.range(0) != 0;
+        method.ParamByName("Data reduction.min I delta").Working.Value = 1e-4;
+        method.ParamByName("Data reduction.max interval").Working.Value = 10;
+        auto manager = std::make_unique<Tmeasdata_man>(0, clock);
+        manager->SetResultList(*list);
+        manager->Record = &record;
+        manager->DeviceConf = &deviceConf;
+        manager->DataCalc = &calc;
+        manager->StartMeasurement();
+        auto raw = manager->RawRecord();
+        state.ResumeTiming();
+        for (std::int64_t i = 0; i < kRunRecords; ++i) {
+            const RawPointRecord& r = records[static_cast<std::size_t>(i) & 4095];
+            std::copy(r.begin(), r.begin() + 10, raw.begin());
+            manager->AddRecordPoint(false);
+            if (i % kRecordsPerPass == kRecordsPerPass - 1) manager->RefreshGraphs(640);
+        }
+        state.PauseTiming();
+        kept = manager->CurrentLine->Count() + manager->TrimCount;
+        manager.reset();
+        list.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kRunRecords);
+    state.counters["rows_at_end"] = static_cast<double>(kept);
+    ProgramDataHandlingOptions().Reset();
+    ProgramParameterFramework().Reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+}
+BENCHMARK(BM_RunThroughManager)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+}  // namespace

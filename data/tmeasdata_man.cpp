@@ -1,0 +1,105 @@
+#include "data/tmeasdata_man.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "data/kxresultlist.h"
+#include "platform/number_text.h"
+
+Tmeasdata_man::Tmeasdata_man(std::int32_t channelIndex, platform::IClock& clock)
+    : channelIndex_(channelIndex), clock_(clock) {}
+
+Tmeasdata_man::~Tmeasdata_man() {
+    if (window_ != nullptr) window_->ReleasePointHoverHandler(this);
+}
+
+TkxResultlist& Tmeasdata_man::List() const {
+    if (ResultList == nullptr) throw std::logic_error("Tmeasdata_man: no result list bound");
+    return *ResultList;
+}
+
+void Tmeasdata_man::SetResultList(TkxResultlist& list) {
+    ResultList = &list;
+    CurrentLine = &list.GetResult(1);
+}
+
+void Tmeasdata_man::SetWindow(IMeasurementWindow* window) {
+    if (window_ != nullptr && window_ != window) window_->ReleasePointHoverHandler(this);
+    window_ = window;
+    // Every new channel takes the hover over; the handler acts for the active channel only.
+    if (window_ != nullptr) window_->SetPointHoverHandler(this);
+}
+
+void Tmeasdata_man::SetStatusText(std::int32_t panel, const std::string& text) {
+    if (StatusBar == nullptr || Channel == nullptr || !Channel->IsCurrentChannel()) return;
+    StatusBar->SetPanelText(panel, text);
+}
+
+std::int32_t Tmeasdata_man::CurrentLinePointCount() const {
+    return CurrentLine != nullptr ? CurrentLine->Count() : 0;
+}
+
+void Tmeasdata_man::PointPicked(std::int32_t line, std::int32_t point) {
+    if (ResultList == nullptr || window_ == nullptr) return;
+    if (window_->ActiveChannelIndex() != channelIndex_) return;
+    TkxResultlist& list = *ResultList;
+    list.CurrentMethod.RebuildIndex();
+    if (list.CurrentMethod.Exists("Repeat interval")) {
+        // Corrosion monitor: show the interval the picked rate point was computed from.
+        TD_result& current = list.GetCurrentResult();
+        if (point < 1 || point > current.Count()) return;
+        Tztlinelist& intervals = current.AnalogLines;
+        for (std::int32_t i = 1; i <= intervals.Count(); ++i)
+            intervals.GetLine(i)->Visible = i == point;
+        window_->ShowCorrosionGraphTitle(platform::FormatFloat("0", current.Get(1, point)) + "s  " +
+                                         platform::FormatFloat("0.00E+0", current.Get(2, point)) +
+                                         "ohm");
+        return;
+    }
+    if (SignalContainer == nullptr) return;
+    SignalContainer->Clear();
+    if (line < 1 || line > list.Count()) return;
+    TD_result& result = list.GetResult(line);
+    if (point < 1 || point > result.Count() || result.OscLines.Count() < point) return;
+    SignalContainer->AssignLine(1, *result.OscLines.GetLine(point), false);
+    TZtLine& copy = *SignalContainer->GetLine(1);
+    if (copy.Count() > 1)
+        window_->ShowImpedanceReadout(line, point, result.Get(1, point), result.Get(2, point),
+                                      result.Get(3, point));
+    // The waveform is shown over one period of the signal.
+    const std::int32_t rows = std::min<std::int32_t>(copy.Count(), 32);
+    for (std::int32_t k = 1; k <= rows; ++k) copy.Put(1, k, k / 32.0L);
+    window_->ApplySignalViewMode();
+}
+
+void Tmeasdata_man::SetSignalMonitorACMode() {
+    if (window_ != nullptr) window_->SetSignalMonitorACMode(true);
+}
+
+std::int32_t Tmeasdata_man::ChannelState() const {
+    return Channel != nullptr ? Channel->State() : 0;
+}
+
+void Tmeasdata_man::SetChannelState(std::int32_t state) {
+    if (Channel != nullptr) Channel->SetState(state);
+}
+
+bool Tmeasdata_man::FastScanPrepareUpload() {
+    return Channel != nullptr && Channel->FastScanPrepareUpload();
+}
+
+bool Tmeasdata_man::FastScanBoardOpen() {
+    return Channel != nullptr && Channel->FastScanBoardOpen();
+}
+
+void Tmeasdata_man::FastScanArm() {
+    if (Channel != nullptr) Channel->FastScanArm();
+}
+
+void Tmeasdata_man::FastScanAbort() {
+    if (Channel != nullptr) Channel->FastScanAbort();
+}
+
+void Tmeasdata_man::FastScanDeliver() {
+    if (Channel != nullptr) Channel->FastScanDeliver();
+}

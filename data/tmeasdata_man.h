@@ -1,0 +1,301 @@
+#pragma once
+
+// The measurement data manager of a channel. Parts:
+// - tmeasdata_man.cpp: creation, bindings, status texts, the point-hover view and what the
+//   reply parser calls;
+// - tmeasdata_man_start.cpp: the preparation of a run from its method and the corrosion factor;
+// - tmeasdata_man_intake.cpp: the records of a run: conversion, data reduction, storing;
+// - tmeasdata_man_end.cpp: the end of a result and of a run, autosave and the instrument's
+//   booster and interval records;
+// - tmeasdata_man_views.h: the interfaces to the channel and the windows above.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+
+#include "data/tdatacalc.h"
+#include "data/tmeasdata_man_views.h"
+#include "graph/z_data.h"
+#include "instrument/link_data_manager.h"
+#include "parameters/g_database.h"
+
+class TD_result;
+class TEnvoptionfile;
+class TkxResultlist;
+class Tdevice_conf;
+
+namespace platform {
+class IClock;
+}
+
+// The live data manager of one instrument channel: the reply parser hands it every record of
+// a run; it converts, reduces and stores the points into the channel's result list, writes the
+// status texts and calls the main window back. Created by the channel object with the
+// channel's index and living as long as the channel.
+//
+// Owns the waveform line and the record converter. The result list, the channel's record,
+// device configuration and calibration calculator, the channel, the window, the status bar
+// and the signal container are only referred to: whoever sets one unsets it before it dies.
+// The fields keep their values between runs; only StartMeasurement resets them. The main
+// window reads PointCounter to know whether data arrived. GUI thread only.
+class Tmeasdata_man : public ILinkDataManager {
+public:
+    // clock gives the run's dates and times; not owned, outlives the manager.
+    Tmeasdata_man(std::int32_t channelIndex, platform::IClock& clock);
+    ~Tmeasdata_man() override;
+    Tmeasdata_man(const Tmeasdata_man&) = delete;
+    Tmeasdata_man& operator=(const Tmeasdata_man&) = delete;
+
+    // --- Data reduction ---
+    long double LastKept1 = 0.0L;
+    long double LastKept2 = 0.0L;
+    long double LastKept3 = 0.0L;  // time of the last kept point
+    long double PotentialThreshold = 0.0L;
+    long double CurrentThreshold = 0.0L;
+    long double IntervalThreshold = 0.0L;  // seconds
+    bool DataReduction = false;
+
+    // --- Bookkeeping of the run ---
+    std::int32_t ResultNumber = 1;
+    std::int32_t CycleNumber = 1;
+    std::int32_t LevelNumber = 1;
+    std::int32_t PointCounter = 0;
+    std::int32_t PointsToFirstVertex = 0;
+    std::int32_t PointsToSecondVertex = 0;
+    std::int32_t PointsPerCycle = 0;
+    std::array<std::int32_t, 2> OcpRecordCounts{};
+    std::int32_t CorrosionLineIndex = 1;
+    std::int32_t ImpedancePointCount = 0;
+    std::int32_t TrimCount = 0;
+    std::int32_t ChannelCount = 32;
+    double StartTime = 0;
+    double LastAutosaveTime = 0;
+
+    // --- What the method asks for ---
+    std::uint16_t CalibrationMode = 0;
+    std::uint16_t PotentialRange = 0;  // gain setting of the potential input
+    // 0 none, 1 linear (set value = start + (n - 1) x step), 2 cyclic between two vertices,
+    // 3 time-based, 4 mixed mode.
+    std::uint8_t SweepKind = 0;
+    long double SweepStart = 0.0L;
+    long double SweepStep = 0.0L;
+    long double RunningSetValue = 0.0L;
+    bool CurrentControl = false;
+    bool CyclesSeparate = false;
+    bool LevelsSeparate = false;
+    bool SplitResults = false;
+    bool PdaModule = false;
+    bool ImpedanceRun = false;
+    std::int32_t AnalyticalTechnique = -1;
+    Tmethodparameter* PulseDefinition = nullptr;  // the method's, not owned
+    bool ChargeIntegration = false;
+    bool FastScanRun = false;
+    bool VertexByCount = false;
+    bool DescendingFirst = false;
+    bool CorrosionMonitor = false;
+    double AcAmplitude = 0;
+    double StrippingFactor = 0;
+    bool SecondHarmonic = false;
+    bool TimingRecord = false;
+    bool RecordBoth = false;
+    bool PotentialRelativeToOcp = false;
+    bool RecordRealE = false;
+    bool StartRelativeToOcp = false;
+    bool ConfigBit2 = false;  // bit 2 of "Mconfig"
+    bool MultiSine = false;   // bit 1 of "Mconfig"
+    long double CorrosionFactor = 0.0L;
+
+    // --- The latest records and their values ---
+    bool AnalogSamplePresent = false;
+    std::uint8_t AnalogSelector = 0;
+    long double AnalogX = 0.0L;
+    long double AnalogInput1 = 0.0L;
+    long double AnalogInput2 = 0.0L;
+    bool RsCsPending = false;
+    long double Rs = 0.0L;
+    long double Cs = 0.0L;
+    RawPointRecord Raw{};
+    RawPointRecord OpenCircuitRecord{};
+    Tactivedata Converter;
+    std::array<long double, 96> MultiChannelValues{};
+    long double MultiChannelX = 0.0L;
+    bool MultiChannelRecord = false;
+    bool TwoValueRecord = false;
+    long double HarmonicMultiplier = 1.0L;
+    double OpenCircuitPotential = 0;
+    std::array<long double, 3> PendingPoint{};
+    TZtLine WaveformLine{32};
+
+    // --- Bindings (not owned; set by the channel and the main window) ---
+    TkxResultlist* ResultList = nullptr;
+    TD_result* CurrentLine = nullptr;  // the result being filled
+    TEnvoptionfile* Record = nullptr;
+    Tdevice_conf* DeviceConf = nullptr;
+    Tdatacalc* DataCalc = nullptr;
+    IMeasurementChannel* Channel = nullptr;
+    IStatusPanels* StatusBar = nullptr;
+    TZtContainer* SignalContainer = nullptr;  // the signal monitor's, while it is open
+    // After every processed record: the instrument status byte and the current range.
+    std::function<void(std::uint8_t status, std::uint8_t range)> OnStatus;
+
+    std::int32_t ChannelIndex() const { return channelIndex_; }
+    // Binds the list and makes its result 1 the current line.
+    void SetResultList(TkxResultlist& list);
+    // Binds the main window and installs this manager as the result graph's hover handler.
+    void SetWindow(IMeasurementWindow* window);
+    IMeasurementWindow* Window() const { return window_; }
+
+    // Prepares a run from the result list's current method: resets the counters, reads data
+    // reduction, split and open-circuit settings, clears the list where the method asks for
+    // it, opens the run's first result and prepares the sweep. Throws platform::RangeError
+    // for a "Method", "Calibration mode" or range value outside its field, and what the
+    // result list throws; throws std::logic_error while no result list is bound.
+    void StartMeasurement();
+    // The factor that turns a slope into a corrosion rate, from the method's "Data Options";
+    // 0 with a status text when Ba + Bc or density x area is 0.
+    void ComputeCorrosionFactor();
+    // Panel 0..5; written only while the channel is the program's current channel.
+    void SetStatusText(std::int32_t panel, const std::string& text);
+    std::int32_t CurrentLinePointCount() const;
+    // The result graph's point hover (line = result index, point = row, both 1-based).
+    void PointPicked(std::int32_t line, std::int32_t point);
+
+    // --- The records of a run ---
+    // One point of a multi-electrode record (block in AcBlock); twoValues: two words per
+    // electrode, which takes at most 32 electrodes.
+    void AddMultiChannelRecord(bool twoValues, bool final);
+    // NewCycle with the record's cycle number + 1.
+    void NextCycle();
+    // Splits, time, conversion and pending point of the record in RawRecord.
+    void ProcessRecord();
+    // Set value of point n (1-based) of the sweep.
+    long double ComputeSetValue(std::uint16_t n);
+    void SetPendingPoint(long double x, long double y, long double z);
+    // The data-reduction test: true drops the pending point.
+    bool IsRedundantPoint();
+    void StorePoint();
+    // StorePoint without trimming, then notifies the containers.
+    void StorePointAndNotify();
+    // Streams the current line to its CSV copy and drops its first n rows (n = 0: the final
+    // streamed save).
+    void TrimCurrentLine(std::int32_t n);
+    // Writes the status panels of the latest point; once per reply pass, not per record.
+    void FlushStatusTexts();
+    // Closes and saves the current result; drops the oldest results above the memory limit
+    // while results are split.
+    void FinishCurrentResult();
+
+    // --- Impedance points (the block in Record7, the record's gains and ranges in RawRecord) ---
+    // The 32-sample analysis of the raw samples of one channel (0 current, 1 potential):
+    // the share of the first two harmonics in the signal (1 for a clean sine) and the ratio
+    // of the third harmonic to the fundamental. Samples past the block's count are 0.
+    void ComputeSpectrum(std::int32_t channel, long double& contentRatio,
+                         long double& thirdRatio) const;
+    // x and y of every stored impedance point: the amplitudes (record rows 15, 16) or the
+    // corrected impedance (rows 13, 14).
+    void ShowFreqOrAmplitude(bool amplitudes);
+    void SelectFrequencyOrAmplitude(bool a, bool b);
+    // x and y := the potential and current ratio of harmonic n (1-based) to the fundamental.
+    void ShowHarmonicRatios(std::int32_t n);
+    // Ratios of bin n + 1 to bin 2 of the record's current and potential columns; nothing for
+    // fewer than 32 or more than 16384 rows.
+    static void ComputeHarmonicRatios(const TZtLine& record, std::int32_t n,
+                                      long double& currentRatio, long double& potentialRatio);
+    void RestoreImpedanceValues();
+    // Every stored point's impedance again from its record with another correction mask;
+    // addThird adds three times the third harmonic to the current (toCurrent) or potential.
+    void RecalculateImpedance(std::uint16_t mask, bool addThird, bool toCurrent);
+
+    // --- ILinkDataManager ---
+    std::span<std::uint8_t, kRawRecordBytes> RawRecord() override { return Raw; }
+    std::span<std::uint8_t, kRawRecordBytes> SecondaryRecord() override {
+        return OpenCircuitRecord;
+    }
+    std::span<std::uint8_t, kAcBlockBytes> AcBlock() override { return acBlock_; }
+    Record7Area& Record7() override { return impedanceBlock_; }
+    void SetHarmonicFactor(long double factor) override { HarmonicMultiplier = factor; }
+    bool HarmonicsOn() const override { return MultiSine; }
+    std::uint8_t RecordingKind() const override { return SweepKind; }
+    void AddRawPoint(std::uint16_t first, std::uint16_t second) override;
+    void AddRecordPoint(bool live) override;
+    void AddAcRecord(std::uint8_t kind, bool live) override;
+    void AddImpedancePoint() override;
+    void NewCycle(std::uint16_t cycle) override;
+    void OcpRecord() override;
+    void BoosterTypeRecord() override;
+    void ProgressRecord(std::uint8_t n) override;
+    void PotentialRecord(std::uint16_t raw) override;
+    void WaveformEndRecord() override;
+    void DropBadPoint() override;
+    void AutoSaveTick() override;
+    void RefreshGraphs(std::uint32_t countedBytes) override;
+    void MeasurementEnded() override;
+    std::int32_t ChannelState() const override;
+    void SetChannelState(std::int32_t state) override;
+    bool FastScanPrepareUpload() override;
+    bool FastScanBoardOpen() override;
+    void FastScanArm() override;
+    void FastScanAbort() override;
+    void FastScanDeliver() override;
+
+private:
+    TkxResultlist& List() const;
+    // Makes the manager's current line the list's current result, so that a save or the end
+    // of a run addresses it even after older results were dropped.
+    void SelectCurrentLine();
+    // Opens the next result of a split and makes it the current line named name.
+    void SplitResult(const std::string& name);
+    // Panels written whatever the channel (open-circuit, progress and shut-off texts).
+    void MainStatusText(std::int32_t panel, const std::string& text);
+    void LoadConverter();
+    // The pending point into the current line (or the electrodes' curves), with its waveform,
+    // analog and Rs/Cs rows; live: the containers are notified at once.
+    void StoreRows(bool live);
+    void ConvertMultiChannelBlock();
+    long double ScaledPotential(long double potential) const;
+    std::uint16_t BlockWord(std::size_t i) const;
+    double SecondsSince(double dateTime);
+    std::string ShutoffText();
+    // The reason an impedance block cannot give a point, or empty.
+    std::string ImpedanceBlockProblem() const;
+    // Gain-phase and front-end corrections of the current and potential phasors at f with a
+    // correction mask; gives the corrected impedance (z: Z', Z'') or false when the current
+    // phasor is 0.
+    bool CorrectedImpedance(std::uint16_t mask, std::uint8_t range, std::uint8_t currentGain,
+                            std::uint8_t potentialGain, std::uint8_t detector, std::uint8_t filter,
+                            long double f, TComplex current, TComplex potential, TComplex& z) const;
+    // Calls apply(result, row, record) for every stored point that has its record.
+    template <typename Apply>
+    void ForEachImpedanceRecord(Apply apply);
+    // The sweep of a linear scan: start and step signed towards the end, the step rounded to
+    // what the DAC applies (workingRange: the current range a current step is rounded in).
+    void PrepareLinearSweep(bool underCurrentControl, std::uint8_t workingRange);
+    // The vertex point counts of a cyclic sweep; full: also the split, the name of cycle 1,
+    // the points per cycle and the "Mode" counting.
+    void PrepareCyclicSweep(bool underCurrentControl, std::uint8_t workingRange, bool full);
+    void SetSignalMonitorACMode();
+
+    std::int32_t channelIndex_;
+    platform::IClock& clock_;
+    IMeasurementWindow* window_ = nullptr;
+    std::array<std::uint8_t, kAcBlockBytes> acBlock_{};
+    Record7Area impedanceBlock_;
+    // The latest processed point's readings, for the status panels.
+    struct StatusValues {
+        bool pending = false;
+        std::uint8_t scanType = 0;
+        long double x = 0;
+        long double a = 0;
+        long double b = 0;
+        long double t = 0;
+        double scanTime = 0;
+    };
+    StatusValues status_;
+    // Stands for a missing pulse definition: its samples then combine to 0.
+    Tmethodparameter noPulseDefinition_;
+    // Two-value multi-electrode points as the container takes them: values 1..n, then the
+    // second values 33..32 + n.
+    std::array<long double, 64> pairedValues_{};
+};

@@ -1,0 +1,143 @@
+#include <cstdint>
+#include <string>
+
+#include "analysis/k_arithm.h"
+#include "data/datahandoptions.h"
+#include "data/kxresultlist.h"
+#include "data/tmeasdata_man.h"
+#include "instrument/envoptionfile.h"
+#include "platform/clock.h"
+#include "platform/rounding.h"
+
+namespace {
+
+constexpr double kMsPerDay = 86400000.0;
+constexpr std::int64_t kMsPerMinute = 60000;
+constexpr std::int32_t kMinIntervalRows = 6;
+
+// Words of the shut-off cause bits, with and without a booster; empty: never reported.
+constexpr const char* kBoosterCauses[7] = {" Emax ", " Emin ", " Osc ", " Ebut ", " Temp ", "", ""};
+constexpr const char* kPlainCauses[7] = {"", "", " Iovl ", "", " An1ovl ", " Eovl ", " Temp "};
+
+// Caption of the main window for booster kinds 1..3.
+constexpr const char* kBoosterCaptions[4] = {"", "Kelvo HV100", "Kelvo HC10", "Kelvo HV20"};
+
+std::string CauseWords(std::uint8_t cause, const char* const (&words)[7]) {
+    std::string text;
+    for (int bit = 0; bit < 7; ++bit)
+        if ((cause & (1U << bit)) != 0) text += words[bit];
+    return text;
+}
+
+}  // namespace
+
+void Tmeasdata_man::FinishCurrentResult() {
+    if (CurrentLine == nullptr) return;
+    CurrentLine->IndexRecord.EndTime = clock_.Now();
+    CurrentLine->IndexRecord.Completion = 100;
+    if (MultiChannelRecord) return;
+    TkxResultlist& list = List();
+    const DataHandlingOptions& options = ProgramDataHandlingOptions();
+    if (!(SplitResults && options.MultiScanInSet())) {
+        SelectCurrentLine();
+        list.SaveCurrent(true, false);
+    }
+    if (SplitResults) {
+        // The current line is the last result, so dropping the oldest never drops it.
+        while (list.Count() > options.MaxMemCycles() && list.Count() > 1) list.DeleteResult(1);
+    }
+}
+
+std::string Tmeasdata_man::ShutoffText() {
+    if (Channel == nullptr || Record == nullptr) return {};
+    if (Record->HasBooster()) {
+        const std::uint8_t cause = Channel->ReadShutoffCause();
+        return cause != 0 ? "Auto shutoff activated by: " + CauseWords(cause, kBoosterCauses)
+                          : std::string();
+    }
+    if (Channel->FastScanBoardOpen()) return {};
+    const std::uint16_t enabled = Record->Get(envoption_layout::kAutoDisconnect);
+    std::uint8_t cause = Channel->ReadShutoffCause() & 0x7F;
+    cause &= static_cast<std::uint8_t>(~0x0B);
+    for (const int bit : {2, 4, 5})
+        if ((enabled & (1U << bit)) == 0) cause &= static_cast<std::uint8_t>(~(1U << bit));
+    if (Record->Flags().IsBrisane) cause &= static_cast<std::uint8_t>(~0x40);
+    return cause != 0 ? "Auto shutoff activated by: " + CauseWords(cause, kPlainCauses)
+                      : std::string();
+}
+
+void Tmeasdata_man::MeasurementEnded() {
+    TkxResultlist& list = List();
+    if (window_ != nullptr) window_->SetThinLongLines(true);
+    list.NotifyContainers();
+    if (Channel != nullptr) Channel->MarkChanged();
+
+    // The end time and the report with its end condition go into the result before the saves
+    // below write it.
+    std::string endText = "normal";
+    const std::string shutoff = ShutoffText();
+    if (!shutoff.empty()) {
+        MainStatusText(5, shutoff);
+        endText = shutoff;
+    }
+    SelectCurrentLine();
+    list.FinishResult(endText);
+
+    FinishCurrentResult();
+    if ((SplitResults && ProgramDataHandlingOptions().MultiScanInSet()) || MultiChannelRecord)
+        list.SaveSet();
+    if (TrimCount > 0) TrimCurrentLine(0);
+    if (CurrentLine != nullptr) CurrentLine->Recording = false;
+    FlushStatusTexts();
+    SetStatusText(0, "");
+    SetStatusText(1, "");
+    if (window_ != nullptr) {
+        window_->ApplyCellAfterMeasurement();
+        window_->SetRemoteStatusIdle();
+        window_->RedrawPeripheralGraphAfterRun();
+    }
+}
+
+void Tmeasdata_man::AutoSaveTick() {
+    const std::int32_t interval = ProgramDataHandlingOptions().Savetiming();
+    if (interval == 0 || ResultList == nullptr) return;
+    const double now = clock_.Now();
+    // Whole milliseconds first: the day fractions of two date-times do not subtract exactly,
+    // and a save must not wait a pass because 10 minutes came out as 9.99999 minutes.
+    const std::int64_t elapsedMs = platform::Round((now - LastAutosaveTime) * kMsPerDay);
+    if (elapsedMs / kMsPerMinute < interval) return;
+    SelectCurrentLine();
+    ResultList->SaveCurrent(false, true);
+    LastAutosaveTime = now;
+}
+
+void Tmeasdata_man::BoosterTypeRecord() {
+    if (Record == nullptr) return;
+    const std::uint8_t kind = Raw[9];
+    DerivedFlags& flags = Record->Flags();
+    if (kind != flags.BoosterKind) {
+        flags.BoosterKind = kind;
+        if (window_ != nullptr) {
+            window_->ApplyPotentialLimits();
+            window_->ApplyInstrumentCapabilities();
+            if (kind >= 1 && kind <= 3) window_->SetCaption(kBoosterCaptions[kind]);
+        }
+    }
+    if (window_ == nullptr) return;
+    if (window_->ActiveChannelIndex() == channelIndex_) window_->UpdateDirectReadings();
+    if (window_->AllChannelSheetVisible()) window_->UpdateChannelStatusLine(channelIndex_);
+}
+
+void Tmeasdata_man::WaveformEndRecord() {
+    TkxResultlist& list = List();
+    Tztlinelist& intervals = list.GetResult(list.Count()).AnalogLines;
+    if (CorrosionLineIndex < 1 || CorrosionLineIndex > intervals.Count()) return;
+    TZtLine& line = *intervals.GetLine(CorrosionLineIndex);
+    if (line.Count() < kMinIntervalRows) return;
+    for (std::int32_t i = 1; i <= intervals.Count(); ++i)
+        intervals.GetLine(i)->Visible = i == intervals.Count();
+    const long double slope = SlopeAtPoint(line, line.Count() / 2);
+    if (CurrentLine != nullptr)
+        CurrentLine->Append(SecondsSince(StartTime), 1 / slope, CorrosionFactor * slope);
+    ++CorrosionLineIndex;
+}

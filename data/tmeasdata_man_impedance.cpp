@@ -1,0 +1,490 @@
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <string>
+
+#include "analysis/fouriersmooth.h"
+#include "data/kxresultlist.h"
+#include "data/tmeasdata_man.h"
+#include "instrument/envoptionfile.h"
+#include "instrument/i_config.h"
+#include "instrument/tdevice_conf.h"
+#include "platform/byte_order.h"
+#include "platform/clock.h"
+#include "platform/number_text.h"
+#include "platform/phase_degrees.h"
+#include "platform/rounding.h"
+
+namespace {
+
+namespace layout = envoption_layout;
+
+constexpr long double kTwoPi = 2 * std::numbers::pi_v<long double>;
+constexpr std::size_t kSamples = 32;
+constexpr std::uint8_t kHighestGainExponent = 15;
+constexpr std::int32_t kMaxFrequencies = 255;
+// Multi-sine blocks below this fundamental carry five harmonics.
+constexpr long double kMultiSineLimitHz = 91.0L;
+// Full-scale potential of the potential input at gain 1, by model.
+constexpr long double kBrisanePotentialSpan = 4.392L;
+constexpr long double kPotentialSpan = 10.89L;
+// From this firmware on the instrument sums the shorted-gain stage into the samples.
+constexpr std::uint16_t kShortedGainFirmware = 166;
+constexpr std::int32_t kMinHarmonicRows = 32;
+constexpr std::int32_t kMaxHarmonicRows = 16384;
+
+// sin and cos of 2 pi k / 32.
+struct SineTables {
+    std::array<long double, kSamples> sine{};
+    std::array<long double, kSamples> cosine{};
+    SineTables() {
+        for (std::size_t k = 0; k < kSamples; ++k) {
+            sine[k] = std::sin(kTwoPi * k / kSamples);
+            cosine[k] = std::cos(kTwoPi * k / kSamples);
+        }
+    }
+};
+
+const SineTables& Tables() {
+    static const SineTables tables;
+    return tables;
+}
+
+long double Modulus(TComplex z) { return std::sqrt(z.Re * z.Re + z.Im * z.Im); }
+
+bool IsPowerOfTwo(std::int32_t n) { return n > 0 && (n & (n - 1)) == 0; }
+
+// Modulus of bin `bin` (1-based: bin 1 is the mean) of a column by a direct sum over rows.
+long double BinModulus(const TZtLine& line, std::int32_t column, std::int32_t bin,
+                       long double scale) {
+    const std::int32_t m = line.Count();
+    long double re = 0.0L;
+    long double im = 0.0L;
+    for (std::int32_t j = 1; j <= m; ++j) {
+        // Reduce the product first, so that long records keep the angle exact.
+        const long double angle =
+            kTwoPi * static_cast<long double>((static_cast<std::int64_t>(j - 1) * (bin - 1)) % m) /
+            m;
+        const long double v = line.Get(column, j) / scale;
+        re += v * std::cos(angle);
+        im += v * std::sin(angle);
+    }
+    return std::sqrt(re * re + im * im);
+}
+
+}  // namespace
+
+void Tmeasdata_man::ComputeSpectrum(std::int32_t channel, long double& contentRatio,
+                                    long double& thirdRatio) const {
+    const SineTables& t = Tables();
+    const std::size_t n = std::min<std::size_t>(impedanceBlock_.pairCount, kSamples);
+    std::array<long double, kSamples> s{};
+    long double sum = 0.0L;
+    for (std::size_t k = 0; k < n; ++k) {
+        s[k] = impedanceBlock_.pairs[k][static_cast<std::size_t>(channel)];
+        sum += s[k];
+    }
+    long double a1 = 0, b1 = 0, a2 = 0, b2 = 0, a3 = 0, b3 = 0, spread = 0;
+    for (std::size_t k = 0; k < kSamples; ++k) {
+        a1 += s[k] * t.sine[k];
+        b1 += s[k] * t.cosine[k];
+        a2 += s[k] * t.sine[(2 * k) % kSamples];
+        b2 += s[k] * t.cosine[(2 * k) % kSamples];
+        a3 += s[k] * t.sine[(3 * k) % kSamples];
+        b3 += s[k] * t.cosine[(3 * k) % kSamples];
+        const long double d = s[k] - sum / kSamples;
+        spread += d * d;
+    }
+    const long double r = std::sqrt(spread / 16);
+    const long double first = std::sqrt(a1 * a1 + b1 * b1);
+    const long double q = kSamples;
+    contentRatio = r != 0.0L ? 2 *
+                                   std::sqrt((a1 / q) * (a1 / q) + (b1 / q) * (b1 / q) +
+                                             (a2 / q) * (a2 / q) + (b2 / q) * (b2 / q)) /
+                                   r
+                             : 0.0L;
+    thirdRatio = first != 0.0L ? std::sqrt(a3 * a3 + b3 * b3) / first : 0.0L;
+}
+
+std::string Tmeasdata_man::ImpedanceBlockProblem() const {
+    const Record7Area& block = impedanceBlock_;
+    if (block.pairCount == 0 || block.pairCount > kSamples)
+        return "impedance block with " + platform::IntToStr(block.pairCount) + " samples skipped";
+    if (block.word2 == 0) return "impedance block without summed acquisitions skipped";
+    if (!(block.periodS > 0.0L)) return "impedance block without a sample period skipped";
+    if (Raw[4] > kHighestGainExponent || Raw[5] > kHighestGainExponent)
+        return "impedance block with gain exponent " +
+               platform::IntToStr(std::max(Raw[4], Raw[5])) + " skipped";
+    if (SweepKind == 0 && CurrentLinePointCount() + 1 > kMaxFrequencies)
+        return "impedance point " + platform::IntToStr(CurrentLinePointCount() + 1) +
+               " has no frequency (at most 255) and was skipped";
+    return {};
+}
+
+bool Tmeasdata_man::CorrectedImpedance(std::uint16_t mask, std::uint8_t range,
+                                       std::uint8_t currentGain, std::uint8_t potentialGain,
+                                       std::uint8_t detector, std::uint8_t filter, long double f,
+                                       TComplex current, TComplex potential, TComplex& z) const {
+    if (DataCalc != nullptr) {
+        if (I_config::UseCorrection0(mask)) DataCalc->CorrectGainPhaseX(currentGain, f, current);
+        if (I_config::UseCorrection1(mask))
+            DataCalc->CorrectGainPhaseY(potentialGain, f, potential);
+    }
+    if (current.Re == 0.0L && current.Im == 0.0L) return false;
+    const TComplex ratio = CDiv(potential, current);
+    z = {ratio.Re, -ratio.Im};
+    if (DataCalc == nullptr) return true;
+    bool rangeFit = false;
+    if (I_config::UseCorrection8to10(mask))
+        rangeFit = DataCalc->CorrectRangePolynomial(range, f, z);
+    if (!rangeFit) {
+        if (I_config::UseCorrection8(mask)) DataCalc->CorrectCfb(range, f, z);
+        if (I_config::UseCorrection10(mask)) DataCalc->CorrectC10(range, f, z);
+        if (I_config::UseCorrection9(mask)) DataCalc->CorrectCel(f, z);
+    }
+    if (I_config::UseCorrection12(mask)) DataCalc->CorrectCp(f, z);
+    if (I_config::UseCorrection11(mask)) DataCalc->CorrectLs(range, f, z);
+    if (I_config::UseCorrection2(mask))
+        DataCalc->CorrectLowPass(detector, static_cast<std::uint8_t>(filter & 7), f, z);
+    if (I_config::UseCorrection3(mask))
+        DataCalc->CorrectHighPass(static_cast<std::uint8_t>(filter & 0x18), f, z);
+    return true;
+}
+
+void Tmeasdata_man::AddImpedancePoint() {
+    TkxResultlist& list = List();
+    const std::string problem = ImpedanceBlockProblem();
+    if (!problem.empty()) {
+        SetStatusText(5, problem);
+        return;
+    }
+    const Record7Area& block = impedanceBlock_;
+    const std::int32_t n = block.pairCount;
+    const long double divisor = block.word2;
+    const std::uint8_t range = Raw[6] > 13 ? 13 : Raw[6];
+    const std::uint8_t currentGain = Raw[4];
+    const std::uint8_t potentialGain = Raw[5];
+    const std::uint8_t detector = Raw[7];
+    const std::uint8_t filter = Raw[11];
+    const bool mixedMode = SweepKind == 4;
+
+    PointCounter = CurrentLinePointCount() + 1;
+    WaveformLine.SetCount(0);
+    for (std::int32_t row = 1; row <= static_cast<std::int32_t>(kSamples); ++row)
+        WaveformLine.Append(0, 0, 0);
+
+    long double contentRatio = 0.0L;
+    long double thirdRatio = 0.0L;
+    ComputeSpectrum(CurrentControl ? 1 : 0, contentRatio, thirdRatio);
+
+    const long double gainScale =
+        DeviceConf != nullptr && mixedMode
+            ? DeviceConf->ScaleByGain(static_cast<std::uint8_t>(PotentialRange), 1.0L)
+            : 1.0L;
+    for (std::int32_t k = 0; k < n; ++k) {
+        const auto& pair = block.pairs[static_cast<std::size_t>(k)];
+        long double i = 0.0L;
+        long double e = 0.0L;
+        if (DataCalc != nullptr) {
+            i = DataCalc->MeanToCurrent(range, currentGain, pair[0] / divisor);
+            e = mixedMode ? DataCalc->MeanToPotential(0, pair[1] / divisor) * gainScale
+                          : DataCalc->MeanToPotential(potentialGain, pair[1] / divisor);
+        }
+        WaveformLine.Put(1, k + 1, static_cast<long double>(k) / n);
+        WaveformLine.Put(2, k + 1, i);
+        WaveformLine.Put(3, k + 1, e);
+    }
+
+    const bool brisane =
+        Record != nullptr && (Record->Flags().IsBrisane || Record->Flags().IsMirlo);
+    const long double span = brisane ? kBrisanePotentialSpan : kPotentialSpan;
+    const long double currentScale =
+        4 * I_config::CurrentRangeFullScale(range) / GainStageFactor(currentGain);
+    const long double potentialScale =
+        mixedMode && DeviceConf != nullptr
+            ? DeviceConf->ScaleByGain(static_cast<std::uint8_t>(PotentialRange), span)
+            : span / GainStageFactor(potentialGain);
+
+    long double f = 1 / (n * block.periodS);
+    const bool multiSine = MultiSine && f < kMultiSineLimitHz;
+    TComplex current{0, 0}, potential{0, 0}, current3{0, 0}, potential3{0, 0};
+    for (std::int32_t k = 0; k < n; ++k) {
+        long double phi = kTwoPi * k / n;
+        if (ConfigBit2) phi *= 2;
+        long double phiC = SecondHarmonic ? 2 * phi : phi;
+        if (multiSine) {
+            phi *= HarmonicMultiplier;
+            phiC *= HarmonicMultiplier;
+        }
+        const long double i = WaveformLine.Get(2, k + 1);
+        const long double e = WaveformLine.Get(3, k + 1);
+        current.Re += i * std::cos(phiC);
+        current.Im += i * std::sin(phiC);
+        current3.Re += i * std::cos(3 * phiC);
+        current3.Im += i * std::sin(3 * phiC);
+        potential.Re += e * std::cos(phi);
+        potential.Im += e * std::sin(phi);
+        potential3.Re += e * std::cos(3 * phi);
+        potential3.Im += e * std::sin(3 * phi);
+        WaveformLine.Put(2, k + 1, i * 100 / currentScale);
+        WaveformLine.Put(3, k + 1, e * 100 / potentialScale);
+    }
+
+    // Start the shown waveforms at the first upward zero crossing of the potential.
+    const auto g = [&](std::int32_t j) {
+        return potential.Re * std::cos(kTwoPi * j / n) + potential.Im * std::sin(kTwoPi * j / n);
+    };
+    std::int32_t j = 1;
+    while (g(j) >= 0 && j < static_cast<std::int32_t>(kSamples)) ++j;
+    while (g(j) <= 0 && j < static_cast<std::int32_t>(kSamples)) ++j;
+    const std::int32_t shift = j >= static_cast<std::int32_t>(kSamples) ? 0 : j % n;
+    const long double shortedX =
+        Record != nullptr ? Record->Get(layout::kInputChannelX.shortedGain) : 1.0L;
+    const long double shortedY =
+        Record != nullptr ? Record->Get(layout::kInputChannelY.shortedGain) : 1.0L;
+    const bool shortX = (detector & 1) != 0 && shortedX != 0.0L;
+    const bool shortY = (detector & 2) != 0 && shortedY != 0.0L;
+    std::array<long double, kSamples> rotatedI{};
+    std::array<long double, kSamples> rotatedE{};
+    for (std::int32_t k = 0; k < n; ++k) {
+        const std::int32_t from = (k + shift) % n + 1;
+        rotatedI[static_cast<std::size_t>(k)] =
+            WaveformLine.Get(2, from) / (shortX ? shortedX : 1.0L);
+        rotatedE[static_cast<std::size_t>(k)] =
+            WaveformLine.Get(3, from) / (shortY ? shortedY : 1.0L);
+    }
+    for (std::int32_t k = 0; k < n; ++k) {
+        WaveformLine.Put(2, k + 1, rotatedI[static_cast<std::size_t>(k)]);
+        WaveformLine.Put(3, k + 1, rotatedE[static_cast<std::size_t>(k)]);
+    }
+
+    if (SweepKind == 0 && DeviceConf != nullptr) f = DeviceConf->Frequency(PointCounter);
+    if (Channel != nullptr && Channel->FirmwareVersion() > kShortedGainFirmware) {
+        if (shortX) {
+            current = {current.Re / shortedX, current.Im / shortedX};
+            current3 = {current3.Re / shortedX, current3.Im / shortedX};
+        }
+        if (shortY) {
+            potential = {potential.Re / shortedY, potential.Im / shortedY};
+            potential3 = {potential3.Re / shortedY, potential3.Im / shortedY};
+        }
+    }
+    const TComplex rawCurrent = current;
+    const TComplex rawPotential = potential;
+
+    TComplex z{0, 0};
+    if (!CorrectedImpedance(CalibrationMode, range, currentGain, potentialGain, detector, filter, f,
+                            current, potential, z)) {
+        SetStatusText(5, "impedance block without current skipped");
+        return;
+    }
+    TComplex z3{0, 0};
+    if (current3.Re != 0.0L || current3.Im != 0.0L) {
+        const TComplex ratio = CDiv(potential, current3);
+        z3 = {ratio.Re, -ratio.Im};
+    }
+    list.CurrentMethod.RebuildIndex();
+    if (list.CurrentMethod.Exists("Detector config") &&
+        list.CurrentMethod.ParamByName("Detector config").Working.Index == 8)
+        z = {Modulus(rawPotential) / n, Modulus(rawCurrent) / n};
+
+    const long double modulus = Modulus(z);
+    switch (SweepKind) {
+        case 0:
+            SetPendingPoint(z.Re, z.Im, f);
+            break;
+        case 1:
+            SetPendingPoint(ComputeSetValue(static_cast<std::uint16_t>(PointCounter)),
+                            modulus != 0.0L ? AcAmplitude / modulus : 0.0L,
+                            I_config::PhaseDegrees(z.Re, z.Im));
+            break;
+        case 3:
+        case 4: {
+            // A purely resistive point has no series capacitance to show.
+            const long double cs = z.Im != 0.0L && f != 0.0L ? 1 / (-kTwoPi * z.Im * f) : 0.0L;
+            if (SweepKind == 3) {
+                SetPendingPoint((PointCounter - 1) * list.SampleInterval, z.Re, cs);
+            } else {
+                Rs = z.Re;
+                Cs = cs;
+                RsCsPending = true;
+            }
+            break;
+        }
+        default:
+            break;
+    }
+
+    const bool active = window_ != nullptr && window_->ActiveChannelIndex() == channelIndex_;
+    if (SignalContainer != nullptr && active) {
+        SignalContainer->Clear();
+        SignalContainer->AssignLine(1, WaveformLine, false);
+        window_->SetSignalMonitorACMode(true);
+        window_->SetSignalFrequency(f);
+        window_->ApplySignalViewMode();
+    }
+
+    for (std::int32_t k = 1; k <= static_cast<std::int32_t>(kSamples); ++k) {
+        WaveformLine.Put(2, k, WaveformLine.Get(2, k) * currentScale / 100);
+        WaveformLine.Put(3, k, WaveformLine.Get(3, k) * potentialScale / 100);
+    }
+
+    const double now = clock_.Now();
+    const long double record[31] = {
+        f,
+        static_cast<long double>(range),
+        static_cast<long double>(Raw[8]),
+        static_cast<long double>(currentGain),
+        static_cast<long double>(potentialGain),
+        static_cast<long double>(filter),
+        DeviceConf != nullptr ? DeviceConf->LatestPotential() : 0.0L,
+        DeviceConf != nullptr ? DeviceConf->LatestCurrent() : 0.0L,
+        static_cast<long double>(OpenCircuitPotential),
+        std::floor(static_cast<long double>(now)),
+        10 * (static_cast<long double>(now) - std::floor(static_cast<long double>(now))),
+        static_cast<long double>(detector),
+        z.Re,
+        z.Im,
+        2 * Modulus(rawCurrent) / n,
+        2 * Modulus(rawPotential) / n,
+        rawCurrent.Re,
+        rawCurrent.Im,
+        rawPotential.Re,
+        rawPotential.Im,
+        SecondsSince(StartTime),
+        static_cast<long double>(platform::ReadU16Le(Raw.data() + 12)),
+        static_cast<long double>(platform::ReadU16Le(Raw.data() + 14)),
+        current3.Re,
+        current3.Im,
+        potential3.Re,
+        potential3.Im,
+        z3.Re,
+        z3.Im,
+        contentRatio,
+        thirdRatio,
+    };
+    for (std::int32_t row = 1; row <= 31; ++row) WaveformLine.Put(1, row, record[row - 1]);
+
+    if (!mixedMode) StorePointAndNotify();
+
+    if (active) {
+        const std::string hf = (detector & 4) != 0 ? "(HF)" : "";
+        SignalLabels labels;
+        labels.frequency = "Freq. = " + platform::FormatFloat("0.####", f) + " Hz";
+        labels.currentGain = "Igain = " + platform::IntToStr(GainStageFactor(currentGain)) +
+                             ((detector & 1) != 0 ? "(8)" : "") + hf;
+        labels.potentialGain = "Egain = " + platform::IntToStr(GainStageFactor(potentialGain)) +
+                               ((detector & 2) != 0 ? "(8)" : "") + hf;
+        labels.filter = "Filter = " + platform::IntToStr(filter & 7);
+        labels.distortion = "Disto = " + platform::FormatFloat("0.0000", contentRatio);
+        labels.nonlinearity = "Nonlin = " + platform::FormatFloat("0.0000", thirdRatio);
+        labels.coupling = "Coupling = " + platform::IntToStr((filter & 0x18) / 8);
+        labels.currentRange = "CR = " + I_config::CurrentRangeName(range) + " (" +
+                              platform::IntToStr(detector >> 4) + ")";
+        window_->ShowSignalLabels(labels);
+        MainStatusText(3, "f = " + platform::FormatFloat("0.#####", f) + " Hz");
+        if (OnStatus) OnStatus(Raw[8], Raw[6]);
+    }
+}
+
+template <typename Apply>
+void Tmeasdata_man::ForEachImpedanceRecord(Apply apply) {
+    TkxResultlist& list = List();
+    for (std::int32_t i = 1; i <= list.Count(); ++i) {
+        TD_result& result = list.GetResult(i);
+        const std::int32_t points = std::min(result.Count(), result.OscLines.Count());
+        for (std::int32_t row = 1; row <= points; ++row) {
+            const TZtLine& record = *result.OscLines.GetLine(row);
+            if (record.Count() >= 31) apply(result, row, record);
+        }
+    }
+}
+
+void Tmeasdata_man::ShowFreqOrAmplitude(bool amplitudes) {
+    ForEachImpedanceRecord([&](TD_result& result, std::int32_t row, const TZtLine& record) {
+        result.Put(1, row, record.Get(1, amplitudes ? 15 : 13));
+        result.Put(2, row, record.Get(1, amplitudes ? 16 : 14));
+    });
+    List().NotifyContainers();
+}
+
+void Tmeasdata_man::SelectFrequencyOrAmplitude(bool a, bool b) {
+    ForEachImpedanceRecord([&](TD_result& result, std::int32_t row, const TZtLine& record) {
+        if (!a) {
+            result.Put(3, row, record.Get(1, 1));
+            result.Put(2, row, record.Get(1, 14));
+        } else if (b) {
+            result.Put(3, row, record.Get(1, 16));
+            result.Put(2, row, record.Get(1, 28));
+        } else {
+            result.Put(3, row, record.Get(1, 15));
+        }
+    });
+    List().NotifyContainers();
+}
+
+void Tmeasdata_man::ComputeHarmonicRatios(const TZtLine& record, std::int32_t n,
+                                          long double& currentRatio, long double& potentialRatio) {
+    const std::int32_t m = record.Count();
+    if (m < kMinHarmonicRows || m > kMaxHarmonicRows || n < 1) return;
+    const long double scale = m / 2;
+    if (IsPowerOfTwo(m) && n + 1 <= m) {
+        TZtLine current(m);
+        TZtLine potential(m);
+        for (std::int32_t j = 1; j <= m; ++j) {
+            current.Append(record.Get(2, j) / scale, 0, 0);
+            potential.Append(record.Get(3, j) / scale, 0, 0);
+        }
+        FFT(current, 1, 2, 1);
+        FFT(potential, 1, 2, 1);
+        const auto bin = [](const TZtLine& line, std::int32_t k) {
+            return std::sqrt(line.Get(1, k) * line.Get(1, k) + line.Get(2, k) * line.Get(2, k));
+        };
+        currentRatio = bin(current, n + 1) / bin(current, 2);
+        potentialRatio = bin(potential, n + 1) / bin(potential, 2);
+        return;
+    }
+    // Other counts: the two bins by a direct sum, the same as the transform would give.
+    currentRatio = BinModulus(record, 2, n + 1, scale) / BinModulus(record, 2, 2, scale);
+    potentialRatio = BinModulus(record, 3, n + 1, scale) / BinModulus(record, 3, 2, scale);
+}
+
+void Tmeasdata_man::ShowHarmonicRatios(std::int32_t n) {
+    ForEachImpedanceRecord([&](TD_result& result, std::int32_t row, const TZtLine& record) {
+        long double currentRatio = 0.0L;
+        long double potentialRatio = 0.0L;
+        ComputeHarmonicRatios(record, n, currentRatio, potentialRatio);
+        result.Put(1, row, potentialRatio);
+        result.Put(2, row, currentRatio);
+    });
+    List().NotifyContainers();
+}
+
+void Tmeasdata_man::RestoreImpedanceValues() { ShowFreqOrAmplitude(false); }
+
+void Tmeasdata_man::RecalculateImpedance(std::uint16_t mask, bool addThird, bool toCurrent) {
+    ForEachImpedanceRecord([&](TD_result& result, std::int32_t row, const TZtLine& record) {
+        const auto byte = [&](std::int32_t r) {
+            return static_cast<std::uint8_t>(platform::Round(record.Get(1, r)) & 0xFF);
+        };
+        TComplex current{record.Get(1, 17), record.Get(1, 18)};
+        TComplex potential{record.Get(1, 19), record.Get(1, 20)};
+        if (addThird && toCurrent)
+            current = {current.Re + 3 * record.Get(1, 24), current.Im + 3 * record.Get(1, 25)};
+        if (addThird && !toCurrent)
+            potential = {potential.Re + 3 * record.Get(1, 26),
+                         potential.Im + 3 * record.Get(1, 27)};
+        const std::uint8_t currentGain = std::min<std::uint8_t>(byte(4), 15);
+        const std::uint8_t potentialGain = std::min<std::uint8_t>(byte(5), 15);
+        TComplex z{0, 0};
+        if (!CorrectedImpedance(mask, byte(2), currentGain, potentialGain, byte(12), byte(6),
+                                result.Get(3, row), current, potential, z))
+            return;
+        result.Put(1, row, z.Re);
+        result.Put(2, row, z.Im);
+    });
+    List().NotifyContainers();
+    if (Channel != nullptr) Channel->MarkChanged();
+}

@@ -1,0 +1,391 @@
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "data/data_library_state.h"
+#include "data/kxresultlist.h"
+#include "data/tmeasdata_man.h"
+#include "instrument/envoptionfile.h"
+#include "instrument/tdevice_conf.h"
+#include "parameters/g_database.h"
+#include "platform/clock.h"
+#include "platform/rounding.h"
+
+namespace {
+
+// Method groups of "Method".
+constexpr std::int64_t kLinearSweep = 0;
+constexpr std::int64_t kCyclicSweep = 1;
+constexpr std::int64_t kTransient = 2;
+constexpr std::int64_t kAnalytical = 3;
+constexpr std::int64_t kImpedance = 4;
+constexpr std::int64_t kCorrosion = 5;
+
+constexpr std::uint8_t kDirectionFlag = 0x80;
+constexpr long double kReductionFloor = 1e-20L;
+constexpr long double kReductionStart = 1e20L;
+// Below this many units of the last digit a vertex distance counts as whole steps.
+constexpr long double kStepTolerance = 0.001L;
+
+// The value of a parameter as an integer, whatever its kind stores it in.
+std::int64_t IntegerOf(const Tmethodparameter& p) {
+    switch (p.Working.Kind) {
+        case ParameterKind::Integer:
+            return p.Working.IntValue;
+        case ParameterKind::Choice:
+            return p.Working.Index;
+        case ParameterKind::ListCount:
+            return p.Working.Rows;
+        case ParameterKind::Boolean:
+        case ParameterKind::Group:
+            return p.Working.Flag ? 1 : 0;
+        case ParameterKind::Float:
+            return platform::Trunc(p.Working.Value);
+        default:
+            return 0;
+    }
+}
+
+// Reads the method by full path; "present" is what the set has in use.
+class MethodReader {
+public:
+    explicit MethodReader(Tmethodparameters& method) : method_(method) { method_.RebuildIndex(); }
+
+    bool Present(std::string_view path) const { return method_.Exists(path); }
+    bool On(std::string_view path) const { return Present(path) && Flag(path); }
+    bool Flag(std::string_view path) const { return method_.ParamByName(path).Working.Flag; }
+    long double Value(std::string_view path) const {
+        return method_.ParamByName(path).Working.Value;
+    }
+    std::int64_t Integer(std::string_view path) const {
+        return IntegerOf(method_.ParamByName(path));
+    }
+    std::int64_t IntegerOr(std::string_view path, std::int64_t absent) const {
+        return Present(path) ? Integer(path) : absent;
+    }
+    std::int64_t Technique() const { return IntegerOf(method_.Param(2)); }
+    Tmethodparameters& Set() const { return method_; }
+
+private:
+    Tmethodparameters& method_;
+};
+
+std::int32_t CheckedTrunc(long double v) {
+    return platform::CheckedNarrow<std::int32_t>(platform::Trunc(v));
+}
+
+}  // namespace
+
+void Tmeasdata_man::StartMeasurement() {
+    TkxResultlist& list = List();
+    const MethodReader method(list.CurrentMethod);
+
+    // The results of an earlier run are finished, whatever happened to them since.
+    for (std::int32_t i = 1; i <= list.Count(); ++i) list.GetResult(i).Recording = false;
+    CurrentLine = nullptr;
+    StartTime = clock_.Now();
+    SplitResults = false;
+    CorrosionLineIndex = 1;
+    CorrosionMonitor = false;
+
+    TrimCount = 0;
+    VertexByCount = false;
+    if (window_ != nullptr) window_->SetThinLongLines(true);
+    MultiChannelRecord = false;
+    TwoValueRecord = false;
+    OpenCircuitPotential = 0;
+    StartRelativeToOcp = false;
+    RsCsPending = false;
+    TimingRecord = false;
+    PdaModule = false;
+    RecordBoth = false;
+    LastAutosaveTime = StartTime;
+    SecondHarmonic = false;
+    Raw[9] &= 0x3F;
+
+    const std::int64_t mconfig = method.IntegerOr("Mconfig", 0);
+    MultiSine = (mconfig & 2) == 2;
+    ConfigBit2 = (mconfig & 4) == 4;
+
+    DataReduction = method.On("Data reduction");
+    if (DataReduction) {
+        PotentialThreshold = std::fabs(method.Value("Data reduction.min E delta"));
+        CurrentThreshold = std::fabs(method.Value("Data reduction.min I delta"));
+        IntervalThreshold = std::fabs(method.Value("Data reduction.max interval"));
+        if (PotentialThreshold < kReductionFloor && CurrentThreshold < kReductionFloor)
+            DataReduction = false;
+        LastKept1 = kReductionStart;
+        LastKept2 = kReductionStart;
+        LastKept3 = 0.0L;
+    }
+
+    PulseDefinition =
+        method.Present("PulseDefinition") ? &method.Set().ParamByName("PulseDefinition") : nullptr;
+    if (method.On("Modules")) PdaModule = method.Flag("Modules.PDA");
+
+    const std::int64_t dconfig = method.Integer("Dconfig");
+    FastScanRun = (dconfig & 4) == 4;
+
+    CyclesSeparate = method.On("Cycles separate");
+    LevelsSeparate = method.On("Levels separate");
+    SplitResults = false;
+    if (CyclesSeparate) SplitResults = method.Integer("Cycles") > 1;
+    if (LevelsSeparate) SplitResults = method.Integer("Levels") > 1;
+
+    if (method.Present("RecordBoth")) RecordBoth = method.Flag("RecordBoth");
+
+    SetStatusText(2, "");
+    SetStatusText(3, "");
+
+    CycleNumber = 1;
+    LevelNumber = 1;
+    PointCounter = 0;
+    OcpRecordCounts = {0, 0};
+
+    CalibrationMode =
+        platform::CheckedNarrow<std::uint16_t>(method.IntegerOr("Calibration mode", 0));
+    const std::uint8_t workingRange =
+        platform::CheckedNarrow<std::uint8_t>(method.IntegerOr("Current Range", 0));
+
+    if (method.On("Tessel32_allchannels")) {
+        ChannelCount =
+            platform::CheckedNarrow<std::int32_t>(method.Integer("Tessel32_allchannels.Nchannels"));
+        list.Clear();
+    } else {
+        ChannelCount = 32;
+    }
+
+    const std::int64_t group = platform::CheckedNarrow<std::uint16_t>(method.Integer("Method"));
+    const std::int64_t technique = method.Technique();
+    if (group == kCyclicSweep || CyclesSeparate || LevelsSeparate ||
+        (group == kImpedance && technique == 2))
+        list.Clear();
+
+    list.StartNewResult();
+    ResultNumber = list.Count();
+    list.GetCurrentResult().IndexRecord.StartTime = StartTime;
+    CurrentLine = &list.GetResult(list.Count());
+    CurrentLine->Recording = true;
+
+    if (method.Present("Data Options")) {
+        CurrentLine->SetDataOption(1, method.Value("Data Options.E_correction"));
+        CurrentLine->SetDataOption(2, method.Value("Data Options.Area"));
+        CurrentLine->SetDataOption(3, method.Value("Data Options.Cap0"));
+    }
+
+    Raw[6] = platform::CheckedNarrow<std::uint8_t>(method.Integer("Current Range"));
+    if (method.On("BiStat"))
+        Raw[7] = platform::CheckedNarrow<std::uint8_t>(method.Integer("BiStat.Current Range"));
+
+    ImpedanceRun = group == kImpedance;
+    CurrentControl = (dconfig & 1) == 1;
+    PotentialRange = platform::CheckedNarrow<std::uint16_t>(method.IntegerOr("Potential range", 0));
+
+    // Potentials relative to the open-circuit potential: the later settings win.
+    if (method.On("Apply wrt OCP")) {
+        StartRelativeToOcp = method.Flag("Apply wrt OCP.Estart wrt OCP");
+        RecordRealE = method.Flag("Apply wrt OCP.Record real E");
+        PotentialRelativeToOcp = RecordRealE ? StartRelativeToOcp : !StartRelativeToOcp;
+    } else {
+        PotentialRelativeToOcp = false;
+    }
+    if (method.On("vs Eoc")) {
+        StartRelativeToOcp = method.Flag("vs Eoc.Estart wrt OCP");
+        RecordRealE = method.Flag("vs Eoc.Record real E");
+        PotentialRelativeToOcp = RecordRealE ? StartRelativeToOcp : !StartRelativeToOcp;
+    }
+    if (method.Present("Repeat interval")) {
+        PotentialRelativeToOcp = true;
+        StartRelativeToOcp = !StartRelativeToOcp;
+    }
+
+    ChargeIntegration = Record != nullptr && Record->GetAutoChargeCalc() && group < kAnalytical;
+    AnalyticalTechnique = -1;
+
+    SweepKind = 0;
+    switch (group) {
+        case kLinearSweep:
+            SweepKind = 1;
+            PrepareLinearSweep(CurrentControl, workingRange);
+            break;
+        case kCyclicSweep:
+            SweepKind = 2;
+            PrepareCyclicSweep(CurrentControl, workingRange, true);
+            break;
+        case kTransient:
+            SweepKind = 3;
+            if (method.Present("Cycles") && method.Integer("Cycles") != 1) {
+                SetStatusText(3, "cycle 1");
+                CurrentLine->Name = "cycle 1";
+            }
+            if (technique == 2 || technique == 3) RecordBoth = true;
+            if (technique == 2) {
+                SweepKind = 4;
+                SetSignalMonitorACMode();
+            }
+            break;
+        case kAnalytical:
+            AnalyticalTechnique = static_cast<std::int32_t>(technique);
+            switch (technique) {
+                case 1:
+                case 2:
+                case 3:
+                case 6:
+                case 7:
+                    SweepKind = 1;
+                    PrepareLinearSweep(false, workingRange);
+                    break;
+                case 5:
+                    SweepKind = 3;
+                    break;
+                default:
+                    break;
+            }
+            if (technique == 4)
+                StrippingFactor =
+                    0.08192 /
+                    std::fabs(static_cast<double>(method.Value("E start") - method.Value("E end")));
+            if (technique == 3 || technique == 5) {
+                AcAmplitude = static_cast<double>(method.Value("Amplitude"));
+                SetSignalMonitorACMode();
+                SecondHarmonic = method.Flag("2nd harmonic");
+            }
+            break;
+        case kImpedance:
+            SetSignalMonitorACMode();
+            Raw[7] = 0;
+            TimingRecord = true;
+            ImpedancePointCount = 0;
+            if (technique > 1) {
+                PrepareLinearSweep(false, workingRange);
+                SplitResults = true;
+            }
+            break;
+        case kCorrosion:
+            switch (technique) {
+                case 0:
+                case 5:
+                    SweepKind = 3;
+                    break;
+                case 1:
+                case 2:
+                case 3:
+                case 6:
+                    SweepKind = 1;
+                    PrepareLinearSweep(false, workingRange);
+                    if (technique == 6) {
+                        CorrosionMonitor = true;
+                        ComputeCorrosionFactor();
+                    }
+                    break;
+                case 4:
+                    SweepKind = 2;
+                    PrepareCyclicSweep(false, workingRange, false);
+                    break;
+                default:
+                    break;
+            }
+            if (technique == 5) RecordBoth = true;
+            break;
+        default:
+            break;
+    }
+}
+
+void Tmeasdata_man::PrepareLinearSweep(bool underCurrentControl, std::uint8_t workingRange) {
+    Tmethodparameters& set = List().CurrentMethod;
+    long double start;
+    long double end;
+    long double step;
+    if (underCurrentControl) {
+        start = set.ParamByName("I start").Working.Value;
+        end = set.ParamByName("I end").Working.Value;
+        step = DeviceConf != nullptr ? DeviceConf->QuantizeCurrent(
+                                           workingRange, set.ParamByName("I step").Working.Value)
+                                     : set.ParamByName("I step").Working.Value;
+    } else {
+        start = set.ParamByName("E start").Working.Value;
+        end = set.ParamByName("E end").Working.Value;
+        step = DeviceConf != nullptr
+                   ? DeviceConf->QuantizePotential(set.ParamByName("E step").Working.Value)
+                   : set.ParamByName("E step").Working.Value;
+    }
+    SweepStart = start;
+    SweepStep = start <= end ? std::fabs(step) : -std::fabs(step);
+}
+
+void Tmeasdata_man::PrepareCyclicSweep(bool underCurrentControl, std::uint8_t workingRange,
+                                       bool full) {
+    Tmethodparameters& set = List().CurrentMethod;
+    long double start;
+    long double step;
+    long double vertex1;
+    long double vertex2;
+    if (underCurrentControl) {
+        start = set.ParamByName("I start").Working.Value;
+        step = set.ParamByName("I step").Working.Value;
+        if (DeviceConf != nullptr) step = DeviceConf->QuantizeCurrent(workingRange, step);
+        vertex1 = set.ParamByName("Ivertex 1").Working.Value;
+        vertex2 = set.ParamByName("Ivertex 2").Working.Value;
+    } else {
+        start = set.ParamByName("E start").Working.Value;
+        step = set.ParamByName("E step").Working.Value;
+        if (DeviceConf != nullptr) step = DeviceConf->QuantizePotential(step);
+        vertex1 = set.ParamByName("Vertex 1").Working.Value;
+        vertex2 = set.ParamByName("Vertex 2").Working.Value;
+    }
+    step = std::fabs(step);
+    SweepStart = start;
+    SweepStep = step;
+    // A corrosion sweep returns to where it started.
+    if (!full) vertex2 = start;
+
+    PointsToFirstVertex = std::abs(CheckedTrunc((vertex1 - start) / step)) + 1;
+    const std::int32_t between =
+        std::abs(CheckedTrunc((vertex1 - vertex2) / step + kStepTolerance));
+    PointsToSecondVertex = PointsToFirstVertex + between;
+    DescendingFirst = vertex2 < vertex1;
+    if (DescendingFirst)
+        Raw[9] |= kDirectionFlag;
+    else
+        Raw[9] &= static_cast<std::uint8_t>(~kDirectionFlag);
+    if (!full) return;
+
+    const std::int64_t scans = IntegerOf(set.ParamByName("N scans"));
+    SplitResults = scans > 1;
+    SetStatusText(3, "cycle 1");
+    CurrentLine->Name = "cycle 1";
+    RunningSetValue = start;
+    if (FastScanRun && Channel != nullptr)
+        PointsPerCycle = Channel->FastScanPointsPerCycle();
+    else
+        PointsPerCycle = 2 * between + 1;
+    if (set.Exists("Mode") && IntegerOf(set.ParamByName("Mode")) != 0) {
+        VertexByCount = true;
+        Raw[4] = static_cast<std::uint8_t>(scans % 256);
+        Raw[5] = static_cast<std::uint8_t>((scans / 256) % 256);
+    }
+}
+
+void Tmeasdata_man::ComputeCorrosionFactor() {
+    Tmethodparameters& set = List().CurrentMethod;
+    Tmethodparameter& options = set.ParamByName("Data Options");
+    if (options.ChildSet != nullptr) options.ChildSet->RebuildIndex();
+    set.RebuildIndex();
+    const long double area = set.ParamByName("Data Options.Area").Working.Value;
+    const long double weight = set.ParamByName("Data Options.Equivalent Weight").Working.Value;
+    const long double density = set.ParamByName("Data Options.Density").Working.Value;
+    const long double ba = set.ParamByName("Data Options.Ba").Working.Value;
+    const long double bc = set.ParamByName("Data Options.Bc").Working.Value;
+    if (ba + bc == 0.0L || density * area == 0.0L) {
+        CorrosionFactor = 0.0L;
+        SetStatusText(5, ba + bc == 0.0L ? "no corrosion rate: Ba + Bc is 0 (set the Tafel slopes)"
+                                         : "no corrosion rate: density x area is 0 (set both)");
+        return;
+    }
+    const long double ln10 = std::log(2.0L) * std::log2(10.0L);
+    CorrosionFactor = ln10 * 3272 * weight * (ba * bc / (ba + bc)) / (density * area);
+    if (ProgramDataLibraryState().Inches()) CorrosionFactor /= 0.0254L;
+}

@@ -1,0 +1,649 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "data/datahandoptions.h"
+#include "data/kxresultlist.h"
+#include "data/tdatacalc.h"
+#include "data/tmeasdata_man.h"
+#include "instrument/envoptionfile.h"
+#include "instrument/tdevice_conf.h"
+#include "platform/byte_order.h"
+#include "platform/clock.h"
+#include "platform/real48.h"
+#include "platform/text_encoding.h"
+#include "tests/data/data_test_support.h"
+#include "tests/data/impedance_reference_table.h"
+#include "tests/data/kxresultlist_test_support.h"
+#include "tests/data/tmeasdata_man_test_support.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace layout = envoption_layout;
+
+// Word w of the current input reads (w - 32768) / 1024 A in range 1 (1 A full scale); word w
+// of the potential input (w - 32768) / 1024 V.
+constexpr std::uint16_t CurrentWord(double amperes) {
+    return static_cast<std::uint16_t>(32768 + amperes * 1024);
+}
+
+class IntakeTest : public data_test::ProgramStateTest {
+protected:
+    void SetUp() override {
+        ProgramStateTest::SetUp();
+        ASSERT_TRUE(ProgramDataHandlingOptions().Load(temp_.Path()).empty());
+        ProgramDataHandlingOptions().SetProjectName("tempfiles");
+        list_ = std::make_unique<TkxResultlist>(0, clock_);
+        list_->SetResultContainer(&results_);
+        for (const layout::InputChannelLayout* s :
+             {&layout::kInputChannelX, &layout::kInputChannelY}) {
+            record_.Set(s->adcOffset, 32768);
+            record_.Set(s->adcGain, 1.0L / 1024);
+        }
+        record_.Set(layout::kElGain, 1);
+        record_.Set(layout::kElOffset, 0);
+        deviceConf_.SetRecord(record_);
+        calc_.SetCalibration(record_, deviceConf_);
+        man_ = std::make_unique<Tmeasdata_man>(0, clock_);
+        man_->SetResultList(*list_);
+        man_->Record = &record_;
+        man_->DeviceConf = &deviceConf_;
+        man_->DataCalc = &calc_;
+        man_->Channel = &channel_;
+        man_->StatusBar = &statusBar_;
+        man_->SetWindow(&window_);
+        Method().RebuildIndex();
+        P("Repeat interval").Working.InUse = false;
+        P("Current Range").Working.Index = 1;
+        Method().RebuildIndex();
+    }
+    void TearDown() override {
+        man_.reset();
+        list_->SetResultContainer(nullptr);
+        list_.reset();
+        InstrumentRecords().Reset();
+        ProgramStateTest::TearDown();
+    }
+
+    Tmethodparameters& Method() { return list_->CurrentMethod; }
+    Tmethodparameter& P(const std::string& path) { return Method().ParamByName(path); }
+    void Group(std::int32_t method, std::int32_t technique) {
+        Method().Param(1).Working.Index = method;
+        Method().Param(2).Working.Index = technique;
+    }
+
+    // One 'D' 16 style record: two words, range 1, flags, cycle number.
+    void Feed(std::uint16_t current, std::uint16_t potential, std::uint8_t flags = 0,
+              std::uint16_t cycle = 0, bool live = false) {
+        auto raw = man_->RawRecord();
+        platform::WriteU16Le(raw.data(), current);
+        platform::WriteU16Le(raw.data() + 2, potential);
+        platform::WriteU16Le(raw.data() + 4, cycle);
+        raw[6] = 1;
+        raw[9] = flags;
+        man_->AddRecordPoint(live);
+    }
+
+    std::vector<long double> Column(const TZtLine& line, std::int32_t column) {
+        std::vector<long double> values;
+        for (std::int32_t i = 1; i <= line.Count(); ++i) values.push_back(line.Get(column, i));
+        return values;
+    }
+
+    TempDir temp_;
+    platform::VirtualClock clock_{0, 45000.5};
+    TZtdata results_;
+    std::unique_ptr<TkxResultlist> list_;
+    TEnvoptionfile record_;
+    Tdevice_conf deviceConf_;
+    Tdatacalc calc_{1};
+    data_test::FakeMeasurementChannel channel_;
+    data_test::RecordingStatusBar statusBar_;
+    data_test::RecordingWindow window_;
+    std::unique_ptr<Tmeasdata_man> man_;
+};
+
+TEST_F(IntakeTest, PotentialSweepReducesByTheCurrentThreshold) {
+    Group(0, 0);
+    P("E start").Working.Value = 0;
+    P("E end").Working.Value = 2;
+    P("E step").Working.Value = 0.125;
+    P("Data reduction").Working.Flag = true;
+    P("Data reduction.min E delta").Working.Value = 0;  // a potential threshold of 0 ...
+    P("Data reduction.min I delta").Working.Value = 1;  // ... must not keep every point
+    man_->StartMeasurement();
+    ASSERT_EQ(list_->ScanType, 0);
+    const double currents[] = {0, 0, 0, 0, 0, 0, 0.5, 1.5, 1.625, 3, 3, 3};
+    for (const double i : currents) Feed(CurrentWord(i), 32768);
+    Feed(CurrentWord(3), 32768, 0x40);  // a flagged point is always kept
+    // The first five points always; then the current moved by 1 A at points 6, 8 and 10.
+    EXPECT_THAT(Column(*man_->CurrentLine, 2), testing::ElementsAre(0, 0, 0, 0, 0, 0, 1.5L, 3, 3));
+    EXPECT_THAT(Column(*man_->CurrentLine, 1),
+                testing::ElementsAre(0, 0.125L, 0.25L, 0.375L, 0.5L, 0.625L, 0.875L, 1.125L, 1.5L));
+    EXPECT_EQ(man_->PointCounter, 13);
+}
+
+TEST_F(IntakeTest, CurrentSweepReducesByThePotentialThreshold) {
+    Group(0, 3);
+    P("Dconfig").Working.IntValue = 1;  // current control
+    P("I start").Working.Value = 0;
+    P("I end").Working.Value = 0.001;
+    // Under current control y is the potential at the gain of the potential range.
+    const auto gain = static_cast<std::uint8_t>(P("Potential range").Working.Index);
+    const auto shown = [&](long double e) {
+        return deviceConf_.ScaleByGain(gain, e) / deviceConf_.PotentialScale();
+    };
+    const long double unit = shown(0.5L) - shown(0);
+    P("Data reduction").Working.Flag = true;
+    P("Data reduction.min E delta").Working.Value = static_cast<double>(0.75L * unit);
+    P("Data reduction.min I delta").Working.Value = 0;
+    man_->StartMeasurement();
+    ASSERT_EQ(list_->ScanType, 1);
+    const double potentials[] = {0, 0, 0, 0, 0, 0, 0.25, 0.5, 0.625, 1.25};
+    for (const double e : potentials) Feed(32768, CurrentWord(e));
+    // Kept at points 6, 8 and 10, where the potential moved by at least the threshold.
+    EXPECT_THAT(Column(*man_->CurrentLine, 2),
+                testing::ElementsAre(shown(0), shown(0), shown(0), shown(0), shown(0), shown(0),
+                                     shown(0.5L), shown(1.25L)));
+}
+
+TEST_F(IntakeTest, TimeBasedReductionKeepsAPointPerInterval) {
+    Group(2, 0);
+    P("Interval time").Working.Value = 10;
+    P("Eoc interval").Working.Value = 10;
+    P("Data reduction").Working.Flag = true;
+    P("Data reduction.average every").Working.IntValue = 1;
+    P("Data reduction.min I delta").Working.Value = 1;
+    P("Data reduction.max interval").Working.Value = 60;
+    man_->StartMeasurement();
+    ASSERT_EQ(list_->ScanType, 2);
+    ASSERT_EQ(list_->SampleInterval, 10);
+    for (int k = 0; k < 20; ++k) Feed(CurrentWord(0.25), 32768);
+    // Five points always; the sixth is the first tested and kept, then one each time more
+    // than a minute passed since the last kept point.
+    EXPECT_THAT(Column(*man_->CurrentLine, 1),
+                testing::ElementsAre(10, 20, 30, 40, 50, 60, 130, 200));
+}
+
+TEST_F(IntakeTest, CyclicRecordsSplitIntoNamedResults) {
+    Group(1, 0);
+    P("E start").Working.Value = 0;
+    P("Vertex 1").Working.Value = 0.25;
+    P("Vertex 2").Working.Value = -0.25;
+    P("E step").Working.Value = 0.125;
+    P("N scans").Working.IntValue = 3;
+    ProgramDataHandlingOptions().SetMultiScanInSet(false);
+    man_->StartMeasurement();
+    for (std::uint16_t cycle = 1; cycle <= 3; ++cycle)
+        for (int k = 0; k < 4; ++k) Feed(CurrentWord(cycle), 32768, 0, cycle);
+    ASSERT_EQ(list_->Count(), 3);
+    for (std::int32_t i = 1; i <= 3; ++i) {
+        SCOPED_TRACE(i);
+        // A saved result is named after its file.
+        if (i == 3) {
+            EXPECT_EQ(list_->GetResult(i).Name, "cycle 3");
+        }
+        EXPECT_EQ(list_->GetResult(i).Count(), 4);
+        EXPECT_EQ(list_->GetResult(i).Get(2, 1), i);
+    }
+    EXPECT_EQ(man_->CurrentLine, &list_->GetResult(3));
+    EXPECT_EQ(statusBar_.panels[3], "cycle 3");
+    // Cycles 1 and 2 were closed and saved as they ended.
+    EXPECT_EQ(list_->GetResult(1).IndexRecord.Completion, 100);
+    EXPECT_TRUE(fs::exists(list_->GetResult(2).IndexRecord.Path));
+    EXPECT_FALSE(list_->GetResult(3).IndexRecord.Path.size() > 0 &&
+                 fs::exists(list_->GetResult(3).IndexRecord.Path));
+}
+
+TEST_F(IntakeTest, BadChecksumCountsAPointWithoutStoringIt) {
+    Group(0, 0);
+    man_->StartMeasurement();
+    Feed(CurrentWord(0.5), 32768);
+    man_->DropBadPoint();
+    Feed(CurrentWord(0.5), 32768);
+    EXPECT_EQ(man_->PointCounter, 3);
+    EXPECT_EQ(man_->CurrentLine->Count(), 2);
+}
+
+TEST_F(IntakeTest, TwoValueElectrodeRecordsUseWord32PlusI) {
+    Group(3, 1);
+    P("Tessel32_allchannels").Working.Flag = true;
+    P("Tessel32_allchannels.Nchannels").Working.IntValue = 4;
+    man_->StartMeasurement();
+    ASSERT_EQ(man_->ChannelCount, 4);
+    auto block = man_->AcBlock();
+    for (std::size_t i = 0; i < 96; ++i)
+        platform::WriteU16Le(block.data() + 2 * i, CurrentWord(i < 32 ? 0.125 * i : -1));
+    for (std::size_t i = 0; i < 4; ++i)
+        platform::WriteU16Le(block.data() + 2 * (32 + i), CurrentWord(0.5 + i));
+    auto raw = man_->RawRecord();
+    raw[6] = 1;
+    raw[9] = 0;
+    man_->AddAcRecord(1, false);
+    // Technique 1: value i := second - first.
+    ASSERT_EQ(results_.LineCount(), 4);
+    for (std::int32_t i = 1; i <= 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(results_.GetLine(i)->Get(2, 1), (0.5L + (i - 1)) - 0.125L * (i - 1));
+        EXPECT_EQ(results_.GetLine(i)->Get(3, 1), 0.5L + (i - 1));
+    }
+
+    P("Tessel32_allchannels.Nchannels").Working.IntValue = 40;
+    man_->StartMeasurement();
+    man_->AddAcRecord(1, false);
+    EXPECT_EQ(statusBar_.panels[5], "record of 40 electrodes with two values refused (at most 32)");
+    EXPECT_EQ(results_.GetLine(1)->Count(), 0);
+}
+
+TEST_F(IntakeTest, StatusPanelsAreWrittenOncePerPass) {
+    Group(0, 0);
+    P("E start").Working.Value = 0.5;
+    P("E end").Working.Value = 1;
+    P("E step").Working.Value = 0.125;
+    man_->StartMeasurement();
+    statusBar_.panels.clear();
+    Feed(CurrentWord(0.5), 32768);
+    Feed(CurrentWord(0.25), 32768);
+    EXPECT_TRUE(statusBar_.panels.empty());
+    clock_.Advance(2500);
+    man_->RefreshGraphs(32);
+    EXPECT_EQ(statusBar_.panels[0], "E = 625.00 mV");
+    EXPECT_EQ(statusBar_.panels[1], "I = 250.000 mA");
+    EXPECT_EQ(statusBar_.panels[2], "2 pnts");
+    EXPECT_EQ(statusBar_.panels[4], "scantime 0 s");
+    EXPECT_EQ(deviceConf_.LatestCurrent(), 0.25L);
+}
+
+TEST_F(IntakeTest, LongLinesStreamToTheirCsvCopyAndKeepTheNewerHalf) {
+    ProgramDataHandlingOptions().SetMaxScanPoints(20);
+    Group(2, 0);
+    man_->StartMeasurement();
+    for (int k = 1; k <= 45; ++k) Feed(CurrentWord(k / 64.0), 32768);
+    // A line of 21 rows loses its first 10 before the next point: at points 22, 32 and 42.
+    EXPECT_EQ(man_->TrimCount, 3);
+    EXPECT_EQ(man_->CurrentLine->Count(), 15);
+    EXPECT_EQ(man_->CurrentLine->Get(2, 1), 31 / 64.0L);
+    man_->MeasurementEnded();
+    // The final streamed save brings every point back from the CSV copy.
+    EXPECT_EQ(man_->CurrentLine->Count(), 45);
+    EXPECT_EQ(man_->CurrentLine->Get(2, 1), 1 / 64.0L);
+}
+
+TEST_F(IntakeTest, OpenCircuitRecordsFeedTheirCurves) {
+    Group(2, 0);
+    man_->StartMeasurement();
+    auto ocp = man_->SecondaryRecord();
+    const auto current = platform::EncodeReal48(1e-6L);
+    const auto potential = platform::EncodeReal48(-0.25L);
+    std::copy(current.begin(), current.end(), ocp.begin());
+    std::copy(potential.begin(), potential.end(), ocp.begin() + 6);
+    ocp[15] = 1;
+    man_->OcpRecord();
+    EXPECT_EQ(man_->OpenCircuitPotential, -0.25);
+    EXPECT_EQ(statusBar_.panels[4], "OCP = -0.2500 V");
+    const TZtLine& line = *list_->GetResult(list_->Count()).OcpLines.GetLine(1);
+    ASSERT_EQ(line.Count(), 1);
+    EXPECT_EQ(line.Get(2, 1), -0.25L);
+    EXPECT_THAT(window_.calls, testing::Contains("extra plot 2"));
+
+    man_->ProgressRecord(8);
+    EXPECT_EQ(statusBar_.panels[5], "progress = 25 %");
+}
+
+TEST_F(IntakeTest, AutosaveComesOnTheFirstPassFromTheIntervalOn) {
+    ProgramDataHandlingOptions().SetSavetiming(10);
+    Group(2, 0);
+    // Start times at many fractions of a day: the interval must never end a millisecond early
+    // or late through the rounding of day counts.
+    for (std::uint32_t offset = 0; offset < 40; ++offset) {
+        SCOPED_TRACE(offset);
+        clock_.Advance(offset * 7919 + 13);
+        man_->StartMeasurement();
+        Feed(CurrentWord(0.5), 32768);
+        TD_result& result = *man_->CurrentLine;
+        for (int round = 0; round < 2; ++round) {
+            const std::int32_t saves = result.IndexRecord.SaveCount;
+            clock_.Advance(599'999);
+            man_->AutoSaveTick();
+            EXPECT_EQ(result.IndexRecord.SaveCount, saves);
+            clock_.Advance(1);
+            man_->AutoSaveTick();
+            EXPECT_EQ(result.IndexRecord.SaveCount, saves + 1);
+        }
+    }
+    ProgramDataHandlingOptions().SetSavetiming(0);
+    man_->StartMeasurement();
+    clock_.Advance(3'600'000);
+    man_->AutoSaveTick();
+    EXPECT_EQ(man_->CurrentLine->IndexRecord.SaveCount, 0);
+}
+
+TEST_F(IntakeTest, EndOfRunWritesTheReportIntoTheSavedFile) {
+    Group(2, 0);
+    record_.Set(layout::kAutoDisconnect, 0x0004);  // report current overloads
+    channel_.shutoffCause = 0x0F;                  // overload plus causes only a booster has
+    data_test::RecordingHost host;
+    list_->Host = &host;
+    man_->StartMeasurement();
+    for (int k = 0; k < 3; ++k) Feed(CurrentWord(0.5), 32768);
+    clock_.Advance(5000);
+    man_->MeasurementEnded();
+    const TD_result& result = *man_->CurrentLine;
+    EXPECT_EQ(statusBar_.panels[5], "Auto shutoff activated by:  Iovl ");
+    EXPECT_EQ(result.IndexRecord.Completion, 100);
+    EXPECT_DOUBLE_EQ(result.IndexRecord.EndTime, clock_.Now());
+    EXPECT_FALSE(result.Recording);
+    const std::string file = platform::ReadFileBytes(result.IndexRecord.Path);
+    EXPECT_NE(file.find("Auto shutoff activated by:  Iovl "), std::string::npos);
+    EXPECT_THAT(host.history, testing::ElementsAre(result.IndexRecord.Path));
+    list_->Host = nullptr;
+    EXPECT_THAT(window_.calls,
+                testing::IsSupersetOf({"cell after run", "remote idle", "peripheral after run"}));
+}
+
+TEST_F(IntakeTest, ShutoffCausesAreReportedByWhatTheInstrumentHas) {
+    struct Case {
+        bool booster;
+        bool brisane;
+        std::uint16_t enabled;  // record word 196
+        std::uint8_t cause;
+        const char* text;  // empty: "normal"
+    };
+    const Case cases[] = {
+        {true, false, 0, 0x19, "Auto shutoff activated by:  Emax  Ebut  Temp "},
+        {true, false, 0, 0x00, ""},
+        {false, false, 0x34, 0x0B, ""},
+        {false, false, 0x34, 0x74, "Auto shutoff activated by:  Iovl  An1ovl  Eovl  Temp "},
+        {false, false, 0x00, 0x34, ""},
+        {false, true, 0x00, 0x40, ""},
+        {false, false, 0x00, 0x40, "Auto shutoff activated by:  Temp "},
+    };
+    Group(2, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.booster << c.brisane << " " << c.enabled << " " << int(c.cause));
+        record_.Set(layout::kOptionWord, c.booster ? 0x0080 : 0);
+        record_.Flags().IsBrisane = c.brisane;
+        record_.Set(layout::kAutoDisconnect, c.enabled);
+        channel_.shutoffCause = c.cause;
+        statusBar_.panels[5] = "Scan completed";
+        man_->StartMeasurement();
+        Feed(CurrentWord(0.5), 32768);
+        man_->MeasurementEnded();
+        EXPECT_EQ(statusBar_.panels[5], *c.text != 0 ? c.text : "Scan completed");
+    }
+}
+
+TEST_F(IntakeTest, SplitRunsKeepTheMemoryLimitAndSaveOneSet) {
+    ProgramDataHandlingOptions().SetMaxMemCycles(2);
+    ProgramDataHandlingOptions().SetMultiScanInSet(true);
+    Group(1, 0);
+    P("E start").Working.Value = 0;
+    P("Vertex 1").Working.Value = 0.25;
+    P("Vertex 2").Working.Value = -0.25;
+    P("E step").Working.Value = 0.125;
+    P("N scans").Working.IntValue = 4;
+    man_->StartMeasurement();
+    for (std::uint16_t cycle = 1; cycle <= 4; ++cycle)
+        for (int k = 0; k < 3; ++k) Feed(CurrentWord(cycle), 32768, 0, cycle);
+    // Cycle 4 is recording; of the closed ones only the newest two are kept.
+    EXPECT_EQ(list_->Count(), 3);
+    EXPECT_EQ(list_->GetResult(1).Name, "cycle 2");
+    man_->MeasurementEnded();
+    // No data file per cycle, one data set at the end that holds the last cycle finished.
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::recursive_directory_iterator(temp_.Path()))
+        if (entry.is_regular_file()) files.push_back(entry.path());
+    std::int32_t sets = 0;
+    std::int32_t dataFiles = 0;
+    for (const fs::path& f : files) {
+        sets += f.extension() == ".kds";
+        dataFiles += f.extension() == ".kdf";
+    }
+    EXPECT_EQ(sets, 1);
+    EXPECT_EQ(dataFiles, 0);
+    EXPECT_EQ(man_->CurrentLine, &list_->GetResult(2));
+    EXPECT_EQ(man_->CurrentLine->IndexRecord.Completion, 100);
+}
+
+TEST_F(IntakeTest, BoosterRecordsAdaptTheWindowOnlyWhenTheKindChanges) {
+    auto raw = man_->RawRecord();
+    raw[9] = 2;
+    man_->BoosterTypeRecord();
+    EXPECT_EQ(record_.Flags().BoosterKind, 2);
+    EXPECT_THAT(window_.calls, testing::ElementsAre("potential limits", "capabilities",
+                                                    "caption Kelvo HC10", "direct readings"));
+    window_.calls.clear();
+    window_.active = 3;
+    window_.allChannelSheet = true;
+    man_->BoosterTypeRecord();
+    EXPECT_THAT(window_.calls, testing::ElementsAre("status line 0"));
+}
+
+TEST_F(IntakeTest, IntervalEndAddsARatePointFromTheIntervalsSlope) {
+    Method().RebuildIndex();
+    Group(5, 6);
+    P("Data Options.Area").Working.Value = 1;
+    man_->StartMeasurement();
+    ASSERT_TRUE(man_->CorrosionMonitor);
+    TZtLine& interval = *list_->GetResult(list_->Count()).AnalogLines.GetLine(1);
+    for (int k = 1; k <= 5; ++k) interval.Append(k * 0.01L, 2e-6L * k, 0);
+    man_->WaveformEndRecord();  // five rows: not yet
+    EXPECT_EQ(man_->CurrentLine->Count(), 0);
+    interval.Append(0.06L, 12e-6L, 0);
+    clock_.Advance(30000);
+    man_->WaveformEndRecord();
+    ASSERT_EQ(man_->CurrentLine->Count(), 1);
+    // A straight line of slope 2e-4 A/V: polarisation resistance 5000 ohm.
+    EXPECT_NEAR(static_cast<double>(man_->CurrentLine->Get(1, 1)), 30, 1e-6);
+    EXPECT_NEAR(static_cast<double>(man_->CurrentLine->Get(2, 1)), 5000, 1e-6);
+    EXPECT_NEAR(static_cast<double>(man_->CurrentLine->Get(3, 1)),
+                static_cast<double>(man_->CorrosionFactor * 2e-4L), 1e-9);
+    EXPECT_EQ(man_->CorrosionLineIndex, 2);
+}
+
+// --- Impedance points ---
+
+void ExpectRelative(long double actual, long double expected) {
+    EXPECT_LE(std::fabs(actual - expected), std::fabs(expected) * 1e-12L)
+        << static_cast<double>(actual) << " vs " << static_cast<double>(expected);
+}
+
+class ImpedanceTest : public IntakeTest {
+protected:
+    void SetUp() override {
+        IntakeTest::SetUp();
+        // Samples in counts of 2^-20 V; range 3 (10 mA) at gain 1: a current sample of c
+        // counts is c x 2^-20 x 0.01 A.
+        for (const layout::InputChannelLayout* s :
+             {&layout::kInputChannelX, &layout::kInputChannelY}) {
+            record_.Set(s->adcOffset, 0);
+            record_.Set(s->adcGain, std::ldexp(1.0L, -20));
+        }
+        Group(4, 0);
+        P("Calibration mode").Working.IntValue = 0xFFFF;  // no corrections
+        deviceConf_.SetFrequency(1, 1000);
+        deviceConf_.SetFrequency(2, 500);
+        man_->StartMeasurement();
+    }
+
+    // N samples of a potential sine of amplitude ae counts and a current of ai counts that
+    // leads it by phase radians, as the instrument sums them over d acquisitions.
+    void FillBlock(std::int32_t n, double ae, double ai, double phase, std::uint16_t d = 1,
+                   double third = 0) {
+        Record7Area& block = man_->Record7();
+        block = Record7Area{};
+        block.pairCount = static_cast<std::uint16_t>(n);
+        block.word2 = d;
+        block.periodS = 1e-3L / n;
+        for (std::int32_t k = 0; k < n; ++k) {
+            const double theta = 2 * std::numbers::pi * k / n;
+            block.pairs[k][0] = static_cast<std::int32_t>(
+                std::lround(d * (ai * std::sin(theta + phase) + third * std::sin(3 * theta))));
+            block.pairs[k][1] = static_cast<std::int32_t>(std::lround(d * ae * std::sin(theta)));
+        }
+        auto raw = man_->RawRecord();
+        raw[4] = raw[5] = 0;
+        raw[6] = 3;
+        raw[7] = 0;
+        raw[11] = 0;
+    }
+};
+
+TEST_F(ImpedanceTest, SineBlocksGiveTheirImpedance) {
+    struct Case {
+        std::int32_t n;
+        double phase;
+    };
+    // E = 2e6 counts, I = 1e6 counts x 0.01: |Z| = 2 / 0.01 = 200 ohm at the current's lead.
+    const Case cases[] = {{32, 0.0}, {32, 0.5}, {32, -1.2}, {20, 0.7}, {24, 2.0}};
+    std::int32_t point = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.n << " " << c.phase);
+        FillBlock(c.n, 2e6, 1e6, c.phase, 3);
+        man_->AddImpedancePoint();
+        ++point;
+        ASSERT_EQ(man_->CurrentLine->Count(), point);
+        EXPECT_NEAR(static_cast<double>(man_->CurrentLine->Get(1, point)), 200 * std::cos(c.phase),
+                    200e-6);
+        EXPECT_NEAR(static_cast<double>(man_->CurrentLine->Get(2, point)), -200 * std::sin(c.phase),
+                    200e-6);
+        // Impedance runs take the frequency from the method's list, point by point.
+        EXPECT_EQ(man_->CurrentLine->Get(3, point), point == 1 ? 1000 : (point == 2 ? 500 : 0));
+        const TZtLine& record = *man_->CurrentLine->OscLines.GetLine(point);
+        // Amplitudes: 2 |phasor| / N is the sine's amplitude, within the samples' rounding.
+        EXPECT_NEAR(static_cast<double>(record.Get(1, 15)), 1e6 * std::ldexp(1.0, -20) * 0.01,
+                    1e-8);
+        EXPECT_NEAR(static_cast<double>(record.Get(1, 16)), 2e6 * std::ldexp(1.0, -20), 2e-6);
+        // Rows past the block's samples stay 0.
+        for (std::int32_t row = c.n + 1; row <= 32; ++row) EXPECT_EQ(record.Get(2, row), 0) << row;
+        // The shown potential starts at its upward zero crossing.
+        EXPECT_GE(record.Get(3, 1), 0);
+        EXPECT_LE(record.Get(3, c.n), 0);
+        if (point == 2) deviceConf_.SetFrequency(3, 0);
+    }
+}
+
+TEST_F(ImpedanceTest, IntegerBlocksMatchTheirIndependentEvaluation) {
+    std::int32_t point = 0;
+    for (const impedance_reference::Block& block : impedance_reference::kBlocks) {
+        SCOPED_TRACE(testing::Message() << block.n << " " << block.d);
+        Record7Area& area = man_->Record7();
+        area.pairCount = block.n;
+        area.word2 = block.d;
+        area.periodS = 1e-4L;
+        for (std::size_t k = 0; k < 32; ++k) area.pairs[k] = block.pairs[k];
+        auto raw = man_->RawRecord();
+        raw[4] = raw[5] = 0;
+        raw[6] = 3;
+        deviceConf_.SetFrequency(point + 1, 100);
+        man_->AddImpedancePoint();
+        ++point;
+        ASSERT_EQ(man_->CurrentLine->Count(), point);
+        // The reference is exact to 60 digits; the sums of at most 32 extended products stay
+        // within a few units of 1e-18 of it.
+        ExpectRelative(man_->CurrentLine->Get(1, point), block.zRe);
+        ExpectRelative(man_->CurrentLine->Get(2, point), block.zIm);
+    }
+}
+
+TEST_F(ImpedanceTest, CleanSineHasNoDistortion) {
+    FillBlock(32, 2e6, 1e6, 0.3);
+    long double content = 0;
+    long double third = 0;
+    man_->ComputeSpectrum(0, content, third);
+    EXPECT_NEAR(static_cast<double>(content), 1, 1e-6);
+    EXPECT_NEAR(static_cast<double>(third), 0, 1e-6);
+    FillBlock(32, 2e6, 1e6, 0.0, 1, 2.5e5);
+    man_->ComputeSpectrum(0, content, third);
+    EXPECT_NEAR(static_cast<double>(third), 0.25, 1e-6);
+}
+
+TEST_F(ImpedanceTest, UnusableBlocksAreSkippedWithAStatusText) {
+    struct Case {
+        const char* name;
+        void (*spoil)(Tmeasdata_man&);
+        const char* text;
+    };
+    const Case cases[] = {
+        {"no samples", [](Tmeasdata_man& m) { m.Record7().pairCount = 0; },
+         "impedance block with 0 samples skipped"},
+        {"no period", [](Tmeasdata_man& m) { m.Record7().periodS = 0; },
+         "impedance block without a sample period skipped"},
+        {"gain 16", [](Tmeasdata_man& m) { m.RawRecord()[5] = 16; },
+         "impedance block with gain exponent 16 skipped"},
+        {"no current",
+         [](Tmeasdata_man& m) {
+             for (auto& pair : m.Record7().pairs) pair[0] = 0;
+         },
+         "impedance block without current skipped"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FillBlock(32, 2e6, 1e6, 0.0);
+        c.spoil(*man_);
+        man_->AddImpedancePoint();
+        EXPECT_EQ(statusBar_.panels[5], c.text);
+        EXPECT_EQ(man_->CurrentLine->Count(), 0);
+    }
+    FillBlock(32, 2e6, 1e6, 0.0);
+    for (int k = 0; k < 255; ++k) man_->CurrentLine->Append(1, 1, 1);
+    man_->AddImpedancePoint();
+    EXPECT_EQ(statusBar_.panels[5],
+              "impedance point 256 has no frequency (at most 255) and was skipped");
+}
+
+TEST_F(ImpedanceTest, StoredRecordsGiveAmplitudesAndRecalculatedImpedances) {
+    FillBlock(32, 2e6, 1e6, 0.5);
+    man_->AddImpedancePoint();
+    TD_result& result = *man_->CurrentLine;
+    const long double zRe = result.Get(1, 1);
+    const long double zIm = result.Get(2, 1);
+    man_->ShowFreqOrAmplitude(true);
+    EXPECT_NEAR(static_cast<double>(result.Get(1, 1)), 1e6 * std::ldexp(1.0, -20) * 0.01, 1e-8);
+    man_->RestoreImpedanceValues();
+    EXPECT_EQ(result.Get(1, 1), zRe);
+    EXPECT_EQ(result.Get(2, 1), zIm);
+    man_->RecalculateImpedance(0xFFFF, false, false);
+    EXPECT_NEAR(static_cast<double>(result.Get(1, 1)), static_cast<double>(zRe), 1e-9);
+    // With the electrometer capacitance switched on the impedance changes.
+    record_.Set(layout::kCel, 1e-9L);
+    man_->RecalculateImpedance(static_cast<std::uint16_t>(0xFFFF & ~0x0200), false, false);
+    EXPECT_GT(std::fabs(static_cast<double>(result.Get(2, 1) - zIm)), 1e-3);
+}
+
+TEST(HarmonicRatios, DirectSumsAgreeWithTheTransformForAnyRowCount) {
+    for (const std::int32_t m : {32, 40, 64, 100, 1000, 1024}) {
+        SCOPED_TRACE(m);
+        TZtLine record;
+        for (std::int32_t j = 0; j < m; ++j) {
+            const double theta = 2 * std::numbers::pi * j / m;
+            record.Append(0, std::sin(theta) + 0.25 * std::sin(3 * theta) + 0.1,
+                          2 * std::cos(theta) + 0.02 * std::sin(2 * theta));
+        }
+        long double current = -1;
+        long double potential = -1;
+        Tmeasdata_man::ComputeHarmonicRatios(record, 3, current, potential);
+        EXPECT_NEAR(static_cast<double>(current), 0.25, 1e-12);
+        EXPECT_NEAR(static_cast<double>(potential), 0, 1e-12);
+        Tmeasdata_man::ComputeHarmonicRatios(record, 2, current, potential);
+        EXPECT_NEAR(static_cast<double>(potential), 0.01, 1e-12);
+    }
+    TZtLine shortRecord;
+    for (int j = 0; j < 31; ++j) shortRecord.Append(0, j, j);
+    long double current = -1;
+    long double potential = -1;
+    Tmeasdata_man::ComputeHarmonicRatios(shortRecord, 3, current, potential);
+    EXPECT_EQ(current, -1);
+}
+
+}  // namespace
