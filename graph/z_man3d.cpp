@@ -81,7 +81,7 @@ bool win3d::IsOutsidePlotBox(std::int32_t x, std::int32_t y) {
 
 bool win3d::IsInDataRect(const DrawPoint& pixel) { return !IsOutsidePlotBox(pixel.x, pixel.y); }
 
-void win3d::ZoomToRect(DrawPoint p1, DrawPoint p2) {
+void win3d::ZoomToRect(const DrawPoint& p1, const DrawPoint& p2) {
     const PixelRect rect{std::min(p1.x, p2.x), std::min(p1.y, p2.y), std::max(p1.x, p2.x),
                          std::max(p1.y, p2.y)};
     if (rect.right - rect.left < kMinZoomWidth) return;

@@ -32,14 +32,16 @@ public:
     bool FitOn = true;
 
     // False only strictly inside the central 80 % of the device in both directions. Pixels.
-    bool IsOutsidePlotBox(std::int32_t x, std::int32_t y);
+    bool IsOutsidePlotBox(std::int32_t x, std::int32_t y) override;
     // The data area of the 3-D window is the central 80 % of the device.
-    bool IsInDataRect(const DrawPoint& pixel);
+    bool IsInDataRect(const DrawPoint& pixel) override;
     // Fixed ranges on all three axes from the data points whose pixels lie in the rectangle
     // (left and top inclusive); nothing for a rectangle under 4 pixels wide or without points.
-    void ZoomToRect(DrawPoint p1, DrawPoint p2);
+    void ZoomToRect(const DrawPoint& p1, const DrawPoint& p2) override;
 
     void DrawGraph() override;
+    // Picks map points through the 3-D projection, never through pixel columns.
+    bool PixelsFromColumns() const override { return false; }
     void RangeOverChain(TZtContainer* container) override;
     // Raw values of the three columns into the three axes; true when none was widened.
     bool FitRangeToData(TZtContainer& container) override;

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "graph/print_layout.h"
+#include "graph/ui/graph_hooks.h"
 #include "graph/ui/qpainter_target.h"
 #include "graph/win2d_variants.h"
 #include "platform/errors.h"
@@ -102,7 +103,7 @@ TZtGraph::TZtGraph(QWidget* owner) : QWidget(owner) {
 TZtGraph::~TZtGraph() = default;
 
 GraphHooks& TZtGraph::Hooks() {
-    static GraphHooks hooks;
+    static GraphHooks hooks = StandardGraphHooks();
     return hooks;
 }
 
