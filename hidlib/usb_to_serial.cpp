@@ -69,10 +69,9 @@ std::uint32_t USBToSerial::Write(std::span<const std::uint8_t> bytes) {
         accepted = std::min(bytes.size(), send_.Free());
         send_.Put(bytes.first(accepted));
     }
-    // Pairs with the fence after the worker clears its sending flag: either it sees these
-    // bytes when it looks again, or this sees the flag clear and wakes it.
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (accepted > 0 && !sending_.load()) device_->Wake();
+    // Woken on every write, sending or not: a wake costs one flag, and skipping it while the
+    // worker is about to clear its sending flag could leave these bytes waiting a read slice.
+    if (accepted > 0) device_->Wake();
     return static_cast<std::uint32_t>(accepted);
 }
 
@@ -165,41 +164,31 @@ void USBToSerial::Run() {
             device_->MarkGone();
         }
     }
-    sending_.store(false);
 }
 
 bool USBToSerial::SendStep(int& errors) {
+    // One report in flight at a time: each write returns when its report has gone. Bytes put
+    // in meanwhile are found by the loop's next look at the ring.
     std::array<std::uint8_t, kBytes> report{};
     while (!send_.Empty()) {
-        sending_.store(true);
-        while (!send_.Empty()) {
-            if (!running_.load() || !device_->IsOpen()) {
-                sending_.store(false);
-                return false;
-            }
-            report.fill(0);
-            report[0] = kOutput;
-            {
-                std::lock_guard lock(sendLock_);
-                report[1] = static_cast<std::uint8_t>(
-                    send_.Get(std::span(report).subspan(2, kPayloadBytes)));
-            }
-            if (report[1] == 0) break;  // emptied by a reset meanwhile
-            const HidIo result = device_->WriteReport(report);
-            if (result == HidIo::Ok) {
-                errors = 0;
-            } else if (result == HidIo::Gone || ++errors >= kErrorsInARow) {
-                if (result != HidIo::Gone)
-                    trace_.Call("worker: " + device_->Path() +
-                                " gave three errors in a row, closed");
-                device_->MarkGone();
-                sending_.store(false);
-                return false;
-            }
+        if (!running_.load() || !device_->IsOpen()) return false;
+        report.fill(0);
+        report[0] = kOutput;
+        {
+            std::lock_guard lock(sendLock_);
+            report[1] =
+                static_cast<std::uint8_t>(send_.Get(std::span(report).subspan(2, kPayloadBytes)));
         }
-        sending_.store(false);
-        // Bytes put in just before the flag fell did not wake this thread: look again.
-        std::atomic_thread_fence(std::memory_order_seq_cst);
+        if (report[1] == 0) break;  // emptied by a reset meanwhile
+        const HidIo result = device_->WriteReport(report);
+        if (result == HidIo::Ok) {
+            errors = 0;
+        } else if (result == HidIo::Gone || ++errors >= kErrorsInARow) {
+            if (result != HidIo::Gone)
+                trace_.Call("worker: " + device_->Path() + " gave three errors in a row, closed");
+            device_->MarkGone();
+            return false;
+        }
     }
     return true;
 }

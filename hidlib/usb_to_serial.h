@@ -85,7 +85,6 @@ private:
     std::mutex receiveLock_;  // guards the receive ring's moves and its emptying
     std::mutex sendLock_;     // guards the send ring's moves and its emptying
     std::atomic<bool> running_{false};
-    std::atomic<bool> sending_{false};  // the worker is draining the send ring
     std::atomic<std::uint32_t> latencyMs_{kDefaultLatencyMs};
     std::atomic<std::uint32_t> readTimeoutMs_{0};
     std::atomic<std::uint32_t> lastEmptyTick_;
