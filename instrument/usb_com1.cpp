@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "instrument/envoptionfile.h"
+#include "instrument/usb_atmel.h"
 #include "instrument/usb_drv1.h"
 #include "platform/ascii_text.h"
 #include "platform/errors.h"
@@ -105,6 +106,17 @@ void Tkxs_usbport::EnumerateDevices(std::vector<SlotListEntry>& names) {
         const std::string& serial = settings.ftdiListing.lastSerialNumber;
         if (serial != kNoSerial)
             entries.push_back(SlotListEntry{EntryText(serial), static_cast<std::int32_t>(index)});
+    }
+    if (libraries_.kxhid != nullptr) {
+        Ignore(GetatmelDeviceCount(*libraries_.kxhid));
+        for (std::uint32_t index = 0; index < settings.hidListing.deviceCount; ++index) {
+            settings.hidListing.lastSerialNumber = kNoSerial;
+            Ignore(GetatmelDeviceSerialNo(*libraries_.kxhid, index));
+            const std::string& serial = settings.hidListing.lastSerialNumber;
+            if (serial != kNoSerial)
+                entries.push_back(SlotListEntry{EntryText(serial),
+                                                kHidObjectBase + static_cast<std::int32_t>(index)});
+        }
     }
     // Serials starting "N" after the prefix belong to other bridges on the bus; up to three of
     // them are left out, counted from the end.
@@ -231,10 +243,12 @@ void Tkxs_usbport::PollReconnect() {
 void Tkxs_usbport::SetTransportKind(std::int32_t kind) {
     if (kind == transportKind_) return;
     SetOpen(false);
-    // TODO: the HID port arrives with the HID transport library; until then only the FTDI
-    // transport can be made.
-    if (kind != kTransportFtdi) return;
-    transport_ = std::make_unique<TUSBdrv>(libraries_.d2xx);
+    if (kind == kTransportFtdi) {
+        transport_ = std::make_unique<TUSBdrv>(libraries_.d2xx);
+    } else {
+        if (libraries_.kxhid == nullptr) return;
+        transport_ = std::make_unique<TUSBatmel>(*libraries_.kxhid);
+    }
     transportKind_ = kind;
 }
 

@@ -11,6 +11,7 @@
 #include "instrument/usb_port.h"
 
 class TEnvoptionfile;
+struct KxhidBinding;
 
 namespace platform {
 class ID2xx;
@@ -55,8 +56,9 @@ private:
 // The libraries the ports talk through; they outlive every port manager.
 struct PortLibraries {
     platform::ID2xx& d2xx;
-    // TODO: the HID transport library joins here with the HID port; until then the HID part
-    // of the device list stays empty and an HID entry cannot be opened.
+    // The HID transport library (usb_atmel.h: LinkedKxhid); without one the HID part of the
+    // device list stays empty and an HID entry cannot be opened.
+    const KxhidBinding* kxhid = nullptr;
 };
 
 // The port manager of one channel: lists the attached instruments, opens the chosen one with

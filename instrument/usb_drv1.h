@@ -52,6 +52,7 @@ struct UsbPortSettings {
     // Where ReportError shows its box; not owned. Null drops the report.
     platform::IMessageSink* messageSink = nullptr;
     DeviceListingState ftdiListing;
+    DeviceListingState hidListing;
 
     // Back to the start values; the message sink is cleared too.
     void Reset();

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs every test (each suite also under a German locale).
+# UndefinedBehaviorSanitizer, and runs every test (each suite also under a German locale); then
+# runs the HID library's tests once more under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,4 +21,12 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
 ctest --test-dir "$build" --output-on-failure -j "$jobs" || status=$?
 echo "test time: $(($(date +%s) - built)) s"
+
+# The HID library's worker threads under ThreadSanitizer: a second, small build of that library
+# and its tests only.
+tsan_build="${build}-tsan"
+cmake -S . -B "$tsan_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELVO_TSAN=ON \
+    -DKELVO_BUILD_BENCH=OFF >/dev/null
+cmake --build "$tsan_build" -j "$jobs" --target hidlib_tests
+TSAN_OPTIONS=halt_on_error=1 LC_ALL=C.UTF-8 "$tsan_build/tests/hidlib_tests" || status=$?
 exit $status
