@@ -276,6 +276,7 @@ void BM_Draw2DLiveCurve(benchmark::State& state) {
     const TZtLine& measured = MeasuredCurve(state.range(0), kRows, kQuietA);
     const long double lastX = measured.Get(1, kRows);
     const long double lastY = measured.Get(2, kRows);
+    line.SetCapacity(kRows + 100 * kAppended);  // the table's growing is timed on its own
     graph.PaintKept();
     for (auto _ : state) {
         if (line.Count() >= kRows + 100 * kAppended) {
