@@ -206,6 +206,7 @@ public:
         plot_->Draw();
         device_.EndPaint();
     }
+    TZtLine& Line() { return *data_.GetLine(1); }
 
 private:
     TZtAattributes attributes_;
@@ -260,6 +261,47 @@ BENCHMARK(BM_Draw2DFirstPaint)
     ->ArgNames({"curve", "rows"})
     ->Args({kChronoamperometry, 1'000'000})
     ->Args({kVoltammogram, 1'000'000})
+    ->Unit(benchmark::kMillisecond);
+
+// A live measurement: 1,000 rows appended to a quiet 1,000,000-row curve drawn without
+// thinning, then a paint. Arg kept 1: the window keeps its summary and extends it over the new
+// rows; kept 0: a new window reads the whole curve again, as any change did before. The curve
+// is cut back to its length outside the timing every 100 appends.
+void BM_Draw2DLiveCurve(benchmark::State& state) {
+    constexpr std::int32_t kRows = 1'000'000;
+    constexpr std::int32_t kAppended = 1'000;
+    const bool kept = state.range(1) != 0;
+    ResultGraph graph(state.range(0), kRows, kQuietA, false);
+    TZtLine& line = graph.Line();
+    const TZtLine& measured = MeasuredCurve(state.range(0), kRows, kQuietA);
+    const long double lastX = measured.Get(1, kRows);
+    const long double lastY = measured.Get(2, kRows);
+    line.SetCapacity(kRows + 100 * kAppended);  // the table's growing is timed on its own
+    graph.PaintKept();
+    for (auto _ : state) {
+        if (line.Count() >= kRows + 100 * kAppended) {
+            state.PauseTiming();
+            line.SetCount(kRows);
+            graph.PaintKept();
+            state.ResumeTiming();
+        }
+        const std::int32_t from = line.Count() - kRows;
+        for (std::int32_t i = 1; i <= kAppended; ++i)
+            line.Append(lastX - 1e-5L * (from + i), lastY * (1 - 1e-6L * (from + i)), 11);
+        if (kept) {
+            graph.PaintKept();
+        } else {
+            graph.PaintNew();
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kAppended);
+}
+BENCHMARK(BM_Draw2DLiveCurve)
+    ->ArgNames({"curve", "kept"})
+    ->Args({kChronoamperometry, 1})
+    ->Args({kChronoamperometry, 0})
+    ->Args({kVoltammogram, 1})
+    ->Args({kVoltammogram, 0})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -71,9 +71,17 @@ std::int32_t PlotPixel(long double value, long double scale, std::int32_t origin
 
 void CurveSummary::Build(Tzointtransform& cursor, std::int32_t xColumn, std::int32_t yColumn,
                          std::int32_t rows) {
+    rows_.clear();
+    Extend(cursor, xColumn, yColumn, rows);
+}
+
+void CurveSummary::Extend(Tzointtransform& cursor, std::int32_t xColumn, std::int32_t yColumn,
+                          std::int32_t rows) {
     const std::size_t n = static_cast<std::size_t>(std::max(rows, 0));
+    // The last row summarized may have been completed column by column since.
+    const std::size_t from = std::min(rows_.empty() ? 0 : rows_.size() - 1, n);
     rows_.resize(n);
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t i = from; i < n; ++i) {
         cursor.SelectRow(static_cast<std::int32_t>(i + 1));
         rows_[i].x = cursor.GetCoordinate(xColumn);
         rows_[i].y = cursor.GetCoordinate(yColumn);
@@ -81,8 +89,8 @@ void CurveSummary::Build(Tzointtransform& cursor, std::int32_t xColumn, std::int
     for (std::size_t level = 0; level < kBlockShift.size(); ++level) {
         const std::size_t size = std::size_t{1} << kBlockShift[level];
         std::vector<Block>& blocks = levels_[level];
-        blocks.assign((n + size - 1) / size, Block{});
-        for (std::size_t b = 0; b < blocks.size(); ++b) {
+        blocks.resize((n + size - 1) / size);
+        for (std::size_t b = from / size; b < blocks.size(); ++b) {
             const std::size_t begin = b * size;
             const std::size_t end = std::min(n, begin + size);
             long double minX = rows_[begin].x, maxX = rows_[begin].x;
@@ -228,12 +236,21 @@ std::int32_t CurveSummary::FindNearest(const PlotMapping& m, std::int32_t x, std
 }
 
 bool CurveSummaries::Key::operator==(const Key& o) const {
-    return changeCount == o.changeCount && rows == o.rows && curveNumber == o.curveNumber &&
-           xColumn == o.xColumn && yColumn == o.yColumn && xTransform == o.xTransform &&
-           yTransform == o.yTransform && SameBits(offset, o.offset) && SameBits(slope, o.slope) &&
-           SameBits(xSlope, o.xSlope) && SameBits(options[0], o.options[0]) &&
-           SameBits(options[1], o.options[1]) && SameBits(options[2], o.options[2]) &&
-           zFromLine == o.zFromLine && zMode == o.zMode && SameBits(zConstant, o.zConstant);
+    return changeCount == o.changeCount && rewriteCount == o.rewriteCount && rows == o.rows &&
+           curveNumber == o.curveNumber && xColumn == o.xColumn && yColumn == o.yColumn &&
+           xTransform == o.xTransform && yTransform == o.yTransform && SameBits(offset, o.offset) &&
+           SameBits(slope, o.slope) && SameBits(xSlope, o.xSlope) &&
+           SameBits(options[0], o.options[0]) && SameBits(options[1], o.options[1]) &&
+           SameBits(options[2], o.options[2]) && zFromLine == o.zFromLine && zMode == o.zMode &&
+           SameBits(zConstant, o.zConstant);
+}
+
+bool CurveSummaries::Key::Extends(const Key& older) const {
+    if (older.rows < 1 || rows < older.rows) return false;
+    Key grown = older;
+    grown.changeCount = changeCount;
+    grown.rows = rows;
+    return grown == *this;
 }
 
 void CurveSummaries::BeginPaint() {
@@ -254,6 +271,7 @@ CurveSummaries::Key CurveSummaries::KeyOf(const Tzointtransform& cursor, const T
         return column >= 1 && column <= 3 ? cursor.AxisTransform(column) : ttransform::_linear;
     };
     return Key{line.ChangeCount(),
+               line.RewriteCount(),
                line.Count(),
                curveNumber,
                xColumn,
@@ -275,8 +293,17 @@ ValueExtremes CurveSummaries::Extremes(Tzointtransform& cursor, std::int32_t cur
     const Key key = KeyOf(cursor, line, curveNumber, axis, 0);
     ExtremesEntry& entry = extremes_[{&line, axis}];
     if (!(entry.key == key)) {
+        // Rows before the last one are settled while the curve grows; the last may change.
+        std::int32_t from = 1;
+        if (key.Extends(entry.key)) {
+            from = entry.key.rows;
+        } else {
+            entry.settled = ValueExtremes{};
+        }
         entry.key = key;
-        entry.extremes = cursor.ScanExtremes(curveNumber, axis);
+        Widen(entry.settled, cursor.ScanExtremes(curveNumber, axis, from, key.rows - 1));
+        entry.extremes = entry.settled;
+        Widen(entry.extremes, cursor.ScanExtremes(curveNumber, axis, key.rows, key.rows));
     }
     entry.used = true;
     return entry.extremes;
@@ -288,8 +315,12 @@ const CurveSummary& CurveSummaries::Get(Tzointtransform& cursor, const TZtLine& 
     const Key key = KeyOf(cursor, line, curveNumber, xColumn, yColumn);
     Entry& entry = entries_[&line];
     if (!(entry.key == key) || entry.summary.Rows() != line.Count()) {
+        if (key.Extends(entry.key) && entry.summary.Rows() == entry.key.rows) {
+            entry.summary.Extend(cursor, xColumn, yColumn, line.Count());
+        } else {
+            entry.summary.Build(cursor, xColumn, yColumn, line.Count());
+        }
         entry.key = key;
-        entry.summary.Build(cursor, xColumn, yColumn, line.Count());
     }
     entry.used = true;
     return entry.summary;

@@ -33,6 +33,10 @@ public:
     // Reads rows 1..rows of the cursor's current curve through the cursor.
     void Build(Tzointtransform& cursor, std::int32_t xColumn, std::int32_t yColumn,
                std::int32_t rows);
+    // As Build, for a curve whose rows before the last one summarized are unchanged (it grew
+    // by appends): reads that last row again, and the rows after it up to `rows`.
+    void Extend(Tzointtransform& cursor, std::int32_t xColumn, std::int32_t yColumn,
+                std::int32_t rows);
     std::int32_t Rows() const { return static_cast<std::int32_t>(rows_.size()); }
 
     // LineTo the pixel of every row first..last (1-based) in turn, as the device's skip rule
@@ -68,8 +72,10 @@ private:
 // The summaries of the long curves a window draws, kept between paints and rebuilt when
 // anything they were computed from differs: the curve's values (its change count and row
 // count), its curve number and data options, the columns drawn, the cursor's transforms and
-// constants and how the container gives z. Owned by its window. A summary not used in a paint
-// is freed at the paint's end.
+// constants and how the container gives z. A curve that only grew by appends (its rewrite
+// count stayed and it has at least as many rows) is not read again: its summary extends over
+// the new rows. Owned by its window. A summary not used in a paint is freed at the paint's
+// end.
 class CurveSummaries {
 public:
     void BeginPaint();
@@ -86,6 +92,7 @@ public:
 private:
     struct Key {
         std::uint64_t changeCount;
+        std::uint64_t rewriteCount;
         std::int32_t rows;
         std::int32_t curveNumber;
         std::int32_t xColumn, yColumn;
@@ -96,6 +103,9 @@ private:
         std::int32_t zMode;
         long double zConstant;
         bool operator==(const Key&) const;
+        // Whether the values keyed `older` are the first rows of these but the last of them:
+        // only appends and writes to the last row came between.
+        bool Extends(const Key& older) const;
     };
     struct Entry {
         Key key;
@@ -104,6 +114,7 @@ private:
     };
     struct ExtremesEntry {
         Key key;
+        ValueExtremes settled;  // rows before the last: kept while the curve grows
         ValueExtremes extremes;
         bool used = false;
     };

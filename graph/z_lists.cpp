@@ -58,6 +58,7 @@ bool TZtBaseVariableList::IsAssignableFrom(const TZtBaseVariableList&) const { r
 
 void TZtBaseVariableList::Assign(const TZtBaseVariableList& source) {
     ++changeCount_;
+    ++rewriteCount_;
     if (!IsAssignableFrom(source)) zlists_detail::Fail("varlist: different variabletypes");
     if (&source == this) return;
     if (source.rowSize_ != rowSize_ || source.elementSize_ != elementSize_) {
@@ -77,6 +78,7 @@ void TZtBaseVariableList::Assign(const TZtBaseVariableList& source) {
 
 void TZtBaseVariableList::DeleteFirst(std::int32_t n) {
     ++changeCount_;
+    ++rewriteCount_;
     if (n < 1 || n > count_) zlists_detail::Fail("invalid deletion index");
     const std::size_t row = static_cast<std::size_t>(rowSize_);
     std::memmove(data_.get(), data_.get() + static_cast<std::size_t>(n) * row,
@@ -93,6 +95,7 @@ void TZtBaseVariableList::CheckWrite(std::int32_t c, std::int32_t r) const {
 void TZtBaseVariableList::WriteElement(std::int32_t c, std::int32_t r, const std::uint8_t* source) {
     ++changeCount_;
     CheckWrite(c, r);
+    if (r < count_) ++rewriteCount_;
     if (r > capacity_) {
         // The source may be an element of this block, which growing moves.
         const std::ptrdiff_t inBlock = OffsetInBlock(source);
@@ -112,6 +115,7 @@ const std::uint8_t* TZtBaseVariableList::ElementPointer(std::int32_t c, std::int
 
 std::uint8_t* TZtBaseVariableList::RowPointer(std::int32_t r) {
     ++changeCount_;
+    ++rewriteCount_;
     if (r < 1 || r > capacity_) throw platform::RangeError();
     return data_.get() + Offset(1, r);
 }
@@ -123,6 +127,7 @@ const std::uint8_t* TZtBaseVariableList::RowPointer(std::int32_t r) const {
 
 void TZtBaseVariableList::InsertRow(std::int32_t r, std::span<const std::uint8_t> source) {
     ++changeCount_;
+    if (r <= count_) ++rewriteCount_;
     if (r < 1 || r > count_ + 1) zlists_detail::Fail("invalid insertion index");
     if (!source.empty() && source.size() < static_cast<std::size_t>(rowSize_))
         throw platform::RangeError();
@@ -156,6 +161,7 @@ void TZtBaseVariableList::InsertRow(std::int32_t r, std::span<const std::uint8_t
 
 void TZtBaseVariableList::DeleteRow(std::int32_t r) {
     ++changeCount_;
+    ++rewriteCount_;
     if (r < 1 || r > count_) zlists_detail::Fail("invalid deletion index");
     const std::size_t row = static_cast<std::size_t>(rowSize_);
     std::uint8_t* at = data_.get() + Offset(1, r);
@@ -165,6 +171,7 @@ void TZtBaseVariableList::DeleteRow(std::int32_t r) {
 
 void TZtBaseVariableList::SetCount(std::int32_t rows) {
     ++changeCount_;
+    if (rows < count_) ++rewriteCount_;
     if (rows < 0) throw platform::RangeError();
     if (rows > capacity_) SetCapacity(rows);
     count_ = rows;
@@ -185,6 +192,7 @@ void TZtBaseVariableList::Grow(std::int32_t rows) {
 
 void TZtBaseVariableList::SetCapacity(std::int32_t rows) {
     ++changeCount_;
+    if (rows < count_) ++rewriteCount_;
     if (rows == capacity_) return;
     if (rows < 1) {
         data_.reset();
@@ -218,6 +226,7 @@ void TZtBaseVariableList::SetCapacity(std::int32_t rows) {
 
 void TZtBaseVariableList::Clear() {
     ++changeCount_;
+    ++rewriteCount_;
     count_ = 0;
     cursor_ = 0;
 }

@@ -218,6 +218,13 @@ public:
     // plot's summary of a long curve) can tell that it is stale. A table made where a freed one
     // lived starts at a count that table never reached.
     std::uint64_t ChangeCount() const { return changeCount_; }
+    // Raised by every access that may change a row other than the last counted one or lower
+    // the count: everything but appending rows and writing the last row or rows beyond it
+    // (which completes a row column by column). While it stays, a cache of rows 1..n holds
+    // for rows 1..n-1 and needs to read only row n and the rows after it. RowPointer raises it
+    // whatever the row, since the row's address reaches every row. Starts where ChangeCount
+    // starts, so it is never repeated by another table either.
+    std::uint64_t RewriteCount() const { return rewriteCount_; }
 
     // Copies shape and rows from a source of this table's class or a class derived from it.
     // Throws "varlist: different variabletypes". Cursor is not copied.
@@ -275,10 +282,15 @@ protected:
     bool IsInBlock(std::int32_t c, std::int32_t r) const noexcept {
         return zlists_detail::InOneBased(c, columns_) && zlists_detail::InOneBased(r, capacity_);
     }
-    // Books a write to row r: the change count rises and the count is raised to r.
+    // Books a write to row r: the change count rises, and the rewrite count too for a row
+    // before the last; the count is raised to r.
     void MarkWritten(std::int32_t r) noexcept {
         ++changeCount_;
-        if (r > count_) count_ = r;
+        if (r < count_) {
+            ++rewriteCount_;
+        } else {
+            count_ = r;
+        }
     }
     // Element (c, r) unchecked: only after IsCounted or IsInBlock said yes.
     std::uint8_t* ElementAt(std::int32_t c, std::int32_t r) const noexcept {
@@ -303,6 +315,7 @@ private:
     std::int32_t rowSize_ = 0;
     std::int32_t cursor_ = 0;
     std::uint64_t changeCount_ = zlists_detail::NewChangeBase();
+    std::uint64_t rewriteCount_ = changeCount_;
 };
 
 // Table of 32-bit signed integers.

@@ -165,11 +165,22 @@ void Tzointtransform::SetCoordinate(std::int32_t axis, long double v) {
     for (std::int32_t c = 1; c <= 3; ++c) Tzoint::SetCoordinate(c, point[c]);
 }
 
-ValueExtremes Tzointtransform::ScanExtremes(std::int32_t curve, std::int32_t axis) {
+void Widen(ValueExtremes& e, const ValueExtremes& later) {
+    if (!later.any) return;
+    if (!e.any) {
+        e = later;
+        return;
+    }
+    e.lo = std::min(e.lo, later.lo);
+    e.hi = std::max(e.hi, later.hi);
+}
+
+ValueExtremes Tzointtransform::ScanExtremes(std::int32_t curve, std::int32_t axis,
+                                            std::int32_t firstRow, std::int32_t lastRow) {
     ValueExtremes e;
     SelectLine(curve);
-    const std::int32_t rows = RowCount();
-    for (std::int32_t r = 1; r <= rows; ++r) {
+    const std::int32_t rows = std::min(RowCount(), lastRow);
+    for (std::int32_t r = std::max(firstRow, 1); r <= rows; ++r) {
         SelectRow(r);
         const long double v = GetCoordinate(axis);
         if (!std::isfinite(v)) continue;

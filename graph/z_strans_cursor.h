@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <span>
 
 #include "graph/z_strans.h"
@@ -85,6 +86,8 @@ struct ValueExtremes {
     long double lo = 0;
     long double hi = 0;
 };
+// Widens `e` by the extremes of the rows after its own.
+void Widen(ValueExtremes& e, const ValueExtremes& later);
 
 // The cursor with one transform per axis. GetCoordinate, SetCoordinate and GetRange work in
 // transformed units. Before every transform it installs its own constants into the program's
@@ -112,9 +115,11 @@ public:
     // As GetCoordinate, with the values of `point` instead of the current row; axis 3 is
     // transformed even while ZFromLine.
     long double GetCoordinateAt(std::int32_t axis, const TZpoint& point);
-    // The extremes of GetCoordinate(axis) over the rows of curve `curve` (which must exist),
-    // read row by row. Leaves the cursor on that curve.
-    ValueExtremes ScanExtremes(std::int32_t curve, std::int32_t axis);
+    // The extremes of GetCoordinate(axis) over rows firstRow..lastRow (1-based, cut to the
+    // curve's rows) of curve `curve` (which must exist), read row by row. Leaves the cursor on
+    // that curve.
+    ValueExtremes ScanExtremes(std::int32_t curve, std::int32_t axis, std::int32_t firstRow = 1,
+                               std::int32_t lastRow = std::numeric_limits<std::int32_t>::max());
     // Where GetRange takes each curve's extremes from: a window that keeps them between paints
     // sets it while it computes its ranges. Empty: ScanExtremes.
     std::function<ValueExtremes(std::int32_t curve, std::int32_t axis)> CurveExtremes;

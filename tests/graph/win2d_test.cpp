@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "graph/z_dev.h"
 #include "graph/z_pars.h"
 #include "graph/z_strans_cursor.h"
+#include "platform/extended.h"
 #include "platform/message_sink.h"
 #include "tests/graph/plot_curves.h"
 
@@ -439,6 +441,74 @@ TEST_F(Plot, SummaryFollowsChangesToTheCurve) {
     plot.SummarizeLongCurves = false;
     Paint();
     EXPECT_TRUE(DataLines() == replaced);
+}
+
+// A live curve: between paints it grows by whole rows and column by column, its last row is
+// rewritten, then an early row. Each paint of the kept window (extending its summary and
+// extremes where the curve only grew) must equal the paint of a new window, which reads the
+// whole curve.
+TEST_F(Plot, GrowingCurveDrawsAsAFreshlySummarizedOne) {
+    TZtLine& line = *data.GetLine(1);
+    plot_curves::Voltammogram(line, 20'000, 1e-9L);
+    Paint();
+    const auto freshPaint = [this] {
+        win2d fresh{graph};
+        drawn().Clear();
+        device.BeginPaint(window);
+        fresh.Draw();
+        device.EndPaint();
+        return drawn().Records();
+    };
+    const auto appendRows = [&line](std::int32_t rows, long double y) {
+        for (std::int32_t i = 0; i < rows; ++i)
+            line.Append(0.5L - 1e-4L * i, y * (1 + 1e-3L * i), 11);
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+    };
+    const std::int32_t early = 100;
+    const Step steps[] = {
+        {"rows appended", [&] { appendRows(1'000, -1e-6L); }},
+        {"more rows, beyond the old extremes", [&] { appendRows(3'000, 4e-6L); }},
+        {"a row begun: x only", [&] { line.Put(1, line.Count() + 1, 0.0L); }},
+        {"the row completed",
+         [&] {
+             line.Put(2, line.Count(), -6e-6L);
+             line.Put(3, line.Count(), 11);
+         }},
+        // The extreme just drawn goes away again: the kept range must shrink back.
+        {"the last row rewritten", [&] { line.Put(2, line.Count(), 0.0L); }},
+        {"an early row rewritten after appends",
+         [&] {
+             appendRows(10, 1e-6L);
+             line.Put(2, early, 7e-6L);
+         }},
+        {"an early row moved by an insertion",
+         [&] {
+             line.InsertRow(early);
+             line.Put(2, early, -7e-6L);
+             line.Put(1, early, 0.3L);
+         }},
+        {"the curve cut and grown to its old length",
+         [&] {
+             const std::int32_t rows = line.Count();
+             line.SetCount(rows - 500);
+             appendRows(500, 2e-6L);
+         }},
+        {"the curve written through a row's address",
+         [&] {
+             const long double y = 6e-6L;
+             platform::WriteExtended(y, line.RowPointer(early) + platform::kExtendedBytes);
+         }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        Paint();
+        const std::vector<DrawRecord> kept = drawn().Records();
+        EXPECT_TRUE(kept == freshPaint());
+    }
 }
 
 }  // namespace
