@@ -248,7 +248,11 @@ void SmallExactDigits(std::uint64_t mantissa, int e, std::size_t wanted, Decimal
     const U128 mask = (static_cast<U128>(1) << fractionBits) - 1;
     const int maxChunk = std::min(19, DecimalDigitsInBits(128 - fractionBits));
     while (fraction != 0 && d.digits.size() < wanted) {
-        const int chunk = std::min<int>(maxChunk, static_cast<int>(wanted - d.digits.size()));
+        // The skip above can leave a leading zero or two in the first block: two more digits
+        // there spare a second block.
+        const int slack = d.digits.empty() ? 2 : 0;
+        const int chunk =
+            std::min<int>(maxChunk, static_cast<int>(wanted - d.digits.size()) + slack);
         fraction *= kPow10U128.value[chunk];
         const auto block = static_cast<std::uint64_t>(fraction >> fractionBits);
         fraction &= mask;
