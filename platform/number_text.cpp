@@ -253,7 +253,11 @@ void SmallExactDigits(std::uint64_t mantissa, int e, std::size_t wanted, Decimal
     const U128 mask = (static_cast<U128>(1) << fractionBits) - 1;
     const int maxChunk = std::min(19, DecimalDigitsInBits(128 - fractionBits));
     while (fraction != 0 && d.digits.size() < wanted) {
-        const int chunk = std::min<int>(maxChunk, static_cast<int>(wanted - d.digits.size()));
+        // The skip above can leave a leading zero or two in the first block: two more digits
+        // there spare a second block.
+        const int slack = d.digits.empty() ? 2 : 0;
+        const int chunk =
+            std::min<int>(maxChunk, static_cast<int>(wanted - d.digits.size()) + slack);
         fraction *= kPow10U128.value[chunk];
         const auto block = static_cast<std::uint64_t>(fraction >> fractionBits);
         fraction &= mask;
@@ -365,6 +369,40 @@ void RoundToWrittenDigits(Decimal& d) {
     d.digits.ForgetDropped();
 }
 
+char DigitAt(const Decimal& d, int index) {
+    return index >= 0 && index < static_cast<int>(d.digits.size())
+               ? d.digits[static_cast<std::size_t>(index)]
+               : '0';
+}
+
+// The writers' decimal of v for a writer that next rounds it to `shown` significant digits.
+// Rounding the exact value half away from zero at `shown` digits gives what the two roundings
+// give, unless the 18-digit step makes a tie at the shown place or carries into it: a tail of
+// "49999" there (a tail of nines carries to the same result either way). So a few guard digits
+// beyond the shown ones usually settle it, and the full expansion is made only for such a
+// tail. The result is for RoundSignificant(d, shown) only.
+Decimal WrittenDecimal(long double v, int shown) {
+    constexpr int kGuardDigits = 5;
+    if (shown > 0 && shown + kGuardDigits < kWrittenDigits) {
+        Decimal d = ExactDecimal(v, static_cast<std::size_t>(shown + kGuardDigits));
+        if (d.digits.size() > static_cast<std::size_t>(kWrittenDigits)) {
+            RoundToWrittenDigits(d);  // long integer part: every needed digit is there
+            return d;
+        }
+        // The first shown + kGuardDigits digits are exact (missing ones are trimmed zeros).
+        bool nearTie = d.digits.DroppedNonZero();
+        for (int i = 0; nearTie && i < kGuardDigits; ++i)
+            nearTie = DigitAt(d, shown + i) == (i == 0 ? '4' : '9');
+        if (!nearTie) {
+            d.digits.ForgetDropped();
+            return d;
+        }
+    }
+    Decimal d = ExactDecimal(v, kWrittenDigits + 1);
+    RoundToWrittenDigits(d);
+    return d;
+}
+
 // Rounds to `precision` significant digits and, at the same time, to `decimals` places
 // after the point: whichever place is coarser wins, and the value is rounded once.
 void RoundTo(Decimal& d, int precision, int decimals) {
@@ -374,13 +412,8 @@ void RoundTo(Decimal& d, int precision, int decimals) {
     RoundSignificant(d, static_cast<int>(std::max<long long>(count, -1)));
 }
 
-char DigitAt(const Decimal& d, int index) {
-    return index >= 0 && index < static_cast<int>(d.digits.size())
-               ? d.digits[static_cast<std::size_t>(index)]
-               : '0';
-}
-
-void AppendExponent(std::string& out, int exponent, bool alwaysSign, int minDigits) {
+template <class Out>
+void AppendExponent(Out& out, int exponent, bool alwaysSign, int minDigits) {
     if (exponent < 0) {
         out.push_back('-');
     } else if (alwaysSign) {
@@ -391,7 +424,7 @@ void AppendExponent(std::string& out, int exponent, bool alwaysSign, int minDigi
     for (long long rest = exponent < 0 ? -static_cast<long long>(exponent) : exponent;
          n == 0 || rest != 0; rest /= 10)
         digits[n++] = static_cast<char>('0' + rest % 10);
-    if (n < minDigits) out.append(static_cast<std::size_t>(minDigits - n), '0');
+    for (; n < minDigits; --minDigits) out.push_back('0');
     while (n > 0) out.push_back(digits[--n]);
 }
 
@@ -521,6 +554,11 @@ struct ParsedSection {
     int fracSlots = 0;
     int firstIntZero = -1;  // slot index of the first "0" before the point
     int lastFracZero = -1;  // slot index of the last "0" after the point
+    // Characters of literals and exponents at most (an exponent: letter, sign, digits).
+    std::size_t fixedLength = 0;
+
+    // Significant digits shown in exponent form.
+    int SignificantDigits() const { return std::max(1, std::min(intSlots + fracSlots, 18)); }
 };
 
 ParsedSection ParseSection(std::string_view s) {
@@ -571,12 +609,32 @@ ParsedSection ParseSection(std::string_view s) {
         }
         ++i;
     }
+    for (const Token& t : p.tokens) {
+        if (t.kind == TokenKind::Literal) p.fixedLength += t.literal.size();
+        if (t.kind == TokenKind::Exponent) p.fixedLength += 2 + 5;
+    }
     return p;
 }
 
+// Characters written straight into a buffer the caller has sized.
+class CharWriter {
+public:
+    explicit CharWriter(char* at) : at_(at) {}
+    void push_back(char c) { *at_++ = c; }
+    void append(std::string_view text) {
+        std::memcpy(at_, text.data(), text.size());
+        at_ += text.size();
+    }
+    char* end() const { return at_; }
+
+private:
+    char* at_;
+};
+
 // Writes a rounded decimal into the slots of a section. `exponent` is the exponent shown
 // by an exponent token (scientific form only).
-std::string ApplySection(const ParsedSection& p, const Decimal& d, bool minus, int exponent) {
+template <class Out>
+void WriteSection(const ParsedSection& p, const Decimal& d, bool minus, int exponent, Out& out) {
     // Integer digits: everything before the point, padded with zeros from the first "0".
     const int ownDigits = !d.digits.empty() && d.exponent > 0 ? d.exponent : 0;
     const int forced = p.firstIntZero < 0 ? 0 : p.intSlots - p.firstIntZero;
@@ -588,7 +646,6 @@ std::string ApplySection(const ParsedSection& p, const Decimal& d, bool minus, i
     int keep = p.fracSlots;
     while (keep > p.lastFracZero + 1 && DigitAt(d, d.exponent + keep - 1) == '0') --keep;
 
-    std::string out;
     if (minus) out.push_back('-');
     int intSlot = 0;
     int fracSlot = 0;
@@ -633,6 +690,24 @@ std::string ApplySection(const ParsedSection& p, const Decimal& d, bool minus, i
                 break;
         }
     }
+}
+
+std::string ApplySection(const ParsedSection& p, const Decimal& d, bool minus, int exponent) {
+    // Most texts fit a small buffer, written without a capacity check per character; the
+    // bound counts every character the section can produce.
+    constexpr std::size_t kBuffer = 64;
+    const int ownDigits = !d.digits.empty() && d.exponent > 0 ? d.exponent : 0;
+    const std::size_t intDigits = static_cast<std::size_t>(std::max(ownDigits, p.intSlots));
+    const std::size_t bound =
+        2 + intDigits + intDigits / 3 + static_cast<std::size_t>(p.fracSlots) + p.fixedLength;
+    if (bound <= kBuffer) {
+        char buffer[kBuffer];
+        CharWriter out(buffer);
+        WriteSection(p, d, minus, exponent, out);
+        return std::string(buffer, out.end());
+    }
+    std::string out;
+    WriteSection(p, d, minus, exponent, out);
     return out;
 }
 
@@ -642,8 +717,7 @@ std::string ApplySection(const ParsedSection& p, const Decimal& d, bool minus, i
 void RoundForSection(const ParsedSection& p, Decimal& d, int& shownExponent) {
     shownExponent = 0;
     if (p.scientific) {
-        const int total = std::max(1, std::min(p.intSlots + p.fracSlots, 18));
-        RoundSignificant(d, total);
+        RoundSignificant(d, p.SignificantDigits());
         if (!d.digits.empty()) {
             shownExponent = d.exponent - p.intSlots;
             d.exponent = p.intSlots;
@@ -663,11 +737,19 @@ struct ParsedPattern {
             used[i] = split[i].present && !split[i].text.empty();
             sections[i] = ParseSection(split[i].text);
         }
+        // A value that is not zero takes the first or the negative section; when both round
+        // to the same significant digits, only the digits up to there need be exact.
+        const ParsedSection& first = sections[0];
+        const ParsedSection& negative = used[1] ? sections[1] : first;
+        if (first.scientific && negative.scientific &&
+            first.SignificantDigits() == negative.SignificantDigits())
+            shownDigits = first.SignificantDigits();
     }
 
     std::string text;
     bool used[3] = {};  // positive, negative, zero: present and not empty
     ParsedSection sections[3];
+    int shownDigits = 0;  // for WrittenDecimal; 0: the full 18-digit decimal
 };
 
 // The last few patterns this thread formatted with: a display or a file writer formats
@@ -711,6 +793,8 @@ std::string FloatToStrExact(long double v) {
 std::string FloatToStrF(long double v, FloatFormat format, int precision, int digits) {
     if (const char* special = SpecialText(v)) return special;
     precision = std::clamp(precision, 1, kWrittenDigits);
+    if (format == FloatFormat::Exponent)
+        return ExponentText(WrittenDecimal(v, precision), precision, std::clamp(digits, 0, 4));
     Decimal d = ExactDecimal(v, kWrittenDigits + 1);
     RoundToWrittenDigits(d);
     switch (format) {
@@ -733,8 +817,7 @@ std::string FormatFloat(std::string_view pattern, long double v) {
     const ParsedPattern& parts = CachedPattern(pattern);
     if (!parts.used[0]) return FloatToStr(v);
 
-    Decimal exact = ExactDecimal(v, kWrittenDigits + 1);
-    RoundToWrittenDigits(exact);
+    Decimal exact = WrittenDecimal(v, parts.shownDigits);
     const bool negative = exact.negative && !exact.digits.empty();
     const bool isZero = exact.digits.empty();
     constexpr int kNegative = 1;

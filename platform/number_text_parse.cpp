@@ -302,27 +302,42 @@ struct ShortNumber {
     long long exponent = 0;
 };
 
-// Whether the 8 bytes at p are all decimal digits, and their value; the usual word-wide
-// tricks, so that a 15-digit text costs two steps instead of fifteen.
-bool EightDigits(const char* p, std::uint64_t& value) {
+// Powers of ten up to 10^8, for appending a run of up to eight digits at once.
+constexpr std::uint64_t kPow10Int[9] = {1,       10,        100,        1'000,      10'000,
+                                        100'000, 1'000'000, 10'000'000, 100'000'000};
+
+// The leading run of decimal digits in the 8 bytes at p (0 to 8 of them) and its value, in
+// one step with the usual word-wide tricks: a 15-digit text costs two steps instead of
+// fifteen, and the short runs of exponent texts ("1.23457E-04" holds runs of one and five)
+// one each.
+int LeadingDigits(const char* p, std::uint64_t& value) {
     std::uint64_t word = 0;
     std::memcpy(&word, p, sizeof word);
-    const std::uint64_t high = word & 0xF0F0F0F0F0F0F0F0ULL;
-    const std::uint64_t carried = ((word + 0x0606060606060606ULL) & 0xF0F0F0F0F0F0F0F0ULL) >> 4;
-    if ((high | carried) != 0x3333333333333333ULL) return false;
-    word = (word & 0x0F0F0F0F0F0F0F0FULL) * 2561 >> 8;                 // pairs of digits
-    word = (word & 0x00FF00FF00FF00FFULL) * 6553601 >> 16;             // groups of four
-    value = (word & 0x0000FFFF0000FFFFULL) * 42949672960001ULL >> 32;  // all eight
-    return true;
+    // Each byte minus '0' is 0..9 exactly for a digit; the top bit of each byte of `other`
+    // is set for every other character (the masked add never carries between bytes).
+    const std::uint64_t digits = word ^ 0x3030303030303030ULL;
+    const std::uint64_t other =
+        (((digits & 0x7F7F7F7F7F7F7F7FULL) + 0x7676767676767676ULL) | digits) &
+        0x8080808080808080ULL;
+    const int count = other == 0 ? 8 : std::countr_zero(other) / 8;
+    // The run moves to the high bytes (the low ones become leading zeros) and the usual
+    // pairwise combination gives its value.
+    word = count == 0 ? 0 : digits << (8 * (8 - count));
+    word = (word * 10 + (word >> 8)) & 0x00FF00FF00FF00FFULL;        // pairs of digits
+    word = (word * 100 + (word >> 16)) & 0x0000FFFF0000FFFFULL;      // groups of four
+    value = (word * 10'000 + (word >> 32)) & 0x00000000FFFFFFFFULL;  // all eight
+    return count;
 }
 
 // Digits from p on into significand; returns the end of the run. Beyond 19 digits the
 // significand wraps, which the caller sees in the digit count.
 const char* AddDigits(const char* p, const char* end, std::uint64_t& significand) {
-    std::uint64_t eight = 0;
-    while (end - p >= 8 && EightDigits(p, eight)) {
-        significand = significand * 100'000'000 + eight;
-        p += 8;
+    while (end - p >= 8) {
+        std::uint64_t run = 0;
+        const int count = LeadingDigits(p, run);
+        significand = significand * kPow10Int[count] + run;
+        p += count;
+        if (count < 8) return p;
     }
     for (; p != end && IsDigit(*p); ++p)
         significand = significand * 10 + static_cast<std::uint64_t>(*p - '0');

@@ -32,6 +32,7 @@ public:
     long double Read(const std::string& text) const {
         return strtold_l(text.c_str(), nullptr, locale_);
     }
+    locale_t Locale() const { return locale_; }
 
 private:
     locale_t locale_;
@@ -274,6 +275,40 @@ TEST(NumberTextParse, AgreesWithTheCLibraryOnRandomTexts) {
         EXPECT_EQ(differences, 0);
     }
     EXPECT_EQ(reader.Read("1e5000"), kInf) << "the judge itself reports overflow as infinity";
+}
+
+// Digits are read eight bytes at a time, so a run may end anywhere in a word. One character of
+// an exponent text replaced by a byte beside the digits ('/', ':', bytes whose low half looks like
+// a digit) must stop the run there: the text is then refused, exactly where the C library
+// stops short of the end; a replacement that keeps the text valid must read as the library
+// reads it.
+TEST(NumberTextParse, RunsOfDigitsEndAtTheFirstOtherByte) {
+    const CLocaleReader reader;
+    ASSERT_TRUE(reader.Valid());
+    TextMaker maker(0xB17E5ULL);
+    const char strays[] = {'/', ':', '.', 'E', '-', '0', '9', '\x80', '\xB0', '\xB9', '\xFF', ' '};
+    int differences = 0;
+    for (int i = 0; i < 20'000 * kScale && differences < 10; ++i) {
+        std::string text = maker.Digits(1 + maker.Below(24), true);
+        text =
+            WithPoint(text, static_cast<std::size_t>(maker.Below(static_cast<int>(text.size()))));
+        text += maker.Exponent(-40, 40);
+        text[static_cast<std::size_t>(maker.Below(static_cast<int>(text.size())))] =
+            strays[maker.Below(sizeof strays)];
+        char* end = nullptr;
+        const long double expected = strtold_l(text.c_str(), &end, reader.Locale());
+        // Only a final blank is allowed after the number; a leading one the library skips too.
+        const std::size_t used = static_cast<std::size_t>(end - text.c_str());
+        const bool valid = used > 0 && text.find_first_not_of(' ', used) == std::string::npos;
+        long double value = 42.0L;
+        const bool read = TryStrToFloat(text, value);
+        if (read != valid || (read && ImageOf(value) != ImageOf(expected))) {
+            ADD_FAILURE() << "'" << text << "': " << (read ? ImageOf(value) : "refused")
+                          << " instead of " << (valid ? ImageOf(expected) : "refused");
+            ++differences;
+        }
+    }
+    EXPECT_EQ(differences, 0);
 }
 
 }  // namespace

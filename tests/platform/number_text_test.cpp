@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
 
 #include "platform/errors.h"
@@ -469,6 +470,54 @@ TEST(NumberText, StrToIntThrowsAndIntToStrWrites) {
     EXPECT_EQ(IntToStr(1234567), "1234567");
     EXPECT_EQ(IntToStr(std::numeric_limits<std::int64_t>::min()), "-9223372036854775808");
     EXPECT_EQ(IntToStr(std::numeric_limits<std::int64_t>::max()), "9223372036854775807");
+}
+
+// Exponent patterns whose sections all show the same digits take a short way to them; a
+// pattern with a plain negative section takes the full one, and so does a positive value
+// written with it. Both must agree byte for byte, above all on values whose digits beyond
+// the shown ones read "4999..." or "5000..." (where the 18-digit step makes or breaks a
+// tie), and so must the exponent form of FloatToStrF.
+TEST(NumberText, ShortExponentDigitsAgreeWithTheFullExpansion) {
+    std::mt19937_64 random(0xD161751ULL);
+    auto below = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    auto digits = [&](int count) {
+        std::string s;
+        for (int i = 0; i < count; ++i) s.push_back(static_cast<char>('0' + below(10)));
+        return s;
+    };
+    int differences = 0;
+    for (int i = 0; i < 200'000 && differences < 10; ++i) {
+        const int shown = 1 + below(12);
+        long double v = 0;
+        if (below(2) == 0) {
+            // Any value: a random 64-bit mantissa over a wide range of binary exponents.
+            v = std::ldexp(static_cast<long double>(random() | (std::uint64_t{1} << 63)),
+                           below(400) - 263);
+        } else {
+            // Digits that put a near tie just past the shown ones.
+            const char* const tails[] = {"4999999999999", "5000000000000", "49999",
+                                         "50000",         "9999999999999", "4999999999999999999"};
+            const std::string text = std::to_string(1 + below(9)) + "." + digits(shown - 1) +
+                                     tails[below(6)] + digits(below(8)) + "E" +
+                                     std::to_string(below(80) - 40);
+            v = StrToFloat(text);
+        }
+        const std::string pattern = "0." + std::string(static_cast<std::size_t>(shown - 1), '0') +
+                                    (below(2) == 0 ? "E+00" : "e-000");
+        const std::string shortWay = FormatFloat(pattern, v);
+        const std::string fullWay = FormatFloat(pattern + ";'-'0", v);
+        const std::string exponentForm = FloatToStrF(v, FloatFormat::Exponent, shown, 2);
+        const std::string exponentFull =
+            FormatFloat("0" + std::string(shown > 1 ? "." : "") +
+                            std::string(static_cast<std::size_t>(shown - 1), '0') + "E+00;'-'0",
+                        v);
+        if (shortWay != fullWay || exponentForm != exponentFull) {
+            ADD_FAILURE() << static_cast<double>(v) << " with " << pattern << ": " << shortWay
+                          << " / " << fullWay << ", " << exponentForm << " / " << exponentFull;
+            ++differences;
+        }
+    }
+    EXPECT_EQ(differences, 0);
 }
 
 }  // namespace
