@@ -6,6 +6,7 @@
 #include <string>
 
 #include "analysis/fouriersmooth.h"
+#include "analysis/k_analysis.h"
 #include "analysis/k_arithm.h"
 #include "parameters/g_database.h"
 #include "platform/checked_math.h"
@@ -51,14 +52,6 @@ SegmentFigures FiguresOf(const TZtLine& record, std::int32_t column, std::int64_
     }
     figures.sigma = CheckedSqrt(CheckedValue(squares) / m);
     return figures;
-}
-
-// Column `column` of rows 1..count as an array (position p = row p + 1).
-std::vector<long double> ColumnOf(const TZtLine& line, std::int32_t column, std::int32_t count) {
-    std::vector<long double> values(static_cast<std::size_t>(count));
-    for (std::int32_t r = 1; r <= count; ++r)
-        values[static_cast<std::size_t>(r - 1)] = line.Get(column, r);
-    return values;
 }
 
 // y := z - y in every row: log10 |E| - log10 |I|, the log10 of the noise impedance in ohm.
@@ -298,15 +291,16 @@ void NoiseAnalysis::CalculateBaseline() {
     if (n < 2) return;
     baseline_.Clear();
     const std::int32_t terms = std::min(Controls.baselineOrder + 2, n);
-    const std::vector<long double> t = ColumnOf(record_, 1, n);
+    const std::vector<long double> t = ColumnValues(record_, 1);
     std::vector<long double> currentFit;
     std::vector<long double> potentialFit;
     long double r = 0.0L;
-    PolyFit(t, ColumnOf(record_, 2, n), currentFit, r, n, terms);
-    PolyFit(t, ColumnOf(record_, 3, n), potentialFit, r, n, terms);
+    PolyFit(t, ColumnValues(record_, 2), currentFit, r, n, terms);
+    PolyFit(t, ColumnValues(record_, 3), potentialFit, r, n, terms);
     for (std::int32_t i = 1; i <= n; ++i) {
         const long double ti = t[static_cast<std::size_t>(i - 1)];
-        baseline_.Append(ti, EvalBaseline(currentFit, ti), EvalBaseline(potentialFit, ti));
+        baseline_.Append(ti, CheckedValue(PolynomialValue(currentFit, ti)),
+                         CheckedValue(PolynomialValue(potentialFit, ti)));
     }
 }
 
@@ -349,16 +343,6 @@ GraphSetup NoiseAnalysis::ImpedanceGraph() {
     graph.x = {"10log(frequency) /Hz", "", ttransform::_log10};
     graph.y = {"10log|Rp|  /ohm", ""};
     return graph;
-}
-
-long double NoiseAnalysis::EvalBaseline(const std::vector<long double>& c, long double t) {
-    long double value = 0.0L;
-    long double power = 1.0L;
-    for (const long double coefficient : c) {
-        value += coefficient * power;
-        power *= t;
-    }
-    return CheckedValue(value);
 }
 
 void NoiseAnalysis::ClearStatistics() {

@@ -150,8 +150,6 @@ public:
     static GraphSetup ImpedanceGraph();
 
 private:
-    // Polynomial c0 + c1 t + ... by repeated multiplication.
-    static long double EvalBaseline(const std::vector<long double>& c, long double t);
     void ClearStatistics();
     void ClearSpectra();
     void MemSpectrumOf(std::int32_t column, std::int32_t rows, std::int32_t poles);

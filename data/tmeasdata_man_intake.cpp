@@ -521,7 +521,6 @@ void Tmeasdata_man::StorePointAndNotify() {
     if (Record != nullptr && Record->GetAutoChargeCalc() && window_ != nullptr &&
         window_->ChargePlotShown())
         window_->BuildChargePlot();
-    FlushStatusTexts();
 }
 
 void Tmeasdata_man::StoreRows(bool live) {

@@ -176,13 +176,6 @@ void CurveSummary::Walk(TZDdevice& device, const PlotMapping& m, std::int32_t fi
 
 namespace {
 
-constexpr std::int64_t kPickCap = 1000;
-
-// Capped pixel distance of a mapped row to the click.
-std::int64_t PickGap(std::int32_t pixel, std::int32_t click) {
-    return std::min<std::int64_t>(std::llabs(std::int64_t{pixel} - click), kPickCap);
-}
-
 // The smallest capped distance any pixel between the mapped bounds a and b can have from the
 // click, or -1 when a bound gives no pixel (its rows are then searched one by one).
 std::int64_t BoundGap(float a, float b, long double scale, std::int32_t origin,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <unordered_map>
@@ -14,6 +15,16 @@ class TZtLine;
 // Pixel of a plotted value: value x scale + origin, truncated; 0 where the result is not a
 // number or lies at 2147483647 or beyond in either direction.
 std::int32_t PlotPixel(long double value, long double scale, std::int32_t origin);
+
+// Distances of a pick are capped, so that squaring them cannot overflow.
+constexpr std::int64_t kPickCap = 1000;
+
+// Capped pixel distance of a mapped row to the click, the same for the row-by-row search and
+// the search through the summaries, so that both pick the same point.
+inline std::int64_t PickGap(std::int32_t pixel, std::int32_t click) {
+    const std::int64_t gap = std::int64_t{pixel} - click;
+    return std::min<std::int64_t>(gap < 0 ? -gap : gap, kPickCap);
+}
 
 // The value-to-pixel mapping of one paint.
 struct PlotMapping {

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr std::int64_t kPickCap = 1000;
 constexpr std::int32_t kPickReach = 600;  // squared pixels: a point within about 24 pixels
 constexpr std::int32_t kNoDistance = 2147483647;
 constexpr std::int32_t kMinZoomWidth = 4;
@@ -22,10 +21,6 @@ constexpr std::int32_t kMinZoomWidth = 4;
 constexpr std::int32_t kSummarizedPickRows = 4096;
 
 bool Shown(const TZtLine& line) { return line.Visible && line.Included; }
-
-std::int64_t Gap(std::int32_t pixel, std::int32_t click) {
-    return std::min<std::int64_t>(std::llabs(std::int64_t{pixel} - click), kPickCap);
-}
 
 }  // namespace
 
@@ -64,8 +59,8 @@ bool win2d::SearchNearest(TZtContainer& container, std::int32_t x, std::int32_t 
         }
         for (std::int32_t j = 1; j <= rows; ++j) {
             cursor.SelectRow(j);
-            const std::int64_t dx = Gap(PixelX(cursor), x);
-            const std::int64_t dy = Gap(PixelY(cursor), y);
+            const std::int64_t dx = PickGap(PixelX(cursor), x);
+            const std::int64_t dy = PickGap(PixelY(cursor), y);
             const std::int64_t d = dx * dx + dy * dy;
             if (d < BestDistance) {
                 BestDistance = static_cast<std::int32_t>(d);

@@ -22,22 +22,12 @@ constexpr long double kCentrePercent = 50;
 constexpr long double kPlotBoxLow = 0.1L;
 constexpr long double kPlotBoxHigh = 0.9L;
 constexpr std::int32_t kMinZoomWidth = 4;
-// A tick loop never runs longer than this, whatever the step.
-constexpr int kMaxMinorTicks = 10000;
 constexpr long double kBarFootprint = 100;
 
 // A fit factor: 40 over the projected half-extent, 1 where that has no finite value.
 long double FitFactor(long double denominator) {
     const long double factor = kHalfSpanPercent / denominator;
     return denominator != 0 && std::isfinite(factor) ? factor : 1;
-}
-
-// Minor tick values from the axis's first minor tick by its minor step up to its maximum.
-template <class Draw>
-void EachMinorTick(const axis& ax, Draw&& draw) {
-    if (!(ax.MinorStep > 0)) return;
-    long double v = ax.FirstMinorTick;
-    for (int n = 0; v <= ax.Maximum && n < kMaxMinorTicks; ++n, v += ax.MinorStep) draw(v);
 }
 
 long double Tick(const axis& ax, int i) { return ax.Ticks[static_cast<std::size_t>(i)]; }

@@ -65,7 +65,6 @@ constexpr std::uint16_t kSentinelValue = 0xF0F0;
 // Steps of the instrument's logarithmic point spacing, in 10 us.
 constexpr std::int64_t kLogStepLimit = 50000;
 constexpr long double kLogStepUnit = 100000.0L;
-constexpr std::int64_t kMaxPointCount = 2147483647;
 constexpr std::int32_t kMaxLogShift = 62;
 constexpr std::int32_t kMaxListRows = 255;
 
@@ -457,11 +456,12 @@ std::int64_t Tcomarraytranslator::LogPointCount(std::int32_t shift, long double 
             // From here on every point adds the same 0.5 s: count the rest at once, so that a
             // long level does not take billions of turns.
             const long double remaining = std::floor((duration - total) / 0.5L) + 1.0L;
-            if (remaining > static_cast<long double>(kMaxPointCount)) throw platform::RangeError();
+            if (remaining > static_cast<long double>(Tcomarraytranslator::kMaxPointCount))
+                throw platform::RangeError();
             count += static_cast<std::int64_t>(remaining);
             total += remaining * 0.5L;
         }
-        if (count > kMaxPointCount) throw platform::RangeError();
+        if (count > Tcomarraytranslator::kMaxPointCount) throw platform::RangeError();
     } while (!(total > duration));
     return count;
 }

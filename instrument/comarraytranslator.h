@@ -69,6 +69,8 @@ public:
     static constexpr std::int32_t kMaxEntries = 2048;
     static constexpr std::size_t kEntryBytes = 4;
     static constexpr std::uint8_t kTerminatorCommand = 254;
+    // The most points a run can count: the instrument takes the count as 32 bits.
+    static constexpr std::int64_t kMaxPointCount = 2147483647;
 
     // record is the instrument record bound to deviceConf.
     Tcomarraytranslator(Tdevice_conf& deviceConf, const TEnvoptionfile& record);

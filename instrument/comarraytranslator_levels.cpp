@@ -37,13 +37,12 @@ constexpr std::int32_t kPretreatmentTimeHighCommand = 223;
 constexpr std::int32_t kFastScanLevelValue = 1;
 constexpr std::int32_t kFastScanLevelDuration = 0;
 constexpr long double kMaxLevelSeconds = 2000000000.0L;
-constexpr std::int64_t kMaxCount = 2147483647;
 // The pulse builder defines five level pairs; its times are milliseconds, sent in 20 us ticks.
 constexpr std::int32_t kPulseLevels = 5;
 constexpr long double kTicksPerMillisecond = 50.0L;
 
 std::int64_t CheckedCount(std::int64_t n) {
-    if (n > kMaxCount) throw platform::RangeError();
+    if (n > Tcomarraytranslator::kMaxPointCount) throw platform::RangeError();
     return n;
 }
 

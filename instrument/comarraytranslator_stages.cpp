@@ -60,7 +60,6 @@ constexpr unsigned kRecordAcBit = 4;
 constexpr unsigned kRelativeLevelBit = 15;
 
 constexpr std::int64_t kMaxSweepStep = 32767;
-constexpr std::int64_t kMaxPointCount = 2147483647;
 
 // How a stop condition's threshold becomes its code.
 enum class Threshold {
@@ -239,7 +238,7 @@ void Tcomarraytranslator::Stage(Tmethodparameters& stages, std::int32_t i) {
     } else {
         std::int64_t n =
             platform::Round(CheckedDivide(stage.Float("Duration"), state_.PointInterval));
-        if (n > kMaxPointCount) throw platform::RangeError();
+        if (n > Tcomarraytranslator::kMaxPointCount) throw platform::RangeError();
         if (n < 1) n = 1;
         AddEntry(kPointsCommand, i, n % 65536);
         if (n >= 65536) AddEntry(kPointsHighCommand, i, n / 65536);
@@ -307,6 +306,6 @@ std::uint16_t Tcomarraytranslator::RateCode(std::uint16_t code) const {
     // A rate threshold is compared with the change over one point interval.
     const long double x = code * state_.PointInterval;
     if (x >= 65535) return 65535;
-    const auto rounded = platform::CheckedNarrow<std::uint16_t>(platform::Round(x));
+    const auto rounded = platform::RoundToU16(x);
     return rounded == 0 ? 1 : rounded;
 }

@@ -35,7 +35,6 @@ constexpr std::int32_t kThresholdCommand = 51;
 constexpr std::int32_t kOpenCircuitCommand = 208;
 // The largest step per point the FastScan board's instrument side accepts, in DAC counts.
 constexpr std::int64_t kMaxFastScanStep = 16384;
-constexpr std::int64_t kMaxPointCount = 2147483647;
 // Compared with the stored value as it is kept, in double, so that a value of exactly 1 ms or
 // 1 mV/s counts as not above the floor.
 constexpr double kHoldoffFloor = 0.001;     // s
@@ -124,8 +123,9 @@ void Tcomarraytranslator::ScanCount(Tmethodparameter& p) {
 
 void Tcomarraytranslator::RunTime(Tmethodparameter& p) {
     const long double points = CheckedDivide(p.Working.Value, state_.PointInterval);
-    std::int64_t n = points > static_cast<long double>(kMaxPointCount) ? kMaxPointCount
-                                                                       : platform::Round(points);
+    std::int64_t n = points > static_cast<long double>(Tcomarraytranslator::kMaxPointCount)
+                         ? Tcomarraytranslator::kMaxPointCount
+                         : platform::Round(points);
     n = std::max<std::int64_t>(n, 1);
     AddEntry(kSampleCountCommand, 0, n % 65536);
     AddEntry(kSampleCountHighCommand, 0, n / 65536);

@@ -251,8 +251,8 @@ TEST_F(IntakeTest, StatusPanelsAreWrittenOncePerPass) {
     P("E step").Working.Value = 0.125;
     man_->StartMeasurement();
     statusBar_.panels.clear();
-    Feed(CurrentWord(0.5), 32768);
-    Feed(CurrentWord(0.25), 32768);
+    Feed(CurrentWord(0.5), 32768, 0, 0, /*live=*/true);
+    Feed(CurrentWord(0.25), 32768, 0, 0, /*live=*/true);
     EXPECT_TRUE(statusBar_.panels.empty());
     clock_.Advance(2500);
     man_->RefreshGraphs(32);
