@@ -39,14 +39,22 @@ std::vector<RawPointRecord> Records(std::size_t count, std::uint8_t flags) {
     return records;
 }
 
-// Every point of a run is loaded and converted once; the calibration constants are decoded
-// from the instrument record at each conversion, so this is the cost that stands.
-void BM_LoadAndConvertRecord(benchmark::State& state) {
+// A converter bound to a record with the default constants, as a channel binds it.
+struct BoundCalculator {
+    BoundCalculator() {
+        deviceConf.SetRecord(record);
+        calc.SetCalibration(record, deviceConf);
+    }
     TEnvoptionfile record;
     Tdevice_conf deviceConf;
-    deviceConf.SetRecord(record);
-    Tdatacalc calc(1);
-    calc.SetCalibration(record, deviceConf);
+    Tdatacalc calc{1};
+};
+
+// Every point of a run is loaded and converted once, with the calibration constants the
+// converter decoded at the record's last change.
+void BM_LoadAndConvertRecord(benchmark::State& state) {
+    BoundCalculator bound;
+    const Tdatacalc& calc = bound.calc;
     const std::vector<RawPointRecord> records =
         Records(4096, static_cast<std::uint8_t>(state.range(0)));
     Tactivedata active;
@@ -67,6 +75,22 @@ void BM_LoadAndConvertRecord(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadAndConvertRecord)->Arg(0)->Arg(2);
 
+// The currents of one multi-electrode block of range(0) words, converted together.
+void BM_ConvertElectrodeBlock(benchmark::State& state) {
+    BoundCalculator bound;
+    const Tdatacalc& calc = bound.calc;
+    std::vector<std::uint16_t> words(static_cast<std::size_t>(state.range(0)));
+    for (std::size_t i = 0; i < words.size(); ++i) words[i] = static_cast<std::uint16_t>(i * 7919);
+    std::vector<long double> currents(words.size());
+    for (auto _ : state) {
+        calc.ConvertCurrentWords(words, 5, currents);
+        benchmark::DoNotOptimize(currents.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ConvertElectrodeBlock)->Arg(32)->Arg(96);
+
 constexpr std::int64_t kRunRecords = 10'000'000;
 constexpr std::int64_t kRecordsPerPass = 64;
 
@@ -85,11 +109,7 @@ void BM_RunThroughManager(benchmark::State& state) {
     ProgramDataHandlingOptions().SetMaxScanPoints(streamed ? 200'000 : 5'000'000);
 
     platform::VirtualClock clock;
-    TEnvoptionfile record;
-    Tdevice_conf deviceConf;
-    deviceConf.SetRecord(record);
-    Tdatacalc calc(1);
-    calc.SetCalibration(record, deviceConf);
+    BoundCalculator bound;
     const std::vector<RawPointRecord> records = Records(4096, 0);
     std::int64_t kept = 0;
     for (auto _ : state) {
@@ -106,9 +126,9 @@ void BM_RunThroughManager(benchmark::State& state) {
         method.ParamByName("Data reduction.max interval").Working.Value = 10;
         auto manager = std::make_unique<Tmeasdata_man>(0, clock);
         manager->SetResultList(*list);
-        manager->Record = &record;
-        manager->DeviceConf = &deviceConf;
-        manager->DataCalc = &calc;
+        manager->Record = &bound.record;
+        manager->DeviceConf = &bound.deviceConf;
+        manager->DataCalc = &bound.calc;
         manager->StartMeasurement();
         auto raw = manager->RawRecord();
         state.ResumeTiming();

@@ -34,6 +34,13 @@ void RequireGainIndex(std::uint8_t n) {
     if (n > kHighestGainIndex) throw platform::RangeError();
 }
 
+// The auxiliary analog inputs share the ADC of their measuring input, offset by half its span.
+double AnalogInToVolts(long double gain, long double offset, bool gemmelS, std::uint16_t raw) {
+    long double v = gain / 0.000152587L * 5 * raw / 65536 + (2.048L - offset * gain / 2);
+    if (gemmelS) v = (v - 2.038L) * -5;
+    return static_cast<double>(v);
+}
+
 }  // namespace
 
 void Tactivedata::LoadInteger(std::span<const std::uint8_t, kRawPointRecordBytes> record) {
@@ -60,6 +67,8 @@ Tdatacalc::Tdatacalc(std::int32_t channel) : Channel(channel) {}
 void Tdatacalc::SetCalibration(TEnvoptionfile& record, const Tdevice_conf& deviceConf) {
     record_ = &record;
     deviceConf_ = &deviceConf;
+    // A record made where an earlier one stood can reach the same count: decode afresh.
+    constants_ = DecodedConstants{};
 }
 
 TEnvoptionfile& Tdatacalc::Record() const {
@@ -69,13 +78,59 @@ TEnvoptionfile& Tdatacalc::Record() const {
 
 long double Tdatacalc::PotentialScale() const {
     if (deviceConf_ == nullptr) throw std::logic_error("Tdatacalc: no device configuration");
-    return deviceConf_->PotentialScale();
+    const DecodedConstants& c = Constants();
+    if (c.scaleSource != deviceConf_) {
+        constants_.potentialScale = deviceConf_->PotentialScale();
+        constants_.scaleSource = deviceConf_;
+    }
+    return c.potentialScale;
 }
 
-bool Tdatacalc::IsBrisaneOrMirlo() const {
-    const DerivedFlags& flags = Record().Flags();
-    return flags.IsBrisane || flags.IsMirlo;
+const Tdatacalc::DecodedConstants& Tdatacalc::Constants() const {
+    const TEnvoptionfile& record = Record();
+    DecodedConstants& c = constants_;
+    if (c.record == &record && c.changeCount == record.ChangeCount()) return c;
+
+    const auto decodeInput = [&record](const layout::InputChannelLayout& layout,
+                                       InputConstants& input) {
+        input.adcOffset = record.Get(layout.adcOffset);
+        input.adcGain = record.Get(layout.adcGain);
+        for (std::size_t k = 0; k < input.gain.size(); ++k)
+            input.gain[k] = record.Get(layout.gain[k]);
+        // "hpf100" doubles as a small current zero offset when it is below 1.
+        const long double hpf100 = record.Get(layout.hpf100);
+        input.zeroOffset = hpf100 < 1 ? hpf100 : 0.0L;
+    };
+    decodeInput(layout::kInputChannelX, c.x);
+    decodeInput(layout::kInputChannelY, c.y);
+    c.elOffset = record.Get(layout::kElOffset);
+    c.elGain = record.Get(layout::kElGain);
+    const bool booster = record.HasBooster();
+    const long double boosterOffset = record.Get(layout::kBstrOffset);
+    for (std::size_t r = 0; r < c.rangeOffset.size(); ++r) {
+        c.rangeOffset[r] = record.Get(layout::kCurrentRangeOffset[r]);
+        c.boostedRangeOffset[r] = c.rangeOffset[r];
+        if (booster) c.boostedRangeOffset[r] += boosterOffset;
+        c.rangeGain[r] = record.Get(layout::kCurrentRangeGain[r]);
+    }
+    for (std::size_t w = 0; w < c.biStatOffset.size(); ++w) {
+        c.biStatOffset[w] = record.Get(layout::kBiStatRangeOffset[w]);
+        c.biStatGain[w] = record.Get(layout::kBiStatRangeGain[w]);
+    }
+    c.fastScanCurrentOffset = record.Get(layout::kFastScanCurrentOffset);
+    c.fastScanCurrentGain = record.Get(layout::kFastScanCurrentGain);
+    c.fastScanPotentialOffset = record.Get(layout::kFastScanPotentialOffset);
+    c.fastScanPotentialGain = record.Get(layout::kFastScanPotentialGain);
+    c.isBrisane = record.Flags().IsBrisane;
+    c.isBrisaneOrMirlo = record.Flags().IsBrisane || record.Flags().IsMirlo;
+    c.isGemmelS = record.IsGemmelS();
+    c.scaleSource = nullptr;
+    c.record = &record;
+    c.changeCount = record.ChangeCount();
+    return c;
 }
+
+bool Tdatacalc::IsBrisaneOrMirlo() const { return Constants().isBrisaneOrMirlo; }
 
 long double Tdatacalc::XRawToVolts(std::uint16_t raw, std::uint8_t n) const {
     return CorrectAnalogIn1(n, raw);
@@ -86,122 +141,106 @@ long double Tdatacalc::YRawToVolts(std::uint16_t raw, std::uint8_t n) const {
     return CorrectAnalogIn2(n > 14 ? 0 : n, raw);
 }
 
-long double Tdatacalc::CorrectAnalogIn1(std::uint8_t n, long double value) const {
+long double Tdatacalc::CorrectedInput(const InputConstants& input, std::uint8_t n,
+                                      long double value) const {
     RequireGainIndex(n);
-    const TEnvoptionfile& r = Record();
-    const layout::InputChannelLayout& x = layout::kInputChannelX;
-    return (value - r.Get(x.adcOffset)) * r.Get(x.adcGain) * r.Get(x.gain[n]) / GainStageFactor(n);
+    return (value - input.adcOffset) * input.adcGain * input.gain[n] / GainStageFactor(n);
+}
+
+long double Tdatacalc::CorrectAnalogIn1(std::uint8_t n, long double value) const {
+    return CorrectedInput(Constants().x, n, value);
 }
 
 long double Tdatacalc::CorrectAnalogIn2(std::uint8_t n, long double value) const {
-    RequireGainIndex(n);
-    const TEnvoptionfile& r = Record();
-    const layout::InputChannelLayout& y = layout::kInputChannelY;
-    return (value - r.Get(y.adcOffset)) * r.Get(y.adcGain) * r.Get(y.gain[n]) / GainStageFactor(n);
+    return CorrectedInput(Constants().y, n, value);
 }
 
 long double Tdatacalc::RawToPotential(std::uint16_t raw, std::uint8_t n) const {
-    const TEnvoptionfile& r = Record();
-    return (YRawToVolts(raw, n) - r.Get(layout::kElOffset)) / r.Get(layout::kElGain) *
-           PotentialScale();
+    const DecodedConstants& c = Constants();
+    return (YRawToVolts(raw, n) - c.elOffset) / c.elGain * PotentialScale();
 }
 
 long double Tdatacalc::MeanToPotential(std::uint8_t n, long double value) const {
-    const TEnvoptionfile& r = Record();
-    return (CorrectAnalogIn2(n, value) - r.Get(layout::kElOffset)) / r.Get(layout::kElGain) *
-           PotentialScale();
+    const DecodedConstants& c = Constants();
+    return (CorrectedInput(c.y, n, value) - c.elOffset) / c.elGain * PotentialScale();
 }
 
 long double Tdatacalc::RawToPotentialDirect(std::uint16_t raw) const {
-    const TEnvoptionfile& r = Record();
-    const layout::InputChannelLayout& y = layout::kInputChannelY;
-    return (raw - r.Get(y.adcOffset)) * r.Get(y.adcGain) / r.Get(layout::kElGain) *
-           PotentialScale();
+    const DecodedConstants& c = Constants();
+    return (raw - c.y.adcOffset) * c.y.adcGain / c.elGain * PotentialScale();
 }
 
-long double Tdatacalc::RangeOffset(std::uint8_t r) const {
-    const TEnvoptionfile& record = Record();
-    long double offset = record.Get(layout::kCurrentRangeOffset[r]);
-    if (record.HasBooster()) offset += record.Get(layout::kBstrOffset);
-    return offset;
-}
-
-long double Tdatacalc::RangeCurrent(long double volts, std::uint8_t r, long double offset) const {
-    return (volts - offset) * I_config::CurrentRangeFullScale(r) /
-           Record().Get(layout::kCurrentRangeGain[r]);
+long double Tdatacalc::RangeCurrent(long double volts, std::uint8_t r, long double offset,
+                                    const DecodedConstants& c) const {
+    return (volts - offset) * I_config::CurrentRangeFullScale(r) / c.rangeGain[r];
 }
 
 long double Tdatacalc::RawToCurrent(std::uint16_t raw, std::uint8_t r, std::uint8_t n) const {
     if (r > kHighestRange) return 0.0L;
-    return RangeCurrent(XRawToVolts(raw, n), r, RangeOffset(r));
+    const DecodedConstants& c = Constants();
+    return RangeCurrent(CorrectedInput(c.x, n, raw), r, c.boostedRangeOffset[r], c);
 }
 
 long double Tdatacalc::MeanToCurrent(std::uint8_t r, std::uint8_t n, long double value) const {
     if (r > kHighestRange) return 0.0L;
-    return RangeCurrent(CorrectAnalogIn1(n, value), r, RangeOffset(r));
+    const DecodedConstants& c = Constants();
+    return RangeCurrent(CorrectedInput(c.x, n, value), r, c.boostedRangeOffset[r], c);
 }
 
 long double Tdatacalc::RawToWE2Current(std::uint16_t raw, std::uint8_t w, std::uint8_t n) const {
     if (w > kHighestBiStatRange) return 0.0L;
-    const TEnvoptionfile& r = Record();
-    return (YRawToVolts(raw, n) - r.Get(layout::kBiStatRangeOffset[w])) *
-           I_config::BistatRangeFullScale(w) / r.Get(layout::kBiStatRangeGain[w]);
+    const DecodedConstants& c = Constants();
+    return (YRawToVolts(raw, n) - c.biStatOffset[w]) * I_config::BistatRangeFullScale(w) /
+           c.biStatGain[w];
 }
-
-namespace {
-
-double AnalogInToVolts(const TEnvoptionfile& record, const layout::InputChannelLayout& input,
-                       std::uint16_t raw) {
-    const long double gain = record.Get(input.adcGain);
-    const long double offset = record.Get(input.adcOffset);
-    long double v = gain / 0.000152587L * 5 * raw / 65536 + (2.048L - offset * gain / 2);
-    if (record.IsGemmelS()) v = (v - 2.038L) * -5;
-    return static_cast<double>(v);
-}
-
-// The X or Y input's "hpf100" doubles as a small current zero offset when it is below 1.
-long double ZeroOffset(const TEnvoptionfile& record, const layout::InputChannelLayout& input) {
-    const long double value = record.Get(input.hpf100);
-    return value < 1 ? value : 0.0L;
-}
-
-}  // namespace
 
 double Tdatacalc::AnalogIn1ToVolts(std::uint16_t raw) const {
-    return AnalogInToVolts(Record(), layout::kInputChannelX, raw);
+    const DecodedConstants& c = Constants();
+    return AnalogInToVolts(c.x.adcGain, c.x.adcOffset, c.isGemmelS, raw);
 }
 
 double Tdatacalc::AnalogIn2ToVolts(std::uint16_t raw) const {
-    return AnalogInToVolts(Record(), layout::kInputChannelY, raw);
+    const DecodedConstants& c = Constants();
+    return AnalogInToVolts(c.y.adcGain, c.y.adcOffset, c.isGemmelS, raw);
 }
 
 void Tdatacalc::ConvertPair(bool fastScan, long double currentValue, long double potentialValue,
                             std::uint8_t r, bool fixedPoint, long double& current,
                             long double& potential) const {
-    const TEnvoptionfile& record = Record();
-    const layout::InputChannelLayout& x = layout::kInputChannelX;
-    const layout::InputChannelLayout& y = layout::kInputChannelY;
+    const DecodedConstants& c = Constants();
     if (r > kHighestRange) r = kHighestRange;
-    const long double elGain = record.Get(layout::kElGain);
     long double e;
     long double volts;
     if (fastScan) {
-        e = -(potentialValue - record.Get(layout::kFastScanPotentialOffset)) *
-            record.Get(layout::kFastScanPotentialGain) * kFastScanVoltsPerCount / elGain;
+        e = -(potentialValue - c.fastScanPotentialOffset) * c.fastScanPotentialGain *
+            kFastScanVoltsPerCount / c.elGain;
         e *= PotentialScale();
-        if (!record.Flags().IsBrisane) e *= kFastScanPotentialFactor;
-        volts = (currentValue - record.Get(layout::kFastScanCurrentOffset)) *
-                record.Get(layout::kFastScanCurrentGain) * kFastScanVoltsPerCount;
+        if (!c.isBrisane) e *= kFastScanPotentialFactor;
+        volts = (currentValue - c.fastScanCurrentOffset) * c.fastScanCurrentGain *
+                kFastScanVoltsPerCount;
     } else {
-        e = (potentialValue - record.Get(y.adcOffset)) * record.Get(y.adcGain) / elGain;
+        e = (potentialValue - c.y.adcOffset) * c.y.adcGain / c.elGain;
         e *= PotentialScale();
         if (fixedPoint)
-            volts = (currentValue - kFixedPointZero) * -record.Get(x.adcGain);
+            volts = (currentValue - kFixedPointZero) * -c.x.adcGain;
         else
-            volts = (currentValue - record.Get(x.adcOffset)) * record.Get(x.adcGain);
+            volts = (currentValue - c.x.adcOffset) * c.x.adcGain;
     }
     potential = e;
-    current = RangeCurrent(volts, r, RangeOffset(r));
+    current = RangeCurrent(volts, r, c.boostedRangeOffset[r], c);
+}
+
+void Tdatacalc::ConvertCurrentWords(std::span<const std::uint16_t> words, std::uint8_t r,
+                                    std::span<long double> currents) const {
+    if (currents.size() != words.size())
+        throw std::invalid_argument("Tdatacalc: as many currents as words are needed");
+    const DecodedConstants& c = Constants();
+    if (r > kHighestRange) r = kHighestRange;
+    const long double fullScale = I_config::CurrentRangeFullScale(r);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const long double volts = (words[i] - c.x.adcOffset) * c.x.adcGain;
+        currents[i] = (volts - c.boostedRangeOffset[r]) * fullScale / c.rangeGain[r];
+    }
 }
 
 void Tdatacalc::ConvertRawPair(bool fastScan, std::uint16_t currentWord,
@@ -218,16 +257,15 @@ void Tdatacalc::ConvertActive(const Tactivedata& active, bool fastScan, long dou
 
 void Tdatacalc::ConvertActiveDual(const Tactivedata& active, std::int32_t mode,
                                   long double& current1, long double& current2) const {
-    const TEnvoptionfile& record = Record();
-    const layout::InputChannelLayout& x = layout::kInputChannelX;
+    const DecodedConstants& c = Constants();
     std::uint8_t r = active.Raw[6];
     if (r > kHighestRange) r = kHighestRange;
-    const long double offset = record.Get(x.adcOffset);
-    const long double gain = record.Get(x.adcGain);
-    const long double zero = ZeroOffset(record, x);
-    const long double rangeOffset = RangeOffset(r);
-    long double i1 = RangeCurrent((active.Value1 - offset) * gain - zero, r, rangeOffset);
-    long double i2 = RangeCurrent((active.Value2 - offset) * gain - zero, r, rangeOffset);
+    const long double offset = c.x.adcOffset;
+    const long double gain = c.x.adcGain;
+    const long double zero = c.x.zeroOffset;
+    const long double rangeOffset = c.boostedRangeOffset[r];
+    long double i1 = RangeCurrent((active.Value1 - offset) * gain - zero, r, rangeOffset, c);
+    long double i2 = RangeCurrent((active.Value2 - offset) * gain - zero, r, rangeOffset, c);
     switch (mode) {
         case 1:
             i1 = i2 - i1;
@@ -249,17 +287,16 @@ void Tdatacalc::ConvertPulseLevel(Tmethodparameter& pulseDefinition, std::uint8_
                                   std::span<const std::uint16_t, 6> words, double& combined,
                                   double& first) const {
     if (r > kHighestRange) throw platform::RangeError();
-    const TEnvoptionfile& record = Record();
-    const layout::InputChannelLayout& x = layout::kInputChannelX;
-    const long double offset = record.Get(x.adcOffset);
-    const long double gain = record.Get(x.adcGain);
-    const long double zero = ZeroOffset(record, x);
+    const DecodedConstants& c = Constants();
+    const long double offset = c.x.adcOffset;
+    const long double gain = c.x.adcGain;
+    const long double zero = c.x.zeroOffset;
     // Pulse samples carry no booster offset: the instrument subtracts it for them.
-    const long double rangeOffset = record.Get(layout::kCurrentRangeOffset[r]);
+    const long double rangeOffset = c.rangeOffset[r];
     std::array<double, 6> samples{};
     for (std::size_t k = 0; k < words.size(); ++k)
         samples[k] =
-            static_cast<double>(RangeCurrent((words[k] - offset) * gain - zero, r, rangeOffset));
+            static_cast<double>(RangeCurrent((words[k] - offset) * gain - zero, r, rangeOffset, c));
     combined = Pbuilder::CombineLevelSamples(pulseDefinition, samples);
     first = samples[0];
 }
@@ -269,13 +306,9 @@ void Tdatacalc::ConvertBiStatPair(std::uint16_t currentWord, std::uint16_t we2Wo
                                   long double& we2Current) const {
     if (w > kHighestBiStatRange) w = kHighestBiStatRange;
     if (r > kHighestRange) return;
-    const TEnvoptionfile& record = Record();
-    const layout::InputChannelLayout& x = layout::kInputChannelX;
-    const layout::InputChannelLayout& y = layout::kInputChannelY;
-    we2Current = ((we2Word - record.Get(y.adcOffset)) * record.Get(y.adcGain) -
-                  ZeroOffset(record, y) - record.Get(layout::kBiStatRangeOffset[w])) *
-                 I_config::BistatRangeFullScale(w) / record.Get(layout::kBiStatRangeGain[w]);
-    current = RangeCurrent(
-        (currentWord - record.Get(x.adcOffset)) * record.Get(x.adcGain) - ZeroOffset(record, x), r,
-        record.Get(layout::kCurrentRangeOffset[r]));
+    const DecodedConstants& c = Constants();
+    we2Current = ((we2Word - c.y.adcOffset) * c.y.adcGain - c.y.zeroOffset - c.biStatOffset[w]) *
+                 I_config::BistatRangeFullScale(w) / c.biStatGain[w];
+    current = RangeCurrent((currentWord - c.x.adcOffset) * c.x.adcGain - c.x.zeroOffset, r,
+                           c.rangeOffset[r], c);
 }

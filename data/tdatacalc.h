@@ -74,8 +74,9 @@ public:
 // front end's frequency response, fits new frequency corrections and shows and stores the
 // calibration grids. Created by the channel object, which binds its record and device
 // configuration right after; both must outlive it. Every result depends only on the
-// arguments and on the record as it is at the time of the call: nothing is cached, so a
-// store, a load or a block from the instrument takes effect at the next conversion.
+// arguments and on the record as it is at the time of the call: the conversions keep the
+// record's constants decoded and decode them again when the record's change count moved, so
+// a store, a load or a block from the instrument takes effect at the next conversion.
 //
 // Units: potentials in V, currents in A, frequencies in Hz. Gain index n 0..15, current range
 // r 0..13 (0 = 10 A), BiStat range w 0..10 (0 = 10 mA). Conversions throw std::logic_error
@@ -90,6 +91,8 @@ public:
     // The pause after a fit's preview waits through it; no pause while unset. Not owned.
     platform::IClock* Clock = nullptr;
 
+    // deviceConf must read this same record: the potential scale it gives is kept with the
+    // record's other decoded constants.
     void SetCalibration(TEnvoptionfile& record, const Tdevice_conf& deviceConf);
     TEnvoptionfile& Record() const;
 
@@ -121,6 +124,10 @@ public:
     // mode 2 current1 := current1 - current2, mode 6 exchanges them, others leave them.
     void ConvertActiveDual(const Tactivedata& active, std::int32_t mode, long double& current1,
                            long double& current2) const;
+    // The currents of a block of X input words taken in one current range r (above 13 taken
+    // as 13), each as ConvertRawPair gives it; currents.size() must equal words.size().
+    void ConvertCurrentWords(std::span<const std::uint16_t> words, std::uint8_t r,
+                             std::span<long double> currents) const;
     // fastScan: the words come from the FastScan acquisition board.
     void ConvertRawPair(bool fastScan, std::uint16_t currentWord, std::uint16_t potentialWord,
                         std::uint8_t r, long double& current, long double& potential) const;
@@ -185,9 +192,46 @@ public:
     void StoreInputColumn(const CalibrationGrid& grid, std::uint8_t input, std::int32_t column);
 
 private:
-    // Range offset plus the booster offset when a booster is fitted.
-    long double RangeOffset(std::uint8_t r) const;
-    long double RangeCurrent(long double volts, std::uint8_t r, long double offset) const;
+    // One analog input's constants as the conversions read them.
+    struct InputConstants {
+        long double adcOffset = 0.0L;
+        long double adcGain = 0.0L;
+        std::array<long double, 16> gain{};
+        long double zeroOffset = 0.0L;  // "hpf100" when below 1, else 0
+    };
+    // The record's constants that the point conversions read, decoded at one change count of
+    // one record.
+    struct DecodedConstants {
+        const TEnvoptionfile* record = nullptr;
+        std::uint64_t changeCount = 0;
+        InputConstants x;
+        InputConstants y;
+        long double elOffset = 0.0L;
+        long double elGain = 0.0L;
+        std::array<long double, 14> rangeOffset{};         // as stored
+        std::array<long double, 14> boostedRangeOffset{};  // with the booster offset if fitted
+        std::array<long double, 14> rangeGain{};
+        std::array<long double, 11> biStatOffset{};
+        std::array<long double, 11> biStatGain{};
+        long double fastScanCurrentOffset = 0.0L;
+        long double fastScanCurrentGain = 0.0L;
+        long double fastScanPotentialOffset = 0.0L;
+        long double fastScanPotentialGain = 0.0L;
+        bool isBrisane = false;
+        bool isBrisaneOrMirlo = false;
+        bool isGemmelS = false;
+        // The device configuration's potential scale, taken at the first use after a decode.
+        const Tdevice_conf* scaleSource = nullptr;
+        long double potentialScale = 0.0L;
+    };
+
+    // The constants of the bound record, decoded again only when it changed since the last
+    // call. Throws std::logic_error while no record is bound.
+    const DecodedConstants& Constants() const;
+    long double CorrectedInput(const InputConstants& input, std::uint8_t n,
+                               long double value) const;
+    long double RangeCurrent(long double volts, std::uint8_t r, long double offset,
+                             const DecodedConstants& c) const;
     long double PotentialScale() const;
     // The current and potential of one pair of values; fixedPoint: the current is the
     // offset-binary value of a fixed-point record.
@@ -207,6 +251,7 @@ private:
 
     TEnvoptionfile* record_ = nullptr;          // not owned; the channel's record
     const Tdevice_conf* deviceConf_ = nullptr;  // not owned
+    mutable DecodedConstants constants_;        // see Constants()
 };
 
 // The fit preview: a copy of the active channel's current result (of `result` when no

@@ -1,5 +1,6 @@
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "analysis/k_arithm.h"
 #include "data/datahandoptions.h"
@@ -61,7 +62,7 @@ std::string Tmeasdata_man::ShutoffText() {
     cause &= static_cast<std::uint8_t>(~0x0B);
     for (const int bit : {2, 4, 5})
         if ((enabled & (1U << bit)) == 0) cause &= static_cast<std::uint8_t>(~(1U << bit));
-    if (Record->Flags().IsBrisane) cause &= static_cast<std::uint8_t>(~0x40);
+    if (std::as_const(*Record).Flags().IsBrisane) cause &= static_cast<std::uint8_t>(~0x40);
     return cause != 0 ? "Auto shutoff activated by: " + CauseWords(cause, kPlainCauses)
                       : std::string();
 }

@@ -197,8 +197,10 @@ void Tmeasdata_man::AddImpedancePoint() {
         WaveformLine.Put(3, k + 1, e);
     }
 
+    // Read through a const view: the writable flags would count as a change of the record.
+    const TEnvoptionfile* instrument = Record;
     const bool brisane =
-        Record != nullptr && (Record->Flags().IsBrisane || Record->Flags().IsMirlo);
+        instrument != nullptr && (instrument->Flags().IsBrisane || instrument->Flags().IsMirlo);
     const long double span = brisane ? kBrisanePotentialSpan : kPotentialSpan;
     const long double currentScale =
         4 * I_config::CurrentRangeFullScale(range) / GainStageFactor(currentGain);

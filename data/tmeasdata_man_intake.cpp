@@ -2,6 +2,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -30,6 +31,9 @@ constexpr long double kFastScanInterval = 0.002L;
 // Words of a two-value multi-electrode record: the second value of electrode i is word 32 + i.
 constexpr std::size_t kSecondValueOffset = 32;
 constexpr std::int32_t kMaxTwoValueChannels = 32;
+// Words of the largest multi-electrode block.
+constexpr std::size_t kMaxBlockWords = ILinkDataManager::kAcBlockBytes / 2;
+static_assert(std::tuple_size_v<decltype(Tmeasdata_man::MultiChannelValues)> >= kMaxBlockWords);
 constexpr std::int32_t kAlwaysKeptPoints = 5;
 // The charge plot is recomputed with each of the first points only.
 constexpr std::int32_t kChargePlotPoints = 4196;
@@ -410,22 +414,22 @@ void Tmeasdata_man::SetPendingPoint(long double x, long double y, long double z)
 
 void Tmeasdata_man::ConvertMultiChannelBlock() {
     if (DataCalc == nullptr) return;
-    const std::uint16_t potentialWord = platform::ReadU16Le(Raw.data() + 2);
     const auto count = static_cast<std::size_t>(
-        std::min<std::int32_t>(ChannelCount, static_cast<std::int32_t>(MultiChannelValues.size())));
-    long double potential = 0.0L;
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint16_t word = BlockWord(i);
-        platform::WriteU16Le(Raw.data(), word);
-        DataCalc->ConvertRawPair(false, word, potentialWord, Raw[6], MultiChannelValues[i],
-                                 potential);
-    }
+        std::clamp<std::int32_t>(ChannelCount, 0, static_cast<std::int32_t>(kMaxBlockWords)));
+    std::array<std::uint16_t, kMaxBlockWords> words{};
+    for (std::size_t i = 0; i < count; ++i) words[i] = BlockWord(i);
+    // Raw word 0 ends as the last electrode's word, as if each had come in its own record.
+    if (count > 0) platform::WriteU16Le(Raw.data(), words[count - 1]);
+    DataCalc->ConvertCurrentWords(std::span(words.data(), count), Raw[6],
+                                  std::span(MultiChannelValues.data(), count));
     if (!TwoValueRecord) return;
-    for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t pairs = std::min(count, kSecondValueOffset);
+    for (std::size_t i = 0; i < pairs; ++i) words[i] = BlockWord(kSecondValueOffset + i);
+    DataCalc->ConvertCurrentWords(std::span(words.data(), pairs), Raw[6],
+                                  std::span(MultiChannelValues.data() + kSecondValueOffset, pairs));
+    for (std::size_t i = 0; i < pairs; ++i) {
         long double& first = MultiChannelValues[i];
         long double& second = MultiChannelValues[kSecondValueOffset + i];
-        DataCalc->ConvertRawPair(false, BlockWord(kSecondValueOffset + i), potentialWord, Raw[6],
-                                 second, potential);
         switch (AnalyticalTechnique) {
             case 1:
                 first = second - first;

@@ -54,18 +54,24 @@ long double TEnvoptionfile::Get(Real48Field field) const {
     return platform::DecodeReal48(image_.data() + field.Offset());
 }
 
-void TEnvoptionfile::Set(ByteField field, std::uint8_t value) { image_[field.Offset()] = value; }
+void TEnvoptionfile::Set(ByteField field, std::uint8_t value) {
+    changes_.Raise();
+    image_[field.Offset()] = value;
+}
 
 void TEnvoptionfile::Set(WordField field, std::uint16_t value) {
+    changes_.Raise();
     platform::WriteU16Le(image_.data() + field.Offset(), value);
 }
 
 void TEnvoptionfile::Set(DWordField field, std::uint32_t value) {
+    changes_.Raise();
     platform::WriteU32Le(image_.data() + field.Offset(), value);
 }
 
 void TEnvoptionfile::Set(Real48Field field, long double value) {
     const auto bytes = platform::EncodeReal48(value);
+    changes_.Raise();
     std::copy(bytes.begin(), bytes.end(), image_.begin() + field.Offset());
 }
 
@@ -75,12 +81,19 @@ std::string TEnvoptionfile::GetText(SerialField field) const {
 }
 
 void TEnvoptionfile::SetText(SerialField field, std::string_view text) {
+    changes_.Raise();
     std::uint8_t* out = image_.data() + field.Offset();
     for (std::size_t i = 0; i < SerialField::kWidth; ++i)
         out[i] = i < text.size() ? static_cast<std::uint8_t>(text[i]) : 0;
 }
 
+std::span<std::uint8_t, kImageBytes> TEnvoptionfile::Image() {
+    changes_.Raise();
+    return image_;
+}
+
 std::span<std::uint8_t, kStoredBytes> TEnvoptionfile::StoredBytes() {
+    changes_.Raise();
     return std::span<std::uint8_t, kStoredBytes>(image_.data(), kStoredBytes);
 }
 
@@ -89,16 +102,19 @@ std::span<const std::uint8_t, kStoredBytes> TEnvoptionfile::StoredBytes() const 
 }
 
 std::span<std::uint8_t, kFactoryBlockBytes> TEnvoptionfile::FactoryOptionBlock() {
+    changes_.Raise();
     return std::span<std::uint8_t, kFactoryBlockBytes>(image_.data() + kFactoryBlockOffset,
                                                        kFactoryBlockBytes);
 }
 
 std::span<std::uint8_t, kPublicBlockBytes> TEnvoptionfile::PublicOptionBlock() {
+    changes_.Raise();
     return std::span<std::uint8_t, kPublicBlockBytes>(image_.data() + kPublicBlockOffset,
                                                       kPublicBlockBytes);
 }
 
 std::span<std::uint8_t, kCalibrationBlockBytes> TEnvoptionfile::CalibrationBlock() {
+    changes_.Raise();
     return std::span<std::uint8_t, kCalibrationBlockBytes>(image_.data() + kCalibrationBlockOffset,
                                                            kCalibrationBlockBytes);
 }
@@ -109,16 +125,19 @@ std::span<const std::uint8_t, kCalibrationBlockBytes> TEnvoptionfile::Calibratio
 }
 
 std::span<std::uint8_t, kIdentityBytes> TEnvoptionfile::IdentitySent() {
+    changes_.Raise();
     return std::span<std::uint8_t, kIdentityBytes>(image_.data() + kIdentitySentOffset,
                                                    kIdentityBytes);
 }
 
 std::span<std::uint8_t, kIdentityBytes> TEnvoptionfile::IdentityReceived() {
+    changes_.Raise();
     return std::span<std::uint8_t, kIdentityBytes>(image_.data() + kIdentityReceivedOffset,
                                                    kIdentityBytes);
 }
 
 void TEnvoptionfile::Init() {
+    changes_.Raise();
     flags_ = DerivedFlags{};
     flags_.HasBiStat = true;
     flags_.HasLinScan = true;
@@ -301,6 +320,7 @@ RecordLoadResult TEnvoptionfile::LoadFromFile(const std::filesystem::path& name)
     result.bytesRead = std::fread(buffer.data(), 1, buffer.size(), file.get());
     if (std::ferror(file.get()))
         throw platform::FileError("read", name, platform::ErrorReason(errno != 0 ? errno : EIO));
+    changes_.Raise();
     std::copy_n(buffer.begin(), result.bytesRead, image_.begin());
 
     if (!result.IsComplete()) {
@@ -393,14 +413,32 @@ void TEnvoptionfile::AdoptIdentitySerial() {
 }
 
 bool TEnvoptionfile::CheckSynchronized() {
-    synchronized_ = GetText(kIdentitySerial) == GetText(kStoredSerial) &&
-                    Get(kChecksumCopy) == Get(kInstrumentChecksum);
+    const bool synchronized = GetText(kIdentitySerial) == GetText(kStoredSerial) &&
+                              Get(kChecksumCopy) == Get(kInstrumentChecksum);
+    if (synchronized != synchronized_) changes_.Raise();
+    synchronized_ = synchronized;
     return synchronized_;
+}
+
+void TEnvoptionfile::SetNoExtendedRange(bool on) {
+    changes_.Raise();
+    noExtendedRange_ = on;
+}
+
+void TEnvoptionfile::SetConfigByte15(std::uint8_t value) {
+    changes_.Raise();
+    configByte15_ = value;
+}
+
+DerivedFlags& TEnvoptionfile::Flags() {
+    changes_.Raise();
+    return flags_;
 }
 
 void TEnvoptionfile::DeriveFlags() {
     const char letter = static_cast<char>(image_[kIdentitySerial.Offset() + 2]);
     const std::uint16_t w = Get(kInstrumentOptionWord);
+    changes_.Raise();
     DerivedFlags& f = flags_;
     f.IsBrisane = letter == 'B';
     f.HasBiStat = Bit(w, 1);

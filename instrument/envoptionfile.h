@@ -281,9 +281,32 @@ struct RecordLoadResult {
     bool IsComplete() const { return bytesRead == envoption_layout::kStoredBytes; }
 };
 
+// Counts the changes of one object. Copying starts the copy's own count afresh and assigning
+// raises the target's count, so a count never repeats for one object while it lives.
+class ChangeCounter {
+public:
+    ChangeCounter() = default;
+    ChangeCounter(const ChangeCounter&) noexcept {}
+    ChangeCounter& operator=(const ChangeCounter&) noexcept {
+        Raise();
+        return *this;
+    }
+    std::uint64_t Count() const { return count_; }
+    void Raise() { ++count_; }
+
+private:
+    std::uint64_t count_ = 0;
+};
+
 // The per-instrument record: calibration constants and options stored in "torvane.kos" and
 // uploaded to the instrument, the identity exchanged with it and the flags derived from it.
 // One per channel, owned by the channel object. GUI thread only.
+//
+// Every mutable access raises ChangeCount: each setter, each writable byte view and the
+// writable flags when they are handed out, the loads, the defaults and assignment. A reader
+// that keeps values derived from the record (the channel's converter) re-derives them when
+// the count moved. A writable view is for writing at once: bytes written through a view kept
+// past the next conversion are seen only at the next change.
 class TEnvoptionfile {
 public:
     // A record with Init and SetIdentityDefaults applied.
@@ -292,6 +315,9 @@ public:
     ~TEnvoptionfile();
     TEnvoptionfile(const TEnvoptionfile&) = default;
     TEnvoptionfile& operator=(const TEnvoptionfile&) = default;
+
+    // Raised by every mutable access (see the class comment); never lowered.
+    std::uint64_t ChangeCount() const { return changes_.Count(); }
 
     // --- Typed access to the image (offsets in envoption_layout) ---
     std::uint8_t Get(envoption_layout::ByteField field) const;
@@ -308,7 +334,7 @@ public:
     // The first 8 bytes of text, padded with zero characters.
     void SetText(envoption_layout::SerialField field, std::string_view text);
 
-    std::span<std::uint8_t, envoption_layout::kImageBytes> Image() { return image_; }
+    std::span<std::uint8_t, envoption_layout::kImageBytes> Image();
     std::span<const std::uint8_t, envoption_layout::kImageBytes> Image() const { return image_; }
     std::span<std::uint8_t, envoption_layout::kStoredBytes> StoredBytes();
     std::span<const std::uint8_t, envoption_layout::kStoredBytes> StoredBytes() const;
@@ -367,11 +393,11 @@ public:
 
     // --- In-memory state ---
     bool NoExtendedRange() const { return noExtendedRange_; }
-    void SetNoExtendedRange(bool on) { noExtendedRange_ = on; }
+    void SetNoExtendedRange(bool on);
     std::uint8_t ConfigByte15() const { return configByte15_; }
-    void SetConfigByte15(std::uint8_t value) { configByte15_ = value; }
+    void SetConfigByte15(std::uint8_t value);
     const DerivedFlags& Flags() const { return flags_; }
-    DerivedFlags& Flags() { return flags_; }
+    DerivedFlags& Flags();
 
     // --- Capabilities ---
     // Recomputes the derived flags (except PowerEdition and BoosterKind) from the model letter,
@@ -405,6 +431,7 @@ private:
     std::string serialNumber_;
     std::uint8_t configByte15_ = 0;
     DerivedFlags flags_;
+    ChangeCounter changes_;
 };
 
 // Program-wide values of the record's unit. GUI thread only; reached through

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <functional>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -15,6 +16,8 @@
 #include "instrument/tdevice_conf.h"
 #include "parameters/g_database.h"
 #include "platform/errors.h"
+#include "platform/real48.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -273,6 +276,101 @@ TEST_F(DatacalcTest, PulseLevelsGiveTheFirstSampleAndRefuseAHighRange) {
     EXPECT_EQ(combined, 0.0);
     EXPECT_THROW(calc.ConvertPulseLevel(noDefinition, 14, words, combined, first),
                  platform::RangeError);
+}
+
+// The converter keeps the record's constants decoded; every way the record can change must
+// reach the next conversion. Each step gives X a new volts-per-count, so word 36864 (4096
+// counts above zero) reads 4096 x gain volts on range 3.
+TEST_F(DatacalcTest, ARecordChangeBetweenTwoConversionsIsSeen) {
+    const TempDir dir;
+    const auto expected = [](long double voltsPerCount) {
+        return (4096 * voltsPerCount - 3.0L / 64) * 0.01L / 4;
+    };
+    const auto gainBytes = [](long double voltsPerCount) {
+        return platform::EncodeReal48(voltsPerCount);
+    };
+    const std::size_t gainInBlock =
+        layout::kInputChannelX.adcGain.Offset() - layout::kCalibrationBlockOffset;
+    TEnvoptionfile other;
+    struct Step {
+        const char* name;
+        long double voltsPerCount;
+        std::function<void(long double)> change;
+    };
+    const Step steps[] = {
+        {"setter", 1.0L / 2048,
+         [&](long double g) { record.Set(layout::kInputChannelX.adcGain, g); }},
+        {"calibration block view", 1.0L / 1024,
+         [&](long double g) {
+             const auto bytes = gainBytes(g);
+             std::copy(bytes.begin(), bytes.end(), record.CalibrationBlock().begin() + gainInBlock);
+         }},
+        {"image view", 1.0L / 512,
+         [&](long double g) {
+             const auto bytes = gainBytes(g);
+             std::copy(bytes.begin(), bytes.end(),
+                       record.Image().begin() + layout::kInputChannelX.adcGain.Offset());
+         }},
+        {"load", 1.0L / 8192,
+         [&](long double g) {
+             TEnvoptionfile saved = record;
+             saved.Set(layout::kInputChannelX.adcGain, g);
+             saved.SaveToFile(dir.Path() / "saved.kos");
+             (void)record.LoadFromFile(dir.Path() / "saved.kos");
+         }},
+        {"assignment", 1.0L / 16384,
+         [&](long double g) {
+             TEnvoptionfile copy = record;
+             copy.Set(layout::kInputChannelX.adcGain, g);
+             record = copy;
+         }},
+        {"another record bound", 1.0L / 32768,
+         [&](long double g) {
+             other = record;
+             other.Set(layout::kInputChannelX.adcGain, g);
+             calc.SetCalibration(other, deviceConf);
+         }},
+        {"the first record bound again", 1.0L / 16384,
+         [&](long double) { calc.SetCalibration(record, deviceConf); }},
+    };
+    ExpectNear(calc.RawToCurrent(36864, 3, 0), expected(1.0L / 4096));
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change(step.voltsPerCount);
+        ExpectNear(calc.RawToCurrent(36864, 3, 0), expected(step.voltsPerCount));
+        long double i = 0;
+        long double e = 0;
+        calc.ConvertRawPair(false, 36864, 34048, 3, i, e);
+        ExpectNear(i, expected(step.voltsPerCount));
+    }
+
+    // The potential scale comes from the options and the writable flags.
+    ExpectNear(calc.RawToPotential(34048, 0), 3.5L);
+    SetOptionBit(6);  // extended range: twice the scale
+    ExpectNear(calc.RawToPotential(34048, 0), 7.0L);
+    record.Flags().BoosterKind = 2;  // a high-current booster: scale 1 again
+    ExpectNear(calc.RawToPotential(34048, 0), 3.5L);
+}
+
+// The multi-electrode block converts all its words with one look at the constants; each
+// current must be the one ConvertRawPair gives for that word alone, to the last bit.
+TEST_F(DatacalcTest, CurrentWordsMatchSinglePairsBitForBit) {
+    SetOptionBit(7);  // booster offset included, as for single pairs
+    const std::array<std::uint16_t, 5> words = {0, 32768, 36864, 40961, 65535};
+    std::array<long double, 5> currents{};
+    for (const std::uint8_t r : {std::uint8_t{3}, std::uint8_t{13}, std::uint8_t{200}}) {
+        SCOPED_TRACE(static_cast<int>(r));
+        calc.ConvertCurrentWords(words, r, currents);
+        for (std::size_t k = 0; k < words.size(); ++k) {
+            long double single = 0;
+            long double potential = 0;
+            calc.ConvertRawPair(false, words[k], 34048, r, single, potential);
+            EXPECT_EQ(currents[k], single) << "word " << words[k];
+        }
+    }
+    ExpectNear(currents[2], (1 - 13.0L / 64 - 1.0L / 16) * 1e-12L / 14);
+    std::array<long double, 4> tooFew{};
+    EXPECT_THROW(calc.ConvertCurrentWords(words, 3, tooFew), std::invalid_argument);
 }
 
 // --- Impedance corrections ---

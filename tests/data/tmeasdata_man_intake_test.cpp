@@ -244,6 +244,28 @@ TEST_F(IntakeTest, TwoValueElectrodeRecordsUseWord32PlusI) {
     EXPECT_EQ(results_.GetLine(1)->Count(), 0);
 }
 
+// One-value blocks reach past word 32: every electrode converts its own word in the
+// record's current range.
+TEST_F(IntakeTest, OneValueElectrodeRecordsConvertEveryWordOfTheBlock) {
+    Group(3, 1);
+    P("Tessel32_allchannels").Working.Flag = true;
+    P("Tessel32_allchannels.Nchannels").Working.IntValue = 40;
+    man_->StartMeasurement();
+    ASSERT_EQ(man_->ChannelCount, 40);
+    auto block = man_->AcBlock();
+    for (std::size_t i = 0; i < 96; ++i)
+        platform::WriteU16Le(block.data() + 2 * i, CurrentWord(i < 40 ? 0.125 * i - 2 : 7));
+    auto raw = man_->RawRecord();
+    raw[6] = 1;
+    raw[9] = 0;
+    man_->AddAcRecord(0, false);
+    ASSERT_EQ(results_.LineCount(), 40);
+    for (std::int32_t i = 1; i <= 40; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(results_.GetLine(i)->Get(2, 1), 0.125L * (i - 1) - 2);
+    }
+}
+
 TEST_F(IntakeTest, StatusPanelsAreWrittenOncePerPass) {
     Group(0, 0);
     P("E start").Working.Value = 0.5;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -736,6 +737,86 @@ TEST_F(EnvoptionfileTest, CurrentInstrumentRecordIsClearedWhenItsRecordGoes) {
     InstrumentRecords().Reset();
     EXPECT_EQ(InstrumentRecords().CurrentInstrumentRecord(), nullptr);
     EXPECT_TRUE(InstrumentRecords().ProgramFolder().empty());
+}
+
+// --- Change count ---
+
+// A reader that keeps decoded constants relies on this: a path that changes the record but
+// leaves the count would let it convert with stale calibration.
+TEST_F(EnvoptionfileTest, EveryMutableAccessRaisesTheChangeCount) {
+    const TempDir dir;
+    {
+        TEnvoptionfile source;
+        source.SaveToFile(dir.Path() / kRecordFileName);
+    }
+    struct Case {
+        const char* name;
+        std::function<void(TEnvoptionfile&)> change;
+    };
+    const Case cases[] = {
+        {"Set byte", [](TEnvoptionfile& r) { r.Set(layout::kIdentityByte16, 3); }},
+        {"Set word", [](TEnvoptionfile& r) { r.Set(layout::kOptionWord, 0x80); }},
+        {"Set dword", [](TEnvoptionfile& r) { r.Set(layout::kDcMaxRate, 5); }},
+        {"Set real", [](TEnvoptionfile& r) { r.Set(layout::kInputChannelX.adcGain, 2.0L); }},
+        {"SetText", [](TEnvoptionfile& r) { r.SetText(layout::kStoredSerial, "KXB1"); }},
+        {"Image", [](TEnvoptionfile& r) { r.Image()[600] = 1; }},
+        {"StoredBytes", [](TEnvoptionfile& r) { r.StoredBytes()[600] = 1; }},
+        {"FactoryOptionBlock", [](TEnvoptionfile& r) { r.FactoryOptionBlock()[10] = 1; }},
+        {"PublicOptionBlock", [](TEnvoptionfile& r) { r.PublicOptionBlock()[10] = 1; }},
+        {"CalibrationBlock", [](TEnvoptionfile& r) { r.CalibrationBlock()[400] = 1; }},
+        {"IdentitySent", [](TEnvoptionfile& r) { r.IdentitySent()[0] = 1; }},
+        {"IdentityReceived", [](TEnvoptionfile& r) { r.IdentityReceived()[0] = 1; }},
+        {"Flags", [](TEnvoptionfile& r) { r.Flags().BoosterKind = 2; }},
+        {"Init", [](TEnvoptionfile& r) { r.Init(); }},
+        {"SetDefaults", [](TEnvoptionfile& r) { r.SetDefaults(); }},
+        {"SetCalibrationDefaults", [](TEnvoptionfile& r) { r.SetCalibrationDefaults(); }},
+        {"SetIdentityDefaults", [](TEnvoptionfile& r) { r.SetIdentityDefaults(); }},
+        {"LoadFromFile",
+         [&](TEnvoptionfile& r) { (void)r.LoadFromFile(dir.Path() / kRecordFileName); }},
+        {"LoadFromFile missing",
+         [&](TEnvoptionfile& r) { (void)r.LoadFromFile(dir.Path() / "missing.kos"); }},
+        {"LoadAtStart", [&](TEnvoptionfile& r) { (void)r.LoadAtStart(dir.Path()); }},
+        {"SaveToFile", [&](TEnvoptionfile& r) { r.SaveToFile(dir.Path() / "saved.kos"); }},
+        {"UpdateChecksum", [](TEnvoptionfile& r) { r.UpdateChecksum(); }},
+        {"SetIdentity", [](TEnvoptionfile& r) { r.SetIdentity("KXb77"); }},
+        {"AdoptIdentitySerial", [](TEnvoptionfile& r) { r.AdoptIdentitySerial(); }},
+        {"DeriveFlags", [](TEnvoptionfile& r) { r.DeriveFlags(); }},
+        {"SetNoExtendedRange", [](TEnvoptionfile& r) { r.SetNoExtendedRange(true); }},
+        {"SetConfigByte15", [](TEnvoptionfile& r) { r.SetConfigByte15(4); }},
+        {"SetAutoChargeCalc", [](TEnvoptionfile& r) { r.SetAutoChargeCalc(true); }},
+        {"SetMEA", [](TEnvoptionfile& r) { r.SetMEA(true); }},
+        {"assigned from a record of the same count",
+         [](TEnvoptionfile& r) {
+             const TEnvoptionfile other;
+             ASSERT_EQ(other.ChangeCount(), TEnvoptionfile().ChangeCount());
+             r = other;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TEnvoptionfile record;
+        const std::uint64_t before = record.ChangeCount();
+        c.change(record);
+        EXPECT_GT(record.ChangeCount(), before);
+        InstrumentRecords().Reset();
+    }
+}
+
+TEST_F(EnvoptionfileTest, ReadingLeavesTheChangeCount) {
+    TEnvoptionfile record;
+    const TEnvoptionfile& view = record;
+    const std::uint64_t before = record.ChangeCount();
+    (void)view.Get(layout::kInputChannelX.adcGain);
+    (void)view.Image();
+    (void)view.StoredBytes();
+    (void)view.CalibrationBlock();
+    (void)view.Flags();
+    (void)view.ComputeChecksum();
+    (void)view.HasBooster();
+    (void)view.MaxPotential();
+    const TEnvoptionfile copy(record);
+    EXPECT_EQ(record.ChangeCount(), before);
+    (void)copy;
 }
 
 }  // namespace
