@@ -40,10 +40,10 @@ struct PlotMapping {
 // each direction, so the block's extremes bound every row in it. A block holding a value that
 // is not finite or maps to no pixel is walked row by row.
 //
-// Each row is kept as the nearest floats of its values, 8 bytes a row, so that the walk reads
-// little memory. A float decides a row only where its whole rounding interval falls on one
-// side of the box or into one pixel; the rare rows it cannot decide, and every row that is
-// drawn, are read again through the cursor, so the lines drawn are those of the exact values.
+// Each row is kept as the nearest floats of its values, 8 bytes a row (the block bounds add
+// about 5), so that the walk reads little memory. A float decides a row only where every value
+// rounding to it lies inside the box or maps to one pixel; the rare rows it cannot decide are
+// read again through the cursor, so the lines drawn are those of the exact values.
 class CurveSummary {
 public:
     // Reads rows 1..rows of the cursor's current curve through the cursor.
