@@ -11,8 +11,8 @@
 #include "analysis/k_arithm.h"
 #include "analysis/peak_sweeps.h"
 #include "graph/z_data.h"
-#include "instrument/conversion_settings.h"
 #include "parameters/g_database.h"
+#include "platform/micro_sign.h"
 #include "platform/number_text.h"
 
 namespace {
@@ -408,9 +408,9 @@ std::string FormatCurrent(long double value) {
         }
     }
     std::string unit = range->unit;
-    if (ConversionSettings::Program().MicroSignAsU() && unit ==
-                                                            " \xC2\xB5"
-                                                            "A")
+    if (platform::MicroSign::Program().AsU() && unit ==
+                                                    " \xC2\xB5"
+                                                    "A")
         unit = " uA";
     return platform::FormatFloat("0.000", value * range->scale) + unit;
 }

@@ -1,6 +1,7 @@
 #include "graph/curve_summary.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -39,6 +40,10 @@ public:
         return (lowInclusive_ ? p >= low_ : p > low_) &&
                (highInclusive_ ? p <= high_ : p < high_) && std::fabs(p) < kPixelLimit;
     }
+    // The middle of the mapped values held, and the ends, just beyond them.
+    long double Middle() const { return (low_ + high_) / 2; }
+    long double Low() const { return low_; }
+    long double High() const { return high_; }
 
 private:
     long double low_ = 0;
@@ -47,13 +52,117 @@ private:
     bool highInclusive_ = false;
 };
 
+// Order-preserving integer keys of the floats that are not NaN (-0 and 0 share one), so
+// that floats can be searched by bisection.
+std::int64_t FloatKey(float f) {
+    const auto bits = std::bit_cast<std::int32_t>(f);
+    return bits < 0 ? std::int64_t{std::numeric_limits<std::int32_t>::min()} - bits : bits;
+}
+float FromFloatKey(std::int64_t key) {
+    const std::int64_t bits = key < 0 ? std::numeric_limits<std::int32_t>::min() - key : key;
+    return std::bit_cast<float>(static_cast<std::int32_t>(bits));
+}
+
+// The floats whose mapped value a pixel window holds. The mapping, a rounded product and a
+// rounded sum, is monotone, so they form one interval, found once per window with a few
+// exact mappings; after that a float is tested with two float comparisons instead of a
+// mapping in extended precision. Empty when the window's middle maps to no float in it.
+class FloatWindow {
+public:
+    FloatWindow(const PixelWindow& window, long double scale, std::int32_t origin) {
+        const auto holds = [&](std::int64_t key) {
+            return window.Holds(FromFloatKey(key) * scale + origin);
+        };
+        const std::int64_t middle = FloatKey(Narrow((window.Middle() - origin) / scale));
+        if (!holds(middle)) return;
+        const std::int64_t a = FloatKey(Narrow((window.Low() - origin) / scale));
+        const std::int64_t b = FloatKey(Narrow((window.High() - origin) / scale));
+        low_ = FromFloatKey(End(holds, std::min(a, b), middle, -1));
+        high_ = FromFloatKey(End(holds, std::max(a, b), middle, 1));
+    }
+    // Whether the window holds the mapped float.
+    bool Holds(float f) const { return f >= low_ && f <= high_; }
+    // Whether it holds every value whose nearest float is f: they lie between the floats
+    // next to f.
+    bool HoldsAround(float f) const { return f > low_ && f < high_; }
+
+private:
+    // v as a float for a first guess: beyond the float range the largest one, NaN kept.
+    static float Narrow(long double v) {
+        constexpr float kMax = std::numeric_limits<float>::max();
+        return v > kMax ? kMax : v < -kMax ? -kMax : static_cast<float>(v);
+    }
+    // The last key held, going from `middle` (held) in direction `step`, starting the search
+    // at `guess`: a few steps from the guess, else bisection.
+    template <class Holds>
+    static std::int64_t End(const Holds& holds, std::int64_t guess, std::int64_t middle,
+                            std::int64_t step) {
+        constexpr std::int64_t kInfinity = 0x7F800000;  // key of the infinity: never held
+        const auto beyond = [step](std::int64_t a, std::int64_t b) {
+            return step > 0 ? a > b : a < b;
+        };
+        std::int64_t in = middle;
+        std::int64_t out = step * kInfinity;
+        if (!beyond(guess, middle)) guess = middle;
+        if (holds(guess)) {
+            in = guess;
+            for (int k = 0; k < 4 && in != out - step; ++k) {
+                if (!holds(in + step)) return in;
+                in += step;
+            }
+        } else {
+            out = guess;
+            for (int k = 0; k < 4; ++k) {
+                if (holds(out - step)) return out - step;
+                out -= step;
+            }
+        }
+        while (beyond(out, in + step)) {
+            const std::int64_t mid = in + (out - in) / 2;
+            (holds(mid) ? in : out) = mid;
+        }
+        return in;
+    }
+
+    float low_ = HUGE_VALF;
+    float high_ = -HUGE_VALF;
+};
+
+// The nearest float of v, or NaN when v is not zero and lies outside the range of normal
+// floats: for the others, v is within 2^-24 of the float's magnitude.
+float NearestFloat(long double v) {
+    const long double magnitude = std::fabs(v);
+    if (v == 0) return 0.0F;
+    if (magnitude >= std::numeric_limits<float>::min() &&
+        magnitude <= std::numeric_limits<float>::max())
+        return static_cast<float>(v);
+    return std::numeric_limits<float>::quiet_NaN();
+}
+
+// The pixel of every value whose nearest float is f, when they all share one: they lie
+// between the floats next to f, and the mapping is monotone.
+bool SurePixel(float f, long double scale, std::int32_t origin, std::int32_t& pixel) {
+    long double low = 0, high = 0;
+    if (!Mapped(std::nextafter(f, -HUGE_VALF), scale, origin, low) ||
+        !Mapped(std::nextafter(f, HUGE_VALF), scale, origin, high))
+        return false;  // also for NaN
+    const long double lowPixel = std::trunc(low);
+    if (lowPixel != std::trunc(high)) return false;
+    pixel = static_cast<std::int32_t>(lowPixel);
+    return true;
+}
+
 // The nearest float at or below v, and at or above it: bounds that still hold every value
 // (beyond the float range, the infinities).
 float Below(long double v) {
+    if (v > std::numeric_limits<float>::max()) return std::numeric_limits<float>::max();
+    if (v < -std::numeric_limits<float>::max()) return -HUGE_VALF;
     const float f = static_cast<float>(v);
     return static_cast<long double>(f) > v ? std::nextafter(f, -HUGE_VALF) : f;
 }
 float Above(long double v) {
+    if (v > std::numeric_limits<float>::max()) return HUGE_VALF;
+    if (v < -std::numeric_limits<float>::max()) return -std::numeric_limits<float>::max();
     const float f = static_cast<float>(v);
     return static_cast<long double>(f) < v ? std::nextafter(f, HUGE_VALF) : f;
 }
@@ -75,45 +184,73 @@ void CurveSummary::Build(Tzointtransform& cursor, std::int32_t xColumn, std::int
     Extend(cursor, xColumn, yColumn, rows);
 }
 
+void CurveSummary::ReadExact(Tzointtransform& cursor, std::size_t i, long double& x,
+                             long double& y) const {
+    cursor.SelectRow(static_cast<std::int32_t>(i + 1));
+    x = cursor.GetCoordinate(xColumn_);
+    y = cursor.GetCoordinate(yColumn_);
+}
+
 void CurveSummary::Extend(Tzointtransform& cursor, std::int32_t xColumn, std::int32_t yColumn,
                           std::int32_t rows) {
+    xColumn_ = xColumn;
+    yColumn_ = yColumn;
     const std::size_t n = static_cast<std::size_t>(std::max(rows, 0));
-    // The last row summarized may have been completed column by column since.
-    const std::size_t from = std::min(rows_.empty() ? 0 : rows_.size() - 1, n);
+    // The last row summarized may have been completed column by column since; the smallest
+    // blocks are computed from exact values, so the one holding it is read again whole.
+    const std::size_t kept = std::min(rows_.empty() ? 0 : rows_.size() - 1, n);
     rows_.resize(n);
-    for (std::size_t i = from; i < n; ++i) {
-        cursor.SelectRow(static_cast<std::int32_t>(i + 1));
-        rows_[i].x = cursor.GetCoordinate(xColumn);
-        rows_[i].y = cursor.GetCoordinate(yColumn);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr std::size_t kSmall = kBlockShift.size() - 1;
+    std::vector<Block>& smallest = levels_[kSmall];
+    const std::size_t smallShift = kBlockShift[kSmall];
+    smallest.resize((n + (std::size_t{1} << smallShift) - 1) >> smallShift);
+    for (std::size_t b = kept >> smallShift; b < smallest.size(); ++b) {
+        const std::size_t begin = b << smallShift;
+        const std::size_t end = std::min(n, begin + (std::size_t{1} << smallShift));
+        long double minX = 0, maxX = 0, minY = 0, maxY = 0;
+        bool drawable = true;
+        for (std::size_t i = begin; i < end; ++i) {
+            long double x = 0, y = 0;
+            ReadExact(cursor, i, x, y);
+            rows_[i] = {NearestFloat(x), NearestFloat(y)};
+            if (!std::isfinite(x) || !std::isfinite(y)) drawable = false;
+            minX = i == begin ? x : std::min(minX, x);
+            maxX = i == begin ? x : std::max(maxX, x);
+            minY = i == begin ? y : std::min(minY, y);
+            maxY = i == begin ? y : std::max(maxY, y);
+        }
+        smallest[b] = drawable ? Block{Below(minX), Above(maxX), Below(minY), Above(maxY)}
+                               : Block{nan, nan, nan, nan};
     }
-    for (std::size_t level = 0; level < kBlockShift.size(); ++level) {
-        const std::size_t size = std::size_t{1} << kBlockShift[level];
+    // Larger blocks from the ones they hold: the float bounds are monotone in the values, so
+    // this gives the bounds of their values.
+    for (std::size_t level = kSmall; level-- > 0;) {
+        const std::size_t shift = kBlockShift[level];
+        const std::size_t childShift = kBlockShift[level + 1];
+        const std::vector<Block>& children = levels_[level + 1];
         std::vector<Block>& blocks = levels_[level];
-        blocks.resize((n + size - 1) / size);
-        for (std::size_t b = from / size; b < blocks.size(); ++b) {
-            const std::size_t begin = b * size;
-            const std::size_t end = std::min(n, begin + size);
-            long double minX = rows_[begin].x, maxX = rows_[begin].x;
-            long double minY = rows_[begin].y, maxY = rows_[begin].y;
-            bool drawable = true;
-            for (std::size_t i = begin; i < end; ++i) {
-                const Values& v = rows_[i];
-                if (!std::isfinite(v.x) || !std::isfinite(v.y)) drawable = false;
-                minX = std::min(minX, v.x);
-                maxX = std::max(maxX, v.x);
-                minY = std::min(minY, v.y);
-                maxY = std::max(maxY, v.y);
+        blocks.resize((n + (std::size_t{1} << shift) - 1) >> shift);
+        for (std::size_t b = kept >> shift; b < blocks.size(); ++b) {
+            const std::size_t first = (b << shift) >> childShift;
+            const std::size_t last = std::min(children.size(), ((b + 1) << shift) >> childShift);
+            Block block = children[first];
+            for (std::size_t c = first + 1; c < last && !std::isnan(block.minX); ++c) {
+                const Block& child = children[c];
+                if (std::isnan(child.minX)) {
+                    block = child;
+                    break;
+                }
+                block = {std::min(block.minX, child.minX), std::max(block.maxX, child.maxX),
+                         std::min(block.minY, child.minY), std::max(block.maxY, child.maxY)};
             }
-            const float nan = std::numeric_limits<float>::quiet_NaN();
-            const Block block = drawable ? Block{Below(minX), Above(maxX), Below(minY), Above(maxY)}
-                                         : Block{nan, nan, nan, nan};
             blocks[b] = block;
         }
     }
 }
 
-void CurveSummary::Walk(TZDdevice& device, const PlotMapping& m, std::int32_t first,
-                        std::int32_t last) const {
+void CurveSummary::Walk(Tzointtransform& cursor, TZDdevice& device, const PlotMapping& m,
+                        std::int32_t first, std::int32_t last) const {
     constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     constexpr std::size_t kRun = kBlockShift.size() - 2;    // 16 rows
     constexpr std::size_t kSmall = kBlockShift.size() - 1;  // 4 rows
@@ -129,9 +266,12 @@ void CurveSummary::Walk(TZDdevice& device, const PlotMapping& m, std::int32_t fi
     // The mapping is monotone in each direction, so a block's bounds bound every row in it,
     // and a block wholly inside the box lets the walk jump past its end (rows of it before
     // the walk's position take no part).
+    FloatWindow floatsX(boxX, m.scaleX, m.originX);
+    FloatWindow floatsY(boxY, m.scaleY, m.originY);
     const auto inside = [&](std::size_t level) {
         const Block& b = levels_[level][i >> kBlockShift[level]];
-        return inBox(b.minX, b.minY) && inBox(b.maxX, b.maxY);
+        return floatsX.Holds(b.minX) && floatsX.Holds(b.maxX) && floatsY.Holds(b.minY) &&
+               floatsY.Holds(b.maxY);
     };
     const auto blockEnd = [&](std::size_t level) {
         return std::min(end, ((i >> kBlockShift[level]) + 1) << kBlockShift[level]);
@@ -143,10 +283,18 @@ void CurveSummary::Walk(TZDdevice& device, const PlotMapping& m, std::int32_t fi
         const std::size_t run = i >> kBlockShift[kRun];
         if (run != failedRun) {
             if (inside(kRun)) {
-                std::size_t next = blockEnd(kRun);
-                for (std::size_t level = kRun; level-- > 0 && inside(level);)
-                    next = blockEnd(level);
-                i = next;
+                i = blockEnd(kRun);
+                // On from a block boundary: the largest blocks starting there that the box
+                // holds (the smaller arrays stay in the cache).
+                for (std::size_t level = 0; level < kRun && i < end;) {
+                    const std::size_t mask = (std::size_t{1} << kBlockShift[level]) - 1;
+                    if ((i & mask) == 0 && inside(level)) {
+                        i = blockEnd(level);
+                        level = 0;
+                    } else {
+                        ++level;
+                    }
+                }
                 continue;
             }
             failedRun = run;
@@ -159,19 +307,37 @@ void CurveSummary::Walk(TZDdevice& device, const PlotMapping& m, std::int32_t fi
             }
             failedSmall = small;
         }
+        // Most rows are told inside the box by their floats, and most others their pixel;
+        // the rest are read exactly.
         const Values& v = rows_[i];
-        if (!inBox(v.x, v.y)) {
-            device.LineTo(PlotPixel(v.x, m.scaleX, m.originX), PlotPixel(v.y, m.scaleY, m.originY));
-            if (!(device.LastPoint == centre)) {
-                centre = device.LastPoint;
-                boxX = PixelWindow(centre.x, device.SkipDistance);
-                boxY = PixelWindow(centre.y, device.SkipDistance);
-                failedRun = kNone;
-                failedSmall = kNone;
-            }
-        }
         ++i;
+        if (floatsX.HoldsAround(v.x) && floatsY.HoldsAround(v.y)) continue;
+        std::int32_t px = 0, py = 0;
+        bool held = false;
+        if (SurePixel(v.x, m.scaleX, m.originX, px) && SurePixel(v.y, m.scaleY, m.originY, py)) {
+            held = std::abs(std::int64_t{px} - centre.x) <= device.SkipDistance &&
+                   std::abs(std::int64_t{py} - centre.y) <= device.SkipDistance;
+        } else {
+            long double x = 0, y = 0;
+            ReadExact(cursor, i - 1, x, y);
+            held = inBox(x, y);
+            px = PlotPixel(x, m.scaleX, m.originX);
+            py = PlotPixel(y, m.scaleY, m.originY);
+        }
+        if (held) continue;
+        device.LineTo(px, py);
+        if (!(device.LastPoint == centre)) {
+            centre = device.LastPoint;
+            boxX = PixelWindow(centre.x, device.SkipDistance);
+            boxY = PixelWindow(centre.y, device.SkipDistance);
+            floatsX = FloatWindow(boxX, m.scaleX, m.originX);
+            floatsY = FloatWindow(boxY, m.scaleY, m.originY);
+            failedRun = kNone;
+            failedSmall = kNone;
+        }
     }
+    // Where the walk row by row leaves the cursor.
+    if (first <= last) cursor.SelectRow(last);
 }
 
 namespace {
@@ -190,14 +356,23 @@ std::int64_t BoundGap(float a, float b, long double scale, std::int32_t origin,
 
 }  // namespace
 
-std::int32_t CurveSummary::FindNearest(const PlotMapping& m, std::int32_t x, std::int32_t y,
-                                       std::int32_t& best, std::int32_t& bestDy) const {
+std::int32_t CurveSummary::FindNearest(Tzointtransform& cursor, const PlotMapping& m,
+                                       std::int32_t x, std::int32_t y, std::int32_t& best,
+                                       std::int32_t& bestDy) const {
     std::int32_t found = 0;
     const std::size_t n = rows_.size();
     const auto scanRows = [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
-            const std::int64_t dx = PickGap(PlotPixel(rows_[i].x, m.scaleX, m.originX), x);
-            const std::int64_t dy = PickGap(PlotPixel(rows_[i].y, m.scaleY, m.originY), y);
+            std::int32_t px = 0, py = 0;
+            if (!SurePixel(rows_[i].x, m.scaleX, m.originX, px) ||
+                !SurePixel(rows_[i].y, m.scaleY, m.originY, py)) {
+                long double vx = 0, vy = 0;
+                ReadExact(cursor, i, vx, vy);
+                px = PlotPixel(vx, m.scaleX, m.originX);
+                py = PlotPixel(vy, m.scaleY, m.originY);
+            }
+            const std::int64_t dx = PickGap(px, x);
+            const std::int64_t dy = PickGap(py, y);
             const std::int64_t d = dx * dx + dy * dy;
             if (d < best) {
                 best = static_cast<std::int32_t>(d);

@@ -38,7 +38,12 @@ struct PlotMapping {
 // blocks of 4 to 4096 rows. Walking a long curve with it skips whole blocks whose pixels
 // stay within the line skip distance of the device's last point: the mapping is monotone in
 // each direction, so the block's extremes bound every row in it. A block holding a value that
-// is not finite or maps to no pixel is walked row by row. Memory: two extended values per row.
+// is not finite or maps to no pixel is walked row by row.
+//
+// Each row is kept as the nearest floats of its values, 8 bytes a row (the block bounds add
+// about 5), so that the walk reads little memory. A float decides a row only where every value
+// rounding to it lies inside the box or maps to one pixel; the rare rows it cannot decide are
+// read again through the cursor, so the lines drawn are those of the exact values.
 class CurveSummary {
 public:
     // Reads rows 1..rows of the cursor's current curve through the cursor.
@@ -51,16 +56,18 @@ public:
     std::int32_t Rows() const { return static_cast<std::int32_t>(rows_.size()); }
 
     // LineTo the pixel of every row first..last (1-based) in turn, as the device's skip rule
-    // leaves them; the lines drawn are those of visiting every row.
-    void Walk(TZDdevice& device, const PlotMapping& mapping, std::int32_t first,
-              std::int32_t last) const;
+    // leaves them; the lines drawn are those of visiting every row. The cursor, on the curve
+    // summarized, gives the exact values where they are needed; it is left on row `last`.
+    void Walk(Tzointtransform& cursor, TZDdevice& device, const PlotMapping& mapping,
+              std::int32_t first, std::int32_t last) const;
 
     // The pick search: the first row whose pixel (dx and dy each capped at 1000) lies at a
     // squared distance below `best` from (x, y), nearer rows replacing it; best and bestDy are
     // updated. Blocks whose pixel box cannot beat the best distance are skipped, so the row
-    // found is the one a row-by-row search finds. Returns the row (1-based) or 0.
-    std::int32_t FindNearest(const PlotMapping& mapping, std::int32_t x, std::int32_t y,
-                             std::int32_t& best, std::int32_t& bestDy) const;
+    // found is the one a row-by-row search finds. Returns the row (1-based) or 0. The cursor,
+    // on the curve summarized, gives the exact values where the floats cannot tell a pixel.
+    std::int32_t FindNearest(Tzointtransform& cursor, const PlotMapping& mapping, std::int32_t x,
+                             std::int32_t y, std::int32_t& best, std::int32_t& bestDy) const;
 
 private:
     // Bounds of a block's values, widened to the nearest floats outside them so that the
@@ -72,11 +79,17 @@ private:
     // Block sizes as powers of two, largest first: 4096, 1024, 256, 64, 16 and 4 rows.
     static constexpr std::array<std::size_t, 6> kBlockShift = {12, 10, 8, 6, 4, 2};
 
-    // A row's two values side by side: the walk reads both at once.
+    // A row's two values as their nearest floats, side by side: the walk reads both at once.
+    // NaN stands for a value that is not zero and not within the range of normal floats.
     struct Values {
-        long double x, y;
+        float x, y;
     };
+    // The exact values of row i (0-based), read through the cursor.
+    void ReadExact(Tzointtransform& cursor, std::size_t i, long double& x, long double& y) const;
+
     std::vector<Values> rows_;
+    std::int32_t xColumn_ = 0;
+    std::int32_t yColumn_ = 0;
     std::array<std::vector<Block>, kBlockShift.size()> levels_;  // in the order of kBlockShift
 };
 

@@ -12,6 +12,7 @@
 #include "graph/z_pars.h"
 #include "graph/z_strans_cursor.h"
 #include "platform/message_sink.h"
+#include "platform/micro_sign.h"
 
 namespace {
 
@@ -88,8 +89,8 @@ void win2d::DrawGraph() {
         YAxis.SetDefaultRange();
     }
     RescaleAndLayout();
-    XAxis.MicroSignAsU = graph_.MicroSignAsU;
-    YAxis.MicroSignAsU = graph_.MicroSignAsU;
+    XAxis.MicroSignAsU = platform::MicroSign::Program().AsU();
+    YAxis.MicroSignAsU = platform::MicroSign::Program().AsU();
     XAxis.Unit = xs.UnitText;
     XAxis.ComputeTicks();
     YAxis.Unit = ys.UnitText;

@@ -30,7 +30,6 @@ struct PlotGraph {
     TZtContainer* DataContainer = nullptr;  // none: nothing is drawn
     bool SegmentLines = false;              // thicker lines where X rises (sweep direction)
     bool ThinLongLines = false;  // long curves drawn through every (rows div 5000)-th row
-    bool MicroSignAsU = false;   // the system language writes the micro prefix as "u"
     // Told once when a paint fails; none: failures are dropped.
     platform::IMessageSink* Messages = nullptr;
     // Twin-axis style drawn as two stacked panes; the z data then keep the line colour.

@@ -47,8 +47,9 @@ bool win2d::SearchNearest(TZtContainer& container, std::int32_t x, std::int32_t 
         const std::int32_t rows = line.Count();
         if (PixelsFromColumns() && rows > kSummarizedPickRows) {
             const CurveSummary& summary = kept.Get(cursor, line, i, XColumn, YColumn);
-            const std::int32_t row = summary.FindNearest(
-                {DataScaleX, DataOriginX, DataScaleY, DataOriginY}, x, y, BestDistance, BestDy);
+            const std::int32_t row =
+                summary.FindNearest(cursor, {DataScaleX, DataOriginX, DataScaleY, DataOriginY}, x,
+                                    y, BestDistance, BestDy);
             if (row > 0) {
                 PickedLine = i;
                 PickedRow = row;

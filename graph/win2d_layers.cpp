@@ -230,7 +230,8 @@ void win2d::WalkRows(Tzointtransform& cursor, std::int32_t first, std::int32_t l
     if (SummarizeLongCurves && line != nullptr) {
         const CurveSummary& summary =
             summaries_->Get(cursor, *line, cursor.CurrentLine(), XColumn, YColumn);
-        summary.Walk(Device(), {DataScaleX, DataOriginX, DataScaleY, DataOriginY}, first, last);
+        summary.Walk(cursor, Device(), {DataScaleX, DataOriginX, DataScaleY, DataOriginY}, first,
+                     last);
         return;
     }
     for (std::int32_t r = first; r <= last; ++r) {

@@ -11,6 +11,7 @@
 #include "graph/z_pars.h"
 #include "graph/z_shades.h"
 #include "graph/z_strans_cursor.h"
+#include "platform/micro_sign.h"
 
 namespace {
 
@@ -172,7 +173,7 @@ void win2dxyxz::DrawGraph() {
     const std::pair<axis*, const Taxisparameters*> all[] = {
         {&XAxis, &axes.Xaxis}, {&YAxis, &axes.Yaxis}, {&ZAxis, &axes.Zaxis}};
     for (const auto& [ax, settings] : all) {
-        ax->MicroSignAsU = Graph().MicroSignAsU;
+        ax->MicroSignAsU = platform::MicroSign::Program().AsU();
         ax->Unit = settings->UnitText;
         ax->ComputeTicks();
     }

@@ -12,6 +12,7 @@
 #include "graph/z_pars.h"
 #include "graph/z_shades.h"
 #include "graph/z_strans_cursor.h"
+#include "platform/micro_sign.h"
 
 namespace {
 
@@ -139,7 +140,7 @@ void win3d::DrawGraph() {
     }
     Rescale3D();
     for (const auto& [ax, s] : axes) {
-        ax->MicroSignAsU = Graph().MicroSignAsU;
+        ax->MicroSignAsU = platform::MicroSign::Program().AsU();
         ax->Unit = s->UnitText;
         ax->ComputeTicks();
     }

@@ -3,8 +3,8 @@
 #include <array>
 #include <cmath>
 
-#include "instrument/conversion_settings.h"
 #include "instrument/envoptionfile.h"
+#include "platform/micro_sign.h"
 #include "platform/rounding.h"
 
 namespace I_config {
@@ -67,9 +67,9 @@ std::string CurrentRangeName(std::uint8_t index) {
         "10nA", "1nA", "100pA", "10pA", "1pA", "100fA", "10fA", "1fA"};
     const std::uint8_t i = index > kLowestNamedRange ? kLowestNamedRange : index;
     if (i >= 5 && i <= 7) {
-        const char* micro = ConversionSettings::Program().MicroSignAsU() ? "uA"
-                                                                         : "\xC2\xB5"
-                                                                           "A";
+        const char* micro = platform::MicroSign::Program().AsU() ? "uA"
+                                                                 : "\xC2\xB5"
+                                                                   "A";
         return std::string(kNames[i]) + micro;
     }
     return kNames[i];

@@ -330,8 +330,10 @@ int LeadingDigits(const char* p, std::uint64_t& value) {
 }
 
 // Digits from p on into significand; returns the end of the run. Beyond 19 digits the
-// significand wraps, which the caller sees in the digit count.
-const char* AddDigits(const char* p, const char* end, std::uint64_t& significand) {
+// significand wraps, which the caller sees in the digit count. Inlined into the one pass: a
+// call per run costs as much as the run.
+[[gnu::always_inline]] inline const char* AddDigits(const char* p, const char* end,
+                                                    std::uint64_t& significand) {
     while (end - p >= 8) {
         std::uint64_t run = 0;
         const int count = LeadingDigits(p, run);
@@ -400,30 +402,29 @@ ScanResult ScanShortNumber(std::string_view text, ShortNumber& out) {
 }
 
 // A short number whose exponent is beyond the one-operation step: the exact path, on the
-// digits just collected.
-bool ReadFarFromOne(const ShortNumber& number, long double& out) {
+// digits just collected. NaN when the value is beyond the long double range.
+long double ReadFarFromOne(const ShortNumber& number) {
     char digits[kMaxExactDigits];
     char* first = digits + kMaxExactDigits;
     for (std::uint64_t n = number.significand; n != 0; n /= 10)
         *--first = static_cast<char>('0' + n % 10);
     const std::string_view view(first, static_cast<std::size_t>(digits + kMaxExactDigits - first));
     long double value = 0;
-    if (!DecimalToLongDouble(view, number.exponent, value)) return false;
-    out = number.negative ? -value : value;
-    return true;
+    if (!DecimalToLongDouble(view, number.exponent, value))
+        return std::numeric_limits<long double>::quiet_NaN();
+    return number.negative ? -value : value;
 }
 
-}  // namespace
-
-bool TryStrToFloat(std::string_view text, long double& out) {
+// The value of a number text, or NaN when it is none (no text of the grammar reads as NaN).
+// Returned in a register: going through a long double in memory costs a store and a reload
+// that the processor cannot forward.
+long double ParseFloat(std::string_view text) {
+    constexpr long double kInvalid = std::numeric_limits<long double>::quiet_NaN();
     ShortNumber number;
     const ScanResult scan = ScanShortNumber(text, number);
-    if (scan == ScanResult::Invalid) return false;
+    if (scan == ScanResult::Invalid) return kInvalid;
     if (scan == ScanResult::Short) {
-        if (number.significand == 0) {
-            out = number.negative ? -0.0L : 0.0L;
-            return true;
-        }
+        if (number.significand == 0) return number.negative ? -0.0L : 0.0L;
         // Trailing zeros only widen the exponent; dropping them keeps more texts on the
         // one-operation step.
         if (!IsExactPow10(number.exponent)) {
@@ -433,20 +434,26 @@ bool TryStrToFloat(std::string_view text, long double& out) {
             }
         }
         if (IsExactPow10(number.exponent)) {
-            // Straight into `out`: a local value would pass through memory once more.
             const long double value = ExactStep(number.significand, number.exponent);
-            out = number.negative ? -value : value;
-            return true;
+            return number.negative ? -value : value;
         }
-        return ReadFarFromOne(number, out);
+        return ReadFarFromOne(number);
     }
     bool negative = false;
     std::string digits;
     long long exponent = 0;
-    if (!SplitNumberText(text, negative, digits, exponent)) return false;
+    if (!SplitNumberText(text, negative, digits, exponent)) return kInvalid;
     long double value = 0;
-    if (!DecimalToLongDouble(digits, exponent, value)) return false;
-    out = negative ? -value : value;
+    if (!DecimalToLongDouble(digits, exponent, value)) return kInvalid;
+    return negative ? -value : value;
+}
+
+}  // namespace
+
+bool TryStrToFloat(std::string_view text, long double& out) {
+    const long double value = ParseFloat(text);
+    if (std::isnan(value)) return false;
+    out = value;
     return true;
 }
 
@@ -478,16 +485,16 @@ bool TryStrToDouble(std::string_view text, double& out) {
 }
 
 long double StrToFloat(std::string_view text) {
-    long double value = 0;
-    if (!TryStrToFloat(text, value)) {
+    const long double value = ParseFloat(text);
+    if (std::isnan(value)) {
         throw ConvertError("'" + std::string(text) + "' is not a valid floating point value");
     }
     return value;
 }
 
 long double StrToFloatDef(std::string_view text, long double def) {
-    long double value = 0;
-    return TryStrToFloat(text, value) ? value : def;
+    const long double value = ParseFloat(text);
+    return std::isnan(value) ? def : value;
 }
 
 namespace {

@@ -127,7 +127,6 @@ void TZtGraph::SyncGraph() {
     graph_.DataContainer = link_.GetContainer();
     graph_.SegmentLines = SegmentLines;
     graph_.ThinLongLines = ThinLongLines;
-    graph_.MicroSignAsU = MicroSignAsU;
     graph_.DualPanes = DualPanes;
     graph_.Messages = &MessageSink();
 }

@@ -83,8 +83,7 @@ public:
     bool HoverPick = false;  // mouse moves show the readout of the point under the mouse
     bool SegmentLines = false;
     bool ThinLongLines = false;
-    bool MicroSignAsU = false;  // the micro prefix is written "u"
-    bool CVFlag = false;        // kept for the callers that set it; draws nothing
+    bool CVFlag = false;  // kept for the callers that set it; draws nothing
 
     // Stored with the settings (besides position, size and hint).
     std::int32_t Tag = 0;

@@ -14,6 +14,7 @@
 #include "graph/z_data.h"
 #include "instrument/conversion_settings.h"
 #include "parameters/g_parametersets.h"
+#include "platform/micro_sign.h"
 #include "platform/number_text.h"
 #include "tests/analysis/line_test_support.h"
 
@@ -35,6 +36,7 @@ protected:
     void TearDown() override {
         ProgramParameterFramework().Reset();
         ConversionSettings::Program().Reset();
+        platform::MicroSign::Program().Reset();
     }
 
     // Absolute limits small enough to keep every peak, the given construction, no smoothing
@@ -332,10 +334,10 @@ TEST(PeakFormatCurrent, ChoosesThePrefixAboveEachDecade) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(FormatCurrent(c.value), c.text);
     }
-    ConversionSettings::Program().SetMicroSignAsU(true);
+    platform::MicroSign::Program().SetAsU(true);
     EXPECT_EQ(FormatCurrent(-3e-6L), "-3.000 uA");
     EXPECT_EQ(FormatCurrent(3e-3L), "3.000 mA");
-    ConversionSettings::Program().Reset();
+    platform::MicroSign::Program().Reset();
 }
 
 // The curves of tools/make_peak_reference.py: known peaks on sloping backgrounds.

@@ -54,6 +54,26 @@ protected:
         device.EndPaint();
     }
     RecordingTarget& drawn() { return surface.WindowTarget(); }
+    // Picks at 200 places around the plot give what a row-by-row search with the mapping of
+    // the last paint gives.
+    void ExpectPicksOfTheRowByRowSearch() {
+        RowByRow<win2d> reference(graph);
+        reference.DataScaleX = plot->DataScaleX;
+        reference.DataScaleY = plot->DataScaleY;
+        reference.DataOriginX = plot->DataOriginX;
+        reference.DataOriginY = plot->DataOriginY;
+        plot_curves::Noise where(1);
+        for (int i = 0; i < 200; ++i) {
+            const auto x = static_cast<std::int32_t>(400 + 450 * where.Next());
+            const auto y = static_cast<std::int32_t>(300 + 350 * where.Next());
+            SCOPED_TRACE(testing::Message() << x << ", " << y);
+            EXPECT_EQ(plot->PickPoint(x, y), reference.PickPoint(x, y));
+            EXPECT_EQ(plot->PickedLine, reference.PickedLine);
+            EXPECT_EQ(plot->PickedRow, reference.PickedRow);
+            EXPECT_EQ(plot->BestDistance, reference.BestDistance);
+            EXPECT_EQ(plot->BestDy, reference.BestDy);
+        }
+    }
     template <class Y, class Z>
     void Curve(std::int32_t i, std::int32_t rows, Y y, Z z) {
         TZtLine* line = data.GetLine(i);
@@ -80,7 +100,7 @@ protected:
     Tzointtransform cursor;
     TZtdata data;
     platform::RecordingMessageSink messages;
-    PlotGraph graph{attributes, device, cursor, &data, false, false, false, &messages};
+    PlotGraph graph{attributes, device, cursor, &data, false, false, &messages};
     std::unique_ptr<win2d> plot = std::make_unique<win2d>(graph);
 };
 
@@ -141,27 +161,23 @@ TEST_F(Interaction, LongCurvePickMatchesTheRowByRowSearch) {
     line->Put(1, 7001, -1e300L);
     plot_curves::Chronoamperometry(*data.GetLine(2), 20000, 1e-9L);
     Paint();
-    RowByRow<win2d> reference(graph);
-    reference.DataScaleX = plot->DataScaleX;
-    reference.DataScaleY = plot->DataScaleY;
-    reference.DataOriginX = plot->DataOriginX;
-    reference.DataOriginY = plot->DataOriginY;
-    plot_curves::Noise where(1);
-    for (int i = 0; i < 200; ++i) {
-        const auto x = static_cast<std::int32_t>(400 + 450 * where.Next());
-        const auto y = static_cast<std::int32_t>(300 + 350 * where.Next());
-        SCOPED_TRACE(testing::Message() << x << ", " << y);
-        EXPECT_EQ(plot->PickPoint(x, y), reference.PickPoint(x, y));
-        EXPECT_EQ(plot->PickedLine, reference.PickedLine);
-        EXPECT_EQ(plot->PickedRow, reference.PickedRow);
-        EXPECT_EQ(plot->BestDistance, reference.BestDistance);
-        EXPECT_EQ(plot->BestDy, reference.BestDy);
-    }
+    ExpectPicksOfTheRowByRowSearch();
     // A changed curve is searched anew.
     const DrawPoint far = PixelOf(1, 100000);
     line->Put(2, 100000, line->Get(2, 100000) + 1e-3L);
     EXPECT_TRUE(plot->PickPoint(far.x, far.y));
     EXPECT_NE(plot->PickedRow, 100000);
+}
+
+// The summary keeps rows as floats: values apart by less than a float can tell are picked
+// by their exact pixels.
+TEST_F(Interaction, LongCurvePickTellsValuesFinerThanAFloat) {
+    TZtLine* line = data.GetLine(1);
+    line->Clear();
+    for (std::int32_t r = 1; r <= 20'000; ++r)
+        line->Append(1.0L + 0x1p-40L * (r % 3000), 1.0L + 0x1p-36L * ((r * 7919) % 601), 0);
+    Paint();
+    ExpectPicksOfTheRowByRowSearch();
 }
 
 TEST_F(Interaction, OutsidePlotBoxIsStrict) {

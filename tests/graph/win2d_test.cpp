@@ -16,6 +16,7 @@
 #include "graph/z_strans_cursor.h"
 #include "platform/extended.h"
 #include "platform/message_sink.h"
+#include "platform/micro_sign.h"
 #include "tests/graph/plot_curves.h"
 
 namespace {
@@ -74,13 +75,27 @@ protected:
         return lines;
     }
 
+    // Curve 1 drawn through the summary, a first and a second time, gives the lines of the
+    // walk row by row.
+    void ExpectTheSummaryDrawsThePerRowPicture() {
+        plot.SummarizeLongCurves = false;
+        Paint();
+        const std::vector<DrawRecord> perRow = DataLines();
+        plot.SummarizeLongCurves = true;
+        Paint();
+        EXPECT_TRUE(DataLines() == perRow);
+        Paint();  // the kept summary draws the same again
+        EXPECT_TRUE(DataLines() == perRow);
+        EXPECT_GT(perRow.size(), 100u);
+    }
+
     TZtAattributes attributes;
     RecordingWindow window{800, 600};
     TZDdevice device{attributes.mcoloretc};
     Tzointtransform cursor;
     TZtdata data;
     platform::RecordingMessageSink messages;
-    PlotGraph graph{attributes, device, cursor, &data, false, false, false, &messages};
+    PlotGraph graph{attributes, device, cursor, &data, false, false, &messages};
     win2d plot{graph};
 };
 
@@ -371,6 +386,21 @@ TEST_F(Plot, AFailingPaintIsReportedOnce) {
     EXPECT_EQ(messages.Messages().size(), 2u);
 }
 
+// The axes take the micro flag from the one program-wide object the instrument texts read.
+TEST_F(Plot, AxesWriteTheMicroPrefixAsTheProgramFlagSays) {
+    Curve(1, 10, [](int r) { return r * 1e-6L; });
+    attributes.maxisoutlook.Yaxis.UnitText = "A";
+    platform::MicroSign::Program().SetAsU(true);
+    Paint();
+    EXPECT_EQ(plot.YAxis.LabelSuffix, "uA");
+    platform::MicroSign::Program().SetAsU(false);
+    Paint();
+    EXPECT_EQ(plot.YAxis.LabelSuffix,
+              "\xC2\xB5"
+              "A");
+    platform::MicroSign::Program().Reset();
+}
+
 TEST_F(Plot, TorchMarksTheNewestPointAtTheTopEdge) {
     attributes.mcoloretc.Torch = true;
     data.SelectLine(1);
@@ -406,15 +436,31 @@ TEST_F(Plot, SummaryWalkDrawsExactlyThePerRowPicture) {
         SCOPED_TRACE(c.name);
         c.build(*data.GetLine(1), c.rows, c.noise);
         cursor.SetAxisTransform(2, c.yTransform);
-        plot.SummarizeLongCurves = false;
-        Paint();
-        const std::vector<DrawRecord> perRow = DataLines();
-        plot.SummarizeLongCurves = true;
-        Paint();
-        EXPECT_TRUE(DataLines() == perRow);
-        Paint();  // the kept summary draws the same again
-        EXPECT_TRUE(DataLines() == perRow);
-        EXPECT_GT(perRow.size(), 100u);
+        ExpectTheSummaryDrawsThePerRowPicture();
+    }
+}
+
+// The summary keeps each row as floats: values apart by less than a float can tell, or
+// outside the range of normal floats, must still draw as their exact values do.
+TEST_F(Plot, SummaryWalkDrawsValuesFinerThanAFloatExactly) {
+    struct Case {
+        const char* name;
+        long double base;
+        long double step;
+    };
+    const Case cases[] = {
+        {"steps far below a float's precision", 1.0L, 0x1p-30L},
+        {"steps near a float's precision", 1.0L, 0x1p-21L},
+        {"beyond the float range", 1e39L, 1e33L},
+        {"below the normal floats", 1e-39L, 1e-45L},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A saw of 2,000-row teeth with a jitter of a few steps.
+        Curve(1, 30'000, [&c](int r) {
+            return c.base + c.step * (std::abs(r % 2000 - 1000) + (r * 7919) % 5);
+        });
+        ExpectTheSummaryDrawsThePerRowPicture();
     }
 }
 

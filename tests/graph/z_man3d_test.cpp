@@ -77,7 +77,7 @@ protected:
     Tzointtransform cursor;
     TZtdata data;
     platform::RecordingMessageSink messages;
-    PlotGraph graph{attributes, device, cursor, &data, false, false, false, &messages};
+    PlotGraph graph{attributes, device, cursor, &data, false, false, &messages};
     std::unique_ptr<win2d> plot = MakeWin3d(graph);
 };
 

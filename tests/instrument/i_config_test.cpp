@@ -10,12 +10,13 @@
 
 #include "instrument/conversion_settings.h"
 #include "platform/errors.h"
+#include "platform/micro_sign.h"
 
 namespace {
 
 class MicroFlag : public testing::Test {
 protected:
-    ~MicroFlag() override { ConversionSettings::Program().Reset(); }
+    ~MicroFlag() override { platform::MicroSign::Program().Reset(); }
 };
 
 TEST_F(MicroFlag, NamesCurrentRanges) {
@@ -39,7 +40,7 @@ TEST_F(MicroFlag, NamesCurrentRanges) {
                                   "100fA",
                                   "10fA",
                                   "1fA"};
-    ConversionSettings::Program().SetMicroSignAsU(false);
+    platform::MicroSign::Program().SetAsU(false);
     for (std::uint8_t index = 0; index <= 16; ++index) {
         SCOPED_TRACE(static_cast<int>(index));
         EXPECT_EQ(I_config::CurrentRangeName(index), kNames[index]);
@@ -49,30 +50,16 @@ TEST_F(MicroFlag, NamesCurrentRanges) {
 }
 
 TEST_F(MicroFlag, KoreanSystemLanguageWritesMicroAsU) {
-    ConversionSettings::Program().SetMicroSignFromLocale("ko_KR.UTF-8");
+    platform::MicroSign::Program().SetFromLocale("ko_KR.UTF-8");
     EXPECT_EQ(I_config::CurrentRangeName(5), "100uA");
     EXPECT_EQ(I_config::CurrentRangeName(6), "10uA");
     EXPECT_EQ(I_config::CurrentRangeName(7), "1uA");
     EXPECT_EQ(I_config::CurrentRangeName(4), "1mA");
 
-    ConversionSettings::Program().SetMicroSignFromLocale("de_DE.UTF-8");
+    platform::MicroSign::Program().SetFromLocale("de_DE.UTF-8");
     EXPECT_EQ(I_config::CurrentRangeName(5),
               "100\xC2\xB5"
               "A");
-}
-
-TEST(ConversionSettings, RecognisesKoreanLocaleNames) {
-    struct Case {
-        const char* name;
-        bool korean;
-    };
-    const Case cases[] = {{"ko_KR.UTF-8", true}, {"ko", true},      {"ko_KR", true},
-                          {"ko@euro", true},     {"kok_IN", false}, {"de_DE.UTF-8", false},
-                          {"C", false},          {"", false}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(IsKoreanLocale(c.name), c.korean);
-    }
 }
 
 TEST(ConversionSettings, ResetRestoresAcFactor) {
