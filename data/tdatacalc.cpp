@@ -127,7 +127,7 @@ long double Tdatacalc::RangeOffset(std::uint8_t r) const {
 }
 
 long double Tdatacalc::RangeCurrent(long double volts, std::uint8_t r, long double offset) const {
-    return (volts - offset) * I_config::CurrentRangeFullScale(r) /
+    return (volts - offset) * I_config::CurrentRangeFullScale(r, Record()) /
            Record().Get(layout::kCurrentRangeGain[r]);
 }
 
