@@ -91,6 +91,7 @@ TEST_F(ChannelTest, TheTranslatorScalesWithItsOwnChannelsRanges) {
         // 25,000 counts on the plain instrument.
         TopLevel(*feedback.ChildSet, "Compensation").Working.Value =
             static_cast<double>(25000.0L / (32768 * 10.0L / std::pow(10.0L, range)));
+        feedback.ChildSet->RebuildIndex();
         const std::int32_t before = channel->Translator().LastIndex();
         channel->Translator().TranslateParameter(feedback);
         ASSERT_EQ(channel->Translator().LastIndex(), before + 1);
