@@ -112,6 +112,7 @@ const Tdatacalc::DecodedConstants& Tdatacalc::Constants() const {
         c.boostedRangeOffset[r] = c.rangeOffset[r];
         if (booster) c.boostedRangeOffset[r] += boosterOffset;
         c.rangeGain[r] = record.Get(layout::kCurrentRangeGain[r]);
+        c.rangeFullScale[r] = I_config::CurrentRangeFullScale(r, record);
     }
     for (std::size_t w = 0; w < c.biStatOffset.size(); ++w) {
         c.biStatOffset[w] = record.Get(layout::kBiStatRangeOffset[w]);
@@ -172,7 +173,7 @@ long double Tdatacalc::RawToPotentialDirect(std::uint16_t raw) const {
 
 long double Tdatacalc::RangeCurrent(long double volts, std::uint8_t r, long double offset,
                                     const DecodedConstants& c) const {
-    return (volts - offset) * I_config::CurrentRangeFullScale(r) / c.rangeGain[r];
+    return (volts - offset) * c.rangeFullScale[r] / c.rangeGain[r];
 }
 
 long double Tdatacalc::RawToCurrent(std::uint16_t raw, std::uint8_t r, std::uint8_t n) const {
@@ -236,7 +237,7 @@ void Tdatacalc::ConvertCurrentWords(std::span<const std::uint16_t> words, std::u
         throw std::invalid_argument("Tdatacalc: as many currents as words are needed");
     const DecodedConstants& c = Constants();
     if (r > kHighestRange) r = kHighestRange;
-    const long double fullScale = I_config::CurrentRangeFullScale(r);
+    const long double fullScale = c.rangeFullScale[r];
     for (std::size_t i = 0; i < words.size(); ++i) {
         const long double volts = (words[i] - c.x.adcOffset) * c.x.adcGain;
         currents[i] = (volts - c.boostedRangeOffset[r]) * fullScale / c.rangeGain[r];

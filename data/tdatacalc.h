@@ -211,6 +211,7 @@ private:
         std::array<long double, 14> rangeOffset{};         // as stored
         std::array<long double, 14> boostedRangeOffset{};  // with the booster offset if fitted
         std::array<long double, 14> rangeGain{};
+        std::array<long double, 14> rangeFullScale{};  // with the channel's booster factor
         std::array<long double, 11> biStatOffset{};
         std::array<long double, 11> biStatGain{};
         long double fastScanCurrentOffset = 0.0L;

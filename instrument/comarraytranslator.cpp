@@ -485,5 +485,5 @@ IFastScanDevice* Tcomarraytranslator::ActiveFastScanDevice() const {
 }
 
 long double Tcomarraytranslator::CurrentFraction(long double amperes) const {
-    return amperes / I_config::CurrentRangeFullScale(state_.CurrentRange);
+    return amperes / I_config::CurrentRangeFullScale(state_.CurrentRange, record_);
 }

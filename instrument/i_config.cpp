@@ -24,12 +24,22 @@ constexpr std::uint8_t kLowestNamedRange = 16;
 
 }  // namespace
 
+namespace {
+
+long double PlainFullScale(std::uint8_t index) {
+    return (index == 0 || index > 13) ? 10.0L : 10.0L / PowerOfTen(index);
+}
+
+}  // namespace
+
+long double CurrentRangeFullScale(std::uint8_t index, const TEnvoptionfile& record) {
+    const long double fullScale = PlainFullScale(index);
+    return record.HasBoosterTypeII() ? fullScale * 1.2L : fullScale;
+}
+
 long double CurrentRangeFullScale(std::uint8_t index) {
-    long double fullScale = (index == 0 || index > 13) ? 10.0L : 10.0L / PowerOfTen(index);
-    // Every channel scales by the option of the one program-wide record, not its own.
     const TEnvoptionfile* current = InstrumentRecords().CurrentInstrumentRecord();
-    if (current != nullptr && current->HasBoosterTypeII()) fullScale *= 1.2L;
-    return fullScale;
+    return current != nullptr ? CurrentRangeFullScale(index, *current) : PlainFullScale(index);
 }
 
 long double BistatRangeFullScale(std::uint8_t index) {

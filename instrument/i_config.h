@@ -5,13 +5,19 @@
 
 #include "platform/phase_degrees.h"
 
+class TEnvoptionfile;
+
 // Range, frequency and small rules shared by the instrument link, the data calculator and
 // the analysis windows. Plain functions without state of their own.
 namespace I_config {
 
 // Full-scale current in A of an absolute current range index (0 = 10 A ... 13 = 1 pA);
-// 10 A for index 0 and 14 and above. 1.2 times larger while the program's current
-// instrument record has a type II booster.
+// 10 A for index 0 and 14 and above; 1.2 times larger when record has a type II booster.
+// Conversions of a channel's values pass that channel's record, so that channels with
+// different instruments each convert with their own.
+long double CurrentRangeFullScale(std::uint8_t index, const TEnvoptionfile& record);
+// The same for the program's current instrument record (the active channel's values shown
+// in windows); without a current record no booster factor applies.
 long double CurrentRangeFullScale(std::uint8_t index);
 
 // Full-scale current in A of a second working electrode range (0 = 10 mA ... 10 = 1 pA);

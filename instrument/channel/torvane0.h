@@ -1,0 +1,183 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "data/kxresultlist_views.h"
+#include "data/tmeasdata_man_views.h"
+#include "instrument/envoptionfile.h"
+#include "instrument/usb_com1.h"
+
+class ChoiceLists;
+class ILinkHost;
+class IMeasurementWindow;
+class IStatusPanels;
+class ParameterFramework;
+class TQVBdirectcontrol;
+class Tcomarraytranslator;
+class Tdatacalc;
+class Tdespatch;
+class Tdevice_conf;
+class Tinstrumentcontrol;
+class TkxResultlist;
+class Tmeasdata_man;
+class Tmethodconfigurator;
+class Tmethodparameters;
+class Toptionresults;
+
+namespace platform {
+class IClock;
+class IMessageSink;
+}  // namespace platform
+
+// The program-wide values the channel list and its channels share: the index of the channel
+// being built (read by its constructor) and the program's current channel. The current
+// instrument record lives with the records (InstrumentRecords()). GUI thread only; reached
+// through ProgramChannels(); tests call Reset.
+class ChannelGlobals {
+public:
+    // Written by the channel list just before it builds channel n; only meaningful during
+    // that constructor call.
+    std::int32_t ChannelUnderConstruction = 0;
+    // The channel the main window shows and acts on (1-based); 0 before the first is chosen.
+    std::int32_t CurrentChannel = 0;
+
+    void Reset();
+};
+
+ChannelGlobals& ProgramChannels();
+
+// What a channel needs of the program around it. Every reference outlives the channels;
+// the pointers may be null (the calls they stand for are then skipped).
+struct ChannelServices {
+    platform::IClock& clock;
+    PortLibraries ports;
+    // Status texts, dialogs and the shared poll pause of the channel's link.
+    ILinkHost& host;
+    ParameterFramework& framework;
+    ChoiceLists& choiceLists;
+    // The folder whose "torvane.kos" each new channel's record loads; empty: the folder the
+    // records already use, and none at all keeps the record's defaults.
+    std::filesystem::path programFolder;
+    IMeasurementWindow* window = nullptr;
+    IStatusPanels* statusBar = nullptr;
+    platform::IMessageSink* messages = nullptr;
+};
+
+// One instrument channel: holds the channel's instrument record and state and owns every
+// per-channel part of the link, of the measurement data and of the method handling, wired so
+// that they all talk to each other and to this channel's record. It does no I/O itself apart
+// from the start of a run, which it runs through its parts.
+//
+// Built only by the channel list, which owns it; the parts are handed out as views that live
+// as long as the channel. The channel index comes from ProgramChannels() at construction.
+// GUI thread only.
+class Ttorvane0 : public IMeasurementChannel, public IChannelFacts {
+public:
+    // The main status text of a start whose method array the instrument did not take.
+    static constexpr char kUploadFailedText[] = "Method upload failed";
+
+    // Builds the parts in their fixed order; the record's file is loaded on the way, and a
+    // missing or unreadable file leaves the record's defaults (see RecordLoad).
+    explicit Ttorvane0(const ChannelServices& services);
+    ~Ttorvane0() override;
+    Ttorvane0(const Ttorvane0&) = delete;
+    Ttorvane0& operator=(const Ttorvane0&) = delete;
+
+    // --- Parts (views valid as long as the channel) ---
+    TEnvoptionfile& Record() { return record_; }
+    const TEnvoptionfile& Record() const { return record_; }
+    // What the record's load at construction found; message says why the defaults stayed.
+    const RecordLoadResult& RecordLoad() const { return recordLoad_; }
+    Tdevice_conf& DeviceConf() { return *deviceConf_; }
+    Tdatacalc& DataCalc() { return *dataCalc_; }
+    Toptionresults& OptionResults() { return *optionResults_; }
+    TkxResultlist& ResultList() { return *resultList_; }
+    Tmeasdata_man& DataManager() { return *dataManager_; }
+    Tcomarraytranslator& Translator() { return *translator_; }
+    TQVBdirectcontrol& DirectControl() { return *directControl_; }
+    Tdespatch& Despatcher() { return *despatch_; }
+    Tinstrumentcontrol& InstrumentControl() { return *instrumentControl_; }
+    Tmethodconfigurator& Configurator() { return *configurator_; }
+
+    // The channel's current method: the result list's.
+    Tmethodparameters& GetMethodParameters();
+    // 1-based position in the channel list.
+    std::int32_t ChannelIndex() const { return channelIndex_; }
+
+    // New data or a new cycle arrived since the channel list last looked.
+    bool Changed() const { return changed_; }
+    void ClearChanged() { changed_ = false; }
+
+    // Words a new scan records; filled by whoever reads them from the instrument.
+    std::uint16_t SoftwareVersionWord = 0;
+    std::uint16_t FirmwareVersionWord = 0;
+    std::uint16_t HardwareConfigWord = 0;
+
+    // --- Analysis defaults (group: "Peaks", "Corrosion", "Levels", "ECN", "Solarcell") ---
+    // The channel's settings of the group into the current result's group; the result keeps
+    // its own on/off value. Throws std::invalid_argument for an unknown group.
+    void ApplyAnalysisDefaults(std::string_view group);
+    // The current result's settings of the group become the channel's, switched on, without
+    // the stored results of "Peaks", "Corrosion" and "Levels". Throws as above.
+    void SaveAnalysisDefaults(std::string_view group);
+
+    // --- A run ---
+    // Marks the channel measuring and readies its instrument: drains the input, recomputes
+    // "Dconfig", rebuilds the method's index, translates it, and uploads the array when it
+    // differs from the last one the instrument took. False, with the channel back in state 1,
+    // when the translation stops (its message goes to the host's dialog) or the instrument
+    // did not acknowledge the array (kUploadFailedText on the main status); nothing is
+    // started then and the next start uploads again.
+    bool PrepareRun();
+    // Starts the prepared run: the scan start frame (the synchronised form 'R', 0, 0 without
+    // a busy test when synchronised), then the data manager's new run; the pause flag clears.
+    void StartPreparedRun(bool synchronised);
+    // PrepareRun, then StartPreparedRun(false) when it succeeded.
+    bool Start();
+
+    // --- IMeasurementChannel ---
+    bool IsCurrentChannel() const override;
+    // 0 not connected, 1 connected and idle, 2 measuring.
+    std::int32_t State() const override { return state_; }
+    void SetState(std::int32_t state) override { state_ = state; }
+    void MarkChanged() override { changed_ = true; }
+    // No FastScan board is bound to a channel here: it is never open.
+    bool FastScanBoardOpen() override { return false; }
+    std::int32_t FastScanPointsPerCycle() override { return 0; }
+    bool FastScanPrepareUpload() override { return false; }
+    void FastScanArm() override {}
+    void FastScanAbort() override {}
+    void FastScanDeliver() override {}
+    bool FastScanArmed() override { return false; }
+    bool FastScanReadingBack() override { return false; }
+    std::uint8_t ReadShutoffCause() override;
+
+    // --- IChannelFacts (IMeasurementChannel shares FirmwareVersion) ---
+    std::string SerialNumber() const override { return record_.GetSerialNumber(); }
+    std::uint16_t SoftwareVersion() const override { return SoftwareVersionWord; }
+    std::uint16_t FirmwareVersion() const override { return FirmwareVersionWord; }
+    std::uint16_t HardwareConfig() const override { return HardwareConfigWord; }
+    std::string Designation() const override;
+
+private:
+    ILinkHost& host_;
+    TEnvoptionfile record_;
+    RecordLoadResult recordLoad_;
+    std::int32_t state_ = 0;
+    std::int32_t channelIndex_ = 0;
+    bool changed_ = false;
+    std::unique_ptr<Tdevice_conf> deviceConf_;
+    std::unique_ptr<Tdatacalc> dataCalc_;
+    std::unique_ptr<Toptionresults> optionResults_;
+    std::unique_ptr<TkxResultlist> resultList_;
+    std::unique_ptr<Tmeasdata_man> dataManager_;
+    std::unique_ptr<Tcomarraytranslator> translator_;
+    std::unique_ptr<TQVBdirectcontrol> directControl_;
+    std::unique_ptr<Tdespatch> despatch_;
+    std::unique_ptr<Tinstrumentcontrol> instrumentControl_;
+    std::unique_ptr<Tmethodconfigurator> configurator_;
+};

@@ -1,0 +1,246 @@
+#include "instrument/channel/torvane0.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "data/kxresultlist.h"
+#include "data/tdatacalc.h"
+#include "data/tmeasdata_man.h"
+#include "instrument/comarraytranslator.h"
+#include "instrument/comdespatcher.h"
+#include "instrument/i_config.h"
+#include "instrument/tdevice_conf.h"
+#include "instrument/tmethodconfigurator.h"
+#include "tests/channel/channel_test_support.h"
+
+namespace {
+
+using channel_test::ChannelTest;
+namespace layout = envoption_layout;
+
+constexpr std::uint16_t kBooster = 1u << 7;
+constexpr std::uint16_t kBoosterTypeII = 1u << 14;
+
+Tmethodparameter& TopLevel(Tmethodparameters& set, const std::string& name) {
+    for (std::int32_t i = 1; i <= set.Count(); ++i)
+        if (set.Param(i).Working.Name == name) return set.Param(i);
+    ADD_FAILURE() << name;
+    return set.Param(1);
+}
+
+TEST_F(ChannelTest, EachChannelConvertsWithItsOwnRecordWhileTheLastBuiltIsCurrent) {
+    Build(0);
+    channels->GetChannel(3);
+    Ttorvane0& first = channels->GetChannel(1);
+    Ttorvane0& third = channels->GetChannel(3);
+    EXPECT_EQ(InstrumentRecords().CurrentInstrumentRecord(), &third.Record());
+
+    for (std::int32_t n = 1; n <= 3; ++n) {
+        SCOPED_TRACE(n);
+        Ttorvane0& channel = channels->GetChannel(n);
+        EXPECT_EQ(channel.ChannelIndex(), n);
+        EXPECT_EQ(channel.Despatcher().ChannelIndex(), n);
+        EXPECT_EQ(channel.Despatcher().DeviceConf(), &channel.DeviceConf());
+        EXPECT_EQ(channel.DataCalc().Channel, n);
+        EXPECT_EQ(&channel.DataCalc().Record(), &channel.Record());
+        EXPECT_EQ(channel.DataManager().ChannelIndex(), n);
+        EXPECT_EQ(channel.DataManager().Record, &channel.Record());
+        EXPECT_EQ(channel.DataManager().CurrentLine, &channel.ResultList().GetResult(1));
+        EXPECT_EQ(channel.ResultList().ChannelNumber, n);
+    }
+
+    // Channel 1 drives a type II booster, whose ranges are 1.2 times wider; channel 3, built
+    // last and so the program's current record, has none. Each converts with its own.
+    first.Record().Set(layout::kOptionWord, kBooster | kBoosterTypeII);
+    constexpr std::uint8_t kRange = 4;  // 1 mA
+    const long double ratio = 1.2L;
+    // Tolerance: the two results differ only in one multiplication by 1.2 rounded once.
+    const auto expectRatio = [&](long double withBooster, long double plain, const char* what) {
+        EXPECT_NEAR(static_cast<double>(withBooster / plain), static_cast<double>(ratio), 1e-15)
+            << what;
+    };
+    expectRatio(first.DeviceConf().CurrentPerCount(kRange),
+                third.DeviceConf().CurrentPerCount(kRange), "device configuration");
+    expectRatio(first.DataCalc().RawToCurrent(40000, kRange, 0),
+                third.DataCalc().RawToCurrent(40000, kRange, 0), "data calculator");
+    // The shared form still follows the program's current record.
+    EXPECT_EQ(I_config::CurrentRangeFullScale(kRange), 1e-3L);
+    InstrumentRecords().SetCurrentInstrumentRecord(&first.Record());
+    EXPECT_EQ(I_config::CurrentRangeFullScale(kRange), 1e-3L * 1.2L);
+}
+
+// The IR compensation travels as a share of the current range's full scale: a channel whose
+// booster widens its ranges by 1.2 sends a code 1.2 times larger for the same resistance.
+TEST_F(ChannelTest, TheTranslatorScalesWithItsOwnChannelsRanges) {
+    Build(0);
+    Ttorvane0& first = channels->GetChannel(1);
+    Ttorvane0& second = channels->GetChannel(2);
+    first.Record().Set(layout::kOptionWord, kBooster | kBoosterTypeII);
+    std::vector<long double> codes;
+    for (Ttorvane0* channel : {&first, &second}) {
+        Tmethodparameters& method = channel->GetMethodParameters();
+        method.RebuildIndex();
+        channel->Translator().Translate(method);
+        Tmethodparameter& feedback = TopLevel(method, "IR feedback");
+        feedback.Working.Flag = true;
+        const std::uint8_t range = channel->Translator().State().CurrentRange;
+        // 25,000 counts on the plain instrument.
+        TopLevel(*feedback.ChildSet, "Compensation").Working.Value =
+            static_cast<double>(25000.0L / (32768 * 10.0L / std::pow(10.0L, range)));
+        feedback.ChildSet->RebuildIndex();
+        const std::int32_t before = channel->Translator().LastIndex();
+        channel->Translator().TranslateParameter(feedback);
+        ASSERT_EQ(channel->Translator().LastIndex(), before + 1);
+        codes.push_back(channel->Translator().GetEntryField(before + 1, 3));
+    }
+    EXPECT_EQ(codes[1], 25000);
+    EXPECT_EQ(codes[0], 30000);
+}
+
+TEST_F(ChannelTest, NewChannelIsNotConnectedAndReportsItselfChanged) {
+    Build(0);
+    Ttorvane0& channel = channels->GetChannel(1);
+    EXPECT_EQ(channel.State(), 0);
+    EXPECT_TRUE(channel.Changed());
+    EXPECT_TRUE(channel.IsCurrentChannel());
+    EXPECT_FALSE(channels->GetChannel(2).IsCurrentChannel());
+}
+
+TEST_F(ChannelTest, TheMethodSetReachesTheChannelsOwnConfigurator) {
+    Build(0);
+    Ttorvane0& channel = channels->GetChannel(1);
+    Tmethodparameters& method = channel.GetMethodParameters();
+    EXPECT_EQ(&method, &channel.ResultList().CurrentMethod);
+    method.Param(1).Working.Index = 1;  // cyclic voltammetry
+    method.Param(2).Working.Index = 0;
+    method.RebuildIndex();
+    EXPECT_EQ(channel.Configurator().CurrentGroup(), 1);
+    EXPECT_TRUE(method.OnValidate);
+    EXPECT_TRUE(method.OnMethodChanged);
+}
+
+// The analysis defaults, for the three groups that keep stored results and one that does
+// not: applying leaves the result's switch as it was; saving switches the channel's group on
+// and never carries stored results into it.
+TEST_F(ChannelTest, AnalysisDefaultsCarrySettingsButNoResults) {
+    Build(0);
+    Ttorvane0& channel = channels->GetChannel(1);
+    struct Case {
+        std::string group;
+        std::string setting;     // a float of the group's settings
+        std::string resultList;  // the list of stored results, or empty
+        std::string resultFlag;  // the switch of stored results, or empty
+    };
+    const Case cases[] = {
+        {"Peaks", "Minimum height", "Peakresults", ""},
+        {"Levels", "Threshold slope", "Levelresults", ""},
+        {"Corrosion", "Area", "", "Corrosion results"},
+        {"Solarcell", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.group);
+        Toptionresults& own = channel.OptionResults();
+        Toptionresults& result = channel.ResultList().GetCurrentResult().OptionSet;
+        Tmethodparameter& ownGroup = TopLevel(own, c.group);
+        Tmethodparameter& resultGroup = TopLevel(result, c.group);
+
+        resultGroup.Working.Flag = false;
+        if (!c.setting.empty()) TopLevel(*ownGroup.ChildSet, c.setting).Working.Value = 0.75;
+        channel.ApplyAnalysisDefaults(c.group);
+        EXPECT_FALSE(resultGroup.Working.Flag);
+        if (!c.setting.empty()) {
+            EXPECT_EQ(TopLevel(*resultGroup.ChildSet, c.setting).Working.Value, 0.75);
+        }
+
+        // A search stored results in the result's group.
+        if (!c.setting.empty()) TopLevel(*resultGroup.ChildSet, c.setting).Working.Value = 0.5;
+        if (!c.resultList.empty()) {
+            Tmethodparameter& list = TopLevel(*resultGroup.ChildSet, c.resultList);
+            dynamic_cast<Tdynamiclistparameters&>(*list.ChildSet).SetCount(3);
+            list.Working.Rows = 3;
+        }
+        if (!c.resultFlag.empty())
+            TopLevel(*resultGroup.ChildSet, c.resultFlag).Working.Flag = true;
+        ownGroup.Working.Flag = false;
+        channel.SaveAnalysisDefaults(c.group);
+
+        EXPECT_TRUE(ownGroup.Working.Flag);
+        if (!c.setting.empty()) {
+            EXPECT_EQ(TopLevel(*ownGroup.ChildSet, c.setting).Working.Value, 0.5);
+        }
+        if (!c.resultList.empty()) {
+            Tmethodparameter& list = TopLevel(*ownGroup.ChildSet, c.resultList);
+            EXPECT_EQ(list.Working.Rows, 0);
+            EXPECT_EQ(dynamic_cast<Tdynamiclistparameters&>(*list.ChildSet).RowCount(), 0);
+            EXPECT_EQ(TopLevel(*resultGroup.ChildSet, c.resultList).Working.Rows, 3);
+        }
+        if (!c.resultFlag.empty()) {
+            EXPECT_FALSE(TopLevel(*ownGroup.ChildSet, c.resultFlag).Working.Flag);
+            EXPECT_TRUE(TopLevel(*resultGroup.ChildSet, c.resultFlag).Working.Flag);
+        }
+    }
+    EXPECT_THAT([&] { channel.ApplyAnalysisDefaults("Noise"); },
+                testing::Throws<std::invalid_argument>());
+}
+
+// A start uploads the array only when it changed, and starts the scan only when the
+// instrument holds the array it is to run.
+TEST_F(ChannelTest, StartUploadsChangedArraysAndNeverRunsARefusedOne) {
+    Build(1);
+    Connect(1);
+    Ttorvane0& channel = channels->GetChannel(1);
+    simulator::SimulatedInstrument& instrument = *instruments[0];
+    frames.clear();
+
+    ASSERT_TRUE(channel.Start());
+    EXPECT_EQ(channel.State(), 2);
+    EXPECT_EQ(frames, (std::vector<std::string>{"1 M", "1 R"}));
+    EXPECT_EQ(instrument.LastMethod().size(), channel.Translator().ByteLength() / 4u);
+    EXPECT_EQ(host.With("main"), (std::vector<std::string>{"main Method uploaded"}));
+    EXPECT_EQ(channel.DataManager().PointCounter, 0);
+
+    // The same method again: no upload.
+    channel.SetState(1);
+    channel.Despatcher().SetMode(LinkMode::Ready);
+    frames.clear();
+    ASSERT_TRUE(channel.Start());
+    EXPECT_EQ(frames, (std::vector<std::string>{"1 R"}));
+
+    // A changed method the instrument refuses: idle again, told, nothing started; the next
+    // start sends the array again.
+    channel.SetState(1);
+    channel.Despatcher().SetMode(LinkMode::Ready);
+    channel.GetMethodParameters().ParamByName("E end").Working.Value = 0.25;
+    instrument.SetWrongStatus(3);
+    frames.clear();
+    host.lines.clear();
+    EXPECT_FALSE(channel.Start());
+    EXPECT_EQ(channel.State(), 1);
+    EXPECT_EQ(frames, (std::vector<std::string>{"1 M"}));
+    EXPECT_EQ(host.With("main"), (std::vector<std::string>{"main Method upload failed"}));
+    instrument.SetWrongStatus(0);
+    frames.clear();
+    ASSERT_TRUE(channel.Start());
+    EXPECT_EQ(frames, (std::vector<std::string>{"1 M", "1 R"}));
+}
+
+TEST_F(ChannelTest, AMethodThatDoesNotTranslateStartsNothing) {
+    Build(1);
+    Connect(1);
+    Ttorvane0& channel = channels->GetChannel(1);
+    // 10 mV steps at 0.1 mV/s are 100 s apart, beyond the longest point interval the
+    // instrument can be given.
+    channel.GetMethodParameters().RebuildIndex();
+    channel.GetMethodParameters().ParamByName("Scanrate").Working.Value = 1e-4;
+    frames.clear();
+    EXPECT_FALSE(channel.Start());
+    EXPECT_EQ(channel.State(), 1);
+    EXPECT_TRUE(frames.empty());
+    EXPECT_EQ(host.With("dialog").size(), 1u);
+}
+
+}  // namespace
