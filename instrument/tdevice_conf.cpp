@@ -233,6 +233,10 @@ long double Tdevice_conf::DacToPotential(std::uint16_t code) const {
 }
 
 std::uint16_t Tdevice_conf::AcAmplitudeToCode(long double volts) const {
+    return platform::RoundToU16(volts * 65535 / AcFullScale());
+}
+
+long double Tdevice_conf::AcFullScale() const {
     const TEnvoptionfile& record = Record();
     const DerivedFlags& flags = record.Flags();
     const bool extended = record.HasExtendedRange();
@@ -242,8 +246,7 @@ std::uint16_t Tdevice_conf::AcAmplitudeToCode(long double volts) const {
     else if (flags.PowerEdition == 3)
         fullScale = extended ? 10.0L : 1.0L;
     if (flags.BoosterKind == 1 && extended) fullScale = 10.0L;
-    fullScale *= ConversionSettings::Program().ACfactor();
-    return platform::RoundToU16(volts * 65535 / fullScale);
+    return fullScale * ConversionSettings::Program().ACfactor();
 }
 
 long double Tdevice_conf::CurrentCountsPerFullScale() const {

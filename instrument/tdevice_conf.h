@@ -72,6 +72,8 @@ public:
     long double DacToPotential(std::uint16_t code) const;
     // round(V * 65535 / a) with the model's AC full scale a times the program's ACfactor.
     std::uint16_t AcAmplitudeToCode(long double volts) const;
+    // The AC full scale a of AcAmplitudeToCode in V, ACfactor included.
+    long double AcFullScale() const;
 
     // --- Current DAC (range index 0 = 10 A ... 13 = 1 pA, amperes) ---
     // The current as a fraction x of the range's full scale, limited to +-4 full scales, times

@@ -131,6 +131,7 @@ void SimulatedInstrument::LineChanged(std::string_view call) {
     // The abort input stops a running scan at once; the instrument reports the end.
     if (call == "FT_ClrDtr" && scanning_) {
         scanning_ = false;
+        if (OnAbortLine) OnAbortLine();
         Reply(kEndOfScan);
     }
 }
@@ -259,6 +260,13 @@ void SimulatedInstrument::StartScan() {
     if (silent_) return;
     scanning_ = true;
     for (const TimedRecord& record : scanScript_) device_.SendAfter(record.afterMs, record.bytes);
+    if (OnScanStart) OnScanStart();
+}
+
+void SimulatedInstrument::EndScan() {
+    if (!scanning_) return;
+    scanning_ = false;
+    Reply(kEndOfScan);
 }
 
 void SimulatedInstrument::Reply(std::vector<std::uint8_t> bytes) {

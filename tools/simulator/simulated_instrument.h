@@ -117,9 +117,16 @@ public:
     }
     // Lines received in console mode (host flow control off: the boot shell), without CR LF.
     const std::vector<std::string>& ConsoleLines() const { return consoleLines_; }
-    // True from a scan start until the abort input stops it (a scripted end record does not
-    // clear it).
+    // True from a scan start until the abort input stops it or EndScan ends it (a scripted end
+    // record does not clear it).
     bool Scanning() const { return scanning_; }
+    // Called at a scan start after the scripted records were queued.
+    std::function<void()> OnScanStart;
+    // Called when the abort input stops a running scan, before the end record leaves.
+    std::function<void()> OnAbortLine;
+    // Ends a running scan as the instrument does at the end of its method: sends the end
+    // record. Nothing while no scan runs.
+    void EndScan();
 
     // The 20 bytes answered to 'J'.
     void SetIdentity(const std::array<std::uint8_t, kIdentityBytes>& identity);

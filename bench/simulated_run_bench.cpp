@@ -1,0 +1,148 @@
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/datahandoptions.h"
+#include "data/kxresultlist.h"
+#include "data/tdatacalc.h"
+#include "data/tmeasdata_man.h"
+#include "instrument/comarraytranslator.h"
+#include "instrument/comdespatcher.h"
+#include "instrument/envoptionfile.h"
+#include "instrument/link_host.h"
+#include "instrument/qvb_direct.h"
+#include "instrument/tdevice_conf.h"
+#include "instrument/usb_drv1.h"
+#include "parameters/choice_lists.h"
+#include "parameters/g_database.h"
+#include "parameters/g_parametersets.h"
+#include "platform/clock.h"
+#include "platform/d2xx_simulated.h"
+#include "tools/simulator/cell_models.h"
+#include "tools/simulator/run_model.h"
+#include "tools/simulator/simulated_instrument.h"
+
+namespace {
+
+constexpr std::int64_t kPoints = 1'000'000;
+constexpr std::uint32_t kPollMs = 200;  // the channel list's poll
+
+// The set of a chronoamperometry: one level of 0.2 V for kPoints ms, a point every 1 ms.
+void Chronoamperometry(Tmethodparameters& method) {
+    const std::set<std::string_view> used = {"Levels", "Interval time", "Current Range"};
+    for (std::int32_t i = 1; i <= method.Count(); ++i) {
+        p_parrecord& r = method.Param(i).Working;
+        r.InUse = i <= 3 || used.count(r.Name) != 0;
+    }
+    method.RebuildIndex();
+    method.ParamByName("Method").Working.Index = 2;
+    method.ParamByName("Technique").Working.Index = 0;
+    method.ParamByName("Dconfig").Working.IntValue = 0;
+    method.ParamByName("Interval time").Working.Value = 0.001;
+    method.ParamByName("Current Range").Working.Index = 4;
+    Tmethodparameter& levels = method.ParamByName("Levels");
+    static_cast<Tdynamiclistparameters&>(*levels.ChildSet).SetCount(1);
+    levels.Working.Rows = 1;
+    method.RebuildIndex();
+    method.ParamByName("Levels.E[1]").Working.Value = 0.2;
+    method.ParamByName("Levels.time[1]").Working.Value = kPoints * 0.001;
+}
+
+std::size_t HeapInUse() { return mallinfo2().uordblks; }
+
+// A simulated chronoamperometry of kPoints points through the chain a run takes: the
+// translator's array uploaded through the despatcher to the simulated instrument, its run
+// model sending a record per point through the bridge, the reply parser polled every 200 ms
+// of virtual time, the data manager converting and storing every point. Items are points;
+// bytes_per_point is the heap the stored run holds per point.
+void BM_SimulatedChronoamperometry(benchmark::State& state) {
+    InstallParameterSetFactories(ProgramParameterFramework());
+    UsbPorts().Reset();
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("kelvo_bench_sim_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    (void)ProgramDataHandlingOptions().Load(folder);
+    ProgramDataHandlingOptions().SetProjectName("tempfiles");
+    ProgramDataHandlingOptions().SetMaxScanPoints(5'000'000);
+
+    platform::VirtualClock clock;
+    platform::SimulatedD2xx d2xx(clock);
+    d2xx.SetRecording(false);
+    platform::SimulatedFtdiInfo info;
+    info.serialNumber = "KXA04001";
+    platform::SimulatedFtdiDevice& bridge = d2xx.AddDevice(info);
+    simulator::SimulatedInstrument instrument(bridge);
+    simulator::RunModel model(instrument, clock, simulator::CellModel::Randles(100, 1000, 1e-4));
+
+    NullLinkHost host;
+    TEnvoptionfile record;
+    Tdevice_conf conf;
+    conf.SetRecord(record);
+    Tcomarraytranslator translator(conf, record);
+    Tdespatch despatch(1, record, PortLibraries{d2xx}, clock, host);
+    std::vector<SlotListEntry> names;
+    despatch.Port().EnumerateDevices(names);
+    despatch.Port().SetOpen(true);
+    despatch.SetDeviceConf(&conf);
+    TQVBdirectcontrol direct(record, clock, host);
+    direct.SetDespatcher(&despatch);
+    if (!direct.ReadCalibration()) state.SkipWithError("calibration not read");
+    Tdatacalc calc(1);
+    calc.SetCalibration(record, conf);
+
+    std::int64_t stored = 0;
+    double bytesPerPoint = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto list = std::make_unique<TkxResultlist>(0, clock);
+        Chronoamperometry(list->CurrentMethod);
+        translator.Translate(list->CurrentMethod);
+        auto manager = std::make_unique<Tmeasdata_man>(0, clock);
+        manager->SetResultList(*list);
+        manager->Record = &record;
+        manager->DeviceConf = &conf;
+        manager->DataCalc = &calc;
+        despatch.SetDataManager(manager.get());
+        manager->StartMeasurement();
+        if (!despatch.UploadMethod(translator.Data())) state.SkipWithError("upload refused");
+        const std::size_t heapBefore = HeapInUse();
+        state.ResumeTiming();
+
+        despatch.StartScan(0, 0);
+        while (despatch.Mode() == LinkMode::Scan) {
+            clock.Advance(kPollMs);
+            despatch.Poll();
+        }
+
+        state.PauseTiming();
+        stored = manager->CurrentLine->Count();
+        bytesPerPoint = static_cast<double>(HeapInUse() - heapBefore) / static_cast<double>(stored);
+        despatch.SetDataManager(nullptr);
+        manager.reset();
+        list.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kPoints);
+    state.counters["stored_points"] = static_cast<double>(stored);
+    state.counters["bytes_per_point"] = bytesPerPoint;
+    state.counters["points_per_s"] = benchmark::Counter(
+        static_cast<double>(kPoints), benchmark::Counter::kIsIterationInvariantRate);
+    despatch.Port().SetOpen(false);
+    UsbPorts().Reset();
+    ProgramDataHandlingOptions().Reset();
+    ProgramChoiceLists().Reset();
+    ProgramParameterFramework().Reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+}
+BENCHMARK(BM_SimulatedChronoamperometry)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace

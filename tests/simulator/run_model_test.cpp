@@ -1,0 +1,464 @@
+#include "tools/simulator/run_model.h"
+
+#include <gmock/gmock.h>
+
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "data/data_library_state.h"
+#include "data/datahandoptions.h"
+#include "data/kxresultlist.h"
+#include "data/tdatacalc.h"
+#include "data/tmeasdata_man.h"
+#include "instrument/comdespatcher.h"
+#include "instrument/i_config.h"
+#include "instrument/link_host.h"
+#include "instrument/qvb_direct.h"
+#include "instrument/usb_drv1.h"
+#include "platform/clock.h"
+#include "platform/d2xx_simulated.h"
+#include "tests/data/tmeasdata_man_test_support.h"
+#include "tests/instrument/translator_test_support.h"
+#include "tests/support/temp_dir.h"
+#include "tools/simulator/cell_models.h"
+#include "tools/simulator/simulated_instrument.h"
+
+namespace simulator {
+namespace {
+
+namespace layout = envoption_layout;
+
+constexpr std::uint8_t kRange1mA = 4;
+// "Calibration mode" bits that switch every impedance correction off.
+constexpr std::int32_t kNoCorrections = 0x1F0F;
+
+// One stored point: x, the current and the third column.
+struct Point {
+    long double x;
+    long double current;
+};
+
+// The road of a measurement without the channel object: a method set translated by the
+// channel's translator, uploaded and started through the despatcher on a simulated instrument
+// running the cell, and the records parsed into a data manager wired by hand. The host record
+// takes its calibration from the instrument, as a connect does.
+class RunModelTest : public testing::Test, public translator_test::MethodUnderTest {
+protected:
+    RunModelTest() {
+        UsbPorts().Reset();
+        EXPECT_TRUE(ProgramDataHandlingOptions().Load(temp.Path()).empty());
+        ProgramDataHandlingOptions().SetProjectName("tempfiles");
+        platform::SimulatedFtdiInfo info;
+        info.serialNumber = "KXA04001";
+        bridge = &d2xx.AddDevice(info);
+        instrument = std::make_unique<SimulatedInstrument>(*bridge);
+        model = std::make_unique<RunModel>(*instrument, clock, CellModel::Resistor(1000));
+        despatch = std::make_unique<Tdespatch>(1, record_, PortLibraries{d2xx}, clock, host);
+        std::vector<SlotListEntry> names;
+        despatch->Port().EnumerateDevices(names);
+        despatch->Port().SetOpen(true);
+        despatch->SetDeviceConf(&conf_);
+
+        list = std::make_unique<TkxResultlist>(0, clock);
+        list->SetResultContainer(&results);
+        calc.SetCalibration(record_, conf_);
+        manager = std::make_unique<Tmeasdata_man>(0, clock);
+        manager->SetResultList(*list);
+        manager->Record = &record_;
+        manager->DeviceConf = &conf_;
+        manager->DataCalc = &calc;
+        manager->Channel = &channel;
+        despatch->SetDataManager(manager.get());
+    }
+    ~RunModelTest() override {
+        despatch.reset();
+        manager.reset();
+        list->SetResultContainer(nullptr);
+        list.reset();
+        model.reset();
+        UsbPorts().Reset();
+        ProgramDataHandlingOptions().Reset();
+        ProgramDataLibraryState().Reset();
+    }
+
+    // What a connect does for the conversions: the instrument's calibration into the record.
+    bool ReadCalibration() {
+        TQVBdirectcontrol direct(record_, clock, host);
+        direct.SetDespatcher(despatch.get());
+        return direct.ReadCalibration();
+    }
+
+    // The start of a run: the set goes into the result list, the data manager prepares, the
+    // translated array is uploaded and the scan started; then the host polls every 20 ms
+    // until the scan ended.
+    void Run(std::uint32_t limitMs = 600'000) {
+        Start();
+        PollFor(limitMs);
+    }
+    void Start() {
+        Translate();
+        // The list's copy of the set uses what the channel's set uses.
+        list->CurrentMethod.Assign(*method_);
+        for (std::int32_t i = 1; i <= method_->Count(); ++i)
+            list->CurrentMethod.Param(i).Working.InUse = method_->Param(i).Working.InUse;
+        list->CurrentMethod.RebuildIndex();
+        manager->StartMeasurement();
+        ASSERT_TRUE(despatch->UploadMethod(translator_.Data()));
+        channel.state = 2;
+        despatch->StartScan(0, 0);
+    }
+    void PollFor(std::uint32_t limitMs) {
+        for (std::uint32_t t = 0; t < limitMs && despatch->Mode() == LinkMode::Scan; t += 20) {
+            clock.Advance(20);
+            despatch->Poll();
+        }
+    }
+
+    // Every stored point of the run, across its results.
+    std::vector<Point> Stored() const {
+        std::vector<Point> points;
+        for (std::int32_t i = 1; i <= list->Count(); ++i) {
+            const TZtLine& line = list->GetResult(i);
+            for (std::int32_t row = 1; row <= line.Count(); ++row)
+                points.push_back({line.Get(1, row), line.Get(2, row)});
+        }
+        return points;
+    }
+
+    // The current at the end of each interval of the staircase levels, each held for dt
+    // seconds from rest at 0 V: the sum of every step's response.
+    static std::vector<long double> StaircaseCurrents(const CellModel& cell,
+                                                      const std::vector<long double>& levels,
+                                                      long double dt) {
+        std::vector<long double> currents;
+        for (std::size_t n = 0; n < levels.size(); ++n) {
+            long double sum = 0.0L;
+            for (std::size_t k = 0; k <= n; ++k) {
+                const long double step = levels[k] - (k == 0 ? 0.0L : levels[k - 1]);
+                sum += step * cell.StepResponse(static_cast<long double>(n - k + 1) * dt);
+            }
+            currents.push_back(sum);
+        }
+        return currents;
+    }
+
+    // The potentials the DAC applies from code `from` towards `to` in steps of `step` codes.
+    std::vector<long double> Branch(std::int32_t from, std::int32_t to, std::int32_t step,
+                                    bool includeFrom) const {
+        std::vector<long double> levels;
+        const std::int32_t sign = to >= from ? 1 : -1;
+        for (std::int32_t code = includeFrom ? from : from + sign * step; sign * (to - code) >= 0;
+             code += sign * step)
+            levels.push_back(conf_.DacToPotential(static_cast<std::uint16_t>(code)));
+        return levels;
+    }
+
+    // Each stored point: x as expected (to rounding) and the current within one count of the
+    // current ADC on range r.
+    void ExpectPoints(const std::vector<long double>& xs, const std::vector<long double>& currents,
+                      std::uint8_t r) {
+        const std::vector<Point> points = Stored();
+        ASSERT_EQ(points.size(), currents.size());
+        const long double count = conf_.CurrentPerCount(r);
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            SCOPED_TRACE("point " + std::to_string(i + 1));
+            EXPECT_NEAR(static_cast<double>(points[i].x), static_cast<double>(xs[i]), 1e-12);
+            EXPECT_NEAR(static_cast<double>(points[i].current), static_cast<double>(currents[i]),
+                        static_cast<double>(count));
+        }
+    }
+
+    TempDir temp;
+    platform::VirtualClock clock{0, 45000.5};
+    platform::SimulatedD2xx d2xx{clock};
+    platform::SimulatedFtdiDevice* bridge = nullptr;
+    std::unique_ptr<SimulatedInstrument> instrument;
+    std::unique_ptr<RunModel> model;
+    NullLinkHost host;
+    std::unique_ptr<Tdespatch> despatch;
+    TZtdata results;
+    std::unique_ptr<TkxResultlist> list;
+    Tdatacalc calc{1};
+    data_test::FakeMeasurementChannel channel;
+    std::unique_ptr<Tmeasdata_man> manager;
+};
+
+// A linear sweep from -0.5 V to 0.5 V in 10 mV steps at 0.1 V/s on the 1 mA range.
+void LinearSweep(translator_test::MethodUnderTest& m) {
+    m.Header(0, 0, 0);
+    m.Use({"E start", "E end", "E step", "Scanrate", "Current Range"});
+    m.Set("E start", -0.5);
+    m.Set("E end", 0.5);
+    m.Set("E step", 0.01);
+    m.Set("Scanrate", 0.1);
+    m.SetChoice("Current Range", kRange1mA);
+}
+
+TEST_F(RunModelTest, LinearSweepGivesEachCellsStaircaseCurrent) {
+    const struct {
+        const char* name;
+        CellModel cell;
+    } cases[] = {
+        {"resistor", CellModel::Resistor(1500)},
+        {"series RC", CellModel::SeriesRc(1000, 100e-6)},
+        {"Randles", CellModel::Randles(200, 1500, 200e-6)},
+    };
+    ASSERT_TRUE(ReadCalibration());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        list->Clear();
+        model->SetCell(c.cell);
+        LinearSweep(*this);
+        Run();
+        EXPECT_EQ(instrument->LastMethod(), All());
+        ASSERT_FALSE(instrument->Frames().empty());
+        EXPECT_EQ(instrument->Frames().back(), (HostFrame{'R', {0, 0}}));
+        const std::vector<long double> levels =
+            Branch(conf_.PotentialToDac(-0.5), conf_.PotentialToDac(0.5),
+                   conf_.PotentialStepToDac(0.01), true);
+        ASSERT_EQ(levels.size(), 101u);
+        std::vector<long double> xs;
+        for (std::size_t n = 0; n < levels.size(); ++n)
+            xs.push_back(-0.5L + n * conf_.QuantizePotential(0.01));
+        ExpectPoints(xs, StaircaseCurrents(c.cell, levels, 0.1L), kRange1mA);
+        EXPECT_EQ(channel.state, 1);
+        EXPECT_FALSE(model->Running());
+    }
+}
+
+TEST_F(RunModelTest, CyclicVoltammogramRunsTwoCyclesIntoTwoResults) {
+    ASSERT_TRUE(ReadCalibration());
+    const CellModel cell = CellModel::Randles(100, 1000, 1e-3);
+    model->SetCell(cell);
+    Header(1, 0, 0);
+    Use({"E start", "Vertex 1", "Vertex 2", "E step", "N scans", "Scanrate", "Current Range"});
+    Set("E start", 0.0);
+    Set("Vertex 1", 0.3);
+    Set("Vertex 2", -0.2);
+    Set("E step", 0.01);
+    SetInt("N scans", 2);
+    Set("Scanrate", 0.1);
+    SetChoice("Current Range", kRange1mA);
+    Run();
+    EXPECT_EQ(instrument->LastMethod(), All());
+
+    const std::int32_t step = conf_.PotentialStepToDac(0.01);
+    const std::int32_t start = conf_.PotentialToDac(0);
+    std::vector<long double> cycle = Branch(start, conf_.PotentialToDac(0.3), step, true);
+    for (const auto& [from, to] : {std::pair{0.3, -0.2}, std::pair{-0.2, 0.0}}) {
+        const auto branch =
+            Branch(conf_.PotentialToDac(from), conf_.PotentialToDac(to), step, false);
+        cycle.insert(cycle.end(), branch.begin(), branch.end());
+    }
+    ASSERT_EQ(cycle.size(), 101u);  // 30 steps up, 50 down, 20 up
+    std::vector<long double> levels = cycle;
+    levels.insert(levels.end(), cycle.begin(), cycle.end());
+    // The set values follow the direction flags from the start of each cycle.
+    ExpectPoints(levels, StaircaseCurrents(cell, levels, 0.1L), kRange1mA);
+    ASSERT_EQ(list->Count(), 2);
+    EXPECT_EQ(list->GetResult(1).Name, "cycle 1");
+    EXPECT_EQ(list->GetResult(2).Name, "cycle 2");
+    EXPECT_EQ(list->GetResult(2).Count(), 101);
+    EXPECT_EQ(channel.state, 1);
+}
+
+// Chronoamperometry: 0.2 V for 1 s, then -0.3 V for 0.5 s, a point every 10 ms.
+void Chronoamperometry(translator_test::MethodUnderTest& m) {
+    m.Header(2, 0, 0);
+    m.Use({"Levels", "Interval time", "Current Range"});
+    m.Set("Interval time", 0.01);
+    m.SetRows("Levels", 2);
+    m.Set("Levels.E[1]", 0.2);
+    m.Set("Levels.time[1]", 1.0);
+    m.Set("Levels.E[2]", -0.3);
+    m.Set("Levels.time[2]", 0.5);
+    m.SetChoice("Current Range", kRange1mA);
+}
+
+std::vector<long double> Times(std::size_t n, long double dt) {
+    std::vector<long double> times;
+    for (std::size_t i = 1; i <= n; ++i) times.push_back(i * dt);
+    return times;
+}
+
+TEST_F(RunModelTest, ChronoamperometryHoldsEachLevel) {
+    ASSERT_TRUE(ReadCalibration());
+    const CellModel cell = CellModel::SeriesRc(1000, 50e-6);
+    model->SetCell(cell);
+    Chronoamperometry(*this);
+    Run();
+    EXPECT_EQ(instrument->LastMethod(), All());
+    std::vector<long double> levels(100, conf_.DacToPotential(conf_.PotentialToDac(0.2)));
+    levels.resize(150, conf_.DacToPotential(conf_.PotentialToDac(-0.3)));
+    ExpectPoints(Times(150, 0.01L), StaircaseCurrents(cell, levels, 0.01L), kRange1mA);
+    EXPECT_EQ(manager->LevelNumber, 2);  // the second level's first point carries the flag
+    EXPECT_EQ(channel.state, 1);
+}
+
+TEST_F(RunModelTest, ImpedanceGivesTheRandlesImpedanceWithCorrectionsOff) {
+    ASSERT_TRUE(ReadCalibration());
+    const long double rs = 100, rct = 1000, cdl = 1e-6;
+    model->SetCell(CellModel::Randles(rs, rct, cdl));
+    const std::vector<double> hz = {10000, 1000, 159.155, 100, 10, 1};
+    Header(4, 0, 0);
+    Use({"Frequencies", "Current Range", "Calibration mode"});
+    SetRows("Frequencies", static_cast<std::int32_t>(hz.size()));
+    for (std::size_t i = 0; i < hz.size(); ++i) {
+        const std::string n = std::to_string(i + 1);
+        Set("Frequencies.freq[" + n + "]", hz[i]);
+        Set("Frequencies.amp[" + n + "]", 0.01);
+    }
+    SetChoice("Current Range", kRange1mA);
+    SetInt("Calibration mode", kNoCorrections);
+    Run();
+    EXPECT_EQ(instrument->LastMethod(), All());
+
+    const TZtLine& line = list->GetResult(list->Count());
+    ASSERT_EQ(line.Count(), static_cast<std::int32_t>(hz.size()));
+    for (std::int32_t row = 1; row <= line.Count(); ++row) {
+        const long double f = line.Get(3, row);
+        SCOPED_TRACE(std::to_string(static_cast<double>(f)) + " Hz");
+        EXPECT_NEAR(static_cast<double>(f), hz[static_cast<std::size_t>(row - 1)], 1e-9);
+        const std::complex<long double> jw(0, 2 * std::numbers::pi_v<long double> * f);
+        const std::complex<long double> expected = rs + rct / (1.0L + jw * rct * cdl);
+        const std::complex<long double> z(line.Get(1, row), line.Get(2, row));
+        EXPECT_NEAR(static_cast<double>(std::abs(z) / std::abs(expected)), 1.0, 0.001);
+        EXPECT_NEAR(static_cast<double>((std::arg(z) - std::arg(expected)) * 180 /
+                                        std::numbers::pi_v<long double>),
+                    0.0, 0.1);
+    }
+    EXPECT_EQ(channel.state, 1);
+}
+
+TEST_F(RunModelTest, AHostWithTheDefaultCalibrationMisreadsThePoints) {
+    // The instrument's calibration never read: the record's defaults convert the words.
+    model->SetCell(CellModel::Resistor(1500));
+    LinearSweep(*this);
+    Run();
+    const std::vector<Point> points = Stored();
+    ASSERT_EQ(points.size(), 101u);
+    const long double count = conf_.CurrentPerCount(kRange1mA);
+    const long double expected = conf_.DacToPotential(conf_.PotentialToDac(0.5)) / 1500;
+    EXPECT_GT(std::fabs(points.back().current - expected), 3 * count);
+}
+
+TEST_F(RunModelTest, QueriesAnswerTheInstrumentsOwnRecord) {
+    const TEnvoptionfile defaults;
+    const layout::InputChannelLayout& x = layout::kInputChannelX;
+    ASSERT_NE(model->Record().Get(x.adcGain), defaults.Get(x.adcGain));
+    ASSERT_NE(model->Record().Get(layout::kElOffset), defaults.Get(layout::kElOffset));
+    ASSERT_NE(model->Record().Get(layout::kCurrentRangeGain[kRange1mA]),
+              defaults.Get(layout::kCurrentRangeGain[kRange1mA]));
+    ASSERT_TRUE(ReadCalibration());
+    EXPECT_TRUE(std::equal(record_.CalibrationBlock().begin(), record_.CalibrationBlock().end(),
+                           model->Record().CalibrationBlock().begin()));
+
+    model->Record().Set(layout::kInstrumentOptionWord, 0x0846);
+    model->Record().Flags().PowerEdition = 2;
+    model->ServeRecord();
+    EXPECT_FALSE(despatch->CheckSynchronized());  // the host record has another serial
+    EXPECT_EQ(record_.Get(layout::kInstrumentOptionWord), 0x0846);
+    EXPECT_EQ(record_.Flags().PowerEdition, 2);
+    EXPECT_EQ(record_.GetText(layout::kInstrumentSerial), "KXA04001");
+}
+
+TEST_F(RunModelTest, PauseHoldsTheRunAndTheAbortLineEndsIt) {
+    ASSERT_TRUE(ReadCalibration());
+    Chronoamperometry(*this);
+    Start();
+    PollFor(300);
+    // A point every 10 ms, and the polls' own waits move time on a little.
+    const std::uint64_t before = model->RecordsSent();
+    EXPECT_GE(before, 25u);
+    EXPECT_LE(before, 60u);
+
+    despatch->SendPauseToggle();
+    PollFor(1000);
+    EXPECT_TRUE(model->Paused());
+    EXPECT_LE(model->RecordsSent(), before + 1);
+    despatch->SendPauseToggle();
+    PollFor(300);
+    EXPECT_FALSE(model->Paused());
+    EXPECT_GT(model->RecordsSent(), before + 20);
+
+    despatch->SetAbortLine(true);
+    PollFor(200);
+    EXPECT_FALSE(model->Running());
+    EXPECT_EQ(despatch->Mode(), LinkMode::Ready);
+    EXPECT_EQ(channel.state, 1);
+    const std::size_t stored = Stored().size();
+    EXPECT_EQ(stored, model->RecordsSent());
+    EXPECT_LT(stored, 150u);
+    // Time runs on after the abort, but nothing more arrives.
+    despatch->SetAbortLine(false);
+    PollFor(2000);
+    clock.Advance(2000);
+    EXPECT_EQ(model->RecordsSent(), stored);
+}
+
+TEST_F(RunModelTest, AnArrayTheModelCannotRunEndsTheScanAtOnce) {
+    ASSERT_TRUE(ReadCalibration());
+    const struct {
+        const char* name;
+        std::int32_t dconfig;
+        std::string refusal;
+    } cases[] = {
+        {"current-controlled", translator_test::kGalvanostatic,
+         "current-controlled techniques are not simulated"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Chronoamperometry(*this);
+        Top("Dconfig").Working.IntValue = c.dconfig;
+        Use({"I_Levels", "Interval time", "Current Range"});
+        SetRows("I_Levels", 1);
+        Set("I_Levels.I[1]", 0.0001);
+        Set("I_Levels.time[1]", 1.0);
+        Run(1000);
+        EXPECT_EQ(model->Refusal(), c.refusal);
+        EXPECT_EQ(model->RecordsSent(), 0u);
+        EXPECT_EQ(despatch->Mode(), LinkMode::Ready);
+        EXPECT_EQ(channel.state, 1);
+    }
+}
+
+TEST(DecodedMethodTest, ReadsCodesAsTheInstrumentDoes) {
+    const std::vector<MethodEntry> array = {
+        {2, 0, 12},   {0, 0, 0},      {1, 0, 2},  {2, 0, 0},      {3, 0, 0},
+        {31, 0, 250}, {31, 1, 1},     {45, 0, 2}, {46, 1, 33068}, {47, 1, 16960},
+        {48, 1, 15},  {46, 2, 32468}, {47, 2, 1}, {4, 0, 5},      {254, 0, 0},
+    };
+    const DecodedMethod m = DecodedMethod::Decode(array);
+    EXPECT_EQ(m.group, 2);
+    EXPECT_EQ(m.intervalNs, 2'500'000u);  // 250 x 10 us
+    EXPECT_EQ(m.currentRange, 5);
+    ASSERT_EQ(m.levels.size(), 2u);
+    EXPECT_EQ(m.levels[0].code, 33068);
+    EXPECT_EQ(m.levels[0].points, 1'000'000u);  // high word 15, low word 16960
+    EXPECT_EQ(m.levels[1].points, 1u);
+    EXPECT_EQ(DecodedMethod::FrequencyOf({64000, 137, 0}), 1000.0L);
+    EXPECT_NEAR(static_cast<double>(DecodedMethod::FrequencyOf({19661, 127, 0})), 0.3, 1e-5);
+
+    const struct {
+        const char* name;
+        std::vector<MethodEntry> array;
+    } bad[] = {
+        {"no terminator", {array.begin(), array.end() - 1}},
+        {"header only", {{0, 0, 0}, {254, 0, 0}}},
+        {"interval unit 2",
+         {{2, 0, 7}, {0, 0, 0}, {1, 0, 2}, {2, 0, 0}, {3, 0, 0}, {31, 1, 2}, {254, 0, 0}}},
+        {"row 0", {{2, 0, 6}, {0, 0, 0}, {1, 0, 2}, {2, 0, 0}, {3, 0, 0}, {46, 0, 1}, {254, 0, 0}}},
+    };
+    for (const auto& c : bad) {
+        SCOPED_TRACE(c.name);
+        EXPECT_THROW(DecodedMethod::Decode(c.array), std::invalid_argument);
+    }
+}
+
+}  // namespace
+}  // namespace simulator
