@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <system_error>
+#include <unordered_set>
 
 #include "data/file_date.h"
 #include "data/kxresultfiles_datarecord.h"
@@ -59,9 +60,14 @@ std::vector<std::string> ScanFolder(TD_QRlist& list, const fs::path& folder,
             found.push_back(it->path());
     }
     std::sort(found.begin(), found.end());
+    // One look-up table instead of a walk through the list per file: a folder of ten thousand
+    // files would otherwise compare paths a hundred million times.
+    std::unordered_set<std::string> listed;
+    listed.reserve(static_cast<std::size_t>(list.Count()));
+    for (std::int32_t i = 1; i <= list.Count(); ++i) listed.insert(list.Record(i).Path);
     std::vector<std::string> problems;
     for (const fs::path& path : found) {
-        if (list.IndexOfPath(path.string()) >= 0) continue;
+        if (listed.count(path.string()) != 0) continue;
         TD_QRobject record;
         record.Path = path.string();
         try {

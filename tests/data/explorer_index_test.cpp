@@ -1,0 +1,120 @@
+#include "data/explorer_index.h"
+
+#include <gmock/gmock.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "data/kxresultfiles_reflist.h"
+#include "tests/data/data_test_support.h"
+#include "tests/data/explorer_test_support.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using data_test::RecordIdentifiers;
+using data_test::ScanCounts;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+
+using ExplorerIndexTest = data_test::ProgramStateTest;
+
+TEST_F(ExplorerIndexTest, IndexLackingFilesIsCompletedAndRewritten) {
+    TempDir temp;
+    data_test::SaveExplorerScan(temp / "a.kdf", "a");
+    data_test::SaveExplorerScan(temp / "b.kdf", "b");
+    data_test::SaveExplorerSet(temp / "s.kds", 3);
+    data_test::SaveExplorerMethod(temp / "m.kmf", "my method");
+    WriteBytes(temp / "notes.txt", "not listed");
+    // A record read from the index keeps its own text even when the file says otherwise.
+    TD_QRobject fromIndex;
+    fromIndex.SetDefaults();
+    fromIndex.SetText(QRField::Identifier, "from-index");
+    fromIndex.Path = (temp / "a.kdf").string();
+    fromIndex.ScanCount = 0;  // stale: the kind of the file decides
+    TD_QRlist index;
+    index.AddRecord(fromIndex);
+    index.SaveIndexFile(temp / "files.idx");
+
+    TD_QRlist files;
+    EXPECT_THAT(IndexFolder(files, temp.Path()), IsEmpty());
+    ASSERT_EQ(files.Count(), 4);
+    EXPECT_EQ(RecordIdentifiers(files)[0], "from-index");
+    EXPECT_EQ(RecordIdentifiers(files)[1], "b");
+    EXPECT_EQ(files.Record(4).Path, (temp / "m.kmf").string());
+    EXPECT_THAT(ScanCounts(files), ElementsAre(1, 1, 3, 0));
+
+    // The rewritten index gives the same records and scan counts when read on its own, so a
+    // data set still shows its results and a method file stays a method file.
+    TD_QRlist reread;
+    reread.LoadFromFile(temp / "files.idx", true, true);
+    EXPECT_EQ(RecordIdentifiers(reread), RecordIdentifiers(files));
+    EXPECT_THAT(ScanCounts(reread), ElementsAre(1, 1, 3, 0));
+
+    // A file gone since is dropped; nothing is added twice.
+    fs::remove(temp / "b.kdf");
+    EXPECT_THAT(IndexFolder(files, temp.Path()), IsEmpty());
+    EXPECT_THAT(ScanCounts(files), ElementsAre(1, 3, 0));
+}
+
+TEST_F(ExplorerIndexTest, FolderWithoutIndexedFilesGetsNoIndex) {
+    TempDir temp;
+    TempDir other;
+    WriteBytes(temp / "notes.txt", "x");
+    data_test::SaveExplorerScan(other / "shown-before.kdf", "shown before");
+    TD_QRlist files;
+    EXPECT_THAT(IndexFolder(files, other.Path()), IsEmpty());
+    ASSERT_EQ(files.Count(), 1);
+
+    EXPECT_THAT(IndexFolder(files, temp.Path()), IsEmpty());
+    EXPECT_EQ(files.Count(), 0);
+    EXPECT_FALSE(fs::exists(temp / "files.idx"));
+}
+
+TEST_F(ExplorerIndexTest, DamagedIndexIsSetAsideAndTheFolderIndexedFromItsFiles) {
+    TempDir temp;
+    data_test::SaveExplorerScan(temp / "a.kdf", "a");
+    const std::string damaged = "1\r\n" + (temp / "a.kdf").string() + "\r\nQR,1,x,y,notadate\r\n";
+    WriteBytes(temp / "files.idx", damaged);
+
+    TD_QRlist files;
+    std::vector<std::string> problems = IndexFolder(files, temp.Path());
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_THAT(problems[0], HasSubstr("files.idx"));
+    EXPECT_THAT(problems[0], HasSubstr("renamed to 'files.idx.damaged'"));
+    EXPECT_EQ(ReadBytes(temp / "files.idx.damaged"), damaged);
+    EXPECT_THAT(RecordIdentifiers(files), ElementsAre("a"));
+    EXPECT_TRUE(fs::exists(temp / "files.idx"));
+
+    // A second damaged index does not replace the first one set aside.
+    WriteBytes(temp / "files.idx", damaged + "again");
+    problems = IndexFolder(files, temp.Path());
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_THAT(problems[0], HasSubstr("files.idx.damaged2"));
+    EXPECT_EQ(ReadBytes(temp / "files.idx.damaged"), damaged);
+    EXPECT_EQ(ReadBytes(temp / "files.idx.damaged2"), damaged + "again");
+}
+
+TEST_F(ExplorerIndexTest, UnreadableFilesAreReportedAndTheRestListed) {
+    TempDir temp;
+    data_test::SaveExplorerScan(temp / "a.kdf", "a");
+    WriteBytes(temp / "broken.kdf", std::string(16, '\0') + "\x10");
+    TD_QRlist files;
+    const std::vector<std::string> problems = IndexFolder(files, temp.Path());
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_THAT(problems[0], HasSubstr("broken.kdf"));
+    EXPECT_THAT(RecordIdentifiers(files), ElementsAre("a"));
+}
+
+TEST(ExplorerCaptions, NameTheFoldersLastName) {
+    EXPECT_EQ(IndexingCaption("/data/primary/Project_1"),
+              "Exploring project Project_1 : indexing, please wait");
+    EXPECT_EQ(IndexedCaption("/data/primary/Project_1/", 12),
+              "Exploring project Project_1 : 12 files");
+}
+
+}  // namespace
