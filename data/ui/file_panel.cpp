@@ -48,9 +48,10 @@ struct Column {
     std::int32_t field;  // of TD_QRobject::GetFieldText
     int width;           // pixels; the "File" column's follows the list's width
 };
+// The columns but "File" take about the 633 pixels that its width rule leaves them.
 constexpr Column kColumns[] = {
-    {"Scan id", 101, 52},   {"Nscans", 106, 48}, {"Date", 5, 118}, {"Description", 18, 120},
-    {"Technique", 104, 72}, {"SN", 10, 56},      {"Chan", 13, 40}, {"Cycle", 14, 40},
+    {"Scan id", 101, 66},   {"Nscans", 106, 46}, {"Date", 5, 144}, {"Description", 18, 110},
+    {"Technique", 104, 70}, {"SN", 10, 56},      {"Chan", 13, 36}, {"Cycle", 14, 40},
     {"Status", 8, 48},      {"File", 102, 250},
 };
 constexpr int kFileColumn = 9;
@@ -117,6 +118,7 @@ FilePanel::FilePanel(IFilePanelLinks& links, DataHandlingOptions& options,
     layout->setSpacing(2);
     layout->addWidget(BuildFileview());
     layout->addWidget(BuildScanPanel());
+    layout->addStretch(1);
 }
 
 FilePanel::~FilePanel() { static_cast<ProjectBox*>(projectnameComboBox_)->Detach(); }
