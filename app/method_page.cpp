@@ -197,6 +197,20 @@ void MethodPage::MethodChoiceChanged() {
     view_.RefillGrid();
 }
 
+void MethodPage::MethodLoaded() {
+    ShowLoadedMethod();
+    ApplyLoadedAccessLevel();
+    MethodChoiceChanged();
+}
+
+void MethodPage::ReloadStoredMethod(const fs::path& methodFile) {
+    if (!FileExists(methodFile)) return;
+    Method().LoadMethodFile(methodFile);
+    Method().RebuildIndex();
+    ShowLoadedMethod();
+    ApplyLoadedAccessLevel();
+}
+
 void MethodPage::HistoryEntryChosen(std::int32_t index) {
     if (index < 0 || index >= static_cast<std::int32_t>(history_.Entries().size())) return;
     const std::string text = history_.Entries()[static_cast<std::size_t>(index)];

@@ -136,6 +136,12 @@ public:
     void ApplyLoadedAccessLevel();
     // The grid's choice-changed event and its callers: ApplyMethodChoiceRules, grid refill.
     void MethodChoiceChanged();
+    // A method was read into the set from outside (the stored method at start, a method or
+    // data file): grid, technique node, access level, then the choice rules.
+    void MethodLoaded();
+    // Reads methodFile (the stored "kelvosoft.kmf") again when it exists and shows it with its
+    // access level; the choice rules do not run. Errors of the reader reach the caller.
+    void ReloadStoredMethod(const std::filesystem::path& methodFile);
 
     // Picks history entry index: loads text + ".kmf", else the method of text + ".kdf";
     // "file not available" when neither exists (history unchanged). Errors of the readers

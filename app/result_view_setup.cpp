@@ -497,6 +497,33 @@ void ResultViewSetup::SetupExtraGraphs(Tmethodparameters& method, bool idensityD
     extra_.panelVisible = extraPlotKind_ != 0;
 }
 
+void ResultViewSetup::ShowAllExtraData(TkxResultlist& results) {
+    TZtContainer* container = containers_.ExtraPlotContainer(extraPlotKind_);
+    if (container == nullptr) return;
+    const auto auxiliaryLines = [this](TD_result& result) -> Tztlinelist& {
+        switch (extraPlotKind_) {
+            case 1:
+                return result.AnalogLines;
+            case 2:
+                return result.OcpLines;
+            case 3:
+                return result.PretreatmentLines;
+            case 4:
+                return result.ExtraLines;
+            default:
+                return result.RsCsLines;
+        }
+    };
+    container->ShareLineList(nullptr);
+    container->Clear();
+    const TZtLine empty;
+    for (std::int32_t i = 1; i <= results.Count(); ++i) {
+        Tztlinelist& lines = auxiliaryLines(results.GetResult(i));
+        container->AssignLine(i, lines.Count() >= 1 ? *lines.GetLine(1) : empty, false);
+    }
+    container->Notify(TZtContainer::kNotifyChanged);
+}
+
 void ResultViewSetup::ShowSecondExtraGraph(std::int32_t choice, Tmethodparameters& method) {
     const bool hasRepeat = method.Exists("Repeat interval");
     const std::int32_t n = AnalogChannelCount(method);

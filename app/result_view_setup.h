@@ -199,6 +199,10 @@ public:
     void SetExtraPlot(std::int32_t choice, Tmethodparameters& method, bool idensityDown);
     // Titles, axes and visibility of the extra graphs for ExtraPlotKind.
     void SetupExtraGraphs(Tmethodparameters& method, bool idensityDown);
+    // "All extradata": the container of ExtraPlotKind gets curves of its own, curve i a copy
+    // of the first auxiliary curve of result i of results (an empty curve where a result has
+    // none), until the result list binds its containers again. Nothing for kind 0.
+    void ShowAllExtraData(TkxResultlist& results);
 
 private:
     void AxesByKind(Tmethodparameters& method, std::int32_t group, std::int32_t technique,

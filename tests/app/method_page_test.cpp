@@ -251,3 +251,27 @@ TEST_F(MethodPageTest, AnalogInputChoiceSizesTheChannelList) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MethodPageTest, StoredMethodIsReloadedWithItsLevel) {
+    TempDir dir;
+    const fs::path stored = dir / "kelvosoft.kmf";
+    page_.ReloadStoredMethod(stored);  // no file: nothing happens
+    EXPECT_EQ(view_.gridRefills, 0);
+
+    Choose(2, 1, 2);
+    Param("Title").Working.Text = "stored";
+    Method().SaveToFile(stored);
+    Choose(0, 0, 0);
+    Param("Title").Working.Text = "edited";
+
+    page_.ReloadStoredMethod(stored);
+    EXPECT_EQ(Param("Title").Working.Text, "stored");
+    EXPECT_EQ(Param("Technique").Working.Index, 1);
+    EXPECT_EQ(page_.AccessBox().Selected(), 2);
+    EXPECT_EQ(ProgramParameterFramework().AccessLevel, 2);
+    ASSERT_FALSE(view_.tree.selections.empty());
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "data/kxresultlist.h"
 #include "graph/z_pars.h"
 #include "platform/errors.h"
 #include "tests/app/app_test_support.h"
@@ -448,6 +449,40 @@ TEST_F(ContainerBindingTest, ResultListIsUnboundWhenTheContainersGo) {
     EXPECT_EQ(results_->ResultContainer(), nullptr);
     EXPECT_EQ(results_->AnalogContainer(), nullptr);
     EXPECT_EQ(results_->PretreatmentContainer(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ResultViewSetupTest, AllExtraDataShowsTheFirstAuxiliaryCurveOfEveryResult) {
+    Choose(2, 0);
+    for (int i = 1; i <= 3; ++i) {
+        TD_result& result = results_->GetResult(i);
+        if (i != 2) result.OcpLines.GetLine(1)->Append(i, 10.0L * i, 0);
+        result.OcpLines.GetLine(2)->Append(99, 99, 99);
+    }
+    containers_.Bind(*results_);
+    setup_.SetExtraPlot(2, Method(), false);
+    setup_.ShowAllExtraData(*results_);
+
+    TZtdata& ocp = containers_.ocpdata;
+    ASSERT_EQ(ocp.LineCount(), 3);
+    EXPECT_EQ(ocp.GetLine(1)->Count(), 1);
+    EXPECT_EQ(ocp.GetValue(2, 1, 1), 10.0L);
+    EXPECT_EQ(ocp.GetLine(2)->Count(), 0);
+    EXPECT_EQ(ocp.GetValue(2, 3, 1), 30.0L);
+    // The results keep their own curves.
+    EXPECT_EQ(results_->GetResult(1).OcpLines.Count(), 2);
+    EXPECT_EQ(results_->GetResult(2).OcpLines.GetLine(1)->Count(), 0);
+}
+
+TEST_F(ResultViewSetupTest, AllExtraDataDoesNothingWithoutAnExtraPlot) {
+    results_->GetResult(1).OcpLines.GetLine(1)->Append(1, 2, 3);
+    containers_.Bind(*results_);
+    const Tztlinelist* shown = &containers_.ocpdata.LineList();
+    setup_.ShowAllExtraData(*results_);
+    EXPECT_EQ(&containers_.ocpdata.LineList(), shown);
 }
 
 }  // namespace
