@@ -9,6 +9,7 @@
 #include "instrument/technique_tree.h"
 #include "instrument/tmethodconfigurator.h"
 #include "parameters/g_database.h"
+#include "parameters/range_choice.h"
 #include "platform/errors.h"
 #include "platform/message_sink.h"
 #include "platform/number_text.h"
@@ -86,14 +87,6 @@ std::int32_t AnalogInputCount(Tmethodparameters& method) {
     return kAnalogChannels[static_cast<std::size_t>(choice - 1)];
 }
 
-std::int32_t CurrentRangePrefix(std::int32_t rangeChoice) {
-    if (rangeChoice < 0 || rangeChoice > 255)
-        throw platform::RangeError("current range " + platform::IntToStr(rangeChoice) +
-                                   " is outside 0..255");
-    if (rangeChoice <= 1) return 0;
-    return std::max(-6, -((rangeChoice + 1) / 3));
-}
-
 std::int32_t IntervalTimePrefix(std::uint16_t dconfig) {
     if (dconfig & 4u) return -2;
     if ((dconfig & 2u) == 0) return 0;
@@ -107,8 +100,11 @@ void ApplyMethodChoiceRules(Tmethodparameters& method) {
         method.ParamByName("Interval time").Working.Prefix = IntervalTimePrefix(dconfig);
     }
     if (method.Exists("Current Range")) {
-        const std::int32_t prefix =
-            CurrentRangePrefix(method.ParamByName("Current Range").Working.Index);
+        const std::int32_t range = method.ParamByName("Current Range").Working.Index;
+        if (range < 0 || range > 255)
+            throw platform::RangeError("current range " + platform::IntToStr(range) +
+                                       " is outside 0..255");
+        const std::int32_t prefix = CurrentRangePrefix(range);
         for (std::string_view name : kRangedCurrents) SetPrefixWhenPresent(method, name, prefix);
         if (method.Exists("DynamicVertexes") && method.ParamByName("DynamicVertexes").Working.Flag)
             for (std::string_view path : kDynamicVertexCurrents)

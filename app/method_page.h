@@ -73,10 +73,6 @@ private:
 // 3 -> 8, then 8 more per step up to 10 -> 64; any other choice, or a method without the
 // parameter (in its path index), gives 0.
 std::int32_t AnalogInputCount(Tmethodparameters& method);
-// SI prefix index (0 none, -1 milli ... -6 atto) of the current parameters for a current
-// range choice r: one step per three ranges from r = 2 on. Throws platform::RangeError for r
-// outside 0..255.
-std::int32_t CurrentRangePrefix(std::int32_t rangeChoice);
 // SI prefix index of "Interval time" for a "Dconfig" word: micro for FastScan (bit 2), milli
 // for HiSpeed (bit 1), none otherwise.
 std::int32_t IntervalTimePrefix(std::uint16_t dconfig);

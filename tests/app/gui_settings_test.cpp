@@ -13,6 +13,7 @@
 #include "app/method_page.h"
 #include "data/data_library_state.h"
 #include "data/datahandoptions.h"
+#include "data/kxresultfiles_index.h"
 #include "data/kxresultfiles_reflist.h"
 #include "instrument/conversion_settings.h"
 #include "instrument/usb_com1.h"
@@ -270,6 +271,45 @@ TEST_F(GuiSettingsTest, CleanUpDeletesOldTemporaryFilesUnlessNeverdelete) {
         // 2020-01-01, the virtual clock's day.
         EXPECT_EQ(run.settings.Main().lastUpdateDay, neverdelete ? 0 : 43831);
     }
+}
+
+}  // namespace
+
+namespace {
+
+std::int32_t RecordsInFile(const fs::path& path) {
+    const std::string text = ReadText(path);
+    std::int32_t lines = 0;
+    for (std::size_t at = text.find("\r\n"); at != std::string::npos;
+         at = text.find("\r\n", at + 2))
+        ++lines;
+    return lines / 2;  // a path line and a text line per record
+}
+
+void FillList(TD_QRlist& list, int records, const std::string& prefix) {
+    for (int i = 0; i < records; ++i) {
+        TD_QRobject r;
+        r.SetDefaults();
+        r.SetText(QRField::Identifier, prefix + std::to_string(i));
+        r.Path = "/data/" + prefix + std::to_string(i) + ".kdf";
+        list.AddRecord(r);
+    }
+}
+
+TEST_F(GuiSettingsTest, HistoryKeepsItsMaximumAndBookmarksTwoHundred) {
+    Run run(*this);
+    run.settings.Load(run.targets, window_);
+    FillList(run.history, 40, "h");
+    FillList(run.bookmarks, 300, "b");
+    run.settings.Save(run.targets, window_);
+    EXPECT_EQ(RecordsInFile(dir_ / "kelvosoft.hst"), 25);
+    EXPECT_EQ(RecordsInFile(dir_ / "kelvosoft.bmk"), 200);
+    // The newest records are the ones kept.
+    EXPECT_THAT(ReadText(dir_ / "kelvosoft.hst"), testing::StartsWith("/data/h39.kdf\r\n"));
+
+    ProgramDataLibraryState().SetHistoryMaximum(5);
+    run.settings.Save(run.targets, window_);
+    EXPECT_EQ(RecordsInFile(dir_ / "kelvosoft.hst"), 5);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "instrument/technique_tree.h"
+#include "parameters/range_choice.h"
 #include "platform/errors.h"
 #include "platform/message_sink.h"
 #include "tests/app/app_test_support.h"
@@ -70,6 +71,8 @@ TEST(MethodHistory, ChosenEntrySwapsPlacesWithTheTopOne) {
 }
 
 TEST(MethodChoiceRules, CurrentRangeGivesThePrefixOfItsDecade) {
+    // The rule the grid's current parameters follow (shared with the level and mixed-mode
+    // lists).
     struct Case {
         int range;
         int prefix;
@@ -82,8 +85,6 @@ TEST(MethodChoiceRules, CurrentRangeGivesThePrefixOfItsDecade) {
         SCOPED_TRACE(c.range);
         EXPECT_EQ(CurrentRangePrefix(c.range), c.prefix);
     }
-    EXPECT_THROW(CurrentRangePrefix(256), platform::RangeError);
-    EXPECT_THROW(CurrentRangePrefix(-1), platform::RangeError);
 }
 
 TEST(MethodChoiceRules, IntervalPrefixFollowsTheSpeedBits) {
@@ -216,8 +217,12 @@ TEST_F(MethodPageTest, ChoiceRulesSetCurrentPrefixesAndAnalogRows) {
     EXPECT_EQ(Method().ParamByName("I start").Working.Prefix, -3);
     EXPECT_EQ(Method().ParamByName("I end").Working.Prefix, -3);
 
-    Param("Current Range").Working.Index = 300;
-    EXPECT_THROW(page_.MethodChoiceChanged(), platform::RangeError);
+    for (int outside : {256, -1}) {
+        SCOPED_TRACE(outside);
+        Param("Current Range").Working.Index = outside;
+        EXPECT_THROW(page_.MethodChoiceChanged(), platform::RangeError);
+        EXPECT_EQ(Method().ParamByName("I start").Working.Prefix, -3);
+    }
 }
 
 TEST_F(MethodPageTest, AnalogInputChoiceSizesTheChannelList) {
