@@ -129,6 +129,7 @@ public:
     // The program's access level (0 Basic, 1 Advanced, 2 Service) and the one stored with the
     // channel's method (the Extern sheet of a Mirlo needs 2).
     void SetAccessLevel(int level) { accessLevel_ = level; }
+    int AccessLevel() const { return accessLevel_; }
     void SetMethodAccessLevel(int level) { methodAccessLevel_ = level; }
 
     DirectControls& Controls() { return controls_; }
