@@ -59,18 +59,6 @@ std::string NumberedName(const char* prefix, std::int32_t n) {
     return prefix + platform::IntToStr(n);
 }
 
-std::string PotentialText(long double volts) {
-    std::string text;
-    I_config::FormatPotential(text, static_cast<double>(volts));
-    return "E = " + text;
-}
-
-std::string CurrentText(long double amperes) {
-    std::string text;
-    I_config::FormatCurrent(text, static_cast<double>(amperes));
-    return "I = " + text;
-}
-
 }  // namespace
 
 double Tmeasdata_man::SecondsSince(double dateTime) {
@@ -355,24 +343,24 @@ void Tmeasdata_man::FlushStatusTexts() {
     const std::string time = "t = " + platform::FormatFloat("0.#", status_.t) + " s";
     switch (status_.scanType) {
         case kPotentialSweep:
-            SetStatusText(0, PotentialText(status_.x));
-            SetStatusText(1, CurrentText(status_.b));
+            SetStatusText(0, I_config::PotentialReadout(status_.x));
+            SetStatusText(1, I_config::CurrentReadout(status_.b));
             break;
         case kCurrentSweep:
-            SetStatusText(0, CurrentText(status_.x));
-            SetStatusText(1, PotentialText(status_.b));
+            SetStatusText(0, I_config::CurrentReadout(status_.x));
+            SetStatusText(1, I_config::PotentialReadout(status_.b));
             break;
         case kTimeCurrent:
         case kMixedTime:
             SetStatusText(0, time);
-            SetStatusText(1, CurrentText(status_.b));
+            SetStatusText(1, I_config::CurrentReadout(status_.b));
             break;
         case kTimePotential:
             SetStatusText(0, time);
-            SetStatusText(1, PotentialText(status_.b));
+            SetStatusText(1, I_config::PotentialReadout(status_.b));
             break;
         case kStripping:
-            SetStatusText(0, PotentialText(status_.b));
+            SetStatusText(0, I_config::PotentialReadout(status_.b));
             SetStatusText(1, "dt/dE = " + platform::FormatFloat("0.#", status_.a) + " s/V");
             break;
         default:

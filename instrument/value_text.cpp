@@ -55,6 +55,18 @@ void FormatPotential(std::string& text, double potentialV) {
         text = "0.00 mV";
 }
 
+std::string PotentialReadout(long double volts) {
+    std::string text;
+    FormatPotential(text, static_cast<double>(volts));
+    return "E = " + text;
+}
+
+std::string CurrentReadout(long double amperes) {
+    std::string text;
+    FormatCurrent(text, static_cast<double>(amperes));
+    return "I = " + text;
+}
+
 void FormatResistance(std::string& text, long double resistanceOhm) {
     const long double r = resistanceOhm;
     if (r > 1e20L) return;

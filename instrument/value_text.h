@@ -19,6 +19,11 @@ void FormatCurrent(std::string& text, double currentA);
 // magnitudes of 1 uV and below. Leaves text alone beyond +-1000 V.
 void FormatPotential(std::string& text, double potentialV);
 
+// The readout texts of the direct page and the status bar: "E = " + FormatPotential and
+// "I = " + FormatCurrent; a value outside the formatter's limits leaves the bare lead text.
+std::string PotentialReadout(long double volts);
+std::string CurrentReadout(long double amperes);
+
 // Resistance in Ohm: " GOhm", " MOhm", " kOhm", " Ohm" or "mOhm" with "0.00". Tests the
 // signed value, so every negative resistance is written in mOhm. Leaves text alone above 1e20.
 void FormatResistance(std::string& text, long double resistanceOhm);

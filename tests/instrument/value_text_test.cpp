@@ -48,6 +48,13 @@ TEST(ValueText, FormatsPotentialWithPrefix) {
     }
 }
 
+TEST(ValueText, ReadoutsLeadTheirValueOrStandAloneOutsideTheLimits) {
+    EXPECT_EQ(I_config::PotentialReadout(-1.5L), "E = -1.5000 V");
+    EXPECT_EQ(I_config::PotentialReadout(2000.0L), "E = ");
+    EXPECT_EQ(I_config::CurrentReadout(2.5e-3L), "I = 2.500 mA");
+    EXPECT_EQ(I_config::CurrentReadout(5000.0L), "I = ");
+}
+
 TEST(ValueText, FormatsResistanceBySignedValue) {
     struct Case {
         long double value;

@@ -1,0 +1,138 @@
+#include "app/ui/direct_page_widget.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QToolButton>
+#include <cstdlib>
+
+#include "app/direct_page.h"
+#include "data/tdatacalc.h"
+#include "instrument/comdespatcher.h"
+#include "instrument/envoptionfile.h"
+#include "instrument/link_host.h"
+#include "instrument/qvb_bdirect.h"
+#include "instrument/qvb_direct.h"
+#include "instrument/tdevice_conf.h"
+#include "instrument/usb_drv1.h"
+#include "platform/clock.h"
+#include "platform/d2xx_simulated.h"
+#include "platform/message_sink.h"
+
+namespace {
+
+// Radio buttons of a group that are still shown (replaced ones are hidden until deleted).
+int ShownRadios(const QGroupBox* group) {
+    int count = 0;
+    for (const QRadioButton* radio : group->findChildren<QRadioButton*>())
+        if (!radio->isHidden()) ++count;
+    return count;
+}
+
+// The page widget over a channel without an instrument: the widget's wiring to the page is
+// under test here; what the handlers send is tested with the page itself.
+class DirectPageWidgetTest : public ::testing::Test {
+protected:
+    DirectPageWidgetTest() {
+        UsbPorts().Reset();
+        conf.SetRecord(record);
+        despatch.SetDeviceConf(&conf);
+        calc.SetCalibration(record, conf);
+        control.SetDespatcher(&despatch);
+        direct.SetDespatcher(&despatch);
+        record.Flags() = DerivedFlags{};
+        record.Flags().HasHiSens = true;
+        page.BindChannel(&channel);
+        page.ApplyInstrumentCapabilities();
+        widget.Refresh();
+    }
+    ~DirectPageWidgetTest() override { UsbPorts().Reset(); }
+
+    platform::VirtualClock clock;
+    platform::SimulatedD2xx d2xx{clock};
+    NullLinkHost host;
+    TEnvoptionfile record;
+    Tdespatch despatch{1, record, PortLibraries{d2xx}, clock, host};
+    Tdevice_conf conf;
+    Tdatacalc calc{1};
+    Tinstrumentcontrol control;
+    TQVBdirectcontrol direct{record, clock, host};
+    DirectChannel channel{record, control, direct, despatch, calc, conf};
+    platform::RecordingMessageSink messages;
+    DirectPage page{clock, messages};
+    DirectPageWidget widget{page, messages};
+};
+
+TEST_F(DirectPageWidgetTest, ShowsTheModelsConnectionsAndRanges) {
+    EXPECT_EQ(widget.ConnectionBox()->count(), 12);
+    EXPECT_EQ(widget.ConnectionBox()->currentText(), "Off");
+    EXPECT_FALSE(widget.CellBox()->isEnabled());
+    EXPECT_EQ(ShownRadios(widget.RangeGroup()), 10);
+
+    widget.HiSensButton()->click();
+    EXPECT_TRUE(page.Controls().hiSensDown);
+    EXPECT_EQ(ShownRadios(widget.RangeGroup()), 14);
+}
+
+TEST_F(DirectPageWidgetTest, ChoosingACurrentConnectionSwapsTheApplyControls) {
+    widget.ConnectionBox()->setCurrentIndex(7);                  // "Cell Istat4"
+    EXPECT_TRUE(widget.PotentialApply()->isVisibleTo(&widget));  // no handler ran
+    Q_EMIT widget.ConnectionBox()->activated(7);
+    EXPECT_EQ(page.ConnectionCode(), 7);
+    EXPECT_FALSE(widget.PotentialApply()->isVisibleTo(&widget));
+    EXPECT_TRUE(widget.CurrentApply()->isVisibleTo(&widget));
+    EXPECT_TRUE(widget.CellBox()->isEnabled());
+
+    widget.ConnectionBox()->setCurrentIndex(10);  // "Cell BiStat4"
+    Q_EMIT widget.ConnectionBox()->activated(10);
+    EXPECT_TRUE(widget.Sheets()->isTabVisible(0));
+}
+
+TEST_F(DirectPageWidgetTest, ReadoutAndIndicatorsFollowThePage) {
+    DirectSample sample;
+    sample.currentRange = 3;
+    sample.status = 0x24;
+    page.UpdateDirectReadings(sample);
+    widget.Refresh();
+    EXPECT_TRUE(widget.PotentialLabel()->text().startsWith("E = "));
+    EXPECT_TRUE(widget.CurrentLabel()->text().startsWith("I = "));
+    EXPECT_TRUE(widget.OverloadLabel(0)->isEnabled());
+    EXPECT_TRUE(widget.OverloadLabel(1)->isEnabled());
+    EXPECT_FALSE(widget.OverloadLabel(2)->isEnabled());
+    const QList<QRadioButton*> radios = widget.RangeGroup()->findChildren<QRadioButton*>();
+    ASSERT_GT(radios.size(), 3);
+    EXPECT_TRUE(radios[3]->isChecked());
+}
+
+TEST_F(DirectPageWidgetTest, AHandlersRangeErrorBecomesAMessage) {
+    page.Controls().extAcIn = false;
+    page.Controls().extAcInV = -0.5;
+    widget.Refresh();
+    auto* acIn = widget.findChild<QCheckBox*>();
+    for (QCheckBox* box : widget.findChildren<QCheckBox*>())
+        if (box->text() == "Ext ACin") acIn = box;
+    ASSERT_NE(acIn, nullptr);
+    acIn->click();
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(messages.Messages()[0].text, "Range check error");
+}
+
+TEST_F(DirectPageWidgetTest, RendersOffscreen) {
+    widget.resize(760, 720);
+    const QPixmap shot = widget.grab();
+    EXPECT_FALSE(shot.isNull());
+    // For looking at the page by hand: KELVO_SCREENSHOT names the PNG to write.
+    if (const char* path = std::getenv("KELVO_SCREENSHOT")) shot.save(QString::fromUtf8(path));
+}
+
+}  // namespace
