@@ -39,7 +39,7 @@ std::vector<std::string> ExplorerRowTexts(const TD_QRobject& record) {
     return texts;
 }
 
-std::int32_t FileColumnWidth(std::int32_t listWidth) {
+std::int32_t ExplorerFileColumnWidth(std::int32_t listWidth) {
     return listWidth > 750 ? listWidth - 500 : 250;
 }
 

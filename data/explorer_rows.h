@@ -26,7 +26,7 @@ extern const std::int32_t kExplorerColumnWidths[kExplorerColumnCount];
 std::vector<std::string> ExplorerRowTexts(const TD_QRobject& record);
 
 // Width of the "File" column for a list of the given width in pixels.
-std::int32_t FileColumnWidth(std::int32_t listWidth);
+std::int32_t ExplorerFileColumnWidth(std::int32_t listWidth);
 
 // Row background for a record's scan count as 0x00BBGGRR: a data set (2 or more) yellow, a
 // method file (0) green; none (the window colour) for a data file and a negative count.

@@ -241,7 +241,7 @@ void TDatamanagerfrm::FillFileList() {
     fileListView_->clear();
     if (files_.Count() == 0) return;
     fileListView_->setUpdatesEnabled(false);
-    const std::int32_t fileWidth = FileColumnWidth(fileListView_->width());
+    const std::int32_t fileWidth = ExplorerFileColumnWidth(fileListView_->width());
     fileListView_->setColumnWidth(kFileColumn, fileWidth);
     const QFontMetrics metrics(fileListView_->font());
     QList<QTreeWidgetItem*> rows;

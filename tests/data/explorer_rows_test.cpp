@@ -83,10 +83,10 @@ TEST(ExplorerRows, ColoursFollowTheScanCount) {
 }
 
 TEST(ExplorerRows, FileColumnTakesTheWidthBeyondTheOtherColumns) {
-    EXPECT_EQ(FileColumnWidth(1200), 700);
-    EXPECT_EQ(FileColumnWidth(751), 251);
-    EXPECT_EQ(FileColumnWidth(750), 250);
-    EXPECT_EQ(FileColumnWidth(300), 250);
+    EXPECT_EQ(ExplorerFileColumnWidth(1200), 700);
+    EXPECT_EQ(ExplorerFileColumnWidth(751), 251);
+    EXPECT_EQ(ExplorerFileColumnWidth(750), 250);
+    EXPECT_EQ(ExplorerFileColumnWidth(300), 250);
 }
 
 TEST(ExplorerRows, TextComparisonIgnoresCaseAndSortsNumbersAsText) {
