@@ -17,6 +17,7 @@
 #include "platform/micro_sign.h"
 #include "platform/number_text.h"
 #include "tests/analysis/line_test_support.h"
+#include "tests/support/test_data.h"
 
 namespace {
 
@@ -388,8 +389,7 @@ std::vector<std::string> Words(const std::string& line) {
 }
 
 std::vector<ReferenceCurve> ReadReferenceCurves() {
-    std::ifstream file(std::filesystem::path(__FILE__).parent_path() / "data" /
-                       "peak_reference.txt");
+    std::ifstream file((TestsFolder() / "analysis") / "data" / "peak_reference.txt");
     std::vector<ReferenceCurve> curves;
     std::string line;
     while (std::getline(file, line)) {

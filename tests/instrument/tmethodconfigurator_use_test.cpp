@@ -16,6 +16,7 @@
 #include "tests/instrument/configurator_test_support.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_data.h"
 
 namespace {
 
@@ -429,7 +430,7 @@ TEST_F(ParameterUse, GoldenMethodFilesPerGroupAndModel) {
         {"linear_sweep", 0, 0}, {"cyclic_galvanostatic", 1, 3}, {"chronoamperometry", 2, 0},
         {"square_wave", 3, 2},  {"impedance_constant_e", 4, 0}, {"cyclic_polarization", 5, 4},
     };
-    const std::filesystem::path data = std::filesystem::path(__FILE__).parent_path() / "data";
+    const std::filesystem::path data = (TestsFolder() / "instrument") / "data";
     const bool write = std::getenv("KELVO_WRITE_GOLDEN") != nullptr;
     TempDir dir;
     for (const NamedModel& model : models) {

@@ -20,6 +20,7 @@
 #include "tests/parameters/parameter_test_support.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_data.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ protected:
 // and the writing rules (children of false booleans left out, list counts before their cells,
 // groups and their children written, lines not in use left out, CR LF).
 std::filesystem::path GoldenMainMethodFile() {
-    return std::filesystem::path(__FILE__).parent_path() / "data" / "default_main_method.kmf";
+    return (TestsFolder() / "parameters") / "data" / "default_main_method.kmf";
 }
 
 // The top-level parameter of that name; fails the test when there is none.

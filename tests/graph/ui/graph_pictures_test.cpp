@@ -8,12 +8,13 @@
 
 #include "graph/ui/z_man.h"
 #include "platform/message_sink.h"
+#include "tests/support/test_data.h"
 
 namespace {
 
 // The stored pictures of each plot style. With KELVO_WRITE_PICTURES set, the pictures are
 // written anew instead of compared (after a deliberate change of the drawing).
-const std::filesystem::path kPictures = std::filesystem::path(__FILE__).parent_path() / "pictures";
+const std::filesystem::path kPictures = (TestsFolder() / "graph/ui") / "pictures";
 
 // Share of pixels that differ from the stored picture by more than a faint shade in any
 // colour; text rendering may move a few pixels between font versions.

@@ -11,6 +11,7 @@
 #include "graph/z_man3d.h"
 #include "graph/z_pars.h"
 #include "graph/z_strans_cursor.h"
+#include "tests/support/test_data.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ QImage SurfacePicture() {
 TEST(Win3dPicture, MatchesTheStoredPicture) {
     const QImage picture = SurfacePicture();
     const std::filesystem::path stored =
-        std::filesystem::path(__FILE__).parent_path() / "data" / "win3d_surface.png";
+        (TestsFolder() / "graph/ui") / "data" / "win3d_surface.png";
     const QImage expected =
         QImage(QString::fromStdString(stored.string())).convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(expected.isNull()) << stored;
