@@ -56,7 +56,11 @@ void Chronoamperometry(Tmethodparameters& method) {
     method.ParamByName("Levels.time[1]").Working.Value = kPoints * 0.001;
 }
 
-std::size_t HeapInUse() { return mallinfo2().uordblks; }
+// Heap in use, the large blocks that malloc maps on their own included.
+std::size_t HeapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
 
 // A simulated chronoamperometry of kPoints points through the chain a run takes: the
 // translator's array uploaded through the despatcher to the simulated instrument, its run

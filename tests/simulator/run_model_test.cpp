@@ -429,12 +429,13 @@ TEST_F(RunModelTest, AnArrayTheModelCannotRunEndsTheScanAtOnce) {
 
 TEST(DecodedMethodTest, ReadsCodesAsTheInstrumentDoes) {
     const std::vector<MethodEntry> array = {
-        {2, 0, 12},   {0, 0, 0},      {1, 0, 2},  {2, 0, 0},      {3, 0, 0},
+        {2, 0, 14},   {0, 0, 0},      {1, 0, 2},  {2, 0, 0},      {3, 0, 0},
         {31, 0, 250}, {31, 1, 1},     {45, 0, 2}, {46, 1, 33068}, {47, 1, 16960},
         {48, 1, 15},  {46, 2, 32468}, {47, 2, 1}, {4, 0, 5},      {254, 0, 0},
     };
     const DecodedMethod m = DecodedMethod::Decode(array);
     EXPECT_EQ(m.group, 2);
+    EXPECT_EQ(m.technique, 0);
     EXPECT_EQ(m.intervalNs, 2'500'000u);  // 250 x 10 us
     EXPECT_EQ(m.currentRange, 5);
     ASSERT_EQ(m.levels.size(), 2u);
@@ -449,9 +450,11 @@ TEST(DecodedMethodTest, ReadsCodesAsTheInstrumentDoes) {
         std::vector<MethodEntry> array;
     } bad[] = {
         {"no terminator", {array.begin(), array.end() - 1}},
-        {"header only", {{0, 0, 0}, {254, 0, 0}}},
+        {"header only", {{0, 0, 1}, {254, 0, 0}}},
+        {"length unlike the header",
+         {{2, 0, 6}, {0, 0, 0}, {1, 0, 2}, {2, 0, 0}, {3, 0, 0}, {254, 0, 0}}},
         {"interval unit 2",
-         {{2, 0, 7}, {0, 0, 0}, {1, 0, 2}, {2, 0, 0}, {3, 0, 0}, {31, 1, 2}, {254, 0, 0}}},
+         {{2, 0, 6}, {0, 0, 0}, {1, 0, 2}, {2, 0, 0}, {3, 0, 0}, {31, 1, 2}, {254, 0, 0}}},
         {"row 0", {{2, 0, 6}, {0, 0, 0}, {1, 0, 2}, {2, 0, 0}, {3, 0, 0}, {46, 0, 1}, {254, 0, 0}}},
     };
     for (const auto& c : bad) {

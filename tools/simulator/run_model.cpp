@@ -109,6 +109,8 @@ struct RunModel::Ramp {
 DecodedMethod DecodedMethod::Decode(std::span<const MethodEntry> entries) {
     if (entries.size() < kHeaderEntries + 1 || entries.back().command != kTerminator)
         throw std::invalid_argument("method array without header or terminator");
+    if (entries.front().value != entries.size() - 1)
+        throw std::invalid_argument("method array whose header gives another length");
     DecodedMethod m;
     std::uint16_t intervalCount = 0;
     std::uint16_t intervalUnit = 3;
@@ -121,7 +123,9 @@ DecodedMethod DecodedMethod::Decode(std::span<const MethodEntry> entries) {
         if (rows.size() < argument) rows.resize(argument);
         return rows[argument - 1u];
     };
-    for (const MethodEntry& e : entries.first(entries.size() - 1)) {
+    // Entry 0 carries the group as its command and the terminator's index as its value; the
+    // header's own entries follow.
+    for (const MethodEntry& e : entries.subspan(1, entries.size() - 2)) {
         switch (e.command) {
             case kMethodCommand:
                 m.group = static_cast<std::uint8_t>(e.value);
