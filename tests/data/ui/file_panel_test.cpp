@@ -298,6 +298,12 @@ TEST_F(FilePanelTest, CopyFilesPutsTheExistingOnesLastSelectedFirst) {
     const std::string a = "file://" + links_.history.Record(1).Path;
     EXPECT_EQ(data->data("text/uri-list").toStdString(), c + "\r\n" + a + "\r\n");
     EXPECT_EQ(data->data("x-special/gnome-copied-files").toStdString(), "copy\n" + c + "\n" + a);
+
+    // Only a vanished file selected: what was copied before stays on the clipboard.
+    SelectRows({1});
+    panel_.CopySelectedFiles();
+    EXPECT_EQ(QApplication::clipboard()->mimeData()->data("text/uri-list").toStdString(),
+              c + "\r\n" + a + "\r\n");
 }
 
 TEST_F(FilePanelTest, ScanPanelShowsAndAppliesTheCurrentScan) {
