@@ -23,6 +23,8 @@
 #include "data/explorer_tree.h"
 #include "data/kxresultlist.h"
 #include "data/main_window_links.h"
+#include "data/temp_move.h"
+#include "data/ui/file_clipboard_qt.h"
 #include "graph/ui/z_man.h"
 #include "graph/z_data.h"
 #include "parameters/g_parametersets.h"
@@ -97,6 +99,12 @@ TDatamanagerfrm::TDatamanagerfrm(IMainWindowLinks& links, DataHandlingOptions& o
       previewMethod_(std::make_unique<Tmainmethodparameters>()),
       ztdata1_(std::make_unique<TZtdata>()) {
     setWindowTitle("Data Explorer");
+    CopyFilesToClipboard = [](const std::vector<std::string>& paths) {
+        ::CopyFilesToClipboard(paths);
+    };
+    MoveToTemporaryFolder = [this](const std::filesystem::path& file) {
+        MoveToTempFolder(file, options_.TempFolder());
+    };
     BuildControls();
     initTree();
     treeView1_->expandAll();

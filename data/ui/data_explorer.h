@@ -50,12 +50,14 @@ public:
                     QWidget* parent = nullptr);
     ~TDatamanagerfrm() override;
 
-    // Seams to the main window's clipboard and temporary-folder moves; an unset one leaves its
-    // command doing nothing.
-    // Puts the files on the clipboard as a file list.
+    // The clipboard and the temporary-folder move, set to the data folder's own at creation;
+    // the main window or a test may replace them, and an emptied one leaves its command doing
+    // nothing.
+    // Puts the files on the clipboard as a file list (file URLs for file managers).
     std::function<void(const std::vector<std::string>& paths)> CopyFilesToClipboard;
     // Moves a data file (and its ".csv" copy) into the temporary folder; throws an exception
     // with the message to show when the file cannot be moved, which then stays where it is.
+    // By default into the options' temporary folder, never replacing a file there.
     std::function<void(const std::filesystem::path& file)> MoveToTemporaryFolder;
     // Where problems go; none: message boxes.
     platform::IMessageSink* Messages = nullptr;

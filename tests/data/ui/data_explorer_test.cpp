@@ -3,7 +3,10 @@
 #include <gmock/gmock.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QMenu>
+#include <QMimeData>
 #include <QTreeWidget>
 #include <filesystem>
 #include <memory>
@@ -12,6 +15,7 @@
 
 #include "data/data_library_state.h"
 #include "data/datahandoptions.h"
+#include "data/file_clipboard.h"
 #include "data/kxresultlist.h"
 #include "data/main_window_links.h"
 #include "graph/ui/z_man.h"
@@ -278,6 +282,31 @@ TEST_F(DataExplorerTest, DeleteMovesOnlyFilesOfTheShownFolderAndKeepsWhatCannotM
     w->DeleteFileClick();
     EXPECT_THAT(moved, ElementsAre(project_ / "a.kdf"));
     EXPECT_EQ(w->fileListView()->topLevelItemCount(), 4);
+}
+
+TEST_F(DataExplorerTest, DeleteAndCopyUseTheTemporaryFolderAndTheClipboardOfTheDataSide) {
+    // A name already taken in the temporary folder: the pair moves on under the next free one.
+    WriteBytes(project_ / "a.csv", "t;v");
+    fs::create_directories(options_.TempFolder());
+    WriteBytes(options_.TempFolder() / "a.kdf", "older");
+    auto w = Open();
+
+    SelectRowsOf(*w, {"b.kdf"});
+    QApplication::clipboard()->clear();
+    w->CopyFileClick();
+    const QMimeData* copied = QApplication::clipboard()->mimeData();
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->data("text/uri-list").toStdString(),
+              FileUrl((project_ / "b.kdf").string()) + "\r\n");
+
+    SelectRowsOf(*w, {"a.kdf"});
+    w->DeleteFileClick();
+    EXPECT_THAT(messages_.Messages(), IsEmpty());
+    EXPECT_FALSE(fs::exists(project_ / "a.kdf"));
+    EXPECT_FALSE(fs::exists(project_ / "a.csv"));
+    EXPECT_TRUE(fs::exists(options_.TempFolder() / "a_1.kdf"));
+    EXPECT_TRUE(fs::exists(options_.TempFolder() / "a_1.csv"));
+    EXPECT_EQ(ReadBytes(options_.TempFolder() / "a.kdf"), "older");
 }
 
 TEST_F(DataExplorerTest, CopyHandsTheFirstSelectedExistingFileToTheClipboard) {
