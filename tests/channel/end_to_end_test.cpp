@@ -13,6 +13,7 @@
 #include "data/tmeasdata_man.h"
 #include "instrument/comarraytranslator.h"
 #include "instrument/tdevice_conf.h"
+#include "instrument/tmethodconfigurator.h"
 #include "platform/number_text.h"
 #include "tests/channel/channel_test_support.h"
 #include "tests/simulator/run_model_test_support.h"
@@ -105,6 +106,9 @@ TEST_F(EndToEndTest, ConnectReadsOptionsAndCalibrationOfAnInstrumentOutOfStep) {
 // every stored point is the cell's closed-form answer, the channel is idle again and the
 // results saved as a data set read back equal.
 TEST_F(EndToEndTest, EachTechniqueGivesTheCellsAnswerAndSavesIt) {
+    Ttorvane0& channel = Channel();
+    const long double rs = 100, rct = 1000, cdl = 1e-6;
+    const std::vector<double> hz = {10000, 1000, 159.155, 100, 10, 1};
     struct Case {
         std::string name;
         CellModel cell;
@@ -146,9 +150,22 @@ TEST_F(EndToEndTest, EachTechniqueGivesTheCellsAnswerAndSavesIt) {
              expectCurrents(points, conf, Times(150, 0.01L),
                             StaircaseCurrents(cell, ChronoamperometryLevels(conf), 0.01L));
          }},
+        {"impedance", CellModel::Randles(rs, rct, cdl),
+         // "Calibration mode" is a service setting: in use only at access level 2.
+         [&](Tmethodparameters& m) {
+             ImpedanceScan(m, hz);
+             channel.Configurator().SetAccessLevel(2, m);
+         },
+         1,
+         [&](const auto& points, const Tdevice_conf&, const CellModel&) {
+             ASSERT_EQ(points.size(), hz.size());
+             for (std::size_t i = 0; i < points.size(); ++i) {
+                 EXPECT_NEAR(static_cast<double>(points[i].z), hz[i], 1e-9);
+                 ExpectRandlesImpedance(points[i].z, points[i].x, points[i].y, rs, rct, cdl);
+             }
+         }},
     };
     ConnectChannel();
-    Ttorvane0& channel = Channel();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         channel.ResultList().Clear();
