@@ -64,6 +64,60 @@ private:
     }
 };
 
+// A parameter of a method set by its dotted path from the top ("AutoCR.Max range",
+// "Stages.Properties[2].SweepE.E end"); fails the test when absent.
+inline Tmethodparameter& ParamAt(Tmethodparameters& top, std::string_view path) {
+    Tmethodparameters* set = &top;
+    Tmethodparameter* found = nullptr;
+    while (true) {
+        const std::size_t dot = path.find('.');
+        const std::string_view name = path.substr(0, dot);
+        found = nullptr;
+        for (std::int32_t i = 1; set != nullptr && i <= set->Count(); ++i)
+            if (set->Param(i).Working.Name == name) found = &set->Param(i);
+        if (found == nullptr) {
+            ADD_FAILURE() << "no parameter " << path;
+            return top.Param(1);
+        }
+        if (dot == std::string_view::npos) return *found;
+        set = found->ChildSet.get();
+        path.remove_prefix(dot + 1);
+    }
+}
+
+// Only "Method", "Technique", "Dconfig" and the named parameters are in use.
+inline void UseOnly(Tmethodparameters& method, const std::vector<std::string_view>& names) {
+    const std::set<std::string_view> used(names.begin(), names.end());
+    for (std::int32_t i = 1; i <= method.Count(); ++i) {
+        p_parrecord& r = method.Param(i).Working;
+        r.InUse = i <= 3 || used.count(r.Name) != 0;
+    }
+}
+
+inline void SetHeader(Tmethodparameters& method, std::int32_t group, std::int32_t technique,
+                      std::int32_t dconfig) {
+    ParamAt(method, "Method").Working.Index = group;
+    ParamAt(method, "Technique").Working.Index = technique;
+    ParamAt(method, "Dconfig").Working.IntValue = dconfig;
+}
+
+// Gives a list parameter that many rows.
+inline void SetRowCount(Tmethodparameters& method, std::string_view path, std::int32_t rows) {
+    Tmethodparameter& list = ParamAt(method, path);
+    static_cast<Tdynamiclistparameters&>(*list.ChildSet).SetCount(rows);
+    list.Working.Rows = rows;
+}
+
+// The whole array a translator holds, header to terminator.
+inline Entries EntriesOf(const Tcomarraytranslator& translator) {
+    Entries entries;
+    for (std::int32_t i = 0; i <= translator.LastIndex(); ++i)
+        entries.push_back({static_cast<std::uint8_t>(translator.GetEntryField(i, 1)),
+                           static_cast<std::uint8_t>(translator.GetEntryField(i, 2)),
+                           translator.GetEntryField(i, 3)});
+    return entries;
+}
+
 // A channel's method set of the main table, its instrument record (a plain Torvane with the
 // default calibration: 3000 DAC counts per volt and per current full scale) and its
 // translator. Parameters are put in use by name, so each test shows exactly what it
@@ -84,51 +138,17 @@ public:
         ConversionSettings::Program().Reset();
     }
 
-    // Only "Method", "Technique", "Dconfig" and the named parameters are in use.
-    void Use(const std::vector<std::string_view>& names) {
-        const std::set<std::string_view> used(names.begin(), names.end());
-        for (std::int32_t i = 1; i <= method_->Count(); ++i) {
-            p_parrecord& r = method_->Param(i).Working;
-            r.InUse = i <= 3 || used.count(r.Name) != 0;
-        }
-    }
+    void Use(const std::vector<std::string_view>& names) { UseOnly(*method_, names); }
     void Header(std::int32_t group, std::int32_t technique, std::int32_t dconfig) {
-        Top("Method").Working.Index = group;
-        Top("Technique").Working.Index = technique;
-        Top("Dconfig").Working.IntValue = dconfig;
+        SetHeader(*method_, group, technique, dconfig);
     }
-
-    // A parameter by its dotted path from the top of the method set ("AutoCR.Max range",
-    // "Stages.Properties[2].SweepE.E end"); fails the test when absent.
-    Tmethodparameter& At(std::string_view path) {
-        Tmethodparameters* set = method_.get();
-        Tmethodparameter* found = nullptr;
-        while (true) {
-            const std::size_t dot = path.find('.');
-            const std::string_view name = path.substr(0, dot);
-            found = nullptr;
-            for (std::int32_t i = 1; set != nullptr && i <= set->Count(); ++i)
-                if (set->Param(i).Working.Name == name) found = &set->Param(i);
-            if (found == nullptr) {
-                ADD_FAILURE() << "no parameter " << path;
-                return method_->Param(1);
-            }
-            if (dot == std::string_view::npos) return *found;
-            set = found->ChildSet.get();
-            path.remove_prefix(dot + 1);
-        }
-    }
+    Tmethodparameter& At(std::string_view path) { return ParamAt(*method_, path); }
     Tmethodparameter& Top(std::string_view name) { return At(name); }
     void Set(std::string_view path, double value) { At(path).Working.Value = value; }
     void SetInt(std::string_view path, std::int32_t value) { At(path).Working.IntValue = value; }
     void SetOn(std::string_view path, bool on) { At(path).Working.Flag = on; }
     void SetChoice(std::string_view path, std::int32_t index) { At(path).Working.Index = index; }
-    // Gives a list parameter that many rows.
-    void SetRows(std::string_view path, std::int32_t rows) {
-        Tmethodparameter& list = At(path);
-        static_cast<Tdynamiclistparameters&>(*list.ChildSet).SetCount(rows);
-        list.Working.Rows = rows;
-    }
+    void SetRows(std::string_view path, std::int32_t rows) { SetRowCount(*method_, path, rows); }
 
     // Rebuilds the index and translates, as a start does.
     void Translate() {
@@ -140,11 +160,7 @@ public:
                 static_cast<std::uint8_t>(translator_.GetEntryField(index, 2)),
                 translator_.GetEntryField(index, 3)};
     }
-    Entries All() const {
-        Entries entries;
-        for (std::int32_t i = 0; i <= translator_.LastIndex(); ++i) entries.push_back(EntryAt(i));
-        return entries;
-    }
+    Entries All() const { return EntriesOf(translator_); }
     // The parameters' entries: everything between the five header entries and the terminator.
     Entries Body() const {
         Entries entries;

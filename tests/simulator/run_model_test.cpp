@@ -24,6 +24,7 @@
 #include "platform/d2xx_simulated.h"
 #include "tests/data/tmeasdata_man_test_support.h"
 #include "tests/instrument/translator_test_support.h"
+#include "tests/simulator/run_model_test_support.h"
 #include "tests/support/temp_dir.h"
 #include "tools/simulator/cell_models.h"
 #include "tools/simulator/simulated_instrument.h"
@@ -32,10 +33,7 @@ namespace simulator {
 namespace {
 
 namespace layout = envoption_layout;
-
-constexpr std::uint8_t kRange1mA = 4;
-// "Calibration mode" bits that switch every impedance correction off.
-constexpr std::int32_t kNoCorrections = 0x1F0F;
+using namespace run_model_test;
 
 // One stored point: x, the current and the third column.
 struct Point {
@@ -130,34 +128,6 @@ protected:
         return points;
     }
 
-    // The current at the end of each interval of the staircase levels, each held for dt
-    // seconds from rest at 0 V: the sum of every step's response.
-    static std::vector<long double> StaircaseCurrents(const CellModel& cell,
-                                                      const std::vector<long double>& levels,
-                                                      long double dt) {
-        std::vector<long double> currents;
-        for (std::size_t n = 0; n < levels.size(); ++n) {
-            long double sum = 0.0L;
-            for (std::size_t k = 0; k <= n; ++k) {
-                const long double step = levels[k] - (k == 0 ? 0.0L : levels[k - 1]);
-                sum += step * cell.StepResponse(static_cast<long double>(n - k + 1) * dt);
-            }
-            currents.push_back(sum);
-        }
-        return currents;
-    }
-
-    // The potentials the DAC applies from code `from` towards `to` in steps of `step` codes.
-    std::vector<long double> Branch(std::int32_t from, std::int32_t to, std::int32_t step,
-                                    bool includeFrom) const {
-        std::vector<long double> levels;
-        const std::int32_t sign = to >= from ? 1 : -1;
-        for (std::int32_t code = includeFrom ? from : from + sign * step; sign * (to - code) >= 0;
-             code += sign * step)
-            levels.push_back(conf_.DacToPotential(static_cast<std::uint16_t>(code)));
-        return levels;
-    }
-
     // Each stored point: x as expected (to rounding) and the current within one count of the
     // current ADC on range r.
     void ExpectPoints(const std::vector<long double>& xs, const std::vector<long double>& currents,
@@ -188,17 +158,6 @@ protected:
     std::unique_ptr<Tmeasdata_man> manager;
 };
 
-// A linear sweep from -0.5 V to 0.5 V in 10 mV steps at 0.1 V/s on the 1 mA range.
-void LinearSweep(translator_test::MethodUnderTest& m) {
-    m.Header(0, 0, 0);
-    m.Use({"E start", "E end", "E step", "Scanrate", "Current Range"});
-    m.Set("E start", -0.5);
-    m.Set("E end", 0.5);
-    m.Set("E step", 0.01);
-    m.Set("Scanrate", 0.1);
-    m.SetChoice("Current Range", kRange1mA);
-}
-
 TEST_F(RunModelTest, LinearSweepGivesEachCellsStaircaseCurrent) {
     const struct {
         const char* name;
@@ -213,19 +172,15 @@ TEST_F(RunModelTest, LinearSweepGivesEachCellsStaircaseCurrent) {
         SCOPED_TRACE(c.name);
         list->Clear();
         model->SetCell(c.cell);
-        LinearSweep(*this);
+        LinearSweep(*method_);
         Run();
         EXPECT_EQ(instrument->LastMethod(), All());
         ASSERT_FALSE(instrument->Frames().empty());
         EXPECT_EQ(instrument->Frames().back(), (HostFrame{'R', {0, 0}}));
-        const std::vector<long double> levels =
-            Branch(conf_.PotentialToDac(-0.5), conf_.PotentialToDac(0.5),
-                   conf_.PotentialStepToDac(0.01), true);
+        const std::vector<long double> levels = LinearSweepLevels(conf_);
         ASSERT_EQ(levels.size(), 101u);
-        std::vector<long double> xs;
-        for (std::size_t n = 0; n < levels.size(); ++n)
-            xs.push_back(-0.5L + n * conf_.QuantizePotential(0.01));
-        ExpectPoints(xs, StaircaseCurrents(c.cell, levels, 0.1L), kRange1mA);
+        ExpectPoints(LinearSweepXs(conf_, levels.size()), StaircaseCurrents(c.cell, levels, 0.1L),
+                     kRange1mA);
         EXPECT_EQ(channel.state, 1);
         EXPECT_FALSE(model->Running());
     }
@@ -235,26 +190,11 @@ TEST_F(RunModelTest, CyclicVoltammogramRunsTwoCyclesIntoTwoResults) {
     ASSERT_TRUE(ReadCalibration());
     const CellModel cell = CellModel::Randles(100, 1000, 1e-3);
     model->SetCell(cell);
-    Header(1, 0, 0);
-    Use({"E start", "Vertex 1", "Vertex 2", "E step", "N scans", "Scanrate", "Current Range"});
-    Set("E start", 0.0);
-    Set("Vertex 1", 0.3);
-    Set("Vertex 2", -0.2);
-    Set("E step", 0.01);
-    SetInt("N scans", 2);
-    Set("Scanrate", 0.1);
-    SetChoice("Current Range", kRange1mA);
+    CyclicVoltammogram(*method_);
     Run();
     EXPECT_EQ(instrument->LastMethod(), All());
 
-    const std::int32_t step = conf_.PotentialStepToDac(0.01);
-    const std::int32_t start = conf_.PotentialToDac(0);
-    std::vector<long double> cycle = Branch(start, conf_.PotentialToDac(0.3), step, true);
-    for (const auto& [from, to] : {std::pair{0.3, -0.2}, std::pair{-0.2, 0.0}}) {
-        const auto branch =
-            Branch(conf_.PotentialToDac(from), conf_.PotentialToDac(to), step, false);
-        cycle.insert(cycle.end(), branch.begin(), branch.end());
-    }
+    const std::vector<long double> cycle = CycleLevels(conf_);
     ASSERT_EQ(cycle.size(), 101u);  // 30 steps up, 50 down, 20 up
     std::vector<long double> levels = cycle;
     levels.insert(levels.end(), cycle.begin(), cycle.end());
@@ -267,35 +207,15 @@ TEST_F(RunModelTest, CyclicVoltammogramRunsTwoCyclesIntoTwoResults) {
     EXPECT_EQ(channel.state, 1);
 }
 
-// Chronoamperometry: 0.2 V for 1 s, then -0.3 V for 0.5 s, a point every 10 ms.
-void Chronoamperometry(translator_test::MethodUnderTest& m) {
-    m.Header(2, 0, 0);
-    m.Use({"Levels", "Interval time", "Current Range"});
-    m.Set("Interval time", 0.01);
-    m.SetRows("Levels", 2);
-    m.Set("Levels.E[1]", 0.2);
-    m.Set("Levels.time[1]", 1.0);
-    m.Set("Levels.E[2]", -0.3);
-    m.Set("Levels.time[2]", 0.5);
-    m.SetChoice("Current Range", kRange1mA);
-}
-
-std::vector<long double> Times(std::size_t n, long double dt) {
-    std::vector<long double> times;
-    for (std::size_t i = 1; i <= n; ++i) times.push_back(i * dt);
-    return times;
-}
-
 TEST_F(RunModelTest, ChronoamperometryHoldsEachLevel) {
     ASSERT_TRUE(ReadCalibration());
     const CellModel cell = CellModel::SeriesRc(1000, 50e-6);
     model->SetCell(cell);
-    Chronoamperometry(*this);
+    Chronoamperometry(*method_);
     Run();
     EXPECT_EQ(instrument->LastMethod(), All());
-    std::vector<long double> levels(100, conf_.DacToPotential(conf_.PotentialToDac(0.2)));
-    levels.resize(150, conf_.DacToPotential(conf_.PotentialToDac(-0.3)));
-    ExpectPoints(Times(150, 0.01L), StaircaseCurrents(cell, levels, 0.01L), kRange1mA);
+    ExpectPoints(Times(150, 0.01L), StaircaseCurrents(cell, ChronoamperometryLevels(conf_), 0.01L),
+                 kRange1mA);
     EXPECT_EQ(manager->LevelNumber, 2);  // the second level's first point carries the flag
     EXPECT_EQ(channel.state, 1);
 }
@@ -305,16 +225,7 @@ TEST_F(RunModelTest, ImpedanceGivesTheRandlesImpedanceWithCorrectionsOff) {
     const long double rs = 100, rct = 1000, cdl = 1e-6;
     model->SetCell(CellModel::Randles(rs, rct, cdl));
     const std::vector<double> hz = {10000, 1000, 159.155, 100, 10, 1};
-    Header(4, 0, 0);
-    Use({"Frequencies", "Current Range", "Calibration mode"});
-    SetRows("Frequencies", static_cast<std::int32_t>(hz.size()));
-    for (std::size_t i = 0; i < hz.size(); ++i) {
-        const std::string n = std::to_string(i + 1);
-        Set("Frequencies.freq[" + n + "]", hz[i]);
-        Set("Frequencies.amp[" + n + "]", 0.01);
-    }
-    SetChoice("Current Range", kRange1mA);
-    SetInt("Calibration mode", kNoCorrections);
+    ImpedanceScan(*method_, hz);
     Run();
     EXPECT_EQ(instrument->LastMethod(), All());
 
@@ -322,15 +233,8 @@ TEST_F(RunModelTest, ImpedanceGivesTheRandlesImpedanceWithCorrectionsOff) {
     ASSERT_EQ(line.Count(), static_cast<std::int32_t>(hz.size()));
     for (std::int32_t row = 1; row <= line.Count(); ++row) {
         const long double f = line.Get(3, row);
-        SCOPED_TRACE(std::to_string(static_cast<double>(f)) + " Hz");
         EXPECT_NEAR(static_cast<double>(f), hz[static_cast<std::size_t>(row - 1)], 1e-9);
-        const std::complex<long double> jw(0, 2 * std::numbers::pi_v<long double> * f);
-        const std::complex<long double> expected = rs + rct / (1.0L + jw * rct * cdl);
-        const std::complex<long double> z(line.Get(1, row), line.Get(2, row));
-        EXPECT_NEAR(static_cast<double>(std::abs(z) / std::abs(expected)), 1.0, 0.001);
-        EXPECT_NEAR(static_cast<double>((std::arg(z) - std::arg(expected)) * 180 /
-                                        std::numbers::pi_v<long double>),
-                    0.0, 0.1);
+        ExpectRandlesImpedance(f, line.Get(1, row), line.Get(2, row), rs, rct, cdl);
     }
     EXPECT_EQ(channel.state, 1);
 }
@@ -338,7 +242,7 @@ TEST_F(RunModelTest, ImpedanceGivesTheRandlesImpedanceWithCorrectionsOff) {
 TEST_F(RunModelTest, AHostWithTheDefaultCalibrationMisreadsThePoints) {
     // The instrument's calibration never read: the record's defaults convert the words.
     model->SetCell(CellModel::Resistor(1500));
-    LinearSweep(*this);
+    LinearSweep(*method_);
     Run();
     const std::vector<Point> points = Stored();
     ASSERT_EQ(points.size(), 101u);
@@ -369,7 +273,7 @@ TEST_F(RunModelTest, QueriesAnswerTheInstrumentsOwnRecord) {
 
 TEST_F(RunModelTest, PauseHoldsTheRunAndTheAbortLineEndsIt) {
     ASSERT_TRUE(ReadCalibration());
-    Chronoamperometry(*this);
+    Chronoamperometry(*method_);
     Start();
     PollFor(300);
     // A point every 10 ms, and the polls' own waits move time on a little.
@@ -413,7 +317,7 @@ TEST_F(RunModelTest, AnArrayTheModelCannotRunEndsTheScanAtOnce) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Chronoamperometry(*this);
+        Chronoamperometry(*method_);
         Top("Dconfig").Working.IntValue = c.dconfig;
         Use({"I_Levels", "Interval time", "Current Range"});
         SetRows("I_Levels", 1);

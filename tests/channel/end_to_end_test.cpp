@@ -1,0 +1,204 @@
+// A whole measurement through one channel: connect to the simulated instrument, run a method
+// on a simulated cell, and find the closed-form answer in the stored and saved points.
+
+#include <gmock/gmock.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/kxresultlist.h"
+#include "data/tmeasdata_man.h"
+#include "instrument/comarraytranslator.h"
+#include "instrument/tdevice_conf.h"
+#include "instrument/tmethodconfigurator.h"
+#include "platform/number_text.h"
+#include "tests/channel/channel_test_support.h"
+#include "tests/simulator/run_model_test_support.h"
+#include "tools/simulator/cell_models.h"
+#include "tools/simulator/run_model.h"
+
+namespace {
+
+using namespace run_model_test;
+using simulator::CellModel;
+namespace layout = envoption_layout;
+
+struct Point {
+    long double x;
+    long double y;
+    long double z;
+};
+
+std::vector<Point> StoredPoints(TkxResultlist& list) {
+    std::vector<Point> points;
+    for (std::int32_t i = 1; i <= list.Count(); ++i) {
+        const TZtLine& line = list.GetResult(i);
+        for (std::int32_t row = 1; row <= line.Count(); ++row)
+            points.push_back({line.Get(1, row), line.Get(2, row), line.Get(3, row)});
+    }
+    return points;
+}
+
+class EndToEndTest : public channel_test::ChannelTest {
+protected:
+    void SetUp() override {
+        ChannelTest::SetUp();
+        Build(1);
+        model = std::make_unique<simulator::RunModel>(*instruments[0], clock,
+                                                      CellModel::Resistor(1000));
+    }
+    void TearDown() override {
+        model.reset();
+        ChannelTest::TearDown();
+    }
+
+    Ttorvane0& Channel() { return channels->GetChannel(1); }
+
+    // The connect sequence of the main window: presence test, identity with idle sampling
+    // off, synchronisation when out of step, the instrument's options, a forced upload.
+    // Returns whether the record was in step with the instrument.
+    bool ConnectChannel() {
+        Ttorvane0& channel = Channel();
+        Tkxs_usbport& port = channel.Despatcher().Port();
+        std::vector<SlotListEntry> names;
+        port.EnumerateDevices(names);
+        port.SetSelectedEntry(0);
+        port.SetOpen(true);
+        EXPECT_TRUE(channel.Despatcher().TestConnection());
+        EXPECT_TRUE(channel.DirectControl().SetIdleSampling(false));
+        const bool inStep = channel.Despatcher().CheckSynchronized();
+        if (!inStep) channel.DirectControl().Synchronize(0);
+        EXPECT_TRUE(channel.DirectControl().SetIdleSampling(true));
+        channel.Despatcher().UpdateHardwareOptions();
+        channel.Translator().ForceUpload();
+        channel.SetState(1);
+        return inStep;
+    }
+
+    // Starts the channel's method and polls as the program's timer does until the run ended.
+    void Run(std::uint32_t limitMs = 600'000) {
+        Ttorvane0& channel = Channel();
+        instruments[0]->ClearFrames();
+        ASSERT_TRUE(channel.Start());
+        ASSERT_EQ(channel.State(), 2);
+        for (std::uint32_t t = 0; t < limitMs && channel.State() == 2; t += 100) Poll(100);
+    }
+
+    std::unique_ptr<simulator::RunModel> model;
+};
+
+TEST_F(EndToEndTest, ConnectReadsOptionsAndCalibrationOfAnInstrumentOutOfStep) {
+    model->Record().Set(layout::kInstrumentOptionWord, 0x0846);
+    model->ServeRecord();
+    EXPECT_FALSE(ConnectChannel());  // the record names another serial
+    const TEnvoptionfile& record = Channel().Record();
+    EXPECT_EQ(record.GetText(layout::kInstrumentSerial), "KXA04001");
+    EXPECT_EQ(record.Get(layout::kInstrumentOptionWord), 0x0846);
+    EXPECT_TRUE(std::equal(record.CalibrationBlock().begin(), record.CalibrationBlock().end(),
+                           model->Record().CalibrationBlock().begin()));
+    EXPECT_EQ(Channel().State(), 1);
+}
+
+// Each method on its cell: the instrument ran the channel's array from the plain start frame,
+// every stored point is the cell's closed-form answer, the channel is idle again and the
+// results saved as a data set read back equal.
+TEST_F(EndToEndTest, EachTechniqueGivesTheCellsAnswerAndSavesIt) {
+    Ttorvane0& channel = Channel();
+    const long double rs = 100, rct = 1000, cdl = 1e-6;
+    const std::vector<double> hz = {10000, 1000, 159.155, 100, 10, 1};
+    struct Case {
+        std::string name;
+        CellModel cell;
+        std::function<void(Tmethodparameters&)> method;
+        std::int32_t results;
+        // Checks the stored points against the closed form.
+        std::function<void(const std::vector<Point>&, const Tdevice_conf&, const CellModel&)> check;
+    };
+    // x as set, the current within one count of the 1 mA range.
+    const auto expectCurrents = [](const std::vector<Point>& points, const Tdevice_conf& conf,
+                                   const std::vector<long double>& xs,
+                                   const std::vector<long double>& currents) {
+        ASSERT_EQ(points.size(), currents.size());
+        const long double count = conf.CurrentPerCount(kRange1mA);
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            SCOPED_TRACE("point " + std::to_string(i + 1));
+            EXPECT_NEAR(static_cast<double>(points[i].x), static_cast<double>(xs[i]), 1e-12);
+            EXPECT_NEAR(static_cast<double>(points[i].y), static_cast<double>(currents[i]),
+                        static_cast<double>(count));
+        }
+    };
+    const Case cases[] = {
+        {"linear sweep", CellModel::Randles(200, 1500, 200e-6), LinearSweep, 1,
+         [&](const auto& points, const Tdevice_conf& conf, const CellModel& cell) {
+             const std::vector<long double> levels = LinearSweepLevels(conf);
+             ASSERT_EQ(levels.size(), 101u);
+             expectCurrents(points, conf, LinearSweepXs(conf, levels.size()),
+                            StaircaseCurrents(cell, levels, 0.1L));
+         }},
+        {"cyclic voltammogram", CellModel::Randles(100, 1000, 1e-3), CyclicVoltammogram, 2,
+         [&](const auto& points, const Tdevice_conf& conf, const CellModel& cell) {
+             std::vector<long double> levels = CycleLevels(conf);
+             ASSERT_EQ(levels.size(), 101u);
+             levels.insert(levels.end(), levels.begin(), levels.end());
+             expectCurrents(points, conf, levels, StaircaseCurrents(cell, levels, 0.1L));
+         }},
+        {"chronoamperometry", CellModel::SeriesRc(1000, 50e-6), Chronoamperometry, 1,
+         [&](const auto& points, const Tdevice_conf& conf, const CellModel& cell) {
+             expectCurrents(points, conf, Times(150, 0.01L),
+                            StaircaseCurrents(cell, ChronoamperometryLevels(conf), 0.01L));
+         }},
+        {"impedance", CellModel::Randles(rs, rct, cdl),
+         // "Calibration mode" is a service setting: in use only at access level 2.
+         [&](Tmethodparameters& m) {
+             ImpedanceScan(m, hz);
+             channel.Configurator().SetAccessLevel(2, m);
+         },
+         1,
+         [&](const auto& points, const Tdevice_conf&, const CellModel&) {
+             ASSERT_EQ(points.size(), hz.size());
+             for (std::size_t i = 0; i < points.size(); ++i) {
+                 EXPECT_NEAR(static_cast<double>(points[i].z), hz[i], 1e-9);
+                 ExpectRandlesImpedance(points[i].z, points[i].x, points[i].y, rs, rct, cdl);
+             }
+         }},
+    };
+    ConnectChannel();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        channel.ResultList().Clear();
+        model->SetCell(c.cell);
+        c.method(channel.GetMethodParameters());
+        Run();
+        EXPECT_EQ(channel.State(), 1);
+        EXPECT_FALSE(model->Running());
+        EXPECT_EQ(instruments[0]->LastMethod(), translator_test::EntriesOf(channel.Translator()));
+        // The array, then the plain start frame; the idle queries after the run follow.
+        const std::vector<simulator::HostFrame>& sent = instruments[0]->Frames();
+        ASSERT_GE(sent.size(), 2u);
+        EXPECT_EQ(sent[0].lead, 'M');
+        EXPECT_EQ(sent[1], (simulator::HostFrame{'R', {0, 0}}));
+        ASSERT_EQ(channel.ResultList().Count(), c.results);
+        const std::vector<Point> points = StoredPoints(channel.ResultList());
+        c.check(points, channel.DeviceConf(), c.cell);
+
+        const std::filesystem::path file = channel.ResultList().SaveDataSet(temp.Path() / "run");
+        channel.ResultList().Clear();
+        channel.ResultList().LoadDataSet(file, true);
+        const std::vector<Point> read = StoredPoints(channel.ResultList());
+        ASSERT_EQ(read.size(), points.size());
+        // The file keeps six significant digits of every value.
+        const auto text = [](const Point& p) {
+            return platform::FormatExponent(p.x) + " " + platform::FormatExponent(p.y) + " " +
+                   platform::FormatExponent(p.z);
+        };
+        for (std::size_t i = 0; i < read.size(); ++i) {
+            SCOPED_TRACE("point " + std::to_string(i + 1));
+            EXPECT_EQ(text(read[i]), text(points[i]));
+        }
+    }
+}
+
+}  // namespace
