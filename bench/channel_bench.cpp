@@ -1,5 +1,4 @@
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -8,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/heap_in_use.h"
 #include "data/data_library_state.h"
 #include "data/datahandoptions.h"
 #include "data/kxresultlist.h"
@@ -45,12 +45,6 @@ void Chronoamperometry(Tmethodparameters& method) {
     method.RebuildIndex();
     method.ParamByName("Levels.E[1]").Working.Value = 0.2;
     method.ParamByName("Levels.time[1]").Working.Value = kPoints * 0.001;
-}
-
-// Heap in use, the large blocks that malloc maps on their own included.
-std::size_t HeapInUse() {
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
 }
 
 // A simulated chronoamperometry of kPoints points through the whole chain of a channel: the
@@ -98,7 +92,7 @@ void BM_ChannelChronoamperometry(benchmark::State& state) {
             state.PauseTiming();
             channel.ResultList().Clear();
             Chronoamperometry(channel.GetMethodParameters());
-            const std::size_t heapBefore = HeapInUse();
+            const std::size_t heapBefore = bench_support::HeapInUse();
             state.ResumeTiming();
 
             if (!channel.Start()) state.SkipWithError("start refused");
@@ -111,7 +105,7 @@ void BM_ChannelChronoamperometry(benchmark::State& state) {
             stored = 0;
             for (std::int32_t i = 1; i <= channel.ResultList().Count(); ++i)
                 stored += channel.ResultList().GetResult(i).Count();
-            bytesPerPoint = static_cast<double>(HeapInUse() - heapBefore) /
+            bytesPerPoint = static_cast<double>(bench_support::HeapInUse() - heapBefore) /
                             static_cast<double>(stored > 0 ? stored : 1);
             state.ResumeTiming();
         }
