@@ -1,5 +1,4 @@
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -10,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/heap_in_use.h"
 #include "data/datahandoptions.h"
 #include "data/kxresultlist.h"
 #include "data/tdatacalc.h"
@@ -54,12 +54,6 @@ void Chronoamperometry(Tmethodparameters& method) {
     method.RebuildIndex();
     method.ParamByName("Levels.E[1]").Working.Value = 0.2;
     method.ParamByName("Levels.time[1]").Working.Value = kPoints * 0.001;
-}
-
-// Heap in use, the large blocks that malloc maps on their own included.
-std::size_t HeapInUse() {
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
 }
 
 // A simulated chronoamperometry of kPoints points through the chain a run takes: the
@@ -117,7 +111,7 @@ void BM_SimulatedChronoamperometry(benchmark::State& state) {
         despatch.SetDataManager(manager.get());
         manager->StartMeasurement();
         if (!despatch.UploadMethod(translator.Data())) state.SkipWithError("upload refused");
-        const std::size_t heapBefore = HeapInUse();
+        const std::size_t heapBefore = bench_support::HeapInUse();
         state.ResumeTiming();
 
         despatch.StartScan(0, 0);
@@ -128,7 +122,8 @@ void BM_SimulatedChronoamperometry(benchmark::State& state) {
 
         state.PauseTiming();
         stored = manager->CurrentLine->Count();
-        bytesPerPoint = static_cast<double>(HeapInUse() - heapBefore) / static_cast<double>(stored);
+        bytesPerPoint = static_cast<double>(bench_support::HeapInUse() - heapBefore) /
+                        static_cast<double>(stored);
         despatch.SetDataManager(nullptr);
         manager.reset();
         list.reset();

@@ -1,0 +1,131 @@
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/heap_in_use.h"
+#include "data/data_library_state.h"
+#include "data/datahandoptions.h"
+#include "data/kxresultlist.h"
+#include "data/tmeasdata_man.h"
+#include "instrument/channel/tchannels.h"
+#include "instrument/comdespatcher.h"
+#include "instrument/link_host.h"
+#include "instrument/qvb_direct.h"
+#include "instrument/usb_drv1.h"
+#include "parameters/choice_lists.h"
+#include "parameters/g_database.h"
+#include "parameters/g_parametersets.h"
+#include "platform/clock.h"
+#include "platform/d2xx_simulated.h"
+#include "tools/simulator/cell_models.h"
+#include "tools/simulator/run_model.h"
+#include "tools/simulator/simulated_instrument.h"
+
+namespace {
+
+constexpr std::int64_t kPoints = 1'000'000;
+constexpr std::uint32_t kPollMs = 200;  // the channel list's poll
+
+// A chronoamperometry of one level of 0.2 V for kPoints ms, a point every 1 ms, in the
+// channel's own method set (its configurator decides what is in use).
+void Chronoamperometry(Tmethodparameters& method) {
+    method.ParamByName("Method").Working.Index = 2;
+    method.ParamByName("Technique").Working.Index = 0;
+    method.RebuildIndex();
+    method.ParamByName("Interval time").Working.Value = 0.001;
+    method.ParamByName("Current Range").Working.Index = 4;
+    Tmethodparameter& levels = method.ParamByName("Levels");
+    static_cast<Tdynamiclistparameters&>(*levels.ChildSet).SetCount(1);
+    levels.Working.Rows = 1;
+    method.RebuildIndex();
+    method.ParamByName("Levels.E[1]").Working.Value = 0.2;
+    method.ParamByName("Levels.time[1]").Working.Value = kPoints * 0.001;
+}
+
+// A simulated chronoamperometry of kPoints points through the whole chain of a channel: the
+// channel list's channel connected to the simulated instrument, its start translating and
+// uploading the method, the run model sending a record per point, the channel list's timer
+// polling every 200 ms of virtual time until the channel is idle again. Items are points;
+// bytes_per_point is the heap the stored run holds per point.
+void BM_ChannelChronoamperometry(benchmark::State& state) {
+    InstallParameterSetFactories(ProgramParameterFramework());
+    UsbPorts().Reset();
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("kelvo_bench_channel_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    (void)ProgramDataHandlingOptions().Load(folder);
+    ProgramDataHandlingOptions().SetMaxScanPoints(5'000'000);
+
+    platform::VirtualClock clock;
+    platform::SimulatedD2xx d2xx(clock);
+    d2xx.SetRecording(false);
+    platform::SimulatedFtdiInfo info;
+    info.serialNumber = "KXA04001";
+    platform::SimulatedFtdiDevice& bridge = d2xx.AddDevice(info);
+    simulator::SimulatedInstrument instrument(bridge);
+    simulator::RunModel model(instrument, clock, simulator::CellModel::Randles(100, 1000, 1e-4));
+
+    NullLinkHost host;
+    {
+        Tchannels channels(ChannelServices{clock, PortLibraries{d2xx}, host,
+                                           ProgramParameterFramework(), ProgramChoiceLists(),
+                                           folder});
+        Ttorvane0& channel = channels.GetChannel(1);
+        std::vector<SlotListEntry> names;
+        channel.Despatcher().Port().EnumerateDevices(names);
+        channel.Despatcher().Port().SetSelectedEntry(0);
+        channel.Despatcher().Port().SetOpen(true);
+        if (!channel.Despatcher().TestConnection()) state.SkipWithError("no instrument");
+        channel.DirectControl().SetIdleSampling(false);
+        if (!channel.Despatcher().CheckSynchronized()) channel.DirectControl().Synchronize(0);
+        channel.DirectControl().SetIdleSampling(true);
+        channel.SetState(1);
+
+        std::int64_t stored = 0;
+        double bytesPerPoint = 0;
+        for (auto _ : state) {
+            state.PauseTiming();
+            channel.ResultList().Clear();
+            Chronoamperometry(channel.GetMethodParameters());
+            const std::size_t heapBefore = bench_support::HeapInUse();
+            state.ResumeTiming();
+
+            if (!channel.Start()) state.SkipWithError("start refused");
+            while (channel.State() == 2) {
+                clock.Advance(kPollMs);
+                channels.ChannelTimer();
+            }
+
+            state.PauseTiming();
+            stored = 0;
+            for (std::int32_t i = 1; i <= channel.ResultList().Count(); ++i)
+                stored += channel.ResultList().GetResult(i).Count();
+            bytesPerPoint = static_cast<double>(bench_support::HeapInUse() - heapBefore) /
+                            static_cast<double>(stored > 0 ? stored : 1);
+            state.ResumeTiming();
+        }
+        state.SetItemsProcessed(state.iterations() * kPoints);
+        state.counters["stored_points"] = static_cast<double>(stored);
+        state.counters["bytes_per_point"] = bytesPerPoint;
+        state.counters["points_per_s"] = benchmark::Counter(
+            static_cast<double>(kPoints), benchmark::Counter::kIsIterationInvariantRate);
+        channel.Despatcher().Port().SetOpen(false);
+    }
+    ProgramChannels().Reset();
+    InstrumentRecords().Reset();
+    UsbPorts().Reset();
+    ProgramDataHandlingOptions().Reset();
+    ProgramDataLibraryState().Reset();
+    ProgramChoiceLists().Reset();
+    ProgramParameterFramework().Reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+}
+BENCHMARK(BM_ChannelChronoamperometry)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
