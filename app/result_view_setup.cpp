@@ -101,22 +101,10 @@ void SetAxis(Taxisparameters& axis, std::string& label, const AxisView& view) {
     axis.UnitText = view.unit;
 }
 
-// "Units" of an axis: the display and the data unit.
 void ShowExtraGraph(TZtAattributes& graph, const ExtraGraphView& view) {
     graph.mlegends.TitleLabel = view.title;
     SetAxis(graph.maxisoutlook.Xaxis, graph.mlegends.XaxisLabel, view.x);
     SetAxis(graph.maxisoutlook.Yaxis, graph.mlegends.YaxisLabel, view.y);
-}
-
-void SetUnits(Taxisparameters& axis, std::string_view unit) {
-    axis.UnitText = unit;
-    axis.UnitText2 = unit;
-}
-
-void SetTitledAxis(Taxisparameters& axis, std::string& label, std::string_view text,
-                   std::string_view unit) {
-    label = text;
-    SetUnits(axis, unit);
 }
 
 std::string AnalogPath(std::string_view name) { return "Data Options." + std::string(name); }
@@ -335,7 +323,7 @@ void ResultViewSetup::AxesByKind(Tmethodparameters& method, std::int32_t group,
                 controls_.leftrightToolBar = false;
                 legend.Graphstyle1 = 0;
                 legend.ZaxisLabel = "index";
-                SetUnits(axes.Zaxis, "");
+                axes.Zaxis.SetUnit("");
                 containers_.resultdata.ZMode = 1;
                 if (recordBoth_) {
                     controls_.leftrightToolBar = true;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/heap_in_use.h"
+#include "bench/simulated_rig.h"
 #include "data/data_library_state.h"
 #include "data/datahandoptions.h"
 #include "data/kxresultlist.h"
@@ -21,10 +21,6 @@
 #include "parameters/g_database.h"
 #include "parameters/g_parametersets.h"
 #include "platform/clock.h"
-#include "platform/d2xx_simulated.h"
-#include "tools/simulator/cell_models.h"
-#include "tools/simulator/run_model.h"
-#include "tools/simulator/simulated_instrument.h"
 
 namespace {
 
@@ -61,18 +57,12 @@ void BM_ChannelChronoamperometry(benchmark::State& state) {
     (void)ProgramDataHandlingOptions().Load(folder);
     ProgramDataHandlingOptions().SetMaxScanPoints(5'000'000);
 
-    platform::VirtualClock clock;
-    platform::SimulatedD2xx d2xx(clock);
-    d2xx.SetRecording(false);
-    platform::SimulatedFtdiInfo info;
-    info.serialNumber = "KXA04001";
-    platform::SimulatedFtdiDevice& bridge = d2xx.AddDevice(info);
-    simulator::SimulatedInstrument instrument(bridge);
-    simulator::RunModel model(instrument, clock, simulator::CellModel::Randles(100, 1000, 1e-4));
+    bench_support::SimulatedRig rig;
+    platform::VirtualClock& clock = rig.clock;
 
     NullLinkHost host;
     {
-        Tchannels channels(ChannelServices{clock, PortLibraries{d2xx}, host,
+        Tchannels channels(ChannelServices{clock, PortLibraries{rig.d2xx}, host,
                                            ProgramParameterFramework(), ProgramChoiceLists(),
                                            folder});
         Ttorvane0& channel = channels.GetChannel(1);
@@ -109,11 +99,7 @@ void BM_ChannelChronoamperometry(benchmark::State& state) {
                             static_cast<double>(stored > 0 ? stored : 1);
             state.ResumeTiming();
         }
-        state.SetItemsProcessed(state.iterations() * kPoints);
-        state.counters["stored_points"] = static_cast<double>(stored);
-        state.counters["bytes_per_point"] = bytesPerPoint;
-        state.counters["points_per_s"] = benchmark::Counter(
-            static_cast<double>(kPoints), benchmark::Counter::kIsIterationInvariantRate);
+        bench_support::ReportRun(state, kPoints, stored, bytesPerPoint);
         channel.Despatcher().Port().SetOpen(false);
     }
     ProgramChannels().Reset();

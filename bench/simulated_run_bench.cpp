@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "bench/heap_in_use.h"
+#include "bench/simulated_rig.h"
 #include "data/datahandoptions.h"
 #include "data/kxresultlist.h"
 #include "data/tdatacalc.h"
@@ -25,10 +25,6 @@
 #include "parameters/g_database.h"
 #include "parameters/g_parametersets.h"
 #include "platform/clock.h"
-#include "platform/d2xx_simulated.h"
-#include "tools/simulator/cell_models.h"
-#include "tools/simulator/run_model.h"
-#include "tools/simulator/simulated_instrument.h"
 
 namespace {
 
@@ -71,21 +67,15 @@ void BM_SimulatedChronoamperometry(benchmark::State& state) {
     ProgramDataHandlingOptions().SetProjectName("tempfiles");
     ProgramDataHandlingOptions().SetMaxScanPoints(5'000'000);
 
-    platform::VirtualClock clock;
-    platform::SimulatedD2xx d2xx(clock);
-    d2xx.SetRecording(false);
-    platform::SimulatedFtdiInfo info;
-    info.serialNumber = "KXA04001";
-    platform::SimulatedFtdiDevice& bridge = d2xx.AddDevice(info);
-    simulator::SimulatedInstrument instrument(bridge);
-    simulator::RunModel model(instrument, clock, simulator::CellModel::Randles(100, 1000, 1e-4));
+    bench_support::SimulatedRig rig;
+    platform::VirtualClock& clock = rig.clock;
 
     NullLinkHost host;
     TEnvoptionfile record;
     Tdevice_conf conf;
     conf.SetRecord(record);
     Tcomarraytranslator translator(conf, record);
-    Tdespatch despatch(1, record, PortLibraries{d2xx}, clock, host);
+    Tdespatch despatch(1, record, PortLibraries{rig.d2xx}, clock, host);
     std::vector<SlotListEntry> names;
     despatch.Port().EnumerateDevices(names);
     despatch.Port().SetOpen(true);
@@ -129,11 +119,7 @@ void BM_SimulatedChronoamperometry(benchmark::State& state) {
         list.reset();
         state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * kPoints);
-    state.counters["stored_points"] = static_cast<double>(stored);
-    state.counters["bytes_per_point"] = bytesPerPoint;
-    state.counters["points_per_s"] = benchmark::Counter(
-        static_cast<double>(kPoints), benchmark::Counter::kIsIterationInvariantRate);
+    bench_support::ReportRun(state, kPoints, stored, bytesPerPoint);
     despatch.Port().SetOpen(false);
     UsbPorts().Reset();
     ProgramDataHandlingOptions().Reset();

@@ -5,16 +5,6 @@
 #include "graph/z_data.h"
 #include "graph/z_pars.h"
 
-namespace {
-
-void SetAxis(Taxisparameters& axis, std::string& label, const char* title, const char* unit) {
-    label = title;
-    axis.UnitText = unit;
-    axis.UnitText2 = unit;
-}
-
-}  // namespace
-
 std::int32_t PreviewGraphKind(std::int32_t group, std::int32_t technique) {
     switch (group) {
         case 0:
@@ -90,26 +80,26 @@ void ConfigurePreviewGraph(TZtAattributes& graph, TZtContainer& data, bool& segm
         case 7:
             if (IsCurrentControlled(group, technique)) {
                 if (kind == 1)
-                    SetAxis(axes.Xaxis, legend.XaxisLabel, "Current", "A");
+                    SetTitledAxis(axes.Xaxis, legend.XaxisLabel, "Current", "A");
                 else
-                    SetAxis(axes.Xaxis, legend.XaxisLabel, "time", "s");
-                SetAxis(axes.Yaxis, legend.YaxisLabel, "Potential ", "V");
+                    SetTitledAxis(axes.Xaxis, legend.XaxisLabel, "time", "s");
+                SetTitledAxis(axes.Yaxis, legend.YaxisLabel, "Potential ", "V");
             } else {
                 if (kind == 0)
-                    SetAxis(axes.Xaxis, legend.XaxisLabel, "Potential ", "V");
+                    SetTitledAxis(axes.Xaxis, legend.XaxisLabel, "Potential ", "V");
                 else
-                    SetAxis(axes.Xaxis, legend.XaxisLabel, "time", "s");
-                SetAxis(axes.Yaxis, legend.YaxisLabel, "Current", "A");
+                    SetTitledAxis(axes.Xaxis, legend.XaxisLabel, "time", "s");
+                SetTitledAxis(axes.Yaxis, legend.YaxisLabel, "Current", "A");
                 // The potential sweep leaves the second unit text (the right axis) empty.
                 if (kind == 0) axes.Yaxis.UnitText2.clear();
             }
-            SetAxis(axes.Zaxis, legend.ZaxisLabel, "index", "");
+            SetTitledAxis(axes.Zaxis, legend.ZaxisLabel, "index", "");
             legend.Graphstyle1 = 0;
             data.ZMode = 1;
             break;
         case 4:
-            SetAxis(axes.Xaxis, legend.XaxisLabel, "Potential ", "V");
-            SetAxis(axes.Yaxis, legend.YaxisLabel, "dt/dE", "s/V");
+            SetTitledAxis(axes.Xaxis, legend.XaxisLabel, "Potential ", "V");
+            SetTitledAxis(axes.Yaxis, legend.YaxisLabel, "dt/dE", "s/V");
             break;
         case 5:
             legend.XaxisLabel = "10log(frequency) /Hz";
@@ -121,15 +111,16 @@ void ConfigurePreviewGraph(TZtAattributes& graph, TZtContainer& data, bool& segm
             legend.Graphstyle1 = 3;
             break;
         case 6:
-            SetAxis(axes.Xaxis, legend.XaxisLabel, "time", "s");
-            SetAxis(axes.Yaxis, legend.YaxisLabel, "Rs", "ohm");
-            SetAxis(axes.Zaxis, legend.ZaxisLabel, "Cs", "F");
+            SetTitledAxis(axes.Xaxis, legend.XaxisLabel, "time", "s");
+            SetTitledAxis(axes.Yaxis, legend.YaxisLabel, "Rs", "ohm");
+            SetTitledAxis(axes.Zaxis, legend.ZaxisLabel, "Cs", "F");
             legend.Graphstyle1 = 3;
             break;
         case 8:
-            SetAxis(axes.Xaxis, legend.XaxisLabel, "time", "s");
-            SetAxis(axes.Yaxis, legend.YaxisLabel, "Rp", "ohm");
-            SetAxis(axes.Zaxis, legend.ZaxisLabel, "Corrosion Rate", inches ? "mpy" : "mm/year");
+            SetTitledAxis(axes.Xaxis, legend.XaxisLabel, "time", "s");
+            SetTitledAxis(axes.Yaxis, legend.YaxisLabel, "Rp", "ohm");
+            SetTitledAxis(axes.Zaxis, legend.ZaxisLabel, "Corrosion Rate",
+                          inches ? "mpy" : "mm/year");
             legend.Graphstyle1 = 3;
             break;
         default:

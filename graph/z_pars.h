@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "graph/one_based_array.h"
@@ -159,8 +160,21 @@ public:
     std::string UnitText;
     std::string UnitText2;
 
+    // One unit on both sides of the axis (the left or bottom, and the right or top, text).
+    void SetUnit(std::string_view unit) {
+        UnitText = unit;
+        UnitText2 = unit;
+    }
+
     static std::span<const PropertyInfo<Taxisparameters>> Properties();
 };
+
+// Names an axis: its legend label, and one unit on both its sides.
+inline void SetTitledAxis(Taxisparameters& axis, std::string& label, std::string_view title,
+                          std::string_view unit) {
+    label = title;
+    axis.SetUnit(unit);
+}
 
 // The three axes' settings and the constants of the translation transforms. Set by code only.
 class Taxisoutlook {

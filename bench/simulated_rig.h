@@ -1,0 +1,49 @@
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
+#include "bench/heap_in_use.h"
+#include "platform/clock.h"
+#include "platform/d2xx_simulated.h"
+#include "tools/simulator/cell_models.h"
+#include "tools/simulator/run_model.h"
+#include "tools/simulator/simulated_instrument.h"
+
+namespace bench_support {
+
+// A simulated instrument with a Randles cell behind a simulated FTDI bridge, in virtual time:
+// what the measuring-chain benchmarks run against.
+struct SimulatedRig {
+    SimulatedRig()
+        : bridge(AddBridge(d2xx)), instrument(bridge), model(instrument, clock, Cell()) {}
+
+    platform::VirtualClock clock;
+    platform::SimulatedD2xx d2xx{clock};
+    platform::SimulatedFtdiDevice& bridge;
+    simulator::SimulatedInstrument instrument;
+    simulator::RunModel model;
+
+private:
+    static platform::SimulatedFtdiDevice& AddBridge(platform::SimulatedD2xx& d2xx) {
+        d2xx.SetRecording(false);
+        platform::SimulatedFtdiInfo info;
+        info.serialNumber = "KXA04001";
+        return d2xx.AddDevice(info);
+    }
+    static simulator::CellModel Cell() { return simulator::CellModel::Randles(100, 1000, 1e-4); }
+};
+
+// The counters of a run of points through the chain: items and points per second, the points
+// stored and the heap they hold each.
+inline void ReportRun(benchmark::State& state, std::int64_t points, std::int64_t stored,
+                      double bytesPerPoint) {
+    state.SetItemsProcessed(state.iterations() * points);
+    state.counters["stored_points"] = static_cast<double>(stored);
+    state.counters["bytes_per_point"] = bytesPerPoint;
+    state.counters["points_per_s"] = benchmark::Counter(
+        static_cast<double>(points), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+}  // namespace bench_support
