@@ -1,0 +1,130 @@
+// The program entry: the application, its program folder, the instrument libraries (real
+// bridges, HID instruments through kxhid and, on request, simulated instruments), the main
+// window, and an orderly close when the process is asked to end.
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QSocketNotifier>
+#include <QStringList>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/main_window_rules.h"
+#include "app/ui/gui_form.h"
+#include "instrument/usb_atmel.h"
+#include "parameters/g_database.h"
+#include "parameters/g_parametersets.h"
+#include "platform/clock.h"
+#include "platform/d2xx_libftdi.h"
+#include "platform/program_folder.h"
+
+namespace {
+
+constexpr char kProgramFolderVariable[] = "KELVOSOFT_PROGRAM_FOLDER";
+
+// The write end of the pipe the termination handler writes one byte into; the read end is
+// watched on the GUI thread, so the handler itself does nothing but write.
+int terminationPipe[2] = {-1, -1};
+
+extern "C" void OnTerminate(int) {
+    const int saved = errno;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = write(terminationPipe[1], &byte, 1);
+    errno = saved;
+}
+
+// SIGTERM closes the window the way Exit does, without the question. False when the pipe or
+// the handler cannot be set up (the default action then stays).
+bool CatchTermination() {
+    if (pipe(terminationPipe) != 0) return false;
+    struct sigaction action {};
+    action.sa_handler = OnTerminate;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    return sigaction(SIGTERM, &action, nullptr) == 0;
+}
+
+std::filesystem::path ResolveProgramFolder(platform::ProgramFolder& folder) {
+    if (const char* chosen = std::getenv(kProgramFolderVariable); chosen != nullptr && *chosen) {
+        const std::filesystem::path path(chosen);
+        std::error_code error;
+        std::filesystem::create_directories(path, error);
+        if (error || !platform::ProgramFolder::IsWritableFolder(path))
+            throw std::runtime_error(std::string("cannot use '") + chosen + "' (" +
+                                     kProgramFolderVariable +
+                                     ") as program folder: it is not a writable folder");
+        folder.SetOverride(path);
+    }
+    return folder.Path();
+}
+
+// Stands in for the simulated instruments until they are built: the real bridges only.
+class SimulatedInstruments {
+public:
+    SimulatedInstruments(std::int32_t count, platform::ID2xx& real) : real_(real) {
+        if (count > 0)
+            std::fprintf(stderr,
+                         "KelvoSoft: simulated instruments are not available in this build; "
+                         "only attached instruments are listed\n");
+    }
+    platform::ID2xx& D2xx() { return real_; }
+
+private:
+    platform::ID2xx& real_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(kApplicationTitle);
+    QApplication::setApplicationDisplayName(kApplicationTitle);
+
+    std::vector<std::string> arguments;
+    const QStringList given = QApplication::arguments();
+    for (qsizetype i = 1; i < given.size(); ++i) arguments.push_back(given[i].toStdString());
+    ProgramArguments parsed;
+    std::filesystem::path programFolder;
+    platform::ProgramFolder folder;
+    try {
+        parsed = ParseProgramArguments(arguments);
+        programFolder = ResolveProgramFolder(folder);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "KelvoSoft: %s\n", error.what());
+        return 2;
+    }
+
+    InstallParameterSetFactories(ProgramParameterFramework());
+    platform::SteadyClock clock;
+    clock.SetEventPump([] { QCoreApplication::processEvents(); });
+    platform::LibFtdiD2xx bridges;
+    SimulatedInstruments instruments(parsed.simulatedInstruments, bridges);
+    const KxhidBinding kxhid = LinkedKxhid();
+
+    if (!CatchTermination())
+        std::fprintf(stderr, "KelvoSoft: SIGTERM will end the program without saving\n");
+
+    GuiFormServices services{clock, PortLibraries{instruments.D2xx(), &kxhid}, programFolder,
+                             parsed.files};
+    TGUIForm form(services);
+    QSocketNotifier termination(terminationPipe[0], QSocketNotifier::Read);
+    QObject::connect(&termination, &QSocketNotifier::activated, &form, [&form] {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t got = read(terminationPipe[0], &byte, 1);
+        form.CloseWithoutQuestion();
+    });
+    form.show();
+    std::fprintf(stdout, "KelvoSoft: running, program folder '%s'\n",
+                 programFolder.string().c_str());
+    std::fflush(stdout);
+    return QApplication::exec();
+}

@@ -1,0 +1,215 @@
+#include "app/main_window_rules.h"
+
+#include <stdexcept>
+
+#include "instrument/channel/tchannels.h"
+#include "instrument/comdespatcher.h"
+#include "instrument/envoptionfile.h"
+#include "instrument/qvb_bdirect.h"
+#include "platform/errors.h"
+
+namespace {
+
+constexpr std::string_view kSimulatedOption = "--simulated-instruments=";
+
+constexpr LifecycleStep kCreation[] = {
+    LifecycleStep::CreateHistoryLists,   LifecycleStep::CreateStatusMap,
+    LifecycleStep::ForceDecimalPoint,    LifecycleStep::SetHelpFile,
+    LifecycleStep::HideOptionalPages,    LifecycleStep::CreateChargeData,
+    LifecycleStep::CreateChannels,       LifecycleStep::CreatePollTimer,
+    LifecycleStep::MakeChannelOneActive, LifecycleStep::GiveTranslatorFastScanDevice,
+    LifecycleStep::CreateMethodGrid,     LifecycleStep::BindResultContainers,
+    LifecycleStep::BindDataManager,      LifecycleStep::SelectConnectionMode,
+    LifecycleStep::FillTechniqueTree,    LifecycleStep::GiveGraphsOptionMenu,
+    LifecycleStep::LoadSettings,         LifecycleStep::PrepareGraphs,
+    LifecycleStep::CreateBatchManager,   LifecycleStep::RefreshDevices,
+    LifecycleStep::CreateTilePanel,      LifecycleStep::SelectDefaults,
+    LifecycleStep::OpenCommandLineFile,
+};
+
+constexpr LifecycleStep kDestruction[] = {
+    LifecycleStep::FreeTilePanel,
+    LifecycleStep::DisconnectChannels,
+    LifecycleStep::SaveSettings,
+    LifecycleStep::UnbindScanLists,
+    LifecycleStep::FreeBatchManagerAndLists,
+    LifecycleStep::SaveInstrumentRecord,
+    LifecycleStep::FreeStatusMap,
+    LifecycleStep::FreeChannels,
+};
+
+// A whole number 0..kMaxChannels written with digits only.
+std::int32_t ParseCount(std::string_view text) {
+    if (text.empty() || text.size() > 2) throw std::invalid_argument("");
+    std::int32_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') throw std::invalid_argument("");
+        value = value * 10 + (c - '0');
+    }
+    if (value > kMaxChannels) throw std::invalid_argument("");
+    return value;
+}
+
+}  // namespace
+
+ProgramArguments ParseProgramArguments(std::span<const std::string> arguments) {
+    ProgramArguments parsed;
+    for (const std::string& argument : arguments) {
+        if (!argument.starts_with("--")) {
+            parsed.files.push_back(argument);
+            continue;
+        }
+        if (!argument.starts_with(kSimulatedOption))
+            throw std::invalid_argument("unknown option '" + argument +
+                                        "' (the only option is --simulated-instruments=N)");
+        const std::string_view count = std::string_view(argument).substr(kSimulatedOption.size());
+        try {
+            parsed.simulatedInstruments = ParseCount(count);
+        } catch (const std::invalid_argument&) {
+            throw std::invalid_argument("'" + std::string(count) +
+                                        "' is not a number of simulated instruments (use 0 to " +
+                                        std::to_string(kMaxChannels) + ")");
+        }
+    }
+    return parsed;
+}
+
+std::string ArgumentExtension(std::string_view argument) {
+    const std::size_t separator = argument.find_last_of("\\:/");
+    const std::size_t dot = argument.rfind('.');
+    if (dot == std::string_view::npos) return {};
+    if (separator != std::string_view::npos && dot < separator) return {};
+    return std::string(argument.substr(dot));
+}
+
+StartFile StartFileOf(std::span<const std::string> files) {
+    if (files.empty()) return StartFile::None;
+    const std::string extension = ArgumentExtension(files.front());
+    if (extension == ".kdf") return StartFile::DataFile;
+    if (extension == ".kds") return StartFile::DataSet;
+    return StartFile::None;
+}
+
+void CheckChannelNumber(std::int32_t n) {
+    if (n < 0 || n > kMaxChannels) throw platform::RangeError();
+}
+
+bool CloseNeedsQuestion(std::span<const std::int32_t> channelStates) {
+    for (const std::int32_t state : channelStates)
+        if (state == 2) return true;
+    return false;
+}
+
+std::vector<std::int32_t> ChannelStates(Tchannels& channels) {
+    std::vector<std::int32_t> states;
+    for (std::int32_t i = 1; i <= channels.Count(); ++i)
+        states.push_back(channels.GetChannel(i).State());
+    return states;
+}
+
+std::int32_t DisconnectConnectedChannels(Tchannels& channels) {
+    std::int32_t sent = 0;
+    for (std::int32_t i = 1; i <= channels.Count(); ++i) {
+        Ttorvane0& channel = channels.GetChannel(i);
+        if (channel.State() == 0) continue;
+        channel.InstrumentControl().Disconnect();
+        ++sent;
+    }
+    return sent;
+}
+
+std::string ReleaseLine(const TEnvoptionfile& record) {
+    return "Release " + record.GetReleaseText() + " [" + "3" + "]";
+}
+
+void RefreshDeviceList(Tkxs_usbport& port, IDeviceControls& controls) {
+    controls.SetConnectEnabled(true);
+    if (port.IsOpen()) return;
+    std::vector<SlotListEntry> names;
+    port.EnumerateDevices(names);
+    if (names.empty()) {
+        controls.SetDevices(names, -1);
+        controls.SetDeviceText(kNoDevicesText);
+        return;
+    }
+    controls.SetDevices(names, 0);
+    port.SetSelectedEntry(names.front().object);
+}
+
+void HandleDeviceChange(Tkxs_usbport& port, IDeviceControls& controls) {
+    if (port.IsOpen() && port.CheckLink()) return;
+    RefreshDeviceList(port, controls);
+    controls.SetDeviceBoxEnabled(true);
+    controls.ReleaseConnect();
+}
+
+std::span<const LifecycleStep> CreationSteps() { return kCreation; }
+std::span<const LifecycleStep> DestructionSteps() { return kDestruction; }
+
+std::string_view StepName(LifecycleStep step) {
+    switch (step) {
+        case LifecycleStep::CreateHistoryLists:
+            return "create history lists";
+        case LifecycleStep::CreateStatusMap:
+            return "create status map";
+        case LifecycleStep::ForceDecimalPoint:
+            return "force decimal point";
+        case LifecycleStep::SetHelpFile:
+            return "set help file";
+        case LifecycleStep::HideOptionalPages:
+            return "hide optional pages";
+        case LifecycleStep::CreateChargeData:
+            return "create charge data";
+        case LifecycleStep::CreateChannels:
+            return "create channels";
+        case LifecycleStep::CreatePollTimer:
+            return "create poll timer";
+        case LifecycleStep::MakeChannelOneActive:
+            return "make channel 1 active";
+        case LifecycleStep::GiveTranslatorFastScanDevice:
+            return "give translator FastScan device";
+        case LifecycleStep::CreateMethodGrid:
+            return "create method grid";
+        case LifecycleStep::BindResultContainers:
+            return "bind result containers";
+        case LifecycleStep::BindDataManager:
+            return "bind data manager";
+        case LifecycleStep::SelectConnectionMode:
+            return "select connection mode";
+        case LifecycleStep::FillTechniqueTree:
+            return "fill technique tree";
+        case LifecycleStep::GiveGraphsOptionMenu:
+            return "give graphs option menu";
+        case LifecycleStep::LoadSettings:
+            return "load settings";
+        case LifecycleStep::PrepareGraphs:
+            return "prepare graphs";
+        case LifecycleStep::CreateBatchManager:
+            return "create batch manager";
+        case LifecycleStep::RefreshDevices:
+            return "refresh devices";
+        case LifecycleStep::CreateTilePanel:
+            return "create tile panel";
+        case LifecycleStep::SelectDefaults:
+            return "select defaults";
+        case LifecycleStep::OpenCommandLineFile:
+            return "open command-line file";
+        case LifecycleStep::FreeTilePanel:
+            return "free tile panel";
+        case LifecycleStep::DisconnectChannels:
+            return "disconnect channels";
+        case LifecycleStep::SaveSettings:
+            return "save settings";
+        case LifecycleStep::UnbindScanLists:
+            return "unbind scan lists";
+        case LifecycleStep::FreeBatchManagerAndLists:
+            return "free batch manager and lists";
+        case LifecycleStep::SaveInstrumentRecord:
+            return "save instrument record";
+        case LifecycleStep::FreeStatusMap:
+            return "free status map";
+        case LifecycleStep::FreeChannels:
+            return "free channels";
+    }
+    return {};
+}

@@ -1,0 +1,900 @@
+#include "app/ui/gui_form.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <exception>
+#include <utility>
+
+#include "app/slot_status.h"
+#include "app/ui/about_box.h"
+#include "app/ui/direct_page_widget.h"
+#include "app/ui/message_box_sink.h"
+#include "app/ui/scan_list_widget.h"
+#include "app/ui/technique_tree_widget.h"
+#include "data/data_library_state.h"
+#include "data/datahandoptions.h"
+#include "data/file_panel_rules.h"
+#include "data/kxresultfiles_reflist.h"
+#include "data/kxresultlist.h"
+#include "data/tmeasdata_man.h"
+#include "data/ui/file_panel.h"
+#include "graph/ui/z_man.h"
+#include "instrument/channel/tchannels.h"
+#include "instrument/comdespatcher.h"
+#include "instrument/conversion_settings.h"
+#include "instrument/envoptionfile.h"
+#include "instrument/file_type_registration.h"
+#include "instrument/qvb_bdirect.h"
+#include "instrument/qvb_direct.h"
+#include "instrument/tmethodconfigurator.h"
+#include "parameters/choice_lists.h"
+#include "parameters/g_database.h"
+#include "parameters/g_parametersets.h"
+#include "parameters/ui/g_grid.h"
+#include "platform/device_change.h"
+#include "platform/program_folder.h"
+
+namespace {
+
+// How often the attached instruments are looked at for a change.
+constexpr std::uint32_t kDeviceCheckMs = 1000;
+// The option bit that offers the impedance techniques before any instrument is connected.
+constexpr std::uint16_t kFraOptionBit = 1u << 6;
+constexpr int kStabilityHigh = 2;
+constexpr int kFilter1kHz = 3;
+constexpr char kHelpIndex[] = "help/index.html";
+
+QString ToQString(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+TGUIForm::TGUIForm(const GuiFormServices& services, QWidget* parent)
+    : QMainWindow(parent),
+      services_(services),
+      ownMessages_(services.messages == nullptr ? std::make_unique<MessageBoxSink>(this) : nullptr),
+      messages_(services.messages != nullptr ? *services.messages : *ownMessages_),
+      deviceMonitor_(services.deviceMonitor),
+      directPage_(services.clock, messages_),
+      settings_(services.programFolder, ProgramDataHandlingOptions(), ProgramDataLibraryState(),
+                ConversionSettings::Program(), messages_, services.clock) {
+    setObjectName("GUIForm");
+    setWindowTitle(kApplicationTitle);
+    BuildMenus();
+    BuildToolBar();
+    BuildPages();
+    BuildStatusBar();
+    FormCreate();
+}
+
+TGUIForm::~TGUIForm() { FormDestroy(); }
+
+// --- Form description ---
+
+void TGUIForm::BuildMenus() {
+    QMenu* file = menuBar()->addMenu("&File");
+    QAction* open = file->addAction("Open data file...");
+    connect(open, &QAction::triggered, this, [this] {
+        const QString name = QFileDialog::getOpenFileName(this, "Open data file", QString(),
+                                                          "Data files (*.kdf);;Data sets (*.kds)");
+        if (name.isEmpty()) return;
+        const std::filesystem::path path = name.toStdString();
+        if (StartFileOf(std::vector<std::string>{path.string()}) == StartFile::DataSet)
+            OpenDataSet(path);
+        else
+            OpenDataFile(path);
+    });
+    file->addSeparator();
+    exitAction_ = file->addAction("E&xit");
+    exitAction_->setObjectName("Exit1");
+    connect(exitAction_, &QAction::triggered, this, &TGUIForm::Exit1Click);
+
+    QMenu* options = menuBar()->addMenu("&Options");
+    registerAction_ = options->addAction("Register kdf/kds files");
+    registerAction_->setObjectName("Associatedatafileskdfkds1");
+    connect(registerAction_, &QAction::triggered, this, &TGUIForm::Associatedatafileskdfkds1Click);
+
+    QMenu* help = menuBar()->addMenu("&Help");
+    QAction* contents = help->addAction("Contents");
+    connect(contents, &QAction::triggered, this, [this] {
+        const std::filesystem::path& index = helpFile_;
+        if (!std::filesystem::exists(index)) {
+            messages_.ShowMessage(platform::MessageKind::Information,
+                                  "No help is installed ('" + index.string() + "' is missing).");
+            return;
+        }
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(index.string())));
+    });
+    help->addSeparator();
+    aboutAction_ = help->addAction("About...");
+    aboutAction_->setObjectName("About1");
+    connect(aboutAction_, &QAction::triggered, this, &TGUIForm::About1Click);
+}
+
+void TGUIForm::BuildToolBar() {
+    QToolBar* bar = addToolBar("Connection");
+    bar->setObjectName("ConnectToolBar");
+    bar->setMovable(false);
+    connectSpeedButton_ = new QToolButton(bar);
+    connectSpeedButton_->setObjectName("connectSpeedButton");
+    connectSpeedButton_->setText("Connect");
+    connectSpeedButton_->setCheckable(true);
+    connectSpeedButton_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    bar->addWidget(connectSpeedButton_);
+    connectionComboBox_ = new QComboBox(bar);
+    connectionComboBox_->setObjectName("ConnectionComboBox");
+    connectionComboBox_->setMinimumWidth(140);
+    // Editable only so that it can show "no devices" without an entry.
+    connectionComboBox_->setEditable(true);
+    connectionComboBox_->lineEdit()->setReadOnly(true);
+    bar->addWidget(connectionComboBox_);
+    bar->addSeparator();
+    channelCountBox_ = new QComboBox(bar);
+    channelCountBox_->setObjectName("ChannelCountComboBox");
+    channelCountBox_->addItem("1 channel");
+    bar->addWidget(channelCountBox_);
+}
+
+void TGUIForm::BuildPages() {
+    pageControl1_ = new QTabWidget(this);
+    pageControl1_->setObjectName("PageControl1");
+
+    directControlSheet_ = new QWidget(pageControl1_);
+    directControlSheet_->setObjectName("DirectControlSheet");
+    auto* directLayout = new QVBoxLayout(directControlSheet_);
+    directWidget_ = new DirectPageWidget(directPage_, messages_, directControlSheet_);
+    directLayout->addWidget(directWidget_);
+    pageControl1_->addTab(directControlSheet_, "Direct");
+
+    methodSheet_ = BuildMethodSheet();
+    pageControl1_->addTab(methodSheet_, "Method");
+    resultSheet_ = BuildResultSheet();
+    pageControl1_->addTab(resultSheet_, "Result");
+    dataSheet_ = BuildDataSheet();
+    pageControl1_->addTab(dataSheet_, "Data");
+
+    calibrationSheet_ = new QWidget(pageControl1_);
+    calibrationSheet_->setObjectName("calibrationTabSheet");
+    pageControl1_->addTab(calibrationSheet_, "Calibration");
+    batchSheet_ = new QWidget(pageControl1_);
+    batchSheet_->setObjectName("Batchtabsheet1");
+    pageControl1_->addTab(batchSheet_, "Batch");
+    allChannelSheet_ = new QWidget(pageControl1_);
+    allChannelSheet_->setObjectName("allchanSheet");
+    pageControl1_->addTab(allChannelSheet_, "All channels");
+    setCentralWidget(pageControl1_);
+}
+
+QWidget* TGUIForm::BuildMethodSheet() {
+    auto* sheet = new QWidget(pageControl1_);
+    sheet->setObjectName("MethodSheet");
+    auto* left = new QWidget(sheet);
+    auto* leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    accessComboBox_ = new QComboBox(left);
+    accessComboBox_->setObjectName("accessComboBox");
+    connect(accessComboBox_, &QComboBox::activated, this, [this](int level) {
+        Guarded("change the access level", [&] { methodPage_->AccessLevelChosen(level); });
+    });
+    methodHistoryBox_ = new QComboBox(left);
+    methodHistoryBox_->setObjectName("MethodHistoryComboBox");
+    connect(methodHistoryBox_, &QComboBox::activated, this, [this](int index) {
+        Guarded("open the method", [&] { methodPage_->HistoryEntryChosen(index); });
+    });
+    methodTreeView_ = new TechniqueTreeWidget(left);
+    methodTreeView_->OnTechniqueClicked = [this](std::uint16_t word) {
+        Guarded("choose the technique", [&] { methodPage_->TechniqueChosen(word); });
+    };
+    methodTreeView_->OnKeyDown = [this](bool isEnd, bool ctrl) {
+        bool taken = false;
+        Guarded("change the access level", [&] { taken = methodPage_->TreeKeyDown(isEnd, ctrl); });
+        return taken;
+    };
+    leftLayout->addWidget(new QLabel("Access level", left));
+    leftLayout->addWidget(accessComboBox_);
+    leftLayout->addWidget(new QLabel("Recent methods", left));
+    leftLayout->addWidget(methodHistoryBox_);
+    leftLayout->addWidget(methodTreeView_, 1);
+
+    methodPanel1_ = new QWidget(sheet);
+    methodPanel1_->setObjectName("Panel1");
+    auto* panelLayout = new QVBoxLayout(methodPanel1_);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+
+    auto* splitter = new QSplitter(Qt::Horizontal, sheet);
+    splitter->addWidget(left);
+    splitter->addWidget(methodPanel1_);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({260, 700});
+    auto* layout = new QHBoxLayout(sheet);
+    layout->addWidget(splitter);
+    return sheet;
+}
+
+QWidget* TGUIForm::BuildResultSheet() {
+    auto* sheet = new QWidget(pageControl1_);
+    sheet->setObjectName("ResultSheet");
+    resultGraph_ = new TZtGraph(sheet);
+    resultGraph_->setObjectName("resultGraph");
+    resultGraph_->SetDataContainer(&containers_.resultdata);
+    scanCheckListBox_ = new ScanListWidget(sheet);
+    scanCheckListBox_->setObjectName("ScanCheckListBox");
+    scanCheckListBox_->setMaximumWidth(180);
+
+    extraDataPanel_ = new QWidget(sheet);
+    extraDataPanel_->setObjectName("extradataPanel");
+    auto* extraLayout = new QHBoxLayout(extraDataPanel_);
+    extraLayout->setContentsMargins(0, 0, 0, 0);
+    peripheralGraph1_ = new TZtGraph(extraDataPanel_);
+    peripheralGraph1_->setObjectName("peripheralGraph1");
+    peripheralGraph2_ = new TZtGraph(extraDataPanel_);
+    peripheralGraph2_->setObjectName("peripheralGraph2");
+    extraLayout->addWidget(peripheralGraph1_);
+    extraLayout->addWidget(peripheralGraph2_);
+    extraDataPanel_->setMinimumHeight(250);
+
+    auto* graphs = new QHBoxLayout;
+    graphs->addWidget(resultGraph_, 1);
+    graphs->addWidget(scanCheckListBox_);
+    auto* layout = new QVBoxLayout(sheet);
+    layout->addLayout(graphs, 1);
+    layout->addWidget(extraDataPanel_);
+
+    filePanel_ = new FilePanel(*this, ProgramDataHandlingOptions(), messages_, sheet);
+    filePanel_->setObjectName("FileviewPanel");
+    // The panel sets its list's height from the number of files; the graphs take the rest.
+    filePanel_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    layout->addWidget(filePanel_);
+    resultView_ = std::make_unique<ResultViewSetup>(
+        resultGraph_->Graphattributes(), peripheralGraph1_->Graphattributes(),
+        peripheralGraph2_->Graphattributes(), containers_, *this);
+    return sheet;
+}
+
+QWidget* TGUIForm::BuildDataSheet() {
+    auto* sheet = new QWidget(pageControl1_);
+    sheet->setObjectName("DataSheet");
+    auto* table = new QTableWidget(0, 3, sheet);
+    table->setObjectName("DataGrid");
+    table->setHorizontalHeaderLabels({"x", "y", "z"});
+    auto* layout = new QVBoxLayout(sheet);
+    layout->addWidget(table);
+    return sheet;
+}
+
+void TGUIForm::BuildStatusBar() {
+    QStatusBar* bar = statusBar();
+    bar->setObjectName("StatusBar1");
+    bar->setSizeGripEnabled(false);
+    for (std::size_t i = 0; i < statusPanels_.size(); ++i) {
+        auto* panel = new QLabel(bar);
+        panel->setObjectName(QString("StatusPanel%1").arg(i));
+        panel->setFixedWidth(kStatusPanelWidths[i]);
+        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        bar->addWidget(panel);
+        statusPanels_[i] = panel;
+    }
+}
+
+// --- Lifecycle ---
+
+void TGUIForm::FormCreate() {
+    for (const LifecycleStep step : CreationSteps()) {
+        RunCreationStep(step);
+        stepLog_.push_back(step);
+    }
+}
+
+void TGUIForm::RunCreationStep(LifecycleStep step) {
+    switch (step) {
+        case LifecycleStep::CreateHistoryLists:
+            historyList_ = std::make_unique<TD_QRlist>();
+            bookmarkList_ = std::make_unique<TD_QRlist>();
+            multiView_ = false;
+            channelCountBox_->setCurrentIndex(0);
+            directPage_.ControlsUpdating = false;
+            return;
+        case LifecycleStep::CreateStatusMap:
+            // The remote-control status map is not served yet: the slot writes go nowhere.
+            statusMap_ = std::make_unique<NullSlotStatus>();
+            return;
+        case LifecycleStep::ForceDecimalPoint:
+            // Number text of files and protocol is locale-free already; this makes the
+            // controls show and read "." as well, whatever the desktop's locale.
+            QLocale::setDefault(QLocale::c());
+            return;
+        case LifecycleStep::SetHelpFile:
+            helpFile_ = services_.programFolder / kHelpIndex;
+            return;
+        case LifecycleStep::HideOptionalPages:
+            pageControl1_->setTabVisible(pageControl1_->indexOf(calibrationSheet_), false);
+            extraDataPanel_->hide();
+            return;
+        case LifecycleStep::CreateChargeData:
+            containers_.ChargeData.Clear();
+            ProgramChannels().ChannelUnderConstruction = 0;
+            return;
+        case LifecycleStep::CreateChannels: {
+            ChannelServices channelServices{
+                services_.clock,      services_.ports,        *this, ProgramParameterFramework(),
+                ProgramChoiceLists(), services_.programFolder};
+            channelServices.window = this;
+            channelServices.statusBar = this;
+            channelServices.messages = &messages_;
+            channels_ = std::make_unique<Tchannels>(channelServices);
+            channels_->OnChange = [this](Tchannels&) { ChannelsChanged(); };
+            return;
+        }
+        case LifecycleStep::CreatePollTimer:
+            pollTimer_ = new QTimer(this);
+            pollTimer_->setObjectName("PollTimer");
+            pollTimer_->setInterval(static_cast<int>(kPollIntervalMs));
+            connect(pollTimer_, &QTimer::timeout, this, [this] {
+                Guarded("poll the instruments", [&] { channels_->ChannelTimer(); });
+            });
+            return;
+        case LifecycleStep::MakeChannelOneActive:
+            channels_->SetActive(1);
+            activeChannel_ = &channels_->GetChannel(1);
+            return;
+        case LifecycleStep::GiveTranslatorFastScanDevice:
+            // No FastScan board is bound to a channel here; the translator keeps none.
+            return;
+        case LifecycleStep::CreateMethodGrid:
+            methodGrid_ = new Tmulticolparametergrid(methodPanel1_);
+            methodGrid_->setObjectName("MethodGrid");
+            methodGrid_->Clock = &services_.clock;
+            methodPanel1_->layout()->addWidget(methodGrid_);
+            methodPage_ = std::make_unique<MethodPage>(*this, activeChannel_->ResultList(),
+                                                       activeChannel_->Configurator(),
+                                                       ProgramParameterFramework(), messages_);
+            methodGrid_->Setparametersource(&activeChannel_->GetMethodParameters());
+            methodGrid_->OnParameterChanged = [this](Tmulticolparametergrid&) {
+                Guarded("apply the choice", [&] { methodPage_->MethodChoiceChanged(); });
+            };
+            return;
+        case LifecycleStep::BindResultContainers:
+            containers_.resultdata.Clear();
+            containers_.Bind(activeChannel_->ResultList());
+            activeChannel_->ResultList().Host = this;
+            activeChannel_->ResultList().Messages = &messages_;
+            return;
+        case LifecycleStep::BindDataManager:
+            BindActiveChannel();
+            return;
+        case LifecycleStep::SelectConnectionMode:
+            directPage_.Controls().connectionItem = 1;
+            containers_.overlayresultdata.Clear();
+            return;
+        case LifecycleStep::FillTechniqueTree:
+            methodPage_->AccessBox().Select(kLevelBasic);
+            RefreshAccessBox();
+            activeChannel_->Configurator().FillTechniqueTree(*methodTreeView_);
+            ApplyInstrumentCapabilities();
+            return;
+        case LifecycleStep::GiveGraphsOptionMenu:
+            // The graph control brings its own options menu.
+            return;
+        case LifecycleStep::LoadSettings:
+            settings_.Load(SettingsTargets{activeChannel_->OptionResults(),
+                                           activeChannel_->GetMethodParameters(),
+                                           activeChannel_->Despatcher().Port().SlotList(),
+                                           methodPage_->History(), *historyList_, *bookmarkList_},
+                           *this);
+            RefreshHistoryBox();
+            return;
+        case LifecycleStep::PrepareGraphs:
+            containers_.peakdata.Clear();
+            containers_.escandata.Clear();
+            resultGraph_->HoverPick = true;
+            peripheralGraph1_->HoverPick = true;
+            peripheralGraph2_->HoverPick = true;
+            filePanel_->FillProjectList();
+            filePanel_->ShowProject();
+            PrepareResultView();
+            return;
+        case LifecycleStep::CreateBatchManager: {
+            // The batch page comes with the batch editor; until then it stays hidden and empty.
+            pageControl1_->setTabVisible(pageControl1_->indexOf(batchSheet_), false);
+            connectionListKind_ = 0;
+            TEnvoptionfile& record = activeChannel_->Record();
+            record.Set(envoption_layout::kInstrumentOptionWord,
+                       static_cast<std::uint16_t>(
+                           record.Get(envoption_layout::kInstrumentOptionWord) | kFraOptionBit));
+            record.DeriveFlags();
+            return;
+        }
+        case LifecycleStep::RefreshDevices:
+            AppActivate();
+            AppActivate();
+            directPage_.SetAccessLevel(ProgramParameterFramework().AccessLevel);
+            connect(qApp, &QGuiApplication::applicationStateChanged, this,
+                    [this](Qt::ApplicationState state) {
+                        if (state == Qt::ApplicationActive)
+                            AppActivate();
+                        else if (state == Qt::ApplicationInactive)
+                            AppDeactivate();
+                    });
+            if (deviceMonitor_ == nullptr) {
+                platform::ID2xx& d2xx = services_.ports.d2xx;
+                ownMonitor_ = std::make_unique<platform::PresencePollMonitor>(
+                    services_.clock, kDeviceCheckMs,
+                    [&d2xx] { return platform::ListedSerials(d2xx); });
+                deviceMonitor_ = ownMonitor_.get();
+            }
+            deviceMonitor_->OnDeviceChange = [this] { WMDeviceChange(); };
+            deviceTimer_ = new QTimer(this);
+            deviceTimer_->setInterval(static_cast<int>(kDeviceCheckMs));
+            connect(deviceTimer_, &QTimer::timeout, this,
+                    [this] { Guarded("look for instruments", [&] { deviceMonitor_->Poll(); }); });
+            deviceTimer_->start();
+            pageControl1_->setTabVisible(pageControl1_->indexOf(allChannelSheet_), false);
+            return;
+        case LifecycleStep::CreateTilePanel:
+            return;
+        case LifecycleStep::SelectDefaults:
+            directPage_.Controls().stability = kStabilityHigh;
+            directPage_.Controls().filter = kFilter1kHz;
+            directWidget_->Refresh();
+            pageControl1_->setCurrentWidget(methodSheet_);
+            return;
+        case LifecycleStep::OpenCommandLineFile:
+            switch (StartFileOf(services_.files)) {
+                case StartFile::DataFile:
+                    OpenDataFile(services_.files.front());
+                    return;
+                case StartFile::DataSet:
+                    OpenDataSet(services_.files.front());
+                    return;
+                case StartFile::None:
+                    return;
+            }
+            return;
+        default:
+            return;
+    }
+}
+
+void TGUIForm::FormDestroy() {
+    for (const LifecycleStep step : DestructionSteps()) {
+        try {
+            RunDestructionStep(step);
+        } catch (const std::exception& error) {
+            messages_.ShowMessage(platform::MessageKind::Error,
+                                  std::string("closing: ") + error.what());
+        }
+        stepLog_.push_back(step);
+    }
+}
+
+void TGUIForm::RunDestructionStep(LifecycleStep step) {
+    switch (step) {
+        case LifecycleStep::FreeTilePanel:
+            pollTimer_->stop();
+            deviceTimer_->stop();
+            if (deviceMonitor_ != nullptr) deviceMonitor_->OnDeviceChange = nullptr;
+            return;
+        case LifecycleStep::DisconnectChannels:
+            DisconnectConnectedChannels(*channels_);
+            return;
+        case LifecycleStep::SaveSettings:
+            settings_.Save(SettingsTargets{activeChannel_->OptionResults(),
+                                           activeChannel_->GetMethodParameters(),
+                                           activeChannel_->Despatcher().Port().SlotList(),
+                                           methodPage_->History(), *historyList_, *bookmarkList_},
+                           *this);
+            return;
+        case LifecycleStep::UnbindScanLists:
+            activeChannel_->ResultList().SetScanListBox(nullptr);
+            activeChannel_->ResultList().SetChannelScanListBox(nullptr);
+            return;
+        case LifecycleStep::FreeBatchManagerAndLists:
+            // The file panel shows the lists: it goes first.
+            delete filePanel_;
+            filePanel_ = nullptr;
+            historyList_.reset();
+            bookmarkList_.reset();
+            return;
+        case LifecycleStep::SaveInstrumentRecord:
+            activeChannel_->Record().SaveAtExit();
+            return;
+        case LifecycleStep::FreeStatusMap:
+            statusMap_.reset();
+            return;
+        case LifecycleStep::FreeChannels:
+            methodGrid_->Setparametersource(nullptr);
+            directPage_.BindChannel(nullptr);
+            directChannel_.reset();
+            containers_.Unbind();
+            for (std::int32_t i = 1; i <= channels_->Count(); ++i) {
+                TkxResultlist& results = channels_->GetChannel(i).ResultList();
+                results.Host = nullptr;
+                results.Messages = nullptr;
+            }
+            methodPage_.reset();
+            channels_->OnChange = nullptr;
+            activeChannel_ = nullptr;
+            channels_.reset();
+            return;
+        default:
+            return;
+    }
+}
+
+void TGUIForm::BindActiveChannel() {
+    Ttorvane0& channel = *activeChannel_;
+    Tmeasdata_man& manager = channel.DataManager();
+    manager.OnStatus = [this](std::uint8_t status, std::uint8_t range) {
+        directPage_.MeasurementStatusEvent(status, range);
+        directWidget_->Refresh();
+    };
+    directChannel_ = std::make_unique<DirectChannel>(
+        DirectChannel{channel.Record(), channel.InstrumentControl(), channel.DirectControl(),
+                      channel.Despatcher(), channel.DataCalc(), channel.DeviceConf()});
+    directPage_.BindChannel(directChannel_.get());
+    directPage_.SetStatusBar(this);
+    channel.ResultList().SetScanListBox(scanCheckListBox_);
+    channel.ResultList().SetChannelScanListBox(nullptr);
+    manager.StatusBar = this;
+}
+
+Ttorvane0& TGUIForm::GetChannel(std::int32_t n) {
+    CheckChannelNumber(n);
+    if (n == 0) return *activeChannel_;
+    return channels_->GetChannel(n);
+}
+
+// --- Commands ---
+
+void TGUIForm::AppActivate() {
+    if (channels_ == nullptr) return;
+    Guarded("list the instruments",
+            [&] { RefreshDeviceList(activeChannel_->Despatcher().Port(), *this); });
+}
+
+void TGUIForm::AppDeactivate() {
+    resultGraph_->Refresh();
+    connectSpeedButton_->setEnabled(false);
+}
+
+void TGUIForm::WMDeviceChange() {
+    if (channels_ == nullptr) return;
+    Guarded("look at the instruments",
+            [&] { HandleDeviceChange(activeChannel_->Despatcher().Port(), *this); });
+}
+
+bool TGUIForm::FormCloseQuery() {
+    if (closeWithoutQuestion_ || channels_ == nullptr) return true;
+    if (!CloseNeedsQuestion(ChannelStates(*channels_))) return true;
+    return messages_.AskYesNo(kCloseQuestion);
+}
+
+void TGUIForm::closeEvent(QCloseEvent* event) {
+    if (FormCloseQuery())
+        event->accept();
+    else
+        event->ignore();
+}
+
+void TGUIForm::Exit1Click() { close(); }
+
+void TGUIForm::CloseWithoutQuestion() {
+    closeWithoutQuestion_ = true;
+    close();
+}
+
+void TGUIForm::About1Click() {
+    Taboutform box(InstrumentRecords().CurrentInstrumentRecord(), this);
+    box.exec();
+}
+
+void TGUIForm::Associatedatafileskdfkds1Click() {
+    Guarded("register the data file types", [&] {
+        const std::filesystem::path program =
+            platform::ProgramFolder::ExecutableFolder() / "kelvosoft";
+        I_config::RegisterFileType("kdf", program);
+        I_config::RegisterFileType("kds", program);
+    });
+}
+
+void TGUIForm::OpenDataFile(const std::filesystem::path& fileName) {
+    Guarded("open the data file", [&] {
+        TkxResultlist& results = activeChannel_->ResultList();
+        results.LoadDataFile(fileName);
+        methodPage_->MethodLoaded();
+        AddToHistory(results.GetCurrentResult().IndexRecord);
+        PrepareResultView();
+    });
+}
+
+void TGUIForm::OpenDataSet(const std::filesystem::path& fileName) {
+    Guarded("open the data set", [&] {
+        TkxResultlist& results = activeChannel_->ResultList();
+        results.LoadDataSet(fileName, true);
+        results.SetCurrent(results.Count());
+        methodPage_->MethodLoaded();
+        AddToHistory(results.GetCurrentResult().IndexRecord);
+        PrepareResultView();
+    });
+}
+
+void TGUIForm::Guarded(const char* doing, const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        messages_.ShowMessage(platform::MessageKind::Error,
+                              std::string("cannot ") + doing + ": " + error.what());
+    }
+}
+
+void TGUIForm::PrepareResultView() {
+    TkxResultlist& results = activeChannel_->ResultList();
+    resultView_->PrepareResultGraph(results.CurrentMethod, ResultViewButtons{multiView_},
+                                    activeChannel_->Record().MaxPotential(),
+                                    ProgramDataLibraryState().Inches(),
+                                    &results.GetCurrentResult());
+    resultGraph_->Refresh();
+}
+
+void TGUIForm::ChannelsChanged() {
+    resultGraph_->Refresh();
+    if (!extraDataPanel_->isHidden()) RedrawExtraGraphs();
+}
+
+void TGUIForm::RefreshAccessBox() {
+    const QSignalBlocker quiet(accessComboBox_);
+    accessComboBox_->clear();
+    for (const std::string& item : methodPage_->AccessBox().Items())
+        accessComboBox_->addItem(QString::fromStdString(item));
+    accessComboBox_->setCurrentIndex(methodPage_->AccessBox().Selected());
+}
+
+void TGUIForm::RefreshHistoryBox() {
+    const QSignalBlocker quiet(methodHistoryBox_);
+    methodHistoryBox_->clear();
+    for (const std::string& entry : methodPage_->History().Entries())
+        methodHistoryBox_->addItem(QString::fromStdString(entry));
+    methodHistoryBox_->setCurrentIndex(methodPage_->History().Selected());
+}
+
+// --- ISettingsWindow ---
+
+void TGUIForm::PlaceWindow(const WindowPlacement& placement) {
+    setGeometry(placement.left, placement.top, placement.width, placement.height);
+}
+
+WindowPlacement TGUIForm::CurrentPlacement() {
+    const QRect frame = geometry();
+    return WindowPlacement{frame.left(), frame.width(), frame.top(), frame.height()};
+}
+
+void TGUIForm::StoredMethodLoaded() { methodPage_->MethodLoaded(); }
+
+void TGUIForm::BookmarksLoaded() { MarkBookmarkedFiles(*historyList_); }
+
+void TGUIForm::RefillFileList() {
+    if (filePanel_ != nullptr) filePanel_->RefreshFileList();
+}
+
+// --- IMethodPageView ---
+
+void TGUIForm::RefillGrid() { methodGrid_->RefreshParameterGrid(); }
+
+ITechniqueTree& TGUIForm::TechniqueTree() { return *methodTreeView_; }
+
+void TGUIForm::ShowServiceControls(bool shown) {
+    directPage_.SetAccessLevel(shown ? kLevelService : ProgramParameterFramework().AccessLevel);
+    directWidget_->Refresh();
+}
+
+void TGUIForm::ApplyLevelToBatchEditor(std::int32_t) {}
+
+void TGUIForm::AccessBoxChanged() { RefreshAccessBox(); }
+
+void TGUIForm::HistoryChanged() { RefreshHistoryBox(); }
+
+// --- IResultViewHost ---
+
+void TGUIForm::RefreshTiles() {}
+
+void TGUIForm::ShowFreqOrAmplitude(bool amplitudes) {
+    activeChannel_->DataManager().ShowFreqOrAmplitude(amplitudes);
+}
+
+void TGUIForm::ReapplyCorrectionButtons() {}
+
+void TGUIForm::ComputeChargePlot() {}
+
+void TGUIForm::RedrawResultGraph() { resultGraph_->Refresh(); }
+
+void TGUIForm::RedrawExtraGraphs() {
+    peripheralGraph1_->Refresh();
+    peripheralGraph2_->Refresh();
+}
+
+// --- ILinkHost ---
+
+void TGUIForm::ShowLinkStatus(int, std::string_view) {
+    // Panels 1..4 of the service window's status bar; that window is not built yet.
+}
+
+void TGUIForm::ShowMainStatus(std::string_view text) { SetPanelText(5, std::string(text)); }
+
+void TGUIForm::LinkMessage(std::string_view) {}
+
+void TGUIForm::InstrumentError(std::uint8_t) {}
+
+void TGUIForm::ReceivedText(std::string_view) {}
+
+void TGUIForm::ServiceLine(std::string_view) {}
+
+void TGUIForm::ShowDialog(std::string_view text) {
+    messages_.ShowMessage(platform::MessageKind::Error, text);
+}
+
+void TGUIForm::SetPollPaused(bool) {}
+
+// --- IStatusPanels ---
+
+void TGUIForm::SetPanelText(std::int32_t panel, const std::string& text) {
+    if (panel < 0 || panel >= static_cast<std::int32_t>(statusPanels_.size())) return;
+    statusPanels_[static_cast<std::size_t>(panel)]->setText(QString::fromStdString(text));
+}
+
+// --- IMeasurementWindow ---
+
+std::int32_t TGUIForm::ActiveChannelIndex() const {
+    return activeChannel_ != nullptr ? activeChannel_->ChannelIndex() : 0;
+}
+
+void TGUIForm::SetPointHoverHandler(Tmeasdata_man* manager) {
+    hoverManager_ = manager;
+    resultGraph_->OnPointHover = [this](std::int32_t line, std::int32_t row) {
+        if (hoverManager_ != nullptr) hoverManager_->PointPicked(line, row);
+    };
+}
+
+void TGUIForm::ReleasePointHoverHandler(Tmeasdata_man* manager) {
+    if (hoverManager_ != manager) return;
+    hoverManager_ = nullptr;
+    resultGraph_->OnPointHover = nullptr;
+}
+
+void TGUIForm::SetThinLongLines(bool on) { resultGraph_->ThinLongLines = on; }
+
+// The signal monitor is not built yet: its calls show nothing.
+void TGUIForm::SetSignalMonitorACMode(bool) {}
+void TGUIForm::ShowImpedanceReadout(std::int32_t, std::int32_t, long double, long double,
+                                    long double) {}
+void TGUIForm::ApplySignalViewMode() {}
+void TGUIForm::SetSignalFrequency(long double) {}
+void TGUIForm::ShowSignalLabels(const SignalLabels&) {}
+
+void TGUIForm::ShowCorrosionGraphTitle(const std::string& title) {
+    peripheralGraph2_->Graphattributes().mlegends.TitleLabel = title;
+    peripheralGraph2_->Refresh();
+}
+
+bool TGUIForm::AllChannelSheetVisible() const {
+    return pageControl1_->currentWidget() == allChannelSheet_;
+}
+
+void TGUIForm::UpdateChannelStatusLine(std::int32_t) {}
+
+void TGUIForm::RecomputeChargePlot() {}
+
+bool TGUIForm::ChargePlotShown() const {
+    return !extraDataPanel_->isHidden() && resultView_->ExtraPlotKind() == 4;
+}
+
+void TGUIForm::BuildChargePlot() {}
+
+void TGUIForm::SetExtraPlot(std::int32_t kind) {
+    Guarded("show the extra plot", [&] {
+        resultView_->SetExtraPlot(kind, activeChannel_->GetMethodParameters(), false);
+        const ExtraGraphsLayout& extra = resultView_->ExtraGraphs();
+        peripheralGraph1_->SetDataContainer(extra.firstSource);
+        peripheralGraph2_->SetDataContainer(extra.secondSource);
+        peripheralGraph2_->setVisible(extra.secondVisible);
+        extraDataPanel_->setVisible(extra.panelVisible);
+    });
+}
+
+void TGUIForm::RedrawPeripheralGraph() { peripheralGraph1_->Refresh(); }
+
+void TGUIForm::RedrawPeripheralGraphAfterRun() { peripheralGraph1_->Refresh(); }
+
+void TGUIForm::ApplyCellAfterMeasurement() {}
+
+void TGUIForm::SetRemoteStatusIdle() {
+    if (statusMap_ != nullptr) statusMap_->SetStatus(1);
+}
+
+void TGUIForm::ApplyPotentialLimits() {}
+
+void TGUIForm::ApplyInstrumentCapabilities() {
+    directPage_.ApplyInstrumentCapabilities();
+    directWidget_->Refresh();
+}
+
+void TGUIForm::SetCaption(const std::string& caption) {
+    setWindowTitle(QString::fromStdString(caption));
+}
+
+void TGUIForm::UpdateDirectReadings() { directWidget_->Refresh(); }
+
+// --- IMainWindowLinks and IFilePanelLinks ---
+
+TD_QRlist& TGUIForm::BookmarkList() { return *bookmarkList_; }
+
+TD_QRlist& TGUIForm::HistoryList() { return *historyList_; }
+
+void TGUIForm::MarkBookmarkedFiles(TD_QRlist& list) { ::MarkBookmarkedFiles(list, *bookmarkList_); }
+
+TkxResultlist* TGUIForm::ActiveResultList() {
+    return activeChannel_ != nullptr ? &activeChannel_->ResultList() : nullptr;
+}
+
+void TGUIForm::AttachConfiguratorHandlers(Tmethodparameters& set) {
+    activeChannel_->Configurator().InstallHandlers(set);
+}
+
+bool TGUIForm::ActiveChannelMeasuring() {
+    return activeChannel_ != nullptr && activeChannel_->State() == 2;
+}
+
+// --- IResultListHost ---
+
+void TGUIForm::AddToHistory(TD_QRobject& record) {
+    if (filePanel_ != nullptr)
+        filePanel_->AddToHistory(record);
+    else
+        historyList_->AddRecord(record);
+}
+
+void TGUIForm::ShowScanInfo() {
+    if (filePanel_ != nullptr) filePanel_->ShowScanInfo();
+}
+
+// --- IDeviceControls ---
+
+void TGUIForm::SetConnectEnabled(bool enabled) { connectSpeedButton_->setEnabled(enabled); }
+
+void TGUIForm::ReleaseConnect() {
+    const QSignalBlocker quiet(connectSpeedButton_);
+    connectSpeedButton_->setChecked(false);
+}
+
+void TGUIForm::SetDeviceBoxEnabled(bool enabled) { connectionComboBox_->setEnabled(enabled); }
+
+void TGUIForm::SetDevices(const std::vector<SlotListEntry>& entries, std::int32_t selected) {
+    const QSignalBlocker quiet(connectionComboBox_);
+    connectionComboBox_->clear();
+    for (const SlotListEntry& entry : entries)
+        connectionComboBox_->addItem(QString::fromStdString(entry.text), entry.object);
+    connectionComboBox_->setCurrentIndex(selected);
+}
+
+void TGUIForm::SetDeviceText(std::string_view text) {
+    connectionComboBox_->setEditText(ToQString(text));
+}

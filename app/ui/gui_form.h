@@ -1,0 +1,298 @@
+#pragma once
+
+#include <QMainWindow>
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/direct_page.h"
+#include "app/gui_settings.h"
+#include "app/main_window_rules.h"
+#include "app/method_page.h"
+#include "app/result_view_setup.h"
+#include "data/file_panel_links.h"
+#include "data/kxresultlist_views.h"
+#include "data/main_window_links.h"
+#include "data/tmeasdata_man_views.h"
+#include "instrument/link_host.h"
+#include "instrument/usb_com1.h"
+
+class DirectPageWidget;
+class FilePanel;
+class ISlotStatus;
+class MessageBoxSink;
+class QAction;
+class QComboBox;
+class QLabel;
+class QTabWidget;
+class QTimer;
+class QToolButton;
+class ScanListWidget;
+class TD_QRlist;
+class TechniqueTreeWidget;
+class Tchannels;
+class Tmeasdata_man;
+class Tmulticolparametergrid;
+class Ttorvane0;
+class TZtGraph;
+
+namespace platform {
+class IClock;
+class IDeviceChangeMonitor;
+class IMessageSink;
+}  // namespace platform
+
+// What the main window is given by the program entry; everything outlives the window.
+struct GuiFormServices {
+    platform::IClock& clock;
+    PortLibraries ports;
+    // Where the settings files, "torvane.kos" and the data library live.
+    std::filesystem::path programFolder;
+    // The command line's file arguments ("--" options taken out).
+    std::vector<std::string> files;
+    // Boxes and questions; none: message boxes over the window.
+    platform::IMessageSink* messages = nullptr;
+    // Attached or removed instruments; none: the window watches the D2XX listing itself.
+    platform::IDeviceChangeMonitor* deviceMonitor = nullptr;
+};
+
+// The main window: builds the program's run-time objects (channel list, method grid, result
+// containers, settings) in a fixed order when it is made, shows the direct-control, method,
+// result and data pages, drives the channels' 200 ms poll, follows attached and removed
+// instruments, asks before it closes while a channel measures, and tears everything down in a
+// fixed order when it dies (settings written, connected instruments told to disconnect).
+// Every other window reaches a channel through GetChannel. GUI thread only.
+class TGUIForm : public QMainWindow,
+                 public ISettingsWindow,
+                 public IMethodPageView,
+                 public IResultViewHost,
+                 public ILinkHost,
+                 public IStatusPanels,
+                 public IMeasurementWindow,
+                 public IMainWindowLinks,
+                 public IFilePanelLinks,
+                 public IResultListHost,
+                 public IDeviceControls {
+    Q_OBJECT
+
+public:
+    explicit TGUIForm(const GuiFormServices& services, QWidget* parent = nullptr);
+    ~TGUIForm() override;
+
+    // 0: the active channel; 1..24: channel n, the list growing to n channels. Throws
+    // platform::RangeError for other numbers. Never null.
+    Ttorvane0& GetChannel(std::int32_t n);
+    Tchannels& Channels() { return *channels_; }
+    ISlotStatus& StatusMap() { return *statusMap_; }
+    DirectPage& Direct() { return directPage_; }
+    MethodPage& Method() { return *methodPage_; }
+    MainWindowContainers& Containers() { return containers_; }
+    GuiSettings& Settings() { return settings_; }
+
+    // The steps of creation and destruction in the order they ran.
+    const std::vector<LifecycleStep>& StepLog() const { return stepLog_; }
+
+    // Handlers of the window's events, also called by the program.
+    void AppActivate();
+    void AppDeactivate();
+    void WMDeviceChange();
+    // The close question; false keeps the window open.
+    bool FormCloseQuery();
+    void Exit1Click();
+    void About1Click();
+    void Associatedatafileskdfkds1Click();
+    // Closes like Exit without the question (the process was asked to end).
+    void CloseWithoutQuestion();
+
+    // The file commands' open-by-name: the file's results replace the active channel's, its
+    // method becomes the channel's, and it enters the history. Errors go to the message sink.
+    void OpenDataFile(const std::filesystem::path& fileName) override;
+    void OpenDataSet(const std::filesystem::path& fileName) override;
+
+    // --- Controls (views owned by the window) ---
+    QTabWidget* PageControl1() const { return pageControl1_; }
+    QWidget* DirectControlSheet() const { return directControlSheet_; }
+    QWidget* MethodSheet() const { return methodSheet_; }
+    QWidget* ResultSheet() const { return resultSheet_; }
+    QWidget* DataSheet() const { return dataSheet_; }
+    QToolButton* ConnectSpeedButton() const { return connectSpeedButton_; }
+    QComboBox* ConnectionComboBox() const { return connectionComboBox_; }
+    QLabel* StatusPanel(int panel) const {
+        return statusPanels_.at(static_cast<std::size_t>(panel));
+    }
+    QTimer* PollTimer() const { return pollTimer_; }
+    Tmulticolparametergrid* MethodGrid() const { return methodGrid_; }
+    TechniqueTreeWidget* MethodTreeView() const { return methodTreeView_; }
+    TZtGraph* ResultGraph() const { return resultGraph_; }
+    FilePanel* FileviewPanel() const { return filePanel_; }
+    QComboBox* AccessComboBox() const { return accessComboBox_; }
+    QComboBox* MethodHistoryBox() const { return methodHistoryBox_; }
+    QAction* ExitAction() const { return exitAction_; }
+    QAction* AboutAction() const { return aboutAction_; }
+
+    // --- ISettingsWindow ---
+    void PlaceWindow(const WindowPlacement& placement) override;
+    WindowPlacement CurrentPlacement() override;
+    void StoredMethodLoaded() override;
+    void BookmarksLoaded() override;
+    void RefillFileList() override;
+
+    // --- IMethodPageView ---
+    void RefillGrid() override;
+    ITechniqueTree& TechniqueTree() override;
+    void ShowServiceControls(bool shown) override;
+    void ApplyLevelToBatchEditor(std::int32_t level) override;
+    void AccessBoxChanged() override;
+    void HistoryChanged() override;
+
+    // --- IResultViewHost ---
+    void RefreshTiles() override;
+    void ShowFreqOrAmplitude(bool amplitudes) override;
+    void ReapplyCorrectionButtons() override;
+    void ComputeChargePlot() override;
+    void RedrawResultGraph() override;
+    void RedrawExtraGraphs() override;
+
+    // --- ILinkHost ---
+    void ShowLinkStatus(int panel, std::string_view text) override;
+    void ShowMainStatus(std::string_view text) override;
+    void LinkMessage(std::string_view text) override;
+    void InstrumentError(std::uint8_t code) override;
+    void ReceivedText(std::string_view text) override;
+    void ServiceLine(std::string_view text) override;
+    void ShowDialog(std::string_view text) override;
+    void SetPollPaused(bool paused) override;
+
+    // --- IStatusPanels ---
+    void SetPanelText(std::int32_t panel, const std::string& text) override;
+
+    // --- IMeasurementWindow ---
+    std::int32_t ActiveChannelIndex() const override;
+    void SetPointHoverHandler(Tmeasdata_man* manager) override;
+    void ReleasePointHoverHandler(Tmeasdata_man* manager) override;
+    void SetThinLongLines(bool on) override;
+    void SetSignalMonitorACMode(bool on) override;
+    void ShowImpedanceReadout(std::int32_t line, std::int32_t point, long double x, long double y,
+                              long double z) override;
+    void ApplySignalViewMode() override;
+    void SetSignalFrequency(long double hz) override;
+    void ShowSignalLabels(const SignalLabels& labels) override;
+    void ShowCorrosionGraphTitle(const std::string& title) override;
+    bool AllChannelSheetVisible() const override;
+    void UpdateChannelStatusLine(std::int32_t channel) override;
+    void RecomputeChargePlot() override;
+    bool ChargePlotShown() const override;
+    void BuildChargePlot() override;
+    void SetExtraPlot(std::int32_t kind) override;
+    void RedrawPeripheralGraph() override;
+    void RedrawPeripheralGraphAfterRun() override;
+    void ApplyCellAfterMeasurement() override;
+    void SetRemoteStatusIdle() override;
+    void ApplyPotentialLimits() override;
+    void ApplyInstrumentCapabilities() override;
+    void SetCaption(const std::string& caption) override;
+    void UpdateDirectReadings() override;
+
+    // --- IMainWindowLinks and IFilePanelLinks ---
+    TD_QRlist& BookmarkList() override;
+    TD_QRlist& HistoryList() override;
+    void MarkBookmarkedFiles(TD_QRlist& list) override;
+    TkxResultlist* ActiveResultList() override;
+    void AttachConfiguratorHandlers(Tmethodparameters& set) override;
+    bool ActiveChannelMeasuring() override;
+
+    // --- IResultListHost ---
+    void AddToHistory(TD_QRobject& record) override;
+    void ShowScanInfo() override;
+
+    // --- IDeviceControls ---
+    void SetConnectEnabled(bool enabled) override;
+    void ReleaseConnect() override;
+    void SetDeviceBoxEnabled(bool enabled) override;
+    void SetDevices(const std::vector<SlotListEntry>& entries, std::int32_t selected) override;
+    void SetDeviceText(std::string_view text) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FormCreate();
+    void FormDestroy();
+    void RunCreationStep(LifecycleStep step);
+    void RunDestructionStep(LifecycleStep step);
+    void BuildMenus();
+    void BuildToolBar();
+    void BuildPages();
+    void BuildStatusBar();
+    QWidget* BuildMethodSheet();
+    QWidget* BuildResultSheet();
+    QWidget* BuildDataSheet();
+    void BindActiveChannel();
+    // The result graph's axes for the active channel's method and current result.
+    void PrepareResultView();
+    void ChannelsChanged();
+    void RefreshAccessBox();
+    void RefreshHistoryBox();
+    // Runs a handler, telling the user what it threw.
+    void Guarded(const char* doing, const std::function<void()>& handler);
+
+    GuiFormServices services_;
+    std::unique_ptr<MessageBoxSink> ownMessages_;
+    platform::IMessageSink& messages_;
+    std::unique_ptr<platform::IDeviceChangeMonitor> ownMonitor_;
+    platform::IDeviceChangeMonitor* deviceMonitor_ = nullptr;
+
+    std::vector<LifecycleStep> stepLog_;
+    std::unique_ptr<TD_QRlist> historyList_;
+    std::unique_ptr<TD_QRlist> bookmarkList_;
+    std::unique_ptr<ISlotStatus> statusMap_;
+    MainWindowContainers containers_;
+    std::unique_ptr<Tchannels> channels_;
+    Ttorvane0* activeChannel_ = nullptr;  // owned by channels_
+    std::unique_ptr<MethodPage> methodPage_;
+    DirectPage directPage_;
+    std::unique_ptr<DirectChannel> directChannel_;
+    std::unique_ptr<ResultViewSetup> resultView_;
+    GuiSettings settings_;
+    Tmeasdata_man* hoverManager_ = nullptr;  // not owned
+    std::filesystem::path helpFile_;
+    bool closeWithoutQuestion_ = false;
+    bool multiView_ = false;
+    std::int32_t connectionListKind_ = 0;
+
+    // Owned by the window through Qt's parent chain.
+    QTimer* pollTimer_ = nullptr;
+    QTimer* deviceTimer_ = nullptr;
+    QAction* exitAction_ = nullptr;
+    QAction* aboutAction_ = nullptr;
+    QAction* registerAction_ = nullptr;
+    QToolButton* connectSpeedButton_ = nullptr;
+    QComboBox* connectionComboBox_ = nullptr;
+    QComboBox* channelCountBox_ = nullptr;
+    QTabWidget* pageControl1_ = nullptr;
+    QWidget* directControlSheet_ = nullptr;
+    DirectPageWidget* directWidget_ = nullptr;
+    QWidget* methodSheet_ = nullptr;
+    QWidget* methodPanel1_ = nullptr;
+    TechniqueTreeWidget* methodTreeView_ = nullptr;
+    QComboBox* accessComboBox_ = nullptr;
+    QComboBox* methodHistoryBox_ = nullptr;
+    Tmulticolparametergrid* methodGrid_ = nullptr;
+    QWidget* resultSheet_ = nullptr;
+    TZtGraph* resultGraph_ = nullptr;
+    TZtGraph* peripheralGraph1_ = nullptr;
+    TZtGraph* peripheralGraph2_ = nullptr;
+    QWidget* extraDataPanel_ = nullptr;
+    ScanListWidget* scanCheckListBox_ = nullptr;
+    FilePanel* filePanel_ = nullptr;
+    QWidget* dataSheet_ = nullptr;
+    QWidget* batchSheet_ = nullptr;
+    QWidget* allChannelSheet_ = nullptr;
+    QWidget* calibrationSheet_ = nullptr;
+    std::array<QLabel*, 6> statusPanels_{};
+};

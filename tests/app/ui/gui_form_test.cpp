@@ -1,0 +1,275 @@
+#include "app/ui/gui_form.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/ui/about_box.h"
+#include "app/ui/technique_tree_widget.h"
+#include "data/data_library_state.h"
+#include "data/datahandoptions.h"
+#include "data/kxresultfiles_reflist.h"
+#include "data/kxresultlist.h"
+#include "graph/z_strans.h"
+#include "instrument/channel/tchannels.h"
+#include "instrument/comdespatcher.h"
+#include "instrument/conversion_settings.h"
+#include "instrument/envoptionfile.h"
+#include "instrument/qvb_direct.h"
+#include "instrument/usb_drv1.h"
+#include "parameters/choice_lists.h"
+#include "parameters/g_database.h"
+#include "parameters/g_parametersets.h"
+#include "parameters/ui/g_grid.h"
+#include "platform/clock.h"
+#include "platform/d2xx_simulated.h"
+#include "platform/device_change.h"
+#include "platform/errors.h"
+#include "platform/message_sink.h"
+#include "tests/channel/channel_test_support.h"
+#include "tools/simulator/simulated_instrument.h"
+
+namespace {
+
+using testing::ElementsAre;
+using testing::ElementsAreArray;
+
+// Device changes come only when a test calls the window.
+class QuietMonitor : public platform::IDeviceChangeMonitor {
+public:
+    void Poll() override {}
+};
+
+// The window over simulated instruments attached one by one; the window makes the channels.
+class GuiFormTest : public channel_test::ChannelTest {
+protected:
+    void TearDown() override {
+        form.reset();
+        ConversionSettings::Program().Reset();
+        TransformValues::Program().Reset();
+        ChannelTest::TearDown();
+    }
+
+    void Make(std::vector<std::string> files = {}) {
+        form = std::make_unique<TGUIForm>(GuiFormServices{clock, PortLibraries{d2xx}, temp.Path(),
+                                                          std::move(files), &messages, &monitor});
+    }
+    // The window is closed and destroyed as at the end of the program.
+    void Restart() {
+        form.reset();
+        ProgramChannels().Reset();
+        Make();
+    }
+
+    simulator::SimulatedInstrument& Attach(const std::string& serial) {
+        platform::SimulatedFtdiInfo info;
+        info.serialNumber = serial;
+        instruments.push_back(
+            std::make_unique<simulator::SimulatedInstrument>(d2xx.AddDevice(info)));
+        return *instruments.back();
+    }
+
+    // Opens channel n on device entry n-1 and brings it to state 1 the way Connect does.
+    void ConnectWindowChannel(std::int32_t n) {
+        Ttorvane0& channel = form->GetChannel(n);
+        Tkxs_usbport& port = channel.Despatcher().Port();
+        std::vector<SlotListEntry> names;
+        port.EnumerateDevices(names);
+        port.SetSelectedEntry(n - 1);
+        port.SetOpen(true);
+        ASSERT_TRUE(channel.Despatcher().TestConnection()) << "channel " << n;
+        channel.SetState(1);
+    }
+
+    std::int32_t MethodGroup() {
+        Tmethodparameters& method = form->GetChannel(0).GetMethodParameters();
+        for (std::int32_t i = 1; i <= method.Count(); ++i)
+            if (method.Param(i).Working.Name == "Method") return method.Param(i).Working.Index;
+        return -1;
+    }
+
+    platform::RecordingMessageSink messages;
+    QuietMonitor monitor;
+    std::unique_ptr<TGUIForm> form;
+};
+
+TEST_F(GuiFormTest, CreationRunsItsStepsInOrderAndLeavesTheWindowReady) {
+    Make();
+    EXPECT_THAT(
+        form->StepLog(),
+        ElementsAre(LifecycleStep::CreateHistoryLists, LifecycleStep::CreateStatusMap,
+                    LifecycleStep::ForceDecimalPoint, LifecycleStep::SetHelpFile,
+                    LifecycleStep::HideOptionalPages, LifecycleStep::CreateChargeData,
+                    LifecycleStep::CreateChannels, LifecycleStep::CreatePollTimer,
+                    LifecycleStep::MakeChannelOneActive,
+                    LifecycleStep::GiveTranslatorFastScanDevice, LifecycleStep::CreateMethodGrid,
+                    LifecycleStep::BindResultContainers, LifecycleStep::BindDataManager,
+                    LifecycleStep::SelectConnectionMode, LifecycleStep::FillTechniqueTree,
+                    LifecycleStep::GiveGraphsOptionMenu, LifecycleStep::LoadSettings,
+                    LifecycleStep::PrepareGraphs, LifecycleStep::CreateBatchManager,
+                    LifecycleStep::RefreshDevices, LifecycleStep::CreateTilePanel,
+                    LifecycleStep::SelectDefaults, LifecycleStep::OpenCommandLineFile));
+    EXPECT_TRUE(messages.Messages().empty());
+    EXPECT_FALSE(form->PollTimer()->isActive());
+    EXPECT_EQ(form->PollTimer()->interval(), 200);
+    EXPECT_EQ(form->Channels().Count(), 1);
+    EXPECT_EQ(&form->GetChannel(0), &form->GetChannel(1));
+    EXPECT_EQ(form->PageControl1()->currentWidget(), form->MethodSheet());
+    EXPECT_EQ(form->MethodGrid()->parametersource(), &form->GetChannel(1).GetMethodParameters());
+    EXPECT_GT(form->MethodTreeView()->topLevelItemCount(), 0);
+    EXPECT_EQ(form->AccessComboBox()->currentText(), "Basic");
+    EXPECT_EQ(form->Direct().Controls().stability, 2);
+    EXPECT_EQ(form->Direct().Controls().filter, 3);
+    // Impedance techniques are offered before any instrument is connected.
+    EXPECT_TRUE(form->GetChannel(1).Record().Flags().HasFRA);
+    for (int panel = 0; panel < 6; ++panel)
+        EXPECT_EQ(form->StatusPanel(panel)->width(), panel < 5 ? 100 : 50) << panel;
+    const QTabWidget* pages = form->PageControl1();
+    EXPECT_FALSE(
+        pages->isTabVisible(pages->indexOf(pages->findChild<QWidget*>("calibrationTabSheet"))));
+}
+
+TEST_F(GuiFormTest, DeviceBoxListsWhatIsAttached) {
+    Make();
+    EXPECT_EQ(form->ConnectionComboBox()->currentText(), "no devices");
+    EXPECT_EQ(form->ConnectionComboBox()->count(), 0);
+    Attach("KXA90001");
+    form->AppActivate();
+    EXPECT_EQ(form->ConnectionComboBox()->count(), 1);
+    EXPECT_EQ(form->ConnectionComboBox()->currentText(), "A90001");
+    form->AppDeactivate();
+    EXPECT_FALSE(form->ConnectSpeedButton()->isEnabled());
+    form->AppActivate();
+    EXPECT_TRUE(form->ConnectSpeedButton()->isEnabled());
+}
+
+TEST_F(GuiFormTest, UnplugReleasesConnectAndRefillsTheDeviceBox) {
+    simulator::SimulatedInstrument& instrument = Attach("KXA90001");
+    Make();
+    ConnectWindowChannel(1);
+    form->ConnectSpeedButton()->setChecked(true);
+    form->WMDeviceChange();
+    EXPECT_TRUE(form->ConnectSpeedButton()->isChecked());
+    instrument.Device().Unplug();
+    form->WMDeviceChange();
+    EXPECT_FALSE(form->ConnectSpeedButton()->isChecked());
+    EXPECT_EQ(form->ConnectionComboBox()->currentText(), "no devices");
+    EXPECT_EQ(form->GetChannel(1).State(), 1);  // the connect handling decides about the state
+}
+
+TEST_F(GuiFormTest, GetChannelGrowsTheListUpToTwentyFour) {
+    Make();
+    Ttorvane0& third = form->GetChannel(3);
+    EXPECT_EQ(form->Channels().Count(), 3);
+    EXPECT_EQ(third.ChannelIndex(), 3);
+    EXPECT_EQ(&form->GetChannel(0), &form->GetChannel(1));
+    EXPECT_THROW(form->GetChannel(25), platform::RangeError);
+    EXPECT_THROW(form->GetChannel(-1), platform::RangeError);
+    EXPECT_EQ(form->Channels().Count(), 3);
+}
+
+TEST_F(GuiFormTest, ClosingAsksOnlyWhileAChannelMeasures) {
+    Attach("KXA90001");
+    Attach("KXA90002");
+    Make();
+    form->show();
+    EXPECT_TRUE(form->FormCloseQuery());
+    EXPECT_TRUE(messages.Messages().empty());
+
+    ConnectWindowChannel(1);
+    ConnectWindowChannel(2);
+    form->GetChannel(2).SetState(2);  // not the active channel
+    messages.QueueAnswer(false);
+    EXPECT_FALSE(form->close());
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_THAT(messages.Messages(), ElementsAre(platform::Message{
+                                         platform::MessageKind::Confirmation, kCloseQuestion}));
+    messages.QueueAnswer(true);
+    EXPECT_TRUE(form->close());
+
+    // Destruction tells both connected instruments to let go.
+    for (auto& instrument : instruments) instrument->ClearFrames();
+    form.reset();
+    const simulator::HostFrame disconnect{'B', {3, 0, 0, 0, 0}};
+    for (std::size_t i = 0; i < instruments.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_THAT(instruments[i]->Frames(), ElementsAre(disconnect));
+    }
+}
+
+TEST_F(GuiFormTest, CloseWithoutQuestionNeverAsks) {
+    Attach("KXA90001");
+    Make();
+    form->show();
+    ConnectWindowChannel(1);
+    form->GetChannel(1).SetState(2);
+    form->CloseWithoutQuestion();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(messages.Messages().empty());
+}
+
+TEST_F(GuiFormTest, AboutBoxShowsTheRecordsRelease) {
+    Make();
+    Taboutform box(InstrumentRecords().CurrentInstrumentRecord(), form.get());
+    EXPECT_EQ(box.windowTitle(), "About KelvoSoft");
+    EXPECT_EQ(box.ReleaseLabel()->text(), "Release 2.236 [3]");
+    EXPECT_EQ(box.CloseButton()->text(), "Close");
+}
+
+TEST_F(GuiFormTest, FirstArgumentOpensOnlyAnExactDataFileExtension) {
+    {
+        TkxResultlist source(1, clock);
+        for (int i = 1; i <= 3; ++i) source.GetResult(1).Append(i, 10 * i, 0);
+        source.SaveCurrentToFile(temp.Path() / "run.kdf");
+    }
+    std::filesystem::copy_file(temp.Path() / "run.kdf", temp.Path() / "RUN.KDF");
+
+    Make({(temp.Path() / "RUN.KDF").string()});
+    EXPECT_EQ(form->HistoryList().Count(), 0);
+    EXPECT_EQ(form->GetChannel(0).ResultList().GetResult(1).Count(), 0);
+
+    form.reset();
+    ProgramChannels().Reset();
+    Make({(temp.Path() / "run.kdf").string()});
+    EXPECT_TRUE(messages.Messages().empty());
+    ASSERT_EQ(form->HistoryList().Count(), 1);
+    EXPECT_EQ(form->HistoryList().Record(1).Path, (temp.Path() / "run.kdf").string());
+    EXPECT_EQ(form->GetChannel(0).ResultList().GetResult(1).Count(), 3);
+    EXPECT_EQ(form->GetChannel(0).ResultList().GetResult(1).Get(2, 3), 30);
+}
+
+TEST_F(GuiFormTest, RestartBringsBackMethodPlacementAndHistory) {
+    Make();
+    form->PlaceWindow(WindowPlacement{40, 900, 30, 700});
+    {
+        TkxResultlist source(1, clock);
+        source.GetResult(1).Append(1, 2, 3);
+        source.SaveCurrentToFile(temp.Path() / "kept.kdf");
+        form->OpenDataFile(temp.Path() / "kept.kdf");
+    }
+    ASSERT_EQ(form->HistoryList().Count(), 1);
+    // After the file: its method became the channel's.
+    form->Method().TechniqueChosen(256);  // cyclic voltammetry
+    ASSERT_EQ(MethodGroup(), 1);
+    Restart();
+    EXPECT_TRUE(messages.Messages().empty());
+    EXPECT_TRUE(std::filesystem::exists(temp.Path() / "kelvosoft.ini"));
+    EXPECT_EQ(form->CurrentPlacement(), (WindowPlacement{40, 900, 30, 700}));
+    EXPECT_EQ(MethodGroup(), 1);
+    ASSERT_EQ(form->HistoryList().Count(), 1);
+    EXPECT_EQ(form->HistoryList().Record(1).Path, (temp.Path() / "kept.kdf").string());
+}
+
+}  // namespace
