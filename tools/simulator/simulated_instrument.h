@@ -130,6 +130,7 @@ public:
 
     // The 20 bytes answered to 'J'.
     void SetIdentity(const std::array<std::uint8_t, kIdentityBytes>& identity);
+    const std::array<std::uint8_t, kIdentityBytes>& Identity() const { return identity_; }
     // The handshake line (DSR).
     void SetHandshake(bool on);
     // Whether the instrument takes bytes (CTS).
