@@ -277,5 +277,21 @@ TEST_F(DirectAnswersTest, SynchronisationBringsTheIdentityInStep) {
     EXPECT_THAT(Failures(), testing::IsEmpty());
 }
 
+// Options written to the instrument are what another host record reads from it afterwards.
+TEST_F(DirectAnswersTest, WrittenOptionsAreReadBack) {
+    record.Set(layout::kMaxRepeats, std::uint16_t{77});
+    record.Set(layout::kDdsNp, std::uint16_t{1234});
+    ASSERT_TRUE(direct.WritePublicOptions());
+    ASSERT_TRUE(direct.WriteFactoryOptions());
+    TEnvoptionfile other;
+    TQVBdirectcontrol reader(other, clock, host);
+    reader.SetDespatcher(despatch.get());
+    ASSERT_TRUE(reader.ReadPublicOptions());
+    ASSERT_TRUE(reader.ReadFactoryOptions());
+    EXPECT_EQ(other.Get(layout::kMaxRepeats), 77);
+    EXPECT_EQ(other.Get(layout::kDdsNp), 1234);
+    EXPECT_THAT(Failures(), testing::IsEmpty());
+}
+
 }  // namespace
 }  // namespace simulator

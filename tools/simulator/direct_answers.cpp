@@ -147,7 +147,23 @@ void DirectAnswers::SetAnalogInput(std::size_t channel, long double volts) {
 std::optional<std::vector<std::uint8_t>> DirectAnswers::Frame(const HostFrame& frame) {
     if (frame.lead == 'B' && frame.body.size() == 5)
         Unacknowledged(frame.body[0], std::span(frame.body).subspan(1));
+    if (frame.lead == 'P') KeepBlock(frame.body[0], std::span(frame.body).subspan(3));
     return nextFrame_ ? nextFrame_(frame) : std::nullopt;
+}
+
+void DirectAnswers::KeepBlock(std::uint8_t number, std::span<const std::uint8_t> bytes) {
+    TEnvoptionfile& record = model_.Record();
+    std::span<std::uint8_t> block;
+    if (number == 1) block = record.FactoryOptionBlock();
+    if (number == 2) block = record.PublicOptionBlock();
+    if (number == 3) block = record.CalibrationBlock();
+    if (block.empty()) return;
+    std::copy_n(bytes.begin(), std::min(bytes.size(), block.size()), block.begin());
+    // The option and calibration queries read the new block from now on; the identity's
+    // checksum stays the instrument's until the synchronisation command sets it.
+    const auto identity = instrument_.Identity();
+    model_.ServeRecord();
+    instrument_.SetIdentity(identity);
 }
 
 void DirectAnswers::Unacknowledged(std::uint8_t code, std::span<const std::uint8_t> parameters) {

@@ -54,7 +54,9 @@ struct DirectSettings {
 // potential word, current and potential gain index, current range, second range, status,
 // booster type 0) leaves every kIdleReportMs. The checksum word of the synchronisation
 // command becomes the checksum of the instrument's identity, so that the next identity
-// exchange finds the two in step; a disconnect switches the cell and idle sampling off.
+// exchange finds the two in step; the parameter blocks the host writes replace the record's,
+// so the option and calibration queries read them back. A disconnect switches the cell and
+// idle sampling off.
 //
 // Installs its handlers on the instrument (OnFrame, OnCommand, OnQuery) and passes frames and
 // queries it does not answer itself on to the handlers it found there (the run model's). Its
@@ -101,6 +103,8 @@ private:
     std::uint8_t Query(std::uint8_t code, std::span<const std::uint8_t> parameters,
                        std::span<std::uint8_t, 8> result);
     void Unacknowledged(std::uint8_t code, std::span<const std::uint8_t> parameters);
+    // A parameter block ('P') becomes part of the instrument's record.
+    void KeepBlock(std::uint8_t number, std::span<const std::uint8_t> bytes);
     // The load behind the present connection; none while the cell is off.
     std::optional<CellModel> Load() const;
     bool CurrentControlled() const;
