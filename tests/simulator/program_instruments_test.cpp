@@ -166,6 +166,7 @@ TEST_F(ProgramInstrumentsChannelTest, ChannelRunsChronoamperometryInRealTime) {
         channels->ChannelTimer();
     }
     ASSERT_EQ(channel.State(), 1) << "the run did not end";
+    EXPECT_TRUE(instruments->Instrument(0).Frames().empty()) << "a week's run would keep them";
     // Records leave as their instants come: the run took its 0.3 s.
     EXPECT_GE(platform::TicksSince(start, steady.TickCount()), 300u);
 

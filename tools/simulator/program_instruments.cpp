@@ -45,7 +45,8 @@ struct ProgramInstruments::Unit {
 
 // The D2XX layer over the real back end's devices and the simulated ones. Each call first
 // brings the instruments' world up to the real clock; read and write time-outs of simulated
-// devices are waited here on the real clock, the simulated backend itself never waits.
+// devices are waited here on the real clock, the simulated backend itself never waits. Nothing
+// keeps logs of the traffic.
 class ProgramInstruments::Layer : public platform::ID2xx {
 public:
     Layer(std::size_t count, platform::IClock& clock, platform::ID2xx* real)
@@ -58,6 +59,7 @@ public:
             platform::SimulatedFtdiInfo info;
             info.serialNumber = SerialNumber(i);
             units_.push_back(std::make_unique<Unit>(simulated_.AddDevice(info), world_));
+            units_.back()->instrument.SetRecording(false);
         }
     }
     ~Layer() override {
