@@ -152,6 +152,15 @@ TEST_F(DirectPageSimulatedTest, CellOnAtAPotentialReadsTheCellsCurrent) {
     EXPECT_EQ(page.LastCurrentRange, kRange1mA);
     EXPECT_EQ(page.Display().readings.e.rfind("E = ", 0), 0u);
 
+    // 0.2 mA on the 10 uA range overloads the current input.
+    constexpr std::uint8_t kRange10uA = 6;
+    page.SelectRangeItem(kRange10uA - page.RangeOffset());
+    page.Button8Click();
+    EXPECT_EQ(page.Display().rangeLabel, I_config::CurrentRangeName(kRange10uA));
+    EXPECT_TRUE(page.Display().indicators.currentOverload);
+    EXPECT_FALSE(page.Display().indicators.potentialOverload);
+    page.SelectRangeItem(kRange1mA - page.RangeOffset());
+
     controls.cellOn = false;
     page.ConnectcheckClick();
     page.ReadDirectValues(current, second, potential);
