@@ -48,7 +48,9 @@ struct DirectSettings {
 // present connection (the run model's cell, or one of the internal dummy loads), converted
 // with the inverse of the host's calibration at gain stage 0 in the range the host set; a
 // current or potential beyond its input's span saturates the word and sets the overload bit.
-// With the cell off the current is 0 A and the potential the open-circuit potential.
+// The cell on at E carries (E - the open-circuit potential) times its DC conductance; with the
+// cell off the current is 0 A and the potential the open-circuit potential. (The run model
+// starts its runs from rest at 0 V whatever the open-circuit potential.)
 //
 // While idle sampling is on and no run is going, an idle report ('D' 11: current word,
 // potential word, current and potential gain index, current range, second range, status,
