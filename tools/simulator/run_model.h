@@ -104,6 +104,10 @@ public:
     std::uint16_t PotentialWord(long double volts) const;
     // The potential that a DAC code applies.
     long double AppliedPotential(std::uint16_t code) const;
+    // The ADC word, unrounded and unclamped, that the host converts to this current (range r)
+    // or potential at gain stage 0: what a sample carries.
+    long double MeanCurrentWord(std::uint8_t range, long double amperes) const;
+    long double MeanPotentialWord(long double volts) const;
 
 private:
     struct Ramp;
@@ -118,8 +122,6 @@ private:
     void Finish();
     std::uint8_t AnswerQuery(std::uint8_t code, std::span<const std::uint8_t> parameters,
                              std::span<std::uint8_t, 8> result);
-    long double MeanCurrentWord(std::uint8_t range, long double amperes) const;
-    long double MeanPotentialWord(long double volts) const;
 
     SimulatedInstrument& instrument_;
     platform::VirtualClock& clock_;

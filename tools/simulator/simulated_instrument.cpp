@@ -169,7 +169,7 @@ void SimulatedInstrument::Parse() {
             lead, std::vector<std::uint8_t>(begin, begin + static_cast<std::ptrdiff_t>(bodyBytes))};
         used += 1 + bodyBytes;
         if (lead == kSetValueLead) handshakeToggled_ = false;
-        frames_.push_back(frame);
+        if (recording_) frames_.push_back(frame);
         Answer(frame);
     }
     pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(used));

@@ -67,9 +67,11 @@ public:
     platform::SimulatedFtdiDevice& Device() { return device_; }
 
     // --- What the host did ---
-    // Every whole frame received, in order.
+    // Every whole frame received, in order, while recording (the default).
     const std::vector<HostFrame>& Frames() const { return frames_; }
     void ClearFrames() { frames_.clear(); }
+    // An instrument that runs for days keeps no frames, or the list would grow without end.
+    void SetRecording(bool on) { recording_ = on; }
     // Bytes dropped because they came with other line settings than the instrument's.
     std::size_t GarbledBytes() const { return garbledBytes_; }
     // Bytes that started no known frame.
@@ -130,6 +132,7 @@ public:
 
     // The 20 bytes answered to 'J'.
     void SetIdentity(const std::array<std::uint8_t, kIdentityBytes>& identity);
+    const std::array<std::uint8_t, kIdentityBytes>& Identity() const { return identity_; }
     // The handshake line (DSR).
     void SetHandshake(bool on);
     // Whether the instrument takes bytes (CTS).
@@ -181,6 +184,7 @@ private:
     std::vector<std::string> consoleLines_;
     std::string consoleLine_;
     bool scanning_ = false;
+    bool recording_ = true;
 };
 
 }  // namespace simulator

@@ -1,0 +1,297 @@
+#include "tools/simulator/direct_answers.h"
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/tdatacalc.h"
+#include "instrument/comdespatcher.h"
+#include "instrument/envoptionfile.h"
+#include "instrument/qvb_bdirect.h"
+#include "instrument/qvb_direct.h"
+#include "instrument/tdevice_conf.h"
+#include "instrument/usb_drv1.h"
+#include "platform/clock.h"
+#include "platform/d2xx_simulated.h"
+#include "tests/instrument/link_fakes.h"
+#include "tools/simulator/cell_models.h"
+#include "tools/simulator/run_model.h"
+#include "tools/simulator/simulated_instrument.h"
+
+namespace simulator {
+namespace {
+
+namespace layout = envoption_layout;
+
+constexpr long double kRs = 100, kRct = 1000, kCdl = 1e-6;
+constexpr std::uint8_t kRange1mA = 4;
+constexpr std::uint8_t kRange10uA = 6;
+
+// The host side of one link to a simulated instrument with a Randles cell: the channel's
+// command objects and conversions, the record calibrated from the instrument as a connect
+// leaves it.
+class DirectAnswersTest : public testing::Test {
+protected:
+    DirectAnswersTest() {
+        UsbPorts().Reset();
+        platform::SimulatedFtdiInfo info;
+        info.serialNumber = "KXA04001";
+        instrument = std::make_unique<SimulatedInstrument>(d2xx.AddDevice(info));
+        model = std::make_unique<RunModel>(*instrument, clock, CellModel::Randles(kRs, kRct, kCdl));
+        answers = std::make_unique<DirectAnswers>(*instrument, *model, clock);
+        despatch = std::make_unique<Tdespatch>(1, record, PortLibraries{d2xx}, clock, host);
+        despatch->SetDataManager(&data);
+        std::vector<SlotListEntry> names;
+        despatch->Port().EnumerateDevices(names);
+        despatch->Port().SetOpen(true);
+        conf.SetRecord(record);
+        despatch->SetDeviceConf(&conf);
+        control.SetDespatcher(despatch.get());
+        direct.SetDespatcher(despatch.get());
+        EXPECT_TRUE(direct.ReadCalibration());
+        calc.SetCalibration(record, conf);
+    }
+    ~DirectAnswersTest() override {
+        despatch.reset();
+        answers.reset();
+        model.reset();
+        UsbPorts().Reset();
+    }
+
+    struct Sampled {
+        long double amperes;
+        long double volts;
+        std::uint8_t range;
+        std::uint8_t status;
+    };
+    // The "sample" query converted as the direct page converts it, and the alarm state.
+    Sampled SampleNow() {
+        std::uint16_t potential = 0;
+        std::uint16_t current = 0;
+        std::array<std::uint8_t, 4> ranges{};
+        EXPECT_TRUE(direct.Sample(potential, current, ranges));
+        return {calc.RawToCurrent(current, ranges[2], ranges[0]),
+                calc.RawToPotential(potential, ranges[1]), ranges[2], direct.ReadAlarmState()};
+    }
+
+    // Host lines that report a failed exchange.
+    std::vector<std::string> Failures() const {
+        std::vector<std::string> found;
+        for (const std::string& line : host.lines)
+            if (line.find("time") != std::string::npos || line.find("error") != std::string::npos ||
+                line.find("failed") != std::string::npos)
+                found.push_back(line);
+        return found;
+    }
+
+    platform::VirtualClock clock;
+    platform::SimulatedD2xx d2xx{clock};
+    std::unique_ptr<SimulatedInstrument> instrument;
+    std::unique_ptr<RunModel> model;
+    std::unique_ptr<DirectAnswers> answers;
+    TEnvoptionfile record;
+    Tdevice_conf conf;
+    Tdatacalc calc{1};
+    RecordingLinkHost host;
+    RecordingDataManager data;
+    std::unique_ptr<Tdespatch> despatch;
+    Tinstrumentcontrol control;
+    TQVBdirectcontrol direct{record, clock, host};
+};
+
+// The sample reads the load's steady DC state in the range the host set: the current within
+// one count of the current ADC for the potential the DAC applies, the potential within a few
+// counts of the potential ADC. With the cell off the electrodes show the open-circuit
+// potential.
+TEST_F(DirectAnswersTest, SampleReadsTheSteadyStateOfTheConnectedLoad) {
+    constexpr long double kOcp = 0.0625L;
+    answers->SetOpenCircuitPotential(kOcp);
+    const struct {
+        const char* name;
+        std::uint8_t connection;
+        std::uint8_t internalDummy;
+        bool on;
+        long double setV;
+        long double ohms;  // 0: nothing connected
+        long double restV;
+    } cases[] = {
+        {"cell on at 0.1 V", 1, 0, true, 0.1L, kRs + kRct, kOcp},
+        {"cell on at -0.3 V", 2, 0, true, -0.3L, kRs + kRct, kOcp},
+        {"cell off", 1, 0, false, 0.1L, 0, kOcp},
+        {"connection off", 0, 0, true, 0.1L, 0, kOcp},
+        {"1 kOhm dummy", 3, 0, true, 0.5L, 1e3L, 0},
+        {"100 ohm behind the 10 MOhm connection", 5, 6, true, 0.05L, 100, 0},
+        {"10 MOhm", 5, 0, true, 1.0L, 1e7L, 0},
+    };
+    const long double count = conf.CurrentPerCount(kRange1mA);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(direct.SelectInternalDummy(c.internalDummy));
+        control.SetCurrentRange(kRange1mA);
+        control.SetPotential(c.setV);
+        control.SetCellConnection(c.connection, c.on);
+        const long double appliedV = conf.DacToPotential(conf.PotentialToDac(c.setV));
+        const long double amperes = c.ohms == 0 ? 0.0L : (appliedV - c.restV) / c.ohms;
+        const long double volts = c.ohms == 0 ? kOcp : appliedV;
+        const Sampled s = SampleNow();
+        EXPECT_EQ(s.range, kRange1mA);
+        EXPECT_EQ(s.status, 0);
+        EXPECT_NEAR(static_cast<double>(s.amperes), static_cast<double>(amperes),
+                    static_cast<double>(count));
+        EXPECT_NEAR(static_cast<double>(s.volts), static_cast<double>(volts), 1e-3);
+    }
+    EXPECT_THAT(Failures(), testing::IsEmpty());
+}
+
+// Under current control the cell carries the current the DAC sets, and its potential follows
+// from the cell's DC resistance.
+TEST_F(DirectAnswersTest, CurrentControlSetsTheCurrent) {
+    control.SetCurrentRange(kRange1mA);
+    control.SetPotential(0.0L);
+    control.SetCurrent(kRange1mA, 50e-6L);
+    control.SetCellConnection(7, true);
+    const Sampled s = SampleNow();
+    // One step of the current DAC (3000 codes per full scale) on top of the ADC's count.
+    const long double tolerance = conf.CurrentPerCount(kRange1mA) + 1e-3L / 3000;
+    EXPECT_NEAR(static_cast<double>(s.amperes), 50e-6, static_cast<double>(tolerance));
+    EXPECT_NEAR(static_cast<double>(s.volts), 50e-6 * static_cast<double>(kRs + kRct),
+                static_cast<double>(tolerance * (kRs + kRct)) + 1e-3);
+}
+
+// A reading beyond its input's span saturates and lights its overload bit.
+TEST_F(DirectAnswersTest, OverloadBitsFollowTheSaturatedInput) {
+    const struct {
+        const char* name;
+        CellModel cell;
+        std::uint8_t connection;
+        std::uint8_t range;
+        std::uint8_t status;
+    } cases[] = {
+        {"in range", CellModel::Randles(kRs, kRct, kCdl), 1, kRange1mA, 0},
+        {"0.9 mA on the 10 uA range", CellModel::Randles(kRs, kRct, kCdl), 1, kRange10uA, 0x04},
+        {"a capacitor charged by a current", CellModel::SeriesRc(100, 1e-6), 7, kRange1mA, 0x20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        model->SetCell(c.cell);
+        control.SetCurrentRange(c.range);
+        if (c.connection == 7)
+            control.SetCurrent(c.range, 1e-4);
+        else
+            control.SetPotential(1.0L);
+        control.SetCellConnection(c.connection, true);
+        clock.Advance(5);
+        EXPECT_EQ(SampleNow().status, c.status);
+    }
+}
+
+// The slot dialog's exchanges: the stored channel number and the firmware come back, and
+// Identify reaches the instrument.
+TEST_F(DirectAnswersTest, ChannelNumberAndFirmwareComeBack) {
+    control.SetChannelNumber(7);
+    control.Identify(3, 30);
+    std::array<std::uint16_t, 4> words{};
+    ASSERT_TRUE(direct.ReadChannelNumber(words));
+    EXPECT_EQ(words[0], 7);
+    EXPECT_EQ(words[1], 454);
+    std::uint16_t firmware = 0;
+    std::uint16_t program = 0;
+    ASSERT_TRUE(direct.ReadSoftwareVersion(firmware, program));
+    EXPECT_EQ(firmware, 454);
+    EXPECT_EQ(answers->Settings().identifications, 1u);
+    answers->SetFirmwareVersion(455);
+    ASSERT_TRUE(direct.ReadChannelNumber(words));
+    EXPECT_EQ(words[1], 455);
+}
+
+// Analog inputs come back through the host's conversion, pair by pair; digital inputs as set.
+TEST_F(DirectAnswersTest, AnalogAndDigitalInputsReadBack) {
+    answers->SetAnalogInput(3, 1.25L);
+    answers->SetAnalogInput(4, -0.5L);
+    answers->SetDigitalInputs(false, true);
+    control.SelectAnalogInput(2);
+    std::uint16_t x = 0;
+    std::uint16_t y = 0;
+    ASSERT_TRUE(direct.ReadAdc(x, y));
+    EXPECT_NEAR(calc.AnalogIn1ToVolts(x), 1.25, 1e-3);
+    EXPECT_NEAR(calc.AnalogIn2ToVolts(y), -0.5, 1e-3);
+    EXPECT_EQ(direct.ReadDigitalIn1(), 0);
+    EXPECT_EQ(direct.ReadDigitalIn2(), 1);
+    EXPECT_THROW(answers->SetAnalogInput(9, 0), std::out_of_range);
+}
+
+// Idle sampling sends the idle record while the link is idle, carrying what a sample reads;
+// switched off, or after a disconnect, nothing comes.
+TEST_F(DirectAnswersTest, IdleSamplingSendsIdleRecords) {
+    control.SetCurrentRange(kRange1mA);
+    control.SetPotential(0.1L);
+    control.SetCellConnection(1, true);
+    std::uint16_t potential = 0;
+    std::uint16_t current = 0;
+    std::array<std::uint8_t, 4> ranges{};
+    ASSERT_TRUE(direct.Sample(potential, current, ranges));
+
+    ASSERT_TRUE(direct.SetIdleSampling(true));
+    data.calls.clear();
+    for (int i = 0; i < 10; ++i) {
+        clock.Advance(100);
+        despatch->ParseReplies();
+    }
+    clock.Advance(50);  // the last report's way through the bridge
+    despatch->ParseReplies();
+    EXPECT_EQ(std::count(data.calls.begin(), data.calls.end(), "booster"), 4);
+    EXPECT_EQ(answers->IdleReports(), 4u);
+    const auto raw = data.RawRecord();
+    EXPECT_EQ(raw[0] | (raw[1] << 8), current);
+    EXPECT_EQ(raw[2] | (raw[3] << 8), potential);
+    EXPECT_EQ(raw[6], kRange1mA);
+    EXPECT_EQ(raw[9], 0);  // no booster
+
+    control.Disconnect();
+    clock.Advance(10);
+    despatch->ParseReplies();
+    data.calls.clear();
+    clock.Advance(1000);
+    despatch->ParseReplies();
+    EXPECT_THAT(data.calls, testing::IsEmpty());
+    EXPECT_FALSE(answers->Settings().cellOn);
+}
+
+// The identity check, the synchronisation of mode 0 and the check again: the checksum that
+// the synchronisation sends becomes the instrument's, so the two are then in step even though
+// the host keeps factory settings of its own.
+TEST_F(DirectAnswersTest, SynchronisationBringsTheIdentityInStep) {
+    record.Set(layout::kDdsNp, std::uint16_t{1234});
+    ASSERT_NE(model->Record().Get(layout::kDdsNp), 1234);
+    ASSERT_TRUE(direct.SetIdleSampling(false));
+    EXPECT_FALSE(despatch->CheckSynchronized());
+    direct.Synchronize(0);
+    EXPECT_TRUE(despatch->CheckSynchronized());
+    EXPECT_EQ(record.Get(layout::kInstrumentChecksum), record.Get(layout::kChecksum));
+    EXPECT_THAT(Failures(), testing::IsEmpty());
+}
+
+// Options written to the instrument are what another host record reads from it afterwards.
+TEST_F(DirectAnswersTest, WrittenOptionsAreReadBack) {
+    record.Set(layout::kMaxRepeats, std::uint16_t{77});
+    record.Set(layout::kDdsNp, std::uint16_t{1234});
+    ASSERT_TRUE(direct.WritePublicOptions());
+    ASSERT_TRUE(direct.WriteFactoryOptions());
+    TEnvoptionfile other;
+    TQVBdirectcontrol reader(other, clock, host);
+    reader.SetDespatcher(despatch.get());
+    ASSERT_TRUE(reader.ReadPublicOptions());
+    ASSERT_TRUE(reader.ReadFactoryOptions());
+    EXPECT_EQ(other.Get(layout::kMaxRepeats), 77);
+    EXPECT_EQ(other.Get(layout::kDdsNp), 1234);
+    EXPECT_THAT(Failures(), testing::IsEmpty());
+}
+
+}  // namespace
+}  // namespace simulator
