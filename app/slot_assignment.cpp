@@ -7,6 +7,7 @@
 
 #include "instrument/channel/torvane0.h"
 #include "instrument/comdespatcher.h"
+#include "instrument/envoptionfile.h"
 #include "instrument/qvb_bdirect.h"
 #include "instrument/qvb_direct.h"
 #include "platform/clock.h"
@@ -124,6 +125,12 @@ bool SlotAssignment::Open(int row) {
     despatch.Port().SetSelectedEntry(row - 1);
     despatch.SetPortOpen(true);
     if (!despatch.IsPortOpen()) return false;
+    // The list was taken when the dialog opened: after a device went away the same position
+    // may open another instrument, which must not get this row's number.
+    if (channel_.Record().GetSerialNumber() != Row(row).serial) {
+        Close();
+        return false;
+    }
     despatch.FlushInput();
     return true;
 }

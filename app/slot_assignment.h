@@ -45,7 +45,8 @@ public:
     std::vector<SlotRow>& Rows() { return rows_; }
     const std::vector<SlotRow>& Rows() const { return rows_; }
 
-    // Rows are numbered from 1. A row whose device cannot be opened is left as it is.
+    // Rows are numbered from 1. A row whose device cannot be opened, or opens as another
+    // instrument than the row names, is left as it is and nothing is sent.
     // The instrument signals itself.
     void IdentifyRow(int row);
     // The channel number and firmware version stored in the instrument into the row.
