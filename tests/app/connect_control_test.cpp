@@ -188,6 +188,28 @@ TEST_P(BiStatTest, WithoutBiStatTheConnectionListKeepsItsFirstTenEntries) {
 INSTANTIATE_TEST_SUITE_P(Options, BiStatTest,
                          testing::Values(BiStatCase{0x0054, 10}, BiStatCase{0x0056, 12}));
 
+class BoosterTest : public ConnectControlTest, public testing::WithParamInterface<bool> {};
+
+// With the booster option the public options are written once more and the booster gets its
+// defaults; the record's own defaults were written once by the synchronisation.
+TEST_P(BoosterTest, TheBoosterGetsItsDefaults) {
+    const bool booster = GetParam();
+    Build(1);
+    Answer(kMatchedFirmware);
+    Channel().Record().Set(envoption_layout::kOptionWord, booster ? 0x0080 : 0);
+    window.tabsVisible = booster;
+    Click(true);
+    ASSERT_EQ(Channel().State(), 1);
+    std::size_t blocks = 0;
+    for (const simulator::HostFrame& frame : Instrument().Frames())
+        if (frame.lead == 'P') ++blocks;
+    EXPECT_EQ(blocks, booster ? 2u : 1u);
+    EXPECT_EQ(FirstFrame('B', 112) < Instrument().Frames().size(), booster);
+    EXPECT_EQ(window.With("tabs repainted").size(), booster ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(WithAndWithout, BoosterTest, testing::Bool());
+
 TEST_F(ConnectControlTest, AnInstrumentThatDoesNotAnswerReleasesTheButton) {
     Build(1);
     Instrument().SetSilent(true);
