@@ -1,0 +1,198 @@
+#include "app/measurement_control.h"
+
+#include "app/direct_page.h"
+#include "app/slot_status.h"
+#include "data/tmeasdata_man.h"
+#include "instrument/channel/tchannels.h"
+#include "instrument/comarraytranslator.h"
+#include "instrument/comdespatcher.h"
+#include "instrument/envoptionfile.h"
+#include "instrument/tdevice_conf.h"
+#include "parameters/g_database.h"
+#include "platform/rounding.h"
+
+namespace {
+
+constexpr std::int32_t kIdle = 1;
+constexpr std::int32_t kMeasuring = 2;
+constexpr std::int32_t kServiceLevel = 2;
+
+// A saved (in-use, indexed) boolean of the method that is switched on.
+bool SavedAndOn(Tmethodparameters& method, std::string_view path) {
+    return method.Exists(path) && method.ParamByName(path).Working.Flag;
+}
+
+// Clears a flag when the scope ends, also when a handler throws.
+class ScopedFlag {
+public:
+    explicit ScopedFlag(bool& flag) : flag_(flag) { flag_ = true; }
+    ~ScopedFlag() { flag_ = false; }
+    ScopedFlag(const ScopedFlag&) = delete;
+    ScopedFlag& operator=(const ScopedFlag&) = delete;
+
+private:
+    bool& flag_;
+};
+
+}  // namespace
+
+ActionRuleOutputs EvaluateActionRules(const ActionRuleInputs& inputs) {
+    const bool idle = inputs.state == kIdle;
+    const bool measuring = inputs.state == kMeasuring;
+    ActionRuleOutputs out;
+    out.startEnabled = idle;
+    out.abortEnabled = measuring;
+    out.sendMethodEnabled = idle && inputs.accessLevel == kServiceLevel;
+    out.pauseEnabled = measuring;
+    out.reverseScanEnabled = measuring;
+    out.setValueEnabled = measuring;
+    out.skipStageEnabled = true;
+    out.skipButtonVisible = measuring && inputs.pointCounter == 0;
+    out.directControlSheetEnabled = idle;
+    out.batchButtonEnabled = !measuring;
+    out.defineScanPanelVisible = !measuring;
+    out.calibrationTabVisible = inputs.accessLevel == kServiceLevel;
+    out.slotStatus = idle ? 1 : measuring ? 2 : 0;
+    return out;
+}
+
+MeasurementControl::MeasurementControl(Tchannels& channels, DirectPage& directPage,
+                                       ParameterFramework& framework, IMeasurementControlView& view)
+    : channels_(channels), directPage_(directPage), framework_(framework), view_(view) {}
+
+Ttorvane0& MeasurementControl::Active() { return channels_.GetChannel(channels_.ActiveIndex()); }
+
+void MeasurementControl::StartMethodExecute() {
+    if (channels_.SynchronisedStart) {
+        channels_.StartAllSynchronised();
+        // The channel list cannot tell a refused start frame; the links can.
+        ReturnRefusedStarts();
+        view_.PrepareResultGraph();
+        view_.SelectZoomTool();
+        ShowRunStarted();
+        // The slot follows on the next idle update.
+        return;
+    }
+    Ttorvane0& channel = Active();
+    if (!channel.PrepareRun()) return;
+    view_.PrepareResultGraph();
+    view_.SelectZoomTool();
+    // The scan start is checked before the data manager opens a result: a run that never
+    // began must neither add an empty result nor clear the list the method clears.
+    channel.Despatcher().StartScan(0, 0);
+    if (ReturnRefusedStarts()) {
+        view_.ShowMeasurementStatus(kScanStartFailedText);
+        return;
+    }
+    channel.DataManager().StartMeasurement();
+    channel.DeviceConf().SetPaused(false);
+    ShowRunStarted();
+    if (slot_ != nullptr) slot_->SetStatus(kMeasuring);
+}
+
+void MeasurementControl::ShowRunStarted() {
+    pauseCaption_ = kPauseCaption;
+    view_.ShowMeasurementStatus(kInProgressText);
+    view_.SetResultGraphTorch(true);
+    ReleaseExternalAcInput();
+}
+
+void MeasurementControl::ReleaseExternalAcInput() {
+    DirectControls& controls = directPage_.Controls();
+    if (!controls.extAcIn) return;
+    controls.extAcIn = false;
+    directPage_.ACinputcheckboxClick();
+    view_.DirectControlsChanged();
+}
+
+bool MeasurementControl::ReturnRefusedStarts() {
+    bool activeRefused = false;
+    for (std::int32_t i = 1; i <= channels_.Count(); ++i) {
+        Ttorvane0& channel = channels_.GetChannel(i);
+        if (channel.State() != kMeasuring || channel.Despatcher().Mode() == LinkMode::Scan)
+            continue;
+        channel.SetState(kIdle);
+        if (i == channels_.ActiveIndex()) activeRefused = true;
+    }
+    return activeRefused;
+}
+
+void MeasurementControl::SendMethodExecute() {
+    Ttorvane0& channel = Active();
+    channel.Despatcher().SetMode(LinkMode::Ready);
+    // The channel's run preparation uploads only a changed array; this command always sends.
+    channel.Translator().ForceUpload();
+    // PrepareRun marks the channel measuring for the length of the exchange; nothing starts.
+    if (channel.PrepareRun()) channel.SetState(kIdle);
+}
+
+void MeasurementControl::AbortMethodExecute() {
+    if (channels_.SynchronisedStart)
+        channels_.AbortAll();
+    else
+        Active().Despatcher().SetAbortLine(true);
+}
+
+void MeasurementControl::TogpauseExecute() {
+    Ttorvane0& channel = Active();
+    channel.Despatcher().SendPauseToggle();
+    Tdevice_conf& conf = channel.DeviceConf();
+    conf.SetPaused(!conf.Paused());
+    pauseCaption_ = conf.Paused() ? kResumeCaption : kPauseCaption;
+    view_.ShowMeasurementStatus(conf.Paused() ? kPausedText : kInProgressText);
+}
+
+void MeasurementControl::VertexNOWExecute() { Active().Despatcher().SendReverseScan(); }
+
+void MeasurementControl::skipstageActionExecute() { Active().Despatcher().SendSkipStage(); }
+
+void MeasurementControl::SetEExecute() {
+    Ttorvane0& channel = Active();
+    Tmethodparameters& method = channel.GetMethodParameters();
+    const long double value = view_.SetValueEditValue();
+    if (method.Param(2).Working.Index == 0) {
+        channel.Despatcher().SetPotentialNow(value);
+        return;
+    }
+    const auto range =
+        platform::CheckedNarrow<std::uint8_t>(method.ParamByName("Current Range").Working.Index);
+    channel.Despatcher().SetCurrentNow(range, value);
+}
+
+void MeasurementControl::ApplyCellAfterMeasurement() {
+    view_.SetResultGraphTorch(false);
+    Ttorvane0& channel = Active();
+    Tmethodparameters& method = channel.GetMethodParameters();
+    DirectControls& controls = directPage_.Controls();
+    {
+        const ScopedFlag updating(directPage_.ControlsUpdating);
+        const bool biStat = SavedAndOn(method, "BiStat");
+        if (SavedAndOn(method, "Cell after meas")) {
+            controls.potentialV =
+                static_cast<double>(method.ParamByName("Cell after meas.E standby").Working.Value);
+            controls.current = 0;
+            controls.cellOn = true;
+            if (biStat)
+                controls.biStatPotentialV = method.ParamByName("BiStat.E offset").Working.Value;
+        } else {
+            controls.potentialV = 0;
+            controls.current = 0;
+            controls.cellOn = false;
+            controls.connectionItem = 0;
+            directPage_.connectlistComboBoxChange();
+            controls.biStatPotentialV = 0;
+        }
+        if (biStat) controls.biStatScanning = method.ParamByName("BiStat.Mode").Working.Index != 0;
+    }
+    view_.DirectControlsChanged();
+    channel.Despatcher().SetAbortLine(false);
+    if (channel.Record().GetAutoChargeCalc() && view_.ChargePlotShown()) view_.BuildChargePlot();
+}
+
+ActionRuleOutputs MeasurementControl::UpdateActions() {
+    Ttorvane0& channel = Active();
+    const ActionRuleOutputs out = EvaluateActionRules(
+        {channel.State(), framework_.AccessLevel, channel.DataManager().PointCounter});
+    if (slot_ != nullptr) slot_->SetStatus(out.slotStatus);
+    return out;
+}
