@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "app/direct_page.h"
+#include "data/explorer_preview.h"
 #include "data/kxresultlist.h"
 #include "data/tmeasdata_man.h"
 #include "graph/z_data.h"
 #include "graph/z_pars.h"
-#include "graph/z_strans.h"
 #include "instrument/channel/tchannels.h"
 #include "instrument/comdespatcher.h"
 #include "instrument/i_config.h"
@@ -18,8 +18,6 @@
 #include "platform/number_text.h"
 
 namespace {
-
-using T = ttransform;
 
 struct CountEntry {
     const char* text;
@@ -40,35 +38,6 @@ constexpr TilePairRow kTilePairs[] = {
     {1, 1, 1},  {2, 1, 2},  {3, 1, 3},  {4, 2, 2},  {6, 2, 3},  {8, 2, 4},
     {9, 3, 3},  {12, 3, 4}, {16, 4, 4}, {20, 4, 5}, {25, 5, 5}, {30, 5, 6},
     {36, 6, 6}, {42, 6, 7}, {49, 7, 7}, {56, 7, 8}, {64, 8, 8},
-};
-
-// The kind a tile plots a technique as; the first row that matches wins.
-constexpr std::int32_t kAnyTechnique = -1;
-struct TileKindRow {
-    std::int32_t group;
-    std::int32_t technique;
-    std::uint8_t kind;
-};
-constexpr TileKindRow kTileKinds[] = {
-    {0, 3, 1},
-    {0, kAnyTechnique, 0},
-    {1, 3, 1},
-    {1, kAnyTechnique, 0},
-    {2, 1, 3},
-    {2, 2, 7},
-    {2, 3, 7},
-    {2, kAnyTechnique, 2},
-    // ElectroAnalysis: the pulse builder (7) plots like the other voltammetries.
-    {3, 0, 2},
-    {3, 4, 4},
-    {3, 5, 6},
-    {3, kAnyTechnique, 0},
-    {4, kAnyTechnique, 5},
-    // Galvanic Corrosion (5) plots potential and current over time, unlike the result view.
-    {5, 0, 3},
-    {5, 4, 3},
-    {5, 5, 3},
-    {5, 6, 8},
 };
 
 constexpr std::uint8_t kPotentialOverload = 0x20;
@@ -164,82 +133,11 @@ TileRect PlaceTile(const TileGrid& grid, std::int32_t k) {
     return {column * grid.width, row * grid.height, grid.width, grid.height};
 }
 
-TilePlot TilePlotOf(std::int32_t g, std::int32_t t) {
-    TilePlot plot;
-    for (const TileKindRow& row : kTileKinds)
-        if (row.group == g && (row.technique == kAnyTechnique || row.technique == t)) {
-            plot.kind = row.kind;
-            break;
-        }
-    plot.currentControlled = ((g == 0 || g == 1) && t == 3) || (g == 2 && t == 1) ||
-                             (g == 4 && (t == 1 || t == 3 || t == 5)) ||
-                             (g == 5 && (t == 0 || t == 5));
-    plot.cyclicVoltammetry = g == 1;
-    return plot;
-}
-
-void SetupTileGraph(TZtAattributes& graph, TZtContainer* container, std::int32_t g, std::int32_t t,
+bool SetupTileGraph(TZtAattributes& graph, TZtContainer& container, std::int32_t g, std::int32_t t,
                     bool inches) {
-    const TilePlot plot = TilePlotOf(g, t);
-    Tlegend& legend = graph.mlegends;
-    Taxisoutlook& axes = graph.maxisoutlook;
-    axes.Xaxis.transform = axes.Yaxis.transform = axes.Zaxis.transform = T::_linear;
-    axes.ClearUnits();
-    switch (plot.kind) {
-        case 0:
-        case 1:
-        case 2:
-        case 3:
-        case 7:
-            if (plot.currentControlled) {
-                if (plot.kind == 1)
-                    SetTitledAxis(axes.Xaxis, legend.XaxisLabel, "Current", "A");
-                else
-                    SetTitledAxis(axes.Xaxis, legend.XaxisLabel, "time", "s");
-                SetTitledAxis(axes.Yaxis, legend.YaxisLabel, "Potential ", "V");
-            } else if (plot.kind == 0) {
-                SetTitledAxis(axes.Xaxis, legend.XaxisLabel, "Potential ", "V");
-                SetTitledAxis(axes.Yaxis, legend.YaxisLabel, "Current", "A");
-            } else {
-                SetTitledAxis(axes.Xaxis, legend.XaxisLabel, "time", "s");
-                SetTitledAxis(axes.Yaxis, legend.YaxisLabel, "Current", "A");
-            }
-            SetTitledAxis(axes.Zaxis, legend.ZaxisLabel, "index", "");
-            legend.Graphstyle1 = 0;
-            if (container != nullptr) container->ZMode = 1;
-            break;
-        case 4:
-            SetTitledAxis(axes.Xaxis, legend.XaxisLabel, "Potential ", "V");
-            SetTitledAxis(axes.Yaxis, legend.YaxisLabel, "dt/dE", "s/V");
-            break;
-        case 5:
-            legend.XaxisLabel = "10log(frequency) /Hz";
-            legend.YaxisLabel = "10log|Z| /ohm";
-            legend.ZaxisLabel = "-phase /degrees";
-            legend.Graphstyle1 = 3;
-            axes.Xaxis.transform = T::_logfreq;
-            axes.Yaxis.transform = T::_logZ;
-            axes.Zaxis.transform = T::_degrees;
-            if (container != nullptr) container->ZMode = 0;
-            break;
-        case 6:
-            SetTitledAxis(axes.Xaxis, legend.XaxisLabel, "time", "s");
-            SetTitledAxis(axes.Yaxis, legend.YaxisLabel, "Rs", "ohm");
-            SetTitledAxis(axes.Zaxis, legend.ZaxisLabel, "Cs", "F");
-            legend.Graphstyle1 = 3;
-            break;
-        case 8:
-            SetTitledAxis(axes.Xaxis, legend.XaxisLabel, "time", "s");
-            SetTitledAxis(axes.Yaxis, legend.YaxisLabel, "Rp", "ohm");
-            SetTitledAxis(axes.Zaxis, legend.ZaxisLabel, "Corrosion Rate",
-                          inches ? "mpy" : "mm/year");
-            legend.Graphstyle1 = 3;
-            if (container != nullptr) container->ZMode = 0;
-            break;
-        default:
-            break;
-    }
-    if (g == 3 && (t == 3 || t == 5)) axes.Yaxis.transform = T::_linear;
+    bool segmentLines = false;
+    ConfigurePreviewGraph(graph, container, segmentLines, g, t, inches);
+    return g == 1;
 }
 
 std::array<std::string, 4> ChannelStatusLine(Ttorvane0& channel) {
@@ -259,7 +157,10 @@ std::array<std::string, 4> ChannelStatusLine(Ttorvane0& channel) {
     if ((status & kPotentialOverload) != 0) columns[2] += " Eovl";
     if ((status & kCurrentOverload) != 0) columns[2] += " Iovl";
     if ((status & kExternalOverload) != 0) columns[2] += " Aovl";
-    columns[3] = LinkStateText(channel.Despatcher().Mode());
+    // A link that was never opened still starts in its ready mode; its channel is not
+    // connected all the same.
+    const Tdespatch& link = channel.Despatcher();
+    columns[3] = link.IsPortOpen() ? LinkStateText(link.Mode()) : LinkStateText(LinkMode::Closed);
     return columns;
 }
 

@@ -67,17 +67,10 @@ TileGrid ArrangeTiles(std::int32_t n, std::int32_t panelWidth, std::int32_t pane
 // Tile k (1-based), filled row by row.
 TileRect PlaceTile(const TileGrid& grid, std::int32_t k);
 
-// How a tile plots a technique (group g = "Method", technique t).
-struct TilePlot {
-    std::uint8_t kind = 0;  // the result view kind the tile draws like
-    bool currentControlled = false;
-    bool cyclicVoltammetry = false;  // the graph's CV flag
-};
-// Techniques outside the catalogue plot as kind 0.
-TilePlot TilePlotOf(std::int32_t g, std::int32_t t);
-// Sets a tile graph's axes, transforms and style for the technique; container is the tile's
-// (its z source follows the kind; none is skipped). inches: the corrosion rate in "mpy".
-void SetupTileGraph(TZtAattributes& graph, TZtContainer* container, std::int32_t g, std::int32_t t,
+// Sets a tile graph's axes, transforms and style and its container's z source for a
+// technique (g = "Method", t = "Technique") as the data explorer's preview does; inches: the
+// corrosion rate in "mpy". Returns the graph's cyclic-voltammetry flag.
+bool SetupTileGraph(TZtAattributes& graph, TZtContainer& container, std::int32_t g, std::int32_t t,
                     bool inches);
 
 // --- All-channel list ---
