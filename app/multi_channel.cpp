@@ -44,6 +44,13 @@ constexpr std::uint8_t kPotentialOverload = 0x20;
 constexpr std::uint8_t kCurrentOverload = 0x04;
 constexpr std::uint8_t kExternalOverload = 0x10;
 
+// The window serves channels 1..24; any other number is refused before anything changes.
+void RequireWindowChannel(std::int32_t i) {
+    if (i < 1 || i > kMaxChannelCount)
+        throw platform::RangeError("channel " + platform::IntToStr(i) +
+                                   " is outside the window's channels 1 to 24");
+}
+
 std::string LinkStateText(LinkMode mode) {
     switch (mode) {
         case LinkMode::Closed:
@@ -227,6 +234,7 @@ void MultiChannel::SetChannelCount(std::int32_t n) {
 }
 
 void MultiChannel::SelectChannel(std::int32_t i) {
+    RequireWindowChannel(i);
     Ttorvane0& old = channels_.GetChannel(channels_.ActiveIndex());
     const std::int32_t oldIndex = old.ChannelIndex();
     ChannelPanelState stored = page_.StorePanelState();
@@ -257,7 +265,7 @@ void MultiChannel::SelectChannel(std::int32_t i) {
 }
 
 void MultiChannel::SelectChannelGrowing(std::int32_t n) {
-    if (n < 1) return;
+    RequireWindowChannel(n);
     const std::int32_t count = GrowingChannelCount(channels_.Count(), n);
     if (count != channels_.Count()) SetChannelCount(count);
     SelectChannel(n);

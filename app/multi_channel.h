@@ -192,9 +192,11 @@ public:
     void SetChannelCount(std::int32_t n);
 
     // --- Active channel ---
-    // Makes channel i (1-based, growing the list) active; see the .cpp for the steps.
+    // Makes channel i (1-based, growing the list) active; see the .cpp for the steps. Throws
+    // platform::RangeError, with nothing changed, for i outside 1..24.
     void SelectChannel(std::int32_t i);
     // Grows the count by the growing rule, selects channel n and shows the count's entry.
+    // Throws as SelectChannel.
     void SelectChannelGrowing(std::int32_t n);
     // Tab (0-based) chosen.
     void chanTabControlChange(std::int32_t tabIndex);

@@ -420,6 +420,23 @@ TEST_F(MultiChannelTest, SwitchingChannelsCarriesTheDirectPageSettings) {
     EXPECT_TRUE(frames.empty());
 }
 
+TEST_F(MultiChannelTest, ChannelsOutsideTheWindowsAreRefusedWithNothingChanged) {
+    Make(0);
+    multi->SetChannelCount(2);
+    for (std::int32_t i : {0, -1, 25}) {
+        SCOPED_TRACE(i);
+        EXPECT_THAT(
+            [&] { multi->SelectChannel(i); },
+            testing::ThrowsMessage<platform::RangeError>(testing::StrEq(
+                "channel " + std::to_string(i) + " is outside the window's channels 1 to 24")));
+        EXPECT_THROW(multi->SelectChannelGrowing(i), platform::RangeError);
+    }
+    EXPECT_EQ(channels->Count(), 2);
+    EXPECT_EQ(multi->GetActiveChannelIndex(), 1);
+    EXPECT_TRUE(window->calls.empty());
+    EXPECT_FALSE(multi->PanelState(1).valid);
+}
+
 TEST_F(MultiChannelTest, SelectingTheActiveChannelOnlyKeepsItsSettings) {
     Make(0);
     multi->SetChannelCount(2);
