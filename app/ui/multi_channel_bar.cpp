@@ -24,15 +24,15 @@ QFont TabFont(const QFont& base, bool bold) {
     return font;
 }
 
-void RunReporting(platform::IMessageSink& messages, const std::function<void()>& handler) {
+}  // namespace
+
+void RunAndReport(platform::IMessageSink& messages, const std::function<void()>& handler) {
     try {
         handler();
     } catch (const std::exception& e) {
         messages.ShowMessage(platform::MessageKind::Error, e.what());
     }
 }
-
-}  // namespace
 
 ChannelTabBar::ChannelTabBar(QWidget* parent) : QTabBar(parent) {
     setDrawBase(false);
@@ -121,7 +121,7 @@ void MultiChannelBar::Refresh() {
 }
 
 void MultiChannelBar::Run(const std::function<void()>& handler) {
-    RunReporting(messages_, handler);
+    RunAndReport(messages_, handler);
     Refresh();
 }
 
@@ -157,7 +157,7 @@ void ChannelCountBox::keyPressEvent(QKeyEvent* event) {
 }
 
 void ChannelCountBox::Run(const std::function<void()>& handler) {
-    RunReporting(messages_, handler);
+    RunAndReport(messages_, handler);
     Refresh();
     if (OnChanged) OnChanged();
 }

@@ -16,6 +16,9 @@ namespace platform {
 class IMessageSink;
 }
 
+// Runs a handler of the multi-channel widgets; an error it raises goes to messages.
+void RunAndReport(platform::IMessageSink& messages, const std::function<void()>& handler);
+
 // The channel tabs: "Ch " + i, written bold while channel i's port is open, the text 5 pixels
 // right of and 3 below the tab's corner. GUI thread only.
 class ChannelTabBar : public QTabBar {

@@ -4,10 +4,12 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +18,7 @@
 
 #include "app/direct_page.h"
 #include "app/multi_channel.h"
+#include "app/ui/all_channel_page.h"
 #include "app/ui/multi_channel_bar.h"
 #include "data/data_library_state.h"
 #include "data/datahandoptions.h"
@@ -39,7 +42,7 @@ namespace {
 // to the panel, everything else is left out.
 class TileWindow : public IMultiChannelWindow {
 public:
-    explicit TileWindow(Ttilepanel& panel) : panel_(panel) {}
+    explicit TileWindow(Ttilepanel& panel) : panel_(&panel) {}
 
     void UnbindActiveChannel(Ttorvane0&) override {}
     void BindActiveChannel(Ttorvane0&, bool) override {}
@@ -52,9 +55,10 @@ public:
     void SelectScanListItem(std::int32_t) override {}
     std::int32_t DeviceCount() override { return 0; }
     void ConnectActiveChannel(bool) override {}
-    void BuildTiles() override { panel_.BuildTiles(); }
-    void SetActiveTileHighlight(bool on) override { panel_.SetActiveLolited(on); }
-    void RedrawActiveTile() override { panel_.RedrawActiveTile(); }
+    void BuildTiles() override { panel_->BuildTiles(); }
+    void SetActiveTileHighlight(bool on) override { panel_->SetActiveLolited(on); }
+    void RedrawActiveTile() override { panel_->RedrawActiveTile(); }
+    void UsePanel(Ttilepanel& panel) { panel_ = &panel; }
     TZtAattributes& AllChannelGraphSettings() override { return graph_; }
     TZtdata& AllChannelData() override { return data_; }
     const TZtAattributes& ResultGraphSettings() override { return graph_; }
@@ -62,7 +66,7 @@ public:
     void MultiChannelViewChanged() override {}
 
 private:
-    Ttilepanel& panel_;
+    Ttilepanel* panel_;
     TZtAattributes graph_;
     TZtdata data_;
 };
@@ -278,6 +282,48 @@ TEST_F(TilePanelTest, CountBoxOffersEveryCountOnCtrlAndSetsTheChosenOne) {
     EXPECT_EQ(channels->Count(), 8);
     EXPECT_EQ(box.currentIndex(), 3);
     EXPECT_EQ(changes, 3);
+}
+
+TEST_F(TilePanelTest, AllChannelPageShowsTheRowsAndRunsTheRulesForUserChanges) {
+    ChannelsWithData(4);
+    AllChannelPage page(*multi, sink);
+    page.TilePanel()->Bind(channels.get(), multi.get());
+    window.UsePanel(*page.TilePanel());
+    page.resize(900, 700);
+    page.show();
+    multi->SpeedButtonsingleviewClick();
+    for (std::int32_t n = 1; n <= 4; ++n) multi->UpdateChannelStatusLine(n);
+    page.Refresh();
+
+    QTreeWidget* list = page.ListView();
+    ASSERT_EQ(list->topLevelItemCount(), 4);
+    EXPECT_EQ(list->topLevelItem(2)->text(0), "ch 3");
+    EXPECT_EQ(list->topLevelItem(2)->text(4), "not connected");
+    EXPECT_EQ(list->height(), 17 * 4 + 24);
+    EXPECT_TRUE(page.TilePanel()->isVisible());
+    EXPECT_EQ(page.TilePanel()->TileCount(), 4);
+    Save(page, "all_channel_page.png");
+
+    // The user unticks channel 2: three tiles remain.
+    list->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
+    EXPECT_FALSE(multi->RowChecked(2));
+    EXPECT_EQ(page.TilePanel()->TileCount(), 3);
+
+    Q_EMIT page.DisplayBox()->activated(1);
+    EXPECT_FALSE(page.TilePanel()->isVisible());
+    EXPECT_TRUE(page.AllChannelGraph()->isVisible());
+    EXPECT_EQ(multi->View().display, 1);
+
+    // The active channel's results fill the scan list; its checks become the shown flags.
+    channels->GetChannel(1).ResultList().SetChannelScanListBox(page.ScanList());
+    channels->GetChannel(1).ResultList().GetResult(2);
+    channels->GetChannel(1).ResultList().RefreshScanList();
+    ASSERT_GE(page.ScanList()->count(), 2);
+    page.ScanList()->item(0)->setCheckState(Qt::Unchecked);
+    EXPECT_FALSE(channels->GetChannel(1).ResultList().GetResult(1).Visible);
+    channels->GetChannel(1).ResultList().SetChannelScanListBox(nullptr);
+    page.TilePanel()->Bind(nullptr, nullptr);
+    window.UsePanel(panel);
 }
 
 }  // namespace
