@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "app/connect_control.h"
 #include "app/main_window_rules.h"
 #include "app/ui/gui_form.h"
 #include "instrument/usb_atmel.h"
@@ -26,6 +27,7 @@
 #include "platform/clock.h"
 #include "platform/d2xx_libftdi.h"
 #include "platform/program_folder.h"
+#include "tools/simulator/program_instruments.h"
 
 namespace {
 
@@ -67,27 +69,12 @@ std::filesystem::path ResolveProgramFolder(platform::ProgramFolder& folder) {
     return folder.Path();
 }
 
-// Stands in for the simulated instruments until they are built: the real bridges only.
-class SimulatedInstruments {
-public:
-    SimulatedInstruments(std::int32_t count, platform::ID2xx& real) : real_(real) {
-        if (count > 0)
-            std::fprintf(stderr,
-                         "KelvoSoft: simulated instruments are not available in this build; "
-                         "only attached instruments are listed\n");
-    }
-    platform::ID2xx& D2xx() { return real_; }
-
-private:
-    platform::ID2xx& real_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    QApplication::setApplicationName(kApplicationTitle);
-    QApplication::setApplicationDisplayName(kApplicationTitle);
+    QApplication::setApplicationName(kProgramTitle);
+    QApplication::setApplicationDisplayName(kProgramTitle);
 
     std::vector<std::string> arguments;
     const QStringList given = QApplication::arguments();
@@ -107,13 +94,18 @@ int main(int argc, char** argv) {
     platform::SteadyClock clock;
     clock.SetEventPump([] { QCoreApplication::processEvents(); });
     platform::LibFtdiD2xx bridges;
-    SimulatedInstruments instruments(parsed.simulatedInstruments, bridges);
+    // Simulated instruments are listed after the attached ones, behind the same layer.
+    std::unique_ptr<simulator::ProgramInstruments> simulated;
+    if (parsed.simulatedInstruments > 0)
+        simulated = std::make_unique<simulator::ProgramInstruments>(
+            static_cast<std::size_t>(parsed.simulatedInstruments), clock, &bridges);
+    platform::ID2xx& instruments = simulated ? simulated->D2xx() : bridges;
     const KxhidBinding kxhid = LinkedKxhid();
 
     if (!CatchTermination())
         std::fprintf(stderr, "KelvoSoft: SIGTERM will end the program without saving\n");
 
-    GuiFormServices services{clock, PortLibraries{instruments.D2xx(), &kxhid}, programFolder,
+    GuiFormServices services{clock, PortLibraries{instruments, &kxhid}, programFolder,
                              parsed.files};
     TGUIForm form(services);
     QSocketNotifier termination(terminationPipe[0], QSocketNotifier::Read);

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "app/connect_control.h"
 #include "instrument/channel/tchannels.h"
 #include "instrument/comdespatcher.h"
 #include "instrument/envoptionfile.h"
@@ -134,13 +135,6 @@ void RefreshDeviceList(Tkxs_usbport& port, IDeviceControls& controls) {
     }
     controls.SetDevices(names, 0);
     port.SetSelectedEntry(names.front().object);
-}
-
-void HandleDeviceChange(Tkxs_usbport& port, IDeviceControls& controls) {
-    if (port.IsOpen() && port.CheckLink()) return;
-    RefreshDeviceList(port, controls);
-    controls.SetDeviceBoxEnabled(true);
-    controls.ReleaseConnect();
 }
 
 std::span<const LifecycleStep> CreationSteps() { return kCreation; }

@@ -23,10 +23,8 @@ inline constexpr std::int32_t kMaxChannels = 24;
 inline constexpr std::uint32_t kPollIntervalMs = 200;
 // Widths in pixels of the six panels of the main window's status bar.
 inline constexpr std::array<int, 6> kStatusPanelWidths = {100, 100, 100, 100, 100, 50};
-inline constexpr char kNoDevicesText[] = "no devices";
 inline constexpr char kCloseQuestion[] =
     "Closing application will terminate measurement. Data will be lost.";
-inline constexpr char kApplicationTitle[] = "KelvoSoft";
 inline constexpr char kHelpFileName[] = "KelvoSoft.hlp";
 
 // The command line after the program name. Options start with "--" and are taken out before
@@ -70,9 +68,6 @@ class IDeviceControls {
 public:
     virtual ~IDeviceControls() = default;
     virtual void SetConnectEnabled(bool enabled) = 0;
-    // The Connect button up (no command is sent for it).
-    virtual void ReleaseConnect() = 0;
-    virtual void SetDeviceBoxEnabled(bool enabled) = 0;
     // Replaces the device box's entries; selected is 0-based, -1 none.
     virtual void SetDevices(const std::vector<SlotListEntry>& entries, std::int32_t selected) = 0;
     // The box's text without an entry ("no devices").
@@ -81,13 +76,8 @@ public:
 
 // The activation rule: Connect enabled; a closed port lists the devices into the box, the
 // first one selected and made the port's selected device, or "no devices". An open port
-// keeps the connected instrument shown.
+// keeps the connected instrument shown. (A device change is ConnectControl::DeviceChanged.)
 void RefreshDeviceList(Tkxs_usbport& port, IDeviceControls& controls);
-// The device-change rule: nothing while the port is open and its link answers; otherwise
-// (the failed check closes the port) the list is refreshed, the box enabled and Connect
-// released. The channel's state is not changed here.
-void HandleDeviceChange(Tkxs_usbport& port, IDeviceControls& controls);
-
 // The steps of building and tearing down the main window, in the order the window runs them.
 enum class LifecycleStep {
     // Creation

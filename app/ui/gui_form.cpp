@@ -26,6 +26,7 @@
 
 #include "app/slot_status.h"
 #include "app/ui/about_box.h"
+#include "app/ui/connect_window.h"
 #include "app/ui/direct_page_widget.h"
 #include "app/ui/message_box_sink.h"
 #include "app/ui/scan_list_widget.h"
@@ -50,6 +51,7 @@
 #include "parameters/g_database.h"
 #include "parameters/g_parametersets.h"
 #include "parameters/ui/g_grid.h"
+#include "parameters/ui/tkedit.h"
 #include "platform/device_change.h"
 #include "platform/program_folder.h"
 
@@ -79,9 +81,10 @@ TGUIForm::TGUIForm(const GuiFormServices& services, QWidget* parent)
       settings_(services.programFolder, ProgramDataHandlingOptions(), ProgramDataLibraryState(),
                 ConversionSettings::Program(), messages_, services.clock) {
     setObjectName("GUIForm");
-    setWindowTitle(kApplicationTitle);
+    setWindowTitle(kProgramTitle);
     BuildMenus();
     BuildToolBar();
+    BuildMeasurementBar();
     BuildPages();
     BuildStatusBar();
     FormCreate();
@@ -140,6 +143,10 @@ void TGUIForm::BuildToolBar() {
     connectSpeedButton_->setText("Connect");
     connectSpeedButton_->setCheckable(true);
     connectSpeedButton_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    connect(connectSpeedButton_, &QToolButton::clicked, this, [this] {
+        Guarded("connect", [&] { connectControl_->ConnectButtonClick(); });
+        UpdateActions();
+    });
     bar->addWidget(connectSpeedButton_);
     connectionComboBox_ = new QComboBox(bar);
     connectionComboBox_->setObjectName("ConnectionComboBox");
@@ -153,6 +160,34 @@ void TGUIForm::BuildToolBar() {
     channelCountBox_->setObjectName("ChannelCountComboBox");
     channelCountBox_->addItem("1 channel");
     bar->addWidget(channelCountBox_);
+}
+
+void TGUIForm::BuildMeasurementBar() {
+    QToolBar* bar = addToolBar("Measurement");
+    bar->setObjectName("MeasurementToolBar");
+    bar->setMovable(false);
+    const auto add = [&](QAction*& action, const char* name, const char* caption,
+                         void (MeasurementControl::*command)()) {
+        action = bar->addAction(caption);
+        action->setObjectName(name);
+        connect(action, &QAction::triggered, this, [this, command, caption] {
+            Guarded(caption, [&] { ((*measurementControl_).*command)(); });
+            pauseAction_->setText(QString::fromStdString(measurementControl_->PauseCaption()));
+            UpdateActions();
+        });
+    };
+    add(startAction_, "StartMethod", "Start", &MeasurementControl::StartMethodExecute);
+    add(abortAction_, "AbortMethod", "Abort", &MeasurementControl::AbortMethodExecute);
+    add(sendMethodAction_, "SendMethod", "Send method", &MeasurementControl::SendMethodExecute);
+    add(pauseAction_, "Togpause", "Pause", &MeasurementControl::TogpauseExecute);
+    add(reverseScanAction_, "VertexNOW", "ReverseScan", &MeasurementControl::VertexNOWExecute);
+    add(continueAction_, "skipstageAction", "Continue",
+        &MeasurementControl::skipstageActionExecute);
+    setValueEdit_ = new TKedit(bar);
+    setValueEdit_->setObjectName("setvalueEdit");
+    setValueEdit_->setMaximumWidth(90);
+    bar->addWidget(setValueEdit_);
+    add(setValueAction_, "SetE", "Apply", &MeasurementControl::SetEExecute);
 }
 
 void TGUIForm::BuildPages() {
@@ -303,6 +338,7 @@ void TGUIForm::FormCreate() {
         RunCreationStep(step);
         stepLog_.push_back(step);
     }
+    UpdateActions();
 }
 
 void TGUIForm::RunCreationStep(LifecycleStep step) {
@@ -356,6 +392,11 @@ void TGUIForm::RunCreationStep(LifecycleStep step) {
         case LifecycleStep::MakeChannelOneActive:
             channels_->SetActive(1);
             activeChannel_ = &channels_->GetChannel(1);
+            connectControl_ = std::make_unique<ConnectControl>(*this, *channels_, *statusMap_,
+                                                               messages_, services_.clock);
+            measurementControl_ = std::make_unique<MeasurementControl>(
+                *channels_, directPage_, ProgramParameterFramework(), *this);
+            measurementControl_->SetSlotStatus(statusMap_.get());
             return;
         case LifecycleStep::GiveTranslatorFastScanDevice:
             // No FastScan board is bound to a channel here; the translator keeps none.
@@ -519,6 +560,8 @@ void TGUIForm::RunDestructionStep(LifecycleStep step) {
             activeChannel_->Record().SaveAtExit();
             return;
         case LifecycleStep::FreeStatusMap:
+            measurementControl_->SetSlotStatus(nullptr);
+            connectControl_.reset();
             statusMap_.reset();
             return;
         case LifecycleStep::FreeChannels:
@@ -532,6 +575,7 @@ void TGUIForm::RunDestructionStep(LifecycleStep step) {
                 results.Messages = nullptr;
             }
             methodPage_.reset();
+            measurementControl_.reset();
             channels_->OnChange = nullptr;
             activeChannel_ = nullptr;
             channels_.reset();
@@ -579,8 +623,8 @@ void TGUIForm::AppDeactivate() {
 
 void TGUIForm::WMDeviceChange() {
     if (channels_ == nullptr) return;
-    Guarded("look at the instruments",
-            [&] { HandleDeviceChange(activeChannel_->Despatcher().Port(), *this); });
+    Guarded("look at the instruments", [&] { connectControl_->DeviceChanged(); });
+    UpdateActions();
 }
 
 bool TGUIForm::FormCloseQuery() {
@@ -824,13 +868,18 @@ void TGUIForm::RedrawPeripheralGraph() { peripheralGraph1_->Refresh(); }
 
 void TGUIForm::RedrawPeripheralGraphAfterRun() { peripheralGraph1_->Refresh(); }
 
-void TGUIForm::ApplyCellAfterMeasurement() {}
+void TGUIForm::ApplyCellAfterMeasurement() {
+    if (measurementControl_ != nullptr) measurementControl_->ApplyCellAfterMeasurement();
+    ScheduleActionUpdate();
+}
 
 void TGUIForm::SetRemoteStatusIdle() {
     if (statusMap_ != nullptr) statusMap_->SetStatus(1);
 }
 
-void TGUIForm::ApplyPotentialLimits() {}
+void TGUIForm::ApplyPotentialLimits() {
+    if (connectControl_ != nullptr) connectControl_->ApplyPotentialLimits();
+}
 
 void TGUIForm::ApplyInstrumentCapabilities() {
     directPage_.ApplyInstrumentCapabilities();
@@ -880,11 +929,6 @@ void TGUIForm::ShowScanInfo() {
 
 void TGUIForm::SetConnectEnabled(bool enabled) { connectSpeedButton_->setEnabled(enabled); }
 
-void TGUIForm::ReleaseConnect() {
-    const QSignalBlocker quiet(connectSpeedButton_);
-    connectSpeedButton_->setChecked(false);
-}
-
 void TGUIForm::SetDeviceBoxEnabled(bool enabled) { connectionComboBox_->setEnabled(enabled); }
 
 void TGUIForm::SetDevices(const std::vector<SlotListEntry>& entries, std::int32_t selected) {
@@ -897,4 +941,114 @@ void TGUIForm::SetDevices(const std::vector<SlotListEntry>& entries, std::int32_
 
 void TGUIForm::SetDeviceText(std::string_view text) {
     connectionComboBox_->setEditText(ToQString(text));
+}
+
+// --- IConnectWindow ---
+
+std::string TGUIForm::DeviceBoxText() { return connectionComboBox_->currentText().toStdString(); }
+
+void TGUIForm::SetDeviceBoxText(std::string_view text) { SetDeviceText(text); }
+
+void TGUIForm::SetDeviceBoxItems(const std::vector<SlotListEntry>& names) {
+    SetDevices(names, names.empty() ? -1 : 0);
+}
+
+bool TGUIForm::ConnectButtonDown() { return connectSpeedButton_->isChecked(); }
+
+void TGUIForm::SetConnectButtonDown(bool down) {
+    const QSignalBlocker quiet(connectSpeedButton_);
+    connectSpeedButton_->setChecked(down);
+}
+
+void TGUIForm::SetConnectCaption(std::string_view caption) {
+    connectSpeedButton_->setText(ToQString(caption));
+}
+
+void TGUIForm::SetApplicationTitle(std::string_view title) { setWindowTitle(ToQString(title)); }
+
+void TGUIForm::SetPeripheralPortVisible(bool) {
+    // The direct page decides from the instrument record what its Extern sheet shows.
+    directWidget_->Refresh();
+}
+
+void TGUIForm::RefillTechniqueTree() {
+    activeChannel_->Configurator().FillTechniqueTree(*methodTreeView_);
+}
+
+std::vector<std::string> TGUIForm::CellConnectionItems() {
+    return directPage_.Controls().connectionItems;
+}
+
+void TGUIForm::SetCellConnectionItems(const std::vector<std::string>& items) {
+    directPage_.Controls().connectionItems = items;
+    directWidget_->Refresh();
+}
+
+void TGUIForm::EnableDirectPage() { directControlSheet_->setEnabled(true); }
+
+void TGUIForm::TakeDirectSample() {
+    directPage_.Button8Click();
+    directWidget_->Refresh();
+}
+
+void TGUIForm::ApplyCellMode() {
+    directPage_.ApplyCellMode();
+    directWidget_->Refresh();
+}
+
+void TGUIForm::EnablePollTimer() { pollTimer_->start(); }
+
+bool TGUIForm::ChannelTabsVisible() { return false; }
+
+void TGUIForm::RepaintChannelTabs() {}
+
+std::unique_ptr<IConnectProgress> TGUIForm::OpenConnectWindow() {
+    auto window = std::make_unique<TconnectForm>(this);
+    window->show();
+    return window;
+}
+
+// --- IMeasurementControlView ---
+
+void TGUIForm::ShowMeasurementStatus(std::string_view text) { SetPanelText(5, std::string(text)); }
+
+void TGUIForm::PrepareResultGraph() {
+    PrepareResultView();
+    pageControl1_->setCurrentWidget(resultSheet_);
+}
+
+void TGUIForm::SelectZoomTool() {
+    // The graph control zooms with the mouse by default and has no point-edit mode here.
+}
+
+void TGUIForm::SetResultGraphTorch(bool) { resultGraph_->Refresh(); }
+
+long double TGUIForm::SetValueEditValue() const { return setValueEdit_->TypedValue(); }
+
+void TGUIForm::DirectControlsChanged() { directWidget_->Refresh(); }
+
+// --- Enable rules ---
+
+void TGUIForm::UpdateActions() {
+    actionUpdatePending_ = false;
+    if (measurementControl_ == nullptr) return;
+    const ActionRuleOutputs rules = measurementControl_->UpdateActions();
+    startAction_->setEnabled(rules.startEnabled);
+    abortAction_->setEnabled(rules.abortEnabled);
+    sendMethodAction_->setEnabled(rules.sendMethodEnabled);
+    pauseAction_->setEnabled(rules.pauseEnabled);
+    reverseScanAction_->setEnabled(rules.reverseScanEnabled);
+    continueAction_->setEnabled(rules.skipStageEnabled);
+    continueAction_->setVisible(rules.skipButtonVisible);
+    setValueAction_->setEnabled(rules.setValueEnabled);
+    setValueEdit_->setEnabled(rules.setValueEnabled);
+    directControlSheet_->setEnabled(rules.directControlSheetEnabled);
+    pageControl1_->setTabVisible(pageControl1_->indexOf(calibrationSheet_),
+                                 rules.calibrationTabVisible);
+}
+
+void TGUIForm::ScheduleActionUpdate() {
+    if (actionUpdatePending_) return;
+    actionUpdatePending_ = true;
+    QTimer::singleShot(0, this, [this] { UpdateActions(); });
 }

@@ -10,9 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include "app/connect_control.h"
 #include "app/direct_page.h"
 #include "app/gui_settings.h"
 #include "app/main_window_rules.h"
+#include "app/measurement_control.h"
 #include "app/method_page.h"
 #include "app/result_view_setup.h"
 #include "data/file_panel_links.h"
@@ -40,6 +42,7 @@ class Tmeasdata_man;
 class Tmulticolparametergrid;
 class Ttorvane0;
 class TZtGraph;
+class TKedit;
 
 namespace platform {
 class IClock;
@@ -77,7 +80,9 @@ class TGUIForm : public QMainWindow,
                  public IMainWindowLinks,
                  public IFilePanelLinks,
                  public IResultListHost,
-                 public IDeviceControls {
+                 public IDeviceControls,
+                 public IConnectWindow,
+                 public IMeasurementControlView {
     Q_OBJECT
 
 public:
@@ -97,8 +102,11 @@ public:
     // The steps of creation and destruction in the order they ran.
     const std::vector<LifecycleStep>& StepLog() const { return stepLog_; }
 
+    ConnectControl& Connection() { return *connectControl_; }
+    MeasurementControl& Measurement() { return *measurementControl_; }
+
     // Handlers of the window's events, also called by the program.
-    void AppActivate();
+    void AppActivate() override;
     void AppDeactivate();
     void WMDeviceChange();
     // The close question; false keeps the window open.
@@ -133,6 +141,18 @@ public:
     QComboBox* AccessComboBox() const { return accessComboBox_; }
     QComboBox* MethodHistoryBox() const { return methodHistoryBox_; }
     QAction* ExitAction() const { return exitAction_; }
+    // The measurement commands: "Start", "Abort", "Send method", "Pause"/"Resume",
+    // "ReverseScan", "Continue", "Apply".
+    QAction* StartAction() const { return startAction_; }
+    QAction* AbortAction() const { return abortAction_; }
+    QAction* SendMethodAction() const { return sendMethodAction_; }
+    QAction* PauseAction() const { return pauseAction_; }
+    QAction* ReverseScanAction() const { return reverseScanAction_; }
+    QAction* ContinueAction() const { return continueAction_; }
+    QAction* SetValueAction() const { return setValueAction_; }
+    // Applies the enable rules of the measurement commands now (the window also runs it once
+    // after events that may change them, when the event queue is idle).
+    void UpdateActions();
     QAction* AboutAction() const { return aboutAction_; }
 
     // --- ISettingsWindow ---
@@ -212,10 +232,37 @@ public:
 
     // --- IDeviceControls ---
     void SetConnectEnabled(bool enabled) override;
-    void ReleaseConnect() override;
     void SetDeviceBoxEnabled(bool enabled) override;
     void SetDevices(const std::vector<SlotListEntry>& entries, std::int32_t selected) override;
     void SetDeviceText(std::string_view text) override;
+
+    // --- IConnectWindow ---
+    std::string DeviceBoxText() override;
+    void SetDeviceBoxText(std::string_view text) override;
+    void SetDeviceBoxItems(const std::vector<SlotListEntry>& names) override;
+    bool ConnectButtonDown() override;
+    void SetConnectButtonDown(bool down) override;
+    void SetConnectCaption(std::string_view caption) override;
+    void SetApplicationTitle(std::string_view title) override;
+    void SetPeripheralPortVisible(bool visible) override;
+    void RefillTechniqueTree() override;
+    std::vector<std::string> CellConnectionItems() override;
+    void SetCellConnectionItems(const std::vector<std::string>& items) override;
+    void EnableDirectPage() override;
+    void TakeDirectSample() override;
+    void ApplyCellMode() override;
+    void EnablePollTimer() override;
+    bool ChannelTabsVisible() override;
+    void RepaintChannelTabs() override;
+    std::unique_ptr<IConnectProgress> OpenConnectWindow() override;
+
+    // --- IMeasurementControlView ---
+    void ShowMeasurementStatus(std::string_view text) override;
+    void PrepareResultGraph() override;
+    void SelectZoomTool() override;
+    void SetResultGraphTorch(bool on) override;
+    long double SetValueEditValue() const override;
+    void DirectControlsChanged() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -227,6 +274,9 @@ private:
     void RunDestructionStep(LifecycleStep step);
     void BuildMenus();
     void BuildToolBar();
+    void BuildMeasurementBar();
+    // Runs the enable rules once when the event queue is next idle.
+    void ScheduleActionUpdate();
     void BuildPages();
     void BuildStatusBar();
     QWidget* BuildMethodSheet();
@@ -261,6 +311,9 @@ private:
     GuiSettings settings_;
     Tmeasdata_man* hoverManager_ = nullptr;  // not owned
     std::filesystem::path helpFile_;
+    std::unique_ptr<ConnectControl> connectControl_;
+    std::unique_ptr<MeasurementControl> measurementControl_;
+    bool actionUpdatePending_ = false;
     bool closeWithoutQuestion_ = false;
     bool multiView_ = false;
     std::int32_t connectionListKind_ = 0;
@@ -271,6 +324,14 @@ private:
     QAction* exitAction_ = nullptr;
     QAction* aboutAction_ = nullptr;
     QAction* registerAction_ = nullptr;
+    QAction* startAction_ = nullptr;
+    QAction* abortAction_ = nullptr;
+    QAction* sendMethodAction_ = nullptr;
+    QAction* pauseAction_ = nullptr;
+    QAction* reverseScanAction_ = nullptr;
+    QAction* continueAction_ = nullptr;
+    QAction* setValueAction_ = nullptr;
+    TKedit* setValueEdit_ = nullptr;
     QToolButton* connectSpeedButton_ = nullptr;
     QComboBox* connectionComboBox_ = nullptr;
     QComboBox* channelCountBox_ = nullptr;

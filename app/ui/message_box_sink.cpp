@@ -3,6 +3,7 @@
 #include <QMessageBox>
 #include <QString>
 
+#include "app/connect_control.h"
 #include "app/main_window_rules.h"
 
 namespace {
@@ -14,7 +15,7 @@ QString ToQString(std::string_view text) {
 }  // namespace
 
 void MessageBoxSink::ShowMessage(platform::MessageKind kind, std::string_view text) {
-    const QString title = QString::fromUtf8(kApplicationTitle);
+    const QString title = QString::fromUtf8(kProgramTitle);
     switch (kind) {
         case platform::MessageKind::Information:
         case platform::MessageKind::Confirmation:
@@ -30,6 +31,6 @@ void MessageBoxSink::ShowMessage(platform::MessageKind kind, std::string_view te
 }
 
 bool MessageBoxSink::AskYesNo(std::string_view text) {
-    return QMessageBox::question(parent_, QString::fromUtf8(kApplicationTitle), ToQString(text),
+    return QMessageBox::question(parent_, QString::fromUtf8(kProgramTitle), ToQString(text),
                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }

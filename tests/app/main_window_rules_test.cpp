@@ -172,8 +172,6 @@ TEST(Lifecycle, EveryStepHasANameAndRunsOnce) {
 class RecordingControls : public IDeviceControls {
 public:
     void SetConnectEnabled(bool enabled) override { connectEnabled = enabled; }
-    void ReleaseConnect() override { ++releases; }
-    void SetDeviceBoxEnabled(bool enabled) override { boxEnabled = enabled; }
     void SetDevices(const std::vector<SlotListEntry>& entries, std::int32_t chosen) override {
         devices.clear();
         for (const SlotListEntry& e : entries) devices.push_back(e.text);
@@ -184,8 +182,6 @@ public:
     void SetDeviceText(std::string_view shown) override { text = shown; }
 
     bool connectEnabled = false;
-    bool boxEnabled = false;
-    int releases = 0;
     int fills = 0;
     std::vector<std::string> devices;
     std::int32_t selected = -2;
@@ -240,27 +236,6 @@ TEST_F(DeviceListTest, AnOpenPortKeepsItsInstrumentShown) {
     RefreshDeviceList(port, controls);
     EXPECT_EQ(controls.fills, 1);
     EXPECT_THAT(controls.devices, ElementsAre("A04001"));
-}
-
-TEST_F(DeviceListTest, ChangeIsIgnoredWhileTheLinkAnswersAndRefreshesAfterAnUnplug) {
-    platform::SimulatedFtdiDevice& bridge = Attach("KXA04001");
-    Tkxs_usbport port(1, record, PortLibraries{d2xx});
-    RefreshDeviceList(port, controls);
-    port.SetOpen(true);
-    ASSERT_TRUE(port.IsOpen());
-
-    HandleDeviceChange(port, controls);
-    EXPECT_TRUE(port.IsOpen());
-    EXPECT_EQ(controls.fills, 1);
-    EXPECT_EQ(controls.releases, 0);
-
-    bridge.Unplug();
-    HandleDeviceChange(port, controls);
-    EXPECT_FALSE(port.IsOpen());
-    EXPECT_EQ(controls.fills, 2);
-    EXPECT_EQ(controls.text, "no devices");
-    EXPECT_TRUE(controls.boxEnabled);
-    EXPECT_EQ(controls.releases, 1);
 }
 
 class ChannelCloseTest : public channel_test::ChannelTest {};

@@ -39,6 +39,10 @@
 #include "platform/errors.h"
 #include "platform/message_sink.h"
 #include "tests/channel/channel_test_support.h"
+#include "tests/simulator/run_model_test_support.h"
+#include "tools/simulator/cell_models.h"
+#include "tools/simulator/direct_answers.h"
+#include "tools/simulator/run_model.h"
 #include "tools/simulator/simulated_instrument.h"
 
 namespace {
@@ -166,7 +170,42 @@ TEST_F(GuiFormTest, UnplugReleasesConnectAndRefillsTheDeviceBox) {
     form->WMDeviceChange();
     EXPECT_FALSE(form->ConnectSpeedButton()->isChecked());
     EXPECT_EQ(form->ConnectionComboBox()->currentText(), "no devices");
-    EXPECT_EQ(form->GetChannel(1).State(), 1);  // the connect handling decides about the state
+    EXPECT_EQ(form->GetChannel(1).State(), 0);  // the instrument is gone: not connected
+}
+
+// What a new user does first: Connect, run a method, find the points and the file, Disconnect.
+TEST_F(GuiFormTest, ConnectMeasureAndDisconnectThroughTheWindow) {
+    simulator::SimulatedInstrument& instrument = Attach("KXA90001");
+    simulator::RunModel model(instrument, clock, simulator::CellModel::Resistor(1000));
+    simulator::DirectAnswers answers(instrument, model, clock);
+    Make();
+    EXPECT_FALSE(form->StartAction()->isEnabled());
+
+    form->ConnectSpeedButton()->click();
+    Ttorvane0& channel = form->GetChannel(0);
+    ASSERT_EQ(channel.State(), 1);
+    EXPECT_TRUE(messages.Messages().empty());
+    EXPECT_EQ(form->ConnectSpeedButton()->text(), "Connected");
+    EXPECT_TRUE(form->PollTimer()->isActive());
+    EXPECT_TRUE(form->StartAction()->isEnabled());
+
+    run_model_test::Chronoamperometry(channel.GetMethodParameters());
+    form->StartAction()->trigger();
+    ASSERT_EQ(channel.State(), 2);
+    EXPECT_FALSE(form->StartAction()->isEnabled());
+    EXPECT_TRUE(form->AbortAction()->isEnabled());
+    for (int tick = 0; tick < 600 && channel.State() == 2; ++tick) {
+        clock.Advance(100);
+        form->Channels().ChannelTimer();
+    }
+    EXPECT_EQ(channel.State(), 1);
+    EXPECT_EQ(channel.ResultList().GetResult(1).Count(), 150);
+    EXPECT_EQ(form->StatusPanel(5)->text(), "Scan completed");
+
+    form->ConnectSpeedButton()->click();
+    EXPECT_EQ(channel.State(), 0);
+    EXPECT_EQ(form->ConnectSpeedButton()->text(), "Connect");
+    EXPECT_TRUE(messages.Messages().empty());
 }
 
 TEST_F(GuiFormTest, GetChannelGrowsTheListUpToTwentyFour) {
