@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
@@ -257,6 +259,24 @@ TEST_F(GuiFormTest, CloseWithoutQuestionNeverAsks) {
     form->CloseWithoutQuestion();
     EXPECT_FALSE(form->isVisible());
     EXPECT_TRUE(messages.Messages().empty());
+}
+
+TEST_F(GuiFormTest, CtrlEndInTheTechniqueTreeReachesServiceOnce) {
+    Make();
+    QWidget* tree = form->MethodTreeView();
+    for (int press = 0; press < 2; ++press) {
+        SCOPED_TRACE(press);
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+        QApplication::sendEvent(tree, &key);
+        ASSERT_EQ(form->AccessComboBox()->count(), 3);
+        EXPECT_EQ(form->AccessComboBox()->currentText(), "Service");
+        EXPECT_EQ(ProgramParameterFramework().AccessLevel, 2);
+    }
+    // End alone moves in the tree and changes no level.
+    Q_EMIT form->AccessComboBox()->activated(0);
+    QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
+    QApplication::sendEvent(tree, &end);
+    EXPECT_EQ(form->AccessComboBox()->currentText(), "Basic");
 }
 
 TEST_F(GuiFormTest, AboutBoxShowsTheRecordsRelease) {
