@@ -159,8 +159,8 @@ TEST_F(ProgramInstrumentsChannelTest, ChannelRunsChronoamperometryInRealTime) {
     run_model_test::Chronoamperometry(m);
     translator_test::SetRowCount(m, "Levels", 1);
     translator_test::ParamAt(m, "Levels.time[1]").Working.Value = 0.3;
+    const std::uint32_t start = steady.TickCount();  // the scan starts inside Start
     ASSERT_TRUE(channel.Start());
-    const std::uint32_t start = steady.TickCount();
     while (channel.State() == 2 && platform::TicksSince(start, steady.TickCount()) < 10'000) {
         steady.Sleep(20);
         channels->ChannelTimer();
