@@ -219,6 +219,7 @@ TEST_F(ConnectControlTest, AnInstrumentThatDoesNotAnswerReleasesTheButton) {
     EXPECT_THAT(window.With("step"), ElementsAre(std::string("step ") + kSwitchOnText));
     EXPECT_EQ(window.caption, kConnectCaption);
     EXPECT_EQ(window.title, kProgramTitle);
+    EXPECT_TRUE(window.deviceEnabled);
     // Tested twice, and nothing claimed a connection or asked the silent instrument more.
     std::size_t linkTests = 0;
     for (const simulator::HostFrame& frame : Instrument().Frames())
