@@ -171,7 +171,10 @@ void ConnectControl::Connect() {
     if (window_.ConnectButtonDown()) {
         despatch.SetMode(LinkMode::Ready);
     } else {
+        // Nothing is connected: the title and the device box are as before the click, so
+        // that another device can be chosen.
         window_.SetApplicationTitle(kProgramTitle);
+        window_.SetDeviceBoxEnabled(true);
         ShowPortState();
     }
     if (connected && FirmwareCheck && channel.FirmwareVersionWord != kMatchedFirmware)

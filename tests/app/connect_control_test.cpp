@@ -219,6 +219,7 @@ TEST_F(ConnectControlTest, AnInstrumentThatDoesNotAnswerReleasesTheButton) {
     EXPECT_THAT(window.With("step"), ElementsAre(std::string("step ") + kSwitchOnText));
     EXPECT_EQ(window.caption, kConnectCaption);
     EXPECT_EQ(window.title, kProgramTitle);
+    EXPECT_TRUE(window.deviceEnabled);
     // Tested twice, and nothing claimed a connection or asked the silent instrument more.
     std::size_t linkTests = 0;
     for (const simulator::HostFrame& frame : Instrument().Frames())
@@ -367,6 +368,14 @@ TEST_F(ConnectControlTest, AnUnpluggedIdleInstrumentLeavesTheChannelNotConnected
     EXPECT_TRUE(window.deviceEnabled);
     EXPECT_EQ(window.caption, kConnectCaption);
     EXPECT_LT(window.IndexOf("activate"), window.log.size());
+
+    // Plugged in again, it connects as before.
+    Instrument().Replug();
+    Channel().Despatcher().Port().EnumerateDevices(window.deviceItems);
+    Click(true);
+    EXPECT_EQ(Channel().State(), 1);
+    EXPECT_EQ(Channel().Despatcher().Mode(), LinkMode::Ready);
+    EXPECT_EQ(slot.writes.back(), "status 1");
 }
 
 TEST_F(ConnectControlTest, PotentialLimitsFollowTheInstrument) {
