@@ -244,6 +244,17 @@ TEST_F(MeasurementControlTest, StartSendsOnlyWhatChangedAndStopsOnEveryFailure) 
     }
 }
 
+// A run begins with the external AC input released through its own handler, which the
+// direct page shows again.
+TEST_F(MeasurementControlTest, StartReleasesTheExternalAcInput) {
+    BuildConnected(1);
+    page.Controls().extAcIn = true;
+    control->StartMethodExecute();
+    EXPECT_FALSE(page.Controls().extAcIn);
+    EXPECT_EQ(frames.back(), "controls");
+    EXPECT_EQ(Channel(1).State(), 2);
+}
+
 // "Send method" uploads whether or not the array changed and starts nothing; a start after it
 // finds the array uploaded.
 TEST_F(MeasurementControlTest, SendMethodAlwaysUploadsAndLeavesTheChannelIdle) {
