@@ -1,0 +1,109 @@
+#include "app/ui/action_form.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QWidget>
+#include <exception>
+
+#include "platform/message_sink.h"
+
+namespace {
+
+// Events that carry the user's input: the rules must be current before they are delivered.
+bool IsUserInput(QEvent::Type type) {
+    switch (type) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Shortcut:
+        case QEvent::ShortcutOverride:
+        case QEvent::TouchBegin:
+        case QEvent::Wheel:
+            return true;
+        default:
+            return false;
+    }
+}
+
+void Apply(QWidget* widget, void (QWidget::*setter)(bool), bool on) {
+    if (widget != nullptr) (widget->*setter)(on);
+}
+
+}  // namespace
+
+TActionForm::TActionForm(MeasurementControl& control, platform::IMessageSink& messages,
+                         QObject* parent)
+    : QObject(parent), control_(control), messages_(messages) {
+    idle_.setSingleShot(true);
+    idle_.setInterval(0);
+    connect(&idle_, &QTimer::timeout, this, &TActionForm::UpdateNow);
+
+    MeasurementControl& c = control_;
+    startMethod_ = AddAction("Start", [&c] { c.StartMethodExecute(); });
+    abortMethod_ = AddAction("Abort", [&c] { c.AbortMethodExecute(); });
+    sendMethod_ = AddAction("Send method", [&c] { c.SendMethodExecute(); });
+    togpause_ = AddAction(MeasurementControl::kPauseCaption, [&c] { c.TogpauseExecute(); });
+    vertexNow_ = AddAction("ReverseScan", [&c] { c.VertexNOWExecute(); });
+    skipStage_ = AddAction("Continue", [&c] { c.skipstageActionExecute(); });
+    setE_ = AddAction("Apply", [&c] { c.SetEExecute(); });
+
+    QCoreApplication::instance()->installEventFilter(this);
+    RequestUpdate();
+}
+
+TActionForm::~TActionForm() {
+    if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
+}
+
+QAction* TActionForm::AddAction(const char* caption, std::function<void()> command) {
+    auto* action = new QAction(QString::fromUtf8(caption), this);
+    connect(action, &QAction::triggered, this, [this, command = std::move(command)] {
+        try {
+            command();
+        } catch (const std::exception& e) {
+            messages_.ShowMessage(platform::MessageKind::Error, e.what());
+        }
+        RequestUpdate();
+    });
+    return action;
+}
+
+void TActionForm::RequestUpdate() {
+    if (!idle_.isActive()) idle_.start();
+}
+
+void TActionForm::UpdateNow() {
+    idle_.stop();
+    ActionRuleOutputs rules;
+    try {
+        rules = control_.UpdateActions();
+    } catch (const std::exception& e) {
+        messages_.ShowMessage(platform::MessageKind::Error, e.what());
+        return;
+    }
+    startMethod_->setEnabled(rules.startEnabled);
+    abortMethod_->setEnabled(rules.abortEnabled);
+    sendMethod_->setEnabled(rules.sendMethodEnabled);
+    togpause_->setEnabled(rules.pauseEnabled);
+    togpause_->setText(QString::fromStdString(control_.PauseCaption()));
+    vertexNow_->setEnabled(rules.reverseScanEnabled);
+    skipStage_->setEnabled(rules.skipStageEnabled);
+    setE_->setEnabled(rules.setValueEnabled);
+    Apply(skipButton_, &QWidget::setVisible, rules.skipButtonVisible);
+    Apply(directControlSheet_, &QWidget::setEnabled, rules.directControlSheetEnabled);
+    Apply(batchButton_, &QWidget::setEnabled, rules.batchButtonEnabled);
+    Apply(defineScanPanel_, &QWidget::setVisible, rules.defineScanPanelVisible);
+    if (OnRulesApplied) OnRulesApplied(rules);
+}
+
+bool TActionForm::eventFilter(QObject* watched, QEvent* event) {
+    // The idle timer's own event must not arm it again, or the update would never rest.
+    if (watched == &idle_) return false;
+    if (IsUserInput(event->type()) && idle_.isActive()) UpdateNow();
+    // What this event changes is evaluated once the queue has drained.
+    RequestUpdate();
+    return false;
+}
