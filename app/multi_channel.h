@@ -123,8 +123,9 @@ public:
 
     // The scan lists leave the old active channel's result list.
     virtual void UnbindActiveChannel(Ttorvane0& channel) = 0;
-    // Channel is the new active channel: bind its result list to the window's containers, the
-    // method grid to its method, its data manager's status event and the status bar, refill
+    // Channel is the new active channel: bind the direct page to its parts, its result list to
+    // the window's containers, the method grid to its method, its data manager's status event
+    // and the status bar, refill
     // the technique tree, adapt the window to its instrument and recompute its record's
     // derived flags, bind the scan list (and the channel scan list when multiView) to its
     // results. Runs before its direct-page settings come back.
