@@ -47,6 +47,15 @@ HidInstrumentAdapter::~HidInstrumentAdapter() {
     device_.OnPoll = nullptr;
 }
 
+void HidInstrumentAdapter::AddRunModel(CellModel cell) {
+    std::lock_guard lock(mutex_);
+    // Both the old model's handlers and the new one's are set on the same instrument: the old
+    // one goes first, so that its destructor cannot clear what the new one installed.
+    runModel_.reset();
+    FollowClockLocked();
+    runModel_ = std::make_unique<RunModel>(*instrument_, bridgeClock_, cell);
+}
+
 void HidInstrumentAdapter::Unplug() {
     std::lock_guard lock(mutex_);
     device_.Unplug();

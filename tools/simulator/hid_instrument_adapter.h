@@ -7,6 +7,8 @@
 
 #include "platform/clock.h"
 #include "platform/d2xx_simulated.h"
+#include "tools/simulator/cell_models.h"
+#include "tools/simulator/run_model.h"
 #include "tools/simulator/simulated_instrument.h"
 
 namespace kxhid {
@@ -25,8 +27,10 @@ namespace simulator {
 //
 // The device's hooks run on the HID library's threads; they and every access to the model go
 // through one lock, so reach the model only through With. The bridge's time follows the
-// library clock. Installs its hooks on construction and removes them on destruction; the
-// device must outlive the adapter and must not be opened before it exists.
+// library clock, and so does a run model added on the bridge's clock. Installs its hooks on
+// construction and removes them on destruction; the device must outlive the adapter, must not
+// be opened before it exists, and no library thread may move its reports while the adapter dies
+// (close the device or reset the library first).
 class HidInstrumentAdapter {
 public:
     HidInstrumentAdapter(kxhid::SimulatedHidDevice& device, kxhid::IHidClock& clock,
@@ -40,6 +44,17 @@ public:
     auto With(Work work) {
         std::lock_guard lock(mutex_);
         return work(*instrument_);
+    }
+
+    // Puts a run model with this cell behind the instrument (replacing the one added before),
+    // its runs timed by the bridge's clock, so that they advance as the library's clock does.
+    void AddRunModel(CellModel cell);
+    // Runs work(model) under the adapter's lock and returns what it returns. Only after
+    // AddRunModel.
+    template <class Work>
+    auto WithRunModel(Work work) {
+        std::lock_guard lock(mutex_);
+        return work(*runModel_);
     }
 
     // Pulls the cable: the HID device leaves the bus and the model loses its partial frame.
@@ -60,6 +75,7 @@ private:
     platform::SimulatedD2xx bridge_;
     platform::FtHandle handle_ = platform::kFtNoHandle;
     std::unique_ptr<SimulatedInstrument> instrument_;
+    std::unique_ptr<RunModel> runModel_;  // dies before the instrument and the bridge's clock
     std::uint32_t lastTick_;
 };
 
