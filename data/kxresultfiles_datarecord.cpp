@@ -54,14 +54,6 @@ std::string SetText(Tmethodparameters& set) {
     return text;
 }
 
-void AppendSegment(std::string& stream, const std::string& payload) {
-    std::uint8_t size[kBinarySizeBytes];
-    platform::WriteI32Le(size, static_cast<std::int32_t>(payload.size()));
-    stream.append(reinterpret_cast<const char*>(size), kBinarySizeBytes);
-    stream += kLineEnd;
-    stream += payload;
-}
-
 [[noreturn]] void Damaged(const std::string& source, const std::string& what) {
     throw DataFileError("cannot read '" + source + "': " + what);
 }
@@ -187,9 +179,15 @@ void Tkdatarecord::SaveToStream(std::string& stream, TD_result& result) {
 
 void Tkdatarecord::WriteSegments(std::string& stream, TD_result& result) {
     for (const auto& segment : segments_) {
-        std::string payload;
-        segment->WriteToStream(payload, result);
-        AppendSegment(stream, payload);
+        // Each payload goes straight into the stream behind room for its size, filled in once
+        // known, so a large result is not copied a second time.
+        const std::size_t sizeAt = stream.size();
+        stream.append(kBinarySizeBytes, '\0');
+        stream += kLineEnd;
+        const std::size_t start = stream.size();
+        segment->WriteToStream(stream, result);
+        platform::WriteI32Le(reinterpret_cast<std::uint8_t*>(stream.data() + sizeAt),
+                             static_cast<std::int32_t>(stream.size() - start));
     }
 }
 

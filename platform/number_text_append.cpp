@@ -1,0 +1,244 @@
+// The appending writers: the short exact path for the two forms saved with every point.
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "platform/byte_order.h"
+#include "platform/extended.h"
+#include "platform/number_text.h"
+
+namespace platform {
+namespace {
+
+using U128 = unsigned __int128;
+
+// 10^0 .. 10^19, the powers of ten that fit 64 bits.
+struct Pow10Table {
+    std::uint64_t value[20];
+    constexpr Pow10Table() : value() {
+        value[0] = 1;
+        for (int i = 1; i < 20; ++i) value[i] = value[i - 1] * 10;
+    }
+};
+constexpr Pow10Table kPow10;
+
+// 5^0 .. 5^54, the powers of five below 2^128.
+constexpr int kMaxFivePower = 54;
+struct Pow5Table {
+    U128 value[kMaxFivePower + 1];
+    constexpr Pow5Table() : value() {
+        value[0] = 1;
+        for (int i = 1; i <= kMaxFivePower; ++i) value[i] = value[i - 1] * 5;
+    }
+};
+constexpr Pow5Table kPow5;
+
+// A finite value rounded the writers' way: the exact value to 18 significant digits (ties to
+// even), that again to `shown` digits (half away from zero). digits has exactly `shown`
+// digits and the value is digits x 10^exponent10; digits is 0 for zero.
+struct ShortDecimal {
+    bool negative = false;
+    std::uint64_t digits = 0;
+    int exponent10 = 0;
+};
+
+// Integer part and whether a non-zero fraction is left of (hi:mid:lo) >> shift, a 192-bit
+// number, for a result that fits 128 bits.
+U128 ShiftRight192(std::uint64_t hi, std::uint64_t mid, std::uint64_t lo, int shift, bool& sticky) {
+    const U128 top = (static_cast<U128>(hi) << 64) | mid;
+    if (shift == 0) {
+        sticky = false;
+        return (top << 64) | lo;
+    }
+    if (shift < 64) {
+        sticky = (lo << (64 - shift)) != 0;
+        return (top << (64 - shift)) | (lo >> shift);
+    }
+    if (shift < 192) {
+        const int s = shift - 64;
+        sticky = lo != 0 || (s != 0 && (top << (128 - s)) != 0);
+        return s == 0 ? top : top >> s;
+    }
+    sticky = hi != 0 || mid != 0 || lo != 0;
+    return 0;
+}
+
+// False for values outside the range of the 128-bit path (about 1E-36 to 1E38; denormals
+// and the specials); the caller then takes the general way.
+bool ShortDecimalOf(long double v, int shown, ShortDecimal& out) {
+    std::uint8_t image[kExtendedBytes];
+    WriteExtended(v, image);
+    const std::uint64_t mantissa = ReadU64Le(image);
+    const std::uint16_t signAndExponent = ReadU16Le(image + 8);
+    out.negative = (signAndExponent & 0x8000) != 0;
+    const int biased = signAndExponent & 0x7FFF;
+    if (mantissa == 0) {  // zero (or a pseudo-zero image, which reads as zero)
+        out.digits = 0;
+        out.exponent10 = 0;
+        return true;
+    }
+    // Denormals, unnormals, infinities and NaNs.
+    if (biased == 0 || biased == 0x7FFF || (mantissa >> 63) == 0) return false;
+    const int e = biased - 16383 - 63;  // v = mantissa x 2^e
+    // floor(log10 v) is d10 or d10 + 1, so v x 10^k has 19 or 20 integer digits.
+    const int log2 = e + 63;
+    const int d10 = (log2 * 78913) >> 18;  // floor(log2 x log10(2)), also for negative log2
+    const int k = 18 - d10;
+    U128 whole = 0;
+    bool sticky = false;
+    if (k >= 0) {
+        // v x 10^k = mantissa x 5^k x 2^(e + k)
+        if (k > kMaxFivePower) return false;
+        const U128 five = kPow5.value[k];
+        const U128 low = static_cast<U128>(mantissa) * static_cast<std::uint64_t>(five);
+        const U128 high = static_cast<U128>(mantissa) * static_cast<std::uint64_t>(five >> 64);
+        const U128 middle = (low >> 64) + static_cast<std::uint64_t>(high);
+        const auto lo = static_cast<std::uint64_t>(low);
+        const auto mid = static_cast<std::uint64_t>(middle);
+        const auto hi = static_cast<std::uint64_t>((high >> 64) + (middle >> 64));
+        const int shift = e + k;
+        if (shift >= 0) {
+            // Only small values scaled up: the product is below 2^67 already.
+            if (hi != 0 || shift > 60) return false;
+            whole = ((static_cast<U128>(mid) << 64) | lo) << shift;
+        } else {
+            whole = ShiftRight192(hi, mid, lo, -shift, sticky);
+        }
+    } else {
+        // v / 10^-k, v an integer below 2^128 here.
+        if (e < 0 || e > 64 || -k > 19) return false;
+        const U128 integer = static_cast<U128>(mantissa) << e;
+        const std::uint64_t divisor = kPow10.value[-k];
+        whole = integer / divisor;
+        sticky = integer % divisor != 0;
+    }
+    // whole has 19 or 20 digits: to 18, ties to even.
+    const int dropped = whole >= static_cast<U128>(kPow10.value[19]) ? 2 : 1;
+    const std::uint64_t unit = kPow10.value[dropped];
+    auto q = static_cast<std::uint64_t>(whole / unit);
+    const auto r = static_cast<std::uint64_t>(whole % unit);
+    const std::uint64_t half = unit / 2;
+    if (r > half || (r == half && (sticky || (q & 1) != 0))) ++q;
+    int exponent10 = dropped - k;
+    if (q == kPow10.value[18]) {
+        q = kPow10.value[17];
+        ++exponent10;
+    }
+    // Then to the digits shown, half away from zero.
+    const std::uint64_t cut = kPow10.value[18 - shown];
+    std::uint64_t digits = q / cut;
+    if (q % cut >= cut / 2 && cut > 1) ++digits;
+    exponent10 += 18 - shown;
+    if (digits == kPow10.value[shown]) {
+        digits = kPow10.value[shown - 1];
+        ++exponent10;
+    }
+    out.digits = digits;
+    out.exponent10 = exponent10;
+    return true;
+}
+
+// `count` digits of v (v < 10^count) at out.
+void PutDigits(std::uint64_t v, int count, char* out) {
+    for (int i = count - 1; i >= 0; --i) {
+        out[i] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    }
+}
+
+// The exponent's digits, at least minDigits of them, at out; returns how many.
+int PutExponentDigits(int exponent, int minDigits, char* out) {
+    int count = 1;
+    for (int limit = 10; count < 5 && exponent >= limit; limit *= 10) ++count;
+    count = count < minDigits ? minDigits : count;
+    PutDigits(static_cast<std::uint64_t>(exponent), count, out);
+    return count;
+}
+
+}  // namespace
+
+void AppendExponentText(std::string& out, long double v) {
+    constexpr int kShown = 6;
+    ShortDecimal d;
+    if (!ShortDecimalOf(v, kShown, d)) {
+        out += FormatExponent(v);
+        return;
+    }
+    char text[16];
+    int n = 0;
+    int exponent = 0;
+    if (d.digits != 0) {
+        if (d.negative) text[n++] = '-';
+        exponent = d.exponent10 + kShown - 1;
+    }
+    char digits[kShown];
+    PutDigits(d.digits, kShown, digits);
+    text[n++] = digits[0];
+    text[n++] = '.';
+    std::memcpy(text + n, digits + 1, kShown - 1);
+    n += kShown - 1;
+    text[n++] = 'E';
+    text[n++] = exponent < 0 ? '-' : '+';
+    n += PutExponentDigits(exponent < 0 ? -exponent : exponent, 2, text + n);
+    out.append(text, static_cast<std::size_t>(n));
+}
+
+void AppendFloatText(std::string& out, long double v) {
+    constexpr int kShown = 15;
+    ShortDecimal d;
+    if (!ShortDecimalOf(v, kShown, d)) {
+        out += FloatToStr(v);
+        return;
+    }
+    if (d.digits == 0) {
+        out.push_back('0');
+        return;
+    }
+    // Significant digits without trailing zeros; value = 0.ddd x 10^pointExponent.
+    std::uint64_t digits = d.digits;
+    int count = kShown;
+    while (digits % 10 == 0) {
+        digits /= 10;
+        --count;
+    }
+    const int pointExponent = d.exponent10 + kShown;
+    char significant[kShown];
+    PutDigits(digits, count, significant);
+    // Plain digits from 0.00001 (0.1 x 10^-4) up to 15 integer digits, as FloatToStr.
+    char text[40];
+    int n = 0;
+    if (d.negative) text[n++] = '-';
+    if (pointExponent > kShown || pointExponent < -4) {
+        text[n++] = significant[0];
+        if (count > 1) {
+            text[n++] = '.';
+            std::memcpy(text + n, significant + 1, static_cast<std::size_t>(count - 1));
+            n += count - 1;
+        }
+        text[n++] = 'E';
+        const int exponent = pointExponent - 1;
+        if (exponent < 0) text[n++] = '-';
+        n += PutExponentDigits(exponent < 0 ? -exponent : exponent, 0, text + n);
+    } else if (pointExponent <= 0) {
+        text[n++] = '0';
+        text[n++] = '.';
+        for (int i = 0; i < -pointExponent; ++i) text[n++] = '0';
+        std::memcpy(text + n, significant, static_cast<std::size_t>(count));
+        n += count;
+    } else if (count <= pointExponent) {
+        std::memcpy(text + n, significant, static_cast<std::size_t>(count));
+        n += count;
+        for (int i = count; i < pointExponent; ++i) text[n++] = '0';
+    } else {
+        std::memcpy(text + n, significant, static_cast<std::size_t>(pointExponent));
+        n += pointExponent;
+        text[n++] = '.';
+        std::memcpy(text + n, significant + pointExponent,
+                    static_cast<std::size_t>(count - pointExponent));
+        n += count - pointExponent;
+    }
+    out.append(text, static_cast<std::size_t>(n));
+}
+
+}  // namespace platform
