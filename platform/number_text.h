@@ -43,7 +43,7 @@ std::string FormatExponent(long double v);
 
 // FormatExponent and FloatToStr appended to out, the same text byte for byte, for writers of
 // millions of values (data files, streamed copies): nothing is allocated but out's growth, and
-// magnitudes from about 1E-36 to 1E38 take a short exact path in integer arithmetic.
+// magnitudes from about 1E-37 to 1E38 take a short exact path in integer arithmetic.
 void AppendExponentText(std::string& out, long double v);
 void AppendFloatText(std::string& out, long double v);
 

@@ -64,9 +64,10 @@ U128 ShiftRight192(std::uint64_t hi, std::uint64_t mid, std::uint64_t lo, int sh
     return 0;
 }
 
-// False for values outside the range of the 128-bit path (about 1E-36 to 1E38; denormals
+// False for values outside the range of the 128-bit path (about 1E-37 to 1E38; denormals
 // and the specials); the caller then takes the general way.
-bool ShortDecimalOf(long double v, int shown, ShortDecimal& out) {
+template <int kShown>
+bool ShortDecimalOf(long double v, ShortDecimal& out) {
     std::uint8_t image[kExtendedBytes];
     WriteExtended(v, image);
     const std::uint64_t mantissa = ReadU64Le(image);
@@ -81,14 +82,17 @@ bool ShortDecimalOf(long double v, int shown, ShortDecimal& out) {
     // Denormals, unnormals, infinities and NaNs.
     if (biased == 0 || biased == 0x7FFF || (mantissa >> 63) == 0) return false;
     const int e = biased - 16383 - 63;  // v = mantissa x 2^e
-    // floor(log10 v) is d10 or d10 + 1, so v x 10^k has 19 or 20 integer digits.
+    // floor(log10 v) is d10 or d10 + 1, so v x 10^k lies in [10^17, 2 x 10^18): 18 or 19
+    // integer digits, and twice that still fits 64 bits.
     const int log2 = e + 63;
     const int d10 = (log2 * 78913) >> 18;  // floor(log2 x log10(2)), also for negative log2
-    const int k = 18 - d10;
-    U128 whole = 0;
+    const int k = 17 - d10;
+    // twice = floor(2 v 10^k): the integer digits and the half bit; sticky: whether anything
+    // is left below the half bit.
+    U128 twice = 0;
     bool sticky = false;
     if (k >= 0) {
-        // v x 10^k = mantissa x 5^k x 2^(e + k)
+        // 2 v 10^k = mantissa x 5^k x 2^(e + k + 1)
         if (k > kMaxFivePower) return false;
         const U128 five = kPow5.value[k];
         const U128 low = static_cast<U128>(mantissa) * static_cast<std::uint64_t>(five);
@@ -97,41 +101,47 @@ bool ShortDecimalOf(long double v, int shown, ShortDecimal& out) {
         const auto lo = static_cast<std::uint64_t>(low);
         const auto mid = static_cast<std::uint64_t>(middle);
         const auto hi = static_cast<std::uint64_t>((high >> 64) + (middle >> 64));
-        const int shift = e + k;
+        const int shift = e + k + 1;
         if (shift >= 0) {
-            // Only small values scaled up: the product is below 2^67 already.
-            if (hi != 0 || shift > 60) return false;
-            whole = ((static_cast<U128>(mid) << 64) | lo) << shift;
+            // Only small values scaled up: the product is below 2^62 already.
+            if (hi != 0 || mid != 0 || shift > 62) return false;
+            twice = static_cast<U128>(lo) << shift;
         } else {
-            whole = ShiftRight192(hi, mid, lo, -shift, sticky);
+            twice = ShiftRight192(hi, mid, lo, -shift, sticky);
         }
     } else {
-        // v / 10^-k, v an integer below 2^128 here.
-        if (e < 0 || e > 64 || -k > 19) return false;
-        const U128 integer = static_cast<U128>(mantissa) << e;
+        // 2 v / 10^-k, 2 v an integer below 2^128 here.
+        if (e < 0 || e > 63 || -k > 19) return false;
+        const U128 integer = static_cast<U128>(mantissa) << (e + 1);
         const std::uint64_t divisor = kPow10.value[-k];
-        whole = integer / divisor;
+        twice = integer / divisor;
         sticky = integer % divisor != 0;
     }
-    // whole has 19 or 20 digits: to 18, ties to even.
-    const int dropped = whole >= static_cast<U128>(kPow10.value[19]) ? 2 : 1;
-    const std::uint64_t unit = kPow10.value[dropped];
-    auto q = static_cast<std::uint64_t>(whole / unit);
-    const auto r = static_cast<std::uint64_t>(whole % unit);
-    const std::uint64_t half = unit / 2;
-    if (r > half || (r == half && (sticky || (q & 1) != 0))) ++q;
-    int exponent10 = dropped - k;
+    const auto doubled = static_cast<std::uint64_t>(twice);
+    const std::uint64_t whole = doubled >> 1;
+    const bool halfBit = (doubled & 1) != 0;
+    // To 18 significant digits, ties to even.
+    int exponent10 = -k;
+    std::uint64_t q = whole;
+    if (whole >= kPow10.value[18]) {
+        q = whole / 10;
+        const std::uint64_t last = whole % 10;
+        if (last > 5 || (last == 5 && (halfBit || sticky || (q & 1) != 0))) ++q;
+        ++exponent10;
+    } else if (halfBit && (sticky || (q & 1) != 0)) {
+        ++q;
+    }
     if (q == kPow10.value[18]) {
         q = kPow10.value[17];
         ++exponent10;
     }
     // Then to the digits shown, half away from zero.
-    const std::uint64_t cut = kPow10.value[18 - shown];
-    std::uint64_t digits = q / cut;
-    if (q % cut >= cut / 2 && cut > 1) ++digits;
-    exponent10 += 18 - shown;
-    if (digits == kPow10.value[shown]) {
-        digits = kPow10.value[shown - 1];
+    constexpr std::uint64_t kCut = kPow10.value[18 - kShown];
+    std::uint64_t digits = q / kCut;
+    if (q % kCut >= kCut / 2) ++digits;
+    exponent10 += 18 - kShown;
+    if (digits == kPow10.value[kShown]) {
+        digits = kPow10.value[kShown - 1];
         ++exponent10;
     }
     out.digits = digits;
@@ -161,7 +171,7 @@ int PutExponentDigits(int exponent, int minDigits, char* out) {
 void AppendExponentText(std::string& out, long double v) {
     constexpr int kShown = 6;
     ShortDecimal d;
-    if (!ShortDecimalOf(v, kShown, d)) {
+    if (!ShortDecimalOf<kShown>(v, d)) {
         out += FormatExponent(v);
         return;
     }
@@ -187,7 +197,7 @@ void AppendExponentText(std::string& out, long double v) {
 void AppendFloatText(std::string& out, long double v) {
     constexpr int kShown = 15;
     ShortDecimal d;
-    if (!ShortDecimalOf(v, kShown, d)) {
+    if (!ShortDecimalOf<kShown>(v, d)) {
         out += FloatToStr(v);
         return;
     }
