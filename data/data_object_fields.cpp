@@ -97,9 +97,12 @@ void AppendDataLine(std::string& out, const TZtLine& line) {
     AppendIntegerField(out, columns);
     AppendIntegerField(out, rows);
     // Grown geometrically: a file of many lines must not copy everything written so far for
-    // each line.
+    // each line. The slack covers the room the number writer takes for its longest text
+    // before it cuts back, so that the last value does not move the whole buffer.
+    constexpr std::size_t kSlack = 32;
     const std::size_t needed =
-        out.size() + static_cast<std::size_t>(rows) * (13 * static_cast<std::size_t>(columns) + 1);
+        out.size() + static_cast<std::size_t>(rows) * (13 * static_cast<std::size_t>(columns) + 1) +
+        kSlack;
     if (needed > out.capacity()) out.reserve(std::max(needed, 2 * out.capacity()));
     for (std::int32_t r = 1; r <= rows; ++r) {
         for (std::int32_t c = 1; c <= columns; ++c) {

@@ -1,7 +1,6 @@
 // The appending writers: the short exact path for the two forms saved with every point.
 #include <bit>
 #include <cstdint>
-#include <cstring>
 #include <string>
 
 #include "platform/byte_order.h"
@@ -168,34 +167,42 @@ int PutExponentDigits(int exponent, int minDigits, char* out) {
 
 }  // namespace
 
+// Both writers put their characters straight into out's buffer, sized for the longest text
+// and cut back after: copying a text assembled byte by byte elsewhere would stall on reading
+// the bytes just stored.
+
 void AppendExponentText(std::string& out, long double v) {
     constexpr int kShown = 6;
+    constexpr std::size_t kLongest = 14;  // "-d.dddddE-dddd"
     ShortDecimal d;
     if (!ShortDecimalOf<kShown>(v, d)) {
         out += FormatExponent(v);
         return;
     }
-    char text[16];
+    const std::size_t start = out.size();
+    out.resize(start + kLongest);
+    char* const text = out.data() + start;
     int n = 0;
     int exponent = 0;
     if (d.digits != 0) {
         if (d.negative) text[n++] = '-';
         exponent = d.exponent10 + kShown - 1;
     }
-    char digits[kShown];
-    PutDigits(d.digits, kShown, digits);
-    text[n++] = digits[0];
-    text[n++] = '.';
-    std::memcpy(text + n, digits + 1, kShown - 1);
-    n += kShown - 1;
+    constexpr std::uint64_t kLeading = kPow10.value[kShown - 1];
+    text[n] = static_cast<char>('0' + d.digits / kLeading);
+    text[n + 1] = '.';
+    PutDigits(d.digits % kLeading, kShown - 1, text + n + 2);
+    n += kShown + 1;
     text[n++] = 'E';
     text[n++] = exponent < 0 ? '-' : '+';
     n += PutExponentDigits(exponent < 0 ? -exponent : exponent, 2, text + n);
-    out.append(text, static_cast<std::size_t>(n));
+    out.resize(start + static_cast<std::size_t>(n));
 }
 
 void AppendFloatText(std::string& out, long double v) {
     constexpr int kShown = 15;
+    // "-0.0000" and 15 digits, or "-" and 15 digits with a point or 14 zeros.
+    constexpr std::size_t kLongest = 32;
     ShortDecimal d;
     if (!ShortDecimalOf<kShown>(v, d)) {
         out += FloatToStr(v);
@@ -213,17 +220,18 @@ void AppendFloatText(std::string& out, long double v) {
         --count;
     }
     const int pointExponent = d.exponent10 + kShown;
-    char significant[kShown];
-    PutDigits(digits, count, significant);
-    // Plain digits from 0.00001 (0.1 x 10^-4) up to 15 integer digits, as FloatToStr.
-    char text[40];
+    const std::size_t start = out.size();
+    out.resize(start + kLongest);
+    char* const text = out.data() + start;
     int n = 0;
     if (d.negative) text[n++] = '-';
+    // Plain digits from 0.00001 (0.1 x 10^-4) up to 15 integer digits, as FloatToStr.
     if (pointExponent > kShown || pointExponent < -4) {
-        text[n++] = significant[0];
+        const std::uint64_t leading = kPow10.value[count - 1];
+        text[n++] = static_cast<char>('0' + digits / leading);
         if (count > 1) {
             text[n++] = '.';
-            std::memcpy(text + n, significant + 1, static_cast<std::size_t>(count - 1));
+            PutDigits(digits % leading, count - 1, text + n);
             n += count - 1;
         }
         text[n++] = 'E';
@@ -234,21 +242,21 @@ void AppendFloatText(std::string& out, long double v) {
         text[n++] = '0';
         text[n++] = '.';
         for (int i = 0; i < -pointExponent; ++i) text[n++] = '0';
-        std::memcpy(text + n, significant, static_cast<std::size_t>(count));
+        PutDigits(digits, count, text + n);
         n += count;
     } else if (count <= pointExponent) {
-        std::memcpy(text + n, significant, static_cast<std::size_t>(count));
+        PutDigits(digits, count, text + n);
         n += count;
         for (int i = count; i < pointExponent; ++i) text[n++] = '0';
     } else {
-        std::memcpy(text + n, significant, static_cast<std::size_t>(pointExponent));
+        const std::uint64_t fraction = kPow10.value[count - pointExponent];
+        PutDigits(digits / fraction, pointExponent, text + n);
         n += pointExponent;
         text[n++] = '.';
-        std::memcpy(text + n, significant + pointExponent,
-                    static_cast<std::size_t>(count - pointExponent));
+        PutDigits(digits % fraction, count - pointExponent, text + n);
         n += count - pointExponent;
     }
-    out.append(text, static_cast<std::size_t>(n));
+    out.resize(start + static_cast<std::size_t>(n));
 }
 
 }  // namespace platform
