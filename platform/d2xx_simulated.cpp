@@ -178,10 +178,11 @@ FtStatus SimulatedD2xx::Injected(std::string_view function) {
     return status;
 }
 
-FtStatus SimulatedD2xx::Log(std::string_view function, std::vector<std::uint32_t> args,
+FtStatus SimulatedD2xx::Log(std::string_view function, std::initializer_list<std::uint32_t> args,
                             FtStatus status, std::string text) {
     if (recording_)
-        calls_.push_back(D2xxCall{std::string(function), std::move(args), std::move(text), status});
+        calls_.push_back(D2xxCall{std::string(function), std::vector<std::uint32_t>(args),
+                                  std::move(text), status});
     if (status != FtStatus::Ok)
         lastError_ = std::string(function) + ": " + std::string(StatusText(status));
     return status;
@@ -199,12 +200,12 @@ FtStatus SimulatedD2xx::Begin(std::string_view function, FtHandle handle,
 }
 
 FtStatus SimulatedD2xx::Setting(std::string_view function, FtHandle handle,
-                                std::vector<std::uint32_t> args,
+                                std::initializer_list<std::uint32_t> args,
                                 const std::function<FtStatus(FtLineSettings&)>& change) {
     SimulatedFtdiDevice* device = nullptr;
     FtStatus status = Begin(function, handle, &device);
     if (status == FtStatus::Ok) status = change(device->settings_);
-    Log(function, std::move(args), status);
+    Log(function, args, status);
     if (status == FtStatus::Ok && device->OnLineChange) device->OnLineChange(*device, function);
     return status;
 }

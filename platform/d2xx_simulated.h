@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <span>
@@ -250,10 +251,12 @@ private:
     // Resolves a handle and consumes an injected failure; on Ok, *device is usable.
     FtStatus Begin(std::string_view function, FtHandle handle, SimulatedFtdiDevice** device);
     FtStatus Injected(std::string_view function);
-    FtStatus Log(std::string_view function, std::vector<std::uint32_t> args, FtStatus status,
-                 std::string text = {});
+    // args as a list: nothing is allocated unless recording is on, as calls come per read.
+    FtStatus Log(std::string_view function, std::initializer_list<std::uint32_t> args,
+                 FtStatus status, std::string text = {});
     // Applies change to the device's settings, logs the call and tells the device.
-    FtStatus Setting(std::string_view function, FtHandle handle, std::vector<std::uint32_t> args,
+    FtStatus Setting(std::string_view function, FtHandle handle,
+                     std::initializer_list<std::uint32_t> args,
                      const std::function<FtStatus(FtLineSettings&)>& change);
     void HandleUnplug(SimulatedFtdiDevice& device);
     // Open and its device not pulled since; checked after every sleep of a wait.
