@@ -3,8 +3,6 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/byte_order.h"
-#include "platform/extended.h"
 #include "platform/number_text.h"
 
 namespace platform {
@@ -32,6 +30,16 @@ struct Pow5Table {
     }
 };
 constexpr Pow5Table kPow5;
+
+// The in-memory x87 long double: 64-bit mantissa with explicit integer bit, then sign and
+// 15-bit biased exponent, then padding. Read as a whole, the bits come without a round trip
+// through memory.
+struct X87Image {
+    std::uint64_t mantissa;
+    std::uint16_t signAndExponent;
+    unsigned char padding[sizeof(long double) - 10];
+};
+static_assert(sizeof(X87Image) == sizeof(long double));
 
 // A finite value rounded the writers' way: the exact value to 18 significant digits (ties to
 // even), that again to `shown` digits (half away from zero). digits has exactly `shown`
@@ -67,10 +75,7 @@ U128 ShiftRight192(std::uint64_t hi, std::uint64_t mid, std::uint64_t lo, int sh
 // and the specials); the caller then takes the general way.
 template <int kShown>
 bool ShortDecimalOf(long double v, ShortDecimal& out) {
-    std::uint8_t image[kExtendedBytes];
-    WriteExtended(v, image);
-    const std::uint64_t mantissa = ReadU64Le(image);
-    const std::uint16_t signAndExponent = ReadU16Le(image + 8);
+    const auto [mantissa, signAndExponent, unused] = std::bit_cast<X87Image>(v);
     out.negative = (signAndExponent & 0x8000) != 0;
     const int biased = signAndExponent & 0x7FFF;
     if (mantissa == 0) {  // zero (or a pseudo-zero image, which reads as zero)
