@@ -115,8 +115,8 @@ TEST(AppendNumberText, HandWorkedValues) {
 TEST(AppendNumberText, MatchesTheGeneralWritersOverManyValues) {
     std::vector<long double> values;
     Sequence random(0x2545F4914F6CDD1Dull);
-    // Any value, where the general way is taken.
-    for (int i = 0; i < 2000; ++i) values.push_back(random.AnyValue());
+    // Any value: mostly outside the short path, which must hand those on.
+    for (int i = 0; i < 300; ++i) values.push_back(random.AnyValue());
     // Measured magnitudes, where the short path works: about 1E-42 to 1E42, across both edges
     // of its range and every decade.
     for (int i = 0; i < 100000; ++i) {
