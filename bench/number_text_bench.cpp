@@ -94,6 +94,20 @@ void BM_FloatToStr(benchmark::State& state) {
 }
 BENCHMARK(BM_FloatToStr);
 
+// The appending writers into one reused buffer, as the data file and the CSV copy use them.
+template <void (*Append)(std::string&, long double)>
+void BM_Append(benchmark::State& state) {
+    std::string out;
+    out.reserve(64);
+    WriteValues(state, MeasuredValues(), [&out](long double v) {
+        out.clear();
+        Append(out, v);
+        return out.size();
+    });
+}
+BENCHMARK(BM_Append<&platform::AppendExponentText>)->Name("BM_AppendExponentText");
+BENCHMARK(BM_Append<&platform::AppendFloatText>)->Name("BM_AppendFloatText");
+
 void BM_FormatFloatPattern(benchmark::State& state) {
     WriteValues(state, MeasuredValues(),
                 [](long double v) { return platform::FormatFloat("0.000#E+00", v); });

@@ -1,5 +1,6 @@
 #include "data/data_object_fields.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -35,14 +36,39 @@ std::string_view Printable(std::string_view field, std::array<char, N>& buffer) 
 
 }  // namespace
 
-std::string FixedWidthNumber(long double value) {
-    if (!std::isfinite(value)) return kZeroText;
-    std::string text = platform::FormatExponent(value);
-    if (text.size() <= kValueWidth) return text;
+namespace {
+
+// FixedWidthNumber appended to out.
+void AppendFixedWidthNumber(std::string& out, long double value) {
+    if (!std::isfinite(value)) {
+        out += kZeroText;
+        return;
+    }
+    const std::size_t start = out.size();
+    platform::AppendExponentText(out, value);
+    if (out.size() - start <= kValueWidth) return;
     // Whether the value is large or tiny shows in its rounded exponent's sign.
-    const bool large = text[text.find('E') + 1] == '+';
-    if (!large) return kZeroText;
-    return value < 0 ? "-9.99999E+99" : "9.99999E+99";
+    const bool large = out[out.find('E', start) + 1] == '+';
+    out.resize(start);
+    if (!large) {
+        out += kZeroText;
+    } else {
+        out += value < 0 ? "-9.99999E+99" : "9.99999E+99";
+    }
+}
+
+void AppendNumberField(std::string& out, long double value) {
+    const std::size_t start = out.size();
+    AppendFixedWidthNumber(out, value);
+    out.append(kValueWidth - (out.size() - start), ' ');
+}
+
+}  // namespace
+
+std::string FixedWidthNumber(long double value) {
+    std::string text;
+    AppendFixedWidthNumber(text, value);
+    return text;
 }
 
 void AppendIntegerField(std::string& out, std::int32_t value) {
@@ -56,7 +82,7 @@ void AppendNameField(std::string& out, std::string_view name) {
 }
 
 void AppendExtendedField(std::string& out, long double value) {
-    AppendPadded(out, FixedWidthNumber(value), kValueWidth);
+    AppendNumberField(out, value);
     out += kLineEnd;
 }
 
@@ -70,11 +96,22 @@ void AppendDataLine(std::string& out, const TZtLine& line) {
     const std::int32_t rows = line.Count();
     AppendIntegerField(out, columns);
     AppendIntegerField(out, rows);
-    out.reserve(out.size() + static_cast<std::size_t>(rows) * (13 * columns + 1));
+    // Grown geometrically: a file of many lines must not copy everything written so far for
+    // each line. The slack covers the room the number writer takes for its longest text
+    // before it cuts back, so that the last value does not move the whole buffer.
+    constexpr std::size_t kSlack = 32;
+    const std::size_t needed =
+        out.size() + static_cast<std::size_t>(rows) * (13 * static_cast<std::size_t>(columns) + 1) +
+        kSlack;
+    if (needed > out.capacity()) out.reserve(std::max(needed, 2 * out.capacity()));
     for (std::int32_t r = 1; r <= rows; ++r) {
         for (std::int32_t c = 1; c <= columns; ++c) {
-            AppendPadded(out, FixedWidthNumber(line.Get(c, r)), kValueWidth);
-            out += c < columns ? " " : kLineEnd;
+            AppendNumberField(out, line.Get(c, r));
+            if (c < columns) {
+                out.push_back(' ');
+            } else {
+                out += kLineEnd;
+            }
         }
     }
 }

@@ -54,12 +54,16 @@ std::string SetText(Tmethodparameters& set) {
     return text;
 }
 
-void AppendSegment(std::string& stream, const std::string& payload) {
-    std::uint8_t size[kBinarySizeBytes];
-    platform::WriteI32Le(size, static_cast<std::int32_t>(payload.size()));
-    stream.append(reinterpret_cast<const char*>(size), kBinarySizeBytes);
+// The segment's size, CR LF and its payload, appended to stream. The payload is written in
+// place behind room for its size, filled in once known, so it is never copied.
+void AppendSegment(std::string& stream, Tksegmentdata& segment, TD_result& result) {
+    const std::size_t sizeAt = stream.size();
+    stream.append(kBinarySizeBytes, '\0');
     stream += kLineEnd;
-    stream += payload;
+    const std::size_t start = stream.size();
+    segment.WriteToStream(stream, result);
+    platform::WriteI32Le(reinterpret_cast<std::uint8_t*>(stream.data() + sizeAt),
+                         static_cast<std::int32_t>(stream.size() - start));
 }
 
 [[noreturn]] void Damaged(const std::string& source, const std::string& what) {
@@ -175,9 +179,16 @@ Tkdatarecord::~Tkdatarecord() = default;
 
 void Tkdatarecord::SaveToFile(const fs::path& fileName, TD_result& result) {
     result.Name = FileNameOnly(fileName);
-    std::string bytes;
-    SaveToStream(bytes, result);
-    platform::WriteFileAtomically(fileName, bytes);
+    // Each segment in a buffer of its own, written in turn: a large result is neither copied
+    // into one image of the file nor moved as that image grows.
+    std::array<std::string, kDataSegmentCount> segments;
+    std::array<std::string_view, kDataSegmentCount + 1> parts;
+    parts[0] = {reinterpret_cast<const char*>(HeaderOut.data()), HeaderOut.size()};
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        AppendSegment(segments[i], *segments_[i], result);
+        parts[i + 1] = segments[i];
+    }
+    platform::WriteFileAtomically(fileName, parts);
 }
 
 void Tkdatarecord::SaveToStream(std::string& stream, TD_result& result) {
@@ -186,11 +197,7 @@ void Tkdatarecord::SaveToStream(std::string& stream, TD_result& result) {
 }
 
 void Tkdatarecord::WriteSegments(std::string& stream, TD_result& result) {
-    for (const auto& segment : segments_) {
-        std::string payload;
-        segment->WriteToStream(payload, result);
-        AppendSegment(stream, payload);
-    }
+    for (const auto& segment : segments_) AppendSegment(stream, *segment, result);
 }
 
 void Tkdatarecord::LoadFromFile(const fs::path& fileName, TD_result& result,

@@ -162,6 +162,7 @@ void TD_result::IntegrateCharge() {
 }
 
 void TD_result::WriteDataObjects(std::string& stream) {
+    const std::size_t start = stream.size();  // positions count from the section's start
     UpdatePresentFlags();
     std::int32_t present = 0;
     for (std::int32_t i = 1; i <= DataObjects.Count(); ++i)
@@ -193,7 +194,7 @@ void TD_result::WriteDataObjects(std::string& stream) {
                     AppendLineList(stream, Tztlinelist());
                 break;
         }
-        item.StreamPosition = static_cast<std::int32_t>(stream.size());
+        item.StreamPosition = static_cast<std::int32_t>(stream.size() - start);
     }
     Saved = true;
 }

@@ -133,7 +133,8 @@ public:
     // one point integrates with a step of 1.
     void IntegrateCharge();
 
-    // Appends the "Data Objects" section: the present items in item order; sets Saved.
+    // Appends the "Data Objects" section: the present items in item order; sets Saved. Each
+    // item's StreamPosition counts from where the section starts in stream.
     void WriteDataObjects(std::string& stream);
     // Reads a "Data Objects" section; each item's kind comes from the result's item of that
     // type. Throws ETD_dataerror for a type no item has, and what DataObjectReader throws for

@@ -47,7 +47,7 @@ void AppendStreamedCsv(const fs::path& dataFile, TD_result& result) {
     std::string text;
     for (std::int32_t r = result.CsvRowsWritten + 1; r <= result.Count(); ++r) {
         for (std::int32_t c = 1; c <= 3; ++c) {
-            text += platform::FloatToStr(result.Get(c, r));
+            platform::AppendFloatText(text, result.Get(c, r));
             text += c < 3 ? "," : "\r\n";
         }
     }

@@ -1,6 +1,7 @@
 #include "platform/d2xx_simulated.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "platform/clock.h"
@@ -37,37 +38,102 @@ void SimulatedFtdiDevice::Unplug() { owner_.HandleUnplug(*this); }
 void SimulatedFtdiDevice::Replug() { present_ = true; }
 
 void SimulatedFtdiDevice::Enter(std::uint64_t atMs, std::span<const std::uint8_t> bytes) {
-    if (!present_) return;  // nothing leaves a device without power
-    auto position =
-        std::upper_bound(inBridge_.begin(), inBridge_.end(), atMs,
-                         [](std::uint64_t at, const TimedByte& entry) { return at < entry.atMs; });
-    for (std::uint8_t byte : bytes) {
-        position = inBridge_.insert(position, TimedByte{byte, atMs});
-        ++position;
+    if (!present_ || bytes.empty()) return;  // nothing leaves a device without power
+    // Nearly always the bytes come after everything scheduled so far.
+    if (runsHead_ == runs_.size() || runs_.back().atMs <= atMs) {
+        output_.insert(output_.end(), bytes.begin(), bytes.end());
+        if (runsHead_ != runs_.size() && runs_.back().atMs == atMs) {
+            runs_.back().count += bytes.size();
+        } else {
+            runs_.push_back(TimedRun{atMs, bytes.size()});
+        }
+        return;
+    }
+    // Scheduled before later output: behind every byte due at or before atMs.
+    std::size_t run = runsHead_;
+    std::size_t offset = outputHead_ + hostBytes_;
+    while (runs_[run].atMs <= atMs) offset += runs_[run++].count;
+    output_.insert(output_.begin() + static_cast<std::ptrdiff_t>(offset), bytes.begin(),
+                   bytes.end());
+    if (run > runsHead_ && runs_[run - 1].atMs == atMs) {
+        runs_[run - 1].count += bytes.size();
+    } else {
+        runs_.insert(runs_.begin() + static_cast<std::ptrdiff_t>(run),
+                     TimedRun{atMs, bytes.size()});
     }
 }
 
 void SimulatedFtdiDevice::ReleaseDue(std::uint64_t nowMs) {
     // Under RTS/CTS the bridge holds its output while the host says it cannot take more.
     if (settings_.flowControl == kFtFlowRtsCts && !settings_.rts) return;
-    while (!inBridge_.empty() && inBridge_.front().atMs <= nowMs) {
+    while (runsHead_ != runs_.size() && runs_[runsHead_].atMs <= nowMs) {
         // A transfer opens with its first byte and closes when it holds 62 bytes or when the
         // latency timer has run, whichever comes first.
-        const std::uint64_t deadline = inBridge_.front().atMs + settings_.latencyMs;
+        const std::uint64_t deadline = runs_[runsHead_].atMs + settings_.latencyMs;
         std::size_t filled = 0;
-        while (filled < inBridge_.size() && filled < kTransferBytes &&
-               inBridge_[filled].atMs <= deadline)
-            ++filled;
-        const bool full = filled == kTransferBytes && inBridge_[filled - 1].atMs <= nowMs;
+        std::uint64_t lastAtMs = 0;
+        for (std::size_t run = runsHead_;
+             run != runs_.size() && filled < kTransferBytes && runs_[run].atMs <= deadline; ++run) {
+            filled += std::min(runs_[run].count, kTransferBytes - filled);
+            lastAtMs = runs_[run].atMs;
+        }
+        const bool full = filled == kTransferBytes && lastAtMs <= nowMs;
         if (!full && nowMs < deadline) return;
-        for (std::size_t i = 0; i < filled; ++i) hostQueue_.push_back(inBridge_[i].byte);
-        inBridge_.erase(inBridge_.begin(), inBridge_.begin() + static_cast<std::ptrdiff_t>(filled));
+        hostBytes_ += filled;
+        while (filled != 0) {
+            TimedRun& front = runs_[runsHead_];
+            const std::size_t taken = std::min(front.count, filled);
+            front.count -= taken;
+            filled -= taken;
+            if (front.count == 0) ++runsHead_;
+        }
     }
+    Compact();
+}
+
+std::size_t SimulatedFtdiDevice::TakeHostBytes(std::span<std::uint8_t> buffer) {
+    const std::size_t taken = std::min(buffer.size(), hostBytes_);
+    if (taken == 0) return 0;
+    std::memcpy(buffer.data(), output_.data() + outputHead_, taken);
+    outputHead_ += taken;
+    hostBytes_ -= taken;
+    Compact();
+    return taken;
+}
+
+void SimulatedFtdiDevice::DropSent(std::uint64_t nowMs) {
+    outputHead_ += hostBytes_;
+    hostBytes_ = 0;
+    for (; runsHead_ != runs_.size() && runs_[runsHead_].atMs <= nowMs; ++runsHead_)
+        outputHead_ += runs_[runsHead_].count;
+    Compact();
 }
 
 void SimulatedFtdiDevice::ClearOutput() {
-    inBridge_.clear();
-    hostQueue_.clear();
+    output_.clear();
+    outputHead_ = 0;
+    hostBytes_ = 0;
+    runs_.clear();
+    runsHead_ = 0;
+}
+
+void SimulatedFtdiDevice::Compact() {
+    // Below this much consumed space moving the rest down costs more than it saves.
+    constexpr std::size_t kMinReclaim = 4096;
+    if (outputHead_ == output_.size()) {
+        output_.clear();
+        outputHead_ = 0;
+    } else if (outputHead_ >= kMinReclaim && outputHead_ * 2 >= output_.size()) {
+        output_.erase(output_.begin(), output_.begin() + static_cast<std::ptrdiff_t>(outputHead_));
+        outputHead_ = 0;
+    }
+    if (runsHead_ == runs_.size()) {
+        runs_.clear();
+        runsHead_ = 0;
+    } else if (runsHead_ >= kMinReclaim / sizeof(TimedRun) && runsHead_ * 2 >= runs_.size()) {
+        runs_.erase(runs_.begin(), runs_.begin() + static_cast<std::ptrdiff_t>(runsHead_));
+        runsHead_ = 0;
+    }
 }
 
 SimulatedD2xx::SimulatedD2xx(IClock& clock) : clock_(clock), lastTick_(clock.TickCount()) {}
@@ -112,10 +178,11 @@ FtStatus SimulatedD2xx::Injected(std::string_view function) {
     return status;
 }
 
-FtStatus SimulatedD2xx::Log(std::string_view function, std::vector<std::uint32_t> args,
+FtStatus SimulatedD2xx::Log(std::string_view function, std::initializer_list<std::uint32_t> args,
                             FtStatus status, std::string text) {
     if (recording_)
-        calls_.push_back(D2xxCall{std::string(function), std::move(args), std::move(text), status});
+        calls_.push_back(D2xxCall{std::string(function), std::vector<std::uint32_t>(args),
+                                  std::move(text), status});
     if (status != FtStatus::Ok)
         lastError_ = std::string(function) + ": " + std::string(StatusText(status));
     return status;
@@ -133,12 +200,12 @@ FtStatus SimulatedD2xx::Begin(std::string_view function, FtHandle handle,
 }
 
 FtStatus SimulatedD2xx::Setting(std::string_view function, FtHandle handle,
-                                std::vector<std::uint32_t> args,
+                                std::initializer_list<std::uint32_t> args,
                                 const std::function<FtStatus(FtLineSettings&)>& change) {
     SimulatedFtdiDevice* device = nullptr;
     FtStatus status = Begin(function, handle, &device);
     if (status == FtStatus::Ok) status = change(device->settings_);
-    Log(function, std::move(args), status);
+    Log(function, args, status);
     if (status == FtStatus::Ok && device->OnLineChange) device->OnLineChange(*device, function);
     return status;
 }
@@ -256,10 +323,8 @@ FtStatus SimulatedD2xx::FT_Read(FtHandle handle, std::span<std::uint8_t> buffer,
         const std::uint64_t start = NowMs();
         for (;;) {
             device->ReleaseDue(NowMs());
-            while (got < bytesToRead && !device->hostQueue_.empty()) {
-                buffer[got++] = device->hostQueue_.front();
-                device->hostQueue_.pop_front();
-            }
+            got += static_cast<std::uint32_t>(
+                device->TakeHostBytes(buffer.subspan(got, bytesToRead - got)));
             if (got == bytesToRead || NowMs() - start >= device->settings_.readTimeoutMs) break;
             clock_.Sleep(1);
             if (!IsLive(handle)) {
@@ -413,12 +478,7 @@ FtStatus SimulatedD2xx::FT_Purge(FtHandle handle, std::uint32_t mask) {
         status = FtStatus::InvalidParameter;
     // Host writes reach the device at once, so only the receive side holds anything. Output
     // scheduled for later has not entered the bridge yet and survives.
-    if (status == FtStatus::Ok && (mask & kFtPurgeRx) != 0) {
-        const std::uint64_t now = NowMs();
-        device->hostQueue_.clear();
-        while (!device->inBridge_.empty() && device->inBridge_.front().atMs <= now)
-            device->inBridge_.pop_front();
-    }
+    if (status == FtStatus::Ok && (mask & kFtPurgeRx) != 0) device->DropSent(NowMs());
     return Log("FT_Purge", {mask}, status);
 }
 
@@ -437,7 +497,7 @@ FtStatus SimulatedD2xx::FT_GetQueueStatus(FtHandle handle, std::uint32_t* rxByte
     if (status == FtStatus::Ok && rxBytes == nullptr) status = FtStatus::InvalidParameter;
     if (status == FtStatus::Ok) {
         device->ReleaseDue(NowMs());
-        *rxBytes = static_cast<std::uint32_t>(device->hostQueue_.size());
+        *rxBytes = static_cast<std::uint32_t>(device->HostQueueBytes());
     }
     return Log("FT_GetQueueStatus", {}, status);
 }

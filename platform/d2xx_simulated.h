@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <span>
@@ -93,7 +93,7 @@ public:
     void SendAfter(std::uint32_t delayMs, std::span<const std::uint8_t> bytes);
     // Bytes sent by the device that the host has not read yet (in the bridge or the host
     // queue).
-    std::size_t PendingOutput() const { return inBridge_.size() + hostQueue_.size(); }
+    std::size_t PendingOutput() const { return output_.size() - outputHead_; }
 
     // Every byte the host wrote to this device, in order.
     const std::vector<std::uint8_t>& Received() const { return received_; }
@@ -110,14 +110,22 @@ public:
 private:
     friend class SimulatedD2xx;
 
-    struct TimedByte {
-        std::uint8_t byte;
+    // Bytes that entered the bridge at one moment, in sending order.
+    struct TimedRun {
         std::uint64_t atMs;  // on the backend's time line
+        std::size_t count;
     };
 
     void ReleaseDue(std::uint64_t nowMs);
     void Enter(std::uint64_t atMs, std::span<const std::uint8_t> bytes);
+    // Copies up to buffer.size() bytes of the host queue into buffer; returns how many.
+    std::size_t TakeHostBytes(std::span<std::uint8_t> buffer);
+    std::size_t HostQueueBytes() const { return hostBytes_; }
+    // Drops the host queue and what entered the bridge up to nowMs.
+    void DropSent(std::uint64_t nowMs);
     void ClearOutput();
+    // Gives back the space of consumed bytes and runs once it outweighs what is kept.
+    void Compact();
 
     SimulatedD2xx& owner_;
     SimulatedFtdiInfo info_;
@@ -126,8 +134,14 @@ private:
     bool present_ = true;
     bool cts_ = true;
     bool dsr_ = false;
-    std::deque<TimedByte> inBridge_;  // sorted by atMs
-    std::deque<std::uint8_t> hostQueue_;
+    // Device output from outputHead_ on: first the hostBytes_ bytes the host can read, then
+    // the bytes still in the bridge, which runs_ (from runsHead_, sorted by atMs) times. The
+    // data moves in blocks; consumed space at the front is reused once it outweighs the rest.
+    std::vector<std::uint8_t> output_;
+    std::size_t outputHead_ = 0;
+    std::size_t hostBytes_ = 0;
+    std::vector<TimedRun> runs_;
+    std::size_t runsHead_ = 0;
     std::vector<std::uint8_t> received_;
 };
 
@@ -237,10 +251,12 @@ private:
     // Resolves a handle and consumes an injected failure; on Ok, *device is usable.
     FtStatus Begin(std::string_view function, FtHandle handle, SimulatedFtdiDevice** device);
     FtStatus Injected(std::string_view function);
-    FtStatus Log(std::string_view function, std::vector<std::uint32_t> args, FtStatus status,
-                 std::string text = {});
+    // args as a list: nothing is allocated unless recording is on, as calls come per read.
+    FtStatus Log(std::string_view function, std::initializer_list<std::uint32_t> args,
+                 FtStatus status, std::string text = {});
     // Applies change to the device's settings, logs the call and tells the device.
-    FtStatus Setting(std::string_view function, FtHandle handle, std::vector<std::uint32_t> args,
+    FtStatus Setting(std::string_view function, FtHandle handle,
+                     std::initializer_list<std::uint32_t> args,
                      const std::function<FtStatus(FtLineSettings&)>& change);
     void HandleUnplug(SimulatedFtdiDevice& device);
     // Open and its device not pulled since; checked after every sleep of a wait.

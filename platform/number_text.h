@@ -11,8 +11,8 @@
 // so that a decimal typed with up to 18 digits is rounded as typed (0.35 under "0.#" gives
 // "0.4", though its binary value lies just below the tie). Parsing rounds correctly to the
 // nearest long double.
-// Writing lives in number_text.cpp, reading (the Try/StrTo functions) in
-// number_text_parse.cpp.
+// Writing lives in number_text.cpp, the appending writers in number_text_append.cpp, reading
+// (the Try/StrTo functions) in number_text_parse.cpp.
 namespace platform {
 
 enum class FloatFormat { General, Exponent, Fixed, Number };
@@ -40,6 +40,12 @@ std::string FloatToStrF(long double v, FloatFormat format, int precision, int di
 // Exponent form of data objects and text tables: FloatToStrF(v, Exponent, 6, 2),
 // e.g. "1.50000E+00", "-2.50000E-04".
 std::string FormatExponent(long double v);
+
+// FormatExponent and FloatToStr appended to out, the same text byte for byte, for writers of
+// millions of values (data files, streamed copies): nothing is allocated but out's growth, and
+// magnitudes from about 1E-37 to 1E38 take a short exact path in integer arithmetic.
+void AppendExponentText(std::string& out, long double v);
+void AppendFloatText(std::string& out, long double v);
 
 // Pattern formatting: "0" digit always written, "#" digit written when significant,
 // the first "." is the decimal point, any "," asks for thousands separators, "E+00",

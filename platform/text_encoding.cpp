@@ -182,6 +182,11 @@ std::string ReadFileBytes(const std::filesystem::path& path) {
 }
 
 void WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
+    WriteFileAtomically(path, std::span<const std::string_view>(&bytes, 1));
+}
+
+void WriteFileAtomically(const std::filesystem::path& path,
+                         std::span<const std::string_view> parts) {
     // Replace the file a symbolic link points at, not the link itself.
     std::filesystem::path target = path;
     std::error_code ec;
@@ -210,14 +215,16 @@ void WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
     };
     if (replacing)
         ::fchmod(file.Get(), old.st_mode & 07777);  // best effort: keep the old permissions
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(file.Get(), bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            fail(errno);
+    for (const std::string_view bytes : parts) {
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(file.Get(), bytes.data() + done, bytes.size() - done);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                fail(errno);
+            }
+            done += static_cast<std::size_t>(n);
         }
-        done += static_cast<std::size_t>(n);
     }
     // The data must be on disk before the rename: otherwise a crash soon after can leave
     // the new name pointing at an empty or partial file, with the old content gone.
@@ -249,8 +256,7 @@ void AppendToFile(const std::filesystem::path& path, std::string_view bytes) {
         }
         done += static_cast<std::size_t>(n);
     }
-    if (file.Close() != 0)
-        throw FileError("write", path, ErrorReason(errno));
+    if (file.Close() != 0) throw FileError("write", path, ErrorReason(errno));
 }
 
 }  // namespace platform

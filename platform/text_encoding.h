@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,10 @@ std::string ReadFileBytes(const std::filesystem::path& path);
 // over path, so a failure or a crash leaves the old file as it was. Throws FileError naming
 // the path and the reason.
 void WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+// The same for a file given in parts, written one after the other: a large file built in
+// pieces need not be joined in memory first.
+void WriteFileAtomically(const std::filesystem::path& path,
+                         std::span<const std::string_view> parts);
 
 // Appends bytes at the end of the file, creating it when missing, for files that grow for
 // hours (a run's CSV copy) and must not be rewritten whole at every step. Throws FileError

@@ -186,6 +186,56 @@ TEST_F(SimulatedBridges, ReadReturnsWhenTheCountCameOrItsTimeoutPassed) {
     EXPECT_EQ(d2xx.FT_Read(handle, buffer, 9, &got), FtStatus::InvalidParameter);
 }
 
+TEST_F(SimulatedBridges, OutputArrivesInTimeOrderWhateverOrderItWasScheduledIn) {
+    SimulatedFtdiDevice& bridge = Add("KXA04001");
+    const FtHandle handle = Open(0);
+    ASSERT_EQ(d2xx.FT_SetLatencyTimer(handle, 0), FtStatus::Ok);
+    bridge.SendAfter(10, std::vector<std::uint8_t>{1, 2});
+    bridge.SendAfter(20, std::vector<std::uint8_t>{3});
+    bridge.SendAfter(5, std::vector<std::uint8_t>{4});
+    bridge.SendAfter(10, std::vector<std::uint8_t>{5});  // behind what is due at the same time
+    bridge.Send(std::vector<std::uint8_t>{6});
+    clock.Advance(30);
+    std::array<std::uint8_t, 8> buffer{};
+    std::uint32_t got = 0;
+    EXPECT_EQ(d2xx.FT_Read(handle, buffer, 6, &got), FtStatus::Ok);
+    EXPECT_EQ(got, 6u);
+    EXPECT_THAT(std::vector<std::uint8_t>(buffer.begin(), buffer.begin() + 6),
+                testing::ElementsAre(6, 4, 1, 2, 5, 3));
+}
+
+TEST_F(SimulatedBridges, LongStreamsReadInOddPiecesKeepEveryByteInOrder) {
+    // Enough output for the bridge to reuse its consumed space several times while bytes are
+    // still waiting, with reads that cut across transfers and sends.
+    SimulatedFtdiDevice& bridge = Add("KXA04001");
+    const FtHandle handle = Open(0);
+    ASSERT_EQ(d2xx.FT_SetLatencyTimer(handle, 2), FtStatus::Ok);
+    std::vector<std::uint8_t> sent;
+    std::vector<std::uint8_t> read;
+    std::array<std::uint8_t, 97> buffer{};
+    for (int ms = 0; ms < 2000; ++ms) {
+        std::vector<std::uint8_t> record(static_cast<std::size_t>(7 + ms % 23));
+        for (std::uint8_t& b : record)
+            b = static_cast<std::uint8_t>(sent.size() * 31 + (&b - &record[0]));
+        sent.insert(sent.end(), record.begin(), record.end());
+        bridge.Send(record);
+        clock.Advance(1);
+        if (ms % 5 == 4) {
+            std::uint32_t got = 0;
+            const auto want = static_cast<std::uint32_t>(1 + ms % buffer.size());
+            ASSERT_EQ(d2xx.FT_Read(handle, buffer, want, &got), FtStatus::Ok);
+            read.insert(read.end(), buffer.begin(), buffer.begin() + got);
+        }
+    }
+    clock.Advance(10);
+    for (std::uint32_t got = 1; got != 0;) {
+        ASSERT_EQ(d2xx.FT_Read(handle, buffer, buffer.size(), &got), FtStatus::Ok);
+        read.insert(read.end(), buffer.begin(), buffer.begin() + got);
+    }
+    EXPECT_EQ(read, sent);
+    EXPECT_EQ(bridge.PendingOutput(), 0u);
+}
+
 TEST_F(SimulatedBridges, WritesReachTheHandlerAndOneLogKeepsTheirOrderAcrossDevices) {
     SimulatedFtdiDevice& a = Add("KXA00001");
     SimulatedFtdiDevice& b = Add("KXA00002");

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "platform/number_text.h"
 
@@ -22,23 +24,35 @@ long double FromBits(std::uint16_t signAndExponent, std::uint64_t mantissa) {
 
 bool SameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
 
+// A fixed pseudo-random sequence, the same on every run.
+class Sequence {
+public:
+    explicit Sequence(std::uint64_t seed) : state_(seed) {}
+    std::uint64_t Next() {
+        state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
+        return state_;
+    }
+    // A random finite bit pattern: any exponent, denormals and the largest values included.
+    long double AnyValue() {
+        const auto exponent = static_cast<std::uint16_t>(Next() % 0x7FFF);
+        const std::uint64_t mantissa = Next() | (exponent != 0 ? 1ull << 63 : 0);
+        const auto sign = static_cast<std::uint16_t>(Next() & 0x8000);
+        return FromBits(static_cast<std::uint16_t>(sign | exponent), mantissa);
+    }
+
+private:
+    std::uint64_t state_;
+};
+
 TEST(FloatToStrExact, WritesTwentyOneDigitsThatReadBackBitForBit) {
     EXPECT_EQ(platform::FloatToStrExact(0.1L), "0.100000000000000000001");
     EXPECT_EQ(platform::FloatToStrExact(40), "40");
     EXPECT_EQ(platform::FloatToStrExact(-0.5235987755982989L), "-0.52359877559829890001");
     EXPECT_EQ(platform::FloatToStrExact(0), "0");
 
-    std::uint64_t state = 0x9E3779B97F4A7C15ull;
-    const auto next = [&state] {
-        state = state * 6364136223846793005ull + 1442695040888963407ull;
-        return state;
-    };
+    Sequence random(0x9E3779B97F4A7C15ull);
     for (int i = 0; i < 2000; ++i) {
-        // Exponents across the whole range, denormals and the largest values included.
-        const auto exponent = static_cast<std::uint16_t>(next() % 0x7FFF);
-        const std::uint64_t mantissa = next() | (exponent != 0 ? 1ull << 63 : 0);
-        const auto sign = static_cast<std::uint16_t>(next() & 0x8000);
-        const long double v = FromBits(static_cast<std::uint16_t>(sign | exponent), mantissa);
+        const long double v = random.AnyValue();
         if (!std::isfinite(v)) continue;
         const std::string text = platform::FloatToStrExact(v);
         long double back = 0;
@@ -46,6 +60,105 @@ TEST(FloatToStrExact, WritesTwentyOneDigitsThatReadBackBitForBit) {
         ASSERT_TRUE(SameBits(v, back) || (v == 0 && back == 0)) << text;
     }
     EXPECT_EQ(platform::FloatToStrExact(std::numeric_limits<long double>::infinity()), "INF");
+}
+
+// The appending writers must give what the allocating ones give, character for character,
+// and leave what out held before.
+void ExpectSameText(long double v) {
+    std::string exponentText = "x";
+    platform::AppendExponentText(exponentText, v);
+    std::string floatText = "y";
+    platform::AppendFloatText(floatText, v);
+    SCOPED_TRACE(platform::FloatToStrExact(v));
+    EXPECT_EQ(exponentText, std::string("x").append(platform::FormatExponent(v)));
+    EXPECT_EQ(floatText, std::string("y").append(platform::FloatToStr(v)));
+}
+
+TEST(AppendNumberText, HandWorkedValues) {
+    struct Case {
+        long double v;
+        const char* exponent;
+        const char* general;
+    };
+    const Case cases[] = {
+        {0, "0.00000E+00", "0"},
+        {-0.0L, "0.00000E+00", "0"},
+        {1.5L, "1.50000E+00", "1.5"},
+        {-2.5e-4L, "-2.50000E-04", "-0.00025"},
+        {0.35L, "3.50000E-01", "0.35"},
+        // Ties at the sixth digit round away from zero; 1.0000005 is not quite the tie in
+        // binary but is one as typed.
+        {1.0000005L, "1.00000E+00", "1.0000005"},
+        {0.125L, "1.25000E-01", "0.125"},
+        {9.999995L, "1.00000E+01", "9.999995"},
+        {-9.9999949L, "-9.99999E+00", "-9.9999949"},
+        {999999.5L, "1.00000E+06", "999999.5"},
+        {0.00001L, "1.00000E-05", "0.00001"},
+        {0.000001L, "1.00000E-06", "1E-6"},
+        {123456789012345678.0L, "1.23457E+17", "1.23456789012346E17"},
+        {1e100L, "1.00000E+100", "1E100"},
+        {-3.3e-200L, "-3.30000E-200", "-3.3E-200"},
+        {std::numeric_limits<long double>::denorm_min(), "3.64520E-4951", "3.64519953188247E-4951"},
+        {std::numeric_limits<long double>::infinity(), "INF", "INF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.general);
+        std::string exponentText;
+        platform::AppendExponentText(exponentText, c.v);
+        std::string floatText;
+        platform::AppendFloatText(floatText, c.v);
+        EXPECT_EQ(exponentText, c.exponent);
+        EXPECT_EQ(floatText, c.general);
+    }
+}
+
+TEST(AppendNumberText, MatchesTheGeneralWritersOverManyValues) {
+    std::vector<long double> values;
+    Sequence random(0x2545F4914F6CDD1Dull);
+    // Any value: mostly outside the short path, which must hand those on.
+    for (int i = 0; i < 300; ++i) values.push_back(random.AnyValue());
+    // Measured magnitudes, where the short path works: about 1E-42 to 1E42, across both edges
+    // of its range and every decade.
+    for (int i = 0; i < 100000; ++i) {
+        const auto exponent = static_cast<std::uint16_t>(16383 - 140 + random.Next() % 280);
+        const auto sign = static_cast<std::uint16_t>(random.Next() & 0x8000);
+        values.push_back(
+            FromBits(static_cast<std::uint16_t>(sign | exponent), random.Next() | 1ull << 63));
+    }
+    // Decimals typed with up to 18 digits, many of them ties at the sixth or fifteenth digit
+    // or at the eighteenth, where the first rounding decides.
+    const char* tails[] = {"5", "49999", "50001", "4999999999999", "5000000000001", "95", "05"};
+    for (int i = 0; i < 20000; ++i) {
+        std::string text = platform::IntToStr(static_cast<std::int64_t>(1 + random.Next() % 9));
+        text += '.';
+        const int digits = static_cast<int>(random.Next() % 17);
+        for (int d = 0; d < digits; ++d) text += static_cast<char>('0' + random.Next() % 10);
+        text += tails[random.Next() % std::size(tails)];
+        text.resize(std::min<std::size_t>(text.size(), 20));
+        text += 'E';
+        text += platform::IntToStr(static_cast<std::int64_t>(random.Next() % 80) - 40);
+        values.push_back(platform::StrToFloat(text));
+    }
+    // Exact halves of the last 18-digit place and its neighbours in binary.
+    for (int e = -30; e <= 30; ++e) {
+        const long double half = std::ldexp(1.0L, e) * (1 + std::ldexp(1.0L, -61));
+        values.push_back(half);
+        values.push_back(std::nextafter(half, 0.0L));
+        values.push_back(std::nextafter(half, 10.0L));
+        values.push_back(std::pow(10.0L, e));
+        values.push_back(std::nextafter(std::pow(10.0L, e), 0.0L));
+    }
+    values.push_back(std::numeric_limits<long double>::max());
+    values.push_back(std::numeric_limits<long double>::min());
+    values.push_back(std::numeric_limits<long double>::quiet_NaN());
+    values.push_back(-std::numeric_limits<long double>::infinity());
+    values.push_back(18446744073709551615.0L);
+    values.push_back(std::ldexp(1.0L, 127));
+    values.push_back(std::ldexp(1.0L, 128));
+    for (long double v : values) {
+        ExpectSameText(v);
+        if (HasFailure()) break;  // one printed value says enough
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <iterator>
 #include <string>
+#include <string_view>
 
 #include "tests/support/file_bytes.h"
 #include "tests/support/german_locale.h"
@@ -177,6 +178,11 @@ TEST(TextFile, WriteFileAtomicallyCreatesAndReplaces) {
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+    // Parts, empty ones among them, follow each other in order.
+    const std::string_view parts[] = {"head", "", std::string_view("\0mid", 4), "tail\r\n"};
+    platform::WriteFileAtomically(path, parts);
+    EXPECT_EQ(ReadBytes(path), std::string("head\0midtail\r\n", 14));
 
     // No temporary file is left beside it.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),

@@ -64,8 +64,14 @@ void CellState::Apply(long double volts) {
 }
 
 void CellState::Advance(long double seconds) {
-    if (cell_.TimeConstant() == 0.0L) return;
-    transient_ *= std::exp(-seconds / cell_.TimeConstant());
+    const long double tau = cell_.TimeConstant();
+    if (tau == 0.0L) return;
+    if (seconds != decaySeconds_ || tau != decayTau_) {
+        decaySeconds_ = seconds;
+        decayTau_ = tau;
+        decayFactor_ = std::exp(-seconds / tau);
+    }
+    transient_ *= decayFactor_;
 }
 
 long double CellState::Current() const {

@@ -63,6 +63,11 @@ private:
     const CellModel& cell_;  // not owned; outlives the state
     long double potential_ = 0.0L;
     long double transient_ = 0.0L;  // the decaying part of the current
+    // The decay factor of the last step length and time constant: runs advance by one
+    // interval again and again.
+    long double decaySeconds_ = 0.0L;
+    long double decayTau_ = 0.0L;
+    long double decayFactor_ = 1.0L;
 };
 
 }  // namespace simulator
