@@ -61,18 +61,20 @@ void TZtBaseVariableList::Assign(const TZtBaseVariableList& source) {
     ++rewriteCount_;
     if (!IsAssignableFrom(source)) zlists_detail::Fail("varlist: different variabletypes");
     if (&source == this) return;
-    if (source.rowSize_ != rowSize_ || source.elementSize_ != elementSize_) {
-        data_.reset();
-        capacity_ = 0;
+    const bool sameShape = source.rowSize_ == rowSize_ && source.elementSize_ == elementSize_;
+    if (!sameShape || source.count_ > capacity_) {
+        // Exactly the source's rows, all of them overwritten next, so not zero-filled. The block
+        // is replaced before anything else changes, so a table that gets no memory stays whole.
+        block_.Replace(static_cast<std::size_t>(source.count_) *
+                       static_cast<std::size_t>(source.rowSize_));
+        capacity_ = source.count_;
     }
     columns_ = source.columns_;
     rowSize_ = source.rowSize_;
     elementSize_ = source.elementSize_;
     count_ = source.count_;
-    // Exactly the source's rows, all of them overwritten next, so not zero-filled.
-    if (count_ > capacity_) AllocateBlock(count_);
     if (count_ > 0)
-        std::memcpy(data_.get(), source.data_.get(),
+        std::memcpy(block_.Data(), source.block_.Data(),
                     static_cast<std::size_t>(count_) * static_cast<std::size_t>(rowSize_));
 }
 
@@ -81,7 +83,7 @@ void TZtBaseVariableList::DeleteFirst(std::int32_t n) {
     ++rewriteCount_;
     if (n < 1 || n > count_) zlists_detail::Fail("invalid deletion index");
     const std::size_t row = static_cast<std::size_t>(rowSize_);
-    std::memmove(data_.get(), data_.get() + static_cast<std::size_t>(n) * row,
+    std::memmove(block_.Data(), block_.Data() + static_cast<std::size_t>(n) * row,
                  static_cast<std::size_t>(count_ - n) * row);
     count_ -= n;
 }
@@ -100,29 +102,29 @@ void TZtBaseVariableList::WriteElement(std::int32_t c, std::int32_t r, const std
         // The source may be an element of this block, which growing moves.
         const std::ptrdiff_t inBlock = OffsetInBlock(source);
         Grow(r);
-        if (inBlock >= 0) source = data_.get() + inBlock;
+        if (inBlock >= 0) source = block_.Data() + inBlock;
     }
     if (r > count_) count_ = r;
     // memmove: the source may be this very element.
-    std::memmove(data_.get() + Offset(c, r), source, static_cast<std::size_t>(elementSize_));
+    std::memmove(block_.Data() + Offset(c, r), source, static_cast<std::size_t>(elementSize_));
 }
 
 const std::uint8_t* TZtBaseVariableList::ElementPointer(std::int32_t c, std::int32_t r) const {
     if (r > count_ || c > columns_) zlists_detail::Fail(" varlist : reading beyond max element");
     if (r < 1 || c < 1) zlists_detail::Fail(" varlist : reading zero element");
-    return data_.get() + Offset(c, r);
+    return block_.Data() + Offset(c, r);
 }
 
 std::uint8_t* TZtBaseVariableList::RowPointer(std::int32_t r) {
     ++changeCount_;
     ++rewriteCount_;
     if (r < 1 || r > capacity_) throw platform::RangeError();
-    return data_.get() + Offset(1, r);
+    return block_.Data() + Offset(1, r);
 }
 
 const std::uint8_t* TZtBaseVariableList::RowPointer(std::int32_t r) const {
     if (r < 1 || r > capacity_) throw platform::RangeError();
-    return data_.get() + Offset(1, r);
+    return block_.Data() + Offset(1, r);
 }
 
 void TZtBaseVariableList::InsertRow(std::int32_t r, std::span<const std::uint8_t> source) {
@@ -149,7 +151,7 @@ void TZtBaseVariableList::InsertRow(std::int32_t r, std::span<const std::uint8_t
         from = copy;
     }
     if (newCount > capacity_) Grow(newCount);
-    std::uint8_t* at = data_.get() + Offset(1, r);
+    std::uint8_t* at = block_.Data() + Offset(1, r);
     std::memmove(at + row, at, static_cast<std::size_t>(count_ - r + 1) * row);
     if (source.empty()) {
         std::memset(at, 0, row);
@@ -164,7 +166,7 @@ void TZtBaseVariableList::DeleteRow(std::int32_t r) {
     ++rewriteCount_;
     if (r < 1 || r > count_) zlists_detail::Fail("invalid deletion index");
     const std::size_t row = static_cast<std::size_t>(rowSize_);
-    std::uint8_t* at = data_.get() + Offset(1, r);
+    std::uint8_t* at = block_.Data() + Offset(1, r);
     std::memmove(at, at + row, static_cast<std::size_t>(count_ - r) * row);
     --count_;
 }
@@ -195,31 +197,15 @@ void TZtBaseVariableList::SetCapacity(std::int32_t rows) {
     if (rows < count_) ++rewriteCount_;
     if (rows == capacity_) return;
     if (rows < 1) {
-        data_.reset();
+        block_.Free();
         count_ = 0;
         capacity_ = rows < 0 ? 0 : rows;
         return;
     }
     const auto bytes = static_cast<std::size_t>(CheckedInt32(std::int64_t{rows} * rowSize_));
     const std::int32_t kept = std::min(count_, rows);
-    const std::size_t keptBytes =
-        static_cast<std::size_t>(kept) * static_cast<std::size_t>(rowSize_);
-    if (std::int64_t{kept} * 2 >= capacity_) {
-        // Mostly counted rows: realloc carries them over, often without copying at all.
-        void* block = std::realloc(data_.get(), bytes);
-        if (block == nullptr) throw std::bad_alloc();
-        (void)data_.release();
-        data_.reset(static_cast<std::uint8_t*>(block));
-    } else {
-        // Mostly dead rows: copying only the counted ones is cheaper than carrying them all.
-        std::unique_ptr<std::uint8_t[], zlists_detail::FreeBlock> block(
-            static_cast<std::uint8_t*>(std::malloc(bytes)));
-        if (block == nullptr) throw std::bad_alloc();
-        if (keptBytes > 0) std::memcpy(block.get(), data_.get(), keptBytes);
-        data_ = std::move(block);
-    }
     // Rows beyond the count read as zeros, whether the old block had them or not.
-    std::memset(data_.get() + keptBytes, 0, bytes - keptBytes);
+    block_.Resize(bytes, static_cast<std::size_t>(kept) * static_cast<std::size_t>(rowSize_));
     count_ = kept;
     capacity_ = rows;
 }
@@ -241,20 +227,11 @@ std::int32_t TZtBaseVariableList::BeginAppendRow() {
 std::ptrdiff_t TZtBaseVariableList::OffsetInBlock(const std::uint8_t* p) const noexcept {
     // Compared as addresses: p usually belongs to another object entirely.
     const auto address = reinterpret_cast<std::uintptr_t>(p);
-    const auto first = reinterpret_cast<std::uintptr_t>(data_.get());
+    const auto first = reinterpret_cast<std::uintptr_t>(block_.Data());
     const std::size_t size =
         static_cast<std::size_t>(capacity_) * static_cast<std::size_t>(rowSize_);
-    if (data_ == nullptr || address < first || address - first >= size) return -1;
+    if (block_.Data() == nullptr || address < first || address - first >= size) return -1;
     return static_cast<std::ptrdiff_t>(address - first);
-}
-
-void TZtBaseVariableList::AllocateBlock(std::int32_t rows) {
-    const auto bytes = static_cast<std::size_t>(CheckedInt32(std::int64_t{rows} * rowSize_));
-    std::unique_ptr<std::uint8_t[], zlists_detail::FreeBlock> block(
-        static_cast<std::uint8_t*>(std::malloc(bytes)));
-    if (block == nullptr) throw std::bad_alloc();
-    data_ = std::move(block);
-    capacity_ = rows;
 }
 
 TZtintegerList::TZtintegerList(std::int32_t columns, std::int32_t capacity)

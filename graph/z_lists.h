@@ -1,5 +1,8 @@
 #pragma once
 
+// Lists and value tables of the graph data. The rows' memory of a value table is its own job in
+// z_lists_row_block.
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "graph/z_lists_row_block.h"
 #include "platform/extended.h"
 
 // Misuse of a list or value table: an index outside the list, a capacity below the count,
@@ -31,11 +35,6 @@ namespace zlists_detail {
 // First change count of a new table: each table gets its own range of 2^40 counts.
 std::uint64_t NewChangeBase();
 constexpr std::int32_t kMaxObjectCount = 0x7FFFFFF;
-// Value tables keep their rows in a malloc'd block so that growing can hand the old rows to
-// realloc instead of copying them into a fresh block.
-struct FreeBlock {
-    void operator()(std::uint8_t* block) const noexcept { std::free(block); }
-};
 // Whether i lies in 1..n (n >= 0), in one comparison.
 constexpr bool InOneBased(std::int32_t i, std::int32_t n) {
     return static_cast<std::uint32_t>(i) - 1u < static_cast<std::uint32_t>(n);
@@ -294,7 +293,7 @@ protected:
     }
     // Element (c, r) unchecked: only after IsCounted or IsInBlock said yes.
     std::uint8_t* ElementAt(std::int32_t c, std::int32_t r) const noexcept {
-        return data_.get() + Offset(c, r);
+        return block_.Data() + Offset(c, r);
     }
 
 private:
@@ -304,10 +303,8 @@ private:
     }
     // Byte offset of p in the block, or -1 when p points elsewhere.
     std::ptrdiff_t OffsetInBlock(const std::uint8_t* p) const noexcept;
-    // Replaces the block by `rows` rows without copying anything.
-    void AllocateBlock(std::int32_t rows);
 
-    std::unique_ptr<std::uint8_t[], zlists_detail::FreeBlock> data_;  // Capacity x RowSize bytes
+    zlists_detail::RowBlock block_;  // Capacity x RowSize bytes
     std::int32_t capacity_ = 0;
     std::int32_t count_ = 0;
     std::int32_t columns_ = 0;
