@@ -20,6 +20,7 @@
 #include "platform/clock.h"
 #include "platform/d2xx_simulated.h"
 #include "tests/instrument/link_fakes.h"
+#include "tests/support/channel_program_state.h"
 #include "tests/support/temp_dir.h"
 #include "tools/simulator/simulated_instrument.h"
 
@@ -40,13 +41,7 @@ protected:
     void TearDown() override {
         channels.reset();
         instruments.clear();
-        ProgramChannels().Reset();
-        InstrumentRecords().Reset();
-        UsbPorts().Reset();
-        ProgramParameterFramework().Reset();
-        ProgramChoiceLists().Reset();
-        ProgramDataHandlingOptions().Reset();
-        ProgramDataLibraryState().Reset();
+        ResetChannelProgramState();
     }
 
     // Adds n instruments, then the channel list (channel 1 active).

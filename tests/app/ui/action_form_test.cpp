@@ -25,6 +25,7 @@
 #include "platform/clock.h"
 #include "platform/d2xx_simulated.h"
 #include "platform/message_sink.h"
+#include "tests/support/channel_program_state.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -48,15 +49,7 @@ struct ProgramState {
         UsbPorts().Reset();
         InstallParameterSetFactories(ProgramParameterFramework());
     }
-    ~ProgramState() {
-        ProgramChannels().Reset();
-        InstrumentRecords().Reset();
-        UsbPorts().Reset();
-        ProgramParameterFramework().Reset();
-        ProgramChoiceLists().Reset();
-        ProgramDataHandlingOptions().Reset();
-        ProgramDataLibraryState().Reset();
-    }
+    ~ProgramState() { ResetChannelProgramState(); }
 };
 
 // The form over a channel list whose only channel has no instrument: the state is set by

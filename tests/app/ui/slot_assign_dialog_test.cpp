@@ -26,6 +26,7 @@
 #include "platform/d2xx_simulated.h"
 #include "platform/ini_file.h"
 #include "platform/message_sink.h"
+#include "tests/support/channel_program_state.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -54,13 +55,7 @@ protected:
     ~SlotAssignDialogTest() override {
         rules.reset();
         channels.reset();
-        ProgramChannels().Reset();
-        InstrumentRecords().Reset();
-        UsbPorts().Reset();
-        ProgramParameterFramework().Reset();
-        ProgramChoiceLists().Reset();
-        ProgramDataHandlingOptions().Reset();
-        ProgramDataLibraryState().Reset();
+        ResetChannelProgramState();
     }
 
     Tkxs_usbport& Port() { return channels->GetChannel(1).Despatcher().Port(); }

@@ -34,6 +34,7 @@
 #include "platform/clock.h"
 #include "platform/d2xx_simulated.h"
 #include "platform/message_sink.h"
+#include "tests/support/channel_program_state.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -92,13 +93,7 @@ protected:
         panel.Bind(nullptr, nullptr);
         multi.reset();
         channels.reset();
-        ProgramChannels().Reset();
-        InstrumentRecords().Reset();
-        UsbPorts().Reset();
-        ProgramParameterFramework().Reset();
-        ProgramChoiceLists().Reset();
-        ProgramDataHandlingOptions().Reset();
-        ProgramDataLibraryState().Reset();
+        ResetChannelProgramState();
     }
 
     // n channels, each with a cyclic sweep of its own height in its first result.
