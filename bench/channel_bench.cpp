@@ -27,22 +27,6 @@ namespace {
 constexpr std::int64_t kPoints = 1'000'000;
 constexpr std::uint32_t kPollMs = 200;  // the channel list's poll
 
-// A chronoamperometry of one level of 0.2 V for kPoints ms, a point every 1 ms, in the
-// channel's own method set (its configurator decides what is in use).
-void Chronoamperometry(Tmethodparameters& method) {
-    method.ParamByName("Method").Working.Index = 2;
-    method.ParamByName("Technique").Working.Index = 0;
-    method.RebuildIndex();
-    method.ParamByName("Interval time").Working.Value = 0.001;
-    method.ParamByName("Current Range").Working.Index = 4;
-    Tmethodparameter& levels = method.ParamByName("Levels");
-    static_cast<Tdynamiclistparameters&>(*levels.ChildSet).SetCount(1);
-    levels.Working.Rows = 1;
-    method.RebuildIndex();
-    method.ParamByName("Levels.E[1]").Working.Value = 0.2;
-    method.ParamByName("Levels.time[1]").Working.Value = kPoints * 0.001;
-}
-
 // A simulated chronoamperometry of kPoints points through the whole chain of a channel: the
 // channel list's channel connected to the simulated instrument, its start translating and
 // uploading the method, the run model sending a record per point, the channel list's timer
@@ -81,7 +65,7 @@ void BM_ChannelChronoamperometry(benchmark::State& state) {
         for (auto _ : state) {
             state.PauseTiming();
             channel.ResultList().Clear();
-            Chronoamperometry(channel.GetMethodParameters());
+            bench_support::SetChronoamperometry(channel.GetMethodParameters(), kPoints);
             const std::size_t heapBefore = bench_support::HeapInUse();
             state.ResumeTiming();
 

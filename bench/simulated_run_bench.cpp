@@ -38,18 +38,8 @@ void Chronoamperometry(Tmethodparameters& method) {
         p_parrecord& r = method.Param(i).Working;
         r.InUse = i <= 3 || used.count(r.Name) != 0;
     }
-    method.RebuildIndex();
-    method.ParamByName("Method").Working.Index = 2;
-    method.ParamByName("Technique").Working.Index = 0;
+    bench_support::SetChronoamperometry(method, kPoints);
     method.ParamByName("Dconfig").Working.IntValue = 0;
-    method.ParamByName("Interval time").Working.Value = 0.001;
-    method.ParamByName("Current Range").Working.Index = 4;
-    Tmethodparameter& levels = method.ParamByName("Levels");
-    static_cast<Tdynamiclistparameters&>(*levels.ChildSet).SetCount(1);
-    levels.Working.Rows = 1;
-    method.RebuildIndex();
-    method.ParamByName("Levels.E[1]").Working.Value = 0.2;
-    method.ParamByName("Levels.time[1]").Working.Value = kPoints * 0.001;
 }
 
 // A simulated chronoamperometry of kPoints points through the chain a run takes: the
