@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything under AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs every test (each suite also under a German locale); then
-# runs the HID library's tests once more under ThreadSanitizer.
+# runs the HID library's tests once more under ThreadSanitizer, and starts the program the way
+# the README's run command does (offscreen) and ends it with SIGTERM.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -29,4 +30,7 @@ cmake -S . -B "$tsan_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELVO_TSAN=ON \
     -DKELVO_BUILD_BENCH=OFF >/dev/null
 cmake --build "$tsan_build" -j "$jobs" --target hidlib_tests
 TSAN_OPTIONS=halt_on_error=1 LC_ALL=C.UTF-8 "$tsan_build/tests/hidlib_tests" || status=$?
+
+# The run command itself: its release build may take a while on a cold cache.
+KELVO_BUILD_JOBS=$jobs KELVO_START_WAIT=3600 bash tests/app/run_sh_test.sh tools/run.sh || status=$?
 exit $status
