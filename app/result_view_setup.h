@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "data/view_kinds.h"
 #include "graph/z_data.h"
 #include "graph/z_strans.h"
 
@@ -55,23 +56,6 @@ public:
 
 private:
     TkxResultlist* bound_ = nullptr;
-};
-
-// Result view kind of a technique and whether it records both signals.
-struct ResultViewKindRow {
-    std::int32_t group;
-    std::int32_t technique;  // -1: every technique of the group
-    std::uint8_t kind;
-    bool recordBoth;
-};
-// The row of group and technique; none for a technique outside the catalogue.
-std::optional<ResultViewKindRow> FindResultViewKind(std::int32_t group, std::int32_t technique);
-
-// One axis as a view sets it: label, transform and display unit ("" for none).
-struct AxisView {
-    std::string_view label;
-    ttransform transform;
-    std::string_view unit;
 };
 
 // Sweep appearance 0 "I/E", 1 "E/I", 2 "Log(I)/E", 3 "E/Log(I)". Throws platform::RangeError
