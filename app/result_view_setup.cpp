@@ -416,6 +416,12 @@ void ResultViewSetup::SetupExtraGraphs(Tmethodparameters& method, bool idensityD
     extra_.panelVisible = extraPlotKind_ != 0;
 }
 
+void ResultViewSetup::RedrawGraphs(Tmethodparameters& method, bool idensityDown) {
+    SetupExtraGraphs(method, idensityDown);
+    host_.RedrawExtraGraphs();
+    host_.RedrawResultGraph();
+}
+
 void ResultViewSetup::ShowAllExtraData(TkxResultlist& results) {
     TZtContainer* container = containers_.ExtraPlotContainer(extraPlotKind_);
     if (container == nullptr) return;

@@ -157,6 +157,8 @@ public:
                     TZtAattributes& extraGraph2, MainWindowContainers& containers,
                     IResultViewHost& host);
 
+    // The window the set-up tells what to redraw.
+    IResultViewHost& Host() const { return host_; }
     std::uint8_t ResultViewKind() const { return kind_; }
     bool BiStatView() const { return biStatView_; }
     bool MixedModeView() const { return mixedModeView_; }
@@ -183,6 +185,9 @@ public:
     void SetExtraPlot(std::int32_t choice, Tmethodparameters& method, bool idensityDown);
     // Titles, axes and visibility of the extra graphs for ExtraPlotKind.
     void SetupExtraGraphs(Tmethodparameters& method, bool idensityDown);
+    // After the data options changed: SetupExtraGraphs, then both extra graphs and the result
+    // graph are redrawn.
+    void RedrawGraphs(Tmethodparameters& method, bool idensityDown);
     // "All extradata": the container of ExtraPlotKind gets curves of its own, curve i a copy
     // of the first auxiliary curve of result i of results (an empty curve where a result has
     // none), until the result list binds its containers again. Nothing for kind 0.
