@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 class Tdatacalc;
@@ -44,6 +45,12 @@ struct DirectSample {
     std::uint8_t secondRange = 0;   // the second electrode's range, 0 = 10 mA
     std::uint8_t status = 0;        // status bits; the query reads them separately
 };
+
+// The latest idle sample as the instrument's idle-state record leaves it in the data manager's
+// raw record: the current and second words (little-endian) in bytes 0-1 and 2-3, the current
+// and second gain indices in bytes 4 and 5, the current and second ranges in bytes 6 and 7,
+// the status bits in byte 8 (byte 9 is the booster type).
+DirectSample IdleSampleOf(std::span<const std::uint8_t, 16> raw);
 
 // The BiStat sheet's inputs of the readout: whether the sheet is shown, the two potential
 // edits and "Scanning mode".

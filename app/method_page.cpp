@@ -80,6 +80,11 @@ void MethodHistory::MoveToTop(std::int32_t index) {
     selected_ = 0;
 }
 
+int HistoryEntryTextLeft(int rectLeft, int rectWidth, int textWidth) {
+    if (textWidth <= rectWidth) return rectLeft;
+    return rectLeft + rectWidth - kHistoryTextMargin - textWidth;
+}
+
 std::int32_t AnalogInputCount(Tmethodparameters& method) {
     if (!method.Exists("Analog inputs")) return 0;
     const std::int32_t choice = method.ParamByName("Analog inputs").Working.Index;

@@ -69,6 +69,12 @@ private:
     std::int32_t selected_ = -1;
 };
 
+// Where the history box draws an entry's text in its rectangle (pixels): at the left edge, or,
+// for a text wider than the rectangle, so that it ends kHistoryTextMargin before the right edge
+// and the file name at the end of the path stays visible.
+inline constexpr int kHistoryTextMargin = 4;
+int HistoryEntryTextLeft(int rectLeft, int rectWidth, int textWidth);
+
 // Number of analog input channels of the method's "Analog inputs" choice: 1 -> 2, 2 -> 4,
 // 3 -> 8, then 8 more per step up to 10 -> 64; any other choice, or a method without the
 // parameter (in its path index), gives 0.

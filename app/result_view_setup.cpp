@@ -14,22 +14,7 @@ namespace {
 
 using T = ttransform;
 
-constexpr std::int32_t kAnyTechnique = -1;
 constexpr std::int32_t kMaxPeripheralLines = 1000;
-
-// The result view kind of each technique; "Method" is the group, "Technique" the item.
-constexpr ResultViewKindRow kViewKinds[] = {
-    {0, 0, 0, false}, {0, 1, 0, false}, {0, 2, 0, false},
-    {0, 3, 1, false}, {1, 0, 0, false}, {1, 1, 0, false},
-    {1, 2, 0, false}, {1, 3, 1, false}, {2, 0, 2, false},
-    {2, 1, 3, false}, {2, 2, 7, true},  {2, 3, 7, true},
-    {3, 0, 2, false}, {3, 1, 0, false}, {3, 2, 0, false},
-    {3, 3, 0, false}, {3, 4, 4, false}, {3, 5, 6, false},
-    {3, 6, 0, false}, {3, 7, 0, false}, {4, kAnyTechnique, 5, false},
-    {5, 0, 3, false}, {5, 1, 0, false}, {5, 2, 0, false},
-    {5, 3, 0, false}, {5, 4, 3, false}, {5, 5, 7, true},
-    {5, 6, 8, false},
-};
 
 constexpr std::array<SweepView, 4> kSweepViews = {{
     {{"Potential ", T::_linear, "V"}, {"Current", T::_linear, "A"}},
@@ -38,23 +23,21 @@ constexpr std::array<SweepView, 4> kSweepViews = {{
     {{"Log(Current/A)", T::_log10Y, "A"}, {"Potential ", T::_linearX, "V"}},
 }};
 
-constexpr AxisView kLogFrequency{"10log(frequency) /Hz", T::_logfreq, ""};
-
 constexpr std::array<ImpedanceView, 11> kImpedanceViews = {{
+    {3, kLogFrequencyAxis, kLogModulusAxis, kPhaseAxis, false},
+    {3, kLogFrequencyAxis, {"Rs ", T::_Rs, "ohm"}, {"Cs ", T::_Cs, "F"}, false},
+    {0, {"Z'", T::_Z1, "ohm"}, {"-Z''", T::_Z2c, "ohm"}, kLogFrequencyAxis, true},
+    {0, {"Y'", T::_Y1, "S"}, {"-Y''", T::_Y2c, "S"}, kLogFrequencyAxis, true},
+    {3, kLogFrequencyAxis, {"Z1 ", T::_Z1, "ohm"}, {"Z2 ", T::_Z2, "ohm"}, false},
+    {3, kLogFrequencyAxis, {"Y1 ", T::_Y1, "S"}, {"Y2 ", T::_Y2, "S"}, false},
     {3,
-     kLogFrequency,
-     {"10log|Z| /ohm", T::_logZ, ""},
-     {"-phase /degrees", T::_degrees, ""},
+     kLogFrequencyAxis,
+     {"10log(e')", T::_epsreal, ""},
+     {"10log(e\")", T::_epsimaginary, ""},
      false},
-    {3, kLogFrequency, {"Rs ", T::_Rs, "ohm"}, {"Cs ", T::_Cs, "F"}, false},
-    {0, {"Z'", T::_Z1, "ohm"}, {"-Z''", T::_Z2c, "ohm"}, kLogFrequency, true},
-    {0, {"Y'", T::_Y1, "S"}, {"-Y''", T::_Y2c, "S"}, kLogFrequency, true},
-    {3, kLogFrequency, {"Z1 ", T::_Z1, "ohm"}, {"Z2 ", T::_Z2, "ohm"}, false},
-    {3, kLogFrequency, {"Y1 ", T::_Y1, "S"}, {"Y2 ", T::_Y2, "S"}, false},
-    {3, kLogFrequency, {"10log(e')", T::_epsreal, ""}, {"10log(e\")", T::_epsimaginary, ""}, false},
-    {3, kLogFrequency, {"Tan(delta)", T::_Tan, ""}, {"Cs / C0", T::_CsC0, ""}, false},
-    {0, {"Y'/w", T::_Y1w, "F"}, {"-Y''/w", T::_Y2w, "F"}, kLogFrequency, true},
-    {3, kLogFrequency, {"I ", T::_Z1, "A"}, {"E ", T::_Z2, "V"}, false},
+    {3, kLogFrequencyAxis, {"Tan(delta)", T::_Tan, ""}, {"Cs / C0", T::_CsC0, ""}, false},
+    {0, {"Y'/w", T::_Y1w, "F"}, {"-Y''/w", T::_Y2w, "F"}, kLogFrequencyAxis, true},
+    {3, kLogFrequencyAxis, {"I ", T::_Z1, "A"}, {"E ", T::_Z2, "V"}, false},
     {3, {"Amplitude", T::_LinearZ, "V"}, {"Z1 ", T::_Z1, "ohm"}, {"Z2 ", T::_Z2, "ohm"}, false},
 }};
 
@@ -93,12 +76,6 @@ double ValueOf(Tmethodparameters& method, std::string_view path, double missing)
 }
 std::string TextOf(Tmethodparameters& method, std::string_view path) {
     return method.Exists(path) ? method.ParamByName(path).Working.Text : std::string();
-}
-
-void SetAxis(Taxisparameters& axis, std::string& label, const AxisView& view) {
-    label = view.label;
-    axis.transform = view.transform;
-    axis.UnitText = view.unit;
 }
 
 void ShowExtraGraph(TZtAattributes& graph, const ExtraGraphView& view) {
@@ -169,13 +146,6 @@ TZtContainer* MainWindowContainers::ExtraPlotContainer(std::int32_t choice) {
         default:
             return nullptr;
     }
-}
-
-std::optional<ResultViewKindRow> FindResultViewKind(std::int32_t group, std::int32_t technique) {
-    for (const ResultViewKindRow& row : kViewKinds)
-        if (row.group == group && (row.technique == technique || row.technique == kAnyTechnique))
-            return row;
-    return std::nullopt;
 }
 
 const SweepView& SweepViewOf(std::int32_t choice) {
@@ -287,6 +257,8 @@ void ResultViewSetup::AxesByKind(Tmethodparameters& method, std::int32_t group,
                                  bool inches) {
     Tlegend& legend = result_.mlegends;
     Taxisoutlook& axes = result_.maxisoutlook;
+    ApplyViewKindAxes(result_, containers_.resultdata, kind_, currentControlled_, inches);
+    // The result graph's own choices on top of the kind's axes.
     switch (kind_) {
         case 0:
         case 1:
@@ -294,43 +266,20 @@ void ResultViewSetup::AxesByKind(Tmethodparameters& method, std::int32_t group,
         case 3:
         case 7:
             if (currentControlled_) {
-                if (kind_ == 1)
-                    SetTitledAxis(axes.Xaxis, legend.XaxisLabel, "Current", "A");
-                else
-                    SetTitledAxis(axes.Xaxis, legend.XaxisLabel, "time", "s");
-                if (biStatView_)
-                    SetTitledAxis(axes.Yaxis, legend.YaxisLabel, "Current ", "A");
-                else
-                    SetTitledAxis(axes.Yaxis, legend.YaxisLabel, "Potential ", "V");
-                axes.Zaxis.UnitText2.clear();
+                if (biStatView_) SetTitledAxis(axes.Yaxis, legend.YaxisLabel, "Current ", "A");
             } else {
                 if (group == 1) controls_.cvPlotsItem = true;
-                if (kind_ == 0) {
-                    SetTitledAxis(axes.Xaxis, legend.XaxisLabel, "Potential ", "V");
-                    axes.Zaxis.UnitText2.clear();
-                    ApplySweepView(buttons.sweepButton);
-                } else {
-                    SetTitledAxis(axes.Xaxis, legend.XaxisLabel, "time", "s");
-                    SetTitledAxis(axes.Yaxis, legend.YaxisLabel, "Current", "A");
-                }
+                if (kind_ == 0) ApplySweepView(buttons.sweepButton);
             }
+            controls_.leftrightToolBar = biStatView_ || recordBoth_;
             if (biStatView_) {
-                controls_.leftrightToolBar = true;
                 legend.Graphstyle1 = 3;
                 SetTitledAxis(axes.Zaxis, legend.ZaxisLabel, "WE2 Current", "A");
                 containers_.resultdata.ZMode = 0;
-            } else {
-                controls_.leftrightToolBar = false;
-                legend.Graphstyle1 = 0;
-                legend.ZaxisLabel = "index";
-                axes.Zaxis.SetUnit("");
-                containers_.resultdata.ZMode = 1;
-                if (recordBoth_) {
-                    controls_.leftrightToolBar = true;
-                    SetTitledAxis(axes.Zaxis, legend.ZaxisLabel, "Potential", "V");
-                    legend.Graphstyle1 = 3;
-                    containers_.resultdata.ZMode = 0;
-                }
+            } else if (recordBoth_) {
+                SetTitledAxis(axes.Zaxis, legend.ZaxisLabel, "Potential", "V");
+                legend.Graphstyle1 = 3;
+                containers_.resultdata.ZMode = 0;
             }
             if (group == 3 && (technique == 3 || technique == 5)) {
                 if (FlagOf(method, "Phase sensitive")) {
@@ -342,29 +291,11 @@ void ResultViewSetup::AxesByKind(Tmethodparameters& method, std::int32_t group,
                 controls_.setPhaseItem = true;
             }
             break;
-        case 4:
-            SetTitledAxis(axes.Xaxis, legend.XaxisLabel, "Potential ", "V");
-            SetTitledAxis(axes.Yaxis, legend.YaxisLabel, "dt/dE", "s/V");
-            break;
         case 5:
-            containers_.resultdata.ZMode = 0;
             ApplyImpedanceView(buttons.impedanceButton);
             break;
         case 6:
             controls_.leftrightToolBar = true;
-            SetTitledAxis(axes.Xaxis, legend.XaxisLabel, "time", "s");
-            SetTitledAxis(axes.Yaxis, legend.YaxisLabel, "Rs", "ohm");
-            SetTitledAxis(axes.Zaxis, legend.ZaxisLabel, "Cs", "F");
-            legend.Graphstyle1 = 3;
-            containers_.resultdata.ZMode = 0;
-            break;
-        case 8:
-            SetTitledAxis(axes.Xaxis, legend.XaxisLabel, "time", "s");
-            SetTitledAxis(axes.Yaxis, legend.YaxisLabel, "Rp", "ohm");
-            SetTitledAxis(axes.Zaxis, legend.ZaxisLabel, "Corrosion Rate",
-                          inches ? "mpy" : "mm/year");
-            legend.Graphstyle1 = 3;
-            containers_.resultdata.ZMode = 0;
             break;
         default:
             break;
@@ -483,6 +414,12 @@ void ResultViewSetup::SetupExtraGraphs(Tmethodparameters& method, bool idensityD
     ShowSecondExtraGraph(extraPlotKind_, method);
     if (extraPlotKind_ > 0) host_.RedrawExtraGraphs();
     extra_.panelVisible = extraPlotKind_ != 0;
+}
+
+void ResultViewSetup::RedrawGraphs(Tmethodparameters& method, bool idensityDown) {
+    SetupExtraGraphs(method, idensityDown);
+    host_.RedrawExtraGraphs();
+    host_.RedrawResultGraph();
 }
 
 void ResultViewSetup::ShowAllExtraData(TkxResultlist& results) {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "data/view_kinds.h"
 #include "graph/z_data.h"
 #include "graph/z_strans.h"
 
@@ -55,23 +56,6 @@ public:
 
 private:
     TkxResultlist* bound_ = nullptr;
-};
-
-// Result view kind of a technique and whether it records both signals.
-struct ResultViewKindRow {
-    std::int32_t group;
-    std::int32_t technique;  // -1: every technique of the group
-    std::uint8_t kind;
-    bool recordBoth;
-};
-// The row of group and technique; none for a technique outside the catalogue.
-std::optional<ResultViewKindRow> FindResultViewKind(std::int32_t group, std::int32_t technique);
-
-// One axis as a view sets it: label, transform and display unit ("" for none).
-struct AxisView {
-    std::string_view label;
-    ttransform transform;
-    std::string_view unit;
 };
 
 // Sweep appearance 0 "I/E", 1 "E/I", 2 "Log(I)/E", 3 "E/Log(I)". Throws platform::RangeError
@@ -173,6 +157,8 @@ public:
                     TZtAattributes& extraGraph2, MainWindowContainers& containers,
                     IResultViewHost& host);
 
+    // The window the set-up tells what to redraw.
+    IResultViewHost& Host() const { return host_; }
     std::uint8_t ResultViewKind() const { return kind_; }
     bool BiStatView() const { return biStatView_; }
     bool MixedModeView() const { return mixedModeView_; }
@@ -199,6 +185,9 @@ public:
     void SetExtraPlot(std::int32_t choice, Tmethodparameters& method, bool idensityDown);
     // Titles, axes and visibility of the extra graphs for ExtraPlotKind.
     void SetupExtraGraphs(Tmethodparameters& method, bool idensityDown);
+    // After the data options changed: SetupExtraGraphs, then both extra graphs and the result
+    // graph are redrawn.
+    void RedrawGraphs(Tmethodparameters& method, bool idensityDown);
     // "All extradata": the container of ExtraPlotKind gets curves of its own, curve i a copy
     // of the first auxiliary curve of result i of results (an empty curve where a result has
     // none), until the result list binds its containers again. Nothing for kind 0.

@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "app/direct_page.h"
+#include "app/direct_readout.h"
+#include "data/tdatacalc.h"
+#include "data/tmeasdata_man.h"
 #include "instrument/comarraytranslator.h"
 #include "instrument/i_config.h"
 #include "instrument/qvb_bdirect.h"
@@ -93,6 +96,18 @@ protected:
         page.ApplyCellMode();
     }
 
+    // "Cell Estat4" on the 1 mA range, 0.1 V applied, the cell switched on.
+    void CellOnAt100mV() {
+        DirectControls& controls = page.Controls();
+        controls.connectionItem = 1;
+        page.connectlistComboBoxChange();
+        page.SelectRangeItem(kRange1mA - page.RangeOffset());
+        controls.potentialV = 0.1;
+        page.Button9Click();
+        controls.cellOn = true;
+        page.ConnectcheckClick();
+    }
+
     // Host lines that report a failed or refused exchange.
     std::vector<std::string> Failures() const {
         std::vector<std::string> found;
@@ -124,13 +139,7 @@ TEST_F(DirectPageSimulatedTest, CellOnAtAPotentialReadsTheCellsCurrent) {
     EXPECT_EQ(page.Controls().connectionItems[1], "Cell Estat4");
 
     DirectControls& controls = page.Controls();
-    controls.connectionItem = 1;
-    page.connectlistComboBoxChange();
-    page.SelectRangeItem(kRange1mA - page.RangeOffset());
-    controls.potentialV = 0.1;
-    page.Button9Click();
-    controls.cellOn = true;
-    page.ConnectcheckClick();
+    CellOnAt100mV();
     EXPECT_TRUE(answers->Settings().cellOn);
     EXPECT_EQ(answers->Settings().currentRange, kRange1mA);
 
@@ -172,6 +181,39 @@ TEST_F(DirectPageSimulatedTest, CellOnAtAPotentialReadsTheCellsCurrent) {
     EXPECT_GT(answers->IdleReports(), 0u);
     EXPECT_THAT(Failures(), IsEmpty());
     EXPECT_THAT(messages.Messages(), IsEmpty());
+}
+
+// The idle reports the instrument streams refresh the page from the data manager's raw record:
+// the same range and, within one count, the same current as the "sample" query, with nothing
+// sent for it.
+TEST_F(DirectPageSimulatedTest, IdleReportsReadAsTheSampleQuery) {
+    ConnectAndBind();
+    CellOnAt100mV();
+    double sampledCurrent = 0;
+    double second = 0;
+    double potential = 0;
+    page.ReadDirectValues(sampledCurrent, second, potential);
+
+    const std::uint64_t before = answers->IdleReports();
+    for (int i = 0; i < 3; ++i) Poll(200);
+    ASSERT_GT(answers->IdleReports(), before);
+    instruments[0]->ClearFrames();
+    const DirectSample idle = IdleSampleOf(Channel().DataManager().Raw);
+    EXPECT_EQ(idle.currentRange, kRange1mA);
+    EXPECT_EQ(idle.status, 0);
+    page.UpdateDirectReadings(idle);
+
+    const long double count = Channel().DeviceConf().CurrentPerCount(kRange1mA);
+    const long double idleCurrent =
+        Channel().DataCalc().RawToCurrent(idle.currentWord, idle.currentRange, idle.currentGain);
+    EXPECT_NEAR(static_cast<double>(idleCurrent), sampledCurrent, static_cast<double>(count));
+    EXPECT_NEAR(
+        static_cast<double>(Channel().DataCalc().RawToPotential(idle.secondWord, idle.secondGain)),
+        potential, 1e-3);
+    EXPECT_EQ(page.LastCurrentRange, kRange1mA);
+    EXPECT_EQ(page.Display().rangeLabel, I_config::CurrentRangeName(kRange1mA));
+    EXPECT_EQ(page.Display().readings.i.rfind("I = ", 0), 0u);
+    EXPECT_THAT(instruments[0]->Frames(), IsEmpty());
 }
 
 // A second connect finds the instrument in step and needs no synchronisation.

@@ -70,6 +70,24 @@ TEST(MethodHistory, ChosenEntrySwapsPlacesWithTheTopOne) {
     EXPECT_THROW(history.MoveToTop(3), platform::RangeError);
 }
 
+TEST(MethodHistory, LongPathsAreDrawnSoThatTheirEndStaysVisible) {
+    struct Case {
+        int rectLeft;
+        int rectWidth;
+        int textWidth;
+        int left;
+    };
+    const Case cases[] = {
+        {10, 200, 150, 10},  // fits: at the left edge
+        {10, 200, 200, 10},  // exactly as wide still starts at the edge
+        {10, 200, 201, 5},   // one pixel wider: ends 4 pixels before the right edge
+        {0, 100, 400, -304},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HistoryEntryTextLeft(c.rectLeft, c.rectWidth, c.textWidth), c.left)
+            << c.rectWidth << " " << c.textWidth;
+}
+
 TEST(MethodChoiceRules, CurrentRangeGivesThePrefixOfItsDecade) {
     // The rule the grid's current parameters follow (shared with the level and mixed-mode
     // lists).

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/active_channel_link.h"
 #include "data/kxresultlist.h"
 #include "graph/z_pars.h"
 #include "platform/errors.h"
@@ -427,6 +428,40 @@ TEST_F(ResultViewSetupTest, PhaseSensitiveACVoltammetryUsesThePhase) {
     Prepare();
     EXPECT_EQ(Axes().Yaxis.transform, T::_phaseselective);
     EXPECT_EQ(Axes().TransOffset, 45.0L);
+}
+
+// The parameter dialogs reach the window through the link: the active channel's results by
+// their 1-based number, never growing the list, and a redraw that sets the extra graphs up
+// again for the channel's method.
+TEST_F(ResultViewSetupTest, DialogLinkReachesTheResultsAndRedrawsTheGraphs) {
+    ActiveChannelLink link(setup_);
+    EXPECT_EQ(link.ResultCount(), 0);
+    EXPECT_THROW(link.ResultLine(1), platform::RangeError);
+    link.RedrawResultGraph();
+    EXPECT_EQ(host_.resultRedraws, 1);
+
+    link.Bind(results_.get());
+    results_->GetResult(2);
+    results_->SetCurrent(2);
+    EXPECT_EQ(link.ResultCount(), 2);
+    EXPECT_EQ(link.CurrentResultIndex(), 2);
+    EXPECT_EQ(&link.ResultMethodSet(1), &results_->GetResult(1).MethodSet);
+    EXPECT_EQ(&link.ResultLine(2), &results_->GetResult(2));
+    EXPECT_THROW(link.ResultMethodSet(3), platform::RangeError);
+    EXPECT_THROW(link.ResultLine(0), platform::RangeError);
+    EXPECT_EQ(results_->Count(), 2);
+
+    Choose(2, 0);
+    Prepare();
+    setup_.SetExtraPlot(4, Method(), false);
+    ASSERT_EQ(extra1_.mlegends.YaxisLabel, "Charge");
+    link.IdensityDown = [] { return true; };
+    const int resultRedraws = host_.resultRedraws;
+    const int extraRedraws = host_.extraRedraws;
+    link.RedrawGraphs();
+    EXPECT_EQ(extra1_.mlegends.YaxisLabel, "Charge Density");
+    EXPECT_GT(host_.extraRedraws, extraRedraws);
+    EXPECT_EQ(host_.resultRedraws, resultRedraws + 1);
 }
 
 class ContainerBindingTest : public app_test::ChannelFixture {};
