@@ -636,8 +636,10 @@ Ttorvane0& TGUIForm::GetChannel(std::int32_t n) {
 
 void TGUIForm::AppActivate() {
     if (channels_ == nullptr) return;
-    Guarded("list the instruments",
-            [&] { RefreshDeviceList(activeChannel_->Despatcher().Port(), *this); });
+    Guarded("list the instruments", [&] {
+        RefreshDeviceList(activeChannel_->Despatcher().Port(), *this);
+        SelectFreeDevice();
+    });
 }
 
 void TGUIForm::AppDeactivate() {
@@ -1134,7 +1136,20 @@ void TGUIForm::CreateMultiChannel() {
     channelCountBox_->OnChanged = [this] { MultiChannelViewChanged(); };
     channelCountBox_->Bind(multiChannel_.get());
     MultiChannelViewChanged();
+
+    invertXAction_ = new QAction("Invert X axis", resultGraph_);
+    invertXAction_->setObjectName("InvertXaxis1");
+    invertXAction_->setCheckable(true);
+    resultGraph_->addAction(invertXAction_);
+    resultGraph_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    // A checkable item has toggled before it reports the click.
+    connect(invertXAction_, &QAction::triggered, this, [this](bool checked) {
+        resultGraph_->SetXInverted(checked);
+        resultGraph_->Refresh();
+    });
 }
+
+void TGUIForm::InvertXaxis1Click() { invertXAction_->trigger(); }
 
 void TGUIForm::FreeMultiChannel() {
     if (multiChannel_ == nullptr) return;
@@ -1207,9 +1222,11 @@ void TGUIForm::SelectScanListItem(std::int32_t item) { scanCheckListBox_->Select
 
 std::int32_t TGUIForm::DeviceCount() { return connectionComboBox_->count(); }
 
-void TGUIForm::ConnectActiveChannel(bool firmwareCheck) {
+void TGUIForm::SelectFreeDevice() {
+    Tkxs_usbport& port = activeChannel_->Despatcher().Port();
+    if (port.IsOpen()) return;
     // Every channel lists every attached instrument, also those other channels hold open:
-    // take the first one no other channel holds.
+    // the box offers the first one no other channel holds.
     std::vector<std::string> held;
     for (std::int32_t c = 1; c <= channels_->Count(); ++c) {
         Ttorvane0& other = channels_->GetChannel(c);
@@ -1218,15 +1235,19 @@ void TGUIForm::ConnectActiveChannel(bool firmwareCheck) {
         other.Despatcher().Port().GetChannelName(name);
         held.push_back(name);
     }
+    if (held.empty()) return;
     for (int k = 0; k < connectionComboBox_->count(); ++k) {
         const std::string text = connectionComboBox_->itemText(k).toStdString();
         if (std::find(held.begin(), held.end(), text) != held.end()) continue;
         const QSignalBlocker quiet(connectionComboBox_);
         connectionComboBox_->setCurrentIndex(k);
-        activeChannel_->Despatcher().Port().SetSelectedEntry(
-            connectionComboBox_->itemData(k).toInt());
-        break;
+        port.SetSelectedEntry(connectionComboBox_->itemData(k).toInt());
+        return;
     }
+}
+
+void TGUIForm::ConnectActiveChannel(bool firmwareCheck) {
+    SelectFreeDevice();
     const bool check = connectControl_->FirmwareCheck;
     connectControl_->FirmwareCheck = firmwareCheck;
     SetConnectButtonDown(true);

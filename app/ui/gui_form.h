@@ -166,6 +166,10 @@ public:
     MultiChannelBar* MultiChannelSelectPanel() const { return multiBar_; }
     AllChannelPage* AllChannelView() const { return allChannelPage_; }
     QWidget* AllChannelSheet() const { return allChannelSheet_; }
+    // The result graph's menu item "Invert X axis" (checkable).
+    QAction* InvertXAxisAction() const { return invertXAction_; }
+    // Toggles the item's check and mirrors the result graph's X axis by it.
+    void InvertXaxis1Click();
 
     // --- ISettingsWindow ---
     void PlaceWindow(const WindowPlacement& placement) override;
@@ -318,6 +322,9 @@ private:
     // The multi-channel rules and their widgets; freed in the reverse order.
     void CreateMultiChannel();
     void FreeMultiChannel();
+    // The device box and the active channel's port take the first listed instrument that no
+    // other channel holds open; nothing while no other channel holds one.
+    void SelectFreeDevice();
     // The result graph's axes for the active channel's method and current result.
     void PrepareResultView();
     void ChannelsChanged();
@@ -395,6 +402,7 @@ private:
     QWidget* allChannelSheet_ = nullptr;
     AllChannelPage* allChannelPage_ = nullptr;
     MultiChannelBar* multiBar_ = nullptr;
+    QAction* invertXAction_ = nullptr;
     QWidget* calibrationSheet_ = nullptr;
     std::array<QLabel*, 6> statusPanels_{};
 };

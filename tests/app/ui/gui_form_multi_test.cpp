@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,6 +23,7 @@
 #include "app/ui/tile_panel.h"
 #include "data/kxresultlist.h"
 #include "graph/ui/z_man.h"
+#include "graph/win2d.h"
 #include "parameters/ui/g_grid.h"
 #include "tests/app/ui/gui_form_fixture.h"
 #include "tests/simulator/run_model_test_support.h"
@@ -139,6 +141,29 @@ TEST_F(GuiFormMultiTest, ConnectAllConnectsEveryChannelOnItsOwnInstrument) {
     ClickTab(0);
     EXPECT_TRUE(form->ConnectSpeedButton()->isChecked());
     EXPECT_EQ(form->ConnectSpeedButton()->text(), kConnectedCaption);
+
+    // The all-channel list tells the channels' link state.
+    form->UpdateChannelStatusLine(1);
+    const QTreeWidgetItem* row = form->AllChannelView()->ListView()->topLevelItem(0);
+    EXPECT_EQ(row->text(4), "Direct mode");
+    EXPECT_TRUE(row->text(1).startsWith("E = ")) << row->text(1).toStdString();
+}
+
+// The device box of an unconnected channel offers an instrument no other channel holds.
+TEST_F(GuiFormMultiTest, ConnectOnAnotherTabTakesTheFreeInstrument) {
+    AttachCells(2);
+    Make();
+    ChooseCount(1);
+    form->ConnectSpeedButton()->click();
+    ASSERT_EQ(form->GetChannel(1).State(), 1);
+    const std::string first = form->ConnectionComboBox()->currentText().toStdString();
+    ClickTab(1);
+    EXPECT_TRUE(form->ConnectionComboBox()->isEnabled());
+    EXPECT_NE(form->ConnectionComboBox()->currentText().toStdString(), first);
+    form->ConnectSpeedButton()->click();
+    EXPECT_EQ(form->GetChannel(2).State(), 1);
+    EXPECT_TRUE(form->GetChannel(1).Despatcher().IsPortOpen());
+    EXPECT_TRUE(messages.Messages().empty());
 }
 
 TEST_F(GuiFormMultiTest, ConnectAllStopsWhenTheInstrumentsRunOut) {
@@ -287,6 +312,18 @@ TEST_F(GuiFormMultiTest, MultiViewShowsTilesAndATileSelectsItsChannel) {
     EXPECT_EQ(&form->GetChannel(0), &form->GetChannel(3));
     EXPECT_EQ(Bar().Tabs()->currentIndex(), 2);
 
+    // "All in 1": one graph with the last result of every channel, its lines hidden for
+    // unchecked rows.
+    Q_EMIT form->AllChannelView()->DisplayBox()->activated(1);
+    EXPECT_TRUE(tiles.isHidden());
+    EXPECT_FALSE(form->AllChannelView()->AllChannelGraph()->isHidden());
+    TZtdata& all = form->Containers().allchandata;
+    ASSERT_EQ(all.LineCount(), 4);
+    EXPECT_FALSE(all.GetLine(2)->Visible);
+    EXPECT_TRUE(all.GetLine(3)->Visible);
+    Q_EMIT form->AllChannelView()->DisplayBox()->activated(0);
+    EXPECT_EQ(tiles.TileCount(), 3);
+
     // Maximize hides the direct and method pages; Restore brings them back.
     Bar().MaximizeButton()->click();
     EXPECT_EQ(Bar().MaximizeButton()->text(), "Restore");
@@ -298,6 +335,15 @@ TEST_F(GuiFormMultiTest, MultiViewShowsTilesAndATileSelectsItsChannel) {
     EXPECT_EQ(form->PageControl1()->currentWidget(), form->ResultSheet());
     EXPECT_FALSE(pages->isTabVisible(pages->indexOf(form->AllChannelSheet())));
     EXPECT_TRUE(messages.Messages().empty());
+}
+
+TEST_F(GuiFormMultiTest, InvertXAxisTogglesTheResultGraphsDirection) {
+    Make();
+    for (const bool inverted : {true, false}) {
+        form->InvertXaxis1Click();
+        EXPECT_EQ(form->InvertXAxisAction()->isChecked(), inverted);
+        EXPECT_EQ(form->ResultGraph()->PlotWindow().XAxis.Reversed, inverted);
+    }
 }
 
 // Grabs the window in the multi view with a cyclic sweep of its own height in every channel;
