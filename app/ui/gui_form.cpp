@@ -1,7 +1,9 @@
 #include "app/ui/gui_form.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -21,16 +23,20 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 #include <utility>
 
 #include "app/slot_status.h"
 #include "app/ui/about_box.h"
+#include "app/ui/all_channel_page.h"
 #include "app/ui/connect_window.h"
 #include "app/ui/direct_page_widget.h"
 #include "app/ui/message_box_sink.h"
+#include "app/ui/multi_channel_bar.h"
 #include "app/ui/scan_list_widget.h"
 #include "app/ui/technique_tree_widget.h"
+#include "app/ui/tile_panel.h"
 #include "data/data_library_state.h"
 #include "data/datahandoptions.h"
 #include "data/file_panel_rules.h"
@@ -156,9 +162,8 @@ void TGUIForm::BuildToolBar() {
     connectionComboBox_->lineEdit()->setReadOnly(true);
     bar->addWidget(connectionComboBox_);
     bar->addSeparator();
-    channelCountBox_ = new QComboBox(bar);
+    channelCountBox_ = new ChannelCountBox(messages_, bar);
     channelCountBox_->setObjectName("ChannelCountComboBox");
-    channelCountBox_->addItem("1 channel");
     bar->addWidget(channelCountBox_);
 }
 
@@ -421,7 +426,7 @@ void TGUIForm::RunCreationStep(LifecycleStep step) {
             activeChannel_->ResultList().Messages = &messages_;
             return;
         case LifecycleStep::BindDataManager:
-            BindActiveChannel();
+            BindActiveChannel(*activeChannel_, multiView_);
             return;
         case LifecycleStep::SelectConnectionMode:
             directPage_.Controls().connectionItem = 1;
@@ -492,6 +497,7 @@ void TGUIForm::RunCreationStep(LifecycleStep step) {
             pageControl1_->setTabVisible(pageControl1_->indexOf(allChannelSheet_), false);
             return;
         case LifecycleStep::CreateTilePanel:
+            CreateMultiChannel();
             return;
         case LifecycleStep::SelectDefaults:
             directPage_.Controls().stability = kStabilityHigh;
@@ -534,6 +540,7 @@ void TGUIForm::RunDestructionStep(LifecycleStep step) {
             pollTimer_->stop();
             deviceTimer_->stop();
             if (deviceMonitor_ != nullptr) deviceMonitor_->OnDeviceChange = nullptr;
+            if (allChannelPage_ != nullptr) allChannelPage_->TilePanel()->Bind(nullptr, nullptr);
             return;
         case LifecycleStep::DisconnectChannels:
             DisconnectConnectedChannels(*channels_);
@@ -576,6 +583,7 @@ void TGUIForm::RunDestructionStep(LifecycleStep step) {
             }
             methodPage_.reset();
             measurementControl_.reset();
+            FreeMultiChannel();
             channels_->OnChange = nullptr;
             activeChannel_ = nullptr;
             channels_.reset();
@@ -585,8 +593,17 @@ void TGUIForm::RunDestructionStep(LifecycleStep step) {
     }
 }
 
-void TGUIForm::BindActiveChannel() {
-    Ttorvane0& channel = *activeChannel_;
+void TGUIForm::BindActiveChannel(Ttorvane0& channel, bool multiView) {
+    const bool switching = activeChannel_ != &channel;
+    activeChannel_ = &channel;
+    if (switching) {
+        containers_.Unbind();
+        containers_.Bind(channel.ResultList());
+        channel.ResultList().Host = this;
+        channel.ResultList().Messages = &messages_;
+        methodGrid_->Setparametersource(&channel.GetMethodParameters());
+        methodPage_->Rebind(channel.ResultList(), channel.Configurator());
+    }
     Tmeasdata_man& manager = channel.DataManager();
     manager.OnStatus = [this](std::uint8_t status, std::uint8_t range) {
         directPage_.MeasurementStatusEvent(status, range);
@@ -597,9 +614,16 @@ void TGUIForm::BindActiveChannel() {
                       channel.Despatcher(), channel.DataCalc(), channel.DeviceConf()});
     directPage_.BindChannel(directChannel_.get());
     directPage_.SetStatusBar(this);
-    channel.ResultList().SetScanListBox(scanCheckListBox_);
-    channel.ResultList().SetChannelScanListBox(nullptr);
     manager.StatusBar = this;
+    if (switching) {
+        channel.Configurator().FillTechniqueTree(*methodTreeView_);
+        ApplyInstrumentCapabilities();
+        channel.Record().DeriveFlags();
+        RefillGrid();
+    }
+    channel.ResultList().SetScanListBox(scanCheckListBox_);
+    channel.ResultList().SetChannelScanListBox(
+        multiView && allChannelPage_ != nullptr ? allChannelPage_->ScanList() : nullptr);
 }
 
 Ttorvane0& TGUIForm::GetChannel(std::int32_t n) {
@@ -612,8 +636,10 @@ Ttorvane0& TGUIForm::GetChannel(std::int32_t n) {
 
 void TGUIForm::AppActivate() {
     if (channels_ == nullptr) return;
-    Guarded("list the instruments",
-            [&] { RefreshDeviceList(activeChannel_->Despatcher().Port(), *this); });
+    Guarded("list the instruments", [&] {
+        RefreshDeviceList(activeChannel_->Despatcher().Port(), *this);
+        SelectFreeDevice();
+    });
 }
 
 void TGUIForm::AppDeactivate() {
@@ -703,6 +729,9 @@ void TGUIForm::PrepareResultView() {
 void TGUIForm::ChannelsChanged() {
     resultGraph_->Refresh();
     if (!extraDataPanel_->isHidden()) RedrawExtraGraphs();
+    if (multiChannel_ != nullptr)
+        Guarded("show the channels",
+                [&] { multiChannel_->ChannelsChanged(AllChannelSheetVisible()); });
 }
 
 void TGUIForm::RefreshAccessBox() {
@@ -759,7 +788,9 @@ void TGUIForm::HistoryChanged() { RefreshHistoryBox(); }
 
 // --- IResultViewHost ---
 
-void TGUIForm::RefreshTiles() {}
+void TGUIForm::RefreshTiles() {
+    if (multiChannel_ != nullptr && multiChannel_->MultiView()) BuildTiles();
+}
 
 void TGUIForm::ShowFreqOrAmplitude(bool amplitudes) {
     activeChannel_->DataManager().ShowFreqOrAmplitude(amplitudes);
@@ -843,7 +874,9 @@ bool TGUIForm::AllChannelSheetVisible() const {
     return pageControl1_->currentWidget() == allChannelSheet_;
 }
 
-void TGUIForm::UpdateChannelStatusLine(std::int32_t) {}
+void TGUIForm::UpdateChannelStatusLine(std::int32_t channel) {
+    if (multiChannel_ != nullptr) multiChannel_->UpdateChannelStatusLine(channel);
+}
 
 void TGUIForm::RecomputeChargePlot() {}
 
@@ -998,9 +1031,11 @@ void TGUIForm::ApplyCellMode() {
 
 void TGUIForm::EnablePollTimer() { pollTimer_->start(); }
 
-bool TGUIForm::ChannelTabsVisible() { return false; }
+bool TGUIForm::ChannelTabsVisible() { return multiBar_ != nullptr && !multiBar_->isHidden(); }
 
-void TGUIForm::RepaintChannelTabs() {}
+void TGUIForm::RepaintChannelTabs() {
+    if (multiBar_ != nullptr) multiBar_->Tabs()->update();
+}
 
 std::unique_ptr<IConnectProgress> TGUIForm::OpenConnectWindow() {
     auto window = std::make_unique<TconnectForm>(this);
@@ -1051,4 +1086,229 @@ void TGUIForm::ScheduleActionUpdate() {
     if (actionUpdatePending_) return;
     actionUpdatePending_ = true;
     QTimer::singleShot(0, this, [this] { UpdateActions(); });
+}
+
+// --- Multi-channel display ---
+
+void TGUIForm::CreateMultiChannel() {
+    multiChannel_ = std::make_unique<MultiChannel>(*channels_, directPage_, *this);
+
+    // The bar with the channel tabs sits over the pages, shown only with 2 or more channels.
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    QWidget* pages = takeCentralWidget();
+    multiBar_ = new MultiChannelBar(*multiChannel_, messages_, central);
+    multiBar_->setObjectName("multichanselectPanel");
+    multiBar_->Tabs()->setObjectName("chanTabControl");
+    multiBar_->Tabs()->PortOpen = [this](std::int32_t n) {
+        return channels_ != nullptr && n <= channels_->Count() &&
+               channels_->GetChannel(n).Despatcher().IsPortOpen();
+    };
+    // The bar runs the rules itself; the window shows what they changed elsewhere.
+    for (QAbstractButton* button : {static_cast<QAbstractButton*>(multiBar_->ViewButton()),
+                                    static_cast<QAbstractButton*>(multiBar_->ConnectAllButton()),
+                                    static_cast<QAbstractButton*>(multiBar_->SyncBox()),
+                                    static_cast<QAbstractButton*>(multiBar_->MaximizeButton())})
+        connect(button, &QAbstractButton::clicked, this, [this] { UpdateActions(); });
+    layout->addWidget(multiBar_);
+    layout->addWidget(pages, 1);
+    setCentralWidget(central);
+
+    auto* sheetLayout = new QVBoxLayout(allChannelSheet_);
+    sheetLayout->setContentsMargins(0, 0, 0, 0);
+    allChannelPage_ = new AllChannelPage(*multiChannel_, messages_, allChannelSheet_);
+    allChannelPage_->ListView()->setObjectName("allchanListView");
+    allChannelPage_->DisplayBox()->setObjectName("chandisplayComboBox");
+    allChannelPage_->ScanList()->setObjectName("channelCheckListBox");
+    allChannelPage_->AllChannelGraph()->setObjectName("allchannelGraph");
+    allChannelPage_->AllChannelGraph()->SetDataContainer(&containers_.allchandata);
+    sheetLayout->addWidget(allChannelPage_);
+    Ttilepanel* tiles = allChannelPage_->TilePanel();
+    tiles->setObjectName("tilepanel");
+    tiles->Bind(channels_.get(), multiChannel_.get());
+    tiles->OnTile = [this](std::int32_t n, Qt::MouseButton button) {
+        Guarded("select the channel",
+                [&] { multiChannel_->TileClicked(n, button == Qt::LeftButton); });
+    };
+
+    channelCountBox_->OnChanged = [this] { MultiChannelViewChanged(); };
+    channelCountBox_->Bind(multiChannel_.get());
+    MultiChannelViewChanged();
+
+    invertXAction_ = new QAction("Invert X axis", resultGraph_);
+    invertXAction_->setObjectName("InvertXaxis1");
+    invertXAction_->setCheckable(true);
+    resultGraph_->addAction(invertXAction_);
+    resultGraph_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    // A checkable item has toggled before it reports the click.
+    connect(invertXAction_, &QAction::triggered, this, [this](bool checked) {
+        resultGraph_->SetXInverted(checked);
+        resultGraph_->Refresh();
+    });
+}
+
+void TGUIForm::InvertXaxis1Click() { invertXAction_->trigger(); }
+
+void TGUIForm::FreeMultiChannel() {
+    if (multiChannel_ == nullptr) return;
+    channelCountBox_->Bind(nullptr);
+    channelCountBox_->OnChanged = nullptr;
+    // The widgets refer to the rules: they go first.
+    delete allChannelPage_;
+    allChannelPage_ = nullptr;
+    delete multiBar_;
+    multiBar_ = nullptr;
+    multiChannel_.reset();
+}
+
+void TGUIForm::UnbindActiveChannel(Ttorvane0& channel) {
+    TkxResultlist& results = channel.ResultList();
+    results.SetScanListBox(nullptr);
+    results.SetChannelScanListBox(nullptr);
+    channel.DataManager().OnStatus = nullptr;
+    ReleasePointHoverHandler(&channel.DataManager());
+}
+
+void TGUIForm::ShowActiveChannel(Ttorvane0& channel) {
+    const bool open = channel.Despatcher().IsPortOpen();
+    SetConnectButtonDown(open);
+    SetConnectCaption(open ? kConnectedCaption : kConnectCaption);
+    connectionComboBox_->setEnabled(!open);
+    if (open) {
+        std::string name;
+        channel.Despatcher().Port().GetChannelName(name);
+        SetDeviceText(name);
+        SetApplicationTitle("Kelvo " + name);
+    } else {
+        SetApplicationTitle(kProgramTitle);
+        AppActivate();
+    }
+    directWidget_->Refresh();
+    PrepareResultView();
+    ScheduleActionUpdate();
+}
+
+void TGUIForm::BindChannelScanList(Ttorvane0& channel) {
+    if (allChannelPage_ != nullptr)
+        channel.ResultList().SetChannelScanListBox(allChannelPage_->ScanList());
+}
+
+std::vector<bool> TGUIForm::ScanListChecks() {
+    std::vector<bool> checks;
+    for (std::int32_t k = 0; k < scanCheckListBox_->ItemCount(); ++k)
+        checks.push_back(scanCheckListBox_->IsChecked(k));
+    return checks;
+}
+
+void TGUIForm::SetScanListChecks(const std::vector<bool>& checks) {
+    const QSignalBlocker quiet(scanCheckListBox_);
+    for (int k = 0; k < scanCheckListBox_->count() && static_cast<std::size_t>(k) < checks.size();
+         ++k)
+        scanCheckListBox_->item(k)->setCheckState(
+            checks[static_cast<std::size_t>(k)] ? Qt::Checked : Qt::Unchecked);
+}
+
+std::vector<bool> TGUIForm::ChannelScanListChecks() {
+    return allChannelPage_ != nullptr ? allChannelPage_->ScanList()->Checks() : std::vector<bool>{};
+}
+
+void TGUIForm::SetChannelScanListChecks(const std::vector<bool>& checks) {
+    if (allChannelPage_ != nullptr) allChannelPage_->ScanList()->SetChecks(checks);
+}
+
+void TGUIForm::SelectScanListItem(std::int32_t item) { scanCheckListBox_->SelectItem(item); }
+
+std::int32_t TGUIForm::DeviceCount() { return connectionComboBox_->count(); }
+
+void TGUIForm::SelectFreeDevice() {
+    Tkxs_usbport& port = activeChannel_->Despatcher().Port();
+    if (port.IsOpen()) return;
+    // Every channel lists every attached instrument, also those other channels hold open:
+    // the box offers the first one no other channel holds.
+    std::vector<std::string> held;
+    for (std::int32_t c = 1; c <= channels_->Count(); ++c) {
+        Ttorvane0& other = channels_->GetChannel(c);
+        if (&other == activeChannel_ || !other.Despatcher().IsPortOpen()) continue;
+        std::string name;
+        other.Despatcher().Port().GetChannelName(name);
+        held.push_back(name);
+    }
+    if (held.empty()) return;
+    for (int k = 0; k < connectionComboBox_->count(); ++k) {
+        const std::string text = connectionComboBox_->itemText(k).toStdString();
+        if (std::find(held.begin(), held.end(), text) != held.end()) continue;
+        const QSignalBlocker quiet(connectionComboBox_);
+        connectionComboBox_->setCurrentIndex(k);
+        port.SetSelectedEntry(connectionComboBox_->itemData(k).toInt());
+        return;
+    }
+}
+
+void TGUIForm::ConnectActiveChannel(bool firmwareCheck) {
+    SelectFreeDevice();
+    const bool check = connectControl_->FirmwareCheck;
+    connectControl_->FirmwareCheck = firmwareCheck;
+    SetConnectButtonDown(true);
+    Guarded("connect", [&] { connectControl_->ConnectButtonClick(); });
+    connectControl_->FirmwareCheck = check;
+    UpdateActions();
+}
+
+void TGUIForm::BuildTiles() {
+    if (allChannelPage_ != nullptr) allChannelPage_->TilePanel()->BuildTiles();
+}
+
+void TGUIForm::SetActiveTileHighlight(bool on) {
+    if (allChannelPage_ != nullptr) allChannelPage_->TilePanel()->SetActiveLolited(on);
+}
+
+void TGUIForm::RedrawActiveTile() {
+    if (allChannelPage_ != nullptr) allChannelPage_->TilePanel()->RedrawActiveTile();
+}
+
+TZtAattributes& TGUIForm::AllChannelGraphSettings() {
+    return allChannelPage_->AllChannelGraph()->Graphattributes();
+}
+
+TZtdata& TGUIForm::AllChannelData() { return containers_.allchandata; }
+
+const TZtAattributes& TGUIForm::ResultGraphSettings() { return resultGraph_->Graphattributes(); }
+
+void TGUIForm::RedrawAllChannelGraph() {
+    if (allChannelPage_ != nullptr) allChannelPage_->AllChannelGraph()->Refresh();
+}
+
+void TGUIForm::MultiChannelViewChanged() {
+    if (multiChannel_ == nullptr) return;
+    const MultiChannelView& view = multiChannel_->View();
+    multiView_ = multiChannel_->MultiView();
+    // Channels made since the last change report their results and errors to the window too.
+    for (std::int32_t c = 1; c <= channels_->Count(); ++c) {
+        TkxResultlist& results = channels_->GetChannel(c).ResultList();
+        if (results.Host == nullptr) results.Host = this;
+        if (results.Messages == nullptr) results.Messages = &messages_;
+    }
+    channelCountBox_->Refresh();
+    if (multiBar_ != nullptr) multiBar_->Refresh();
+    if (allChannelPage_ != nullptr) allChannelPage_->Refresh();
+
+    // One page control holds every page here: the all-channel page keeps its tab while the
+    // multi view shows it, so that the direct and method pages can still be reached.
+    const bool multiPages = view.allChannelPageShown;
+    const auto showTab = [this](QWidget* sheet, bool shown) {
+        pageControl1_->setTabVisible(pageControl1_->indexOf(sheet), shown);
+    };
+    showTab(directControlSheet_, view.leftPagesVisible);
+    showTab(methodSheet_, view.leftPagesVisible);
+    showTab(resultSheet_, view.resultTab);
+    showTab(dataSheet_, view.dataTab);
+    showTab(allChannelSheet_, multiPages);
+    const std::size_t tabCount = view.tabs.size();
+    if (multiPages != shownMultiPages_ || tabCount != shownTabCount_) {
+        pageControl1_->setCurrentWidget(multiPages ? allChannelSheet_ : resultSheet_);
+        shownMultiPages_ = multiPages;
+        shownTabCount_ = tabCount;
+    }
 }

@@ -16,6 +16,7 @@
 #include "app/main_window_rules.h"
 #include "app/measurement_control.h"
 #include "app/method_page.h"
+#include "app/multi_channel.h"
 #include "app/result_view_setup.h"
 #include "data/file_panel_links.h"
 #include "data/kxresultlist_views.h"
@@ -24,10 +25,13 @@
 #include "instrument/link_host.h"
 #include "instrument/usb_com1.h"
 
+class AllChannelPage;
+class ChannelCountBox;
 class DirectPageWidget;
 class FilePanel;
 class ISlotStatus;
 class MessageBoxSink;
+class MultiChannelBar;
 class QAction;
 class QComboBox;
 class QLabel;
@@ -82,7 +86,8 @@ class TGUIForm : public QMainWindow,
                  public IResultListHost,
                  public IDeviceControls,
                  public IConnectWindow,
-                 public IMeasurementControlView {
+                 public IMeasurementControlView,
+                 public IMultiChannelWindow {
     Q_OBJECT
 
 public:
@@ -104,6 +109,7 @@ public:
 
     ConnectControl& Connection() { return *connectControl_; }
     MeasurementControl& Measurement() { return *measurementControl_; }
+    MultiChannel& Multi() { return *multiChannel_; }
 
     // Handlers of the window's events, also called by the program.
     void AppActivate() override;
@@ -154,6 +160,16 @@ public:
     // after events that may change them, when the event queue is idle).
     void UpdateActions();
     QAction* AboutAction() const { return aboutAction_; }
+    // The channel count box, the multi-channel bar (tabs, view, Connect all, sync.channels,
+    // Maximize) and the all-channel page with its tiles.
+    ChannelCountBox* ChannelCountComboBox() const { return channelCountBox_; }
+    MultiChannelBar* MultiChannelSelectPanel() const { return multiBar_; }
+    AllChannelPage* AllChannelView() const { return allChannelPage_; }
+    QWidget* AllChannelSheet() const { return allChannelSheet_; }
+    // The result graph's menu item "Invert X axis" (checkable).
+    QAction* InvertXAxisAction() const { return invertXAction_; }
+    // Toggles the item's check and mirrors the result graph's X axis by it.
+    void InvertXaxis1Click();
 
     // --- ISettingsWindow ---
     void PlaceWindow(const WindowPlacement& placement) override;
@@ -264,6 +280,27 @@ public:
     long double SetValueEditValue() const override;
     void DirectControlsChanged() override;
 
+    // --- IMultiChannelWindow ---
+    void UnbindActiveChannel(Ttorvane0& channel) override;
+    void BindActiveChannel(Ttorvane0& channel, bool multiView) override;
+    void ShowActiveChannel(Ttorvane0& channel) override;
+    void BindChannelScanList(Ttorvane0& channel) override;
+    std::vector<bool> ScanListChecks() override;
+    void SetScanListChecks(const std::vector<bool>& checks) override;
+    std::vector<bool> ChannelScanListChecks() override;
+    void SetChannelScanListChecks(const std::vector<bool>& checks) override;
+    void SelectScanListItem(std::int32_t item) override;
+    std::int32_t DeviceCount() override;
+    void ConnectActiveChannel(bool firmwareCheck) override;
+    void BuildTiles() override;
+    void SetActiveTileHighlight(bool on) override;
+    void RedrawActiveTile() override;
+    TZtAattributes& AllChannelGraphSettings() override;
+    TZtdata& AllChannelData() override;
+    const TZtAattributes& ResultGraphSettings() override;
+    void RedrawAllChannelGraph() override;
+    void MultiChannelViewChanged() override;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -282,7 +319,12 @@ private:
     QWidget* BuildMethodSheet();
     QWidget* BuildResultSheet();
     QWidget* BuildDataSheet();
-    void BindActiveChannel();
+    // The multi-channel rules and their widgets; freed in the reverse order.
+    void CreateMultiChannel();
+    void FreeMultiChannel();
+    // The device box and the active channel's port take the first listed instrument that no
+    // other channel holds open; nothing while no other channel holds one.
+    void SelectFreeDevice();
     // The result graph's axes for the active channel's method and current result.
     void PrepareResultView();
     void ChannelsChanged();
@@ -313,6 +355,10 @@ private:
     std::filesystem::path helpFile_;
     std::unique_ptr<ConnectControl> connectControl_;
     std::unique_ptr<MeasurementControl> measurementControl_;
+    std::unique_ptr<MultiChannel> multiChannel_;
+    // What the pages last showed of the multi-channel view.
+    bool shownMultiPages_ = false;
+    std::size_t shownTabCount_ = 0;
     bool actionUpdatePending_ = false;
     bool closeWithoutQuestion_ = false;
     bool multiView_ = false;
@@ -334,7 +380,7 @@ private:
     TKedit* setValueEdit_ = nullptr;
     QToolButton* connectSpeedButton_ = nullptr;
     QComboBox* connectionComboBox_ = nullptr;
-    QComboBox* channelCountBox_ = nullptr;
+    ChannelCountBox* channelCountBox_ = nullptr;
     QTabWidget* pageControl1_ = nullptr;
     QWidget* directControlSheet_ = nullptr;
     DirectPageWidget* directWidget_ = nullptr;
@@ -354,6 +400,9 @@ private:
     QWidget* dataSheet_ = nullptr;
     QWidget* batchSheet_ = nullptr;
     QWidget* allChannelSheet_ = nullptr;
+    AllChannelPage* allChannelPage_ = nullptr;
+    MultiChannelBar* multiBar_ = nullptr;
+    QAction* invertXAction_ = nullptr;
     QWidget* calibrationSheet_ = nullptr;
     std::array<QLabel*, 6> statusPanels_{};
 };

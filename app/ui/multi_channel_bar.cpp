@@ -127,14 +127,26 @@ void MultiChannelBar::Run(const std::function<void()>& handler) {
 
 ChannelCountBox::ChannelCountBox(MultiChannel& multi, platform::IMessageSink& messages,
                                  QWidget* parent)
-    : QComboBox(parent), multi_(multi), messages_(messages) {
-    connect(this, &QComboBox::activated, this,
-            [this](int index) { Run([this, index] { multi_.channelcountboxChange(index); }); });
+    : ChannelCountBox(messages, parent) {
+    Bind(&multi);
+}
+
+ChannelCountBox::ChannelCountBox(platform::IMessageSink& messages, QWidget* parent)
+    : QComboBox(parent), messages_(messages) {
+    addItem(QString::fromStdString(FirstChannelCountEntries().front()));
+    connect(this, &QComboBox::activated, this, [this](int index) {
+        if (multi_ != nullptr) Run([this, index] { multi_->channelcountboxChange(index); });
+    });
+}
+
+void ChannelCountBox::Bind(MultiChannel* multi) {
+    multi_ = multi;
     Refresh();
 }
 
 void ChannelCountBox::Refresh() {
-    const MultiChannelView& view = multi_.View();
+    if (multi_ == nullptr) return;
+    const MultiChannelView& view = multi_->View();
     const QSignalBlocker block(this);
     bool same = count() == static_cast<int>(view.countItems.size());
     for (int i = 0; same && i < count(); ++i)
@@ -148,8 +160,9 @@ void ChannelCountBox::Refresh() {
 
 void ChannelCountBox::keyPressEvent(QKeyEvent* event) {
     // The press of Ctrl itself does not carry the Ctrl modifier yet, but the key is held.
-    if ((event->modifiers() & Qt::ControlModifier) != 0 || event->key() == Qt::Key_Control) {
-        Run([this] { multi_.channelcountboxKeyDown(true); });
+    if (multi_ != nullptr &&
+        ((event->modifiers() & Qt::ControlModifier) != 0 || event->key() == Qt::Key_Control)) {
+        Run([this] { multi_->channelcountboxKeyDown(true); });
         event->accept();
         return;
     }

@@ -75,7 +75,11 @@ class ChannelCountBox : public QComboBox {
 public:
     ChannelCountBox(MultiChannel& multi, platform::IMessageSink& messages,
                     QWidget* parent = nullptr);
+    // A box whose rules come later (Bind); until then it holds "1 channel" and does nothing.
+    explicit ChannelCountBox(platform::IMessageSink& messages, QWidget* parent = nullptr);
 
+    // The rules the box shows and runs; none leaves it inert. They outlive the binding.
+    void Bind(MultiChannel* multi);
     // The entries and the chosen one of MultiChannel's view.
     void Refresh();
     // Runs after each handler, for the window to show the rest of the view.
@@ -87,6 +91,6 @@ protected:
 private:
     void Run(const std::function<void()>& handler);
 
-    MultiChannel& multi_;
+    MultiChannel* multi_ = nullptr;
     platform::IMessageSink& messages_;
 };

@@ -1,0 +1,382 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QPixmap>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "app/connect_control.h"
+#include "app/ui/all_channel_page.h"
+#include "app/ui/multi_channel_bar.h"
+#include "app/ui/tile_panel.h"
+#include "data/kxresultlist.h"
+#include "graph/ui/z_man.h"
+#include "graph/win2d.h"
+#include "parameters/ui/g_grid.h"
+#include "tests/app/ui/gui_form_fixture.h"
+#include "tests/simulator/run_model_test_support.h"
+#include "tools/simulator/cell_models.h"
+#include "tools/simulator/direct_answers.h"
+#include "tools/simulator/run_model.h"
+
+namespace {
+
+using testing::ElementsAre;
+
+// The window over several simulated instruments, each answering as a 1 kOhm cell with the
+// given firmware; the count box, the bar and the tabs are used as a user uses them.
+class GuiFormMultiTest : public gui_form_test::GuiFormTest {
+protected:
+    struct Cell {
+        Cell(simulator::SimulatedInstrument& instrument, platform::VirtualClock& clock,
+             std::uint16_t firmware)
+            : model(instrument, clock, simulator::CellModel::Resistor(1000)),
+              answers(instrument, model, clock) {
+            answers.SetFirmwareVersion(firmware);
+        }
+        simulator::RunModel model;
+        simulator::DirectAnswers answers;
+    };
+
+    void TearDown() override {
+        form.reset();
+        cells.clear();
+        GuiFormTest::TearDown();
+    }
+
+    void AttachCells(int count, std::uint16_t firmware = kMatchedFirmware) {
+        for (int i = 1; i <= count; ++i) {
+            simulator::SimulatedInstrument& instrument = Attach("KXA9000" + std::to_string(i));
+            cells.push_back(std::make_unique<Cell>(instrument, clock, firmware));
+        }
+    }
+
+    // Ctrl in the count box offers every count; entry 1 is "2 channels", 2 is "4 channels".
+    void ChooseCount(int entry) {
+        ChannelCountBox* box = form->ChannelCountComboBox();
+        QKeyEvent ctrl(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+        QApplication::sendEvent(box, &ctrl);
+        ASSERT_EQ(box->count(), 7);
+        Q_EMIT box->activated(entry);
+    }
+
+    MultiChannelBar& Bar() { return *form->MultiChannelSelectPanel(); }
+    void ClickTab(int index) { Q_EMIT Bar().Tabs()->tabBarClicked(index); }
+
+    // Runs the poll until no channel measures (at most a minute of virtual time).
+    void RunToEnd() {
+        for (int tick = 0; tick < 600; ++tick) {
+            bool measuring = false;
+            for (std::int32_t c = 1; c <= form->Channels().Count(); ++c)
+                measuring = measuring || form->GetChannel(c).State() == 2;
+            if (!measuring) return;
+            clock.Advance(100);
+            form->Channels().ChannelTimer();
+        }
+    }
+
+    std::vector<std::unique_ptr<Cell>> cells;
+};
+
+TEST_F(GuiFormMultiTest, CountBoxShowsTheBarAndOneTabPerChannel) {
+    Make();
+    form->show();
+    EXPECT_TRUE(Bar().isHidden());
+    ChooseCount(2);
+    EXPECT_EQ(form->Channels().Count(), 4);
+    EXPECT_FALSE(Bar().isHidden());
+    ASSERT_EQ(Bar().Tabs()->count(), 4);
+    EXPECT_EQ(Bar().Tabs()->tabText(3), "Ch 4");
+    EXPECT_EQ(form->AllChannelView()->ListView()->topLevelItemCount(), 4);
+    EXPECT_EQ(form->AllChannelView()->ListView()->height(), 17 * 4 + 24);
+
+    ClickTab(2);
+    EXPECT_EQ(&form->GetChannel(0), &form->GetChannel(3));
+    EXPECT_EQ(form->MethodGrid()->parametersource(), &form->GetChannel(3).GetMethodParameters());
+    EXPECT_EQ(form->ActiveResultList(), &form->GetChannel(3).ResultList());
+
+    // Back to one channel: channel 1 is shown again and the bar goes.
+    Q_EMIT form->ChannelCountComboBox()->activated(0);
+    EXPECT_EQ(&form->GetChannel(0), &form->GetChannel(1));
+    EXPECT_TRUE(Bar().isHidden());
+    EXPECT_TRUE(messages.Messages().empty());
+}
+
+// Connect all takes every instrument in turn, without the firmware warning of each.
+TEST_F(GuiFormMultiTest, ConnectAllConnectsEveryChannelOnItsOwnInstrument) {
+    AttachCells(2, 455);
+    Make();
+    form->show();
+    ChooseCount(1);
+    Bar().ConnectAllButton()->click();
+    EXPECT_TRUE(messages.Messages().empty());
+    for (std::int32_t c = 1; c <= 2; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(form->GetChannel(c).State(), 1);
+        EXPECT_TRUE(form->GetChannel(c).Despatcher().IsPortOpen());
+    }
+    EXPECT_NE(form->GetChannel(1).Record().GetSerialNumber(),
+              form->GetChannel(2).Record().GetSerialNumber());
+    EXPECT_EQ(&form->GetChannel(0), &form->GetChannel(2));
+    EXPECT_EQ(Bar().Tabs()->currentIndex(), 1);
+    EXPECT_FALSE(Bar().ConnectAllButton()->isChecked());
+    EXPECT_TRUE(form->ConnectSpeedButton()->isChecked());
+    EXPECT_FALSE(form->ConnectionComboBox()->isEnabled());
+    // The Connect button checks the firmware again afterwards.
+    EXPECT_TRUE(form->Connection().FirmwareCheck);
+
+    // Each tab shows its own channel's connection.
+    ClickTab(0);
+    EXPECT_TRUE(form->ConnectSpeedButton()->isChecked());
+    EXPECT_EQ(form->ConnectSpeedButton()->text(), kConnectedCaption);
+
+    // The all-channel list tells the channels' link state.
+    form->UpdateChannelStatusLine(1);
+    const QTreeWidgetItem* row = form->AllChannelView()->ListView()->topLevelItem(0);
+    EXPECT_EQ(row->text(4), "Direct mode");
+    EXPECT_TRUE(row->text(1).startsWith("E = ")) << row->text(1).toStdString();
+}
+
+// The device box of an unconnected channel offers an instrument no other channel holds.
+TEST_F(GuiFormMultiTest, ConnectOnAnotherTabTakesTheFreeInstrument) {
+    AttachCells(2);
+    Make();
+    ChooseCount(1);
+    form->ConnectSpeedButton()->click();
+    ASSERT_EQ(form->GetChannel(1).State(), 1);
+    const std::string first = form->ConnectionComboBox()->currentText().toStdString();
+    ClickTab(1);
+    EXPECT_TRUE(form->ConnectionComboBox()->isEnabled());
+    EXPECT_NE(form->ConnectionComboBox()->currentText().toStdString(), first);
+    form->ConnectSpeedButton()->click();
+    EXPECT_EQ(form->GetChannel(2).State(), 1);
+    EXPECT_TRUE(form->GetChannel(1).Despatcher().IsPortOpen());
+    EXPECT_TRUE(messages.Messages().empty());
+}
+
+TEST_F(GuiFormMultiTest, ConnectAllStopsWhenTheInstrumentsRunOut) {
+    AttachCells(1);
+    Make();
+    ChooseCount(2);  // four channels, one instrument
+    Bar().ConnectAllButton()->click();
+    EXPECT_EQ(form->GetChannel(1).State(), 1);
+    EXPECT_EQ(form->GetChannel(2).State(), 0);
+    EXPECT_EQ(form->GetChannel(3).State(), 0);
+    EXPECT_THAT(messages.Messages(), ElementsAre(platform::Message{
+                                         platform::MessageKind::Information, kNoDeviceAvailable}));
+}
+
+constexpr std::uint8_t kQueryConfigByte = 126;
+constexpr std::uint8_t kOptionByte = 12;
+constexpr std::uint8_t kBiStatBit = 0x02;
+
+struct FirmwareCase {
+    std::uint16_t firmware;
+    bool warned;
+};
+
+class GuiFormFirmwareTest : public GuiFormMultiTest,
+                            public testing::WithParamInterface<FirmwareCase> {};
+
+// Connect through the window: a warning only for another firmware than the matched one, and an
+// instrument without BiStat keeps the first ten connection entries.
+TEST_P(GuiFormFirmwareTest, ConnectWarnsOnlyForAnotherFirmware) {
+    AttachCells(1, GetParam().firmware);
+    // The instrument's option byte 12 without the BiStat bit.
+    simulator::SimulatedInstrument& instrument = *instruments.back();
+    instrument.OnQuery = [answer = instrument.OnQuery](std::uint8_t code,
+                                                       std::span<const std::uint8_t> parameters,
+                                                       std::span<std::uint8_t, 8> result) {
+        const std::uint8_t status = answer(code, parameters, result);
+        if (code == kQueryConfigByte && !parameters.empty() && parameters[0] == kOptionByte)
+            result[0] = static_cast<std::uint8_t>(result[0] & ~kBiStatBit);
+        return status;
+    };
+    Make();
+    ASSERT_GT(form->Direct().Controls().connectionItems.size(), kEntriesWithoutBiStat);
+    form->ConnectSpeedButton()->click();
+    ASSERT_EQ(form->GetChannel(1).State(), 1);
+    if (GetParam().warned)
+        EXPECT_THAT(messages.Messages(),
+                    ElementsAre(platform::Message{platform::MessageKind::Warning,
+                                                  ConnectControl::FirmwareWarning(455)}));
+    else
+        EXPECT_TRUE(messages.Messages().empty());
+    EXPECT_FALSE(form->GetChannel(1).Record().Flags().HasBiStat);
+    EXPECT_EQ(form->Direct().Controls().connectionItems.size(), kEntriesWithoutBiStat);
+    EXPECT_EQ(form->Direct().Controls().connectionItems.back(), "dummy Istat");
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, GuiFormFirmwareTest,
+                         testing::Values(FirmwareCase{454, false}, FirmwareCase{455, true}));
+
+TEST_F(GuiFormMultiTest, SynchronisedStartRunsBothChannelsTogether) {
+    AttachCells(2);
+    Make();
+    form->show();
+    ChooseCount(1);
+    Bar().ConnectAllButton()->click();
+    ASSERT_EQ(form->GetChannel(2).State(), 1);
+    for (std::int32_t c = 1; c <= 2; ++c)
+        run_model_test::Chronoamperometry(form->GetChannel(c).GetMethodParameters());
+
+    Bar().SyncBox()->click();
+    EXPECT_TRUE(form->Channels().SynchronisedStart);
+    form->UpdateActions();
+    ASSERT_TRUE(form->StartAction()->isEnabled());
+    form->StartAction()->trigger();
+    EXPECT_EQ(form->GetChannel(1).State(), 2);
+    EXPECT_EQ(form->GetChannel(2).State(), 2);
+    RunToEnd();
+    for (std::int32_t c = 1; c <= 2; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(form->GetChannel(c).State(), 1);
+        EXPECT_EQ(form->GetChannel(c).ResultList().GetResult(1).Count(), 150);
+    }
+    EXPECT_TRUE(messages.Messages().empty());
+
+    // Back to one channel: the synchronised start is off and Start acts on channel 1 alone.
+    Q_EMIT form->ChannelCountComboBox()->activated(0);
+    EXPECT_FALSE(form->Channels().SynchronisedStart);
+    EXPECT_FALSE(Bar().SyncBox()->isChecked());
+}
+
+// Each channel keeps its direct-page settings while another is shown; a negative DAC output
+// goes with its channel, rounded to whole volts.
+TEST_F(GuiFormMultiTest, SwitchingChannelsKeepsEachChannelsDirectSettings) {
+    AttachCells(2);
+    Make();
+    ChooseCount(1);
+    Bar().ConnectAllButton()->click();
+    ASSERT_EQ(form->GetChannel(2).State(), 1);
+    ClickTab(0);
+    DirectControls& controls = form->Direct().Controls();
+    controls.potentialV = 0.25;
+    controls.stability = 0;
+    controls.filter = 1;
+    controls.analogOut1V = -5.4;
+    controls.analogOut2V = 2.6;
+
+    ClickTab(1);
+    ASSERT_EQ(&form->GetChannel(0), &form->GetChannel(2));
+    controls.potentialV = -0.1;
+    controls.filter = 4;
+    controls.analogOut1V = 0;
+
+    ClickTab(0);
+    ASSERT_EQ(&form->GetChannel(0), &form->GetChannel(1));
+    EXPECT_DOUBLE_EQ(controls.potentialV, 0.25);
+    EXPECT_EQ(controls.stability, 0);
+    EXPECT_EQ(controls.filter, 1);
+    EXPECT_DOUBLE_EQ(controls.analogOut1V, -5);
+    EXPECT_DOUBLE_EQ(controls.analogOut2V, 3);
+
+    ClickTab(1);
+    EXPECT_DOUBLE_EQ(controls.potentialV, -0.1);
+    EXPECT_EQ(controls.filter, 4);
+    EXPECT_TRUE(messages.Messages().empty());
+}
+
+// The multi view shows one tile per checked channel; a tile click selects its channel.
+TEST_F(GuiFormMultiTest, MultiViewShowsTilesAndATileSelectsItsChannel) {
+    Make();
+    form->resize(1200, 800);
+    form->show();
+    ChooseCount(2);
+    Bar().ViewButton()->click();
+    EXPECT_EQ(Bar().ViewButton()->text(), "Singleview");
+    EXPECT_EQ(form->PageControl1()->currentWidget(), form->AllChannelSheet());
+    const QTabWidget* pages = form->PageControl1();
+    EXPECT_FALSE(pages->isTabVisible(pages->indexOf(form->ResultSheet())));
+    EXPECT_FALSE(pages->isTabVisible(pages->indexOf(form->DataSheet())));
+    Ttilepanel& tiles = *form->AllChannelView()->TilePanel();
+    ASSERT_EQ(tiles.TileCount(), 4);
+
+    // Channel 2's row unchecked: three tiles for channels 1, 3 and 4.
+    form->AllChannelView()->ListView()->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
+    ASSERT_EQ(tiles.TileCount(), 3);
+    EXPECT_EQ(tiles.TileChannel(2), 3);
+    tiles.OnTile(3, Qt::LeftButton);
+    EXPECT_EQ(&form->GetChannel(0), &form->GetChannel(3));
+    EXPECT_EQ(Bar().Tabs()->currentIndex(), 2);
+
+    // "All in 1": one graph with the last result of every channel, its lines hidden for
+    // unchecked rows.
+    Q_EMIT form->AllChannelView()->DisplayBox()->activated(1);
+    EXPECT_TRUE(tiles.isHidden());
+    EXPECT_FALSE(form->AllChannelView()->AllChannelGraph()->isHidden());
+    TZtdata& all = form->Containers().allchandata;
+    ASSERT_EQ(all.LineCount(), 4);
+    EXPECT_FALSE(all.GetLine(2)->Visible);
+    EXPECT_TRUE(all.GetLine(3)->Visible);
+    Q_EMIT form->AllChannelView()->DisplayBox()->activated(0);
+    EXPECT_EQ(tiles.TileCount(), 3);
+
+    // Maximize hides the direct and method pages; Restore brings them back.
+    Bar().MaximizeButton()->click();
+    EXPECT_EQ(Bar().MaximizeButton()->text(), "Restore");
+    EXPECT_FALSE(pages->isTabVisible(pages->indexOf(form->MethodSheet())));
+    Bar().MaximizeButton()->click();
+    EXPECT_TRUE(pages->isTabVisible(pages->indexOf(form->MethodSheet())));
+
+    Bar().ViewButton()->click();
+    EXPECT_EQ(form->PageControl1()->currentWidget(), form->ResultSheet());
+    EXPECT_FALSE(pages->isTabVisible(pages->indexOf(form->AllChannelSheet())));
+    EXPECT_TRUE(messages.Messages().empty());
+}
+
+TEST_F(GuiFormMultiTest, InvertXAxisTogglesTheResultGraphsDirection) {
+    Make();
+    for (const bool inverted : {true, false}) {
+        form->InvertXaxis1Click();
+        EXPECT_EQ(form->InvertXAxisAction()->isChecked(), inverted);
+        EXPECT_EQ(form->ResultGraph()->PlotWindow().XAxis.Reversed, inverted);
+    }
+}
+
+// Grabs the window in the multi view with a cyclic sweep of its own height in every channel;
+// KELVO_SCREENSHOT_DIR keeps the pictures.
+TEST_F(GuiFormMultiTest, MultiViewWithDataDraws) {
+    Make();
+    form->resize(1280, 860);
+    form->show();
+    for (const int entry : {1, 2}) {
+        SCOPED_TRACE(entry);
+        ChooseCount(entry);
+        const std::int32_t n = form->Channels().Count();
+        for (std::int32_t c = 1; c <= n; ++c) {
+            TkxResultlist& results = form->GetChannel(c).ResultList();
+            TD_result& result = results.GetResult(1);
+            result.Clear();
+            for (int k = 0; k <= 200; ++k) {
+                const double e = k <= 100 ? -0.5 + k * 0.01 : 1.5 - k * 0.01;
+                const double i = 1e-6 * c * (std::sinh(4 * e) + (k <= 100 ? 0.3 : -0.3));
+                result.Append(e, i, k);
+            }
+            results.NotifyContainers();
+        }
+        if (!form->Multi().MultiView()) Bar().ViewButton()->click();
+        form->Multi().RefreshMultiView();
+        QApplication::processEvents();
+        ASSERT_EQ(form->AllChannelView()->TilePanel()->TileCount(), n);
+        const QPixmap shot = form->grab();
+        EXPECT_FALSE(shot.isNull());
+        if (const char* folder = std::getenv("KELVO_SCREENSHOT_DIR"))
+            shot.save(QString::fromUtf8(folder) + QString("/window_%1_channels.png").arg(n));
+    }
+    EXPECT_TRUE(messages.Messages().empty());
+}
+
+}  // namespace
