@@ -677,7 +677,8 @@ void TGUIForm::OpenDataSet(const std::filesystem::path& fileName) {
         results.LoadDataSet(fileName, true);
         results.SetCurrent(results.Count());
         methodPage_->MethodLoaded();
-        AddToHistory(results.GetCurrentResult().IndexRecord);
+        // The set's own record, as its save listed it: a scan's record would list the set again.
+        AddToHistory(results.Summary.IndexRecord);
         PrepareResultView();
     });
 }
