@@ -2,6 +2,7 @@
 
 #include "data/tdatacalc.h"
 #include "instrument/value_text.h"
+#include "platform/byte_order.h"
 
 StatusIndicators DecodeStatusBits(std::uint8_t status, bool hasBooster) {
     const auto bit = [status](std::uint8_t mask) { return (status & mask) != 0; };
@@ -21,6 +22,18 @@ StatusIndicators DecodeStatusBits(std::uint8_t status, bool hasBooster) {
         shown.booster = booster;
     }
     return shown;
+}
+
+DirectSample IdleSampleOf(std::span<const std::uint8_t, 16> raw) {
+    DirectSample sample;
+    sample.currentWord = platform::ReadU16Le(&raw[0]);
+    sample.secondWord = platform::ReadU16Le(&raw[2]);
+    sample.currentGain = raw[4];
+    sample.secondGain = raw[5];
+    sample.currentRange = raw[6];
+    sample.secondRange = raw[7];
+    sample.status = raw[8];
+    return sample;
 }
 
 DirectReadings ComputeReadings(const DirectSample& sample, const Tdatacalc& calc,

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 class Tdatacalc;
@@ -44,6 +45,12 @@ struct DirectSample {
     std::uint8_t secondRange = 0;   // the second electrode's range, 0 = 10 mA
     std::uint8_t status = 0;        // status bits; the query reads them separately
 };
+
+// The sample of an idle-state report as the reply parser leaves it in the data manager's raw
+// record: the current word and the second word (little-endian), the current and second gain
+// indices, the current and second ranges and the status bits; byte 9, the booster type, is not
+// part of the sample.
+DirectSample IdleSampleOf(std::span<const std::uint8_t, 16> raw);
 
 // The BiStat sheet's inputs of the readout: whether the sheet is shown, the two potential
 // edits and "Scanning mode".

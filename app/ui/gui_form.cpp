@@ -891,7 +891,11 @@ void TGUIForm::SetCaption(const std::string& caption) {
     setWindowTitle(QString::fromStdString(caption));
 }
 
-void TGUIForm::UpdateDirectReadings() { directWidget_->Refresh(); }
+void TGUIForm::UpdateDirectReadings() {
+    if (activeChannel_ != nullptr)
+        directPage_.UpdateDirectReadings(IdleSampleOf(activeChannel_->DataManager().Raw));
+    directWidget_->Refresh();
+}
 
 // --- IMainWindowLinks and IFilePanelLinks ---
 

@@ -22,6 +22,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -32,10 +33,12 @@
 #include "data/datahandoptions.h"
 #include "data/kxresultfiles_reflist.h"
 #include "data/kxresultlist.h"
+#include "data/tmeasdata_man.h"
 #include "data/ui/file_panel.h"
 #include "graph/ui/z_man.h"
 #include "graph/z_strans.h"
 #include "instrument/channel/tchannels.h"
+#include "instrument/comdespatcher.h"
 #include "instrument/conversion_settings.h"
 #include "instrument/i_config.h"
 #include "instrument/tdevice_conf.h"
@@ -63,6 +66,27 @@ constexpr long double kRs = 100, kRct = 1000, kCdl = 1e-6;
 constexpr std::uint8_t kRange1mA = 4;
 // Longer than any exchange of a connect, shorter than the 5 s the connect waits for CTS.
 constexpr std::uint32_t kConnectWithoutCtsWaitMs = 5000;
+
+// The number of a readout such as "I = 90.848 uA" in base units; NaN when the text has
+// another form.
+double ReadoutValue(const QString& text, const QString& lead, const QString& unit) {
+    const double nan = std::nan("");
+    if (!text.startsWith(lead) || !text.endsWith(unit)) return nan;
+    const QStringList parts = text.mid(lead.size()).split(u' ');
+    if (parts.size() != 2) return nan;
+    const QString prefix = parts[1].chopped(unit.size());
+    struct Prefix {
+        const char* letter;
+        double factor;
+    };
+    const Prefix prefixes[] = {{"", 1}, {"m", 1e-3}, {"u", 1e-6}, {"n", 1e-9}, {"p", 1e-12}};
+    for (const Prefix& p : prefixes) {
+        bool ok = false;
+        const double value = parts[0].toDouble(&ok);  // always with "." (C locale)
+        if (ok && prefix == QLatin1String(p.letter)) return value * p.factor;
+    }
+    return nan;
+}
 
 // Device changes come only when the test calls the window.
 class QuietMonitor : public platform::IDeviceChangeMonitor {
@@ -213,15 +237,18 @@ TEST_F(FirstUseTest, ConnectDirectControlMeasureReopenAndRestart) {
     direct.CellBox()->click();
     ASSERT_TRUE(answers->Settings().cellOn);
     EXPECT_EQ(answers->Settings().currentRange, kRange1mA);
-    double current = -1, second = -1, potential = -1;
-    form->Direct().ReadDirectValues(current, second, potential);
+    // The idle reports that stream while the link is idle refresh the readout and the first
+    // two panels of the status bar.
+    for (int tick = 0; tick < 5; ++tick) Tick();
     const Tdevice_conf& conf = Channel().DeviceConf();
     const long double appliedV = conf.DacToPotential(conf.PotentialToDac(0.1L));
-    // One count of the current converter on the chosen range.
-    EXPECT_NEAR(current, static_cast<double>(appliedV / (kRs + kRct)),
-                static_cast<double>(conf.CurrentPerCount(kRange1mA)));
-    EXPECT_NEAR(potential, 0.1, 1e-3);
-    EXPECT_EQ(direct.CurrentLabel()->text().left(4), "I = ");
+    // One count of the current converter on the chosen range, and the readout's last digit.
+    EXPECT_NEAR(ReadoutValue(direct.CurrentLabel()->text(), "I = ", "A"),
+                static_cast<double>(appliedV / (kRs + kRct)),
+                static_cast<double>(conf.CurrentPerCount(kRange1mA)) + 1e-9);
+    EXPECT_NEAR(ReadoutValue(direct.PotentialLabel()->text(), "E = ", "V"), 0.1, 1e-3);
+    EXPECT_EQ(form->StatusPanel(0)->text(), direct.PotentialLabel()->text());
+    EXPECT_EQ(form->StatusPanel(1)->text(), direct.CurrentLabel()->text());
 
     // Method page: cyclic voltammetry from the tree, scan rate and cycles typed into the grid.
     form->PageControl1()->setCurrentWidget(form->MethodSheet());
@@ -240,7 +267,6 @@ TEST_F(FirstUseTest, ConnectDirectControlMeasureReopenAndRestart) {
     TypeIntoGrid("N scans", "2");
     EXPECT_EQ(Param("Scanrate").Working.Value, 1.0L);
     EXPECT_EQ(Param("N scans").Working.IntValue, 2);
-    Param("Current Range").Working.Index = kRange1mA;
 
     // Start: the result page shows the run with the axes of a voltammogram.
     ButtonOf(form->StartAction()).click();
