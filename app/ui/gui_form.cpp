@@ -387,6 +387,8 @@ void TGUIForm::RunCreationStep(LifecycleStep step) {
             pollTimer_->setInterval(static_cast<int>(kPollIntervalMs));
             connect(pollTimer_, &QTimer::timeout, this, [this] {
                 Guarded("poll the instruments", [&] { channels_->ChannelTimer(); });
+                // Arriving points and the end of a run change what the commands may do.
+                ScheduleActionUpdate();
             });
             return;
         case LifecycleStep::MakeChannelOneActive:

@@ -14,6 +14,7 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMetaObject>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
@@ -74,17 +75,17 @@ double ReadoutValue(const QString& text, const QString& lead, const QString& uni
     if (!text.startsWith(lead) || !text.endsWith(unit)) return nan;
     const QStringList parts = text.mid(lead.size()).split(u' ');
     if (parts.size() != 2) return nan;
+    bool ok = false;
+    const double value = parts[0].toDouble(&ok);  // always with "." (C locale)
+    if (!ok) return nan;
     const QString prefix = parts[1].chopped(unit.size());
     struct Prefix {
         const char* letter;
         double factor;
     };
     const Prefix prefixes[] = {{"", 1}, {"m", 1e-3}, {"u", 1e-6}, {"n", 1e-9}, {"p", 1e-12}};
-    for (const Prefix& p : prefixes) {
-        bool ok = false;
-        const double value = parts[0].toDouble(&ok);  // always with "." (C locale)
-        if (ok && prefix == QLatin1String(p.letter)) return value * p.factor;
-    }
+    for (const Prefix& p : prefixes)
+        if (prefix == QLatin1String(p.letter)) return value * p.factor;
     return nan;
 }
 
@@ -164,9 +165,10 @@ protected:
     void PollUntilIdle(int maxTicks = 2000) {
         for (int tick = 0; tick < maxTicks && Channel().State() == 2; ++tick) Tick();
     }
+    // One tick of the window's poll timer 200 ms later, then the idle-time updates.
     void Tick() {
         clock.Advance(200);
-        form->Channels().ChannelTimer();
+        ASSERT_TRUE(QMetaObject::invokeMethod(form->PollTimer(), "timeout"));
         QApplication::processEvents();
     }
     QTreeWidget& HistoryView() {
@@ -176,7 +178,6 @@ protected:
         QTreeWidget& view = HistoryView();
         QTreeWidgetItem* item = view.topLevelItem(row);
         ASSERT_NE(item, nullptr);
-        view.setCurrentItem(item);
         const QPoint at = view.visualItemRect(item).center();
         for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
                                   QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
@@ -282,13 +283,14 @@ TEST_F(FirstUseTest, ConnectDirectControlMeasureReopenAndRestart) {
     EXPECT_EQ(axes.maxisoutlook.Zaxis.UnitText, "");
     EXPECT_FALSE(ButtonOf(form->StartAction()).isEnabled());
     EXPECT_TRUE(ButtonOf(form->AbortAction()).isEnabled());
+    EXPECT_TRUE(form->ContinueAction()->isVisible());  // no point of the scan yet
     Tick();
     Tick();
     EXPECT_GT(ShownPoints(), 0);
+    EXPECT_FALSE(form->ContinueAction()->isVisible());
     PollUntilIdle();
     ASSERT_EQ(Channel().State(), 1);
     EXPECT_EQ(form->StatusPanel(5)->text(), "Scan completed");
-    // 0 V -> 1 V -> -1 V -> 0 V twice in 10 mV steps.
     // One curve per cycle, 0 V -> 1 V -> -1 V -> 0 V in 10 mV steps: 401 points each.
     Tztlinelist& curves = form->Containers().resultdata.LineList();
     ASSERT_EQ(curves.Count(), 2);
@@ -352,6 +354,7 @@ TEST_F(FirstUseTest, ConnectDirectControlMeasureReopenAndRestart) {
     EXPECT_EQ(form->ConnectSpeedButton()->text(), "Connect");
     ClickConnect();
     EXPECT_EQ(Channel().State(), 1);
+    EXPECT_EQ(form->ConnectSpeedButton()->text(), "Connected");
     EXPECT_THAT(messages.Messages(), testing::IsEmpty());
 
     // Restart over the same program folder: method, placement and history come back.
@@ -366,6 +369,11 @@ TEST_F(FirstUseTest, ConnectDirectControlMeasureReopenAndRestart) {
     EXPECT_EQ(Param("Technique").Working.Index, 0);
     EXPECT_EQ(Param("Scanrate").Working.Value, 1.0L);
     EXPECT_EQ(Param("N scans").Working.IntValue, 2);
+    const QTreeWidgetItem* chosen = form->MethodTreeView()->currentItem();
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_EQ(chosen->text(0), "Standard");
+    ASSERT_NE(chosen->parent(), nullptr);
+    EXPECT_EQ(chosen->parent()->text(0), "CyclicVoltammetry");
     ASSERT_EQ(form->HistoryList().Count(), 2);
     EXPECT_EQ(form->HistoryList().Record(1).Path, firstFile.string());
     EXPECT_EQ(HistoryView().topLevelItemCount(), 2);
