@@ -43,6 +43,7 @@ public:
     QLabel* CurrentLabel() const { return iLabel_; }
     QLabel* OverloadLabel(int k) const { return overloads_[static_cast<std::size_t>(k)]; }
     QToolButton* HiSensButton() const { return hiSensButton_; }
+    TKedit* PotentialEdit() const { return potentialEdit_; }
     QPushButton* PotentialApply() const { return potentialApply_; }
     QPushButton* CurrentApply() const { return currentApply_; }
 

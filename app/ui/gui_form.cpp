@@ -392,6 +392,8 @@ void TGUIForm::RunCreationStep(LifecycleStep step) {
             pollTimer_->setInterval(static_cast<int>(kPollIntervalMs));
             connect(pollTimer_, &QTimer::timeout, this, [this] {
                 Guarded("poll the instruments", [&] { channels_->ChannelTimer(); });
+                // Arriving points and the end of a run change what the commands may do.
+                ScheduleActionUpdate();
             });
             return;
         case LifecycleStep::MakeChannelOneActive:
@@ -703,7 +705,8 @@ void TGUIForm::OpenDataSet(const std::filesystem::path& fileName) {
         results.LoadDataSet(fileName, true);
         results.SetCurrent(results.Count());
         methodPage_->MethodLoaded();
-        AddToHistory(results.GetCurrentResult().IndexRecord);
+        // The set's own record, as its save listed it: a scan's record would list the set again.
+        AddToHistory(results.Summary.IndexRecord);
         PrepareResultView();
     });
 }
@@ -923,7 +926,11 @@ void TGUIForm::SetCaption(const std::string& caption) {
     setWindowTitle(QString::fromStdString(caption));
 }
 
-void TGUIForm::UpdateDirectReadings() { directWidget_->Refresh(); }
+void TGUIForm::UpdateDirectReadings() {
+    if (activeChannel_ != nullptr)
+        directPage_.UpdateDirectReadings(IdleSampleOf(activeChannel_->DataManager().Raw));
+    directWidget_->Refresh();
+}
 
 // --- IMainWindowLinks and IFilePanelLinks ---
 
