@@ -27,6 +27,7 @@
 #include <exception>
 #include <utility>
 
+#include "app/active_channel_link.h"
 #include "app/slot_status.h"
 #include "app/ui/about_box.h"
 #include "app/ui/all_channel_page.h"
@@ -34,6 +35,7 @@
 #include "app/ui/direct_page_widget.h"
 #include "app/ui/message_box_sink.h"
 #include "app/ui/multi_channel_bar.h"
+#include "app/ui/result_sheet_bars.h"
 #include "app/ui/scan_list_widget.h"
 #include "app/ui/technique_tree_widget.h"
 #include "app/ui/tile_panel.h"
@@ -210,6 +212,7 @@ void TGUIForm::BuildPages() {
     pageControl1_->addTab(methodSheet_, "Method");
     resultSheet_ = BuildResultSheet();
     pageControl1_->addTab(resultSheet_, "Result");
+    resultBars_->PlaceEscanSheet(*pageControl1_);
     dataSheet_ = BuildDataSheet();
     pageControl1_->addTab(dataSheet_, "Data");
 
@@ -308,6 +311,29 @@ QWidget* TGUIForm::BuildResultSheet() {
     resultView_ = std::make_unique<ResultViewSetup>(
         resultGraph_->Graphattributes(), peripheralGraph1_->Graphattributes(),
         peripheralGraph2_->Graphattributes(), containers_, *this);
+    channelLink_ = std::make_unique<ActiveChannelLink>(*resultView_);
+    resultBars_ = new ResultSheetBars(
+        *resultView_,
+        ResultSheetGraphs{*resultGraph_, *peripheralGraph1_, *peripheralGraph2_, *extraDataPanel_},
+        [this](const char* doing, const std::function<void()>& handler) {
+            Guarded(doing, handler);
+        },
+        sheet);
+    channelLink_->IdensityDown = [this] { return resultBars_->Buttons(multiView_).idensityDown; };
+    resultBars_->SetActions(reverseScanAction_, pauseAction_, setValueAction_);
+    resultBars_->OnExtraPlot = [this](std::int32_t choice) { SetExtraPlot(choice); };
+    resultBars_->OnAllExtraData = [this] {
+        Guarded("show all extra data", [&] {
+            resultView_->ShowAllExtraData(activeChannel_->ResultList());
+            RedrawExtraGraphs();
+        });
+    };
+    layout->insertWidget(0, resultBars_);
+    layout->insertWidget(2, resultBars_->Panel3());
+    // The scan list moves onto the side pages; the layout hands back its old item.
+    std::unique_ptr<QLayoutItem>(
+        graphs->replaceWidget(scanCheckListBox_, resultBars_->PageControl5()));
+    resultBars_->PlaceScanList(scanCheckListBox_);
     return sheet;
 }
 
@@ -574,6 +600,8 @@ void TGUIForm::RunDestructionStep(LifecycleStep step) {
             statusMap_.reset();
             return;
         case LifecycleStep::FreeChannels:
+            SetActiveChannel(nullptr);
+            channelLink_->Bind(nullptr);
             methodGrid_->Setparametersource(nullptr);
             directPage_.BindChannel(nullptr);
             directChannel_.reset();
@@ -616,6 +644,8 @@ void TGUIForm::BindActiveChannel(Ttorvane0& channel, bool multiView) {
                       channel.Despatcher(), channel.DataCalc(), channel.DeviceConf()});
     directPage_.BindChannel(directChannel_.get());
     directPage_.SetStatusBar(this);
+    channelLink_->Bind(&channel.ResultList());
+    SetActiveChannel(channelLink_.get());
     manager.StatusBar = this;
     if (switching) {
         channel.Configurator().FillTechniqueTree(*methodTreeView_);
@@ -722,10 +752,11 @@ void TGUIForm::Guarded(const char* doing, const std::function<void()>& handler) 
 
 void TGUIForm::PrepareResultView() {
     TkxResultlist& results = activeChannel_->ResultList();
-    resultView_->PrepareResultGraph(results.CurrentMethod, ResultViewButtons{multiView_},
+    resultView_->PrepareResultGraph(results.CurrentMethod, resultBars_->Buttons(multiView_),
                                     activeChannel_->Record().MaxPotential(),
                                     ProgramDataLibraryState().Inches(),
                                     &results.GetCurrentResult());
+    resultBars_->ShowSetUp();
     resultGraph_->Refresh();
 }
 
@@ -891,12 +922,9 @@ void TGUIForm::BuildChargePlot() {}
 
 void TGUIForm::SetExtraPlot(std::int32_t kind) {
     Guarded("show the extra plot", [&] {
-        resultView_->SetExtraPlot(kind, activeChannel_->GetMethodParameters(), false);
-        const ExtraGraphsLayout& extra = resultView_->ExtraGraphs();
-        peripheralGraph1_->SetDataContainer(extra.firstSource);
-        peripheralGraph2_->SetDataContainer(extra.secondSource);
-        peripheralGraph2_->setVisible(extra.secondVisible);
-        extraDataPanel_->setVisible(extra.panelVisible);
+        resultView_->SetExtraPlot(kind, activeChannel_->GetMethodParameters(),
+                                  resultBars_->Buttons(multiView_).idensityDown);
+        resultBars_->ShowExtraGraphs();
     });
 }
 
@@ -1065,7 +1093,7 @@ void TGUIForm::SelectZoomTool() {
 
 void TGUIForm::SetResultGraphTorch(bool) { resultGraph_->Refresh(); }
 
-long double TGUIForm::SetValueEditValue() const { return setValueEdit_->TypedValue(); }
+long double TGUIForm::SetValueEditValue() const { return resultBars_->ApplyCAEdit()->TypedValue(); }
 
 void TGUIForm::DirectControlsChanged() { directWidget_->Refresh(); }
 

@@ -25,6 +25,7 @@
 #include "instrument/link_host.h"
 #include "instrument/usb_com1.h"
 
+class ActiveChannelLink;
 class AllChannelPage;
 class ChannelCountBox;
 class DirectPageWidget;
@@ -38,6 +39,7 @@ class QLabel;
 class QTabWidget;
 class QTimer;
 class QToolButton;
+class ResultSheetBars;
 class ScanListWidget;
 class TD_QRlist;
 class TechniqueTreeWidget;
@@ -143,6 +145,12 @@ public:
     Tmulticolparametergrid* MethodGrid() const { return methodGrid_; }
     TechniqueTreeWidget* MethodTreeView() const { return methodTreeView_; }
     TZtGraph* ResultGraph() const { return resultGraph_; }
+    // 1: the first extra graph, 2: the second.
+    TZtGraph* PeripheralGraph(int i) const {
+        return i == 1 ? peripheralGraph1_ : peripheralGraph2_;
+    }
+    // The result page's tool bars, action panel, side pages and graph menu items.
+    ResultSheetBars* ResultBars() const { return resultBars_; }
     FilePanel* FileviewPanel() const { return filePanel_; }
     QComboBox* AccessComboBox() const { return accessComboBox_; }
     QComboBox* MethodHistoryBox() const { return methodHistoryBox_; }
@@ -350,6 +358,8 @@ private:
     DirectPage directPage_;
     std::unique_ptr<DirectChannel> directChannel_;
     std::unique_ptr<ResultViewSetup> resultView_;
+    // What the parameter dialogs reach of the active channel; dies before the set-up.
+    std::unique_ptr<ActiveChannelLink> channelLink_;
     GuiSettings settings_;
     Tmeasdata_man* hoverManager_ = nullptr;  // not owned
     std::filesystem::path helpFile_;
@@ -395,6 +405,7 @@ private:
     TZtGraph* peripheralGraph1_ = nullptr;
     TZtGraph* peripheralGraph2_ = nullptr;
     QWidget* extraDataPanel_ = nullptr;
+    ResultSheetBars* resultBars_ = nullptr;
     ScanListWidget* scanCheckListBox_ = nullptr;
     FilePanel* filePanel_ = nullptr;
     QWidget* dataSheet_ = nullptr;

@@ -1,0 +1,146 @@
+#pragma once
+
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include "app/result_view_setup.h"
+
+class QAction;
+class QButtonGroup;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QTabWidget;
+class QToolBar;
+class QToolButton;
+class TKedit;
+class TZtGraph;
+
+// The graphs of the result page that the set-up's decisions are shown on; not owned.
+struct ResultSheetGraphs {
+    TZtGraph& result;
+    TZtGraph& extra1;
+    TZtGraph& extra2;
+    QWidget& extraPanel;  // holds both extra graphs
+};
+
+// The result page's controls around the graphs: the strip of tool bars above the result graph
+// (sweep and impedance appearances, "Ecor"/"Idens", " N "/"F"/"B", " L "/"R"/"2nd" and the
+// extra plot buttons " X " .. "Cs"), the action panel under it with the set-value edit, the
+// side pages "Scan" (with "All extradata") and "Chan" (the analog channel list), the "E scan"
+// page and the graph menu items "Set phase" and "CV plots".
+//
+// The bars read their button states into ResultViewButtons for the set-up, run the sweep and
+// impedance appearances through it and show what it decided (ShowSetUp, ShowExtraGraphs).
+// The extra plot and "All extradata" clicks, which the window completes with its channel, go
+// out through the events. Lives on the result page (Qt parent); the set-up and the graphs outlive
+// it. GUI thread only.
+class ResultSheetBars : public QWidget {
+    Q_OBJECT
+
+public:
+    // Runs a handler, telling the user what it raised ("cannot <doing>: ...").
+    using GuardedRun = std::function<void(const char* doing, const std::function<void()>& handler)>;
+
+    // The appearance buttons run the set-up through guard.
+    ResultSheetBars(ResultViewSetup& view, const ResultSheetGraphs& graphs, GuardedRun guard,
+                    QWidget* parent = nullptr);
+
+    // The buttons the set-up reads; multiView is the window's tile view.
+    ResultViewButtons Buttons(bool multiView) const;
+    // Shows the last set-up: tool bars, enabled buttons, menu items, the action panel with the
+    // set-value bounds and unit, the line-segment drawing of the three graphs, the analog
+    // channel list, the "E scan" page and then the extra graphs (ShowExtraGraphs).
+    void ShowSetUp();
+    // Shows the extra graphs' sources and layout, the channel names, the "Chan" page and the
+    // extra plot button of the current choice.
+    void ShowExtraGraphs();
+
+    // The action panel's buttons run these actions (reverse scan, pause, set value).
+    void SetActions(QAction* reverseScan, QAction* pause, QAction* setValue);
+    // Puts the scan list on the "Scan" page.
+    void PlaceScanList(QWidget* scanList);
+    // Adds the "E scan" page to pages (hidden until an impedance potential scan is set up).
+    void PlaceEscanSheet(QTabWidget& pages);
+    // The "EIamp" button is offered only where the instrument can show amplitudes.
+    void SetAmplitudeButtonVisible(bool visible);
+
+    // An extra plot button was clicked: choice 0..6.
+    std::function<void(std::int32_t choice)> OnExtraPlot;
+    // "All extradata" was clicked.
+    std::function<void()> OnAllExtraData;
+
+    // --- Controls (views owned through Qt's parent chain) ---
+    QToolBar* LogIToolBar() const { return logIToolBar_; }
+    QToolBar* FRAToolBar1() const { return fraToolBar_; }
+    QToolBar* DCappearancebar() const { return dcAppearanceBar_; }
+    QToolBar* SqrwvToolBar() const { return sqrwvToolBar_; }
+    QToolBar* LeftrightToolBar() const { return leftrightToolBar_; }
+    QToolBar* ToolBar14() const { return extraPlotBar_; }
+    // Sweep button 0 "I/E" .. 3 "E/Log(I)".
+    QToolButton* SweepButton(std::int32_t i) const { return sweepButtons_.at(Index(i)); }
+    // Impedance button 0 "|Z|,Phi" .. 9 "EIamp".
+    QToolButton* ImpedanceButton(std::int32_t i) const { return impedanceButtons_.at(Index(i)); }
+    // Extra plot button of choice 0 " X " .. 6 "Cs".
+    QToolButton* ExtraPlotButton(std::int32_t choice) const {
+        return extraPlotButtons_.at(Index(choice));
+    }
+    QToolButton* EcorrToolButton() const { return ecorButton_; }
+    QToolButton* IdensityToolButton() const { return idensButton_; }
+    QWidget* Panel3() const { return actionPanel_; }
+    QWidget* PanelSetE() const { return setValuePanel_; }
+    TKedit* ApplyCAEdit() const { return applyCAEdit_; }
+    QLabel* Label31() const { return unitLabel_; }
+    QAction* Setphase1() const { return setPhaseItem_; }
+    QAction* CVplots1() const { return cvPlotsItem_; }
+    QTabWidget* PageControl5() const { return sidePages_; }
+    QWidget* ChanSheet() const { return chanSheet_; }
+    QListWidget* ChannelListBox() const { return channelListBox_; }
+    QPushButton* AllExtraButton() const { return allExtraButton_; }
+    QWidget* EscanFRASheet() const { return escanSheet_; }
+
+private:
+    static std::size_t Index(std::int32_t i) { return static_cast<std::size_t>(i); }
+    QToolBar* AddBar(const char* name);
+    QToolButton* AddButton(QToolBar* bar, const char* caption, bool checkable = true);
+    // The first impedance button down, -1 none.
+    std::int32_t ImpedanceChoice() const;
+    void ImpedanceButtonClicked(std::int32_t i);
+    void ShowExtraPlotButton(std::int32_t choice);
+    void SetTabShown(QTabWidget* pages, QWidget* page, bool shown);
+    void FillChannelList(std::int32_t count);
+
+    ResultViewSetup& view_;
+    ResultSheetGraphs graphs_;
+    GuardedRun guard_;
+    QTabWidget* mainPages_ = nullptr;  // holds the "E scan" page; not owned
+
+    QToolBar* logIToolBar_ = nullptr;
+    QToolBar* fraToolBar_ = nullptr;
+    QToolBar* dcAppearanceBar_ = nullptr;
+    QToolBar* sqrwvToolBar_ = nullptr;
+    QToolBar* leftrightToolBar_ = nullptr;
+    QToolBar* extraPlotBar_ = nullptr;
+    std::array<QToolButton*, 4> sweepButtons_{};
+    std::array<QToolButton*, 10> impedanceButtons_{};
+    std::array<QToolButton*, 7> extraPlotButtons_{};
+    QButtonGroup* sweepGroup_ = nullptr;
+    QButtonGroup* extraPlotGroup_ = nullptr;
+    QToolButton* ecorButton_ = nullptr;
+    QToolButton* idensButton_ = nullptr;
+    QWidget* actionPanel_ = nullptr;
+    std::array<QToolButton*, 3> actionButtons_{};
+    QWidget* setValuePanel_ = nullptr;
+    TKedit* applyCAEdit_ = nullptr;
+    QLabel* unitLabel_ = nullptr;
+    QAction* setPhaseItem_ = nullptr;
+    QAction* cvPlotsItem_ = nullptr;
+    QTabWidget* sidePages_ = nullptr;
+    QWidget* scanSheet_ = nullptr;
+    QWidget* chanSheet_ = nullptr;
+    QListWidget* channelListBox_ = nullptr;
+    QPushButton* allExtraButton_ = nullptr;
+    QWidget* escanSheet_ = nullptr;
+};
