@@ -77,98 +77,84 @@ std::int32_t StoredPoints(Ttorvane0& channel) {
 // then every iteration is one poll of the window's timer: the instrument's next 200 points
 // reach the host, the channel list's poll parses them, the data manager converts and stores
 // them, and the change event redraws the result graph with all its rows. max_poll_ms is the
-// slowest of the timed polls.
-void BM_StreamIntoMainWindow(benchmark::State& state) {
+// slowest of the timed polls. Returns what went wrong, or nothing.
+std::string StreamIntoWindow(benchmark::State& state, const std::filesystem::path& folder) {
     const std::int64_t points = state.range(0);
+    WindowRig rig;
+    platform::VirtualClock& clock = rig.rig.clock;
+    platform::RecordingMessageSink messages;
+    QuietMonitor monitor;
+    TGUIForm form(
+        GuiFormServices{clock, PortLibraries{rig.rig.d2xx}, folder, {}, &messages, &monitor});
+    form.resize(1024, 768);
+    form.show();
+    form.ConnectSpeedButton()->click();
+    Ttorvane0& channel = form.GetChannel(0);
+    if (channel.State() != 1) return "connect failed";
+    // The timer is driven here, tick by tick in virtual time.
+    form.PollTimer()->stop();
+
+    // The window read the options at start; a run of a million points needs the point limit
+    // raised, as its user would.
+    ProgramDataHandlingOptions().SetMaxScanPoints(5'000'000);
+    bench_support::SetChronoamperometry(channel.GetMethodParameters(), points + kSpareRunPoints);
+    form.StartAction()->trigger();
+    if (channel.State() != 2) return "start refused";
+    form.PageControl1()->setCurrentWidget(form.ResultSheet());
+    QApplication::processEvents();
+
+    Tchannels& channels = form.Channels();
+    const auto poll = [&] {
+        clock.Advance(kPollMs);
+        channels.ChannelTimer();
+    };
+    std::function<void(Tchannels&)> changed = std::move(channels.OnChange);
+    channels.OnChange = nullptr;
+    while (StoredPoints(channel) < points && channel.State() == 2) poll();
+    channels.OnChange = std::move(changed);
+    poll();
+    QApplication::processEvents();
+    if (!messages.Messages().empty()) return messages.Messages().front().text;
+    if (channel.State() != 2) return "run ended early";
+
+    const std::int32_t before = StoredPoints(channel);
+    double slowest = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        poll();
+        const std::chrono::duration<double, std::milli> took =
+            std::chrono::steady_clock::now() - start;
+        slowest = std::max(slowest, took.count());
+    }
+    const std::int32_t after = StoredPoints(channel);
+    // The method's interval code gives a point every 0.99 ms: 202 a poll.
+    const double perPoll =
+        static_cast<double>(after - before) / static_cast<double>(state.iterations());
+    if (perPoll < kPollMs) return "the polls took fewer than 200 points each";
+    const TZtContainer* shown = form.ResultGraph()->DataContainer();
+    state.counters["rows_shown"] =
+        shown != nullptr && shown->LineCount() > 0 ? shown->LineList().Items(1)->Count() : 0;
+    state.counters["stored_points"] = after;
+    state.counters["points_per_poll"] = perPoll;
+    state.counters["max_poll_ms"] = slowest;
+    state.SetItemsProcessed(after - before);
+
+    form.AbortAction()->trigger();
+    for (int tick = 0; tick < 50 && channel.State() == 2; ++tick) poll();
+    form.CloseWithoutQuestion();
+    return {};
+}
+
+void BM_StreamIntoMainWindow(benchmark::State& state) {
     const std::filesystem::path folder = std::filesystem::temp_directory_path() /
                                          ("kelvo_bench_window_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     SetUpProgram(folder);
-    {
-        WindowRig rig;
-        platform::VirtualClock& clock = rig.rig.clock;
-        platform::RecordingMessageSink messages;
-        QuietMonitor monitor;
-        TGUIForm form(
-            GuiFormServices{clock, PortLibraries{rig.rig.d2xx}, folder, {}, &messages, &monitor});
-        form.resize(1024, 768);
-        form.show();
-        form.ConnectSpeedButton()->click();
-        Ttorvane0& channel = form.GetChannel(0);
-        if (channel.State() != 1) {
-            state.SkipWithError("connect failed");
-            return;
-        }
-        // The timer is driven here, tick by tick in virtual time.
-        form.PollTimer()->stop();
-
-        // The window read the options at start; a run of a million points needs the point
-        // limit raised, as its user would.
-        ProgramDataHandlingOptions().SetMaxScanPoints(5'000'000);
-        bench_support::SetChronoamperometry(channel.GetMethodParameters(),
-                                            points + kSpareRunPoints);
-        form.StartAction()->trigger();
-        if (channel.State() != 2) {
-            state.SkipWithError("start refused");
-            return;
-        }
-        form.PageControl1()->setCurrentWidget(form.ResultSheet());
-        QApplication::processEvents();
-
-        Tchannels& channels = form.Channels();
-        std::function<void(Tchannels&)> changed = std::move(channels.OnChange);
-        channels.OnChange = nullptr;
-        while (StoredPoints(channel) < points && channel.State() == 2) {
-            clock.Advance(kPollMs);
-            channels.ChannelTimer();
-        }
-        channels.OnChange = std::move(changed);
-        clock.Advance(kPollMs);
-        channels.ChannelTimer();
-        QApplication::processEvents();
-        if (channel.State() != 2 || !messages.Messages().empty()) {
-            state.SkipWithError(messages.Messages().empty()
-                                    ? "run ended early"
-                                    : messages.Messages().front().text.c_str());
-            return;
-        }
-
-        const std::int32_t before = StoredPoints(channel);
-        double slowest = 0;
-        for (auto _ : state) {
-            const auto start = std::chrono::steady_clock::now();
-            clock.Advance(kPollMs);
-            channels.ChannelTimer();
-            const std::chrono::duration<double, std::milli> took =
-                std::chrono::steady_clock::now() - start;
-            slowest = std::max(slowest, took.count());
-        }
-        const std::int32_t after = StoredPoints(channel);
-        // The instrument's interval code makes a point every 0.99 ms: 202 a poll.
-        const double perPoll =
-            static_cast<double>(after - before) / static_cast<double>(state.iterations());
-        if (perPoll < kPollMs) {
-            state.SkipWithError("the polls took fewer than 200 points each");
-            return;
-        }
-        const TZtContainer* shown = form.ResultGraph()->DataContainer();
-        state.counters["rows_shown"] =
-            shown != nullptr && shown->LineCount() > 0 ? shown->LineList().Items(1)->Count() : 0;
-        state.counters["stored_points"] = after;
-        state.counters["points_per_poll"] = perPoll;
-        state.counters["max_poll_ms"] = slowest;
-        state.SetItemsProcessed(after - before);
-
-        form.AbortAction()->trigger();
-        for (int tick = 0; tick < 50 && channel.State() == 2; ++tick) {
-            clock.Advance(kPollMs);
-            channels.ChannelTimer();
-        }
-        form.CloseWithoutQuestion();
-    }
+    const std::string error = StreamIntoWindow(state, folder);
     ResetProgram();
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
+    if (!error.empty()) state.SkipWithError(error.c_str());
 }
 BENCHMARK(BM_StreamIntoMainWindow)
     ->ArgName("points")
