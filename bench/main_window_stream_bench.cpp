@@ -76,8 +76,8 @@ std::int32_t StoredPoints(Ttorvane0& channel) {
 // graph updates held back (outside the timing), one untimed poll lets the graph catch up, and
 // then every iteration is one poll of the window's timer: the instrument's next 200 points
 // reach the host, the channel list's poll parses them, the data manager converts and stores
-// them, and the change event redraws the result graph with all its rows. max_poll_ms is the
-// slowest of the timed polls. Returns what went wrong, or nothing.
+// them, and the change event redraws the result graph. max_poll_ms is the slowest of the
+// timed polls. Returns what went wrong, or nothing.
 std::string StreamIntoWindow(benchmark::State& state, const std::filesystem::path& folder) {
     const std::int64_t points = state.range(0);
     WindowRig rig;
@@ -100,6 +100,8 @@ std::string StreamIntoWindow(benchmark::State& state, const std::filesystem::pat
     bench_support::SetChronoamperometry(channel.GetMethodParameters(), points + kSpareRunPoints);
     form.StartAction()->trigger();
     if (channel.State() != 2) return "start refused";
+    // A run draws long curves through every (rows div 5000)-th row; thin:0 walks every row.
+    form.ResultGraph()->ThinLongLines = state.range(1) != 0;
     form.PageControl1()->setCurrentWidget(form.ResultSheet());
     QApplication::processEvents();
 
@@ -157,10 +159,8 @@ void BM_StreamIntoMainWindow(benchmark::State& state) {
     if (!error.empty()) state.SkipWithError(error.c_str());
 }
 BENCHMARK(BM_StreamIntoMainWindow)
-    ->ArgName("points")
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Arg(1'000'000)
+    ->ArgNames({"points", "thin"})
+    ->ArgsProduct({{10'000, 100'000, 1'000'000}, {1, 0}})
     ->Iterations(kTimedPolls)
     ->Unit(benchmark::kMillisecond);
 
