@@ -207,7 +207,10 @@ void win2d::DrawLines(Tzointtransform& cursor) {
                 cursor.SelectRow(n);
                 LineToPoint(cursor);
             } else {
+                // Rows by the thousand per pixel column draw as each column's extremes.
+                dev.SetColumnFolding(true);
                 WalkRows(cursor, 1, n);
+                dev.SetColumnFolding(false);
             }
         }
         if (o.datagrid && sameLength && j != curves && n > 1) {

@@ -1,5 +1,7 @@
 #include "graph/z_dev.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
@@ -193,6 +195,7 @@ void TZDdevice::BeginOverlay() {
 
 void TZDdevice::EndPaint() {
     if (dc_ == nullptr) return;
+    SetColumnFolding(false);
     dc_->SetClip({});
     ResetState();
     if (BitmapInUse && bitmap_ != nullptr) bitmap_->Flush();
@@ -210,15 +213,65 @@ std::int32_t TZDdevice::PixelsPerInchY() const {
     return window_ != nullptr ? window_->Target().PixelsPerInchY() : kDefaultPixelsPerInch;
 }
 
-void TZDdevice::MoveTo(std::int32_t x, std::int32_t y) { position_ = {x, y}; }
+void TZDdevice::MoveTo(std::int32_t x, std::int32_t y) {
+    DrawColumnRun();
+    position_ = {x, y};
+}
 
 void TZDdevice::LineTo(std::int32_t x, std::int32_t y) {
     if (std::llabs(std::int64_t{x} - LastPoint.x) <= SkipDistance &&
         std::llabs(std::int64_t{y} - LastPoint.y) <= SkipDistance)
         return;
+    if (columnFolding_ && ActivePen().style == PenStyle::Solid) {
+        if (!run_.open || x != run_.x) {
+            DrawColumnRun();
+            // A line to another column, or a line of no length, is drawn as it comes.
+            if (x == position_.x && y != position_.y) {
+                run_ = {true, x, position_.y, position_.y, position_.y, position_.y};
+            }
+        }
+        if (run_.open) {
+            run_.low = std::min(run_.low, run_.last);
+            run_.high = std::max(run_.high, run_.last);
+            run_.last = y;
+            LastPoint = {x, y};
+            return;
+        }
+    }
     Dc().DrawLine(position_, {x, y}, ActivePen());
     position_ = {x, y};
     LastPoint = {x, y};
+}
+
+void TZDdevice::SetColumnFolding(bool on) {
+    if (!on) DrawColumnRun();
+    columnFolding_ = on;
+}
+
+void TZDdevice::DrawColumnRun() {
+    if (!run_.open) return;
+    run_.open = false;
+    // Lines up and down one column cover low..high of the gathered points, whatever their
+    // order, except for end pixels: a thin line leaves out one of its ends (Qt the lower one,
+    // other targets the end point). The lines through start, low and high to last leave out
+    // the same pixels as the row-by-row lines under either rule: the last point is left out
+    // only when it lies beyond every point before it.
+    const ColumnRun& r = run_;
+    std::array<std::int32_t, 4> path{r.start, r.low, r.high, r.last};
+    std::size_t points = 4;
+    if (r.last > r.high) {
+        path = {r.start, r.low, r.last};
+        points = 3;
+    } else if (r.last < r.low) {
+        path = {r.start, r.high, r.last};
+        points = 3;
+    } else if (r.last == r.high) {
+        path = {r.start, r.high, r.low, r.last};
+    }
+    const DrawPen& pen = ActivePen();
+    for (std::size_t i = 1; i < points; ++i)
+        if (path[i] != path[i - 1]) Dc().DrawLine({r.x, path[i - 1]}, {r.x, path[i]}, pen);
+    position_ = {r.x, r.last};
 }
 
 const DrawPen& TZDdevice::ActivePen() const {
@@ -227,16 +280,19 @@ const DrawPen& TZDdevice::ActivePen() const {
 
 void TZDdevice::SelectPen(std::int32_t pen) {
     CheckPen(pen);
+    DrawColumnRun();
     CurrentPen = pen;
 }
 
 void TZDdevice::SetPenColorIndex(std::int32_t pen, std::int32_t index) {
     CheckPen(pen);
+    DrawColumnRun();
     pens_[static_cast<std::size_t>(pen - 1)].color = colors_.IndexedColor(index);
 }
 
 void TZDdevice::SetDataPen(std::int32_t styleIndex, std::int32_t width, std::uint32_t color) {
     if (styleIndex < 0 || styleIndex > 5) throw platform::RangeError();
+    DrawColumnRun();
     pens_[0] = DrawPen{color, width, kLineStyles[styleIndex]};
 }
 

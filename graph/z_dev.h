@@ -100,6 +100,13 @@ public:
 
     void MoveTo(std::int32_t x, std::int32_t y);
     void LineTo(std::int32_t x, std::int32_t y);
+    // While on, the lines of successive LineTo calls that stay within one pixel column are
+    // gathered and drawn as at most three lines over the same pixels once the column is left,
+    // the pen or position changes, the pass ends or folding is switched off: a noisy curve of a
+    // million rows puts thousands of rows into each column. The skip rule and LastPoint work
+    // on every call as without folding. Only solid pens fold (a dash pattern follows each
+    // line). Switch it off before drawing anything but LineTo and MoveTo.
+    void SetColumnFolding(bool on);
     void SelectPen(std::int32_t pen);
     // Recolours pen `pen` with IndexedColor(index) of the graph's colours.
     void SetPenColorIndex(std::int32_t pen, std::int32_t index);
@@ -139,6 +146,8 @@ private:
     void WriteRun(std::string_view text);
     const DrawPen& ActivePen() const;
     IDrawTarget& Dc() const;
+    // Draws the gathered column run, if any, and leaves the position at its last point.
+    void DrawColumnRun();
 
     const Tcoloretc& colors_;
     std::unique_ptr<TZDbitmap> bitmap_;
@@ -152,4 +161,17 @@ private:
     TextHAlign hAlign_ = TextHAlign::Left;
     TextVAlign vAlign_ = TextVAlign::Top;
     std::uint32_t textColor_ = 0;
+
+    // LineTo calls gathered in pixel column x: the lines run from `start` (the position when
+    // the run began) through its points to `last`; low and high bound the points before last.
+    struct ColumnRun {
+        bool open = false;
+        std::int32_t x = 0;
+        std::int32_t start = 0;
+        std::int32_t low = 0;
+        std::int32_t high = 0;
+        std::int32_t last = 0;
+    };
+    bool columnFolding_ = false;
+    ColumnRun run_;
 };

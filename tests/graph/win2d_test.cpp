@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -222,7 +223,9 @@ TEST_F(Plot, CurvesUpTo2048RowsGoThroughOnePolyline) {
 
 TEST_F(Plot, ThinLongLinesVisitsEveryStepFromTenThousandRows) {
     graph.ThinLongLines = true;
-    // y cycles through 0..3, so every row that is visited draws a line.
+    // y cycles through 0..3, so every row that is visited draws a line; dashed, so that the
+    // rows of one pixel column are not folded into its extremes.
+    attributes.mdataoutlook.linestyle = 3;
     struct Case {
         std::int32_t rows;
         std::size_t lines;
@@ -438,6 +441,23 @@ TEST_F(Plot, SummaryWalkDrawsExactlyThePerRowPicture) {
         cursor.SetAxisTransform(2, c.yTransform);
         ExpectTheSummaryDrawsThePerRowPicture();
     }
+}
+
+// 100,000 noisy rows over some 600 pixel columns: each column draws as the line into it and
+// at most three lines between its extremes, not a line per row.
+TEST_F(Plot, NoisyLongCurveDrawsEachPixelColumnAsItsExtremes) {
+    plot_curves::Chronoamperometry(*data.GetLine(1), 100'000, 1e-7L);
+    Paint();
+    const std::vector<DrawRecord> lines = DataLines();
+    std::set<std::int32_t> columns;
+    std::size_t vertical = 0;
+    for (const DrawRecord& line : lines) {
+        columns.insert(line.points[1].x);
+        if (line.points[0].x == line.points[1].x) ++vertical;
+    }
+    EXPECT_GT(columns.size(), 500u);
+    EXPECT_LE(lines.size(), 4 * columns.size());
+    EXPECT_GT(vertical, columns.size());  // the noise spans many pixels in every column
 }
 
 // The summary keeps each row as floats: values apart by less than a float can tell, or

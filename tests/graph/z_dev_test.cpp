@@ -74,6 +74,85 @@ TEST(TZDdevice, LineToSkipsSegmentsWithinTheSkipDistance) {
     EXPECT_EQ(d.device.CurrentPosition(), (DrawPoint{50, 50}));
 }
 
+// Column folding: the lines drawn for a walk that stays in column 10, then leaves it.
+TEST(TZDdevice, ColumnFoldingDrawsAColumnRunAsItsExtremes) {
+    using Line = std::vector<DrawPoint>;
+    struct Case {
+        const char* name;
+        std::vector<std::int32_t> ys;  // rows in column 10 after the move to (0, 50)
+        std::vector<Line> lines;       // ending with the line to (20, 50)
+    };
+    const Case cases[] = {
+        {"a point in the column", {60}, {{{0, 50}, {10, 60}}, {{10, 60}, {20, 50}}}},
+        {"last point inside the run",
+         {60, 40, 80, 70, 55},
+         {{{0, 50}, {10, 60}},
+          {{10, 60}, {10, 40}},
+          {{10, 40}, {10, 80}},
+          {{10, 80}, {10, 55}},
+          {{10, 55}, {20, 50}}}},
+        {"last point a new high",
+         {60, 40, 70, 90},
+         {{{0, 50}, {10, 60}}, {{10, 60}, {10, 40}}, {{10, 40}, {10, 90}}, {{10, 90}, {20, 50}}}},
+        {"last point a new low",
+         {60, 70, 45, 30},
+         {{{0, 50}, {10, 60}}, {{10, 60}, {10, 70}}, {{10, 70}, {10, 30}}, {{10, 30}, {20, 50}}}},
+        {"last point back on the high",
+         {60, 80, 40, 80},
+         {{{0, 50}, {10, 60}},
+          {{10, 60}, {10, 80}},
+          {{10, 80}, {10, 40}},
+          {{10, 40}, {10, 80}},
+          {{10, 80}, {20, 50}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Device d;
+        d.Begin();
+        d.device.SetColumnFolding(true);
+        d.device.MoveTo(0, 50);
+        for (std::int32_t y : c.ys) {
+            d.device.LineTo(10, y);
+            EXPECT_EQ(d.device.LastPoint, (DrawPoint{10, y}));  // the skip rule's reference
+        }
+        d.device.LineTo(20, 50);
+        std::vector<Line> lines;
+        for (const DrawRecord& r : d.Drawn().Lines()) lines.push_back(r.points);
+        EXPECT_EQ(lines, c.lines);
+    }
+}
+
+TEST(TZDdevice, ColumnFoldingKeepsTheSkipRuleAndTheOrderOfDrawing) {
+    Device d;
+    d.Begin();
+    d.device.SelectPen(1);
+    d.device.SetDataPen(1, 0, 0x00FF00);
+    d.device.SetColumnFolding(true);
+    d.device.SkipDistance = 2;
+    d.device.MoveTo(5, 0);
+    for (std::int32_t y : {10, 12, 30, 28, 31, 20}) d.device.LineTo(5, y);  // 12, 28, 31 skipped
+    EXPECT_TRUE(d.Drawn().Lines().empty());
+    // A pen change draws what is pending first, with the pen it was gathered with.
+    d.device.SetDataPen(1, 0, 0x0000FF);
+    ASSERT_EQ(d.Drawn().Lines().size(), 2u);
+    EXPECT_EQ(d.Drawn().Lines()[0].points, (std::vector<DrawPoint>{{5, 0}, {5, 30}}));
+    EXPECT_EQ(d.Drawn().Lines()[1].points, (std::vector<DrawPoint>{{5, 30}, {5, 20}}));
+    EXPECT_EQ(d.Drawn().Lines()[1].pen.color, 0x00FF00u);
+    EXPECT_EQ(d.device.CurrentPosition(), (DrawPoint{5, 20}));
+
+    // Dashed lines draw every line: their pattern starts again on each.
+    d.device.SetDataPen(3, 0, 0);
+    for (std::int32_t y : {40, 10, 50}) d.device.LineTo(5, y);
+    EXPECT_EQ(d.Drawn().Lines().size(), 5u);
+
+    // The end of the pass draws a run still pending.
+    d.device.SetDataPen(1, 0, 0);
+    for (std::int32_t y : {0, 60}) d.device.LineTo(5, y);
+    d.device.EndPaint();
+    ASSERT_EQ(d.Drawn().Lines().size(), 7u);
+    EXPECT_EQ(d.Drawn().Lines()[6].points, (std::vector<DrawPoint>{{5, 0}, {5, 60}}));
+}
+
 TEST(TZDdevice, MarkupWritesScriptsAndGreekLetters) {
     struct Run {
         DrawPoint at;

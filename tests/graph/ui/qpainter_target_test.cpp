@@ -4,6 +4,8 @@
 
 #include <QColor>
 #include <QImage>
+#include <cstdint>
+#include <string>
 
 #include "graph/win2d.h"
 #include "graph/z_data.h"
@@ -73,6 +75,65 @@ TEST(QPainterTarget, PlotReachesTheWindowThroughTheBitmap) {
         for (int x = 0; x < 800; ++x)
             if (window.Image().pixel(x, y) == qRgb(255, 0, 0)) ++red;
     EXPECT_GT(red, 1000);
+}
+
+// Lines of a noisy walk drawn with and without column folding: the pictures must be the same
+// pixel for pixel, for thin and wide pens, with and without the skip rule, whether a column run
+// ends by leaving its column, by a move or at the end of the pass.
+TEST(QPainterTarget, ColumnFoldingDrawsTheSamePixels) {
+    struct Case {
+        const char* name;
+        std::int32_t penWidth;
+        std::int32_t skipDistance;
+        std::int32_t rowsPerColumn;
+    };
+    const Case cases[] = {
+        {"cosmetic pen", 0, 0, 40},          {"one pixel pen, skip rule", 1, 2, 40},
+        {"two pixel pen", 2, 0, 25},         {"three pixel pen, skip rule", 3, 2, 60},
+        {"cosmetic pen, few rows", 0, 0, 3}, {"cosmetic pen, skip rule", 0, 2, 7},
+    };
+    const auto draw = [](const Case& c, bool folding, std::uint64_t seed) {
+        Tcoloretc colors;
+        colors.Bitmapmode = false;
+        TZDdevice device(colors);
+        ImageDrawWindow window(120, 100);
+        device.BeginPaint(window);
+        window.Target().FillRect({0, 0, 120, 100}, 0xFFFFFF);
+        device.SetDataPen(1, c.penWidth, 0x0000FF);
+        device.SkipDistance = c.skipDistance;
+        device.SetColumnFolding(folding);
+        std::uint64_t state = seed;
+        const auto next = [&state](std::int32_t range) {
+            state = state * 6364136223846793005ull + 1442695040888963407ull;
+            return static_cast<std::int32_t>((state >> 33) % static_cast<std::uint64_t>(range));
+        };
+        device.MoveTo(5, 50);
+        for (std::int32_t row = 0; row < 100 * c.rowsPerColumn; ++row) {
+            const std::int32_t x = 5 + row / c.rowsPerColumn;
+            if (next(500) == 0) device.MoveTo(x, next(100));
+            device.LineTo(x, 30 + next(40) + (next(50) == 0 ? next(30) : 0));
+        }
+        // The last run climbs to a new high: its top pixel is the end of a line.
+        device.LineTo(105, 20);
+        device.LineTo(105, 60);
+        device.LineTo(105, 10);
+        device.LineTo(105, 90);
+        device.EndPaint();
+        window.Finish();
+        return window.Image();
+    };
+    for (const Case& c : cases) {
+        for (std::uint64_t seed : {1u, 2u, 3u}) {
+            SCOPED_TRACE(std::string(c.name) + ", seed " + std::to_string(seed));
+            const QImage folded = draw(c, true, seed);
+            const QImage everyLine = draw(c, false, seed);
+            std::int32_t differing = 0;
+            for (int y = 0; y < everyLine.height(); ++y)
+                for (int x = 0; x < everyLine.width(); ++x)
+                    if (folded.pixel(x, y) != everyLine.pixel(x, y)) ++differing;
+            EXPECT_EQ(differing, 0);
+        }
+    }
 }
 
 }  // namespace
