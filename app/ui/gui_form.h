@@ -30,11 +30,14 @@ class ISlotStatus;
 class MessageBoxSink;
 class QAction;
 class QComboBox;
+class QDialog;
 class QLabel;
 class QTabWidget;
 class QTimer;
+class QToolBar;
 class QToolButton;
 class ScanListWidget;
+class TActionForm;
 class TD_QRlist;
 class TechniqueTreeWidget;
 class Tchannels;
@@ -116,6 +119,16 @@ public:
     void Associatedatafileskdfkds1Click();
     // Closes like Exit without the question (the process was asked to end).
     void CloseWithoutQuestion();
+    // "Define channels": the slot assignment dialog for the active channel (not connected),
+    // then the device box lists the instruments under their new names.
+    void DefineSlotsExecute();
+    // The device box's choice becomes the port's device: Connect opens that instrument.
+    void ConnectionComboBoxChange(int index);
+    // Ctrl+F2 in the device box: the channel-count box shows and the technique tree refills.
+    void ConnectionComboBoxCtrlF2();
+    // Shows a modal dialog and returns when it closed; empty: QDialog::exec. Tests answer the
+    // dialog here.
+    std::function<void(QDialog& dialog)> RunModal;
 
     // The file commands' open-by-name: the file's results replace the active channel's, its
     // method becomes the channel's, and it enters the history. Errors go to the message sink.
@@ -143,17 +156,21 @@ public:
     QAction* ExitAction() const { return exitAction_; }
     // The measurement commands: "Start", "Abort", "Send method", "Pause"/"Resume",
     // "ReverseScan", "Continue", "Apply".
-    QAction* StartAction() const { return startAction_; }
-    QAction* AbortAction() const { return abortAction_; }
-    QAction* SendMethodAction() const { return sendMethodAction_; }
-    QAction* PauseAction() const { return pauseAction_; }
-    QAction* ReverseScanAction() const { return reverseScanAction_; }
-    QAction* ContinueAction() const { return continueAction_; }
-    QAction* SetValueAction() const { return setValueAction_; }
-    // Applies the enable rules of the measurement commands now (the window also runs it once
-    // after events that may change them, when the event queue is idle).
+    // They are the action form's; null only while the window is made or torn down.
+    TActionForm* Actions() const { return actionForm_.get(); }
+    QAction* StartAction() const;
+    QAction* AbortAction() const;
+    QAction* SendMethodAction() const;
+    QAction* PauseAction() const;
+    QAction* ReverseScanAction() const;
+    QAction* ContinueAction() const;
+    QAction* SetValueAction() const;
+    // Applies the enable rules of the measurement commands now (the action form also runs
+    // them once after events that may change them, when the event queue is idle).
     void UpdateActions();
     QAction* AboutAction() const { return aboutAction_; }
+    QAction* DefineSlotsAction() const { return defineSlotsAction_; }
+    QComboBox* ChannelCountBox() const { return channelCountBox_; }
 
     // --- ISettingsWindow ---
     void PlaceWindow(const WindowPlacement& placement) override;
@@ -275,8 +292,10 @@ private:
     void BuildMenus();
     void BuildToolBar();
     void BuildMeasurementBar();
-    // Runs the enable rules once when the event queue is next idle.
-    void ScheduleActionUpdate();
+    // Makes the action form over the measurement control and puts its actions on the bar.
+    void CreateActionForm();
+    // What the window keeps itself of the enable rules.
+    void ApplyWindowRules(const ActionRuleOutputs& rules);
     void BuildPages();
     void BuildStatusBar();
     QWidget* BuildMethodSheet();
@@ -313,7 +332,7 @@ private:
     std::filesystem::path helpFile_;
     std::unique_ptr<ConnectControl> connectControl_;
     std::unique_ptr<MeasurementControl> measurementControl_;
-    bool actionUpdatePending_ = false;
+    std::unique_ptr<TActionForm> actionForm_;
     bool closeWithoutQuestion_ = false;
     bool multiView_ = false;
     std::int32_t connectionListKind_ = 0;
@@ -324,13 +343,10 @@ private:
     QAction* exitAction_ = nullptr;
     QAction* aboutAction_ = nullptr;
     QAction* registerAction_ = nullptr;
-    QAction* startAction_ = nullptr;
-    QAction* abortAction_ = nullptr;
-    QAction* sendMethodAction_ = nullptr;
-    QAction* pauseAction_ = nullptr;
-    QAction* reverseScanAction_ = nullptr;
-    QAction* continueAction_ = nullptr;
-    QAction* setValueAction_ = nullptr;
+    QAction* defineSlotsAction_ = nullptr;
+    QAction* channelCountAction_ = nullptr;  // the channel-count box's place on its bar
+    QToolBar* measurementBar_ = nullptr;
+    QAction* setValueEditAction_ = nullptr;  // the edit's place on the bar
     TKedit* setValueEdit_ = nullptr;
     QToolButton* connectSpeedButton_ = nullptr;
     QComboBox* connectionComboBox_ = nullptr;

@@ -40,6 +40,7 @@
 #include "platform/device_change.h"
 #include "platform/errors.h"
 #include "platform/message_sink.h"
+#include "tests/app/ui/gui_form_fixture.h"
 #include "tests/channel/channel_test_support.h"
 #include "tests/simulator/run_model_test_support.h"
 #include "tools/simulator/cell_models.h"
@@ -52,64 +53,7 @@ namespace {
 using testing::ElementsAre;
 using testing::ElementsAreArray;
 
-// Device changes come only when a test calls the window.
-class QuietMonitor : public platform::IDeviceChangeMonitor {
-public:
-    void Poll() override {}
-};
-
-// The window over simulated instruments attached one by one; the window makes the channels.
-class GuiFormTest : public channel_test::ChannelTest {
-protected:
-    void TearDown() override {
-        form.reset();
-        ConversionSettings::Program().Reset();
-        TransformValues::Program().Reset();
-        ChannelTest::TearDown();
-    }
-
-    void Make(std::vector<std::string> files = {}) {
-        form = std::make_unique<TGUIForm>(GuiFormServices{clock, PortLibraries{d2xx}, temp.Path(),
-                                                          std::move(files), &messages, &monitor});
-    }
-    // The window is closed and destroyed as at the end of the program.
-    void Restart() {
-        form.reset();
-        ProgramChannels().Reset();
-        Make();
-    }
-
-    simulator::SimulatedInstrument& Attach(const std::string& serial) {
-        platform::SimulatedFtdiInfo info;
-        info.serialNumber = serial;
-        instruments.push_back(
-            std::make_unique<simulator::SimulatedInstrument>(d2xx.AddDevice(info)));
-        return *instruments.back();
-    }
-
-    // Opens channel n on device entry n-1 and brings it to state 1 the way Connect does.
-    void ConnectWindowChannel(std::int32_t n) {
-        Ttorvane0& channel = form->GetChannel(n);
-        Tkxs_usbport& port = channel.Despatcher().Port();
-        std::vector<SlotListEntry> names;
-        port.EnumerateDevices(names);
-        port.SetSelectedEntry(n - 1);
-        port.SetOpen(true);
-        ASSERT_TRUE(channel.Despatcher().TestConnection()) << "channel " << n;
-        channel.SetState(1);
-    }
-
-    std::int32_t MethodGroup() {
-        Tmethodparameters& method = form->GetChannel(0).GetMethodParameters();
-        for (std::int32_t i = 1; i <= method.Count(); ++i)
-            if (method.Param(i).Working.Name == "Method") return method.Param(i).Working.Index;
-        return -1;
-    }
-
-    platform::RecordingMessageSink messages;
-    QuietMonitor monitor;
-    std::unique_ptr<TGUIForm> form;
-};
+using gui_form_test::GuiFormTest;
 
 TEST_F(GuiFormTest, CreationRunsItsStepsInOrderAndLeavesTheWindowReady) {
     Make();
