@@ -178,7 +178,7 @@ void TGUIForm::BuildToolBar() {
     connectionComboBox_->setEditable(true);
     connectionComboBox_->lineEdit()->setReadOnly(true);
     connect(connectionComboBox_, &QComboBox::activated, this, &TGUIForm::ConnectionComboBoxChange);
-    // Keys reach the box's edit first; the edit leaves Ctrl+F2 alone either way.
+    // The editable box gets its keys through its edit: both are watched.
     auto* ctrlF2 = new KeyHook(
         [this](const QKeyEvent& key) {
             if (key.key() != Qt::Key_F2 || !(key.modifiers() & Qt::ControlModifier)) return false;
