@@ -130,7 +130,10 @@ public:
     // channel's method (the Extern sheet of a Mirlo needs 2).
     void SetAccessLevel(int level) { accessLevel_ = level; }
     int AccessLevel() const { return accessLevel_; }
-    void SetMethodAccessLevel(int level) { methodAccessLevel_ = level; }
+    void SetMethodAccessLevel(int level) {
+        methodAccessLevel_ = level;
+        UpdateSheets();
+    }
 
     DirectControls& Controls() { return controls_; }
     const DirectControls& Controls() const { return controls_; }

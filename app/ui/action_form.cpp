@@ -42,13 +42,14 @@ TActionForm::TActionForm(MeasurementControl& control, platform::IMessageSink& me
     connect(&idle_, &QTimer::timeout, this, &TActionForm::UpdateNow);
 
     MeasurementControl& c = control_;
-    startMethod_ = AddAction("Start", [&c] { c.StartMethodExecute(); });
-    abortMethod_ = AddAction("Abort", [&c] { c.AbortMethodExecute(); });
-    sendMethod_ = AddAction("Send method", [&c] { c.SendMethodExecute(); });
-    togpause_ = AddAction(MeasurementControl::kPauseCaption, [&c] { c.TogpauseExecute(); });
-    vertexNow_ = AddAction("ReverseScan", [&c] { c.VertexNOWExecute(); });
-    skipStage_ = AddAction("Continue", [&c] { c.skipstageActionExecute(); });
-    setE_ = AddAction("Apply", [&c] { c.SetEExecute(); });
+    startMethod_ = AddAction("StartMethod", "Start", [&c] { c.StartMethodExecute(); });
+    abortMethod_ = AddAction("AbortMethod", "Abort", [&c] { c.AbortMethodExecute(); });
+    sendMethod_ = AddAction("SendMethod", "Send method", [&c] { c.SendMethodExecute(); });
+    togpause_ =
+        AddAction("Togpause", MeasurementControl::kPauseCaption, [&c] { c.TogpauseExecute(); });
+    vertexNow_ = AddAction("VertexNOW", "ReverseScan", [&c] { c.VertexNOWExecute(); });
+    skipStage_ = AddAction("skipstageAction", "Continue", [&c] { c.skipstageActionExecute(); });
+    setE_ = AddAction("SetE", "Apply", [&c] { c.SetEExecute(); });
 
     QCoreApplication::instance()->installEventFilter(this);
     RequestUpdate();
@@ -58,15 +59,18 @@ TActionForm::~TActionForm() {
     if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
 }
 
-QAction* TActionForm::AddAction(const char* caption, std::function<void()> command) {
+QAction* TActionForm::AddAction(const char* name, const char* caption,
+                                std::function<void()> command) {
     auto* action = new QAction(QString::fromUtf8(caption), this);
+    action->setObjectName(QString::fromUtf8(name));
     connect(action, &QAction::triggered, this, [this, command = std::move(command)] {
         try {
             command();
         } catch (const std::exception& e) {
             messages_.ShowMessage(platform::MessageKind::Error, e.what());
         }
-        RequestUpdate();
+        // The command's own effect shows at once; the idle update follows for the rest.
+        UpdateNow();
     });
     return action;
 }

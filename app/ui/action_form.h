@@ -26,7 +26,8 @@ class IMessageSink;
 // pause caption, shows or enables the widgets the window registered and then gives the
 // rules to OnRulesApplied for what the window keeps itself (the calibration tab).
 //
-// An error a command raises goes to the message sink. The control and the sink outlive the
+// A command brings the rules in step as soon as it has run. An error a command raises goes
+// to the message sink. The control and the sink outlive the
 // form; registered widgets may die first. Never shown; GUI thread only.
 class TActionForm : public QObject {
     Q_OBJECT
@@ -63,8 +64,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // An action whose trigger runs command, reports what it raises and arms the update.
-    QAction* AddAction(const char* caption, std::function<void()> command);
+    // An action named name whose trigger runs command, reports what it raises and updates
+    // the rules.
+    QAction* AddAction(const char* name, const char* caption, std::function<void()> command);
 
     MeasurementControl& control_;
     platform::IMessageSink& messages_;

@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -28,15 +29,19 @@
 #include <utility>
 
 #include "app/active_channel_link.h"
+#include "app/slot_assignment.h"
 #include "app/slot_status.h"
 #include "app/ui/about_box.h"
+#include "app/ui/action_form.h"
 #include "app/ui/all_channel_page.h"
 #include "app/ui/connect_window.h"
 #include "app/ui/direct_page_widget.h"
+#include "app/ui/history_box.h"
 #include "app/ui/message_box_sink.h"
 #include "app/ui/multi_channel_bar.h"
 #include "app/ui/result_sheet_bars.h"
 #include "app/ui/scan_list_widget.h"
+#include "app/ui/slot_assign_dialog.h"
 #include "app/ui/technique_tree_widget.h"
 #include "app/ui/tile_panel.h"
 #include "data/data_library_state.h"
@@ -76,6 +81,21 @@ constexpr char kHelpIndex[] = "help/index.html";
 QString ToQString(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
+
+// Gives the key presses of the widgets it watches to a handler; true takes the key.
+class KeyHook : public QObject {
+public:
+    KeyHook(std::function<bool(const QKeyEvent&)> handler, QObject* parent)
+        : QObject(parent), handler_(std::move(handler)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        return event->type() == QEvent::KeyPress && handler_(*static_cast<const QKeyEvent*>(event));
+    }
+
+private:
+    std::function<bool(const QKeyEvent&)> handler_;
+};
 
 }  // namespace
 
@@ -124,6 +144,9 @@ void TGUIForm::BuildMenus() {
     registerAction_ = options->addAction("Register kdf/kds files");
     registerAction_->setObjectName("Associatedatafileskdfkds1");
     connect(registerAction_, &QAction::triggered, this, &TGUIForm::Associatedatafileskdfkds1Click);
+    defineSlotsAction_ = options->addAction("Define channels");
+    defineSlotsAction_->setObjectName("DefineSlots");
+    connect(defineSlotsAction_, &QAction::triggered, this, &TGUIForm::DefineSlotsExecute);
 
     QMenu* help = menuBar()->addMenu("&Help");
     QAction* contents = help->addAction("Contents");
@@ -162,39 +185,41 @@ void TGUIForm::BuildToolBar() {
     // Editable only so that it can show "no devices" without an entry.
     connectionComboBox_->setEditable(true);
     connectionComboBox_->lineEdit()->setReadOnly(true);
+    connect(connectionComboBox_, &QComboBox::activated, this, &TGUIForm::ConnectionComboBoxChange);
+    // The editable box gets its keys through its edit: both are watched.
+    auto* ctrlF2 = new KeyHook(
+        [this](const QKeyEvent& key) {
+            if (key.key() != Qt::Key_F2 || !(key.modifiers() & Qt::ControlModifier)) return false;
+            ConnectionComboBoxCtrlF2();
+            return true;
+        },
+        connectionComboBox_);
+    connectionComboBox_->installEventFilter(ctrlF2);
+    connectionComboBox_->lineEdit()->installEventFilter(ctrlF2);
     bar->addWidget(connectionComboBox_);
     bar->addSeparator();
     channelCountBox_ = new ChannelCountBox(messages_, bar);
     channelCountBox_->setObjectName("ChannelCountComboBox");
-    bar->addWidget(channelCountBox_);
+    channelCountAction_ = bar->addWidget(channelCountBox_);
 }
 
 void TGUIForm::BuildMeasurementBar() {
-    QToolBar* bar = addToolBar("Measurement");
-    bar->setObjectName("MeasurementToolBar");
-    bar->setMovable(false);
-    const auto add = [&](QAction*& action, const char* name, const char* caption,
-                         void (MeasurementControl::*command)()) {
-        action = bar->addAction(caption);
-        action->setObjectName(name);
-        connect(action, &QAction::triggered, this, [this, command, caption] {
-            Guarded(caption, [&] { ((*measurementControl_).*command)(); });
-            pauseAction_->setText(QString::fromStdString(measurementControl_->PauseCaption()));
-            UpdateActions();
-        });
-    };
-    add(startAction_, "StartMethod", "Start", &MeasurementControl::StartMethodExecute);
-    add(abortAction_, "AbortMethod", "Abort", &MeasurementControl::AbortMethodExecute);
-    add(sendMethodAction_, "SendMethod", "Send method", &MeasurementControl::SendMethodExecute);
-    add(pauseAction_, "Togpause", "Pause", &MeasurementControl::TogpauseExecute);
-    add(reverseScanAction_, "VertexNOW", "ReverseScan", &MeasurementControl::VertexNOWExecute);
-    add(continueAction_, "skipstageAction", "Continue",
-        &MeasurementControl::skipstageActionExecute);
-    setValueEdit_ = new TKedit(bar);
-    setValueEdit_->setObjectName("setvalueEdit");
-    setValueEdit_->setMaximumWidth(90);
-    bar->addWidget(setValueEdit_);
-    add(setValueAction_, "SetE", "Apply", &MeasurementControl::SetEExecute);
+    // The commands come from the action form once the channels exist; "Apply" applies the
+    // result page's set-value edit.
+    measurementBar_ = addToolBar("Measurement");
+    measurementBar_->setObjectName("MeasurementToolBar");
+    measurementBar_->setMovable(false);
+}
+
+void TGUIForm::CreateActionForm() {
+    actionForm_ = std::make_unique<TActionForm>(*measurementControl_, messages_);
+    TActionForm& form = *actionForm_;
+    measurementBar_->addActions({form.StartMethod(), form.AbortMethod(), form.SendMethod(),
+                                 form.Togpause(), form.VertexNOW(), form.skipstageAction(),
+                                 form.SetE()});
+    resultBars_->SetActions(form.VertexNOW(), form.Togpause(), form.SetE());
+    form.SetDirectControlSheet(directControlSheet_);
+    form.OnRulesApplied = [this](const ActionRuleOutputs& rules) { ApplyWindowRules(rules); };
 }
 
 void TGUIForm::BuildPages() {
@@ -239,7 +264,7 @@ QWidget* TGUIForm::BuildMethodSheet() {
     connect(accessComboBox_, &QComboBox::activated, this, [this](int level) {
         Guarded("change the access level", [&] { methodPage_->AccessLevelChosen(level); });
     });
-    methodHistoryBox_ = new QComboBox(left);
+    methodHistoryBox_ = new HistoryComboBox(left);
     methodHistoryBox_->setObjectName("MethodHistoryComboBox");
     connect(methodHistoryBox_, &QComboBox::activated, this, [this](int index) {
         Guarded("open the method", [&] { methodPage_->HistoryEntryChosen(index); });
@@ -320,7 +345,6 @@ QWidget* TGUIForm::BuildResultSheet() {
         },
         sheet);
     channelLink_->IdensityDown = [this] { return resultBars_->Buttons(multiView_).idensityDown; };
-    resultBars_->SetActions(reverseScanAction_, pauseAction_, setValueAction_);
     resultBars_->OnExtraPlot = [this](std::int32_t choice) { SetExtraPlot(choice); };
     resultBars_->OnAllExtraData = [this] {
         Guarded("show all extra data", [&] {
@@ -419,7 +443,7 @@ void TGUIForm::RunCreationStep(LifecycleStep step) {
             connect(pollTimer_, &QTimer::timeout, this, [this] {
                 Guarded("poll the instruments", [&] { channels_->ChannelTimer(); });
                 // Arriving points and the end of a run change what the commands may do.
-                ScheduleActionUpdate();
+                if (actionForm_ != nullptr) actionForm_->RequestUpdate();
             });
             return;
         case LifecycleStep::MakeChannelOneActive:
@@ -430,6 +454,7 @@ void TGUIForm::RunCreationStep(LifecycleStep step) {
             measurementControl_ = std::make_unique<MeasurementControl>(
                 *channels_, directPage_, ProgramParameterFramework(), *this);
             measurementControl_->SetSlotStatus(statusMap_.get());
+            CreateActionForm();
             return;
         case LifecycleStep::GiveTranslatorFastScanDevice:
             // No FastScan board is bound to a channel here; the translator keeps none.
@@ -565,6 +590,8 @@ void TGUIForm::FormDestroy() {
 void TGUIForm::RunDestructionStep(LifecycleStep step) {
     switch (step) {
         case LifecycleStep::FreeTilePanel:
+            // No enable rule may run on a window being torn down.
+            actionForm_.reset();
             pollTimer_->stop();
             deviceTimer_->stop();
             if (deviceMonitor_ != nullptr) deviceMonitor_->OnDeviceChange = nullptr;
@@ -705,6 +732,31 @@ void TGUIForm::CloseWithoutQuestion() {
     close();
 }
 
+void TGUIForm::DefineSlotsExecute() {
+    Guarded("assign the slots", [&] {
+        SlotAssignment rules(*activeChannel_, services_.clock, messages_,
+                             settings_.ProgramFolder() / kSlotSettingsFileName,
+                             settings_.SlotFileWritable());
+        TslotassignForm dialog(rules, messages_, this);
+        if (RunModal)
+            RunModal(dialog);
+        else
+            dialog.exec();
+    });
+    AppActivate();
+}
+
+void TGUIForm::ConnectionComboBoxChange(int index) {
+    const QVariant device = connectionComboBox_->itemData(index);
+    if (activeChannel_ == nullptr || !device.isValid()) return;
+    activeChannel_->Despatcher().Port().SetSelectedEntry(device.toInt());
+}
+
+void TGUIForm::ConnectionComboBoxCtrlF2() {
+    channelCountAction_->setVisible(true);
+    Guarded("list the techniques", [&] { RefillTechniqueTree(); });
+}
+
 void TGUIForm::About1Click() {
     Taboutform box(InstrumentRecords().CurrentInstrumentRecord(), this);
     box.exec();
@@ -811,6 +863,8 @@ ITechniqueTree& TGUIForm::TechniqueTree() { return *methodTreeView_; }
 
 void TGUIForm::ShowServiceControls(bool shown) {
     directPage_.SetAccessLevel(shown ? kLevelService : ProgramParameterFramework().AccessLevel);
+    // The level just went into the method (or came with it): a Mirlo's Extern sheet needs 2.
+    directPage_.SetMethodAccessLevel(StoredAccessLevel(activeChannel_->GetMethodParameters()));
     directWidget_->Refresh();
 }
 
@@ -934,7 +988,7 @@ void TGUIForm::RedrawPeripheralGraphAfterRun() { peripheralGraph1_->Refresh(); }
 
 void TGUIForm::ApplyCellAfterMeasurement() {
     if (measurementControl_ != nullptr) measurementControl_->ApplyCellAfterMeasurement();
-    ScheduleActionUpdate();
+    if (actionForm_ != nullptr) actionForm_->RequestUpdate();
 }
 
 void TGUIForm::SetRemoteStatusIdle() {
@@ -947,6 +1001,8 @@ void TGUIForm::ApplyPotentialLimits() {
 
 void TGUIForm::ApplyInstrumentCapabilities() {
     directPage_.ApplyInstrumentCapabilities();
+    if (activeChannel_ != nullptr)
+        directPage_.SetMethodAccessLevel(StoredAccessLevel(activeChannel_->GetMethodParameters()));
     directWidget_->Refresh();
 }
 
@@ -1099,29 +1155,26 @@ void TGUIForm::DirectControlsChanged() { directWidget_->Refresh(); }
 
 // --- Enable rules ---
 
+QAction* TGUIForm::StartAction() const { return actionForm_->StartMethod(); }
+QAction* TGUIForm::AbortAction() const { return actionForm_->AbortMethod(); }
+QAction* TGUIForm::SendMethodAction() const { return actionForm_->SendMethod(); }
+QAction* TGUIForm::PauseAction() const { return actionForm_->Togpause(); }
+QAction* TGUIForm::ReverseScanAction() const { return actionForm_->VertexNOW(); }
+QAction* TGUIForm::ContinueAction() const { return actionForm_->skipstageAction(); }
+QAction* TGUIForm::SetValueAction() const { return actionForm_->SetE(); }
+
 void TGUIForm::UpdateActions() {
-    actionUpdatePending_ = false;
-    if (measurementControl_ == nullptr) return;
-    const ActionRuleOutputs rules = measurementControl_->UpdateActions();
-    startAction_->setEnabled(rules.startEnabled);
-    abortAction_->setEnabled(rules.abortEnabled);
-    sendMethodAction_->setEnabled(rules.sendMethodEnabled);
-    pauseAction_->setEnabled(rules.pauseEnabled);
-    reverseScanAction_->setEnabled(rules.reverseScanEnabled);
-    continueAction_->setEnabled(rules.skipStageEnabled);
-    continueAction_->setVisible(rules.skipButtonVisible);
-    setValueAction_->setEnabled(rules.setValueEnabled);
-    setValueEdit_->setEnabled(rules.setValueEnabled);
-    directControlSheet_->setEnabled(rules.directControlSheetEnabled);
+    if (actionForm_ != nullptr) actionForm_->UpdateNow();
+}
+
+void TGUIForm::ApplyWindowRules(const ActionRuleOutputs& rules) {
+    // "Continue" lives on the bar here: its button shows only before the run's first point.
+    actionForm_->skipstageAction()->setVisible(rules.skipButtonVisible);
+    defineSlotsAction_->setEnabled(activeChannel_ != nullptr && activeChannel_->State() == 0);
     pageControl1_->setTabVisible(pageControl1_->indexOf(calibrationSheet_),
                                  rules.calibrationTabVisible);
 }
 
-void TGUIForm::ScheduleActionUpdate() {
-    if (actionUpdatePending_) return;
-    actionUpdatePending_ = true;
-    QTimer::singleShot(0, this, [this] { UpdateActions(); });
-}
 
 // --- Multi-channel display ---
 
@@ -1222,7 +1275,7 @@ void TGUIForm::ShowActiveChannel(Ttorvane0& channel) {
     }
     directWidget_->Refresh();
     PrepareResultView();
-    ScheduleActionUpdate();
+    if (actionForm_ != nullptr) actionForm_->RequestUpdate();
 }
 
 void TGUIForm::BindChannelScanList(Ttorvane0& channel) {

@@ -35,12 +35,15 @@ class MessageBoxSink;
 class MultiChannelBar;
 class QAction;
 class QComboBox;
+class QDialog;
 class QLabel;
 class QTabWidget;
 class QTimer;
+class QToolBar;
 class QToolButton;
 class ResultSheetBars;
 class ScanListWidget;
+class TActionForm;
 class TD_QRlist;
 class TechniqueTreeWidget;
 class Tchannels;
@@ -48,7 +51,6 @@ class Tmeasdata_man;
 class Tmulticolparametergrid;
 class Ttorvane0;
 class TZtGraph;
-class TKedit;
 
 namespace platform {
 class IClock;
@@ -124,6 +126,16 @@ public:
     void Associatedatafileskdfkds1Click();
     // Closes like Exit without the question (the process was asked to end).
     void CloseWithoutQuestion();
+    // "Define channels": the slot assignment dialog for the active channel (not connected),
+    // then the device box lists the instruments under their new names.
+    void DefineSlotsExecute();
+    // The device box's choice becomes the port's device: Connect opens that instrument.
+    void ConnectionComboBoxChange(int index);
+    // Ctrl+F2 in the device box: the channel-count box shows and the technique tree refills.
+    void ConnectionComboBoxCtrlF2();
+    // Shows a modal dialog and returns when it closed; empty: QDialog::exec. Tests answer the
+    // dialog here.
+    std::function<void(QDialog& dialog)> RunModal;
 
     // The file commands' open-by-name: the file's results replace the active channel's, its
     // method becomes the channel's, and it enters the history. Errors go to the message sink.
@@ -157,15 +169,17 @@ public:
     QAction* ExitAction() const { return exitAction_; }
     // The measurement commands: "Start", "Abort", "Send method", "Pause"/"Resume",
     // "ReverseScan", "Continue", "Apply".
-    QAction* StartAction() const { return startAction_; }
-    QAction* AbortAction() const { return abortAction_; }
-    QAction* SendMethodAction() const { return sendMethodAction_; }
-    QAction* PauseAction() const { return pauseAction_; }
-    QAction* ReverseScanAction() const { return reverseScanAction_; }
-    QAction* ContinueAction() const { return continueAction_; }
-    QAction* SetValueAction() const { return setValueAction_; }
-    // Applies the enable rules of the measurement commands now (the window also runs it once
-    // after events that may change them, when the event queue is idle).
+    // They are the action form's; null only while the window is made or torn down.
+    TActionForm* Actions() const { return actionForm_.get(); }
+    QAction* StartAction() const;
+    QAction* AbortAction() const;
+    QAction* SendMethodAction() const;
+    QAction* PauseAction() const;
+    QAction* ReverseScanAction() const;
+    QAction* ContinueAction() const;
+    QAction* SetValueAction() const;
+    // Applies the enable rules of the measurement commands now (the action form also runs
+    // them once after events that may change them, when the event queue is idle).
     void UpdateActions();
     QAction* AboutAction() const { return aboutAction_; }
     // The channel count box, the multi-channel bar (tabs, view, Connect all, sync.channels,
@@ -178,6 +192,7 @@ public:
     QAction* InvertXAxisAction() const { return invertXAction_; }
     // Toggles the item's check and mirrors the result graph's X axis by it.
     void InvertXaxis1Click();
+    QAction* DefineSlotsAction() const { return defineSlotsAction_; }
 
     // --- ISettingsWindow ---
     void PlaceWindow(const WindowPlacement& placement) override;
@@ -320,8 +335,10 @@ private:
     void BuildMenus();
     void BuildToolBar();
     void BuildMeasurementBar();
-    // Runs the enable rules once when the event queue is next idle.
-    void ScheduleActionUpdate();
+    // Makes the action form over the measurement control and puts its actions on the bar.
+    void CreateActionForm();
+    // What the window keeps itself of the enable rules.
+    void ApplyWindowRules(const ActionRuleOutputs& rules);
     void BuildPages();
     void BuildStatusBar();
     QWidget* BuildMethodSheet();
@@ -369,7 +386,7 @@ private:
     // What the pages last showed of the multi-channel view.
     bool shownMultiPages_ = false;
     std::size_t shownTabCount_ = 0;
-    bool actionUpdatePending_ = false;
+    std::unique_ptr<TActionForm> actionForm_;
     bool closeWithoutQuestion_ = false;
     bool multiView_ = false;
     std::int32_t connectionListKind_ = 0;
@@ -380,14 +397,9 @@ private:
     QAction* exitAction_ = nullptr;
     QAction* aboutAction_ = nullptr;
     QAction* registerAction_ = nullptr;
-    QAction* startAction_ = nullptr;
-    QAction* abortAction_ = nullptr;
-    QAction* sendMethodAction_ = nullptr;
-    QAction* pauseAction_ = nullptr;
-    QAction* reverseScanAction_ = nullptr;
-    QAction* continueAction_ = nullptr;
-    QAction* setValueAction_ = nullptr;
-    TKedit* setValueEdit_ = nullptr;
+    QAction* defineSlotsAction_ = nullptr;
+    QAction* channelCountAction_ = nullptr;  // the channel-count box's place on its bar
+    QToolBar* measurementBar_ = nullptr;
     QToolButton* connectSpeedButton_ = nullptr;
     QComboBox* connectionComboBox_ = nullptr;
     ChannelCountBox* channelCountBox_ = nullptr;

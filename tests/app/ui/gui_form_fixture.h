@@ -1,5 +1,8 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -11,6 +14,7 @@
 #include "instrument/comdespatcher.h"
 #include "instrument/conversion_settings.h"
 #include "instrument/usb_com1.h"
+#include "instrument/usb_drv1.h"
 #include "parameters/g_parametersets.h"
 #include "platform/d2xx_simulated.h"
 #include "platform/device_change.h"
