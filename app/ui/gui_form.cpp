@@ -1175,7 +1175,6 @@ void TGUIForm::ApplyWindowRules(const ActionRuleOutputs& rules) {
                                  rules.calibrationTabVisible);
 }
 
-
 // --- Multi-channel display ---
 
 void TGUIForm::CreateMultiChannel() {

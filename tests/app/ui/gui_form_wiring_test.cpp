@@ -156,9 +156,10 @@ TEST_F(GuiFormWiringTest, TheMeasurementBarShowsTheActionFormsRules) {
     // The window's commands are the form's, on the bar once each.
     QToolBar* bar = form->findChild<QToolBar*>("MeasurementToolBar");
     ASSERT_NE(bar, nullptr);
-    EXPECT_THAT(bar->actions(), ElementsAre(actions->StartMethod(), actions->AbortMethod(),
-                                   actions->SendMethod(), actions->Togpause(), actions->VertexNOW(),
-                                   actions->skipstageAction(), actions->SetE()));
+    EXPECT_THAT(bar->actions(),
+                ElementsAre(actions->StartMethod(), actions->AbortMethod(), actions->SendMethod(),
+                            actions->Togpause(), actions->VertexNOW(), actions->skipstageAction(),
+                            actions->SetE()));
     EXPECT_EQ(form->StartAction(), actions->StartMethod());
 
     form->ConnectSpeedButton()->click();
