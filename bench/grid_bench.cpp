@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/offscreen_main.h"
 #include "parameters/g_database.h"
 #include "parameters/g_parametersets.h"
 #include "parameters/level_list_rules.h"
@@ -82,14 +83,4 @@ BENCHMARK(BM_RefillLevelListReference)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-// The grid is a widget: it needs an application, on the offscreen platform unless the caller
-// chose one.
-int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return bench_support::RunWidgetBenchmarks(argc, argv); }

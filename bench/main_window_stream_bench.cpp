@@ -15,6 +15,7 @@
 #include <string>
 
 #include "app/ui/gui_form.h"
+#include "bench/offscreen_main.h"
 #include "bench/simulated_rig.h"
 #include "data/datahandoptions.h"
 #include "data/kxresultlist.h"
@@ -166,14 +167,4 @@ BENCHMARK(BM_StreamIntoMainWindow)
 
 }  // namespace
 
-// The window needs an application made before any benchmark runs; it runs without a display
-// unless the caller chose a platform.
-int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return bench_support::RunWidgetBenchmarks(argc, argv); }
