@@ -866,6 +866,7 @@ void TGUIForm::ShowServiceControls(bool shown) {
     // The level just went into the method (or came with it): a Mirlo's Extern sheet needs 2.
     directPage_.SetMethodAccessLevel(StoredAccessLevel(activeChannel_->GetMethodParameters()));
     directWidget_->Refresh();
+    resultBars_->SetAmplitudeButtonVisible(shown);
 }
 
 void TGUIForm::ApplyLevelToBatchEditor(std::int32_t) {}

@@ -12,6 +12,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <filesystem>
 #include <memory>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "app/ui/about_box.h"
+#include "app/ui/result_sheet_bars.h"
 #include "app/ui/technique_tree_widget.h"
 #include "data/data_library_state.h"
 #include "data/datahandoptions.h"
@@ -208,6 +210,16 @@ TEST_F(GuiFormTest, CloseWithoutQuestionNeverAsks) {
 TEST_F(GuiFormTest, CtrlEndInTheTechniqueTreeReachesServiceOnce) {
     Make();
     QWidget* tree = form->MethodTreeView();
+    // The "EIamp" plot button is a service control; its tool bar shows it through its action.
+    QToolButton* amplitudes = form->ResultBars()->ImpedanceButton(9);
+    auto* bar = qobject_cast<QToolBar*>(amplitudes->parentWidget());
+    ASSERT_NE(bar, nullptr);
+    const auto amplitudesOffered = [&] {
+        for (QAction* action : bar->actions())
+            if (bar->widgetForAction(action) == amplitudes) return action->isVisible();
+        return false;
+    };
+    EXPECT_FALSE(amplitudesOffered());
     for (int press = 0; press < 2; ++press) {
         SCOPED_TRACE(press);
         QKeyEvent key(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
@@ -215,12 +227,14 @@ TEST_F(GuiFormTest, CtrlEndInTheTechniqueTreeReachesServiceOnce) {
         ASSERT_EQ(form->AccessComboBox()->count(), 3);
         EXPECT_EQ(form->AccessComboBox()->currentText(), "Service");
         EXPECT_EQ(ProgramParameterFramework().AccessLevel, 2);
+        EXPECT_TRUE(amplitudesOffered());
     }
     // End alone moves in the tree and changes no level.
     Q_EMIT form->AccessComboBox()->activated(0);
     QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
     QApplication::sendEvent(tree, &end);
     EXPECT_EQ(form->AccessComboBox()->currentText(), "Basic");
+    EXPECT_FALSE(amplitudesOffered());
 }
 
 TEST_F(GuiFormTest, AboutBoxShowsTheRecordsRelease) {
