@@ -379,9 +379,15 @@ void TGUIForm::BuildStatusBar() {
     for (std::size_t i = 0; i < statusPanels_.size(); ++i) {
         auto* panel = new QLabel(bar);
         panel->setObjectName(QString("StatusPanel%1").arg(i));
-        panel->setFixedWidth(kStatusPanelWidths[i]);
+        // The last panel reaches to the end of the bar, so that "Scan completed" and the
+        // like are read whole.
+        const bool last = i + 1 == statusPanels_.size();
+        if (last)
+            panel->setMinimumWidth(kStatusPanelWidths[i]);
+        else
+            panel->setFixedWidth(kStatusPanelWidths[i]);
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        bar->addWidget(panel);
+        bar->addWidget(panel, last ? 1 : 0);
         statusPanels_[i] = panel;
     }
 }

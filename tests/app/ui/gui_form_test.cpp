@@ -86,8 +86,17 @@ TEST_F(GuiFormTest, CreationRunsItsStepsInOrderAndLeavesTheWindowReady) {
     EXPECT_EQ(form->Direct().Controls().filter, 3);
     // Impedance techniques are offered before any instrument is connected.
     EXPECT_TRUE(form->GetChannel(1).Record().Flags().HasFRA);
-    for (int panel = 0; panel < 6; ++panel)
-        EXPECT_EQ(form->StatusPanel(panel)->width(), panel < 5 ? 100 : 50) << panel;
+    for (int panel = 0; panel < 5; ++panel)
+        EXPECT_EQ(form->StatusPanel(panel)->width(), 100) << panel;
+    // The last panel takes the rest of the bar: its texts are read whole.
+    QLabel* last = form->StatusPanel(5);
+    EXPECT_EQ(last->minimumWidth(), 50);
+    form->resize(800, 600);
+    form->show();
+    form->SetPanelText(5, "Scan completed");
+    QApplication::processEvents();
+    EXPECT_GE(last->width(), last->sizeHint().width());
+    EXPECT_GT(last->width(), 50);
     const QTabWidget* pages = form->PageControl1();
     EXPECT_FALSE(
         pages->isTabVisible(pages->indexOf(pages->findChild<QWidget*>("calibrationTabSheet"))));
