@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
 
 #include "data/tdatacalc.h"
 #include "data/tmeasdata_man_views.h"
@@ -464,15 +466,24 @@ void DirectPage::UpdateDirectReadings(const DirectSample& sample) {
     }
 }
 
-void DirectPage::MeasurementStatusEvent(std::uint8_t status, std::uint8_t range) {
+bool DirectPage::MeasurementStatusEvent(std::uint8_t status, std::uint8_t range) {
     const bool booster = Bound() && channel_->record.HasBooster();
     const StatusIndicators shown = DecodeStatusBits(status, booster);
+    const StatusIndicators before = display_.indicators;
     display_.indicators.potentialOverload = shown.potentialOverload;
     display_.indicators.currentOverload = shown.currentOverload;
     display_.indicators.externalOverload = shown.externalOverload;
     if (shown.booster) display_.indicators.booster = shown.booster;
-    if (range < kCurrentRangeNames) display_.rangeLabel = I_config::CurrentRangeName(range);
+    bool changed = !(display_.indicators == before);
+    if (range < kCurrentRangeNames) {
+        std::string name = I_config::CurrentRangeName(range);
+        if (display_.rangeLabel != name) {
+            display_.rangeLabel = std::move(name);
+            changed = true;
+        }
+    }
     LastCurrentRange = range;
+    return changed;
 }
 
 bool DirectPage::QuerySample(DirectSample& sample) {

@@ -206,7 +206,9 @@ public:
     // --- Readout ---
     // The refresh from the channel's latest idle sample.
     void UpdateDirectReadings(const DirectSample& sample);
-    void MeasurementStatusEvent(std::uint8_t status, std::uint8_t range);
+    // The status of a point or record: indicators and range label. True when they changed,
+    // so that the widgets need showing again (it runs for every point of a run).
+    bool MeasurementStatusEvent(std::uint8_t status, std::uint8_t range);
     // "sample": queries the instrument, only while its link is ready.
     void Button8Click();
     // The same query as numbers; the outputs stay untouched unless the link is ready and the

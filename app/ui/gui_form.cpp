@@ -344,7 +344,7 @@ QWidget* TGUIForm::BuildResultSheet() {
             Guarded(doing, handler);
         },
         sheet);
-    channelLink_->IdensityDown = [this] { return resultBars_->Buttons(multiView_).idensityDown; };
+    channelLink_->IdensityDown = [this] { return resultBars_->Buttons(MultiView()).idensityDown; };
     resultBars_->OnExtraPlot = [this](std::int32_t choice) { SetExtraPlot(choice); };
     resultBars_->OnAllExtraData = [this] {
         Guarded("show all extra data", [&] {
@@ -407,7 +407,6 @@ void TGUIForm::RunCreationStep(LifecycleStep step) {
         case LifecycleStep::CreateHistoryLists:
             historyList_ = std::make_unique<TD_QRlist>();
             bookmarkList_ = std::make_unique<TD_QRlist>();
-            multiView_ = false;
             channelCountBox_->setCurrentIndex(0);
             directPage_.ControlsUpdating = false;
             return;
@@ -485,7 +484,7 @@ void TGUIForm::RunCreationStep(LifecycleStep step) {
             activeChannel_->ResultList().Messages = &messages_;
             return;
         case LifecycleStep::BindDataManager:
-            BindActiveChannel(*activeChannel_, multiView_);
+            BindActiveChannel(*activeChannel_, MultiView());
             return;
         case LifecycleStep::SelectConnectionMode:
             directPage_.Controls().connectionItem = 1;
@@ -521,7 +520,6 @@ void TGUIForm::RunCreationStep(LifecycleStep step) {
         case LifecycleStep::CreateBatchManager: {
             // The batch page comes with the batch editor; until then it stays hidden and empty.
             pageControl1_->setTabVisible(pageControl1_->indexOf(batchSheet_), false);
-            connectionListKind_ = 0;
             TEnvoptionfile& record = activeChannel_->Record();
             record.Set(envoption_layout::kInstrumentOptionWord,
                        static_cast<std::uint16_t>(
@@ -669,8 +667,7 @@ void TGUIForm::BindActiveChannel(Ttorvane0& channel, bool multiView) {
     }
     Tmeasdata_man& manager = channel.DataManager();
     manager.OnStatus = [this](std::uint8_t status, std::uint8_t range) {
-        directPage_.MeasurementStatusEvent(status, range);
-        directWidget_->Refresh();
+        if (directPage_.MeasurementStatusEvent(status, range)) directWidget_->Refresh();
     };
     directChannel_ = std::make_unique<DirectChannel>(
         DirectChannel{channel.Record(), channel.InstrumentControl(), channel.DirectControl(),
@@ -810,7 +807,7 @@ void TGUIForm::Guarded(const char* doing, const std::function<void()>& handler) 
 
 void TGUIForm::PrepareResultView() {
     TkxResultlist& results = activeChannel_->ResultList();
-    resultView_->PrepareResultGraph(results.CurrentMethod, resultBars_->Buttons(multiView_),
+    resultView_->PrepareResultGraph(results.CurrentMethod, resultBars_->Buttons(MultiView()),
                                     activeChannel_->Record().MaxPotential(),
                                     ProgramDataLibraryState().Inches(),
                                     &results.GetCurrentResult());
@@ -884,7 +881,7 @@ void TGUIForm::HistoryChanged() { RefreshHistoryBox(); }
 // --- IResultViewHost ---
 
 void TGUIForm::RefreshTiles() {
-    if (multiChannel_ != nullptr && multiChannel_->MultiView()) BuildTiles();
+    if (MultiView()) BuildTiles();
 }
 
 void TGUIForm::ShowFreqOrAmplitude(bool amplitudes) {
@@ -984,7 +981,7 @@ void TGUIForm::BuildChargePlot() {}
 void TGUIForm::SetExtraPlot(std::int32_t kind) {
     Guarded("show the extra plot", [&] {
         resultView_->SetExtraPlot(kind, activeChannel_->GetMethodParameters(),
-                                  resultBars_->Buttons(multiView_).idensityDown);
+                                  resultBars_->Buttons(MultiView()).idensityDown);
         resultBars_->ShowExtraGraphs();
     });
 }
@@ -1374,10 +1371,11 @@ void TGUIForm::RedrawAllChannelGraph() {
     if (allChannelPage_ != nullptr) allChannelPage_->AllChannelGraph()->Refresh();
 }
 
+bool TGUIForm::MultiView() const { return multiChannel_ != nullptr && multiChannel_->MultiView(); }
+
 void TGUIForm::MultiChannelViewChanged() {
     if (multiChannel_ == nullptr) return;
     const MultiChannelView& view = multiChannel_->View();
-    multiView_ = multiChannel_->MultiView();
     // Channels made since the last change report their results and errors to the window too.
     for (std::int32_t c = 1; c <= channels_->Count(); ++c) {
         TkxResultlist& results = channels_->GetChannel(c).ResultList();

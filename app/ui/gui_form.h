@@ -323,6 +323,8 @@ public:
     const TZtAattributes& ResultGraphSettings() override;
     void RedrawAllChannelGraph() override;
     void MultiChannelViewChanged() override;
+    // Whether the multi view shows (never before the multi-channel rules exist).
+    bool MultiView() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -388,8 +390,6 @@ private:
     std::size_t shownTabCount_ = 0;
     std::unique_ptr<TActionForm> actionForm_;
     bool closeWithoutQuestion_ = false;
-    bool multiView_ = false;
-    std::int32_t connectionListKind_ = 0;
 
     // Owned by the window through Qt's parent chain.
     QTimer* pollTimer_ = nullptr;

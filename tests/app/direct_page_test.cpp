@@ -508,10 +508,15 @@ TEST_F(DirectPageTest, IdleReadingSelectsTheReportedRangeWithoutSendingIt) {
 
 TEST_F(DirectPageTest, BoosterIndicatorsFollowTheStatusByte) {
     Adapt(kBoosterOption, kPlainModel);
-    page.MeasurementStatusEvent(0x24, 1);
+    EXPECT_TRUE(page.MeasurementStatusEvent(0x24, 1));
     ASSERT_TRUE(page.Display().indicators.booster.has_value());
     EXPECT_TRUE(page.Display().indicators.booster->overload);
     EXPECT_FALSE(page.Display().indicators.booster->emax);
+    // Every point of a run brings its status: only a change needs showing again.
+    EXPECT_FALSE(page.MeasurementStatusEvent(0x24, 1));
+    EXPECT_TRUE(page.MeasurementStatusEvent(0x24, 2));
+    EXPECT_TRUE(page.MeasurementStatusEvent(0x00, 2));
+    EXPECT_FALSE(page.Display().indicators.booster->overload);
 }
 
 TEST_F(DirectPageTest, BiStatPotentialIsTheDifferenceWhenIdleAndTheSumWhenSampled) {

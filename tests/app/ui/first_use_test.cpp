@@ -47,8 +47,8 @@
 #include "parameters/ui/g_grid.h"
 #include "parameters/ui/g_interface.h"
 #include "parameters/ui/tkedit.h"
-#include "platform/device_change.h"
 #include "platform/message_sink.h"
+#include "tests/app/ui/gui_form_fixture.h"
 #include "tests/channel/channel_test_support.h"
 #include "tests/parameters/ui/grid_test_support.h"
 #include "tools/simulator/cell_models.h"
@@ -89,36 +89,25 @@ double ReadoutValue(const QString& text, const QString& lead, const QString& uni
     return nan;
 }
 
-// Device changes come only when the test calls the window.
-class QuietMonitor : public platform::IDeviceChangeMonitor {
-public:
-    void Poll() override {}
-};
-
-class FirstUseTest : public channel_test::ChannelTest {
+// The window over one simulated instrument with a Randles cell that answers every exchange.
+class FirstUseTest : public gui_form_test::GuiFormTest {
 protected:
     void SetUp() override {
-        ChannelTest::SetUp();
-        platform::SimulatedFtdiInfo info;
-        info.serialNumber = "KXA90001";
-        instruments.push_back(
-            std::make_unique<simulator::SimulatedInstrument>(d2xx.AddDevice(info)));
+        GuiFormTest::SetUp();
+        simulator::SimulatedInstrument& instrument = Attach("KXA90001");
         model = std::make_unique<simulator::RunModel>(
-            *instruments[0], clock, simulator::CellModel::Randles(kRs, kRct, kCdl));
-        answers = std::make_unique<simulator::DirectAnswers>(*instruments[0], *model, clock);
+            instrument, clock, simulator::CellModel::Randles(kRs, kRct, kCdl));
+        answers = std::make_unique<simulator::DirectAnswers>(instrument, *model, clock);
     }
     void TearDown() override {
         form.reset();
         answers.reset();
         model.reset();
-        ConversionSettings::Program().Reset();
-        TransformValues::Program().Reset();
-        ChannelTest::TearDown();
+        GuiFormTest::TearDown();
     }
 
     void Make() {
-        form = std::make_unique<TGUIForm>(
-            GuiFormServices{clock, PortLibraries{d2xx}, temp.Path(), {}, &messages, &monitor});
+        GuiFormTest::Make();
         form->show();
         BackToTheWindow();
     }
@@ -197,9 +186,6 @@ protected:
 
     std::unique_ptr<simulator::RunModel> model;
     std::unique_ptr<simulator::DirectAnswers> answers;
-    platform::RecordingMessageSink messages;
-    QuietMonitor monitor;
-    std::unique_ptr<TGUIForm> form;
 };
 
 TEST_F(FirstUseTest, ConnectDirectControlMeasureReopenAndRestart) {
