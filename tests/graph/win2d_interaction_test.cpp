@@ -155,18 +155,19 @@ TEST_F(Interaction, PickSkipsHiddenCurvesAndAnEmptyContainerPicksNothing) {
 // makes, ties, values off the plot and values that are not numbers included.
 TEST_F(Interaction, LongCurvePickMatchesTheRowByRowSearch) {
     TZtLine* line = data.GetLine(1);
-    plot_curves::Voltammogram(*line, 100000, 1e-7L);
+    // Long enough for several blocks of the largest size (4096 rows).
+    plot_curves::Voltammogram(*line, 20000, 1e-7L);
     line->Put(2, 5000, std::numeric_limits<long double>::quiet_NaN());
     line->Put(2, 7000, 1e30L);
     line->Put(1, 7001, -1e300L);
-    plot_curves::Chronoamperometry(*data.GetLine(2), 20000, 1e-9L);
+    plot_curves::Chronoamperometry(*data.GetLine(2), 5000, 1e-9L);
     Paint();
     ExpectPicksOfTheRowByRowSearch();
     // A changed curve is searched anew.
-    const DrawPoint far = PixelOf(1, 100000);
-    line->Put(2, 100000, line->Get(2, 100000) + 1e-3L);
+    const DrawPoint far = PixelOf(1, 20000);
+    line->Put(2, 20000, line->Get(2, 20000) + 1e-3L);
     EXPECT_TRUE(plot->PickPoint(far.x, far.y));
-    EXPECT_NE(plot->PickedRow, 100000);
+    EXPECT_NE(plot->PickedRow, 20000);
 }
 
 // The summary keeps rows as floats: values apart by less than a float can tell are picked

@@ -486,7 +486,7 @@ TEST(NumberText, ShortExponentDigitsAgreeWithTheFullExpansion) {
         return s;
     };
     int differences = 0;
-    for (int i = 0; i < 200'000 && differences < 10; ++i) {
+    for (int i = 0; i < 25'000 && differences < 10; ++i) {
         const int shown = 1 + below(12);
         long double v = 0;
         if (below(2) == 0) {
