@@ -237,6 +237,8 @@ BENCHMARK(BM_Draw2DReference)
     ->Args({kVoltammogram, 10'000, 1, 0})
     ->Args({kChronoamperometry, 10'000, 0, 0})
     ->Args({kVoltammogram, 10'000, 0, 0})
+    ->Args({kChronoamperometry, 10'000, 0, 1})
+    ->Args({kVoltammogram, 10'000, 0, 1})
     ->Unit(benchmark::kMillisecond);
 
 void BM_Draw2D(benchmark::State& state) { DrawCurve(state); }
