@@ -503,7 +503,7 @@ void CurveSummary::Walk(Tzointtransform& cursor, TZDdevice& device, const PlotMa
     constexpr std::size_t kRun = kBlockShift.size() - 2;    // 16 rows
     constexpr std::size_t kSmall = kBlockShift.size() - 1;  // 4 rows
     // A fold costs about as much as this many rows one by one; one that gave up is tried
-    // again this many rows on, twice as many after each further try.
+    // again this many rows on, twice as many after each further try in the same column.
     constexpr std::size_t kFoldRows = 32;
     constexpr std::size_t kFoldRetryRows = 16;
     const std::size_t end = static_cast<std::size_t>(std::min(last, Rows()));
@@ -546,6 +546,7 @@ void CurveSummary::Walk(Tzointtransform& cursor, TZDdevice& device, const PlotMa
     ColumnFolder folder(*this, cursor, m, device);
     std::size_t foldFrom = 0;  // no fold is tried before this row
     std::size_t foldGap = kFoldRetryRows;
+    std::int32_t foldColumn = device.LastPoint.x;  // where the last fold was tried
     while (i < end) {
         const std::size_t run = i >> kBlockShift[kRun];
         if (run != failedRun) {
@@ -579,19 +580,21 @@ void CurveSummary::Walk(Tzointtransform& cursor, TZDdevice& device, const PlotMa
         if (folds && i >= foldFrom && i + kFoldRows <= end &&
             SurePixel(rows_[i + kFoldRows - 1].x, m.scaleX, m.originX, probe) &&
             probe == device.LastPoint.x) {
+            if (foldColumn != device.LastPoint.x) {
+                foldColumn = device.LastPoint.x;
+                foldGap = kFoldRetryRows;
+            }
             const std::size_t stay = folder.StayEnd(device, i, end);
             if (stay - i < kFoldRows) {
                 foldFrom = stay;
-                foldGap = kFoldRetryRows;
             } else if (folder.Fold(device, i, stay)) {
                 i = stay;
-                foldGap = kFoldRetryRows;
                 follow();
                 continue;
             } else {
                 // A smooth stay does not fold; it is cheap row by row.
                 foldFrom = i + foldGap;
-                foldGap *= 2;
+                foldGap = std::min(2 * foldGap, stay - i);
             }
         }
         // Most rows are told inside the box by their floats, and most others their pixel;
