@@ -13,6 +13,7 @@
 #include "data/kxresultlist.h"
 #include "data/tmeasdata_man.h"
 #include "instrument/channel/tchannels.h"
+#include "instrument/channel/torvane0.h"
 #include "instrument/comdespatcher.h"
 #include "instrument/link_host.h"
 #include "instrument/qvb_direct.h"
@@ -27,11 +28,19 @@ namespace {
 constexpr std::int64_t kPoints = 1'000'000;
 constexpr std::uint32_t kPollMs = 200;  // the channel list's poll
 
+std::int64_t StoredPoints(Ttorvane0& channel) {
+    std::int64_t stored = 0;
+    for (std::int32_t i = 1; i <= channel.ResultList().Count(); ++i)
+        stored += channel.ResultList().GetResult(i).Count();
+    return stored;
+}
+
 // A simulated chronoamperometry of kPoints points through the whole chain of a channel: the
 // channel list's channel connected to the simulated instrument, its start translating and
 // uploading the method, the run model sending a record per point, the channel list's timer
-// polling every 200 ms of virtual time until the channel is idle again. Items are points;
-// bytes_per_point is the heap the stored run holds per point.
+// polling every 200 ms of virtual time until the channel is idle again, the result saved.
+// Items are points; the memory counters are the resident bytes the run adds per stored
+// point, steady while it streams and at the peak up to its saved end.
 void BM_ChannelChronoamperometry(benchmark::State& state) {
     InstallParameterSetFactories(ProgramParameterFramework());
     UsbPorts().Reset();
@@ -61,29 +70,28 @@ void BM_ChannelChronoamperometry(benchmark::State& state) {
         channel.SetState(1);
 
         std::int64_t stored = 0;
-        double bytesPerPoint = 0;
+        bench_support::RunMemory memory;
         for (auto _ : state) {
             state.PauseTiming();
             channel.ResultList().Clear();
             bench_support::SetChronoamperometry(channel.GetMethodParameters(), kPoints);
-            const std::size_t heapBefore = bench_support::HeapInUse();
+            memory.Begin();
             state.ResumeTiming();
 
             if (!channel.Start()) state.SkipWithError("start refused");
             while (channel.State() == 2) {
                 clock.Advance(kPollMs);
                 channels.ChannelTimer();
+                // The poll that ends the run has saved the result already.
+                if (channel.State() == 2) memory.AfterPoll(StoredPoints(channel));
             }
 
             state.PauseTiming();
-            stored = 0;
-            for (std::int32_t i = 1; i <= channel.ResultList().Count(); ++i)
-                stored += channel.ResultList().GetResult(i).Count();
-            bytesPerPoint = static_cast<double>(bench_support::HeapInUse() - heapBefore) /
-                            static_cast<double>(stored > 0 ? stored : 1);
+            stored = StoredPoints(channel);
+            memory.TakePeak(stored);
             state.ResumeTiming();
         }
-        bench_support::ReportRun(state, kPoints, stored, bytesPerPoint);
+        bench_support::ReportRun(state, kPoints, stored, memory);
         channel.Despatcher().Port().SetOpen(false);
     }
     ProgramChannels().Reset();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/resident_memory.h"
 #include "data/datahandoptions.h"
 #include "data/kxresultlist.h"
 #include "data/tdatacalc.h"
@@ -95,9 +96,11 @@ constexpr std::int64_t kRunRecords = 10'000'000;
 constexpr std::int64_t kRecordsPerPass = 64;
 
 // A time-based run of kRunRecords records fed as the reply parser feeds them: a record into
-// the raw buffer, its point taken, the graphs notified once per pass of 64 records.
-// range(0): data reduction on; range(1): the line is kept to 200,000 points in memory and
-// streamed to its CSV copy, otherwise it holds the whole run.
+// the raw buffer, its point taken, the graphs notified once per pass of 64 records; its end,
+// the result saved as a data file, follows untimed. range(0): data reduction on; range(1):
+// the line is kept to 200,000 points in memory and streamed to its CSV copy, otherwise it
+// holds the whole run. The memory counters are the resident bytes the run adds per point the
+// line holds: steady when the last record is in, and at the peak up to the saved end.
 void BM_RunThroughManager(benchmark::State& state) {
     InstallParameterSetFactories(ProgramParameterFramework());
     const std::filesystem::path folder =
@@ -112,6 +115,7 @@ void BM_RunThroughManager(benchmark::State& state) {
     BoundCalculator bound;
     const std::vector<RawPointRecord> records = Records(4096, 0);
     std::int64_t kept = 0;
+    bench_support::RunMemory memory;
     for (auto _ : state) {
         state.PauseTiming();
         auto list = std::make_unique<TkxResultlist>(0, clock);
@@ -131,6 +135,7 @@ void BM_RunThroughManager(benchmark::State& state) {
         manager->DataCalc = &bound.calc;
         manager->StartMeasurement();
         auto raw = manager->RawRecord();
+        memory.Begin();
         state.ResumeTiming();
         for (std::int64_t i = 0; i < kRunRecords; ++i) {
             const RawPointRecord& r = records[static_cast<std::size_t>(i) & 4095];
@@ -140,12 +145,17 @@ void BM_RunThroughManager(benchmark::State& state) {
         }
         state.PauseTiming();
         kept = manager->CurrentLine->Count() + manager->TrimCount;
+        const std::int64_t held = manager->CurrentLine->Count();
+        memory.TakeSteady(held);
+        manager->MeasurementEnded();
+        memory.TakePeak(held);
         manager.reset();
         list.reset();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kRunRecords);
     state.counters["rows_at_end"] = static_cast<double>(kept);
+    memory.Report(state);
     ProgramDataHandlingOptions().Reset();
     ProgramParameterFramework().Reset();
     std::error_code ignored;

@@ -34,6 +34,20 @@ void BM_AppendPoints(benchmark::State& state) {
 }
 BENCHMARK(BM_AppendPoints)->Arg(1'000)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
+// Appending to a new curve that reserved the announced point count first: no regrowth, only
+// the first touch of each page of the block.
+void BM_AppendPointsReserved(benchmark::State& state) {
+    const auto points = static_cast<std::int32_t>(state.range(0));
+    for (auto _ : state) {
+        TZtLine line(0);
+        line.EnsureCapacity(points);
+        for (std::int32_t i = 1; i <= points; ++i) line.Append(i, 0.5L * i, 1.0L);
+        benchmark::DoNotOptimize(line.Count());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_AppendPointsReserved)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
 // Appending to a curve whose block is already there (cleared, not freed), as every scan after
 // the first does: the cost of the checked element stores alone.
 void BM_AppendPointsToClearedCurve(benchmark::State& state) {
@@ -237,6 +251,8 @@ BENCHMARK(BM_Draw2DReference)
     ->Args({kVoltammogram, 10'000, 1, 0})
     ->Args({kChronoamperometry, 10'000, 0, 0})
     ->Args({kVoltammogram, 10'000, 0, 0})
+    ->Args({kChronoamperometry, 10'000, 0, 1})
+    ->Args({kVoltammogram, 10'000, 0, 1})
     ->Unit(benchmark::kMillisecond);
 
 void BM_Draw2D(benchmark::State& state) { DrawCurve(state); }

@@ -40,6 +40,9 @@ constexpr std::int64_t kTimedPolls = 100;
 // Points the run goes on for beyond the state measured, so that it is still running when the
 // timed polls end.
 constexpr std::int64_t kSpareRunPoints = 400'000;
+// Shorter runs report no memory per point: the 8 MB or so that a run's start costs the window
+// outweighs what their points hold.
+constexpr std::int64_t kMemoryFromPoints = 1'000'000;
 
 // Device changes come only when the benchmark asks.
 class QuietMonitor : public platform::IDeviceChangeMonitor {
@@ -78,7 +81,10 @@ std::int32_t StoredPoints(Ttorvane0& channel) {
 // then every iteration is one poll of the window's timer: the instrument's next 200 points
 // reach the host, the channel list's poll parses them, the data manager converts and stores
 // them, and the change event redraws the result graph. max_poll_ms is the slowest of the
-// timed polls. Returns what went wrong, or nothing.
+// timed polls. From a million points on, the memory counters are the resident bytes the run
+// adds per stored point, the window's share included: steady after the timed polls, and at
+// the peak up to the end of the run that Abort brings, its result saved. Returns what went
+// wrong, or nothing.
 std::string StreamIntoWindow(benchmark::State& state, const std::filesystem::path& folder) {
     const std::int64_t points = state.range(0);
     WindowRig rig;
@@ -99,6 +105,8 @@ std::string StreamIntoWindow(benchmark::State& state, const std::filesystem::pat
     // raised, as its user would.
     ProgramDataHandlingOptions().SetMaxScanPoints(5'000'000);
     bench_support::SetChronoamperometry(channel.GetMethodParameters(), points + kSpareRunPoints);
+    bench_support::RunMemory memory;
+    memory.Begin();
     form.StartAction()->trigger();
     if (channel.State() != 2) return "start refused";
     // A run draws long curves through every (rows div 5000)-th row; thin:0 walks every row.
@@ -130,6 +138,7 @@ std::string StreamIntoWindow(benchmark::State& state, const std::filesystem::pat
         slowest = std::max(slowest, took.count());
     }
     const std::int32_t after = StoredPoints(channel);
+    memory.TakeSteady(after);
     // The method's interval code gives a point every 0.99 ms: 202 a poll.
     const double perPoll =
         static_cast<double>(after - before) / static_cast<double>(state.iterations());
@@ -144,6 +153,9 @@ std::string StreamIntoWindow(benchmark::State& state, const std::filesystem::pat
 
     form.AbortAction()->trigger();
     for (int tick = 0; tick < 50 && channel.State() == 2; ++tick) poll();
+    if (channel.State() == 2) return "the run did not end on Abort";
+    memory.TakePeak(StoredPoints(channel));
+    if (points >= kMemoryFromPoints) memory.Report(state);
     form.CloseWithoutQuestion();
     return {};
 }

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "bench/heap_in_use.h"
+#include "bench/resident_memory.h"
 #include "parameters/g_database.h"
 #include "parameters/g_parametersets.h"
 #include "platform/clock.h"
@@ -54,12 +54,12 @@ inline void SetChronoamperometry(Tmethodparameters& method, std::int64_t points)
 }
 
 // The counters of a run of points through the chain: items and points per second, the points
-// stored and the heap they hold each.
+// stored and the memory they hold each, steady and at the peak of the run's end.
 inline void ReportRun(benchmark::State& state, std::int64_t points, std::int64_t stored,
-                      double bytesPerPoint) {
+                      const RunMemory& memory) {
     state.SetItemsProcessed(state.iterations() * points);
     state.counters["stored_points"] = static_cast<double>(stored);
-    state.counters["bytes_per_point"] = bytesPerPoint;
+    memory.Report(state);
     state.counters["points_per_s"] = benchmark::Counter(
         static_cast<double>(points), benchmark::Counter::kIsIterationInvariantRate);
 }

@@ -45,8 +45,9 @@ void Chronoamperometry(Tmethodparameters& method) {
 // A simulated chronoamperometry of kPoints points through the chain a run takes: the
 // translator's array uploaded through the despatcher to the simulated instrument, its run
 // model sending a record per point through the bridge, the reply parser polled every 200 ms
-// of virtual time, the data manager converting and storing every point. Items are points;
-// bytes_per_point is the heap the stored run holds per point.
+// of virtual time, the data manager converting and storing every point, the result saved at
+// the end. Items are points; the memory counters are the resident bytes the run adds per
+// stored point, steady while it streams and at the peak up to its saved end.
 void BM_SimulatedChronoamperometry(benchmark::State& state) {
     InstallParameterSetFactories(ProgramParameterFramework());
     UsbPorts().Reset();
@@ -77,7 +78,7 @@ void BM_SimulatedChronoamperometry(benchmark::State& state) {
     calc.SetCalibration(record, conf);
 
     std::int64_t stored = 0;
-    double bytesPerPoint = 0;
+    bench_support::RunMemory memory;
     for (auto _ : state) {
         state.PauseTiming();
         auto list = std::make_unique<TkxResultlist>(0, clock);
@@ -91,25 +92,26 @@ void BM_SimulatedChronoamperometry(benchmark::State& state) {
         despatch.SetDataManager(manager.get());
         manager->StartMeasurement();
         if (!despatch.UploadMethod(translator.Data())) state.SkipWithError("upload refused");
-        const std::size_t heapBefore = bench_support::HeapInUse();
+        memory.Begin();
         state.ResumeTiming();
 
         despatch.StartScan(0, 0);
         while (despatch.Mode() == LinkMode::Scan) {
             clock.Advance(kPollMs);
             despatch.Poll();
+            // The poll that ends the scan has saved the result already.
+            if (despatch.Mode() == LinkMode::Scan) memory.AfterPoll(manager->CurrentLine->Count());
         }
 
         state.PauseTiming();
         stored = manager->CurrentLine->Count();
-        bytesPerPoint = static_cast<double>(bench_support::HeapInUse() - heapBefore) /
-                        static_cast<double>(stored);
+        memory.TakePeak(stored);
         despatch.SetDataManager(nullptr);
         manager.reset();
         list.reset();
         state.ResumeTiming();
     }
-    bench_support::ReportRun(state, kPoints, stored, bytesPerPoint);
+    bench_support::ReportRun(state, kPoints, stored, memory);
     despatch.Port().SetOpen(false);
     UsbPorts().Reset();
     ProgramDataHandlingOptions().Reset();

@@ -69,6 +69,7 @@ float FromFloatKey(std::int64_t key) {
 // mapping in extended precision. Empty when the window's middle maps to no float in it.
 class FloatWindow {
 public:
+    FloatWindow() = default;  // holds nothing
     FloatWindow(const PixelWindow& window, long double scale, std::int32_t origin) {
         const auto holds = [&](std::int64_t key) {
             return window.Holds(FromFloatKey(key) * scale + origin);
@@ -139,17 +140,49 @@ float NearestFloat(long double v) {
     return std::numeric_limits<float>::quiet_NaN();
 }
 
-// The pixel of every value whose nearest float is f, when they all share one: they lie
-// between the floats next to f, and the mapping is monotone.
-bool SurePixel(float f, long double scale, std::int32_t origin, std::int32_t& pixel) {
-    long double low = 0, high = 0;
-    if (!Mapped(std::nextafter(f, -HUGE_VALF), scale, origin, low) ||
-        !Mapped(std::nextafter(f, HUGE_VALF), scale, origin, high))
+// The float next to f towards +infinity (up) or -infinity, as std::nextafter gives it.
+float NextFloat(float f, bool up) {
+    if (std::isnan(f) || (std::isinf(f) && (f > 0) == up)) return f;
+    if (f == 0)
+        return up ? std::numeric_limits<float>::denorm_min()
+                  : -std::numeric_limits<float>::denorm_min();
+    // Sign and magnitude: one step of the magnitude's bits is one float.
+    const auto bits = std::bit_cast<std::int32_t>(f);
+    return std::bit_cast<float>((f > 0) == up ? bits + 1 : bits - 1);
+}
+
+// The pixel of every value from a to b (a <= b, the mapping is monotone), when they all share
+// one. Most are told in double precision, whose rounding stays far inside the margin; values
+// near a pixel edge are mapped as the plot maps them.
+bool SharedPixel(float a, float b, long double scale, std::int32_t origin, std::int32_t& pixel) {
+    constexpr double kFastLimit = 2147483646.0;
+    const double fastScale = static_cast<double>(scale);
+    const double pa = a * fastScale + origin;
+    const double pb = b * fastScale + origin;
+    const double margin =
+        (std::fabs(pa) + std::fabs(pb) + std::fabs(static_cast<double>(origin)) + 1.0) * 0x1p-48;
+    const double low = std::min(pa, pb) - margin;
+    const double high = std::max(pa, pb) + margin;
+    if (low > -kFastLimit && high < kFastLimit) {  // also false for NaN
+        const auto lowPixel = static_cast<std::int64_t>(low);
+        if (lowPixel == static_cast<std::int64_t>(high)) {
+            pixel = static_cast<std::int32_t>(lowPixel);
+            return true;
+        }
+    }
+    long double lowMapped = 0, highMapped = 0;
+    if (!Mapped(a, scale, origin, lowMapped) || !Mapped(b, scale, origin, highMapped))
         return false;  // also for NaN
-    const long double lowPixel = std::trunc(low);
-    if (lowPixel != std::trunc(high)) return false;
+    const long double lowPixel = std::trunc(lowMapped);
+    if (lowPixel != std::trunc(highMapped)) return false;
     pixel = static_cast<std::int32_t>(lowPixel);
     return true;
+}
+
+// The pixel of every value whose nearest float is f, when they all share one: they lie
+// between the floats next to f.
+bool SurePixel(float f, long double scale, std::int32_t origin, std::int32_t& pixel) {
+    return SharedPixel(NextFloat(f, false), NextFloat(f, true), scale, origin, pixel);
 }
 
 // The nearest float at or below v, and at or above it: bounds that still hold every value
@@ -249,11 +282,230 @@ void CurveSummary::Extend(Tzointtransform& cursor, std::int32_t xColumn, std::in
     }
 }
 
+// Hands the rows of a stay in the pixel column of the device's last point to the device as
+// the skip rule leaves them, without visiting them. Within the column, a row passes the rule
+// when its pixel lies more than the skip distance from the last one that passed, and a
+// folding device keeps of the rows that pass only the first, the last and the extremes of
+// those before the last. A row that jumps more than twice the skip distance from the row
+// before it passes whatever passed before, since the last point that passed lies within the
+// skip distance of every row; from such a row a few rows tell which rows near an extreme or
+// the end pass. The extremes come from the block bounds, and their first rows from a search
+// down the blocks. Where the rows around an extreme or the end do not settle it within a few
+// rows (a smooth curve), the fold gives up and the walk goes on row by row.
+class CurveSummary::ColumnFolder {
+public:
+    ColumnFolder(const CurveSummary& summary, Tzointtransform& cursor, const PlotMapping& m,
+                 const TZDdevice& device)
+        : summary_(summary), cursor_(cursor), m_(m), skip_(device.SkipDistance) {}
+
+    // The end (0-based, exclusive) of the rows from `from` on, up to `end`, that surely lie in
+    // the pixel column of the device's last point: whole blocks by their x bounds, then rows
+    // by their floats.
+    std::size_t StayEnd(const TZDdevice& device, std::size_t from, std::size_t end) {
+        if (!columnKnown_ || columnX_ != device.LastPoint.x) {
+            columnX_ = device.LastPoint.x;
+            column_ = FloatWindow(PixelWindow(columnX_, 0), m_.scaleX, m_.originX);
+            columnKnown_ = true;
+        }
+        return Scan(
+            from, end,
+            [&](std::size_t level, std::size_t k) {
+                const Block& b = summary_.levels_[level][k >> kBlockShift[level]];
+                return column_.Holds(b.minX) && column_.Holds(b.maxX);
+            },
+            [&](std::size_t k) { return column_.HoldsAround(summary_.rows_[k].x); });
+    }
+
+    // Hands rows from..to-1 (0-based), which StayEnd found in the column, to the device in at
+    // most four LineTo calls that leave it as LineTo to each row would. False, with nothing
+    // drawn, where the rows cannot be settled without visiting them.
+    bool Fold(TZDdevice& device, std::size_t from, std::size_t to) {
+        const std::int32_t x = device.LastPoint.x;
+        const std::int32_t before = device.LastPoint.y;
+        first_ = FirstRow(
+            from, to,
+            [&](std::int32_t low, std::int32_t high) { return Reaches(low, high, before); },
+            [&](std::size_t k) { return Passes(Y(k), before); });
+        if (first_ == to) return true;  // no row leaves the skip box
+        std::int32_t last = 0;
+        std::size_t lastRow = 0;
+        if (!Settle(to - 1, last, lastRow)) return false;
+        std::int32_t low = 0, high = 0;
+        if (lastRow != first_) {
+            Extremes(first_, lastRow, low, high);
+            if (!Passed(high, lastRow) || !Passed(low, lastRow)) return false;
+        }
+        // The rows that passed repeat no point, so calls that skip only repeats leave the
+        // device as they did: the first, the extremes (the one equal to the last first, so
+        // that the last call is no repeat) and the last.
+        const std::int32_t skip = device.SkipDistance;
+        device.SkipDistance = 0;
+        device.LineTo(x, Y(first_));
+        if (lastRow != first_) {
+            device.LineTo(x, high == last ? high : low);
+            device.LineTo(x, high == last ? low : high);
+            device.LineTo(x, last);
+        }
+        device.SkipDistance = skip;
+        return true;
+    }
+
+private:
+    // Rows read back from a settled row before giving up: a noisy stay settles in one or two.
+    static constexpr std::size_t kSettleRows = 16;
+    // Rows at an extreme tried before giving up.
+    static constexpr int kExtremeTries = 3;
+
+    std::int32_t Y(std::size_t k) const {
+        std::int32_t y = 0;
+        if (SurePixel(summary_.rows_[k].y, m_.scaleY, m_.originY, y)) return y;
+        long double vx = 0, vy = 0;
+        summary_.ReadExact(cursor_, k, vx, vy);
+        return PlotPixel(vy, m_.scaleY, m_.originY);
+    }
+    bool Passes(std::int32_t y, std::int32_t from) const {
+        return std::abs(std::int64_t{y} - from) > skip_;
+    }
+    // Whether rows whose pixels span low..high may pass from `from`.
+    bool Reaches(std::int32_t low, std::int32_t high, std::int32_t from) const {
+        return std::int64_t{low} < std::int64_t{from} - skip_ ||
+               std::int64_t{high} > std::int64_t{from} + skip_;
+    }
+    // The end of the block of `level` that starts at row k and ends by `end`, or 0.
+    std::size_t BlockEnd(std::size_t level, std::size_t k, std::size_t end) const {
+        const std::size_t shift = kBlockShift[level];
+        if ((k & ((std::size_t{1} << shift) - 1)) != 0) return 0;
+        const std::size_t blockEnd = std::min(summary_.rows_.size(), k + (std::size_t{1} << shift));
+        return blockEnd <= end ? blockEnd : 0;
+    }
+    // The pixels of the block's rows, when its bounds tell them.
+    bool BlockY(std::size_t level, std::size_t k, std::int32_t& low, std::int32_t& high) const {
+        const Block& b = summary_.levels_[level][k >> kBlockShift[level]];
+        std::int32_t a = 0, z = 0;
+        if (!SharedPixel(b.minY, NextFloat(b.minY, true), m_.scaleY, m_.originY, a) ||
+            !SharedPixel(NextFloat(b.maxY, false), b.maxY, m_.scaleY, m_.originY, z))
+            return false;
+        low = std::min(a, z);
+        high = std::max(a, z);
+        return true;
+    }
+    // Goes through rows from..to-1: past the largest whole block starting at each row that
+    // `overBlock(level, row)` lets it pass, else past the row when `overRow(row)` does. Where
+    // it stopped, or `to`.
+    template <class OverBlock, class OverRow>
+    std::size_t Scan(std::size_t from, std::size_t to, const OverBlock& overBlock,
+                     const OverRow& overRow) const {
+        std::size_t k = from;
+        while (k < to) {
+            std::size_t next = k;
+            for (std::size_t level = 0; level < kBlockShift.size() && next == k; ++level) {
+                const std::size_t blockEnd = BlockEnd(level, k, to);
+                if (blockEnd != 0 && overBlock(level, k)) next = blockEnd;
+            }
+            if (next == k) {
+                if (!overRow(k)) return k;
+                ++next;
+            }
+            k = next;
+        }
+        return to;
+    }
+    // The first row in from..to-1 that `holds`, past whole blocks whose pixels `may` not.
+    template <class May, class Holds>
+    std::size_t FirstRow(std::size_t from, std::size_t to, const May& may,
+                         const Holds& holds) const {
+        return Scan(
+            from, to,
+            [&](std::size_t level, std::size_t k) {
+                std::int32_t low = 0, high = 0;
+                return BlockY(level, k, low, high) && !may(low, high);
+            },
+            [&](std::size_t k) { return !holds(k); });
+    }
+    // The lowest and highest pixels of rows from..to-1.
+    void Extremes(std::size_t from, std::size_t to, std::int32_t& low, std::int32_t& high) const {
+        low = std::numeric_limits<std::int32_t>::max();
+        high = std::numeric_limits<std::int32_t>::min();
+        const auto widen = [&](std::int32_t a, std::int32_t z) {
+            low = std::min(low, a);
+            high = std::max(high, z);
+        };
+        Scan(
+            from, to,
+            [&](std::size_t level, std::size_t k) {
+                std::int32_t a = 0, z = 0;
+                if (!BlockY(level, k, a, z)) return false;
+                widen(a, z);
+                return true;
+            },
+            [&](std::size_t k) {
+                const std::int32_t y = Y(k);
+                widen(y, y);
+                return true;
+            });
+    }
+    // The last point passed after row k (at or after the first row passed) and the row that
+    // passed it, from the last row before it that jumps; false when none is near.
+    bool Settle(std::size_t k, std::int32_t& point, std::size_t& passedRow) const {
+        std::array<std::int32_t, kSettleRows> ys{};
+        std::size_t j = k;
+        ys[0] = Y(j);
+        std::size_t n = 1;
+        while (j > first_) {
+            const std::int32_t previous = Y(j - 1);
+            if (std::abs(std::int64_t{ys[n - 1]} - previous) > 2 * std::int64_t{skip_}) break;
+            if (n == kSettleRows) return false;
+            ys[n++] = previous;
+            --j;
+        }
+        // Row j passed; the rows after it, read backwards into ys, follow the rule.
+        point = ys[n - 1];
+        passedRow = j;
+        for (std::size_t t = n - 1; t-- > 0;) {
+            if (Passes(ys[t], point)) {
+                point = ys[t];
+                passedRow = k - t;
+            }
+        }
+        return true;
+    }
+    // Whether a row before `lastRow` at pixel y (an extreme of those rows) passes.
+    bool Passed(std::int32_t y, std::size_t lastRow) const {
+        std::size_t k = first_;
+        for (int tries = 0; tries < kExtremeTries; ++tries, ++k) {
+            k = FirstRow(
+                k, lastRow,
+                [y](std::int32_t low, std::int32_t high) { return low <= y && y <= high; },
+                [&](std::size_t row) { return Y(row) == y; });
+            if (k == lastRow) return false;
+            if (k == first_) return true;
+            std::int32_t point = 0;
+            std::size_t passedRow = 0;
+            if (!Settle(k - 1, point, passedRow)) return false;
+            if (Passes(y, point)) return true;
+        }
+        return false;
+    }
+
+    const CurveSummary& summary_;
+    Tzointtransform& cursor_;
+    const PlotMapping& m_;
+    std::int32_t skip_;
+    FloatWindow column_;
+    std::int32_t columnX_ = 0;
+    bool columnKnown_ = false;
+    std::size_t first_ = 0;  // the first row of the fold in progress that passes
+};
+
 void CurveSummary::Walk(Tzointtransform& cursor, TZDdevice& device, const PlotMapping& m,
                         std::int32_t first, std::int32_t last) const {
     constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     constexpr std::size_t kRun = kBlockShift.size() - 2;    // 16 rows
     constexpr std::size_t kSmall = kBlockShift.size() - 1;  // 4 rows
+    // A fold costs about as much as this many rows one by one; one that gave up is tried
+    // again this many rows on, twice as many after each further try in the same column.
+    constexpr std::size_t kFoldRows = 32;
+    constexpr std::size_t kFoldRetryRows = 16;
     const std::size_t end = static_cast<std::size_t>(std::min(last, Rows()));
     std::size_t i = static_cast<std::size_t>(std::max(first, 1) - 1);
     // The box around the device's last point: a LineTo that ends inside it draws nothing.
@@ -279,6 +531,22 @@ void CurveSummary::Walk(Tzointtransform& cursor, TZDdevice& device, const PlotMa
     // A block found outside the box stays outside until the box moves.
     std::size_t failedRun = kNone;
     std::size_t failedSmall = kNone;
+    const auto follow = [&] {
+        if (device.LastPoint == centre) return;
+        centre = device.LastPoint;
+        boxX = PixelWindow(centre.x, device.SkipDistance);
+        boxY = PixelWindow(centre.y, device.SkipDistance);
+        floatsX = FloatWindow(boxX, m.scaleX, m.originX);
+        floatsY = FloatWindow(boxY, m.scaleY, m.originY);
+        failedRun = kNone;
+        failedSmall = kNone;
+    };
+    // Stays in the column of the last point, folded where they are long enough to pay.
+    const bool folds = device.FoldsColumns();
+    ColumnFolder folder(*this, cursor, m, device);
+    std::size_t foldFrom = 0;  // no fold is tried before this row
+    std::size_t foldGap = kFoldRetryRows;
+    std::int32_t foldColumn = device.LastPoint.x;  // where the last fold was tried
     while (i < end) {
         const std::size_t run = i >> kBlockShift[kRun];
         if (run != failedRun) {
@@ -307,6 +575,28 @@ void CurveSummary::Walk(Tzointtransform& cursor, TZDdevice& device, const PlotMa
             }
             failedSmall = small;
         }
+        // A row kFoldRows on in another column rules a fold out cheaply.
+        std::int32_t probe = 0;
+        if (folds && i >= foldFrom && i + kFoldRows <= end &&
+            SurePixel(rows_[i + kFoldRows - 1].x, m.scaleX, m.originX, probe) &&
+            probe == device.LastPoint.x) {
+            if (foldColumn != device.LastPoint.x) {
+                foldColumn = device.LastPoint.x;
+                foldGap = kFoldRetryRows;
+            }
+            const std::size_t stay = folder.StayEnd(device, i, end);
+            if (stay - i < kFoldRows) {
+                foldFrom = stay;
+            } else if (folder.Fold(device, i, stay)) {
+                i = stay;
+                follow();
+                continue;
+            } else {
+                // A smooth stay does not fold; it is cheap row by row.
+                foldFrom = i + foldGap;
+                foldGap = std::min(2 * foldGap, stay - i);
+            }
+        }
         // Most rows are told inside the box by their floats, and most others their pixel;
         // the rest are read exactly.
         const Values& v = rows_[i];
@@ -326,15 +616,7 @@ void CurveSummary::Walk(Tzointtransform& cursor, TZDdevice& device, const PlotMa
         }
         if (held) continue;
         device.LineTo(px, py);
-        if (!(device.LastPoint == centre)) {
-            centre = device.LastPoint;
-            boxX = PixelWindow(centre.x, device.SkipDistance);
-            boxY = PixelWindow(centre.y, device.SkipDistance);
-            floatsX = FloatWindow(boxX, m.scaleX, m.originX);
-            floatsY = FloatWindow(boxY, m.scaleY, m.originY);
-            failedRun = kNone;
-            failedSmall = kNone;
-        }
+        follow();
     }
     // Where the walk row by row leaves the cursor.
     if (first <= last) cursor.SelectRow(last);

@@ -56,8 +56,10 @@ public:
     std::int32_t Rows() const { return static_cast<std::int32_t>(rows_.size()); }
 
     // LineTo the pixel of every row first..last (1-based) in turn, as the device's skip rule
-    // leaves them; the lines drawn are those of visiting every row. The cursor, on the curve
-    // summarized, gives the exact values where they are needed; it is left on row `last`.
+    // leaves them; the lines drawn are those of visiting every row. While the device folds
+    // columns, a long stay of the rows in one pixel column costs a few blocks and rows around
+    // its ends and extremes, not its rows. The cursor, on the curve summarized, gives the exact
+    // values where they are needed; it is left on row `last`.
     void Walk(Tzointtransform& cursor, TZDdevice& device, const PlotMapping& mapping,
               std::int32_t first, std::int32_t last) const;
 
@@ -86,6 +88,9 @@ private:
     };
     // The exact values of row i (0-based), read through the cursor.
     void ReadExact(Tzointtransform& cursor, std::size_t i, long double& x, long double& y) const;
+
+    // Hands the rows of a stay in one pixel column to a folding device (defined with Walk).
+    class ColumnFolder;
 
     std::vector<Values> rows_;
     std::int32_t xColumn_ = 0;

@@ -222,7 +222,7 @@ void TZDdevice::LineTo(std::int32_t x, std::int32_t y) {
     if (std::llabs(std::int64_t{x} - LastPoint.x) <= SkipDistance &&
         std::llabs(std::int64_t{y} - LastPoint.y) <= SkipDistance)
         return;
-    if (columnFolding_ && ActivePen().style == PenStyle::Solid) {
+    if (FoldsColumns()) {
         if (!run_.open || x != run_.x) {
             DrawColumnRun();
             // A line to another column, or a line of no length, is drawn as it comes.
@@ -246,6 +246,10 @@ void TZDdevice::LineTo(std::int32_t x, std::int32_t y) {
 void TZDdevice::SetColumnFolding(bool on) {
     if (!on) DrawColumnRun();
     columnFolding_ = on;
+}
+
+bool TZDdevice::FoldsColumns() const {
+    return columnFolding_ && ActivePen().style == PenStyle::Solid;
 }
 
 void TZDdevice::DrawColumnRun() {

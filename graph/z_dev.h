@@ -107,6 +107,8 @@ public:
     // on every call as without folding. Only solid pens fold (a dash pattern follows each
     // line). Switch it off before drawing anything but LineTo and MoveTo.
     void SetColumnFolding(bool on);
+    // Whether LineTo calls fold now: folding is on and the pen is solid.
+    bool FoldsColumns() const;
     void SelectPen(std::int32_t pen);
     // Recolours pen `pen` with IndexedColor(index) of the graph's colours.
     void SetPenColorIndex(std::int32_t pen, std::int32_t index);

@@ -251,6 +251,10 @@ public:
     // Sets the count; a count above Capacity makes the block exactly that large. Rows between the
     // old and the new count keep what the block holds.
     void SetCount(std::int32_t rows);
+    // Makes the block hold at least `rows` rows, exactly that many when it grows, so that
+    // appending up to that count never regrows it; the rows, the count and the rewrite count
+    // stay, and a smaller `rows` changes nothing. platform::OverflowError when the block would
+    // exceed 2^31-1 bytes.
     void EnsureCapacity(std::int32_t rows);
     // Enlarges the capacity: 128 rows below 32, else double; rows + 32 when still too small.
     void Grow(std::int32_t rows);

@@ -443,6 +443,57 @@ TEST_F(Plot, SummaryWalkDrawsExactlyThePerRowPicture) {
     }
 }
 
+// Long stays of the rows in one pixel column are folded without visiting their rows; each
+// shape below must still draw the lines of the walk row by row, with the line layer's skip
+// distance of 2 pixels deciding which rows pass.
+TEST_F(Plot, SummaryFoldsColumnStaysAsTheWalkRowByRowDraws) {
+    struct Case {
+        const char* name;
+        std::int32_t rows;
+        std::function<long double(std::int32_t)> x;
+        std::function<long double(std::int32_t)> y;
+        std::int32_t lineStyle = 1;
+    };
+    plot_curves::Noise noise(1);
+    const auto noisy = [&noise](long double amplitude) {
+        return [&noise, amplitude](std::int32_t r) { return r * 1e-5L + amplitude * noise.Next(); };
+    };
+    const auto row = [](std::int32_t r) { return static_cast<long double>(r); };
+    const long double nan = std::numeric_limits<long double>::quiet_NaN();
+    const Case cases[] = {
+        {"noise over the whole height", 100'000, row, noisy(1)},
+        // About 2 pixels of noise: few rows jump past twice the skip distance.
+        {"noise near the skip distance", 100'000, row, noisy(0.005L)},
+        {"a staircase of repeated pixels", 100'000, row,
+         [](std::int32_t r) { return static_cast<long double>(r / 37); }},
+        {"vertical stretches, smooth and noisy", 100'000,
+         [](std::int32_t r) { return static_cast<long double>(r / 500); },
+         [&noise](std::int32_t r) {
+             return (r / 500) % 2 == 0 ? (r % 500) / 500.0L : noise.Next();
+         }},
+        {"rows that are not numbers", 100'000,
+         [nan](std::int32_t r) { return r % 1499 == 0 ? nan : r; },
+         [nan, &noise](std::int32_t r) { return r % 997 == 0 ? nan : noise.Next(); }},
+        {"sweeps back and forth", 100'000,
+         [](std::int32_t r) { return static_cast<long double>(std::abs(r % 20'000 - 10'000)); },
+         noisy(1)},
+        {"noise in both directions", 100'000,
+         [&noise](std::int32_t r) { return r + 200 * noise.Next(); }, noisy(1)},
+        {"a dashed pen, which folds nothing", 100'000, row, noisy(1), 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        attributes.mdataoutlook.linestyle = c.lineStyle;
+        TZtLine& line = *data.GetLine(1);
+        line.Clear();
+        for (std::int32_t r = 1; r <= c.rows; ++r) {
+            const long double x = c.x(r);
+            line.Append(x, c.y(r), 0);
+        }
+        ExpectTheSummaryDrawsThePerRowPicture();
+    }
+}
+
 // 100,000 noisy rows over some 600 pixel columns: each column draws as the line into it and
 // at most three lines between its extremes, not a line per row.
 TEST_F(Plot, NoisyLongCurveDrawsEachPixelColumnAsItsExtremes) {
