@@ -167,17 +167,28 @@ std::string ReadFileBytes(const std::filesystem::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw FileError("open", path, ErrorReason(errno));
     Descriptor file(fd);
-    std::string bytes;
-    char buffer[65536];
+    // A regular file is read into one buffer of its size: growing the text as it comes would
+    // copy a large file several times over. The byte beyond the size lets the read that finds
+    // the end come back at once. Pipes and the files of /proc give no size (or 0), and any
+    // file can change while it is read, so the buffer still grows when it fills.
+    constexpr std::size_t kUnknownSizeStart = 64 * 1024;
+    struct stat status {};
+    std::size_t room = kUnknownSizeStart;
+    if (::fstat(file.Get(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0)
+        room = static_cast<std::size_t>(status.st_size) + 1;
+    std::string bytes(room, '\0');
+    std::size_t done = 0;
     for (;;) {
-        const ssize_t n = ::read(file.Get(), buffer, sizeof buffer);
+        if (done == bytes.size()) bytes.resize(2 * bytes.size());
+        const ssize_t n = ::read(file.Get(), bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
             throw FileError("read", path, ErrorReason(errno));
         }
         if (n == 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(n));
+        done += static_cast<std::size_t>(n);
     }
+    bytes.resize(done);
     return bytes;
 }
 
