@@ -3,17 +3,16 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <filesystem>
 #include <iterator>
 #include <string>
 #include <string_view>
 
 #include "tests/support/file_bytes.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/german_locale.h"
 #include "tests/support/temp_dir.h"
 
@@ -242,23 +241,17 @@ TEST(TextFile, FailedWriteKeepsTheOldFile) {
     const auto path = dir / "method.kmf";
     WriteBytes(path, "old content");
 
-    // Let the write run out of space part-way: a file size limit makes write() fail with
-    // EFBIG, which works even for root, unlike a read-only folder.
-    rlimit old{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = 16;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     const std::string big(100, 'x');
     std::string message;
-    try {
-        platform::WriteFileAtomically(path, big);
-    } catch (const FileError& e) {
-        message = e.what();
+    {
+        const FileSizeLimit limit(16);
+        ASSERT_TRUE(limit.Applied());
+        try {
+            platform::WriteFileAtomically(path, big);
+        } catch (const FileError& e) {
+            message = e.what();
+        }
     }
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
 
     EXPECT_EQ(message, "cannot write '" + path.string() + "': File too large");
     EXPECT_EQ(ReadBytes(path), "old content");
