@@ -10,6 +10,7 @@
 #include "platform/byte_order.h"
 #include "platform/errors.h"
 #include "platform/number_text.h"
+#include "platform/output_buffer.h"
 
 namespace {
 
@@ -91,33 +92,32 @@ void AppendBooleanField(std::string& out, bool value) {
     out += kLineEnd;
 }
 
-void AppendDataLine(std::string& out, const TZtLine& line) {
+void AppendDataLine(platform::OutputBuffer& out, const TZtLine& line) {
     const std::int32_t columns = line.Columns();
     const std::int32_t rows = line.Count();
-    AppendIntegerField(out, columns);
-    AppendIntegerField(out, rows);
-    // Grown geometrically: a file of many lines must not copy everything written so far for
-    // each line. The slack covers the room the number writer takes for its longest text
-    // before it cuts back, so that the last value does not move the whole buffer.
+    AppendIntegerField(out.Text(), columns);
+    AppendIntegerField(out.Text(), rows);
+    // The slack covers the room the number writer takes for its longest text before it cuts
+    // back, so that the last value does not move a text kept whole.
     constexpr std::size_t kSlack = 32;
-    const std::size_t needed =
-        out.size() + static_cast<std::size_t>(rows) * (13 * static_cast<std::size_t>(columns) + 1) +
-        kSlack;
-    if (needed > out.capacity()) out.reserve(std::max(needed, 2 * out.capacity()));
+    out.Expect(static_cast<std::size_t>(rows) * (13 * static_cast<std::size_t>(columns) + 1) +
+               kSlack);
+    std::string& text = out.Text();
     for (std::int32_t r = 1; r <= rows; ++r) {
         for (std::int32_t c = 1; c <= columns; ++c) {
-            AppendNumberField(out, line.Get(c, r));
+            AppendNumberField(text, line.Get(c, r));
             if (c < columns) {
-                out.push_back(' ');
+                text.push_back(' ');
             } else {
-                out += kLineEnd;
+                text += kLineEnd;
             }
         }
+        out.Spill();
     }
 }
 
-void AppendLineList(std::string& out, const Tztlinelist& list) {
-    AppendIntegerField(out, list.Count());
+void AppendLineList(platform::OutputBuffer& out, const Tztlinelist& list) {
+    AppendIntegerField(out.Text(), list.Count());
     for (std::int32_t i = 1; i <= list.Count(); ++i) AppendDataLine(out, *list.Items(i));
 }
 

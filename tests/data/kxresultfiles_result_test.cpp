@@ -10,6 +10,7 @@
 #include "data/data_object_fields.h"
 #include "platform/byte_order.h"
 #include "platform/errors.h"
+#include "platform/output_buffer.h"
 #include "tests/data/data_test_support.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/temp_dir.h"
@@ -143,7 +144,8 @@ TEST(FixedWidthNumber, LongExponentsAreClampedToTheFieldWidth) {
         line.Append(c.value, 0, 0);
     }
     std::string out;
-    AppendDataLine(out, line);
+    platform::OutputBuffer buffer(out);
+    AppendDataLine(buffer, line);
     EXPECT_EQ(out.size(), 24u + std::size(cases) * 40u);
     DataObjectReader reader(out);
     TZtLine read;
