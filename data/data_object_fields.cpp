@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "data/text_limits.h"
 #include "graph/z_data.h"
 #include "platform/byte_order.h"
 #include "platform/errors.h"
+#include "platform/extended.h"
 #include "platform/number_text.h"
 #include "platform/output_buffer.h"
 
@@ -64,6 +66,30 @@ void AppendNumberField(std::string& out, long double value) {
     out.append(kValueWidth - (out.size() - start), ' ');
 }
 
+// The number field of the value whose 10-byte image is at image, written at field.
+void PutNumberField(const std::uint8_t* image, char* field) {
+    std::size_t n = platform::PutShortExponentText(image, field);
+    if (n == 0) {
+        std::string text;
+        AppendFixedWidthNumber(text, platform::ReadExtended(image));
+        n = text.copy(field, kValueWidth);
+    }
+    std::memset(field + n, ' ', kValueWidth - n);
+}
+
+// One row of a data line at out: every value's field, a blank between, CR LF at the end.
+// Returns the end.
+char* PutRow(const std::uint8_t* row, std::int32_t columns, char* out) {
+    for (std::int32_t c = 1; c <= columns; ++c, row += platform::kExtendedBytes) {
+        PutNumberField(row, out);
+        out += kValueWidth;
+        *out++ = ' ';
+    }
+    out[-1] = '\r';
+    *out++ = '\n';
+    return out;
+}
+
 }  // namespace
 
 std::string FixedWidthNumber(long double value) {
@@ -97,21 +123,23 @@ void AppendDataLine(platform::OutputBuffer& out, const TZtLine& line) {
     const std::int32_t rows = line.Count();
     AppendIntegerField(out.Text(), columns);
     AppendIntegerField(out.Text(), rows);
-    // The slack covers the room the number writer takes for its longest text before it cuts
-    // back, so that the last value does not move a text kept whole.
-    constexpr std::size_t kSlack = 32;
-    out.Expect(static_cast<std::size_t>(rows) * (13 * static_cast<std::size_t>(columns) + 1) +
-               kSlack);
+    if (rows == 0 || columns < 1) return;  // rows without columns take no bytes
+    // The rows are written straight from the values' images into room made for a batch of
+    // them, every row being 13 C + 1 bytes long; a batch stays well below what the buffer
+    // holds beyond its spill size.
+    const std::size_t rowBytes = (kValueWidth + 1) * static_cast<std::size_t>(columns) + 1;
+    const auto batchRows = static_cast<std::int32_t>(
+        std::max<std::size_t>(1, platform::OutputBuffer::kPieceBytes / rowBytes));
+    out.Expect(static_cast<std::size_t>(rows) * rowBytes);
     std::string& text = out.Text();
-    for (std::int32_t r = 1; r <= rows; ++r) {
-        for (std::int32_t c = 1; c <= columns; ++c) {
-            AppendNumberField(text, line.Get(c, r));
-            if (c < columns) {
-                text.push_back(' ');
-            } else {
-                text += kLineEnd;
-            }
-        }
+    const std::uint8_t* row = line.RowPointer(1);
+    for (std::int32_t r = 1; r <= rows;) {
+        const std::int32_t batch = std::min(batchRows, rows - r + 1);
+        const std::size_t start = text.size();
+        text.resize(start + static_cast<std::size_t>(batch) * rowBytes);
+        char* at = text.data() + start;
+        for (const std::int32_t end = r + batch; r < end; ++r, row += line.RowSize())
+            at = PutRow(row, columns, at);
         out.Spill();
     }
 }

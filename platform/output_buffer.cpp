@@ -7,17 +7,10 @@
 
 namespace platform {
 
-namespace {
-
-// Room beyond the spill size: a line appended after the last check still fits.
-constexpr std::size_t kLineRoom = 4096;
-
-}  // namespace
-
 OutputBuffer::OutputBuffer(std::string& text) : text_(&text) {}
 
 OutputBuffer::OutputBuffer(AtomicFileWriter& file) : text_(&own_), file_(&file) {
-    own_.reserve(kSpillBytes + kLineRoom);
+    own_.reserve(kSpillBytes + kPieceBytes);
     written_ = file.Size();
 }
 

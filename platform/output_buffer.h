@@ -20,6 +20,8 @@ public:
     // the processor's cache while it is filled, large enough that a write's cost is spread
     // over many lines.
     static constexpr std::size_t kSpillBytes = 256 * 1024;
+    // What a writer may append between two Spill() calls without making the buffer grow.
+    static constexpr std::size_t kPieceBytes = 16 * 1024;
 
     // Appends to text, which keeps everything; not owned.
     explicit OutputBuffer(std::string& text);
