@@ -210,11 +210,17 @@ void Tkdatarecord::LoadFromFile(const fs::path& fileName, TD_result& result,
     ReadRecord(bytes, result, kDataSegmentCount, fileName.string());
     result.Name = FileNameOnly(fileName);
     result.OptionSet.RebuildIndex();
-    if (report && LastUnreadLines > 0)
-        report->ShowMessage(platform::MessageKind::Warning,
-                            "'" + fileName.string() + "': " + platform::IntToStr(LastUnreadLines) +
-                                " parameter lines were not recognised and were left out; the "
-                                "file may come from another program version");
+    if (!report || LastUnreadLines <= 0) return;
+    // Appended in turn: the same text as a chain of "+" starting from a literal, which
+    // GCC 12 misreads as an overlapping copy (-Wrestrict) in release builds.
+    std::string message = "'";
+    message.append(fileName.string())
+        .append("': ")
+        .append(platform::IntToStr(LastUnreadLines))
+        .append(
+            " parameter lines were not recognised and were left out; the file may come "
+            "from another program version");
+    report->ShowMessage(platform::MessageKind::Warning, message);
 }
 
 void Tkdatarecord::LoadMethodOnly(const fs::path& fileName, TD_result& result) {

@@ -288,7 +288,10 @@ TEST_F(DataRecordTest, UnreadParameterLinesAreReportedOnceWhenAsked) {
     record.LoadFromFile(temp / "odd.kdf", result, &sink);
     ASSERT_EQ(sink.Messages().size(), 1u);
     EXPECT_EQ(sink.Messages()[0].kind, platform::MessageKind::Warning);
-    EXPECT_THAT(sink.Messages()[0].text, StartsWith("'" + (temp / "odd.kdf").string() + "': 2 "));
+    EXPECT_EQ(sink.Messages()[0].text,
+              "'" + (temp / "odd.kdf").string() +
+                  "': 2 parameter lines were not recognised and were left out; the file may "
+                  "come from another program version");
     EXPECT_EQ(record.LastUnreadLines, 2);
 
     record.LoadMethodOnly(temp / "odd.kdf", result);  // classifying: never reported
