@@ -1,13 +1,17 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -20,9 +24,48 @@
 #include "platform/descriptor.h"
 #include "platform/text_encoding.h"
 
+// Every allocation of this program is counted, so that a benchmark can report the most heap a
+// call takes on top of what was held before it.
+namespace {
+std::atomic<std::size_t> liveHeap{0};
+std::atomic<std::size_t> peakHeap{0};
+
+void* CountedAllocation(std::size_t size) {
+    void* p = std::malloc(size == 0 ? 1 : size);
+    if (p == nullptr) throw std::bad_alloc();
+    const std::size_t live = liveHeap += malloc_usable_size(p);
+    std::size_t peak = peakHeap.load(std::memory_order_relaxed);
+    while (live > peak && !peakHeap.compare_exchange_weak(peak, live)) {
+    }
+    return p;
+}
+
+void CountedRelease(void* p) noexcept {
+    if (p == nullptr) return;
+    liveHeap -= malloc_usable_size(p);
+    std::free(p);
+}
+}  // namespace
+
+void* operator new(std::size_t size) { return CountedAllocation(size); }
+void* operator new[](std::size_t size) { return CountedAllocation(size); }
+void operator delete(void* p) noexcept { CountedRelease(p); }
+void operator delete[](void* p) noexcept { CountedRelease(p); }
+void operator delete(void* p, std::size_t) noexcept { CountedRelease(p); }
+void operator delete[](void* p, std::size_t) noexcept { CountedRelease(p); }
+
 namespace {
 
 namespace fs = std::filesystem;
+
+// The most heap that call() takes beyond what is held when it starts, in bytes.
+template <class Call>
+double PeakHeapAdded(Call call) {
+    const std::size_t before = liveHeap.load();
+    peakHeap = before;
+    call();
+    return static_cast<double>(peakHeap.load() - before);
+}
 
 // A scratch file in the system temporary folder, removed afterwards.
 class ScratchFile {
@@ -56,6 +99,7 @@ void BM_SaveResult(benchmark::State& state) {
     FillResult(result, static_cast<std::int32_t>(state.range(0)));
     ScratchFile file("save.kdf");
     Tkdatarecord record;
+    state.counters["heap_added"] = PeakHeapAdded([&] { record.SaveToFile(file.Path(), result); });
     for (auto _ : state) record.SaveToFile(file.Path(), result);
     state.SetItemsProcessed(state.iterations() * state.range(0));
     state.SetBytesProcessed(state.iterations() *
