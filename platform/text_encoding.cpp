@@ -148,28 +148,25 @@ std::string ReadFileBytes(const std::filesystem::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw FileError("open", path, ErrorReason(errno));
     Descriptor file(fd);
-    // A regular file is read into one buffer of its size: growing the text as it comes would
-    // copy a large file several times over. The byte beyond the size lets the read that finds
-    // the end come back at once. Pipes and the files of /proc give no size (or 0), and any
-    // file can change while it is read, so the buffer still grows when it fills.
-    constexpr std::size_t kUnknownSizeStart = 64 * 1024;
+    // Room for all of a regular file is made at once: growing the text as it comes would copy
+    // a large file several times over. The bytes pass through a small buffer that stays in the
+    // cache, so the text's memory is written once; reading straight into a text filled with
+    // zeros first writes it twice. Pipes and the files of /proc state no size (or 0), and any
+    // file can change while it is read, so the text still grows when more comes.
     struct stat status {};
-    std::size_t room = kUnknownSizeStart;
+    std::string bytes;
     if (::fstat(file.Get(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0)
-        room = static_cast<std::size_t>(status.st_size) + 1;
-    std::string bytes(room, '\0');
-    std::size_t done = 0;
+        bytes.reserve(static_cast<std::size_t>(status.st_size));
+    char buffer[65536];
     for (;;) {
-        if (done == bytes.size()) bytes.resize(2 * bytes.size());
-        const ssize_t n = ::read(file.Get(), bytes.data() + done, bytes.size() - done);
+        const ssize_t n = ::read(file.Get(), buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR) continue;
             throw FileError("read", path, ErrorReason(errno));
         }
         if (n == 0) break;
-        done += static_cast<std::size_t>(n);
+        bytes.append(buffer, static_cast<std::size_t>(n));
     }
-    bytes.resize(done);
     return bytes;
 }
 
