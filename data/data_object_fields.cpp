@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "data/text_limits.h"
 #include "graph/z_data.h"
 #include "platform/byte_order.h"
 #include "platform/errors.h"
+#include "platform/extended.h"
 #include "platform/number_text.h"
+#include "platform/output_buffer.h"
 
 namespace {
 
@@ -63,6 +66,30 @@ void AppendNumberField(std::string& out, long double value) {
     out.append(kValueWidth - (out.size() - start), ' ');
 }
 
+// The number field of the value whose 10-byte image is at image, written at field.
+void PutNumberField(const std::uint8_t* image, char* field) {
+    std::size_t n = platform::PutShortExponentText(image, field);
+    if (n == 0) {
+        std::string text;
+        AppendFixedWidthNumber(text, platform::ReadExtended(image));
+        n = text.copy(field, kValueWidth);
+    }
+    std::memset(field + n, ' ', kValueWidth - n);
+}
+
+// One row of a data line at out: every value's field, a blank between, CR LF at the end.
+// Returns the end.
+char* PutRow(const std::uint8_t* row, std::int32_t columns, char* out) {
+    for (std::int32_t c = 1; c <= columns; ++c, row += platform::kExtendedBytes) {
+        PutNumberField(row, out);
+        out += kValueWidth;
+        *out++ = ' ';
+    }
+    out[-1] = '\r';
+    *out++ = '\n';
+    return out;
+}
+
 }  // namespace
 
 std::string FixedWidthNumber(long double value) {
@@ -91,33 +118,34 @@ void AppendBooleanField(std::string& out, bool value) {
     out += kLineEnd;
 }
 
-void AppendDataLine(std::string& out, const TZtLine& line) {
+void AppendDataLine(platform::OutputBuffer& out, const TZtLine& line) {
     const std::int32_t columns = line.Columns();
     const std::int32_t rows = line.Count();
-    AppendIntegerField(out, columns);
-    AppendIntegerField(out, rows);
-    // Grown geometrically: a file of many lines must not copy everything written so far for
-    // each line. The slack covers the room the number writer takes for its longest text
-    // before it cuts back, so that the last value does not move the whole buffer.
-    constexpr std::size_t kSlack = 32;
-    const std::size_t needed =
-        out.size() + static_cast<std::size_t>(rows) * (13 * static_cast<std::size_t>(columns) + 1) +
-        kSlack;
-    if (needed > out.capacity()) out.reserve(std::max(needed, 2 * out.capacity()));
-    for (std::int32_t r = 1; r <= rows; ++r) {
-        for (std::int32_t c = 1; c <= columns; ++c) {
-            AppendNumberField(out, line.Get(c, r));
-            if (c < columns) {
-                out.push_back(' ');
-            } else {
-                out += kLineEnd;
-            }
-        }
+    AppendIntegerField(out.Text(), columns);
+    AppendIntegerField(out.Text(), rows);
+    if (rows == 0 || columns < 1) return;  // rows without columns take no bytes
+    // The rows are written straight from the values' images into room made for a batch of
+    // them, every row being 13 C + 1 bytes long; a batch stays well below what the buffer
+    // holds beyond its spill size.
+    const std::size_t rowBytes = (kValueWidth + 1) * static_cast<std::size_t>(columns) + 1;
+    const auto batchRows = static_cast<std::int32_t>(
+        std::max<std::size_t>(1, platform::OutputBuffer::kPieceBytes / rowBytes));
+    out.Expect(static_cast<std::size_t>(rows) * rowBytes);
+    std::string& text = out.Text();
+    const std::uint8_t* row = line.RowPointer(1);
+    for (std::int32_t r = 1; r <= rows;) {
+        const std::int32_t batch = std::min(batchRows, rows - r + 1);
+        const std::size_t start = text.size();
+        text.resize(start + static_cast<std::size_t>(batch) * rowBytes);
+        char* at = text.data() + start;
+        for (const std::int32_t end = r + batch; r < end; ++r, row += line.RowSize())
+            at = PutRow(row, columns, at);
+        out.Spill();
     }
 }
 
-void AppendLineList(std::string& out, const Tztlinelist& list) {
-    AppendIntegerField(out, list.Count());
+void AppendLineList(platform::OutputBuffer& out, const Tztlinelist& list) {
+    AppendIntegerField(out.Text(), list.Count());
     for (std::int32_t i = 1; i <= list.Count(); ++i) AppendDataLine(out, *list.Items(i));
 }
 

@@ -7,6 +7,9 @@
 
 class TZtLine;
 class Tztlinelist;
+namespace platform {
+class OutputBuffer;
+}
 
 // The fixed-width text fields of the "Data Objects" section of a data file. Every field ends
 // with CR LF:
@@ -28,8 +31,9 @@ void AppendIntegerField(std::string& out, std::int32_t value);
 void AppendNameField(std::string& out, std::string_view name);
 void AppendExtendedField(std::string& out, long double value);
 void AppendBooleanField(std::string& out, bool value);
-void AppendDataLine(std::string& out, const TZtLine& line);
-void AppendLineList(std::string& out, const Tztlinelist& list);
+// A data line or line list may be long; it goes out through the buffer as it is written.
+void AppendDataLine(platform::OutputBuffer& out, const TZtLine& line);
+void AppendLineList(platform::OutputBuffer& out, const Tztlinelist& list);
 
 // Reads the fields back from a section held in memory. Every count is checked against the
 // bytes left before anything is allocated or read, so a damaged section cannot make the

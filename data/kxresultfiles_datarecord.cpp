@@ -6,9 +6,11 @@
 #include "data/datahandoptions.h"
 #include "data/kxresultfiles_result.h"
 #include "parameters/g_parametersets.h"
+#include "platform/atomic_file_writer.h"
 #include "platform/byte_order.h"
 #include "platform/message_sink.h"
 #include "platform/number_text.h"
+#include "platform/output_buffer.h"
 #include "platform/text_encoding.h"
 
 namespace {
@@ -48,22 +50,23 @@ const AnalysisClass* FindAnalysisClass(std::string_view name) {
 
 void LoadSetText(Tmethodparameters& set, std::string_view payload) { set.LoadFromStream(payload); }
 
-std::string SetText(Tmethodparameters& set) {
+void AppendSetText(platform::OutputBuffer& out, Tmethodparameters& set) {
     std::string text;
     set.SaveToStream(text);
-    return text;
+    out.Text() += text;
 }
 
-// The segment's size, CR LF and its payload, appended to stream. The payload is written in
-// place behind room for its size, filled in once known, so it is never copied.
-void AppendSegment(std::string& stream, Tksegmentdata& segment, TD_result& result) {
-    const std::size_t sizeAt = stream.size();
-    stream.append(kBinarySizeBytes, '\0');
-    stream += kLineEnd;
-    const std::size_t start = stream.size();
-    segment.WriteToStream(stream, result);
-    platform::WriteI32Le(reinterpret_cast<std::uint8_t*>(stream.data() + sizeAt),
-                         static_cast<std::int32_t>(stream.size() - start));
+// The segment's size, CR LF and its payload. The payload is written behind room for its
+// size, filled in once known, so that it can go out as it is made.
+void AppendSegment(platform::OutputBuffer& out, Tksegmentdata& segment, TD_result& result) {
+    const std::uint64_t sizeAt = out.Position();
+    out.Text().append(kBinarySizeBytes, '\0');
+    out.Text() += kLineEnd;
+    const std::uint64_t start = out.Position();
+    segment.WriteToStream(out, result);
+    std::uint8_t size[kBinarySizeBytes];
+    platform::WriteI32Le(size, static_cast<std::int32_t>(out.Position() - start));
+    out.Overwrite(sizeAt, {reinterpret_cast<const char*>(size), sizeof size});
 }
 
 [[noreturn]] void Damaged(const std::string& source, const std::string& what) {
@@ -100,14 +103,14 @@ std::string FileNameOnly(const fs::path& fileName) { return fileName.filename().
 
 }  // namespace
 
-void Tksegmentdata::WriteToStream(std::string&, TD_result&) {}
+void Tksegmentdata::WriteToStream(platform::OutputBuffer&, TD_result&) {}
 void Tksegmentdata::ReadFromStream(std::string_view, TD_result&) {}
 std::int32_t Tksegmentdata::UnreadLines(const TD_result&) const { return 0; }
 
-void Tkoptiondata::WriteToStream(std::string& payload, TD_result& result) {
+void Tkoptiondata::WriteToStream(platform::OutputBuffer& payload, TD_result& result) {
     result.OptionSet.RebuildIndex();
     result.OptionSet.ParamByName("QR").Working.Text = result.IndexRecord.GetQRText();
-    payload += SetText(result.OptionSet);
+    AppendSetText(payload, result.OptionSet);
 }
 
 void Tkoptiondata::ReadFromStream(std::string_view payload, TD_result& result) {
@@ -118,8 +121,8 @@ std::int32_t Tkoptiondata::UnreadLines(const TD_result& result) const {
     return result.OptionSet.UnreadLines;
 }
 
-void Tkoperationaldata::WriteToStream(std::string& payload, TD_result& result) {
-    payload += SetText(result.OperationalSet);
+void Tkoperationaldata::WriteToStream(platform::OutputBuffer& payload, TD_result& result) {
+    AppendSetText(payload, result.OperationalSet);
 }
 
 void Tkoperationaldata::ReadFromStream(std::string_view payload, TD_result& result) {
@@ -130,8 +133,8 @@ std::int32_t Tkoperationaldata::UnreadLines(const TD_result& result) const {
     return result.OperationalSet.UnreadLines;
 }
 
-void Tkmethoddata::WriteToStream(std::string& payload, TD_result& result) {
-    payload += SetText(result.MethodSet);
+void Tkmethoddata::WriteToStream(platform::OutputBuffer& payload, TD_result& result) {
+    AppendSetText(payload, result.MethodSet);
 }
 
 void Tkmethoddata::ReadFromStream(std::string_view payload, TD_result& result) {
@@ -142,7 +145,7 @@ std::int32_t Tkmethoddata::UnreadLines(const TD_result& result) const {
     return result.MethodSet.UnreadLines;
 }
 
-void Tkresultdata::WriteToStream(std::string& payload, TD_result& result) {
+void Tkresultdata::WriteToStream(platform::OutputBuffer& payload, TD_result& result) {
     result.WriteDataObjects(payload);
 }
 
@@ -150,8 +153,8 @@ void Tkresultdata::ReadFromStream(std::string_view payload, TD_result& result) {
     result.ReadDataObjects(payload);
 }
 
-void Tkanalysisdata::WriteToStream(std::string& payload, TD_result& result) {
-    if (result.AnalysisSet) payload += SetText(*result.AnalysisSet);
+void Tkanalysisdata::WriteToStream(platform::OutputBuffer& payload, TD_result& result) {
+    if (result.AnalysisSet) AppendSetText(payload, *result.AnalysisSet);
 }
 
 void Tkanalysisdata::ReadFromStream(std::string_view payload, TD_result& result) {
@@ -179,16 +182,12 @@ Tkdatarecord::~Tkdatarecord() = default;
 
 void Tkdatarecord::SaveToFile(const fs::path& fileName, TD_result& result) {
     result.Name = FileNameOnly(fileName);
-    // Each segment in a buffer of its own, written in turn: a large result is neither copied
-    // into one image of the file nor moved as that image grows.
-    std::array<std::string, kDataSegmentCount> segments;
-    std::array<std::string_view, kDataSegmentCount + 1> parts;
-    parts[0] = {reinterpret_cast<const char*>(HeaderOut.data()), HeaderOut.size()};
-    for (std::size_t i = 0; i < segments.size(); ++i) {
-        AppendSegment(segments[i], *segments_[i], result);
-        parts[i + 1] = segments[i];
-    }
-    platform::WriteFileAtomically(fileName, parts);
+    platform::AtomicFileWriter file(fileName);
+    platform::OutputBuffer out(file);
+    out.Text().append(reinterpret_cast<const char*>(HeaderOut.data()), HeaderOut.size());
+    WriteSegments(out, result);
+    out.Finish();
+    file.Commit();
 }
 
 void Tkdatarecord::SaveToStream(std::string& stream, TD_result& result) {
@@ -197,7 +196,12 @@ void Tkdatarecord::SaveToStream(std::string& stream, TD_result& result) {
 }
 
 void Tkdatarecord::WriteSegments(std::string& stream, TD_result& result) {
-    for (const auto& segment : segments_) AppendSegment(stream, *segment, result);
+    platform::OutputBuffer out(stream);
+    WriteSegments(out, result);
+}
+
+void Tkdatarecord::WriteSegments(platform::OutputBuffer& out, TD_result& result) {
+    for (const auto& segment : segments_) AppendSegment(out, *segment, result);
 }
 
 void Tkdatarecord::LoadFromFile(const fs::path& fileName, TD_result& result,
@@ -206,11 +210,17 @@ void Tkdatarecord::LoadFromFile(const fs::path& fileName, TD_result& result,
     ReadRecord(bytes, result, kDataSegmentCount, fileName.string());
     result.Name = FileNameOnly(fileName);
     result.OptionSet.RebuildIndex();
-    if (report && LastUnreadLines > 0)
-        report->ShowMessage(platform::MessageKind::Warning,
-                            "'" + fileName.string() + "': " + platform::IntToStr(LastUnreadLines) +
-                                " parameter lines were not recognised and were left out; the "
-                                "file may come from another program version");
+    if (!report || LastUnreadLines <= 0) return;
+    // Appended in turn: the same text as a chain of "+" starting from a literal, which
+    // GCC 12 misreads as an overlapping copy (-Wrestrict) in release builds.
+    std::string message = "'";
+    message.append(fileName.string())
+        .append("': ")
+        .append(platform::IntToStr(LastUnreadLines))
+        .append(
+            " parameter lines were not recognised and were left out; the file may come "
+            "from another program version");
+    report->ShowMessage(platform::MessageKind::Warning, message);
 }
 
 void Tkdatarecord::LoadMethodOnly(const fs::path& fileName, TD_result& result) {

@@ -15,7 +15,8 @@ class TZtLine;
 class Tmethodparameters;
 namespace platform {
 class IMessageSink;
-}
+class OutputBuffer;
+}  // namespace platform
 
 // A data file or data stream that is damaged or truncated: "cannot read '<path>': <what>".
 class DataFileError : public platform::FileError {
@@ -28,7 +29,7 @@ class Tksegmentdata {
 public:
     virtual ~Tksegmentdata() = default;
     // Appends the payload (nothing in the base).
-    virtual void WriteToStream(std::string& payload, TD_result& result);
+    virtual void WriteToStream(platform::OutputBuffer& payload, TD_result& result);
     // Reads a payload of at least one byte (nothing in the base).
     virtual void ReadFromStream(std::string_view payload, TD_result& result);
     // Lines of the payload read last that no parameter took; 0 for segments without
@@ -41,7 +42,7 @@ public:
 // Segment 1: the option set; the index record's text goes in as its "QR" value.
 class Tkoptiondata : public Tksegmentdata {
 public:
-    void WriteToStream(std::string& payload, TD_result& result) override;
+    void WriteToStream(platform::OutputBuffer& payload, TD_result& result) override;
     void ReadFromStream(std::string_view payload, TD_result& result) override;
     std::int32_t UnreadLines(const TD_result& result) const override;
     const char* What() const override { return "options"; }
@@ -50,7 +51,7 @@ public:
 // Segment 2: the operational set.
 class Tkoperationaldata : public Tksegmentdata {
 public:
-    void WriteToStream(std::string& payload, TD_result& result) override;
+    void WriteToStream(platform::OutputBuffer& payload, TD_result& result) override;
     void ReadFromStream(std::string_view payload, TD_result& result) override;
     std::int32_t UnreadLines(const TD_result& result) const override;
     const char* What() const override { return "operational values"; }
@@ -59,7 +60,7 @@ public:
 // Segment 3: the method.
 class Tkmethoddata : public Tksegmentdata {
 public:
-    void WriteToStream(std::string& payload, TD_result& result) override;
+    void WriteToStream(platform::OutputBuffer& payload, TD_result& result) override;
     void ReadFromStream(std::string_view payload, TD_result& result) override;
     std::int32_t UnreadLines(const TD_result& result) const override;
     const char* What() const override { return "method"; }
@@ -68,7 +69,7 @@ public:
 // Segment 4: the "Data Objects" section.
 class Tkresultdata : public Tksegmentdata {
 public:
-    void WriteToStream(std::string& payload, TD_result& result) override;
+    void WriteToStream(platform::OutputBuffer& payload, TD_result& result) override;
     void ReadFromStream(std::string_view payload, TD_result& result) override;
     const char* What() const override { return "data objects"; }
 };
@@ -78,7 +79,7 @@ public:
 // unknown one. A set the result already has is kept when the text names no other analysis.
 class Tkanalysisdata : public Tksegmentdata {
 public:
-    void WriteToStream(std::string& payload, TD_result& result) override;
+    void WriteToStream(platform::OutputBuffer& payload, TD_result& result) override;
     void ReadFromStream(std::string_view payload, TD_result& result) override;
     std::int32_t UnreadLines(const TD_result& result) const override;
     const char* What() const override { return "analysis"; }
@@ -112,13 +113,15 @@ public:
     // Lines of the parameter segments read last that no parameter took.
     std::int32_t LastUnreadLines = 0;
 
-    // result's Name := the file name without folder; writes through a temporary file, so a
-    // failure keeps the old file. Throws platform::FileError.
+    // result's Name := the file name without folder; writes through a temporary file as the
+    // segments are made, so a failure keeps the old file and no image of the whole file is
+    // held in memory. Throws platform::FileError.
     void SaveToFile(const std::filesystem::path& fileName, TD_result& result);
     // stream := header and the six segments.
     void SaveToStream(std::string& stream, TD_result& result);
     // Appends the six segments (data sets).
     void WriteSegments(std::string& stream, TD_result& result);
+    void WriteSegments(platform::OutputBuffer& out, TD_result& result);
 
     // Reads the whole file into result, then result's Name := the file name without folder.
     // When report is given and some parameter lines were not taken, tells it once (a load the

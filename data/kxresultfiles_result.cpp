@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "data/data_object_fields.h"
+#include "platform/output_buffer.h"
 
 namespace {
 
@@ -162,7 +163,13 @@ void TD_result::IntegrateCharge() {
 }
 
 void TD_result::WriteDataObjects(std::string& stream) {
-    const std::size_t start = stream.size();  // positions count from the section's start
+    platform::OutputBuffer out(stream);
+    WriteDataObjects(out);
+}
+
+void TD_result::WriteDataObjects(platform::OutputBuffer& out) {
+    const std::uint64_t start = out.Position();  // positions count from the section's start
+    std::string& stream = out.Text();
     UpdatePresentFlags();
     std::int32_t present = 0;
     for (std::int32_t i = 1; i <= DataObjects.Count(); ++i)
@@ -185,16 +192,16 @@ void TD_result::WriteDataObjects(std::string& stream) {
                 AppendBooleanField(stream, item.BooleanValue);
                 break;
             case DataObjectKind::DataLine:
-                AppendDataLine(stream, *item.BoundLine());
+                AppendDataLine(out, *item.BoundLine());
                 break;
             case DataObjectKind::LineList:
                 if (item.LineList)
-                    AppendLineList(stream, *item.LineList);
+                    AppendLineList(out, *item.LineList);
                 else
-                    AppendLineList(stream, Tztlinelist());
+                    AppendLineList(out, Tztlinelist());
                 break;
         }
-        item.StreamPosition = static_cast<std::int32_t>(stream.size() - start);
+        item.StreamPosition = static_cast<std::int32_t>(out.Position() - start);
     }
     Saved = true;
 }

@@ -16,6 +16,9 @@
 #include "parameters/g_parametersets.h"
 
 class TkxResultlist;
+namespace platform {
+class OutputBuffer;
+}
 
 // A data-object type in a file that no data object of the result has.
 class ETD_dataerror : public std::runtime_error {
@@ -136,6 +139,8 @@ public:
     // Appends the "Data Objects" section: the present items in item order; sets Saved. Each
     // item's StreamPosition counts from where the section starts in stream.
     void WriteDataObjects(std::string& stream);
+    // The same through a buffer that may send the section on to a file as it is written.
+    void WriteDataObjects(platform::OutputBuffer& out);
     // Reads a "Data Objects" section; each item's kind comes from the result's item of that
     // type. Throws ETD_dataerror for a type no item has, and what DataObjectReader throws for
     // a damaged section; items read before the fault keep their new values.

@@ -4,8 +4,10 @@
 
 #include "data/data_library_state.h"
 #include "data/kxresultlist.h"
+#include "platform/atomic_file_writer.h"
 #include "platform/byte_order.h"
 #include "platform/number_text.h"
+#include "platform/output_buffer.h"
 #include "platform/text_encoding.h"
 
 namespace fs = std::filesystem;
@@ -51,11 +53,13 @@ std::int32_t TkxResultlist::ReadDataSetHeader(std::string_view bytes, std::size_
 void TkxResultlist::WriteDataSet(const fs::path& fileName, std::int32_t count,
                                  const std::function<bool(std::int32_t result)>& included,
                                  bool stampResults) {
-    std::string bytes;
-    AppendI32(bytes, kDataSetVersion);
-    AppendI32(bytes, 0);
-    AppendI32(bytes, 0);
-    AppendI32(bytes, count);
+    platform::AtomicFileWriter file(fileName);
+    platform::OutputBuffer out(file);
+    std::string& header = out.Text();
+    AppendI32(header, kDataSetVersion);
+    AppendI32(header, 0);
+    AppendI32(header, 0);
+    AppendI32(header, count);
 
     Summary.SetCount(count);
     if (count >= 1) {
@@ -72,7 +76,7 @@ void TkxResultlist::WriteDataSet(const fs::path& fileName, std::int32_t count,
         const TD_result& result = GetResult(i);
         for (std::int32_t c = 1; c <= 3; ++c) Summary.Put(c, point, result.SummaryValues[c]);
     }
-    DataRecord.WriteSegments(bytes, Summary);
+    DataRecord.WriteSegments(out, Summary);
     for (std::int32_t i = 1; i <= Count(); ++i) {
         if (!included(i)) continue;
         TD_result& result = GetResult(i);
@@ -80,9 +84,10 @@ void TkxResultlist::WriteDataSet(const fs::path& fileName, std::int32_t count,
             result.IndexRecord.Path = fileName.string();
             result.IndexRecord.SaveCount = Summary.IndexRecord.SaveCount;
         }
-        DataRecord.WriteSegments(bytes, result);
+        DataRecord.WriteSegments(out, result);
     }
-    platform::WriteFileAtomically(fileName, bytes);
+    out.Finish();
+    file.Commit();
 }
 
 fs::path TkxResultlist::SaveDataSet(const fs::path& fileName) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -46,6 +47,14 @@ std::string FormatExponent(long double v);
 // magnitudes from about 1E-37 to 1E38 take a short exact path in integer arithmetic.
 void AppendExponentText(std::string& out, long double v);
 void AppendFloatText(std::string& out, long double v);
+// The longest text of AppendExponentText ("-d.dddddE-dddd").
+inline constexpr std::size_t kExponentTextMax = 14;
+// AppendExponentText's text of the value whose 10-byte x87 image (platform/extended.h) is at
+// image, written at out, for the values of the short exact path (zero and magnitudes from
+// about 1E-37 to 1E38, whose texts have at most 12 characters); returns the characters
+// written, or 0 for any other value, which the caller then loads and writes the general
+// way. For writers of value tables, which keep such images: the value is never loaded.
+std::size_t PutShortExponentText(const std::uint8_t* image, char* out);
 
 // Pattern formatting: "0" digit always written, "#" digit written when significant,
 // the first "." is the decimal point, any "," asks for thousands separators, "E+00",

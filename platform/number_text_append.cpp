@@ -1,6 +1,7 @@
 // The appending writers: the short exact path for the two forms saved with every point.
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "platform/number_text.h"
@@ -72,10 +73,10 @@ U128 ShiftRight192(std::uint64_t hi, std::uint64_t mid, std::uint64_t lo, int sh
 }
 
 // False for values outside the range of the 128-bit path (about 1E-37 to 1E38; denormals
-// and the specials); the caller then takes the general way.
+// and the specials); the caller then takes the general way. mantissa and signAndExponent are
+// the value's x87 image.
 template <int kShown>
-bool ShortDecimalOf(long double v, ShortDecimal& out) {
-    const auto [mantissa, signAndExponent, unused] = std::bit_cast<X87Image>(v);
+bool ShortDecimalOf(std::uint64_t mantissa, std::uint16_t signAndExponent, ShortDecimal& out) {
     out.negative = (signAndExponent & 0x8000) != 0;
     const int biased = signAndExponent & 0x7FFF;
     if (mantissa == 0) {  // zero (or a pseudo-zero image, which reads as zero)
@@ -153,6 +154,12 @@ bool ShortDecimalOf(long double v, ShortDecimal& out) {
     return true;
 }
 
+template <int kShown>
+bool ShortDecimalOf(long double v, ShortDecimal& out) {
+    const auto [mantissa, signAndExponent, unused] = std::bit_cast<X87Image>(v);
+    return ShortDecimalOf<kShown>(mantissa, signAndExponent, out);
+}
+
 // `count` digits of v (v < 10^count) at out.
 void PutDigits(std::uint64_t v, int count, char* out) {
     for (int i = count - 1; i >= 0; --i) {
@@ -176,32 +183,52 @@ int PutExponentDigits(int exponent, int minDigits, char* out) {
 // and cut back after: copying a text assembled byte by byte elsewhere would stall on reading
 // the bytes just stored.
 
-void AppendExponentText(std::string& out, long double v) {
-    constexpr int kShown = 6;
-    constexpr std::size_t kLongest = 14;  // "-d.dddddE-dddd"
-    ShortDecimal d;
-    if (!ShortDecimalOf<kShown>(v, d)) {
-        out += FormatExponent(v);
-        return;
-    }
-    const std::size_t start = out.size();
-    out.resize(start + kLongest);
-    char* const text = out.data() + start;
+namespace {
+
+constexpr int kExponentShown = 6;
+
+// The exponent form of d at text; returns its length.
+std::size_t PutExponentForm(const ShortDecimal& d, char* text) {
     int n = 0;
     int exponent = 0;
     if (d.digits != 0) {
         if (d.negative) text[n++] = '-';
-        exponent = d.exponent10 + kShown - 1;
+        exponent = d.exponent10 + kExponentShown - 1;
     }
-    constexpr std::uint64_t kLeading = kPow10.value[kShown - 1];
+    constexpr std::uint64_t kLeading = kPow10.value[kExponentShown - 1];
     text[n] = static_cast<char>('0' + d.digits / kLeading);
     text[n + 1] = '.';
-    PutDigits(d.digits % kLeading, kShown - 1, text + n + 2);
-    n += kShown + 1;
+    PutDigits(d.digits % kLeading, kExponentShown - 1, text + n + 2);
+    n += kExponentShown + 1;
     text[n++] = 'E';
     text[n++] = exponent < 0 ? '-' : '+';
     n += PutExponentDigits(exponent < 0 ? -exponent : exponent, 2, text + n);
-    out.resize(start + static_cast<std::size_t>(n));
+    return static_cast<std::size_t>(n);
+}
+
+}  // namespace
+
+void AppendExponentText(std::string& out, long double v) {
+    ShortDecimal d;
+    if (!ShortDecimalOf<kExponentShown>(v, d)) {
+        out += FormatExponent(v);
+        return;
+    }
+    const std::size_t start = out.size();
+    out.resize(start + kExponentTextMax);
+    out.resize(start + PutExponentForm(d, out.data() + start));
+}
+
+std::size_t PutShortExponentText(const std::uint8_t* image, char* out) {
+    // Taken apart as integers straight from the image: loading the value only to store it
+    // again for its bits would stall on the reload.
+    std::uint64_t mantissa = 0;
+    std::uint16_t signAndExponent = 0;
+    std::memcpy(&mantissa, image, sizeof mantissa);
+    std::memcpy(&signAndExponent, image + sizeof mantissa, sizeof signAndExponent);
+    ShortDecimal d;
+    if (!ShortDecimalOf<kExponentShown>(mantissa, signAndExponent, d)) return 0;
+    return PutExponentForm(d, out);
 }
 
 void AppendFloatText(std::string& out, long double v) {

@@ -6,7 +6,9 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <random>
+
+#include "platform/atomic_file_writer.h"
+#include "platform/descriptor.h"
 
 namespace platform {
 
@@ -73,27 +75,6 @@ std::size_t DecodeUtf8(std::string_view bytes, std::size_t pos, char32_t& cp) {
     if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
     return length;
 }
-
-// Closes the descriptor when the scope ends unless Close() was called.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int Get() const { return fd_; }
-    // Returns close()'s result; the descriptor is gone either way.
-    int Close() {
-        const int result = ::close(fd_);
-        fd_ = -1;
-        return result;
-    }
-
-private:
-    int fd_;
-};
 
 }  // namespace
 
@@ -167,7 +148,15 @@ std::string ReadFileBytes(const std::filesystem::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw FileError("open", path, ErrorReason(errno));
     Descriptor file(fd);
+    // Room for all of a regular file is made at once: growing the text as it comes would copy
+    // a large file several times over. The bytes pass through a small buffer that stays in the
+    // cache, so the text's memory is written once; reading straight into a text filled with
+    // zeros first writes it twice. Pipes and the files of /proc state no size (or 0), and any
+    // file can change while it is read, so the text still grows when more comes.
+    struct stat status {};
     std::string bytes;
+    if (::fstat(file.Get(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0)
+        bytes.reserve(static_cast<std::size_t>(status.st_size));
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(file.Get(), buffer, sizeof buffer);
@@ -187,60 +176,9 @@ void WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
 
 void WriteFileAtomically(const std::filesystem::path& path,
                          std::span<const std::string_view> parts) {
-    // Replace the file a symbolic link points at, not the link itself.
-    std::filesystem::path target = path;
-    std::error_code ec;
-    if (std::filesystem::is_symlink(path, ec)) target = std::filesystem::weakly_canonical(path, ec);
-    if (ec) target = path;
-
-    struct stat old {};
-    const bool replacing = ::stat(target.c_str(), &old) == 0;
-    if (replacing && S_ISDIR(old.st_mode)) throw FileError("write", path, ErrorReason(EISDIR));
-
-    std::random_device random;
-    std::filesystem::path temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = target;
-        temp += ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(random());
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) break;
-    }
-    if (fd < 0) throw FileError("write", path, ErrorReason(errno));
-    Descriptor file(fd);
-
-    const auto fail = [&](int error) {
-        ::unlink(temp.c_str());
-        throw FileError("write", path, ErrorReason(error));
-    };
-    if (replacing)
-        ::fchmod(file.Get(), old.st_mode & 07777);  // best effort: keep the old permissions
-    for (const std::string_view bytes : parts) {
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::write(file.Get(), bytes.data() + done, bytes.size() - done);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                fail(errno);
-            }
-            done += static_cast<std::size_t>(n);
-        }
-    }
-    // The data must be on disk before the rename: otherwise a crash soon after can leave
-    // the new name pointing at an empty or partial file, with the old content gone.
-    while (::fsync(file.Get()) != 0) {
-        if (errno != EINTR) fail(errno);
-    }
-    if (file.Close() != 0) fail(errno);
-    if (::rename(temp.c_str(), target.c_str()) != 0) fail(errno);
-    // Best effort: make the rename itself durable. The file is already complete under its
-    // name, so a folder that cannot be synced is no reason to report a failure.
-    const int folder = ::open(target.parent_path().empty() ? "." : target.parent_path().c_str(),
-                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
+    AtomicFileWriter file(path);
+    for (const std::string_view bytes : parts) file.Write(bytes);
+    file.Commit();
 }
 
 void AppendToFile(const std::filesystem::path& path, std::string_view bytes) {

@@ -30,8 +30,8 @@ std::string ReadTextFile(const std::filesystem::path& path);
 std::string ReadFileBytes(const std::filesystem::path& path);
 
 // Writes bytes to a temporary file in the same folder, flushes it to disk and renames it
-// over path, so a failure or a crash leaves the old file as it was. Throws FileError naming
-// the path and the reason.
+// over path, so a failure or a crash leaves the old file as it was (AtomicFileWriter in one
+// go). Throws FileError naming the path and the reason.
 void WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 // The same for a file given in parts, written one after the other: a large file built in
 // pieces need not be joined in memory first.

@@ -8,10 +8,12 @@
 
 #include "data/datahandoptions.h"
 #include "data/kxresultfiles_result.h"
+#include "platform/errors.h"
 #include "platform/message_sink.h"
 #include "platform/number_text.h"
 #include "tests/data/data_test_support.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -112,6 +114,52 @@ TEST_F(DataRecordTest, SaveAndLoadKeepEveryStoredPart) {
     EXPECT_EQ(methodOnly.Count(), 1);
     EXPECT_EQ(methodOnly.OperationalSet.ParamByName("serialnumber").Working.Text, "A1B2C3");
     EXPECT_EQ(methodOnly.AnalysisSet, nullptr);
+}
+
+// Names in the folder, so that a temporary file left behind shows.
+std::vector<std::string> Names(const TempDir& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.Path()))
+        names.push_back(entry.path().filename().string());
+    return names;
+}
+
+TEST_F(DataRecordTest, LongResultGoesOutInPiecesAndAFailedSaveKeepsTheOldFile) {
+    TempDir temp;
+    const fs::path path = temp / "run.kdf";
+    TD_result small;
+    Fill(small);
+    Tkdatarecord record;
+    record.SaveToFile(path, small);
+    const std::string old = ReadBytes(path);
+
+    // Several times what goes out at once (40 bytes a point), so that the size of the data
+    // objects is filled in when most of what it counts is in the file already.
+    TD_result result;
+    Fill(result);
+    for (int i = 3; i <= 20000; ++i) result.Append(i * 0.1L, (i % 7 - 3) * 1e-6L, 1 + i * 1e-4L);
+    {
+        const FileSizeLimit limit(200000);
+        ASSERT_TRUE(limit.Applied());
+        EXPECT_THAT([&] { record.SaveToFile(path, result); },
+                    testing::ThrowsMessage<platform::FileError>(
+                        testing::StrEq("cannot write '" + path.string() + "': File too large")));
+    }
+    EXPECT_TRUE(ReadBytes(path) == old);
+    EXPECT_THAT(Names(temp), testing::ElementsAre("run.kdf"));
+
+    record.SaveToFile(path, result);
+    std::string whole;
+    record.SaveToStream(whole, result);
+    const std::string saved = ReadBytes(path);
+    EXPECT_EQ(saved.size(), whole.size());
+    EXPECT_TRUE(saved == whole);
+    TD_result read;
+    record.LoadFromFile(path, read);
+    ASSERT_EQ(read.Count(), 20000);
+    EXPECT_EQ(read.Get(1, 20000), 2000.0L);
+    EXPECT_EQ(read.OcpLines.GetLine(1)->Get(2, 1), 0.3L);
+    EXPECT_THAT(Names(temp), testing::ElementsAre("run.kdf"));
 }
 
 TEST_F(DataRecordTest, DamagedAndTruncatedFilesGiveClearErrors) {
@@ -240,7 +288,10 @@ TEST_F(DataRecordTest, UnreadParameterLinesAreReportedOnceWhenAsked) {
     record.LoadFromFile(temp / "odd.kdf", result, &sink);
     ASSERT_EQ(sink.Messages().size(), 1u);
     EXPECT_EQ(sink.Messages()[0].kind, platform::MessageKind::Warning);
-    EXPECT_THAT(sink.Messages()[0].text, StartsWith("'" + (temp / "odd.kdf").string() + "': 2 "));
+    EXPECT_EQ(sink.Messages()[0].text,
+              "'" + (temp / "odd.kdf").string() +
+                  "': 2 parameter lines were not recognised and were left out; the file may "
+                  "come from another program version");
     EXPECT_EQ(record.LastUnreadLines, 2);
 
     record.LoadMethodOnly(temp / "odd.kdf", result);  // classifying: never reported

@@ -10,6 +10,7 @@
 #include "data/data_object_fields.h"
 #include "platform/byte_order.h"
 #include "platform/errors.h"
+#include "platform/output_buffer.h"
 #include "tests/data/data_test_support.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/temp_dir.h"
@@ -135,16 +136,31 @@ TEST(FixedWidthNumber, LongExponentsAreClampedToTheFieldWidth) {
         {inf, "0.00000E+00"},
         {-inf, "0.00000E+00"},
         {std::numeric_limits<long double>::quiet_NaN(), "0.00000E+00"},
+        // A data line writes values of about 1E-36 to 1E38 straight from their stored images;
+        // both sides of either edge.
+        {0, "0.00000E+00"},
+        {-0.0L, "0.00000E+00"},
+        {-2.5e-4L, "-2.50000E-04"},
+        {-1.234565e-30L, "-1.23457E-30"},
+        {1e-36L, "1.00000E-36"},
+        {1e-37L, "1.00000E-37"},
+        {-1.5e38L, "-1.50000E+38"},
+        {-3e38L, "-3.00000E+38"},
     };
     TZtLine line;
+    std::string rows;  // what the data line must hold, the value in column 1
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(FixedWidthNumber(c.value), c.text);
         line.Append(c.value, 0, 0);
+        rows += c.text + std::string(12 - std::string_view(c.text).size(), ' ') +
+                " 0.00000E+00  0.00000E+00 \r\n";
     }
     std::string out;
-    AppendDataLine(out, line);
+    platform::OutputBuffer buffer(out);
+    AppendDataLine(buffer, line);
     EXPECT_EQ(out.size(), 24u + std::size(cases) * 40u);
+    EXPECT_EQ(out.substr(24), rows);
     DataObjectReader reader(out);
     TZtLine read;
     reader.DataLine(read);

@@ -6,8 +6,10 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/extended.h"
 #include "platform/number_text.h"
 
 namespace {
@@ -63,8 +65,9 @@ TEST(FloatToStrExact, WritesTwentyOneDigitsThatReadBackBitForBit) {
 }
 
 // The appending writers must give what the allocating ones give, character for character,
-// and leave what out held before.
-void ExpectSameText(long double v) {
+// and leave what out held before. The writer from a stored image gives the same text or hands
+// the value on (0); returns whether it wrote.
+bool ExpectSameText(long double v) {
     std::string exponentText = "x";
     platform::AppendExponentText(exponentText, v);
     std::string floatText = "y";
@@ -72,6 +75,16 @@ void ExpectSameText(long double v) {
     SCOPED_TRACE(platform::FloatToStrExact(v));
     EXPECT_EQ(exponentText, std::string("x").append(platform::FormatExponent(v)));
     EXPECT_EQ(floatText, std::string("y").append(platform::FloatToStr(v)));
+
+    std::uint8_t image[platform::kExtendedBytes];
+    platform::WriteExtended(v, image);
+    char put[platform::kExponentTextMax];
+    const std::size_t n = platform::PutShortExponentText(image, put);
+    EXPECT_LE(n, 12u);
+    if (n != 0) {
+        EXPECT_EQ(std::string_view(put, n), std::string_view(exponentText).substr(1));
+    }
+    return n != 0;
 }
 
 TEST(AppendNumberText, HandWorkedValues) {
@@ -155,9 +168,38 @@ TEST(AppendNumberText, MatchesTheGeneralWritersOverManyValues) {
     values.push_back(18446744073709551615.0L);
     values.push_back(std::ldexp(1.0L, 127));
     values.push_back(std::ldexp(1.0L, 128));
+    std::size_t fromImage = 0;
     for (long double v : values) {
-        ExpectSameText(v);
+        if (ExpectSameText(v)) ++fromImage;
         if (HasFailure()) break;  // one printed value says enough
+    }
+    // Most measured magnitudes take the short path from the image, the rest are handed on.
+    EXPECT_GT(fromImage, values.size() / 2);
+    EXPECT_LT(fromImage, values.size());
+}
+
+TEST(AppendNumberText, ImagesOutsideTheShortPathAreHandedOn) {
+    struct Case {
+        const char* name;
+        std::uint16_t signAndExponent;
+        std::uint64_t mantissa;
+    };
+    const Case cases[] = {
+        {"smallest normal", 0x0001, 1ull << 63},
+        {"denormal", 0x0000, 1},
+        {"unnormal", 0x3FFF, 1ull << 62},
+        {"infinity", 0xFFFF, 1ull << 63},
+        {"NaN", 0x7FFF, 3ull << 62},
+        {"1E39", 0x4080, 0xBC143FA4E250EB31ull},
+        {"1E-38", 0x3F80, 0xD9C7DCED53C72256ull},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::uint8_t image[platform::kExtendedBytes];
+        std::memcpy(image, &c.mantissa, sizeof c.mantissa);
+        std::memcpy(image + 8, &c.signAndExponent, sizeof c.signAndExponent);
+        char put[platform::kExponentTextMax];
+        EXPECT_EQ(platform::PutShortExponentText(image, put), 0u);
     }
 }
 

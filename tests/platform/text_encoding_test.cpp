@@ -1,17 +1,18 @@
 #include "platform/text_encoding.h"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <csignal>
 #include <filesystem>
 #include <iterator>
 #include <string>
 #include <string_view>
 
 #include "tests/support/file_bytes.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/german_locale.h"
 #include "tests/support/temp_dir.h"
 
@@ -153,6 +154,42 @@ TEST(TextFile, ReadTextFileDecodesAndReportsMissingFiles) {
                     StrEq("cannot open '" + missing.string() + "': No such file or directory")));
 }
 
+// Bytes that differ from their neighbours, so that a piece read to the wrong place shows.
+std::string Pattern(std::size_t size) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 % 251);
+    return bytes;
+}
+
+TEST(TextFile, ReadFileBytesTakesAllAFileHoldsWhateverItsStatedSize) {
+    // Around the first buffer of a file without a size (64 KiB) and well beyond it.
+    const std::size_t sizes[] = {0, 1, 65535, 65536, 65537, 200001};
+    const TempDir dir;
+    for (const std::size_t size : sizes) {
+        SCOPED_TRACE(size);
+        const std::string bytes = Pattern(size);
+        WriteBytes(dir / "file.bin", bytes);
+        // Compared as a whole, not printed: a mismatch would print every byte.
+        const std::string fromFile = platform::ReadFileBytes(dir / "file.bin");
+        EXPECT_EQ(fromFile.size(), size);
+        EXPECT_TRUE(fromFile == bytes) << "regular file";
+
+        // A pipe states no size at all; made large enough to hold everything before the read.
+        int ends[2];
+        ASSERT_EQ(::pipe(ends), 0);
+        ASSERT_GE(::fcntl(ends[1], F_SETPIPE_SZ, 256 * 1024), 256 * 1024);
+        ASSERT_EQ(::write(ends[1], bytes.data(), size), static_cast<ssize_t>(size));
+        ::close(ends[1]);
+        const std::string fromPipe =
+            platform::ReadFileBytes("/proc/self/fd/" + std::to_string(ends[0]));
+        ::close(ends[0]);
+        EXPECT_EQ(fromPipe.size(), size);
+        EXPECT_TRUE(fromPipe == bytes) << "pipe";
+    }
+    // A file of /proc states the size 0 but has text.
+    EXPECT_THAT(platform::ReadFileBytes("/proc/self/status"), testing::StartsWith("Name:"));
+}
+
 TEST(TextFile, ReadErrorsGiveTheEnglishReasonUnderAGermanLocale) {
     const TempDir dir;
     const GermanLocale german;
@@ -204,23 +241,17 @@ TEST(TextFile, FailedWriteKeepsTheOldFile) {
     const auto path = dir / "method.kmf";
     WriteBytes(path, "old content");
 
-    // Let the write run out of space part-way: a file size limit makes write() fail with
-    // EFBIG, which works even for root, unlike a read-only folder.
-    rlimit old{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = 16;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     const std::string big(100, 'x');
     std::string message;
-    try {
-        platform::WriteFileAtomically(path, big);
-    } catch (const FileError& e) {
-        message = e.what();
+    {
+        const FileSizeLimit limit(16);
+        ASSERT_TRUE(limit.Applied());
+        try {
+            platform::WriteFileAtomically(path, big);
+        } catch (const FileError& e) {
+            message = e.what();
+        }
     }
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
 
     EXPECT_EQ(message, "cannot write '" + path.string() + "': File too large");
     EXPECT_EQ(ReadBytes(path), "old content");

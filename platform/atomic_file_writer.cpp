@@ -1,0 +1,121 @@
+#include "platform/atomic_file_writer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cassert>
+#include <cerrno>
+#include <random>
+#include <string>
+#include <system_error>
+
+#include "platform/errors.h"
+
+namespace platform {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The file a symbolic link points at, so that the link stays; path itself otherwise.
+fs::path ReplacedFile(const fs::path& path) {
+    std::error_code ec;
+    if (!fs::is_symlink(path, ec)) return path;
+    fs::path target = fs::weakly_canonical(path, ec);
+    return ec ? path : target;
+}
+
+// The permissions of the file that will be replaced; none when there is no such file. Throws
+// FileError naming path when target is a folder.
+std::optional<mode_t> ExistingMode(const fs::path& path, const fs::path& target) {
+    struct stat old {};
+    if (::stat(target.c_str(), &old) != 0) return std::nullopt;
+    if (S_ISDIR(old.st_mode)) throw FileError("write", path, ErrorReason(EISDIR));
+    return old.st_mode & 07777;
+}
+
+// A new file beside target under a name no other file has; temp := that name. Throws
+// FileError naming path when none can be created.
+int CreateTemporary(const fs::path& path, const fs::path& target, fs::path& temp) {
+    std::random_device random;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = target;
+        temp += ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(random());
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) {
+        const int error = errno;
+        temp.clear();
+        throw FileError("write", path, ErrorReason(error));
+    }
+    return fd;
+}
+
+}  // namespace
+
+AtomicFileWriter::AtomicFileWriter(const fs::path& path)
+    : path_(path),
+      target_(ReplacedFile(path)),
+      oldMode_(ExistingMode(path, target_)),
+      file_(CreateTemporary(path, target_, temp_)) {
+    if (oldMode_) ::fchmod(file_.Get(), *oldMode_);  // best effort: keep the old permissions
+}
+
+AtomicFileWriter::~AtomicFileWriter() {
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+}
+
+void AtomicFileWriter::Write(std::string_view bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(file_.Get(), bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            Fail(errno);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    size_ += bytes.size();
+}
+
+void AtomicFileWriter::WriteAt(std::uint64_t offset, std::string_view bytes) {
+    assert(offset <= size_ && bytes.size() <= size_ - offset);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pwrite(file_.Get(), bytes.data() + done, bytes.size() - done,
+                                   static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            Fail(errno);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+void AtomicFileWriter::Commit() {
+    // The data must be on disk before the rename: otherwise a crash soon after can leave
+    // the new name pointing at an empty or partial file, with the old content gone.
+    while (::fsync(file_.Get()) != 0) {
+        if (errno != EINTR) Fail(errno);
+    }
+    if (file_.Close() != 0) Fail(errno);
+    if (::rename(temp_.c_str(), target_.c_str()) != 0) Fail(errno);
+    temp_.clear();
+    // Best effort: make the rename itself durable. The file is already complete under its
+    // name, so a folder that cannot be synced is no reason to report a failure.
+    const Descriptor folder(
+        ::open(target_.parent_path().empty() ? "." : target_.parent_path().c_str(),
+               O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.Get() >= 0) ::fsync(folder.Get());
+}
+
+void AtomicFileWriter::Fail(int error) {
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+    temp_.clear();
+    throw FileError("write", path_, ErrorReason(error));
+}
+
+}  // namespace platform

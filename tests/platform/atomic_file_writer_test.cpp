@@ -1,0 +1,63 @@
+#include "platform/atomic_file_writer.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "platform/errors.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using platform::AtomicFileWriter;
+using platform::FileError;
+using testing::ElementsAre;
+
+// The names in the folder, so that a temporary file left behind shows.
+std::set<std::string> Names(const TempDir& dir) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+TEST(AtomicFileWriter, FailureMidWriteKeepsTheOldFileAndRemovesTheTemporaryAtOnce) {
+    const TempDir dir;
+    const auto path = dir / "result.kdf";
+    WriteBytes(path, "old content");
+    {
+        AtomicFileWriter file(path);
+        file.Write("0123456789");
+        const FileSizeLimit limit(16);
+        ASSERT_TRUE(limit.Applied());
+        // The first write() takes 6 of the bytes; the next one fails.
+        EXPECT_THAT([&] { file.Write(std::string(100, 'x')); },
+                    testing::ThrowsMessage<FileError>(
+                        testing::StrEq("cannot write '" + path.string() + "': File too large")));
+        EXPECT_THAT(Names(dir), ElementsAre("result.kdf"));
+    }
+    EXPECT_EQ(ReadBytes(path), "old content");
+}
+
+TEST(AtomicFileWriter, WriterGoneWithoutCommitLeavesTheFolderAsItWas) {
+    const TempDir dir;
+    WriteBytes(dir / "old.kdf", "old content");
+    for (const char* name : {"old.kdf", "new.kdf"}) {
+        SCOPED_TRACE(name);
+        {
+            // As when the encoder throws half-way through.
+            AtomicFileWriter file(dir / name);
+            file.Write("half of the new content");
+            EXPECT_EQ(Names(dir).size(), 2u);
+        }
+        EXPECT_THAT(Names(dir), ElementsAre("old.kdf"));
+        EXPECT_EQ(ReadBytes(dir / "old.kdf"), "old content");
+    }
+}
+
+}  // namespace
