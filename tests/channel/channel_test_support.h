@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "channel/tchannels.h"
 #include "data/data_library_state.h"
 #include "data/datahandoptions.h"
-#include "instrument/channel/tchannels.h"
 #include "instrument/comdespatcher.h"
 #include "instrument/qvb_direct.h"
 #include "instrument/usb_drv1.h"

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "channel/tchannels.h"
 #include "data/kxresultlist.h"
 #include "graph/z_data.h"
 #include "hidlib/hid_backend_simulated.h"
 #include "hidlib/kx_library.h"
-#include "instrument/channel/tchannels.h"
 #include "instrument/comdespatcher.h"
 #include "instrument/qvb_direct.h"
 #include "instrument/usb_atmel.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "channel/tchannels.h"
 #include "data/kxresultlist.h"
-#include "instrument/channel/tchannels.h"
 #include "instrument/comdespatcher.h"
 #include "instrument/qvb_direct.h"
 #include "instrument/tdevice_conf.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/ui/gui_form.h"
+#include "channel/tchannels.h"
 #include "graph/z_strans.h"
-#include "instrument/channel/tchannels.h"
 #include "instrument/comdespatcher.h"
 #include "instrument/conversion_settings.h"
 #include "instrument/usb_com1.h"

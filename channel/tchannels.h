@@ -5,8 +5,8 @@
 #include <memory>
 #include <string_view>
 
+#include "channel/torvane0.h"
 #include "graph/z_lists.h"
-#include "instrument/channel/torvane0.h"
 #include "instrument/link_host.h"
 
 // The list of instrument channels: creates channels on demand, keeps the active one, runs the

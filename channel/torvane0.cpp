@@ -1,4 +1,4 @@
-#include "instrument/channel/torvane0.h"
+#include "channel/torvane0.h"
 
 #include <stdexcept>
 #include <string>
