@@ -30,8 +30,8 @@
 #include "parameters/g_parametersets.h"
 #include "platform/device_change.h"
 #include "platform/message_sink.h"
+#include "simulator/direct_answers.h"
 #include "tests/support/channel_program_state.h"
-#include "tools/simulator/direct_answers.h"
 
 namespace {
 

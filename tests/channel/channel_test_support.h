@@ -19,10 +19,10 @@
 #include "parameters/g_parametersets.h"
 #include "platform/clock.h"
 #include "platform/d2xx_simulated.h"
+#include "simulator/simulated_instrument.h"
 #include "tests/instrument/link_fakes.h"
 #include "tests/support/channel_program_state.h"
 #include "tests/support/temp_dir.h"
-#include "tools/simulator/simulated_instrument.h"
 
 namespace channel_test {
 

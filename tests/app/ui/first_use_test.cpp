@@ -48,13 +48,13 @@
 #include "parameters/ui/g_interface.h"
 #include "parameters/ui/tkedit.h"
 #include "platform/message_sink.h"
+#include "simulator/cell_models.h"
+#include "simulator/direct_answers.h"
+#include "simulator/run_model.h"
+#include "simulator/simulated_instrument.h"
 #include "tests/app/ui/gui_form_fixture.h"
 #include "tests/channel/channel_test_support.h"
 #include "tests/parameters/ui/grid_test_support.h"
-#include "tools/simulator/cell_models.h"
-#include "tools/simulator/direct_answers.h"
-#include "tools/simulator/run_model.h"
-#include "tools/simulator/simulated_instrument.h"
 
 namespace {
 

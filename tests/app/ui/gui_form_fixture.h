@@ -19,8 +19,8 @@
 #include "platform/d2xx_simulated.h"
 #include "platform/device_change.h"
 #include "platform/message_sink.h"
+#include "simulator/simulated_instrument.h"
 #include "tests/channel/channel_test_support.h"
-#include "tools/simulator/simulated_instrument.h"
 
 namespace gui_form_test {
 

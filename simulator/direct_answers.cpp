@@ -1,4 +1,4 @@
-#include "tools/simulator/direct_answers.h"
+#include "simulator/direct_answers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,8 +11,8 @@
 #include "platform/clock.h"
 #include "platform/d2xx_simulated.h"
 #include "platform/rounding.h"
-#include "tools/simulator/run_model.h"
-#include "tools/simulator/simulated_instrument.h"
+#include "simulator/run_model.h"
+#include "simulator/simulated_instrument.h"
 
 namespace simulator {
 

@@ -10,7 +10,7 @@
 
 #include "instrument/envoptionfile.h"
 #include "instrument/tdevice_conf.h"
-#include "tools/simulator/cell_models.h"
+#include "simulator/cell_models.h"
 
 namespace platform {
 class VirtualClock;

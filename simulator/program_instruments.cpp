@@ -1,4 +1,4 @@
-#include "tools/simulator/program_instruments.h"
+#include "simulator/program_instruments.h"
 
 #include <algorithm>
 #include <array>
@@ -13,10 +13,10 @@
 #include "platform/clock.h"
 #include "platform/d2xx.h"
 #include "platform/d2xx_simulated.h"
-#include "tools/simulator/cell_models.h"
-#include "tools/simulator/direct_answers.h"
-#include "tools/simulator/run_model.h"
-#include "tools/simulator/simulated_instrument.h"
+#include "simulator/cell_models.h"
+#include "simulator/direct_answers.h"
+#include "simulator/run_model.h"
+#include "simulator/simulated_instrument.h"
 
 namespace simulator {
 

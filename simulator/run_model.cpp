@@ -1,4 +1,4 @@
-#include "tools/simulator/run_model.h"
+#include "simulator/run_model.h"
 
 #include <algorithm>
 #include <array>
@@ -13,7 +13,7 @@
 #include "platform/clock.h"
 #include "platform/d2xx_simulated.h"
 #include "platform/rounding.h"
-#include "tools/simulator/simulated_instrument.h"
+#include "simulator/simulated_instrument.h"
 
 namespace simulator {
 

@@ -1,4 +1,4 @@
-#include "tools/simulator/hid_instrument_adapter.h"
+#include "simulator/hid_instrument_adapter.h"
 
 #include <algorithm>
 #include <array>

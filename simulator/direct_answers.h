@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "instrument/tdevice_conf.h"
-#include "tools/simulator/cell_models.h"
+#include "simulator/cell_models.h"
 
 namespace platform {
 class VirtualClock;
