@@ -1,11 +1,11 @@
-#include "analysis/smooth_unit.h"
+#include "numerics/smooth_unit.h"
 
 #include <cmath>
 #include <cstddef>
 #include <vector>
 
-#include "analysis/k_analysis.h"
 #include "graph/z_data.h"
+#include "numerics/k_analysis.h"
 #include "platform/errors.h"
 
 namespace {

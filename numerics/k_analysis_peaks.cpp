@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "analysis/checked_array.h"
-#include "analysis/k_analysis.h"
-#include "analysis/k_arithm.h"
-#include "analysis/peak_sweeps.h"
 #include "graph/z_data.h"
+#include "numerics/checked_array.h"
+#include "numerics/k_analysis.h"
+#include "numerics/k_arithm.h"
+#include "numerics/peak_sweeps.h"
 #include "parameters/g_database.h"
 #include "platform/micro_sign.h"
 #include "platform/number_text.h"

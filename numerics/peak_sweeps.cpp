@@ -1,4 +1,4 @@
-#include "analysis/peak_sweeps.h"
+#include "numerics/peak_sweeps.h"
 
 #include <algorithm>
 #include <cstddef>

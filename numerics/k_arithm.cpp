@@ -1,4 +1,4 @@
-#include "analysis/k_arithm.h"
+#include "numerics/k_arithm.h"
 
 #include <array>
 #include <cmath>
@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "analysis/checked_array.h"
 #include "graph/z_data.h"
+#include "numerics/checked_array.h"
 #include "platform/checked_math.h"
 #include "platform/errors.h"
 #include "platform/rounding.h"

@@ -10,9 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "analysis/k_analysis.h"
 #include "graph/z_data.h"
-#include "instrument/conversion_settings.h"
+#include "numerics/k_analysis.h"
 #include "parameters/g_parametersets.h"
 #include "platform/micro_sign.h"
 #include "platform/number_text.h"
@@ -36,7 +35,6 @@ protected:
     void SetUp() override { settings.RebuildIndex(); }
     void TearDown() override {
         ProgramParameterFramework().Reset();
-        ConversionSettings::Program().Reset();
         platform::MicroSign::Program().Reset();
     }
 
@@ -389,7 +387,7 @@ std::vector<std::string> Words(const std::string& line) {
 }
 
 std::vector<ReferenceCurve> ReadReferenceCurves() {
-    std::ifstream file((TestsFolder() / "analysis") / "data" / "peak_reference.txt");
+    std::ifstream file((TestsFolder() / "numerics") / "data" / "peak_reference.txt");
     std::vector<ReferenceCurve> curves;
     std::string line;
     while (std::getline(file, line)) {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "analysis/fouriersmooth_mem.h"
+#include "numerics/fouriersmooth_mem.h"
 #include "platform/checked_math.h"
 
 class TZtLine;

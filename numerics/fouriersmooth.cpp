@@ -1,4 +1,4 @@
-#include "analysis/fouriersmooth.h"
+#include "numerics/fouriersmooth.h"
 
 #include <algorithm>
 #include <cmath>

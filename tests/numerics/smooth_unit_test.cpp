@@ -1,4 +1,4 @@
-#include "analysis/smooth_unit.h"
+#include "numerics/smooth_unit.h"
 
 #include <gmock/gmock.h>
 

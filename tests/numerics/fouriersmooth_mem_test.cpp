@@ -1,4 +1,4 @@
-#include "analysis/fouriersmooth_mem.h"
+#include "numerics/fouriersmooth_mem.h"
 
 #include <gmock/gmock.h>
 

@@ -1,4 +1,4 @@
-#include "analysis/lbm_fit.h"
+#include "numerics/lbm_fit.h"
 
 #include <gmock/gmock.h>
 

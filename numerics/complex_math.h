@@ -9,7 +9,7 @@
 // Complex numbers of the equivalent-circuit code and the impedance of every circuit element.
 // Everything computes in extended precision and checks its arithmetic: a zero divisor, the
 // root or logarithm of a negative number and an overflow raise the EMathError kinds of
-// analysis/checked_math.h where they happen, so no NaN or infinity reaches a fit.
+// platform/checked_math.h where they happen, so no NaN or infinity reaches a fit.
 
 // x + jy.
 struct TComplex {

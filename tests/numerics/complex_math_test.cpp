@@ -1,4 +1,4 @@
-#include "analysis/complex_math.h"
+#include "numerics/complex_math.h"
 
 #include <gmock/gmock.h>
 

@@ -1,4 +1,4 @@
-#include "analysis/k_analysis.h"
+#include "numerics/k_analysis.h"
 
 #include <gmock/gmock.h>
 

@@ -1,4 +1,4 @@
-#include "analysis/k_arithm.h"
+#include "numerics/k_arithm.h"
 
 #include <gmock/gmock.h>
 

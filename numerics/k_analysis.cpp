@@ -1,4 +1,4 @@
-#include "analysis/k_analysis.h"
+#include "numerics/k_analysis.h"
 
 #include <algorithm>
 #include <array>
@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <vector>
 
-#include "analysis/k_arithm.h"
 #include "graph/z_data.h"
+#include "numerics/k_arithm.h"
 #include "platform/checked_math.h"
 
 namespace {
