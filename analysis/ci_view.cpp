@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "analysis/checked_exp_ln.h"
-#include "analysis/k_arithm.h"
+#include "numerics/checked_exp_ln.h"
+#include "numerics/k_arithm.h"
 #include "platform/checked_math.h"
 #include "platform/message_sink.h"
 #include "platform/number_text.h"

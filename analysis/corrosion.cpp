@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "analysis/checked_exp_ln.h"
-#include "analysis/k_arithm.h"
+#include "numerics/checked_exp_ln.h"
+#include "numerics/k_arithm.h"
 #include "parameters/g_database.h"
 #include "platform/checked_math.h"
 #include "platform/errors.h"

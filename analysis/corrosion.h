@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
-#include "analysis/lbm_fit.h"
 #include "graph/z_data.h"
+#include "numerics/lbm_fit.h"
 
 class Tmethodparameter;
 class Tmethodparameters;

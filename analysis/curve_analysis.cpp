@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <utility>
 
-#include "analysis/k_arithm.h"
+#include "numerics/k_arithm.h"
 #include "platform/checked_math.h"
 #include "platform/number_text.h"
 

@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "analysis/checked_exp_ln.h"
 #include "analysis/curve_analysis.h"
 #include "graph/z_strans.h"
+#include "numerics/checked_exp_ln.h"
 #include "platform/checked_math.h"
 #include "platform/errors.h"
 

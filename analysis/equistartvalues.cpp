@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <numbers>
 
-#include "analysis/complex_math.h"
-#include "analysis/k_arithm.h"
 #include "graph/z_lists.h"
+#include "numerics/complex_math.h"
+#include "numerics/k_arithm.h"
 #include "platform/ascii_text.h"
 #include "platform/checked_math.h"
 

@@ -6,7 +6,7 @@
 #include <numbers>
 #include <vector>
 
-#include "analysis/fouriersmooth.h"
+#include "numerics/fouriersmooth.h"
 #include "platform/checked_math.h"
 #include "platform/errors.h"
 

@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "analysis/complex_math.h"
 #include "analysis/imp_data_definitions.h"
 #include "analysis/impstring_parse.h"
 #include "graph/z_lists.h"
-#include "instrument/i_config.h"
+#include "numerics/complex_math.h"
 #include "platform/checked_math.h"
 #include "platform/clock.h"
 #include "platform/errors.h"
 #include "platform/number_text.h"
+#include "platform/phase_degrees.h"
 
 namespace {
 

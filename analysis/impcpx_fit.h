@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "analysis/lbm_fit.h"
+#include "numerics/lbm_fit.h"
 
 class TimpFitdata;
 class TZtextendedList;

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "analysis/complex_math.h"
+#include "numerics/complex_math.h"
 
 // The equation language of equivalent circuits ("R1+R2*C1": "+" series, "*" parallel, round
 // brackets) and the evaluation of a circuit's impedance from its parameter list.

@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <utility>
 
-#include "analysis/k_analysis.h"
-#include "analysis/k_arithm.h"
+#include "numerics/k_analysis.h"
+#include "numerics/k_arithm.h"
 #include "parameters/g_database.h"
 #include "parameters/list_parameter.h"
 #include "platform/checked_math.h"

@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <string>
 
-#include "analysis/fouriersmooth.h"
-#include "analysis/k_analysis.h"
-#include "analysis/k_arithm.h"
+#include "numerics/fouriersmooth.h"
+#include "numerics/k_analysis.h"
+#include "numerics/k_arithm.h"
 #include "parameters/g_database.h"
 #include "platform/checked_math.h"
 #include "platform/message_sink.h"

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <vector>
 
-#include "analysis/k_arithm.h"
 #include "graph/z_data.h"
+#include "numerics/k_arithm.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <vector>
 
-#include "analysis/k_analysis.h"
 #include "graph/z_data.h"
+#include "numerics/k_analysis.h"
 #include "platform/number_text.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "analysis/smooth_editor.h"
 
-#include "analysis/fouriersmooth.h"
-#include "analysis/smooth_unit.h"
+#include "numerics/fouriersmooth.h"
+#include "numerics/smooth_unit.h"
 #include "platform/errors.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <limits>
 #include <utility>
 
-#include "analysis/checked_exp_ln.h"
-#include "analysis/k_arithm.h"
+#include "numerics/checked_exp_ln.h"
+#include "numerics/k_arithm.h"
 #include "parameters/g_database.h"
 #include "platform/checked_math.h"
 #include "platform/clock.h"

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "analysis/lbm_fit.h"
 #include "graph/z_data.h"
+#include "numerics/lbm_fit.h"
 
 class Tmethodparameters;
 namespace platform {

@@ -4,9 +4,9 @@
 
 #include "app/connect_procedure.h"
 #include "app/slot_status.h"
+#include "channel/tchannels.h"
+#include "channel/torvane0.h"
 #include "data/tmeasdata_man.h"
-#include "instrument/channel/tchannels.h"
-#include "instrument/channel/torvane0.h"
 #include "instrument/comarraytranslator.h"
 #include "instrument/comdespatcher.h"
 #include "instrument/envoptionfile.h"

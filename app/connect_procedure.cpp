@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "instrument/channel/torvane0.h"
+#include "channel/torvane0.h"
 #include "instrument/comdespatcher.h"
 #include "instrument/envoptionfile.h"
 #include "instrument/qvb_direct.h"

@@ -27,7 +27,7 @@
 #include "platform/clock.h"
 #include "platform/d2xx_libftdi.h"
 #include "platform/program_folder.h"
-#include "tools/simulator/program_instruments.h"
+#include "simulator/program_instruments.h"
 
 namespace {
 

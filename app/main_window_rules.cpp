@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "app/connect_control.h"
-#include "instrument/channel/tchannels.h"
+#include "channel/tchannels.h"
 #include "instrument/comdespatcher.h"
 #include "instrument/envoptionfile.h"
 #include "instrument/qvb_bdirect.h"

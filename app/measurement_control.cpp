@@ -2,8 +2,8 @@
 
 #include "app/direct_page.h"
 #include "app/slot_status.h"
+#include "channel/tchannels.h"
 #include "data/tmeasdata_man.h"
-#include "instrument/channel/tchannels.h"
 #include "instrument/comarraytranslator.h"
 #include "instrument/comdespatcher.h"
 #include "instrument/envoptionfile.h"

@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "app/direct_page.h"
+#include "channel/tchannels.h"
 #include "data/explorer_preview.h"
 #include "data/kxresultlist.h"
 #include "data/tmeasdata_man.h"
 #include "graph/z_data.h"
 #include "graph/z_pars.h"
-#include "instrument/channel/tchannels.h"
 #include "instrument/comdespatcher.h"
 #include "instrument/i_config.h"
 #include "instrument/usb_com1.h"

@@ -5,7 +5,7 @@
 #include <exception>
 #include <utility>
 
-#include "instrument/channel/torvane0.h"
+#include "channel/torvane0.h"
 #include "instrument/comdespatcher.h"
 #include "instrument/envoptionfile.h"
 #include "instrument/qvb_bdirect.h"

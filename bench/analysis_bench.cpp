@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "analysis/fouriersmooth.h"
-#include "analysis/k_analysis.h"
 #include "graph/z_data.h"
+#include "numerics/fouriersmooth.h"
+#include "numerics/k_analysis.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "bench/simulated_rig.h"
+#include "channel/tchannels.h"
+#include "channel/torvane0.h"
 #include "data/data_library_state.h"
 #include "data/datahandoptions.h"
 #include "data/kxresultlist.h"
 #include "data/tmeasdata_man.h"
-#include "instrument/channel/tchannels.h"
-#include "instrument/channel/torvane0.h"
 #include "instrument/comdespatcher.h"
 #include "instrument/link_host.h"
 #include "instrument/qvb_direct.h"

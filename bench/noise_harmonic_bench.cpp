@@ -6,10 +6,10 @@
 #include <numbers>
 #include <vector>
 
-#include "analysis/fouriersmooth.h"
 #include "analysis/harmonic_analysis.h"
 #include "analysis/noise_analysis.h"
 #include "graph/z_data.h"
+#include "numerics/fouriersmooth.h"
 #include "platform/message_sink.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "analysis/k_analysis.h"
 #include "graph/z_data.h"
+#include "numerics/k_analysis.h"
 #include "parameters/g_parametersets.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include "parameters/g_parametersets.h"
 #include "platform/clock.h"
 #include "platform/d2xx_simulated.h"
-#include "tools/simulator/cell_models.h"
-#include "tools/simulator/run_model.h"
-#include "tools/simulator/simulated_instrument.h"
+#include "simulator/cell_models.h"
+#include "simulator/run_model.h"
+#include "simulator/simulated_instrument.h"
 
 namespace bench_support {
 

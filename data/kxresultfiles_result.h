@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
-#include "analysis/k_analysis.h"
 #include "data/kxresultfiles_index.h"
 #include "graph/one_based_array.h"
 #include "graph/z_data.h"
 #include "graph/z_lists.h"
+#include "numerics/k_analysis.h"
 #include "parameters/g_parametersets.h"
 
 class TkxResultlist;

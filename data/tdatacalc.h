@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/complex_math.h"
+#include "numerics/complex_math.h"
 
 class CalibrationGrid;
 class TEnvoptionfile;

@@ -3,10 +3,10 @@
 #include <numbers>
 #include <vector>
 
-#include "analysis/k_arithm.h"
 #include "data/tdatacalc.h"
 #include "graph/z_data.h"
 #include "instrument/envoptionfile.h"
+#include "numerics/k_arithm.h"
 #include "platform/clock.h"
 #include "platform/errors.h"
 #include "platform/real48.h"

@@ -2,11 +2,11 @@
 #include <string>
 #include <utility>
 
-#include "analysis/k_arithm.h"
 #include "data/datahandoptions.h"
 #include "data/kxresultlist.h"
 #include "data/tmeasdata_man.h"
 #include "instrument/envoptionfile.h"
+#include "numerics/k_arithm.h"
 #include "platform/clock.h"
 #include "platform/rounding.h"
 

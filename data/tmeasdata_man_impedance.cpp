@@ -5,12 +5,12 @@
 #include <numbers>
 #include <string>
 
-#include "analysis/fouriersmooth.h"
 #include "data/kxresultlist.h"
 #include "data/tmeasdata_man.h"
 #include "instrument/envoptionfile.h"
 #include "instrument/i_config.h"
 #include "instrument/tdevice_conf.h"
+#include "numerics/fouriersmooth.h"
 #include "platform/byte_order.h"
 #include "platform/clock.h"
 #include "platform/number_text.h"

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes tests/analysis/data/peak_reference.txt: voltammetric curves with Gaussian and
+"""Writes tests/numerics/data/peak_reference.txt: voltammetric curves with Gaussian and
 Lorentzian peaks of known centre, height and width on sloping backgrounds, noise-free and with
 seeded noise, on rising, falling and cyclic scans. The peak search tests read it; CI does not
 run this script. Needs python3-numpy and python3-scipy; re-running gives the same file.
@@ -20,7 +20,7 @@ import os
 import numpy as np
 from scipy.signal import find_peaks
 
-OUT = os.path.join(os.path.dirname(__file__), "..", "tests", "analysis", "data",
+OUT = os.path.join(os.path.dirname(__file__), "..", "tests", "numerics", "data",
                    "peak_reference.txt")
 STEP = 0.0025
 

@@ -4,10 +4,10 @@
 #include <QResizeEvent>
 #include <QTimer>
 
+#include "channel/tchannels.h"
 #include "data/data_library_state.h"
 #include "data/kxresultlist.h"
 #include "graph/ui/z_man.h"
-#include "instrument/channel/tchannels.h"
 #include "platform/number_text.h"
 
 namespace {

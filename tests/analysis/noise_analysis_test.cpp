@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/fouriersmooth.h"
+#include "numerics/fouriersmooth.h"
 #include "parameters/g_database.h"
 #include "parameters/g_parametersets.h"
 #include "platform/checked_math.h"

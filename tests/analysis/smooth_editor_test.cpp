@@ -8,8 +8,8 @@
 #include <numbers>
 #include <vector>
 
-#include "analysis/smooth_unit.h"
 #include "graph/z_data.h"
+#include "numerics/smooth_unit.h"
 #include "platform/errors.h"
 #include "tests/analysis/line_test_support.h"
 

@@ -15,11 +15,11 @@
 #include "data/kxresultlist.h"
 #include "instrument/comdespatcher.h"
 #include "platform/message_sink.h"
+#include "simulator/cell_models.h"
+#include "simulator/run_model.h"
 #include "tests/app/connect_test_support.h"
 #include "tests/channel/channel_test_support.h"
 #include "tests/simulator/run_model_test_support.h"
-#include "tools/simulator/cell_models.h"
-#include "tools/simulator/run_model.h"
 
 namespace {
 

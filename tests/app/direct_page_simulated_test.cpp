@@ -18,10 +18,10 @@
 #include "instrument/qvb_direct.h"
 #include "instrument/tdevice_conf.h"
 #include "platform/message_sink.h"
+#include "simulator/cell_models.h"
+#include "simulator/direct_answers.h"
+#include "simulator/run_model.h"
 #include "tests/channel/channel_test_support.h"
-#include "tools/simulator/cell_models.h"
-#include "tools/simulator/direct_answers.h"
-#include "tools/simulator/run_model.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "channel/tchannels.h"
 #include "data/data_library_state.h"
 #include "data/datahandoptions.h"
-#include "instrument/channel/tchannels.h"
 #include "instrument/comdespatcher.h"
 #include "instrument/qvb_direct.h"
 #include "instrument/usb_drv1.h"
@@ -19,10 +19,10 @@
 #include "parameters/g_parametersets.h"
 #include "platform/clock.h"
 #include "platform/d2xx_simulated.h"
+#include "simulator/simulated_instrument.h"
 #include "tests/instrument/link_fakes.h"
 #include "tests/support/channel_program_state.h"
 #include "tests/support/temp_dir.h"
-#include "tools/simulator/simulated_instrument.h"
 
 namespace channel_test {
 

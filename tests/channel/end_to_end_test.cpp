@@ -15,10 +15,10 @@
 #include "instrument/tdevice_conf.h"
 #include "instrument/tmethodconfigurator.h"
 #include "platform/number_text.h"
+#include "simulator/cell_models.h"
+#include "simulator/run_model.h"
 #include "tests/channel/channel_test_support.h"
 #include "tests/simulator/run_model_test_support.h"
-#include "tools/simulator/cell_models.h"
-#include "tools/simulator/run_model.h"
 
 namespace {
 

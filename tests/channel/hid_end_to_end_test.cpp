@@ -10,20 +10,20 @@
 #include <string>
 #include <vector>
 
+#include "channel/tchannels.h"
 #include "data/kxresultlist.h"
 #include "graph/z_data.h"
 #include "hidlib/hid_backend_simulated.h"
 #include "hidlib/kx_library.h"
-#include "instrument/channel/tchannels.h"
 #include "instrument/comdespatcher.h"
 #include "instrument/qvb_direct.h"
 #include "instrument/usb_atmel.h"
 #include "instrument/usb_com1.h"
+#include "simulator/cell_models.h"
+#include "simulator/hid_instrument_adapter.h"
+#include "simulator/run_model.h"
 #include "tests/channel/channel_test_support.h"
 #include "tests/simulator/run_model_test_support.h"
-#include "tools/simulator/cell_models.h"
-#include "tools/simulator/hid_instrument_adapter.h"
-#include "tools/simulator/run_model.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "instrument/channel/tchannels.h"
+#include "channel/tchannels.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

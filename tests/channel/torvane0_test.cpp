@@ -1,4 +1,4 @@
-#include "instrument/channel/torvane0.h"
+#include "channel/torvane0.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -14,7 +14,7 @@
 #include "instrument/usb_drv1.h"
 #include "platform/clock.h"
 #include "platform/d2xx_simulated.h"
-#include "tools/simulator/simulated_instrument.h"
+#include "simulator/simulated_instrument.h"
 
 // Records every report of the link as one line: "status1 Qry executed", "main Scan completed",
 // "message time out error", "error 7", "text x", "service errchar: 48 H", "dialog ...",

@@ -21,7 +21,7 @@
 #include "parameters/g_database.h"
 #include "parameters/g_parametersets.h"
 #include "platform/number_text.h"
-#include "tools/simulator/simulated_instrument.h"
+#include "simulator/simulated_instrument.h"
 
 namespace simulator {
 inline void PrintTo(const MethodEntry& e, std::ostream* os) {

@@ -11,9 +11,9 @@
 #include "hidlib/kx_library.h"
 #include "instrument/envoptionfile.h"
 #include "instrument/usb_com1.h"
+#include "simulator/hid_instrument_adapter.h"
 #include "tests/instrument/port_test_support.h"
 #include "tests/support/temp_dir.h"
-#include "tools/simulator/hid_instrument_adapter.h"
 
 namespace {
 

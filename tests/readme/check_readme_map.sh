@@ -4,7 +4,14 @@
 #   there (unit: <folder>/<unit>.h or .cpp, also in its ui/ or support/ subfolder; class: declared
 #   in a header below the folder);
 # - every unit, class and header path named in the text after the table exists in the tree;
-# - every folder with a CMakeLists.txt, except the top one, has its row.
+# - every folder with a CMakeLists.txt, except the top one, has its row;
+# - the top CMakeLists.txt builds the folders in the order of the rows;
+# - every #include "<folder>/..." of a folder names a folder its row's "May include" column
+#   allows, read by the rules the README states: a row names only folders of rows above it;
+#   "<f> and all it includes" is f and everything f's row allows, and so on down; "the C header
+#   of hidlib" is hidlib/kxhid.h alone; a folder's ui/ subfolder may include what the folder
+#   may, the ui/ subfolders of those folders and Qt, and the program's app/main.cpp counts as
+#   app/ui; no other code includes Qt or a ui/ subfolder. tests/ and bench/ may include anything.
 # Usage: check_readme_map.sh <source root>. Prints each fault and exits 1 when there is one.
 set -u
 root=${1:?usage: check_readme_map.sh <source root>}
@@ -39,12 +46,60 @@ has_unit() {  # <unit> <folder>
     return 1
 }
 
+# Folders whose code may include every library.
+exempt=" tests bench "
+
+# What a row's "May include" cell allows, as " <folder> <header path> ... ", and the same with
+# everything those folders allow, down to the bottom. Rows are read top down, so a folder named
+# in a cell must have its row already.
+declare -A allowed=() below=()
+read_may_include() {  # <folder> <cell>
+    local folder=$1 cell=${2//\`/} entry base
+    while [[ $cell =~ ^(.*)\([^\)]*\)(.*)$ ]]; do
+        cell=${BASH_REMATCH[1]}${BASH_REMATCH[2]}
+    done
+    allowed[$folder]=" "
+    below[$folder]=" "
+    [[ $exempt == *" $folder "* ]] && return
+    local -a entries
+    IFS=',' read -ra entries <<<"$cell"
+    for entry in "${entries[@]}"; do
+        entry=${entry#"${entry%%[![:space:]]*}"}
+        entry=${entry%"${entry##*[![:space:]]}"}
+        entry=${entry#the }
+        case $entry in
+        "" | nothing) continue ;;
+        "C header of hidlib") base=hidlib ;;
+        *" and all it includes") base=${entry% and all it includes} ;;
+        *) base=$entry ;;
+        esac
+        if [[ ! $base =~ ^[a-z][a-z0-9_/]*$ ]]; then
+            fault "map row $folder/: cannot read \"$entry\" in its May include column"
+            continue
+        fi
+        if [[ -z ${rows[$base]:-} ]]; then
+            fault "map row $folder/ may include $base/, which has no row above it"
+            continue
+        fi
+        case $entry in
+        "C header of hidlib") allowed[$folder]+="hidlib/kxhid.h " ;;
+        *" and all it includes") allowed[$folder]+="$base${below[$base]}" ;;
+        *) allowed[$folder]+="$base " ;;
+        esac
+    done
+    for entry in ${allowed[$folder]}; do
+        below[$folder]+="$entry ${below[$entry]:-}"
+    done
+}
+
 declare -A rows=()
-while IFS= read -r row; do
-    folder=$(cut -d'|' -f2 <<<"$row" | tr -d '` ')
+order=()
+while IFS='|' read -r _ folder _ _ may units _; do
+    folder=${folder//[\` ]/}
     folder=${folder%/}
-    units=$(cut -d'|' -f6 <<<"$row")
+    read_may_include "$folder" "$may"
     rows[$folder]=1
+    order+=("$folder")
     if [[ ! -d $folder ]]; then
         fault "map row names the folder $folder/, which does not exist"
         continue
@@ -76,5 +131,68 @@ while IFS= read -r list; do
     [[ $folder == CMakeLists.txt ]] && continue
     [[ -n ${rows[$folder]:-} ]] || fault "the folder $folder/ has a CMakeLists.txt but no row in the map"
 done < <(find . -path ./.git -prune -o -path './build*' -prune -o -name CMakeLists.txt -print)
+
+if [[ -f CMakeLists.txt ]]; then
+    mapfile -t lines <CMakeLists.txt
+    list=" ${lines[*]} "
+    built=()
+    if [[ $list =~ \ foreach\(folder\ ([^\)]*)\) ]]; then
+        for folder in ${BASH_REMATCH[1]}; do
+            [[ -n ${rows[$folder]:-} ]] && built+=("$folder")
+        done
+    fi
+    listed=()
+    for folder in "${order[@]}"; do
+        [[ " ${built[*]} " == *" $folder "* ]] && listed+=("$folder")
+    done
+    [[ "${built[*]}" == "${listed[*]}" ]] ||
+        fault "the top CMakeLists.txt builds ${built[*]}; the map's rows list them as ${listed[*]}"
+fi
+
+# The row folder a path lies in (the longest that is a prefix), or nothing, into $owner.
+owner_of() {  # <path>
+    owner=${1%/*}
+    while [[ -z ${rows[$owner]:-} && $owner == */* ]]; do
+        owner=${owner%/*}
+    done
+    [[ -n ${rows[$owner]:-} && $1 == */* ]] || owner=""
+}
+
+declare -A owners=()
+while IFS= read -r hit; do
+    file=${hit%%:*}
+    rest=${hit#*:}
+    line=${rest%%:*}
+    text=${rest#*:}
+    file=${file#./}
+    if [[ -z ${owners[$file]+set} ]]; then
+        owner_of "$file"
+        owners[$file]=$owner
+    fi
+    folder=${owners[$file]}
+    [[ -z $folder || $exempt == *" $folder "* ]] && continue
+    inner=${file#"$folder"/}
+    in_ui=false
+    [[ $inner == ui/* || $file == app/main.cpp ]] && in_ui=true
+    if [[ $text =~ \<(Q[A-Za-z0-9_/]*)\> ]]; then
+        $in_ui || fault "$file:$line includes <${BASH_REMATCH[1]}>: Qt belongs in $folder/ui/"
+        continue
+    fi
+    [[ $text =~ \"([^\"]+)\" ]] || continue
+    path=${BASH_REMATCH[1]}
+    owner_of "$path"
+    target=$owner
+    [[ -z $target ]] && continue
+    ui_target=false
+    [[ ${path#"$target"/} == ui/* ]] && ui_target=true
+    if $ui_target && ! $in_ui; then
+        fault "$file:$line includes \"$path\": only a ui/ subfolder includes window code"
+    elif [[ $target != "$folder" && ${allowed[$folder]} != *" $target "* &&
+        ${allowed[$folder]} != *" $path "* ]]; then
+        fault "$file:$line includes \"$path\", which the map row $folder/ does not allow"
+    fi
+done < <(find . -path ./.git -prune -o -path './build*' -prune -o -type f \
+    \( -name '*.h' -o -name '*.cpp' -o -name '*.c' \) -print0 |
+    xargs -0 -r grep -HnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]')
 
 exit $((faults > 0))

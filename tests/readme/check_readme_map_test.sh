@@ -5,20 +5,30 @@ check=$(dirname "$0")/check_readme_map.sh
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# A sound tree: two folders with their units and a class, and a map that names them.
+# A sound tree: three layers (hidlib, core with its ui/, app with the program's main.cpp) whose
+# includes keep to their rows, tests that include anything, and a map that names it all.
 make_tree() {
     local tree=$1
-    mkdir -p "$tree/core/ui" "$tree/tests/support"
-    touch "$tree/CMakeLists.txt" "$tree/core/CMakeLists.txt" "$tree/tests/CMakeLists.txt"
-    printf 'class Tcore {\n};\n' >"$tree/core/core_unit.h"
-    touch "$tree/core/ui/core_window.cpp" "$tree/tests/support/test_main.cpp"
+    mkdir -p "$tree/hidlib" "$tree/core/ui" "$tree/app" "$tree/tests/support"
+    printf 'foreach(folder hidlib core app)\nendforeach()\n' >"$tree/CMakeLists.txt"
+    touch "$tree/hidlib/CMakeLists.txt" "$tree/core/CMakeLists.txt" "$tree/app/CMakeLists.txt" \
+        "$tree/tests/CMakeLists.txt" "$tree/hidlib/kxhid.h" "$tree/hidlib/hid_device.h"
+    printf '#include "hidlib/kxhid.h"\nclass Tcore {\n};\n' >"$tree/core/core_unit.h"
+    printf '#include "core/core_unit.h"\n#include <QWidget>\n' >"$tree/core/ui/core_window.cpp"
+    printf '#include "core/core_unit.h"\n#include "hidlib/kxhid.h"\n' >"$tree/app/app_unit.cpp"
+    printf '#include "app/app_unit.h"\n#include "core/ui/core_window.h"\n#include <QApplication>\n' \
+        >"$tree/app/main.cpp"
+    printf '#include "app/app_unit.h"\n#include "core/ui/core_window.h"\n#include <QWidget>\n' \
+        >"$tree/tests/support/test_main.cpp"
     cat >"$tree/README.md" <<'MAP'
 # Tree
 ## Map of the code
 | Folder | Job | Target | May include | Main units |
 |---|---|---|---|---|
-| `core/` | the core | `kelvo_core` | nothing | `core_unit` (the core), `core_window` (ui), `Tcore` |
-| `tests/` | tests | | core | `test_main` |
+| `hidlib/` | transport | `kxhid` | (hidapi) | `kxhid` |
+| `core/` | the core | `kelvo_core` | the C header of hidlib | `core_unit` (the core), `core_window` (ui), `Tcore` |
+| `app/` | the program | `kelvo_app` | `core` and all it includes | `app_unit` |
+| `tests/` | tests | | the library tested | `test_main` |
 
 Road: `Tcore` in `core_unit`, see `core/core_unit.h`.
 ## Next
@@ -54,5 +64,21 @@ run_case nested_row_missing 1 "the folder core/sub/ has a CMakeLists.txt but no 
 run_case text_path_missing 1 "names core/core_unit.h" \
     "mv core/core_unit.h core/core_unit.cpp"
 run_case no_map 1 'no section "## Map of the code"' "printf '# Tree\n' >README.md"
+run_case forbidden_include 1 'core/core_unit.h:1 includes "app/app_unit.h", which the map row core/' \
+    "sed -i '1s|hidlib/kxhid.h|app/app_unit.h|' core/core_unit.h"
+run_case beyond_c_header 1 'app/app_unit.cpp:2 includes "hidlib/hid_device.h", which the map row app/' \
+    "sed -i 's|kxhid.h|hid_device.h|' app/app_unit.cpp"
+run_case core_includes_its_ui 1 'core/core_unit.h:1 includes "core/ui/core_window.h": only a ui/' \
+    "sed -i '1s|hidlib/kxhid.h|core/ui/core_window.h|' core/core_unit.h"
+run_case core_includes_lower_ui 1 'app/app_unit.cpp:1 includes "core/ui/core_window.h": only a ui/' \
+    "sed -i '1s|core/core_unit.h|core/ui/core_window.h|' app/app_unit.cpp"
+run_case core_includes_qt 1 'app/app_unit.cpp:3 includes <QString>: Qt belongs in app/ui/' \
+    "echo '#include <QString>' >>app/app_unit.cpp"
+run_case names_a_higher_row 1 'map row core/ may include app/, which has no row above it' \
+    "sed -i 's|the C header of hidlib|the C header of hidlib, app|' README.md"
+run_case unreadable_entry 1 'map row core/: cannot read "everything below"' \
+    "sed -i 's|the C header of hidlib|everything below|' README.md"
+run_case cmake_order 1 'the top CMakeLists.txt builds core hidlib app; the map' \
+    "sed -i 's|hidlib core app|core hidlib app|' CMakeLists.txt"
 
 exit $((failures > 0))

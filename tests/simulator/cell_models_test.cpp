@@ -1,4 +1,4 @@
-#include "tools/simulator/cell_models.h"
+#include "simulator/cell_models.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tools/simulator/direct_answers.h"
+#include "simulator/direct_answers.h"
 
 #include <gmock/gmock.h>
 
@@ -19,10 +19,10 @@
 #include "instrument/usb_drv1.h"
 #include "platform/clock.h"
 #include "platform/d2xx_simulated.h"
+#include "simulator/cell_models.h"
+#include "simulator/run_model.h"
+#include "simulator/simulated_instrument.h"
 #include "tests/instrument/link_fakes.h"
-#include "tools/simulator/cell_models.h"
-#include "tools/simulator/run_model.h"
-#include "tools/simulator/simulated_instrument.h"
 
 namespace simulator {
 namespace {

@@ -1,4 +1,4 @@
-#include "tools/simulator/program_instruments.h"
+#include "simulator/program_instruments.h"
 
 #include <gmock/gmock.h>
 
@@ -10,19 +10,19 @@
 #include <string>
 #include <vector>
 
+#include "channel/tchannels.h"
 #include "data/kxresultlist.h"
-#include "instrument/channel/tchannels.h"
 #include "instrument/comdespatcher.h"
 #include "instrument/qvb_direct.h"
 #include "instrument/tdevice_conf.h"
 #include "platform/clock.h"
 #include "platform/d2xx_simulated.h"
+#include "simulator/cell_models.h"
+#include "simulator/run_model.h"
+#include "simulator/simulated_instrument.h"
 #include "tests/channel/channel_test_support.h"
 #include "tests/instrument/translator_test_support.h"
 #include "tests/simulator/run_model_test_support.h"
-#include "tools/simulator/cell_models.h"
-#include "tools/simulator/run_model.h"
-#include "tools/simulator/simulated_instrument.h"
 
 namespace simulator {
 namespace {

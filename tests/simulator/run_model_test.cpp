@@ -1,4 +1,4 @@
-#include "tools/simulator/run_model.h"
+#include "simulator/run_model.h"
 
 #include <gmock/gmock.h>
 
@@ -22,12 +22,12 @@
 #include "instrument/usb_drv1.h"
 #include "platform/clock.h"
 #include "platform/d2xx_simulated.h"
+#include "simulator/cell_models.h"
+#include "simulator/simulated_instrument.h"
 #include "tests/data/tmeasdata_man_test_support.h"
 #include "tests/instrument/translator_test_support.h"
 #include "tests/simulator/run_model_test_support.h"
 #include "tests/support/temp_dir.h"
-#include "tools/simulator/cell_models.h"
-#include "tools/simulator/simulated_instrument.h"
 
 namespace simulator {
 namespace {

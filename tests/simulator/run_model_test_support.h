@@ -11,8 +11,8 @@
 
 #include "instrument/tdevice_conf.h"
 #include "parameters/g_parametersets.h"
+#include "simulator/cell_models.h"
 #include "tests/instrument/translator_test_support.h"
-#include "tools/simulator/cell_models.h"
 
 // Methods the simulated instrument runs and the closed forms of what its cells answer.
 namespace run_model_test {

@@ -1,4 +1,4 @@
-#include "tools/simulator/simulated_instrument.h"
+#include "simulator/simulated_instrument.h"
 
 #include <gmock/gmock.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "channel/torvane0.h"
 #include "data/data_library_state.h"
 #include "data/datahandoptions.h"
-#include "instrument/channel/torvane0.h"
 #include "instrument/envoptionfile.h"
 #include "instrument/usb_drv1.h"
 #include "parameters/choice_lists.h"

@@ -14,9 +14,9 @@
 
 #include "app/direct_page.h"
 #include "app/measurement_control.h"
+#include "channel/tchannels.h"
 #include "data/data_library_state.h"
 #include "data/datahandoptions.h"
-#include "instrument/channel/tchannels.h"
 #include "instrument/link_host.h"
 #include "instrument/usb_drv1.h"
 #include "parameters/choice_lists.h"

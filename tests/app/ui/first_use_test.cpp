@@ -31,6 +31,7 @@
 #include "app/ui/direct_page_widget.h"
 #include "app/ui/gui_form.h"
 #include "app/ui/technique_tree_widget.h"
+#include "channel/tchannels.h"
 #include "data/datahandoptions.h"
 #include "data/kxresultfiles_reflist.h"
 #include "data/kxresultlist.h"
@@ -38,7 +39,6 @@
 #include "data/ui/file_panel.h"
 #include "graph/ui/z_man.h"
 #include "graph/z_strans.h"
-#include "instrument/channel/tchannels.h"
 #include "instrument/comdespatcher.h"
 #include "instrument/conversion_settings.h"
 #include "instrument/i_config.h"
@@ -48,13 +48,13 @@
 #include "parameters/ui/g_interface.h"
 #include "parameters/ui/tkedit.h"
 #include "platform/message_sink.h"
+#include "simulator/cell_models.h"
+#include "simulator/direct_answers.h"
+#include "simulator/run_model.h"
+#include "simulator/simulated_instrument.h"
 #include "tests/app/ui/gui_form_fixture.h"
 #include "tests/channel/channel_test_support.h"
 #include "tests/parameters/ui/grid_test_support.h"
-#include "tools/simulator/cell_models.h"
-#include "tools/simulator/direct_answers.h"
-#include "tools/simulator/run_model.h"
-#include "tools/simulator/simulated_instrument.h"
 
 namespace {
 

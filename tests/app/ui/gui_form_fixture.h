@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/ui/gui_form.h"
+#include "channel/tchannels.h"
 #include "graph/z_strans.h"
-#include "instrument/channel/tchannels.h"
 #include "instrument/comdespatcher.h"
 #include "instrument/conversion_settings.h"
 #include "instrument/usb_com1.h"
@@ -19,8 +19,8 @@
 #include "platform/d2xx_simulated.h"
 #include "platform/device_change.h"
 #include "platform/message_sink.h"
+#include "simulator/simulated_instrument.h"
 #include "tests/channel/channel_test_support.h"
-#include "tools/simulator/simulated_instrument.h"
 
 namespace gui_form_test {
 

@@ -25,11 +25,11 @@
 #include "graph/ui/z_man.h"
 #include "graph/win2d.h"
 #include "parameters/ui/g_grid.h"
+#include "simulator/cell_models.h"
+#include "simulator/direct_answers.h"
+#include "simulator/run_model.h"
 #include "tests/app/ui/gui_form_fixture.h"
 #include "tests/simulator/run_model_test_support.h"
-#include "tools/simulator/cell_models.h"
-#include "tools/simulator/direct_answers.h"
-#include "tools/simulator/run_model.h"
 
 namespace {
 

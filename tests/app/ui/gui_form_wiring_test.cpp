@@ -24,11 +24,11 @@
 #include "app/ui/multi_channel_bar.h"
 #include "app/ui/slot_assign_dialog.h"
 #include "app/ui/technique_tree_widget.h"
+#include "simulator/cell_models.h"
+#include "simulator/direct_answers.h"
+#include "simulator/run_model.h"
 #include "tests/app/ui/gui_form_fixture.h"
 #include "tests/simulator/run_model_test_support.h"
-#include "tools/simulator/cell_models.h"
-#include "tools/simulator/direct_answers.h"
-#include "tools/simulator/run_model.h"
 
 namespace {
 

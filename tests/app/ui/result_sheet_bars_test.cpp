@@ -15,10 +15,10 @@
 #include <string_view>
 
 #include "app/ui/gui_form.h"
+#include "channel/tchannels.h"
 #include "data/kxresultlist.h"
 #include "graph/ui/z_man.h"
 #include "graph/z_strans.h"
-#include "instrument/channel/tchannels.h"
 #include "instrument/conversion_settings.h"
 #include "instrument/envoptionfile.h"
 #include "parameters/active_channel.h"

@@ -13,9 +13,9 @@
 #include <string>
 
 #include "app/slot_assignment.h"
+#include "channel/tchannels.h"
 #include "data/data_library_state.h"
 #include "data/datahandoptions.h"
-#include "instrument/channel/tchannels.h"
 #include "instrument/comdespatcher.h"
 #include "instrument/link_host.h"
 #include "instrument/usb_drv1.h"

@@ -1,0 +1,130 @@
+#include "channel/tchannels.h"
+
+#include <vector>
+
+#include "data/kxresultlist.h"
+#include "instrument/comdespatcher.h"
+#include "instrument/tdevice_conf.h"
+#include "instrument/tmethodconfigurator.h"
+#include "parameters/g_database.h"
+#include "platform/clock.h"
+
+namespace {
+
+constexpr char kStartPotential[] = "E start";
+
+}  // namespace
+
+Tchannels::Tchannels(const ChannelServices& services)
+    : host_(*this, services.host),
+      services_{services.clock,     services.ports,       host_,
+                services.framework, services.choiceLists, services.programFolder,
+                services.window,    services.statusBar,   services.messages} {
+    SetActive(1);
+    lastPoll_ = services_.clock.Now();
+}
+
+Tchannels::~Tchannels() {
+    // The channels report through host_, a member that goes before the base list does.
+    OnChange = nullptr;
+    Clear();
+}
+
+std::unique_ptr<Ttorvane0> Tchannels::NewItem() {
+    ProgramChannels().ChannelUnderConstruction = CreatingIndex();
+    return std::make_unique<Ttorvane0>(services_);
+}
+
+Ttorvane0& Tchannels::GetChannel(std::int32_t index) {
+    if (index > Count()) SetCount(index);
+    if (index < 1) zlists_detail::Fail("list index 0 out of bounds");
+    // Items, not GetItem: the list serves any number of channels.
+    return *Items(index);
+}
+
+void Tchannels::SetActive(std::int32_t index) {
+    GetChannel(index);
+    activeIndex_ = index;
+    ProgramChannels().CurrentChannel = index;
+}
+
+bool Tchannels::AnyExchange() const {
+    for (std::int32_t i = 1; i <= Count(); ++i)
+        if (Items(i)->Despatcher().Mode() == LinkMode::Exchange) return true;
+    return false;
+}
+
+// The 200 ms timer can fire inside a despatcher's wait, which pumps events: a poll then
+// returns at once, as it does while an exchange owns a port. A slow poll (up to 1.4 s per
+// channel) is followed by a gap of at least 0.1 s before the next, and the change event is
+// raised at most once per poll.
+void Tchannels::ChannelTimer() {
+    if (pollBusy_ || pollPaused_ || AnyExchange()) return;
+    if (services_.clock.Now() - lastPoll_ < kPollGapDays) return;
+    pollBusy_ = true;
+    for (std::int32_t i = 1; i <= Count(); ++i) {
+        Tdespatch& despatch = Items(i)->Despatcher();
+        if (despatch.IsPortOpen()) despatch.Poll();
+    }
+    // The flags are cleared only when someone listens.
+    if (OnChange && AnyChanged()) OnChange(*this);
+    lastPoll_ = services_.clock.Now();
+    pollBusy_ = false;
+}
+
+bool Tchannels::AnyChanged() {
+    bool any = false;
+    for (std::int32_t i = 1; i <= Count(); ++i) {
+        Ttorvane0& channel = *Items(i);
+        if (channel.Changed()) any = true;
+        channel.ClearChanged();
+    }
+    return any;
+}
+
+bool Tchannels::AllIdle() const {
+    for (std::int32_t i = 1; i <= Count(); ++i)
+        if (Items(i)->State() == 2) return false;
+    return true;
+}
+
+void Tchannels::ClearAllResults() {
+    for (std::int32_t i = 1; i <= Count(); ++i) Items(i)->ResultList().Clear();
+}
+
+void Tchannels::AbortAll() {
+    for (std::int32_t i = 1; i <= Count(); ++i) {
+        Ttorvane0& channel = *Items(i);
+        if (channel.State() == 2) channel.Despatcher().SetAbortLine(true);
+    }
+}
+
+void Tchannels::StartAllSynchronised() {
+    Ttorvane0& active = GetChannel(activeIndex_);
+    for (std::int32_t i = 1; i <= Count(); ++i) {
+        if (i == activeIndex_) continue;
+        Ttorvane0& channel = *Items(i);
+        Tmethodparameters& method = channel.GetMethodParameters();
+        method.Assign(active.GetMethodParameters());
+        // The copy takes the active channel's change handler with it; each channel's method
+        // must stay configured for its own instrument.
+        channel.Configurator().InstallHandlers(method);
+    }
+
+    // Reading channel 2 creates it when the list holds one channel only.
+    Ttorvane0& first = GetChannel(1);
+    Ttorvane0& second = GetChannel(2);
+    const bool startsDiffer =
+        first.GetMethodParameters().ParamByName(kStartPotential).Working.Value !=
+        second.GetMethodParameters().ParamByName(kStartPotential).Working.Value;
+    // Only a connected channel may be armed: one without an instrument stays as it is.
+    if (startsDiffer && first.State() != 0) first.SetState(1);
+
+    // Only the channels readied here start: one that was already measuring keeps its run.
+    std::vector<Ttorvane0*> ready;
+    for (std::int32_t i = 1; i <= Count(); ++i) {
+        Ttorvane0& channel = *Items(i);
+        if (channel.State() == 1 && channel.PrepareRun()) ready.push_back(&channel);
+    }
+    for (Ttorvane0* channel : ready) channel->StartPreparedRun(true);
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "channel/torvane0.h"
+#include "graph/z_lists.h"
+#include "instrument/link_host.h"
+
+// The list of instrument channels: creates channels on demand, keeps the active one, runs the
+// poll that lets every open channel parse its instrument's replies, tells the program when a
+// channel has new data and offers the all-channel operations (abort, clear, idle test and the
+// synchronised start).
+//
+// Owns its channels (see Tztbaseobjectlist; a channel view lives until the list frees it) and
+// serves any number of them: limits belong to the windows. Channels are 1-based. The services
+// outlive the list; its channels' links report through the list, which keeps the shared poll
+// pause and passes everything else on to the services' host. GUI thread only.
+class Tchannels : public Tztbaseobjectlist<Ttorvane0> {
+public:
+    // The least time between the end of one poll and the start of the next, in days.
+    static constexpr double kPollGapDays = 0.1 / 86400;
+
+    // Creates channel 1 and makes it active; the last poll time is now.
+    explicit Tchannels(const ChannelServices& services);
+    ~Tchannels() override;
+
+    // Raised by the poll when a channel has new data; skipped when empty.
+    std::function<void(Tchannels& sender)> OnChange;
+    // Set by the program's synchronise switch: Start and Abort then act on all channels.
+    bool SynchronisedStart = false;
+
+    // Channel index (1-based), growing the list to index channels when it is shorter.
+    // Throws EztlistError "list index 0 out of bounds" for index < 1.
+    Ttorvane0& GetChannel(std::int32_t index);
+    std::int32_t ActiveIndex() const { return activeIndex_; }
+    // Grows the list when needed; the index also becomes the program's current channel.
+    void SetActive(std::int32_t index);
+
+    // The poll of the program's 200 ms timer (see the .cpp).
+    void ChannelTimer();
+    // Set by any channel's link while it is in its exchange mode.
+    bool PollPaused() const { return pollPaused_; }
+    // True when any channel's changed flag was set; clears them all.
+    bool AnyChanged();
+    // No channel is measuring.
+    bool AllIdle() const;
+    void ClearAllResults();
+    // Raises the abort line of every measuring channel; each stays measuring until its
+    // instrument reports the end of the scan.
+    void AbortAll();
+    // Copies the active channel's method to every other channel, readies every armed
+    // (connected, idle) channel in index order and then starts them all as close together as
+    // one thread allows: every array is uploaded before the first start frame goes out. A
+    // channel whose translation or upload failed is not started and is idle again. Throws
+    // what a data manager's start throws.
+    void StartAllSynchronised();
+
+protected:
+    std::unique_ptr<Ttorvane0> NewItem() override;
+
+private:
+    // The channels' link host: keeps the poll pause and passes the rest on.
+    class LinkHost : public ILinkHost {
+    public:
+        LinkHost(Tchannels& list, ILinkHost& outer) : list_(list), outer_(outer) {}
+        void ShowLinkStatus(int panel, std::string_view text) override {
+            outer_.ShowLinkStatus(panel, text);
+        }
+        void ShowMainStatus(std::string_view text) override { outer_.ShowMainStatus(text); }
+        void LinkMessage(std::string_view text) override { outer_.LinkMessage(text); }
+        void InstrumentError(std::uint8_t code) override { outer_.InstrumentError(code); }
+        void ReceivedText(std::string_view text) override { outer_.ReceivedText(text); }
+        void ServiceLine(std::string_view text) override { outer_.ServiceLine(text); }
+        void ShowDialog(std::string_view text) override { outer_.ShowDialog(text); }
+        void SetPollPaused(bool paused) override {
+            list_.pollPaused_ = paused;
+            outer_.SetPollPaused(paused);
+        }
+
+    private:
+        Tchannels& list_;
+        ILinkHost& outer_;
+    };
+
+    // A despatcher of a counted channel holds its exchange mode.
+    bool AnyExchange() const;
+
+    LinkHost host_;
+    ChannelServices services_;
+    std::int32_t activeIndex_ = 0;
+    bool pollPaused_ = false;
+    bool pollBusy_ = false;
+    double lastPoll_ = 0;
+};

@@ -1,0 +1,416 @@
+// The peak list of a result: automatic search, storage in "Peakresults" and markers.
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "graph/z_data.h"
+#include "numerics/checked_array.h"
+#include "numerics/k_analysis.h"
+#include "numerics/k_arithm.h"
+#include "numerics/peak_sweeps.h"
+#include "parameters/g_database.h"
+#include "platform/micro_sign.h"
+#include "platform/number_text.h"
+
+namespace {
+
+// The eleven stored values of a peak, in the order they are written.
+struct StoredValue {
+    const char* column;
+    long double Tpeak::*field;
+};
+constexpr StoredValue kStoredValues[] = {
+    {"Xtop", &Tpeak::TopX},     {"Ytop", &Tpeak::TopY},   {"Xright", &Tpeak::RightX},
+    {"Yright", &Tpeak::RightY}, {"Xleft", &Tpeak::LeftX}, {"Yleft", &Tpeak::LeftY},
+    {"Xbase", &Tpeak::BaseX},   {"Ybase", &Tpeak::BaseY}, {"height", &Tpeak::Height},
+    {"width", &Tpeak::Width},   {"area", &Tpeak::Area},
+};
+
+std::string CellName(const char* column, std::int32_t row) {
+    return std::string(column) + "[" + std::to_string(row) + "]";
+}
+
+// The row list of "Peakresults"; the set's factory always gives the list parameter its rows.
+Tdynamiclistparameters& PeakRows(Tmethodparameter& peakResults) {
+    auto* rows = dynamic_cast<Tdynamiclistparameters*>(peakResults.ChildSet.get());
+    if (rows == nullptr) throw std::logic_error("the parameter \"Peakresults\" has no row list");
+    return *rows;
+}
+
+// The largest |value| of a column, from 1e-32 on, so that a proportional limit of an all-zero
+// curve stays positive.
+long double LargestMagnitude(const TZtLine& line, std::int32_t column) {
+    long double largest = 1e-32L;
+    for (std::int32_t row = 1; row <= line.Count(); ++row)
+        largest = std::max(largest, std::fabs(line.Get(column, row)));
+    return largest;
+}
+
+// A minimum of "proportional" mode (choice index 0) scales with the curve's largest |value|.
+long double Minimum(Tmethodparameters& settings, const char* mode, const char* value,
+                    const TZtLine& line, std::int32_t column) {
+    const long double minimum = settings.ParamByName(value).Working.Value;
+    if (settings.ParamByName(mode).Working.Index == 0)
+        return minimum * LargestMagnitude(line, column);
+    return minimum;
+}
+
+void AppendRows(const TZtLine& source, std::int32_t first, std::int32_t last, TZtLine& target) {
+    for (std::int32_t row = first; row <= last; ++row)
+        target.Append(source.Get(1, row), source.Get(2, row), 0.0L);
+}
+
+// Sensitivity near the ends of a sweep can push the ends outside it; they are clamped to the
+// sweep's positions. A peak whose ends then meet or cross cannot be delimited.
+bool ClampEnds(std::int32_t& left, std::int32_t& right, std::int32_t n) {
+    left = std::clamp(left, 0, n - 1);
+    right = std::clamp(right, 0, n - 1);
+    return left < right;
+}
+
+// A noisy sweep of a long run has far more strict local maxima than the list may hold; its
+// candidates are delimited and filtered in batches of this size, which gives the same peaks.
+constexpr std::int32_t kCandidateBatch = 256;
+
+}  // namespace
+
+// The arrays the ends of every candidate of one sweep are found on.
+struct Tpeaklist::SweepShape {
+    std::vector<long double> x;   // x of the sweep
+    std::vector<long double> ys;  // y (negated on a falling sweep), 5-point smoothed
+    std::vector<long double> d1;  // dy/dx of ys, 5-point smoothed
+    bool rising = false;
+
+    SweepShape(const TZtLine& sweep, std::span<const long double> y)
+        : x(y.size()), ys(y.begin(), y.end()), d1(y.size()) {
+        const std::int32_t n = static_cast<std::int32_t>(y.size());
+        for (std::int32_t p = 0; p < n; ++p) x[static_cast<std::size_t>(p)] = sweep.Get(1, p + 1);
+        SmoothArraySG(ys, 1);
+        Derivative5(n, x, ys, d1);
+        SmoothArraySG(d1, 1);
+        rising = At(x, 0) < At(x, 1);
+    }
+};
+
+std::unique_ptr<Tpeak> Tpeaklist::NewItem() { return std::make_unique<Tpeak>(); }
+
+Tpeak& Tpeaklist::AddPeak(std::int32_t topIndex) {
+    Tpeak& peak = Peak(Count() + 1);
+    peak.TopIndex = topIndex;
+    return peak;
+}
+
+void Tpeaklist::Search(const TZtLine& line, Tmethodparameters& settings) {
+    const std::int32_t n = line.Count();
+    Ranalysisproperties properties;
+    properties.MinimumWidth = Minimum(settings, "Width mode", "Minimum width", line, 1);
+    properties.MinimumHeight = Minimum(settings, "Height mode", "Minimum height", line, 2);
+    properties.ConstructionMode = settings.ParamByName("Construct from").Working.Index;
+    properties.FindMethod = settings.ParamByName("Find method").Working.Index;
+    properties.Sensitivity = settings.ParamByName("Sensitivity").Working.IntValue;
+    const std::int32_t smoothing = settings.ParamByName("Smoothing").Working.Index;
+
+    Clear();
+    BranchStart = 0;
+    if (n >= 2) {
+        TZtLine work(n);
+        const auto analyse = [&] {
+            if (smoothing != 0) SmoothLineSG(work, smoothing);
+            SearchBranch(work, properties);
+            BranchStart = Count();
+        };
+        // The rising sweep first: rows second+1..n followed by 1..first are one continuous
+        // sweep in the direction of the first one, rows first+1..second the other.
+        const SweepTurns turns = FindSweepTurns(line);
+        const auto wrapped = [&] {
+            AppendRows(line, turns.Second + 1, n, work);
+            AppendRows(line, 1, turns.First, work);
+        };
+        const auto between = [&] { AppendRows(line, turns.First + 1, turns.Second, work); };
+        if (turns.Rising) {
+            wrapped();
+            analyse();
+            work.Clear();
+            between();
+        } else {
+            between();
+            analyse();
+            work.Clear();
+            wrapped();
+        }
+        if (work.Count() >= 3) analyse();
+        sweep_ = nullptr;
+
+        DropSmallPeaks(1);
+    }
+    // Written also when nothing was found, so that stored rows never outlive the search that
+    // could not confirm them.
+    BranchStart = Count();
+    WriteResults(settings);
+}
+
+void Tpeaklist::SearchBranch(const TZtLine& sweep, const Ranalysisproperties& properties) {
+    const std::int32_t n = sweep.Count();
+    if (n < 2) return;
+    sweep_ = &sweep;
+    std::vector<long double> y(static_cast<std::size_t>(n));
+    for (std::int32_t p = 0; p < n; ++p) y[static_cast<std::size_t>(p)] = sweep.Get(2, p + 1);
+    const bool falling = sweep.Get(1, 2) < sweep.Get(1, 1);
+    if (falling)
+        for (long double& v : y) v = -v;
+    MinimumHeight = properties.MinimumHeight;
+    MinimumWidth = properties.MinimumWidth;
+    Window = 5;
+    HalfWindow = 2;
+    const std::int32_t h = HalfWindow;
+    const auto at = [&](std::int32_t p) { return y[static_cast<std::size_t>(p)]; };
+    std::unique_ptr<SweepShape> shape;
+    const auto delimitBatch = [&] {
+        if (Count() == BranchStart) return;
+        if (!shape) shape = std::make_unique<SweepShape>(sweep, y);
+        const std::int32_t first = BranchStart + 1;
+        DelimitCandidates(*shape, falling);
+        DropSmallPeaks(first);
+        BranchStart = Count();
+    };
+    for (std::int32_t p = h + 6; p <= n - h - 5; ++p) {
+        const long double top = at(p);
+        if (top > at(p - 2) && top > at(p - 1) && top > at(p + 1) && top > at(p + 2)) {
+            Tpeak& peak = AddPeak(p + 1);
+            peak.ConstructionMode = properties.ConstructionMode;
+            peak.FindMethod = properties.FindMethod;
+            peak.Sensitivity = properties.Sensitivity;
+            if (Count() - BranchStart >= kCandidateBatch) delimitBatch();
+        }
+    }
+    delimitBatch();
+}
+
+void Tpeaklist::DropSmallPeaks(std::int32_t first) {
+    std::int32_t i = first;
+    while (i <= Count()) {
+        const Tpeak& peak = *GetItem(i);
+        if (peak.Height < MinimumHeight || peak.Width < MinimumWidth)
+            Delete(i);
+        else
+            ++i;
+    }
+}
+
+void Tpeaklist::DelimitPeaks(bool falling, std::span<const long double> y) {
+    if (y.size() < 2) return;
+    DelimitCandidates(SweepShape(*sweep_, y), falling);
+}
+
+void Tpeaklist::DelimitCandidates(const SweepShape& shape, bool falling) {
+    const TZtLine& sweep = *sweep_;
+    const std::int32_t n = static_cast<std::int32_t>(shape.x.size());
+    const std::vector<long double>& ys = shape.ys;
+    const std::vector<long double>& d1 = shape.d1;
+    const auto X = [&](std::int32_t p) { return At(shape.x, p); };
+    const auto Ys = [&](std::int32_t p) { return At(ys, p); };
+    const auto D1 = [&](std::int32_t p) { return At(d1, p); };
+    const bool rising = shape.rising;
+
+    std::int32_t q = BranchStart + 1;
+    while (q <= Count()) {
+        Tpeak& peak = *GetItem(q);
+        // The top index is a row of the sweep but also serves as a position of the arrays,
+        // and so do the ends found from it: the scans below keep that double reading.
+        const std::int32_t t = peak.TopIndex;
+        const std::int32_t s = peak.Sensitivity;
+        const bool secondDerivative = peak.FindMethod == 1;
+
+        std::int32_t j = t - 2;
+        std::int32_t c = 0;
+        long double m = 1e-21L;
+        std::int32_t run = 0;
+        if (j > 0) {
+            do {
+                --j;
+                if (m > 1e-20L) ++c;
+                bool r;
+                if (!secondDerivative) {
+                    c = 8;
+                    r = IsRising(j - 1, 5, ys);
+                    run = r ? 0 : run + 1;
+                } else {
+                    if (D1(j) > m) {
+                        m = D1(j);
+                        c = 0;
+                    }
+                    r = IsRising(j - 1, 5, d1);
+                    if (rising)
+                        run = r ? 0 : run + 1;
+                    else
+                        run = r ? run + 1 : 0;
+                }
+            } while (!((c > 3 && run > s) || j < 1));
+        }
+        std::int32_t left = j + s / 2;
+
+        j = t + 2;
+        c = 0;
+        m = 0.0L;
+        run = 0;
+        do {
+            ++j;
+            if (D1(j) < m) {
+                m = D1(j);
+                c = 0;
+            }
+            if (m < -1e-20L) ++c;
+            bool r;
+            if (!secondDerivative) {
+                c = 8;
+                r = IsRising(j - 1, 5, ys);
+                run = r ? run + 1 : 0;
+            } else {
+                r = IsRising(j - 1, 5, d1);
+                if (rising)
+                    run = r ? 0 : run + 1;
+                else
+                    run = r ? run + 1 : 0;
+            }
+        } while (!((c > 3 && run > s) || j >= n - 1));
+        std::int32_t right = j - s / 2;
+
+        if (!ClampEnds(left, right, n)) {
+            Delete(q);
+            continue;
+        }
+        TightenBaseline(left, right, t, ys);
+        peak.LeftSlope = D1(left);
+        peak.RightSlope = D1(right);
+        peak.TopX = sweep.Get(1, t);
+        peak.TopY = sweep.Get(2, t);
+        switch (peak.ConstructionMode) {
+            case 0: {
+                peak.LeftX = sweep.Get(1, left);
+                peak.LeftY = sweep.Get(2, left);
+                peak.RightX = sweep.Get(1, right);
+                peak.RightY = sweep.Get(2, right);
+                long double dx = peak.RightX - peak.LeftX;
+                if (std::fabs(dx) < 1e-20L) dx = 1e-20L;
+                const long double k = (peak.RightY - peak.LeftY) / dx;
+                peak.BaseX = peak.TopX;
+                peak.BaseY = k * peak.TopX + peak.RightY - k * peak.RightX;
+                break;
+            }
+            case 1: {
+                peak.LeftX = sweep.Get(1, left);
+                peak.LeftY = sweep.Get(2, left);
+                const long double rise = (peak.TopX - peak.LeftX) * peak.LeftSlope;
+                peak.RightX = peak.TopX;
+                peak.RightY = rising ? peak.LeftY + rise : peak.LeftY - rise;
+                peak.BaseX = peak.RightX;
+                peak.BaseY = peak.RightY;
+                right = t;
+                break;
+            }
+            case 2: {
+                peak.RightX = sweep.Get(1, right);
+                peak.RightY = sweep.Get(2, right);
+                const long double fall = (peak.RightX - peak.TopX) * peak.RightSlope;
+                peak.LeftX = peak.TopX;
+                peak.LeftY = rising ? peak.RightY - fall : peak.RightY + fall;
+                peak.BaseX = peak.LeftX;
+                peak.BaseY = peak.LeftY;
+                left = t;
+                break;
+            }
+            default:
+                break;
+        }
+        peak.Height = peak.TopY - peak.BaseY;
+        peak.Width = peak.RightX - peak.LeftX;
+        const long double mid = (Ys(right) + Ys(left)) / 2.0L;
+        long double sum = 0.0L;
+        for (std::int32_t p = left; p <= right; ++p) sum += Ys(p) - mid;
+        // The search assumes a constant x step.
+        peak.Area = std::fabs((X(2) - X(1)) * sum);
+        if (falling) {
+            peak.Height = -peak.Height;
+            peak.Width = -peak.Width;
+        }
+        ++q;
+    }
+}
+
+void Tpeaklist::WriteResults(Tmethodparameters& settings) {
+    Tmethodparameter& peakResults = settings.ParamByName("Peakresults");
+    Tdynamiclistparameters& rows = PeakRows(peakResults);
+    rows.SetCount(Count());
+    peakResults.Working.Rows = Count();
+    rows.RebuildIndex();
+    for (std::int32_t i = 1; i <= Count(); ++i) {
+        const Tpeak& peak = *GetItem(i);
+        for (const StoredValue& value : kStoredValues)
+            rows.ParamByName(CellName(value.column, i)).Working.Value =
+                static_cast<double>(peak.*value.field);
+    }
+}
+
+void Tpeaklist::ReadResults(Tmethodparameters& settings) {
+    Tmethodparameter& peakResults = settings.ParamByName("Peakresults");
+    Tdynamiclistparameters& rows = PeakRows(peakResults);
+    rows.RebuildIndex();
+    SetCount(peakResults.Working.Rows);
+    for (std::int32_t i = 1; i <= Count(); ++i) {
+        Tpeak& peak = *GetItem(i);
+        for (const StoredValue& value : kStoredValues)
+            peak.*value.field = rows.ParamByName(CellName(value.column, i)).Working.Value;
+    }
+}
+
+void Tpeaklist::DrawMarkers(TZtContainer* container, bool clear, long double z) {
+    if (container == nullptr) return;
+    if (clear) container->Clear();
+    std::int32_t lineNumber = container->LineCount() + 1;
+    container->SetOwnOutlook(true);
+    for (std::int32_t i = 1; i <= Count(); ++i, ++lineNumber) {
+        const Tpeak& peak = *GetItem(i);
+        TZtLine& marker = *container->GetLine(lineNumber);
+        marker.Clear();
+        marker.Append(peak.LeftX, peak.LeftY, z);
+        marker.Append(peak.RightX, peak.RightY, z);
+        marker.Append(peak.BaseX, peak.BaseY, z);
+        marker.Append(peak.TopX, peak.TopY, z);
+        container->AddLabel(0, FormatCurrent(peak.Height), peak.TopX, peak.TopY, z);
+    }
+}
+
+std::string FormatCurrent(long double value) {
+    struct Range {
+        long double above;
+        long double scale;
+        const char* unit;
+    };
+    static constexpr Range kRanges[] = {
+        {1.0L, 1.0L, " A"},
+        {1e-3L, 1e3L, " mA"},
+        {1e-6L, 1e6L,
+         " \xC2\xB5"
+         "A"},
+        {1e-9L, 1e9L, " nA"},
+        {1e-12L, 1e12L, " pA"},
+        {-1.0L, 1e15L, " fA"},
+    };
+    const long double magnitude = std::fabs(value);
+    const Range* range = &kRanges[std::size(kRanges) - 1];
+    for (const Range& r : kRanges) {
+        if (magnitude > r.above) {
+            range = &r;
+            break;
+        }
+    }
+    std::string unit = range->unit;
+    if (platform::MicroSign::Program().AsU() && unit ==
+                                                    " \xC2\xB5"
+                                                    "A")
+        unit = " uA";
+    return platform::FormatFloat("0.000", value * range->scale) + unit;
+}

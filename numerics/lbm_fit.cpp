@@ -1,0 +1,214 @@
+#include "numerics/lbm_fit.h"
+
+#include <array>
+#include <cmath>
+#include <utility>
+
+#include "platform/checked_math.h"
+#include "platform/errors.h"
+
+namespace {
+
+constexpr long double kProgressThreshold = 0.01L;
+// A pivot that is exactly zero is replaced by this, so a parameter without influence gets a
+// zero step and an error of about 1e16 instead of failing the fit.
+constexpr long double kZeroPivot = 1e-32L;
+constexpr std::int32_t kMaxPointNumber = 65535;
+
+}  // namespace
+
+void Tlbmarfit::Init(std::int32_t ma, std::int32_t ndata, TLMModelProc model, const TLMVector& a,
+                     std::uint32_t fixedMask) {
+    if (ma > kMaxFitParameters) throw platform::RangeError();
+    ma_ = ma;
+    ndata_ = ndata;
+    model_ = std::move(model);
+    mfit_ = 0;
+    for (std::int32_t i = 1; i <= ma; ++i)
+        if ((fixedMask & (std::uint32_t{1} << (i - 1))) == 0) free_[++mfit_] = i;
+    iteration_ = 0;
+    // The initialising pass: checks the free list and takes the first chi-square.
+    CheckFreeList();
+    lambda_ = 0.001L;
+    Curvature(a, alpha_, beta_, chisq_);
+    previousChisq_ = chisq_;
+    iteration_ = 1;
+    noProgress_ = 0;
+}
+
+void Tlbmarfit::Step(std::int32_t& iterations, TLMVector& a, bool& done, long double& chisq) {
+    iterations = ++iteration_;
+    const long double before = chisq_;
+    Iterate(a);
+    if (before < chisq_)
+        noProgress_ = 0;
+    else if (std::fabs(before - chisq_) < kProgressThreshold)
+        ++noProgress_;
+    done = noProgress_ > NoProgressLimit;
+    chisq = chisq_;
+}
+
+void Tlbmarfit::Finish(TLMVector& errors) {
+    lambda_ = 0.0L;
+    covar_ = alpha_;
+    TLMVector rhs = beta_;
+    GaussJordan(covar_, mfit_, rhs);
+    SortCovariance();
+    for (std::int32_t j = 1; j <= kMaxFitParameters; ++j)
+        errors[j] = std::sqrt(std::fabs(covar_[j][j]));
+}
+
+void Tlbmarfit::Run(std::int32_t ma, std::int32_t ndata, TLMModelProc model, TLMVector& a,
+                    std::uint32_t fixedMask) {
+    Init(ma, ndata, std::move(model), a, fixedMask);
+    bool done = false;
+    std::int32_t iterations = 0;
+    long double chisq = 0.0L;
+    while (!done) Step(iterations, a, done, chisq);
+}
+
+void Tlbmarfit::CheckFreeList() const {
+    std::int32_t listed = 0;
+    for (std::int32_t p = 1; p <= ma_; ++p) {
+        std::int32_t occurrences = 0;
+        for (std::int32_t j = 1; j <= mfit_; ++j)
+            if (free_[j] == p) ++occurrences;
+        if (occurrences > 1) throw ELM_Error("error 3 in parameterlist");
+        if (occurrences == 0) ++listed;
+    }
+    if (listed + mfit_ != ma_) throw ELM_Error("error 4 in parameterlist");
+}
+
+void Tlbmarfit::Iterate(TLMVector& a) {
+    for (std::int32_t j = 1; j <= mfit_; ++j) {
+        for (std::int32_t k = 1; k <= mfit_; ++k) covar_[j][k] = alpha_[j][k];
+        covar_[j][j] = alpha_[j][j] * (1.0L + lambda_);
+    }
+    TLMVector step = beta_;
+    GaussJordan(covar_, mfit_, step);
+
+    TLMVector trial = a;
+    for (std::int32_t j = 1; j <= mfit_; ++j) trial[free_[j]] = a[free_[j]] + step[j];
+    // The trial curvature goes into covar_ and step until it is known to be better.
+    Curvature(trial, covar_, step, chisq_);
+    if (chisq_ < previousChisq_) {
+        lambda_ *= 0.1L;
+        previousChisq_ = chisq_;
+        for (std::int32_t j = 1; j <= mfit_; ++j) {
+            for (std::int32_t k = 1; k <= mfit_; ++k) alpha_[j][k] = covar_[j][k];
+            beta_[j] = step[j];
+            a[free_[j]] = trial[free_[j]];
+        }
+    } else {
+        lambda_ *= 10.0L;
+        chisq_ = previousChisq_;
+    }
+}
+
+void Tlbmarfit::Curvature(const TLMVector& a, TLMMatrix& alpha, TLMVector& beta,
+                          long double& chisq) {
+    for (std::int32_t j = 1; j <= mfit_; ++j) {
+        for (std::int32_t k = 1; k <= j; ++k) alpha[j][k] = 0.0L;
+        beta[j] = 0.0L;
+    }
+    chisq = 0.0L;
+    long double sigma = 1.0L;
+    TLMVector dyda{};
+    // The innermost loops run for every point of every pass; the free list and mfit_ were
+    // checked against the 12 slots in Init, so they index the element arrays directly.
+    std::array<long double, kMaxFitParameters> freeSlope{};
+    for (std::int32_t i = 1; i <= ndata_; ++i) {
+        if (i > kMaxPointNumber) throw platform::RangeError();
+        long double residual = 0.0L;
+        model_(static_cast<std::uint16_t>(i), a, dyda, residual, sigma);
+        const long double s2 = CheckedDivide(1.0L, sigma * sigma);
+        for (std::int32_t j = 0; j < mfit_; ++j)
+            freeSlope[j] = dyda.elements[static_cast<std::size_t>(free_.elements[j] - 1)];
+        for (std::int32_t j = 0; j < mfit_; ++j) {
+            const long double w = freeSlope[j] * s2;
+            TLMVector& row = alpha.elements[static_cast<std::size_t>(j)];
+            for (std::int32_t k = 0; k <= j; ++k) row.elements[k] += w * freeSlope[k];
+            beta.elements[j] += residual * w;
+        }
+        chisq += residual * residual * s2;
+    }
+    // A chi-square that is not a number would make every step look like no progress forever.
+    if (!std::isfinite(chisq)) throw InvalidOperationError();
+    for (std::int32_t j = 2; j <= mfit_; ++j)
+        for (std::int32_t k = 1; k < j; ++k) alpha[k][j] = alpha[j][k];
+}
+
+// Full pivoting; of elements of equal magnitude the one found later wins. m becomes its inverse
+// and b the solution.
+void Tlbmarfit::GaussJordan(TLMMatrix& m, std::int32_t n, TLMVector& b) {
+    OneBasedArray<std::int32_t, kMaxFitParameters> marks{};
+    OneBasedArray<std::int32_t, kMaxFitParameters> pivotRow{};
+    OneBasedArray<std::int32_t, kMaxFitParameters> pivotColumn{};
+    std::int32_t row = 0;
+    std::int32_t column = 0;
+    for (std::int32_t pass = 1; pass <= n; ++pass) {
+        long double largest = 0.0L;
+        for (std::int32_t j = 1; j <= n; ++j) {
+            if (marks[j] == 1) continue;
+            for (std::int32_t k = 1; k <= n; ++k) {
+                if (marks[k] == 0) {
+                    if (std::fabs(m[j][k]) >= largest) {
+                        largest = std::fabs(m[j][k]);
+                        row = j;
+                        column = k;
+                    }
+                } else if (marks[k] > 1) {
+                    throw ELM_Error("error 1 in GAUSSJ");
+                }
+            }
+        }
+        ++marks[column];
+        if (row != column) {
+            std::swap(m[row], m[column]);
+            std::swap(b[row], b[column]);
+        }
+        pivotRow[pass] = row;
+        pivotColumn[pass] = column;
+        if (m[column][column] == 0.0L) m[column][column] = kZeroPivot;
+        const long double inverse = 1.0L / m[column][column];
+        m[column][column] = 1.0L;
+        for (std::int32_t k = 1; k <= n; ++k) m[column][k] *= inverse;
+        b[column] *= inverse;
+        for (std::int32_t other = 1; other <= n; ++other) {
+            if (other == column) continue;
+            const long double factor = m[other][column];
+            m[other][column] = 0.0L;
+            for (std::int32_t k = 1; k <= n; ++k) m[other][k] -= m[column][k] * factor;
+            b[other] -= b[column] * factor;
+        }
+    }
+    for (std::int32_t pass = n; pass >= 1; --pass) {
+        if (pivotRow[pass] == pivotColumn[pass]) continue;
+        for (std::int32_t k = 1; k <= n; ++k)
+            std::swap(m[k][pivotRow[pass]], m[k][pivotColumn[pass]]);
+    }
+}
+
+// From the order of the free list to parameter order over parameters 1..ma.
+void Tlbmarfit::SortCovariance() {
+    for (std::int32_t j = 1; j < ma_; ++j)
+        for (std::int32_t i = j + 1; i <= ma_; ++i) covar_[i][j] = 0.0L;
+    for (std::int32_t i = 1; i < mfit_; ++i) {
+        for (std::int32_t j = i + 1; j <= mfit_; ++j) {
+            if (free_[j] > free_[i])
+                covar_[free_[j]][free_[i]] = covar_[i][j];
+            else
+                covar_[free_[i]][free_[j]] = covar_[i][j];
+        }
+    }
+    const long double kept = covar_[1][1];
+    for (std::int32_t j = 1; j <= ma_; ++j) {
+        covar_[1][j] = covar_[j][j];
+        covar_[j][j] = 0.0L;
+    }
+    // With every parameter fixed the free list is empty and nothing goes back on the diagonal.
+    if (mfit_ >= 1) covar_[free_[1]][free_[1]] = kept;
+    for (std::int32_t j = 2; j <= mfit_; ++j) covar_[free_[j]][free_[j]] = covar_[1][j];
+    for (std::int32_t j = 2; j <= ma_; ++j)
+        for (std::int32_t i = 1; i < j; ++i) covar_[i][j] = covar_[j][i];
+}

@@ -1,0 +1,418 @@
+#include "simulator/direct_answers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+#include "instrument/i_config.h"
+#include "platform/byte_order.h"
+#include "platform/clock.h"
+#include "platform/d2xx_simulated.h"
+#include "platform/rounding.h"
+#include "simulator/run_model.h"
+#include "simulator/simulated_instrument.h"
+
+namespace simulator {
+
+namespace {
+
+namespace layout = envoption_layout;
+
+// 'B' codes the instrument keeps.
+constexpr std::uint8_t kCellConfigCommand = 0;
+constexpr std::uint8_t kDisconnectCommand = 3;
+constexpr std::uint8_t kChannelNumberCommand = 5;
+constexpr std::uint8_t kCellConnectionCommand = 16;
+constexpr std::uint8_t kCurrentRangeCommand = 19;
+constexpr std::uint8_t kStabilityCommand = 23;
+constexpr std::uint8_t kFilterCommand = 34;
+constexpr std::uint8_t kAnalogInputCommand = 35;
+constexpr std::uint8_t kDacCommand = 48;
+constexpr std::uint8_t kDigitalOutputCommand = 57;
+constexpr std::uint8_t kBoosterDefaultCommand = 112;
+constexpr std::uint8_t kIdentifyCommand = 155;
+// 'C' codes.
+constexpr std::uint8_t kIdleSamplingCommand = 52;
+constexpr std::uint8_t kInternalDummyCommand = 72;
+constexpr std::uint8_t kChecksumCommand = 101;
+// 'Q' codes.
+constexpr std::uint8_t kChannelNumberQuery = 3;
+constexpr std::uint8_t kHardwareInfoQuery = 4;
+constexpr std::uint8_t kAdcQuery = 16;
+constexpr std::uint8_t kDigitalIn1Query = 17;
+constexpr std::uint8_t kDigitalIn2Query = 18;
+constexpr std::uint8_t kSampleQuery = 19;
+constexpr std::uint8_t kAveragedAdcQuery = 24;
+constexpr std::uint8_t kAlarmStateQuery = 64;
+constexpr std::uint8_t kCpuClockQuery = 116;
+constexpr std::uint8_t kSoftwareVersionQuery = 202;
+constexpr std::uint8_t kCpuClockMHz = 20;
+
+constexpr std::uint8_t kBoosterTypeRecord = 11;
+constexpr std::uint8_t kCurrentOverload = 0x04;
+constexpr std::uint8_t kPotentialOverload = 0x20;
+constexpr std::uint8_t kHighestRange = 13;
+
+// What sits behind each connection code as the instrument receives it.
+enum class LoadKind { None, Cell, Resistor, RcDummy, SelectableDummy };
+struct Connection {
+    std::uint8_t code;
+    LoadKind load;
+    long double ohms;  // the resistor's
+    bool currentControlled;
+};
+constexpr Connection kConnections[] = {
+    {0, LoadKind::None, 0, false},
+    {1, LoadKind::Cell, 0, false},  // "Cell Estat4" / "Cell Estat"
+    {2, LoadKind::Cell, 0, false},  // "Cell Estat2"
+    {3, LoadKind::Resistor, 1e3L, false},
+    {4, LoadKind::Resistor, 1e5L, false},
+    {5, LoadKind::SelectableDummy, 1e7L, false},  // also 100 ohm, 10 kohm, 1 Mohm
+    {6, LoadKind::RcDummy, 0, false},
+    {7, LoadKind::Cell, 0, true},         // "Cell Istat4" / "Cell Istat"
+    {8, LoadKind::Cell, 0, true},         // "Cell Istat2"
+    {9, LoadKind::Resistor, 1e3L, true},  // "dummy Istat"
+    {10, LoadKind::Cell, 0, false},       // BiStat: the first working electrode
+    {11, LoadKind::Cell, 0, false},
+    {12, LoadKind::Cell, 0, false},
+    {13, LoadKind::Cell, 0, false},
+    {14, LoadKind::Cell, 0, false},
+};
+
+// The internal dummy loads that 'C' 72 puts behind the 10 MOhm connection.
+struct InternalDummy {
+    std::uint8_t selection;
+    long double ohms;
+};
+constexpr InternalDummy kInternalDummies[] = {{6, 100.0L}, {5, 1e4L}, {7, 1e6L}};
+
+// The "R(RC)" dummy: a resistor in series with a resistor parallel to a capacitor.
+constexpr long double kRcDummyRs = 1e3L;
+constexpr long double kRcDummyRp = 1e4L;
+constexpr long double kRcDummyC = 1e-6L;
+
+const Connection* FindConnection(std::uint8_t code) {
+    for (const Connection& c : kConnections)
+        if (c.code == code) return &c;
+    return nullptr;
+}
+
+std::uint16_t Word(std::span<const std::uint8_t> bytes, std::size_t at) {
+    return platform::ReadU16Le(&bytes[at]);
+}
+
+// A word of the ADC: the rounded value within its span, and whether it had to be cut there.
+std::uint16_t SaturatedWord(long double word, bool& overload) {
+    overload = !(word >= 0.0L && word <= 65535.0L);  // also for a value that is no number
+    const long double within = std::isnan(word) ? 0.0L : std::clamp(word, 0.0L, 65535.0L);
+    return static_cast<std::uint16_t>(platform::Round(within));
+}
+
+}  // namespace
+
+DirectAnswers::DirectAnswers(SimulatedInstrument& instrument, RunModel& model,
+                             platform::VirtualClock& clock)
+    : instrument_(instrument), model_(model), clock_(clock) {
+    conf_.SetRecord(model_.Record());
+    nextFrame_ = instrument_.OnFrame;
+    nextCommand_ = instrument_.OnCommand;
+    nextQuery_ = instrument_.OnQuery;
+    instrument_.OnFrame = [this](const HostFrame& frame) { return Frame(frame); };
+    instrument_.OnCommand = [this](std::uint8_t code, std::span<const std::uint8_t> parameters) {
+        return Command(code, parameters);
+    };
+    instrument_.OnQuery = [this](std::uint8_t code, std::span<const std::uint8_t> parameters,
+                                 std::span<std::uint8_t, 8> result) {
+        return Query(code, parameters, result);
+    };
+    lastReport_ = clock_.TickCount();
+    actor_ = clock_.AddActor([this] { Tick(); });
+}
+
+DirectAnswers::~DirectAnswers() {
+    clock_.RemoveActor(actor_);
+    instrument_.OnFrame = nextFrame_;
+    instrument_.OnCommand = nextCommand_;
+    instrument_.OnQuery = nextQuery_;
+}
+
+void DirectAnswers::SetAnalogInput(std::size_t channel, long double volts) {
+    if (channel < 1 || channel > analogInputsV_.size())
+        throw std::out_of_range("analog input channel " + std::to_string(channel));
+    analogInputsV_[channel - 1] = volts;
+}
+
+std::optional<std::vector<std::uint8_t>> DirectAnswers::Frame(const HostFrame& frame) {
+    if (frame.lead == 'B' && frame.body.size() == 5)
+        Unacknowledged(frame.body[0], std::span(frame.body).subspan(1));
+    if (frame.lead == 'P') KeepBlock(frame.body[0], std::span(frame.body).subspan(3));
+    return nextFrame_ ? nextFrame_(frame) : std::nullopt;
+}
+
+void DirectAnswers::KeepBlock(std::uint8_t number, std::span<const std::uint8_t> bytes) {
+    TEnvoptionfile& record = model_.Record();
+    std::span<std::uint8_t> block;
+    if (number == 1) block = record.FactoryOptionBlock();
+    if (number == 2) block = record.PublicOptionBlock();
+    if (number == 3) block = record.CalibrationBlock();
+    if (block.empty()) return;
+    std::copy_n(bytes.begin(), std::min(bytes.size(), block.size()), block.begin());
+    // The option and calibration queries read the new block from now on; the identity's
+    // checksum stays the instrument's until the synchronisation command sets it.
+    const auto identity = instrument_.Identity();
+    model_.ServeRecord();
+    instrument_.SetIdentity(identity);
+}
+
+void DirectAnswers::Unacknowledged(std::uint8_t code, std::span<const std::uint8_t> parameters) {
+    switch (code) {
+        case kCellConfigCommand:
+            settings_.cellConfig = parameters[0];
+            break;
+        case kDisconnectCommand:
+            settings_.cellOn = false;
+            settings_.idleSampling = false;
+            break;
+        case kChannelNumberCommand:
+            settings_.channelNumber = parameters[0];
+            break;
+        case kCellConnectionCommand:
+            settings_.connection = parameters[0];
+            settings_.cellOn = parameters[1] != 0;
+            break;
+        case kCurrentRangeCommand:
+            settings_.currentRange = std::min(parameters[0], kHighestRange);
+            break;
+        case kStabilityCommand:
+            settings_.stability = parameters[0];
+            break;
+        case kFilterCommand:
+            settings_.filter = parameters[0];
+            break;
+        case kAnalogInputCommand:
+            settings_.analogInput = parameters[0];
+            break;
+        case kDacCommand:
+            settings_.dacCode = Word(parameters, 0);
+            break;
+        case kDigitalOutputCommand:
+            // Line 0 with off clears all lines.
+            if (parameters[0] == 0 && parameters[1] == 0) settings_.digitalOutputs.fill(false);
+            if (parameters[0] >= 1 && parameters[0] <= 3)
+                settings_.digitalOutputs[parameters[0] - 1u] = parameters[1] != 0;
+            break;
+        case kBoosterDefaultCommand:
+            ++settings_.boosterDefaults;
+            break;
+        case kIdentifyCommand:
+            ++settings_.identifications;
+            break;
+        default:
+            break;
+    }
+}
+
+std::uint8_t DirectAnswers::Command(std::uint8_t code, std::span<const std::uint8_t> parameters) {
+    switch (code) {
+        case kIdleSamplingCommand:
+            settings_.idleSampling = parameters[0] != 0;
+            lastReport_ = clock_.TickCount();
+            break;
+        case kInternalDummyCommand:
+            settings_.internalDummy = parameters[0];
+            break;
+        case kChecksumCommand: {
+            // The host's checksum of the blocks it now shares with the instrument.
+            auto identity = instrument_.Identity();
+            std::copy_n(parameters.begin(), 4,
+                        identity.begin() +
+                            static_cast<std::ptrdiff_t>(layout::kInstrumentChecksum.Offset() -
+                                                        layout::kInstrumentSerial.Offset()));
+            instrument_.SetIdentity(identity);
+            break;
+        }
+        default:
+            break;
+    }
+    return nextCommand_ ? nextCommand_(code, parameters) : 0;
+}
+
+std::uint8_t DirectAnswers::Query(std::uint8_t code, std::span<const std::uint8_t> parameters,
+                                  std::span<std::uint8_t, 8> result) {
+    const auto put = [&](std::size_t word, std::uint16_t value) {
+        platform::WriteU16Le(&result[2 * word], value);
+    };
+    switch (code) {
+        case kChannelNumberQuery:
+            put(0, settings_.channelNumber);
+            put(1, firmware_);
+            return 0;
+        case kHardwareInfoQuery:
+            put(0, model_.Record().Get(layout::kHardwareConfig));
+            return 0;
+        case kAdcQuery:
+        case kAveragedAdcQuery: {
+            const std::size_t pair = settings_.analogInput == 0 ? 1 : settings_.analogInput;
+            if (pair > 4) return 0;
+            put(0, AnalogInputWord(2 * pair - 1));
+            put(1, AnalogInputWord(2 * pair));
+            return 0;
+        }
+        case kDigitalIn1Query:
+            result[0] = digitalIn_[0] ? 1 : 0;
+            return 0;
+        case kDigitalIn2Query:
+            result[0] = digitalIn_[1] ? 1 : 0;
+            return 0;
+        case kSampleQuery: {
+            const Reading reading = Read();
+            put(0, reading.potentialWord);
+            put(1, reading.currentWord);
+            // Gain indices 0, the current range, the second electrode's range 0.
+            result[4] = 0;
+            result[5] = 0;
+            result[6] = settings_.currentRange;
+            result[7] = 0;
+            return 0;
+        }
+        case kAlarmStateQuery:
+            result[0] = Read().status;
+            return 0;
+        case kCpuClockQuery:
+            result[0] = kCpuClockMHz;
+            return 0;
+        case kSoftwareVersionQuery:
+            put(0, firmware_);
+            put(1, kProgramNumber);
+            return 0;
+        default:
+            return nextQuery_ ? nextQuery_(code, parameters, result) : 0;
+    }
+}
+
+std::optional<CellModel> DirectAnswers::Load() const {
+    const Connection* connection = FindConnection(settings_.connection);
+    if (!settings_.cellOn || connection == nullptr) return std::nullopt;
+    switch (connection->load) {
+        case LoadKind::None:
+            return std::nullopt;
+        case LoadKind::Cell:
+            return model_.Cell();
+        case LoadKind::Resistor:
+            return CellModel::Resistor(connection->ohms);
+        case LoadKind::RcDummy:
+            return CellModel::Randles(kRcDummyRs, kRcDummyRp, kRcDummyC);
+        case LoadKind::SelectableDummy:
+            for (const InternalDummy& dummy : kInternalDummies)
+                if (dummy.selection == settings_.internalDummy)
+                    return CellModel::Resistor(dummy.ohms);
+            return CellModel::Resistor(connection->ohms);
+    }
+    return std::nullopt;
+}
+
+bool DirectAnswers::CurrentControlled() const {
+    const Connection* connection = FindConnection(settings_.connection);
+    return connection != nullptr && connection->currentControlled;
+}
+
+long double DirectAnswers::SetCurrent() const {
+    // The middle of the currents that the host turns into this code: the code is monotonic in
+    // the current, so two bisections find where it steps to the code and past it.
+    const std::uint8_t range = settings_.currentRange;
+    const long double span = 4.0L * I_config::CurrentRangeFullScale(range, model_.Record());
+    const auto firstReaching = [&](long double code) {
+        long double low = -span;
+        long double high = span;
+        for (int i = 0; i < 96; ++i) {
+            const long double middle = (low + high) / 2;
+            (conf_.CurrentToDac(range, middle) >= code ? high : low) = middle;
+        }
+        return high;
+    };
+    return (firstReaching(settings_.dacCode) + firstReaching(settings_.dacCode + 1.0L)) / 2;
+}
+
+long double DirectAnswers::RestPotential() const {
+    const Connection* connection = FindConnection(settings_.connection);
+    return connection != nullptr && connection->load == LoadKind::Cell ? openCircuitV_ : 0.0L;
+}
+
+long double DirectAnswers::CellCurrent() const {
+    const std::optional<CellModel> load = Load();
+    if (!load) return 0.0L;
+    if (CurrentControlled()) return SetCurrent();
+    return (model_.AppliedPotential(settings_.dacCode) - RestPotential()) *
+           load->SteadyConductance();
+}
+
+long double DirectAnswers::CellPotential() const {
+    const std::optional<CellModel> load = Load();
+    if (!load) return openCircuitV_;
+    if (!CurrentControlled()) return model_.AppliedPotential(settings_.dacCode);
+    const long double amperes = SetCurrent();
+    if (amperes == 0.0L) return RestPotential();
+    const long double g = load->SteadyConductance();
+    // A capacitor in series charges without end: the potential runs to the rail.
+    if (g == 0.0L) return std::copysign(std::numeric_limits<long double>::infinity(), amperes);
+    return RestPotential() + amperes / g;
+}
+
+DirectAnswers::Reading DirectAnswers::Read() const {
+    bool currentOverload = false;
+    bool potentialOverload = false;
+    Reading reading{};
+    reading.currentWord = SaturatedWord(
+        model_.MeanCurrentWord(settings_.currentRange, CellCurrent()), currentOverload);
+    reading.potentialWord =
+        SaturatedWord(model_.MeanPotentialWord(CellPotential()), potentialOverload);
+    reading.status = static_cast<std::uint8_t>((currentOverload ? kCurrentOverload : 0) |
+                                               (potentialOverload ? kPotentialOverload : 0));
+    return reading;
+}
+
+std::uint8_t DirectAnswers::StatusBits() const { return Read().status; }
+
+std::uint16_t DirectAnswers::AnalogInputWord(std::size_t channel) const {
+    // The inverse of the host's reading of an auxiliary input: the ADC of the measuring input
+    // shifted by half its span. Odd channels share the current input's ADC, even ones the
+    // potential input's.
+    const layout::InputChannelLayout& input =
+        channel % 2 == 1 ? layout::kInputChannelX : layout::kInputChannelY;
+    const long double gain = model_.Record().Get(input.adcGain);
+    const long double offset = model_.Record().Get(input.adcOffset);
+    const long double voltsPerWord = gain / 0.000152587L * 5 / 65536;
+    const long double word =
+        (analogInputsV_[channel - 1] - (2.048L - offset * gain / 2)) / voltsPerWord;
+    bool overload = false;
+    return SaturatedWord(word, overload);
+}
+
+void DirectAnswers::Tick() {
+    const std::uint32_t now = clock_.TickCount();
+    const std::uint32_t since = platform::TicksSince(lastReport_, now);
+    if (since < kIdleReportMs) return;
+    // Keep the beat; after a long gap (no call into the bridge for a while) start a new one
+    // instead of sending the missed reports at once.
+    lastReport_ = since >= 2 * kIdleReportMs ? now : lastReport_ + kIdleReportMs;
+    platform::SimulatedFtdiDevice& device = instrument_.Device();
+    if (!settings_.idleSampling || model_.Running() || instrument_.Scanning() || !device.IsOpen() ||
+        !device.IsPresent())
+        return;
+    const Reading reading = Read();
+    std::array<std::uint8_t, 12> record{'D', kBoosterTypeRecord};
+    platform::WriteU16Le(&record[2], reading.currentWord);
+    platform::WriteU16Le(&record[4], reading.potentialWord);
+    record[6] = 0;  // current gain index
+    record[7] = 0;  // potential gain index
+    record[8] = settings_.currentRange;
+    record[9] = 0;  // the second electrode's range
+    record[10] = reading.status;
+    record[11] = 0;  // no booster
+    device.Send(record);
+    ++idleReports_;
+}
+
+}  // namespace simulator

@@ -1,0 +1,140 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "instrument/tdevice_conf.h"
+#include "simulator/cell_models.h"
+
+namespace platform {
+class VirtualClock;
+}
+
+namespace simulator {
+
+class RunModel;
+class SimulatedInstrument;
+struct HostFrame;
+
+// What the instrument holds of the direct-control settings the host sent.
+struct DirectSettings {
+    std::uint8_t cellConfig = 0;    // 'B' 0
+    std::uint8_t connection = 0;    // 'B' 16: the connection code as carried (15..17 as 5)
+    bool cellOn = false;            // 'B' 16
+    std::uint8_t currentRange = 3;  // 'B' 19: absolute index, 10 mA after power-up
+    std::uint8_t stability = 1;     // 'B' 23
+    std::uint8_t filter = 2;        // 'B' 34
+    std::uint16_t dacCode = 32768;  // 'B' 48: a potential, or under current control a current
+    std::uint8_t analogInput = 0;   // 'B' 35: 0 the default input, 1..4 the pairs
+    std::array<bool, 3> digitalOutputs{};  // 'B' 57, lines 1..3
+    std::uint8_t internalDummy = 0;        // 'C' 72
+    bool idleSampling = false;             // 'C' 52
+    std::uint8_t channelNumber = 0;        // 'B' 5
+    std::size_t identifications = 0;       // 'B' 155 received
+    std::size_t boosterDefaults = 0;       // 'B' 112 received
+
+    bool operator==(const DirectSettings&) const = default;
+};
+
+// The simulated instrument's direct control: it keeps the settings of the unacknowledged and
+// acknowledged commands that the connect procedure, the direct-control page and the slot
+// dialog send, and answers their queries with the values a real instrument of the run model's
+// record gives: the sample and the idle reports carry the cell's steady DC state under the
+// present connection (the run model's cell, or one of the internal dummy loads), converted
+// with the inverse of the host's calibration at gain stage 0 in the range the host set; a
+// current or potential beyond its input's span saturates the word and sets the overload bit.
+// The cell on at E carries (E - the open-circuit potential) times its DC conductance; with the
+// cell off the current is 0 A and the potential the open-circuit potential. (The run model
+// starts its runs from rest at 0 V whatever the open-circuit potential.)
+//
+// While idle sampling is on and no run is going, an idle report ('D' 11: current word,
+// potential word, current and potential gain index, current range, second range, status,
+// booster type 0) leaves every kIdleReportMs. The checksum word of the synchronisation
+// command becomes the checksum of the instrument's identity, so that the next identity
+// exchange finds the two in step; the parameter blocks the host writes replace the record's,
+// so the option and calibration queries read them back. A disconnect switches the cell and
+// idle sampling off.
+//
+// Installs its handlers on the instrument (OnFrame, OnCommand, OnQuery) and passes frames and
+// queries it does not answer itself on to the handlers it found there (the run model's). Its
+// actor runs on the clock. Instrument, model and clock outlive it; it must die before the
+// run model. GUI thread only.
+class DirectAnswers {
+public:
+    static constexpr std::uint16_t kFirmwareVersion = 454;
+    static constexpr std::uint16_t kProgramNumber = 1;
+    static constexpr std::uint32_t kIdleReportMs = 250;
+
+    DirectAnswers(SimulatedInstrument& instrument, RunModel& model, platform::VirtualClock& clock);
+    ~DirectAnswers();
+    DirectAnswers(const DirectAnswers&) = delete;
+    DirectAnswers& operator=(const DirectAnswers&) = delete;
+
+    const DirectSettings& Settings() const { return settings_; }
+    // The potential of the cell's electrodes with the cell off (default 0 V).
+    void SetOpenCircuitPotential(long double volts) { openCircuitV_ = volts; }
+    // Digital inputs 1 and 2 as query 17 and 18 report them.
+    void SetDigitalInputs(bool in1, bool in2) { digitalIn_ = {in1, in2}; }
+    // Volts on analog input channel 1..8 (pairs 1/2 .. 7/8 are read together); default 0 V.
+    void SetAnalogInput(std::size_t channel, long double volts);
+    // The firmware version of query 3 and query 202.
+    void SetFirmwareVersion(std::uint16_t version) { firmware_ = version; }
+    // Idle reports sent so far.
+    std::uint64_t IdleReports() const { return idleReports_; }
+
+    // The DC state under the present settings: amperes through and volts across the load.
+    long double CellCurrent() const;
+    long double CellPotential() const;
+    // The status bits of a sample: 0x04 current overload, 0x20 potential overload.
+    std::uint8_t StatusBits() const;
+
+private:
+    struct Reading {
+        std::uint16_t currentWord;
+        std::uint16_t potentialWord;
+        std::uint8_t status;
+    };
+
+    std::optional<std::vector<std::uint8_t>> Frame(const HostFrame& frame);
+    std::uint8_t Command(std::uint8_t code, std::span<const std::uint8_t> parameters);
+    std::uint8_t Query(std::uint8_t code, std::span<const std::uint8_t> parameters,
+                       std::span<std::uint8_t, 8> result);
+    void Unacknowledged(std::uint8_t code, std::span<const std::uint8_t> parameters);
+    // A parameter block ('P') becomes part of the instrument's record.
+    void KeepBlock(std::uint8_t number, std::span<const std::uint8_t> bytes);
+    // The load behind the present connection; none while the cell is off.
+    std::optional<CellModel> Load() const;
+    bool CurrentControlled() const;
+    // The open-circuit potential for the cell, 0 V for a dummy load.
+    long double RestPotential() const;
+    // The current that the DAC code sets in the present range.
+    long double SetCurrent() const;
+    Reading Read() const;
+    std::uint16_t AnalogInputWord(std::size_t channel) const;
+    void Tick();
+
+    SimulatedInstrument& instrument_;
+    RunModel& model_;
+    platform::VirtualClock& clock_;
+    Tdevice_conf conf_;
+    std::function<std::optional<std::vector<std::uint8_t>>(const HostFrame&)> nextFrame_;
+    std::function<std::uint8_t(std::uint8_t, std::span<const std::uint8_t>)> nextCommand_;
+    std::function<std::uint8_t(std::uint8_t, std::span<const std::uint8_t>,
+                               std::span<std::uint8_t, 8>)>
+        nextQuery_;
+    std::size_t actor_ = 0;
+    DirectSettings settings_;
+    long double openCircuitV_ = 0.0L;
+    std::array<bool, 2> digitalIn_{};
+    std::array<long double, 8> analogInputsV_{};
+    std::uint16_t firmware_ = kFirmwareVersion;
+    std::uint32_t lastReport_ = 0;
+    std::uint64_t idleReports_ = 0;
+};
+
+}  // namespace simulator

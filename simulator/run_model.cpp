@@ -1,0 +1,559 @@
+#include "simulator/run_model.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <numbers>
+#include <stdexcept>
+#include <utility>
+
+#include "instrument/i_config.h"
+#include "platform/byte_order.h"
+#include "platform/clock.h"
+#include "platform/d2xx_simulated.h"
+#include "platform/rounding.h"
+#include "simulator/simulated_instrument.h"
+
+namespace simulator {
+
+namespace {
+
+namespace layout = envoption_layout;
+
+// Command codes of the array that the model acts on.
+constexpr std::uint8_t kMethodCommand = 1;
+constexpr std::uint8_t kTechniqueCommand = 2;
+constexpr std::uint8_t kConfigurationCommand = 3;
+constexpr std::uint8_t kCurrentRangeCommand = 4;
+constexpr std::uint8_t kIntervalCommand = 31;
+constexpr std::uint8_t kStartCommand = 32;
+constexpr std::uint8_t kEndCommand = 33;
+constexpr std::uint8_t kVertex1Command = 34;
+constexpr std::uint8_t kVertex2Command = 35;
+constexpr std::uint8_t kStepCommand = 36;
+constexpr std::uint8_t kScansCommand = 37;
+constexpr std::uint8_t kLevelCountCommand = 45;
+constexpr std::uint8_t kLevelValueCommand = 46;
+constexpr std::uint8_t kLevelPointsCommand = 47;
+constexpr std::uint8_t kLevelPointsHighCommand = 48;
+constexpr std::uint8_t kAmplitudeCommand = 64;
+constexpr std::uint8_t kFrequencyCountCommand = 65;
+constexpr std::uint8_t kFrequencyMantissaCommand = 66;
+constexpr std::uint8_t kFrequencyExponentCommand = 67;
+constexpr std::uint8_t kFrequencyAmplitudeCommand = 68;
+constexpr std::uint8_t kSingleFrequencyCommand = 71;
+constexpr std::uint8_t kTerminator = 254;
+constexpr std::size_t kHeaderEntries = 5;
+
+// Method groups.
+constexpr std::uint8_t kLinearSweep = 0;
+constexpr std::uint8_t kCyclicSweep = 1;
+constexpr std::uint8_t kTransients = 2;
+constexpr std::uint8_t kImpedance = 4;
+constexpr std::uint16_t kCurrentControlled = 0x0001;
+constexpr std::uint16_t kHiSpeedMode = 0x0002;
+
+// Nanoseconds of the point-interval units 0, 1 (10 us) and 3 (1 ms).
+constexpr std::uint64_t IntervalUnitNs(std::uint16_t unit) {
+    switch (unit) {
+        case 0:
+            return 125;
+        case 1:
+            return 10'000;
+        case 3:
+            return 1'000'000;
+        default:
+            return 0;
+    }
+}
+
+// Queries answered from the record.
+constexpr std::uint8_t kConfigByteQuery = 126;
+constexpr std::uint8_t kPowerEditionQuery = 26;
+constexpr std::uint8_t kCalibrationQuery = 212;
+constexpr std::uint8_t kFactoryOptionsQuery = 214;
+constexpr std::uint8_t kPublicOptionsQuery = 215;
+// Bytes of the instrument's scan control.
+constexpr std::uint8_t kPauseByte = 2;
+
+// Point records.
+constexpr std::uint8_t kPointRecord = 10;
+constexpr std::uint8_t kImpedanceRecord = 7;
+constexpr std::uint8_t kOverloadStatus = 0x04;
+constexpr std::uint8_t kLevelFlag = 0x40;
+constexpr std::uint8_t kRisingFlag = 0x80;
+// Impedance blocks: samples per period, and the period as 125 ns ticks t1 * t3 / (2 t2 + 1).
+constexpr std::size_t kSamples = 32;
+constexpr long double kTickS = 125e-9L;
+constexpr long double kMinFrequencyRunS = 0.001L;
+constexpr long double kPeriodsPerFrequency = 2.0L;
+
+std::size_t PutWord(std::span<std::uint8_t> bytes, std::size_t at, std::uint16_t word) {
+    platform::WriteU16Le(&bytes[at], word);
+    return at + 2;
+}
+
+}  // namespace
+
+// A run of points that step by one code each: a sweep branch or a level.
+struct RunModel::Ramp {
+    std::int32_t start = 0;  // DAC code of the first point
+    std::int32_t step = 0;   // signed code step per point
+    std::uint32_t count = 0;
+    std::uint16_t cycle = 0;  // carried in the record (cyclic sweeps), else 0
+    bool levelMark = false;   // the first point opens a new level
+    bool rising = false;      // the direction flag of cyclic sweeps
+};
+
+DecodedMethod DecodedMethod::Decode(std::span<const MethodEntry> entries) {
+    if (entries.size() < kHeaderEntries + 1 || entries.back().command != kTerminator)
+        throw std::invalid_argument("method array without header or terminator");
+    if (entries.front().value != entries.size() - 1)
+        throw std::invalid_argument("method array whose header gives another length");
+    DecodedMethod m;
+    std::uint16_t intervalCount = 0;
+    std::uint16_t intervalUnit = 3;
+    bool interval = false;
+    std::uint16_t singleMantissa = 0;
+    std::optional<std::uint8_t> singleExponent;
+    std::uint16_t amplitude = 0;
+    const auto row = [](std::vector<auto> & rows, std::uint8_t argument) -> auto& {
+        if (argument == 0) throw std::invalid_argument("list row 0 in a method array");
+        if (rows.size() < argument) rows.resize(argument);
+        return rows[argument - 1u];
+    };
+    // Entry 0 carries the group as its command and the terminator's index as its value; the
+    // header's own entries follow.
+    for (const MethodEntry& e : entries.subspan(1, entries.size() - 2)) {
+        switch (e.command) {
+            case kMethodCommand:
+                m.group = static_cast<std::uint8_t>(e.value);
+                break;
+            case kTechniqueCommand:
+                m.technique = static_cast<std::uint8_t>(e.value);
+                break;
+            case kConfigurationCommand:
+                m.configuration = e.value;
+                break;
+            case kCurrentRangeCommand:
+                m.currentRange = static_cast<std::uint8_t>(e.value);
+                break;
+            case kIntervalCommand:
+                interval = true;
+                if (e.argument == 0) intervalCount = e.value;
+                if (e.argument == 1) intervalUnit = e.value;
+                break;
+            case kStartCommand:
+                m.start = e.value;
+                break;
+            case kEndCommand:
+                m.end = e.value;
+                break;
+            case kVertex1Command:
+                m.vertex1 = e.value;
+                break;
+            case kVertex2Command:
+                m.vertex2 = e.value;
+                break;
+            case kStepCommand:
+                m.step = e.value;
+                break;
+            case kScansCommand:
+                m.scans = e.value;
+                break;
+            case kLevelCountCommand:
+                if (e.argument == 0) m.levels.resize(e.value);
+                break;
+            case kLevelValueCommand:
+                row(m.levels, e.argument).code = e.value;
+                break;
+            case kLevelPointsCommand: {
+                std::uint32_t& points = row(m.levels, e.argument).points;
+                points = (points & 0xFFFF0000u) | e.value;
+                break;
+            }
+            case kLevelPointsHighCommand: {
+                std::uint32_t& points = row(m.levels, e.argument).points;
+                points = (points & 0xFFFFu) | (static_cast<std::uint32_t>(e.value) << 16);
+                break;
+            }
+            case kAmplitudeCommand:
+                amplitude = e.value;
+                break;
+            case kFrequencyCountCommand:
+                m.frequencies.resize(e.value);
+                break;
+            case kFrequencyMantissaCommand:
+                row(m.frequencies, e.argument).mantissa = e.value;
+                break;
+            case kFrequencyExponentCommand:
+                row(m.frequencies, e.argument).exponent = static_cast<std::uint8_t>(e.value);
+                break;
+            case kFrequencyAmplitudeCommand:
+                row(m.frequencies, e.argument).amplitude = e.value;
+                break;
+            case kSingleFrequencyCommand:
+                if (e.argument == 0) singleMantissa = e.value;
+                if (e.argument == 1) singleExponent = static_cast<std::uint8_t>(e.value);
+                break;
+            default:
+                break;
+        }
+    }
+    if (interval) {
+        if (IntervalUnitNs(intervalUnit) == 0)
+            throw std::invalid_argument("point interval unit " + std::to_string(intervalUnit));
+        m.intervalNs = intervalCount * IntervalUnitNs(intervalUnit);
+    }
+    if (m.frequencies.empty() && singleExponent)
+        m.frequencies.push_back({singleMantissa, *singleExponent, amplitude});
+    return m;
+}
+
+long double DecodedMethod::FrequencyOf(const Frequency& entry) {
+    return entry.mantissa / 65536.0L * std::pow(2.0L, static_cast<int>(entry.exponent) - 127);
+}
+
+RunModel::RunModel(SimulatedInstrument& instrument, platform::VirtualClock& clock, CellModel cell)
+    : instrument_(instrument), clock_(clock), cell_(cell) {
+    conf_.SetRecord(record_);
+    record_.SetText(layout::kStoredSerial, instrument_.Device().Info().serialNumber);
+    SetSimulatorCalibration(record_);
+    ServeRecord();
+    instrument_.OnQuery = [this](std::uint8_t code, std::span<const std::uint8_t> parameters,
+                                 std::span<std::uint8_t, 8> result) {
+        return AnswerQuery(code, parameters, result);
+    };
+    instrument_.OnFrame =
+        [this](const HostFrame& frame) -> std::optional<std::vector<std::uint8_t>> {
+        if (frame.lead == kPauseByte && running_) paused_ = !paused_;
+        return std::nullopt;
+    };
+    instrument_.OnScanStart = [this] { Start(); };
+    instrument_.OnAbortLine = [this] { Stop(); };
+    lastTick_ = clock_.TickCount();
+    actor_ = clock_.AddActor([this] { Tick(); });
+}
+
+RunModel::~RunModel() {
+    clock_.RemoveActor(actor_);
+    instrument_.OnQuery = nullptr;
+    instrument_.OnFrame = nullptr;
+    instrument_.OnScanStart = nullptr;
+    instrument_.OnAbortLine = nullptr;
+}
+
+void RunModel::SetSimulatorCalibration(TEnvoptionfile& record) {
+    // Deliberately uneven values: every one differs from the defaults, and none makes two
+    // conversions agree by accident.
+    record.Set(layout::kInputChannelX.adcOffset, 32761.5L);
+    record.Set(layout::kInputChannelX.adcGain, 1.0L / 7911.0L);
+    record.Set(layout::kInputChannelY.adcOffset, 32773.25L);
+    record.Set(layout::kInputChannelY.adcGain, 1.0L / 2987.0L);
+    for (std::size_t k = 0; k < 16; ++k) {
+        record.Set(layout::kInputChannelX.gain[k], 1.0L + 0.0013L * (k + 1));
+        record.Set(layout::kInputChannelY.gain[k], 1.0L - 0.0011L * (k + 1));
+    }
+    record.Set(layout::kElGain, 0.9968L);
+    record.Set(layout::kElOffset, 0.0021L);
+    for (std::size_t r = 0; r < 14; ++r) {
+        record.Set(layout::kCurrentRangeGain[r], 1.0L + 0.0007L * (r + 1));
+        record.Set(layout::kCurrentRangeOffset[r], 0.0009L * (r % 3 + 1));
+    }
+    record.UpdateChecksum();
+}
+
+void RunModel::ServeRecord() {
+    record_.UpdateChecksum();
+    const auto block = [](auto span) {
+        return std::vector<std::uint8_t>(span.begin(), span.end());
+    };
+    instrument_.SetExtendedBlock(kCalibrationQuery, block(record_.CalibrationBlock()));
+    instrument_.SetExtendedBlock(kFactoryOptionsQuery, block(record_.FactoryOptionBlock()));
+    instrument_.SetExtendedBlock(kPublicOptionsQuery, block(record_.PublicOptionBlock()));
+    // The identity answer: serial, the record's checksum, and the option word in its last
+    // two bytes, where the host's record keeps them.
+    std::array<std::uint8_t, SimulatedInstrument::kIdentityBytes> identity{};
+    const std::string serial = record_.GetText(layout::kStoredSerial);
+    std::copy_n(serial.begin(), std::min<std::size_t>(serial.size(), 8), identity.begin());
+    platform::WriteU32Le(
+        &identity[layout::kInstrumentChecksum.Offset() - layout::kInstrumentSerial.Offset()],
+        record_.Get(layout::kChecksum));
+    platform::WriteU16Le(
+        &identity[layout::kInstrumentOptionWord.Offset() - layout::kInstrumentSerial.Offset()],
+        record_.Get(layout::kInstrumentOptionWord));
+    instrument_.SetIdentity(identity);
+}
+
+std::uint8_t RunModel::AnswerQuery(std::uint8_t code, std::span<const std::uint8_t> parameters,
+                                   std::span<std::uint8_t, 8> result) {
+    if (code == kConfigByteQuery) {
+        const std::uint16_t options = record_.Get(layout::kInstrumentOptionWord);
+        switch (parameters[0]) {
+            case 12:
+                result[0] = static_cast<std::uint8_t>(options & 0xFF);
+                break;
+            case 13:
+                result[0] = static_cast<std::uint8_t>(options >> 8);
+                break;
+            case 15:
+                result[0] = record_.ConfigByte15();
+                break;
+            default:
+                break;
+        }
+    } else if (code == kPowerEditionQuery) {
+        result[0] = record_.Flags().PowerEdition;
+        result[1] = record_.Flags().PowerEdition != 0 ? 1 : 0;
+    }
+    return 0;
+}
+
+std::uint16_t RunModel::CurrentWord(std::uint8_t range, long double amperes) const {
+    // The inverse of ((word - adcoffset X) * ADCgain X - range offset) * FS / range gain.
+    return conf_.CurrentToAdcCode(range, amperes);
+}
+
+std::uint16_t RunModel::PotentialWord(long double volts) const {
+    // The inverse of (word - adcoffset Y) * ADCgain Y / el_gain * PotentialScale: a point's
+    // potential carries no electrode offset.
+    const layout::InputChannelLayout& y = layout::kInputChannelY;
+    const long double word =
+        volts / conf_.PotentialScale() * record_.Get(layout::kElGain) / record_.Get(y.adcGain) +
+        record_.Get(y.adcOffset);
+    return static_cast<std::uint16_t>(platform::Round(std::clamp(word, 0.0L, 65535.0L)));
+}
+
+long double RunModel::MeanCurrentWord(std::uint8_t range, long double amperes) const {
+    // The inverse of the impedance samples' conversion at gain stage 0:
+    // ((v - adcoffset X) * ADCgain X * gainX[0] - range offset) * FS / range gain.
+    const layout::InputChannelLayout& x = layout::kInputChannelX;
+    long double offset = record_.Get(layout::kCurrentRangeOffset[range]);
+    if (record_.HasBooster()) offset += record_.Get(layout::kBstrOffset);
+    const long double volts = amperes * record_.Get(layout::kCurrentRangeGain[range]) /
+                                  I_config::CurrentRangeFullScale(range) +
+                              offset;
+    return volts / record_.Get(x.gain[0]) / record_.Get(x.adcGain) + record_.Get(x.adcOffset);
+}
+
+long double RunModel::MeanPotentialWord(long double volts) const {
+    // The inverse of ((v - adcoffset Y) * ADCgain Y * gainY[0] - el_offset) / el_gain *
+    // PotentialScale.
+    const layout::InputChannelLayout& y = layout::kInputChannelY;
+    const long double input = volts / conf_.PotentialScale() * record_.Get(layout::kElGain) +
+                              record_.Get(layout::kElOffset);
+    return input / record_.Get(y.gain[0]) / record_.Get(y.adcGain) + record_.Get(y.adcOffset);
+}
+
+long double RunModel::AppliedPotential(std::uint16_t code) const {
+    return conf_.DacToPotential(code);
+}
+
+void RunModel::Start() {
+    running_ = false;
+    paused_ = false;
+    refusal_.clear();
+    sent_ = 0;
+    ramps_.clear();
+    ramp_ = 0;
+    rampPoint_ = 0;
+    frequency_ = 0;
+    runNs_ = 0;
+    lastTick_ = clock_.TickCount();
+    try {
+        method_ = DecodedMethod::Decode(instrument_.LastMethod());
+    } catch (const std::invalid_argument& e) {
+        method_ = DecodedMethod{};
+        refusal_ = e.what();
+    }
+    if (refusal_.empty() && (method_.configuration & kCurrentControlled) != 0)
+        refusal_ = "current-controlled techniques are not simulated";
+    if (refusal_.empty()) {
+        conf_.SetHiSpeed((method_.configuration & kHiSpeedMode) != 0);
+        conf_.SetLinearScan(method_.group < kTransients && method_.technique == 2 &&
+                            record_.Flags().HasLinScan);
+        if (method_.group == kImpedance) {
+            if (method_.frequencies.empty()) refusal_ = "impedance method without frequencies";
+        } else {
+            PlanSweeps();
+            if (ramps_.empty())
+                refusal_ = "method without points";
+            else if (method_.intervalNs == 0)
+                refusal_ = "method without a point interval";
+        }
+    }
+    if (!refusal_.empty()) {
+        instrument_.EndScan();
+        return;
+    }
+    cellState_ = std::make_unique<CellState>(cell_);
+    running_ = true;
+    dueNs_ = 0;
+    if (method_.group == kImpedance) {
+        const long double f = DecodedMethod::FrequencyOf(method_.frequencies.front());
+        dueNs_ = static_cast<std::uint64_t>(std::max(kMinFrequencyRunS, kPeriodsPerFrequency / f) *
+                                            1e9L);
+    } else {
+        dueNs_ = method_.intervalNs;
+    }
+}
+
+void RunModel::PlanSweeps() {
+    const DecodedMethod& m = method_;
+    const std::int32_t step = m.step;
+    const auto branch = [&](std::int32_t from, std::int32_t to, bool includeFrom,
+                            std::uint16_t cycle) {
+        // The points from `from` towards `to` in whole steps, `from` itself only when asked.
+        const std::int32_t steps = step == 0 ? 0 : std::abs(to - from) / step;
+        const std::int32_t sign = to >= from ? 1 : -1;
+        Ramp ramp;
+        ramp.step = sign * step;
+        ramp.start = includeFrom ? from : from + ramp.step;
+        ramp.count = static_cast<std::uint32_t>(steps + (includeFrom ? 1 : 0));
+        ramp.cycle = cycle;
+        ramp.rising = sign > 0;
+        if (ramp.count > 0) ramps_.push_back(ramp);
+        return from + sign * steps * step;
+    };
+    if (m.group == kLinearSweep && m.start && m.end && step > 0) {
+        branch(*m.start, *m.end, true, 0);
+        for (Ramp& r : ramps_) r.rising = false;  // a linear sweep has no direction flag
+    } else if (m.group == kCyclicSweep && m.start && m.vertex1 && m.vertex2 && step > 0) {
+        // Each cycle: from the start to the first vertex, to the second, and back to the start.
+        for (std::uint16_t cycle = 1; cycle <= std::max<std::uint16_t>(m.scans, 1); ++cycle) {
+            const std::int32_t atFirst = branch(*m.start, *m.vertex1, true, cycle);
+            const std::int32_t atSecond = branch(atFirst, *m.vertex2, false, cycle);
+            branch(atSecond, *m.start, false, cycle);
+        }
+    } else if (m.group == kTransients && !m.levels.empty()) {
+        for (std::size_t i = 0; i < m.levels.size(); ++i) {
+            Ramp ramp;
+            ramp.start = m.levels[i].code;
+            ramp.count = m.levels[i].points;
+            ramp.levelMark = i > 0;
+            if (ramp.count > 0) ramps_.push_back(ramp);
+        }
+    }
+}
+
+void RunModel::Stop() {
+    running_ = false;
+    paused_ = false;
+}
+
+void RunModel::Tick() {
+    const std::uint32_t now = clock_.TickCount();
+    const std::uint32_t elapsedMs = platform::TicksSince(lastTick_, now);
+    lastTick_ = now;
+    if (!running_) return;
+    if (!paused_) runNs_ += static_cast<std::uint64_t>(elapsedMs) * 1'000'000u;
+    EmitDue();
+}
+
+void RunModel::EmitDue() {
+    while (running_ && dueNs_ <= runNs_) {
+        if (method_.group == kImpedance)
+            EmitImpedance();
+        else
+            EmitPoint();
+    }
+}
+
+void RunModel::EmitPoint() {
+    const Ramp& ramp = ramps_[ramp_];
+    const std::int32_t code = ramp.start + static_cast<std::int32_t>(rampPoint_) * ramp.step;
+    // The level holds for the whole interval; the current is sampled at its end.
+    const long double volts = AppliedPotential(static_cast<std::uint16_t>(code));
+    cellState_->Apply(volts);
+    cellState_->Advance(static_cast<long double>(method_.intervalNs) * 1e-9L);
+    const long double amperes = cellState_->Current();
+    const std::uint8_t range = method_.currentRange;
+    const std::uint16_t currentWord = CurrentWord(range, amperes);
+    std::uint8_t status = 0;
+    if (currentWord == 0 || currentWord == 65535) status |= kOverloadStatus;
+    std::uint8_t flags = 0;
+    if (ramp.levelMark && rampPoint_ == 0) flags |= kLevelFlag;
+    if (ramp.rising) flags |= kRisingFlag;
+
+    std::array<std::uint8_t, 12> record{'D', kPointRecord};
+    std::size_t at = PutWord(record, 2, currentWord);
+    at = PutWord(record, at, PotentialWord(volts));
+    at = PutWord(record, at, ramp.cycle);
+    record[at++] = range;
+    record[at++] = 0;  // no second working electrode
+    record[at++] = status;
+    record[at] = flags;
+    instrument_.Device().Send(record);
+    ++sent_;
+
+    dueNs_ += method_.intervalNs;
+    if (++rampPoint_ >= ramp.count) {
+        rampPoint_ = 0;
+        if (++ramp_ >= ramps_.size()) Finish();
+    }
+}
+
+void RunModel::EmitImpedance() {
+    const DecodedMethod::Frequency& entry = method_.frequencies[frequency_];
+    const long double f = DecodedMethod::FrequencyOf(entry);
+    const long double amplitude =
+        entry.amplitude * conf_.AcFullScale() / 65535.0L;  // the inverse of AcAmplitudeToCode
+    const std::uint8_t range = method_.currentRange;
+    // Steady state: e(k) = Re(E e^(j theta k)) and i(k) = Re(E / Z e^(j theta k)).
+    const std::complex<long double> current = amplitude / cell_.Impedance(f);
+    const long double dc = cellState_->Potential();
+
+    // Sample period t1 * t3 * 125 ns; t3 stretches periods beyond the 16-bit t1.
+    const long double ticks = 1.0L / (f * kSamples) / kTickS;
+    const std::uint16_t t3 =
+        static_cast<std::uint16_t>(std::clamp(std::ceil(ticks / 65535.0L), 1.0L, 65535.0L));
+    const std::uint16_t t1 = static_cast<std::uint16_t>(
+        std::clamp(platform::Round(ticks / t3), std::int64_t{1}, std::int64_t{65535}));
+
+    std::vector<std::uint8_t> record(2 + 14 + 16 + kSamples * 8);
+    record[0] = 'D';
+    record[1] = kImpedanceRecord;
+    std::size_t at = PutWord(record, 2, kSamples);
+    at = PutWord(record, at, acquisitions_);
+    at = PutWord(record, at, t1);
+    at = PutWord(record, at, 0);
+    at = PutWord(record, at, t3);
+    at += 4;  // two words the host does not read
+    // The point record part: gain stages 0, the current range, no detector or filter bits.
+    const std::size_t raw = at;
+    record[raw + 6] = range;
+    at += 16;
+    const long double theta = 2 * std::numbers::pi_v<long double> / kSamples;
+    for (std::size_t k = 0; k < kSamples; ++k) {
+        const long double c = std::cos(theta * k);
+        const long double s = std::sin(theta * k);
+        const long double e = dc + amplitude * c;
+        const long double i = current.real() * c - current.imag() * s;
+        const auto sum = [&](long double word) {
+            return static_cast<std::uint32_t>(
+                static_cast<std::int32_t>(platform::Round(word * acquisitions_)));
+        };
+        platform::WriteU32Le(&record[at], sum(MeanCurrentWord(range, i)));
+        platform::WriteU32Le(&record[at + 4], sum(MeanPotentialWord(e)));
+        at += 8;
+    }
+    instrument_.Device().Send(record);
+    ++sent_;
+
+    if (++frequency_ >= method_.frequencies.size()) {
+        Finish();
+        return;
+    }
+    const long double next = DecodedMethod::FrequencyOf(method_.frequencies[frequency_]);
+    dueNs_ +=
+        static_cast<std::uint64_t>(std::max(kMinFrequencyRunS, kPeriodsPerFrequency / next) * 1e9L);
+}
+
+void RunModel::Finish() {
+    running_ = false;
+    paused_ = false;
+    instrument_.EndScan();
+}
+
+}  // namespace simulator

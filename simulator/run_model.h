@@ -1,0 +1,149 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "instrument/envoptionfile.h"
+#include "instrument/tdevice_conf.h"
+#include "simulator/cell_models.h"
+
+namespace platform {
+class VirtualClock;
+}
+
+namespace simulator {
+
+class SimulatedInstrument;
+struct MethodEntry;
+
+// A method array as the instrument reads it: the codes of the entries the run model acts on,
+// still as codes. Entries it does not know are skipped. Throws std::invalid_argument for an
+// array without header or terminator, or with a point interval of unit other than 0, 1 or 3.
+struct DecodedMethod {
+    struct Level {
+        std::uint16_t code = 0;    // potential DAC code
+        std::uint32_t points = 0;  // points of the level
+    };
+    struct Frequency {
+        std::uint16_t mantissa = 0;  // f = mantissa / 65536 * 2^(exponent - 127)
+        std::uint8_t exponent = 0;
+        std::uint16_t amplitude = 0;  // AC amplitude code
+    };
+
+    std::uint8_t group = 0;
+    std::uint8_t technique = 0;
+    std::uint16_t configuration = 0;
+    std::uint8_t currentRange = 0;
+    std::uint64_t intervalNs = 0;  // 0 when the array has no point interval
+    std::optional<std::uint16_t> start, end, vertex1, vertex2;  // potential DAC codes
+    std::uint16_t step = 0;                                     // potential step code
+    std::uint16_t scans = 1;
+    std::vector<Level> levels;
+    std::vector<Frequency> frequencies;
+
+    static DecodedMethod Decode(std::span<const MethodEntry> entries);
+    // Hz of one frequency entry.
+    static long double FrequencyOf(const Frequency& entry);
+};
+
+// The simulated instrument's measurement: it answers the identity, option and calibration
+// queries from the instrument's own record, and on each scan start it runs the method array
+// the host uploaded last on the cell chosen by the test. Potential sweeps, cyclic sweeps and
+// level sequences are applied as staircases, one step per point interval; the current is
+// sampled at each interval's end and sent as a point record (words, cycle number, current
+// range, status, direction and level flags) with the words encoded by the exact inverse of
+// the host's raw-to-physical conversion. Impedance methods send one block of 32 summed sample
+// pairs per period for each frequency of the list, in list order. Current-controlled
+// techniques are not modelled: such an array ends the scan at once.
+//
+// The run moves in virtual time: the model is an actor of the clock, and whatever became due
+// since the last advance leaves through the bridge at once. A pause byte freezes the run's
+// time, the abort line ends it, and the end of the method sends the end-of-scan record.
+// Installs its handlers on the instrument (OnQuery, OnFrame, OnScanStart, OnAbortLine) and
+// its blocks for the calibration and option queries; instrument and clock outlive the model.
+// GUI thread only.
+class RunModel {
+public:
+    RunModel(SimulatedInstrument& instrument, platform::VirtualClock& clock, CellModel cell);
+    ~RunModel();
+    RunModel(const RunModel&) = delete;
+    RunModel& operator=(const RunModel&) = delete;
+
+    // The instrument's own record: serial, options and calibration. It starts with
+    // SetSimulatorCalibration applied; call ServeRecord after changing it.
+    TEnvoptionfile& Record() { return record_; }
+    // Puts the record's blocks and identity where the queries read them.
+    void ServeRecord();
+    // Calibration constants unlike the record defaults in every field the conversions read
+    // (offsets, gains, range gains and offsets, the electrode gain and offset), so that a
+    // host converting with the defaults shows.
+    static void SetSimulatorCalibration(TEnvoptionfile& record);
+
+    void SetCell(CellModel cell) { cell_ = cell; }
+    const CellModel& Cell() const { return cell_; }
+    // Summed acquisitions per impedance sample (default 1024).
+    void SetAcquisitions(std::uint16_t count) { acquisitions_ = count; }
+
+    bool Running() const { return running_; }
+    bool Paused() const { return paused_; }
+    // The method of the last start.
+    const DecodedMethod& Method() const { return method_; }
+    // Records sent in the current or last run (points and impedance blocks).
+    std::uint64_t RecordsSent() const { return sent_; }
+    // Why the last start ran nothing; empty when it ran.
+    const std::string& Refusal() const { return refusal_; }
+
+    // The word the host converts to this current (range r) or potential; what a point record
+    // carries.
+    std::uint16_t CurrentWord(std::uint8_t range, long double amperes) const;
+    std::uint16_t PotentialWord(long double volts) const;
+    // The potential that a DAC code applies.
+    long double AppliedPotential(std::uint16_t code) const;
+    // The ADC word, unrounded and unclamped, that the host converts to this current (range r)
+    // or potential at gain stage 0: what a sample carries.
+    long double MeanCurrentWord(std::uint8_t range, long double amperes) const;
+    long double MeanPotentialWord(long double volts) const;
+
+private:
+    struct Ramp;
+
+    void Start();
+    void Stop();
+    void Tick();
+    void PlanSweeps();
+    void EmitDue();
+    void EmitPoint();
+    void EmitImpedance();
+    void Finish();
+    std::uint8_t AnswerQuery(std::uint8_t code, std::span<const std::uint8_t> parameters,
+                             std::span<std::uint8_t, 8> result);
+
+    SimulatedInstrument& instrument_;
+    platform::VirtualClock& clock_;
+    CellModel cell_;
+    TEnvoptionfile record_;
+    Tdevice_conf conf_;
+    std::size_t actor_ = 0;
+    std::uint16_t acquisitions_ = 1024;
+
+    DecodedMethod method_;
+    std::string refusal_;
+    bool running_ = false;
+    bool paused_ = false;
+    std::uint32_t lastTick_ = 0;
+    std::uint64_t runNs_ = 0;  // run time so far, pauses excluded
+    std::uint64_t dueNs_ = 0;  // run time at which the next record is due
+    std::uint64_t sent_ = 0;
+    std::vector<Ramp> ramps_;
+    std::size_t ramp_ = 0;         // the ramp being run
+    std::uint32_t rampPoint_ = 0;  // points of that ramp already sent
+    std::unique_ptr<CellState> cellState_;
+    std::size_t frequency_ = 0;  // impedance: the next list entry
+};
+
+}  // namespace simulator

@@ -1,0 +1,280 @@
+#include "simulator/simulated_instrument.h"
+
+#include <algorithm>
+#include <string_view>
+#include <utility>
+
+#include "platform/d2xx_simulated.h"
+
+namespace simulator {
+
+namespace {
+
+// How each frame the host may send is laid out: the body's fixed part and, for blocks, where in
+// it the little-endian length of the data that follows sits.
+struct FrameShape {
+    std::uint8_t lead;
+    std::size_t fixedBytes;
+    std::optional<std::size_t> lengthWordAt;
+};
+
+constexpr std::uint8_t kSetValueLead = 0x81;  // a value set during a scan: 2 bytes follow
+constexpr std::uint8_t kFirstExtendedQuery = 210;
+constexpr std::uint8_t kLastExtendedQuery = 219;
+constexpr std::uint8_t kSignalTraceQuery = 216;
+constexpr std::uint8_t kCurrentInterruptQuery = 218;
+const std::vector<std::uint8_t> kEndOfScan{'D', 0};
+
+constexpr FrameShape kFrameShapes[] = {
+    {'A', 0, std::nullopt},   // connection test
+    {'B', 5, std::nullopt},   // command without acknowledgement
+    {'C', 5, std::nullopt},   // command: code, 4 parameter bytes
+    {'Q', 9, std::nullopt},   // query: code, 8 parameter bytes
+    {'M', 2, 0},              // method array: length, data
+    {'P', 3, 1},              // parameter block: number, length, data
+    {'R', 2, std::nullopt},   // scan start
+    {'J', 20, std::nullopt},  // identity exchange
+    {1, 0, std::nullopt},     // reverse the scan
+    {2, 0, std::nullopt},     // pause or resume
+    {4, 0, std::nullopt},     // next stage
+    {kSetValueLead, 2, std::nullopt},
+};
+
+const FrameShape* ShapeOf(std::uint8_t lead) {
+    for (const FrameShape& shape : kFrameShapes)
+        if (shape.lead == lead) return &shape;
+    return nullptr;
+}
+
+}  // namespace
+
+SimulatedInstrument::SimulatedInstrument(platform::SimulatedFtdiDevice& device, InstrumentLine line)
+    : device_(device), line_(line) {
+    const std::string& serial = device_.Info().serialNumber;
+    std::copy_n(serial.begin(), std::min<std::size_t>(serial.size(), 8), identity_.begin());
+    device_.SetCts(true);
+    device_.SetDsr(false);
+    device_.OnHostBytes = [this](platform::SimulatedFtdiDevice&,
+                                 std::span<const std::uint8_t> bytes) { Receive(bytes); };
+    device_.OnLineChange = [this](platform::SimulatedFtdiDevice&, std::string_view call) {
+        LineChanged(call);
+    };
+}
+
+SimulatedInstrument::~SimulatedInstrument() {
+    device_.OnHostBytes = nullptr;
+    device_.OnLineChange = nullptr;
+}
+
+bool SimulatedInstrument::LineMatches() const {
+    const platform::FtLineSettings& host = device_.Settings();
+    return host.baudRate == line_.baudRate && host.wordLength == line_.wordLength &&
+           host.stopBits == line_.stopBits && host.parity == line_.parity && !host.breakOn;
+}
+
+bool SimulatedInstrument::AbortActive() const { return !device_.Settings().dtr; }
+
+void SimulatedInstrument::SetIdentity(const std::array<std::uint8_t, kIdentityBytes>& identity) {
+    identity_ = identity;
+}
+
+void SimulatedInstrument::SetExtendedBlock(std::uint8_t code, std::vector<std::uint8_t> block) {
+    extendedBlocks_[code] = std::move(block);
+}
+
+void SimulatedInstrument::SetHandshake(bool on) { device_.SetDsr(on); }
+
+void SimulatedInstrument::SetReady(bool on) { device_.SetCts(on); }
+
+void SimulatedInstrument::Unplug() {
+    DropPartialFrame();
+    device_.Unplug();
+}
+
+void SimulatedInstrument::Replug() {
+    DropPartialFrame();
+    device_.SetCts(true);
+    device_.SetDsr(false);
+    device_.Replug();
+}
+
+void SimulatedInstrument::Receive(std::span<const std::uint8_t> bytes) {
+    if (!LineMatches()) {
+        // A UART at another rate or framing sees noise; whatever frame was under way is lost
+        // with it.
+        garbledBytes_ += bytes.size();
+        DropPartialFrame();
+        return;
+    }
+    if (device_.Settings().flowControl == platform::kFtFlowNone) {
+        ReceiveConsole(bytes);
+        return;
+    }
+    pending_.insert(pending_.end(), bytes.begin(), bytes.end());
+    Parse();
+}
+
+void SimulatedInstrument::ReceiveConsole(std::span<const std::uint8_t> bytes) {
+    for (std::uint8_t byte : bytes) {
+        if (byte == '\r') continue;
+        if (byte == '\n') {
+            consoleLines_.push_back(consoleLine_);
+            consoleLine_.clear();
+        } else {
+            consoleLine_.push_back(static_cast<char>(byte));
+        }
+    }
+}
+
+void SimulatedInstrument::LineChanged(std::string_view call) {
+    if (call == "FT_ResetDevice") DropPartialFrame();
+    // The abort input stops a running scan at once; the instrument reports the end.
+    if (call == "FT_ClrDtr" && scanning_) {
+        scanning_ = false;
+        if (OnAbortLine) OnAbortLine();
+        Reply(kEndOfScan);
+    }
+}
+
+void SimulatedInstrument::DropPartialFrame() {
+    pending_.clear();
+    handshakeToggled_ = false;
+}
+
+void SimulatedInstrument::Parse() {
+    std::size_t used = 0;
+    while (used < pending_.size()) {
+        const std::uint8_t lead = pending_[used];
+        const FrameShape* shape = ShapeOf(lead);
+        if (shape == nullptr) {
+            ++unknownBytes_;
+            ++used;
+            continue;
+        }
+        if (lead == kSetValueLead && !handshakeToggled_) {
+            // The host waits for the handshake line to toggle before it sends the value.
+            device_.SetDsr(!device_.Dsr());
+            handshakeToggled_ = true;
+        }
+        const std::size_t available = pending_.size() - used - 1;
+        std::size_t bodyBytes = shape->fixedBytes;
+        if (available < bodyBytes) break;
+        if (shape->lengthWordAt) {
+            const std::size_t at = used + 1 + *shape->lengthWordAt;
+            bodyBytes += pending_[at] | (static_cast<std::size_t>(pending_[at + 1]) << 8);
+            if (available < bodyBytes) break;
+        }
+        const auto begin = pending_.begin() + static_cast<std::ptrdiff_t>(used + 1);
+        HostFrame frame{
+            lead, std::vector<std::uint8_t>(begin, begin + static_cast<std::ptrdiff_t>(bodyBytes))};
+        used += 1 + bodyBytes;
+        if (lead == kSetValueLead) handshakeToggled_ = false;
+        if (recording_) frames_.push_back(frame);
+        Answer(frame);
+    }
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(used));
+}
+
+std::uint8_t SimulatedInstrument::StatusOf(std::uint8_t status) const {
+    return wrongStatus_ != 0 ? wrongStatus_ : status;
+}
+
+void SimulatedInstrument::Answer(const HostFrame& frame) {
+    if (OnFrame) {
+        if (std::optional<std::vector<std::uint8_t>> reply = OnFrame(frame)) {
+            Reply(std::move(*reply));
+            return;
+        }
+    }
+    const std::span<const std::uint8_t> body = frame.body;
+    if (!beforeAnswer_.empty() && frame.lead != 'B' && frame.lead != 'R') {
+        Reply(std::move(beforeAnswer_));
+        beforeAnswer_.clear();
+    }
+    switch (frame.lead) {
+        case 'A':
+            Reply({'a'});
+            break;
+        case 'C': {
+            const std::uint8_t code = body[0];
+            if (code == kRebootCommand) break;
+            const std::uint8_t status = OnCommand ? OnCommand(code, body.subspan(1)) : 0;
+            Reply({'c', StatusOf(status)});
+            break;
+        }
+        case 'Q': {
+            if (body[0] >= kFirstExtendedQuery && body[0] <= kLastExtendedQuery) {
+                AnswerExtendedQuery(body[0], body.subspan(1));
+                break;
+            }
+            std::array<std::uint8_t, 8> result{};
+            const std::uint8_t status = OnQuery ? OnQuery(body[0], body.subspan(1), result) : 0;
+            std::vector<std::uint8_t> reply{'q', StatusOf(status)};
+            reply.insert(reply.end(), result.begin(), result.end());
+            Reply(std::move(reply));
+            break;
+        }
+        case 'M':
+            if (StatusOf(0) == 0) KeepMethod(body.subspan(2));
+            Reply({'m', StatusOf(0)});
+            break;
+        case 'P':
+            parameterBlocks_[body[0]].assign(body.begin() + 3, body.end());
+            Reply({'p', StatusOf(0)});
+            break;
+        case 'R':
+            StartScan();
+            break;
+        case 'J':
+            Reply(std::vector<std::uint8_t>(identity_.begin(), identity_.end()));
+            break;
+        default:
+            break;  // 'B', 'R', the scan bytes and set values are not answered
+    }
+}
+
+void SimulatedInstrument::KeepMethod(std::span<const std::uint8_t> array) {
+    lastMethod_.clear();
+    for (std::size_t at = 0; at + 4 <= array.size(); at += 4)
+        lastMethod_.push_back({array[at], array[at + 1],
+                               static_cast<std::uint16_t>(array[at + 2] | (array[at + 3] << 8))});
+    ++methodUploads_;
+}
+
+void SimulatedInstrument::AnswerExtendedQuery(std::uint8_t code,
+                                              std::span<const std::uint8_t> parameters) {
+    std::vector<std::uint8_t> block;
+    if (auto it = extendedBlocks_.find(code); it != extendedBlocks_.end()) {
+        block = it->second;
+    } else if (code == kSignalTraceQuery || code == kCurrentInterruptQuery) {
+        block.resize(parameters[0] | (static_cast<std::size_t>(parameters[1]) << 8));
+        for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<std::uint8_t>(i);
+    }
+    std::vector<std::uint8_t> reply{'a', static_cast<std::uint8_t>(block.size() & 0xFF),
+                                    static_cast<std::uint8_t>(block.size() >> 8)};
+    reply.insert(reply.end(), block.begin(), block.end());
+    Reply(std::move(reply));
+}
+
+void SimulatedInstrument::StartScan() {
+    if (silent_) return;
+    scanning_ = true;
+    for (const TimedRecord& record : scanScript_) device_.SendAfter(record.afterMs, record.bytes);
+    if (OnScanStart) OnScanStart();
+}
+
+void SimulatedInstrument::EndScan() {
+    if (!scanning_) return;
+    scanning_ = false;
+    Reply(kEndOfScan);
+}
+
+void SimulatedInstrument::Reply(std::vector<std::uint8_t> bytes) {
+    if (silent_ || bytes.empty()) return;
+    if (replyDelayMs_ == 0)
+        device_.Send(bytes);
+    else
+        device_.SendAfter(replyDelayMs_, bytes);
+}
+
+}  // namespace simulator

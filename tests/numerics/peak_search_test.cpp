@@ -1,0 +1,498 @@
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <numbers>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "graph/z_data.h"
+#include "numerics/k_analysis.h"
+#include "parameters/g_parametersets.h"
+#include "platform/micro_sign.h"
+#include "platform/number_text.h"
+#include "tests/analysis/line_test_support.h"
+#include "tests/support/test_data.h"
+
+namespace {
+
+using analysis_test::MakeLine;
+using Values = std::vector<long double>;
+
+// The factories must be in place before a set is built, so that "Peakresults" gets the row
+// list of its template; as a base, this runs before the fixture's members are made.
+struct WithSetFactories {
+    WithSetFactories() { InstallParameterSetFactories(ProgramParameterFramework()); }
+};
+
+class PeakSearch : public testing::Test, private WithSetFactories {
+protected:
+    // Owners of an analysis set build its path index before they look parameters up by name.
+    void SetUp() override { settings.RebuildIndex(); }
+    void TearDown() override {
+        ProgramParameterFramework().Reset();
+        platform::MicroSign::Program().Reset();
+    }
+
+    // Absolute limits small enough to keep every peak, the given construction, no smoothing
+    // by the set (the search still smooths its working copy for the slopes).
+    void AbsoluteLimits(long double height, long double width) {
+        settings.ParamByName("Height mode").Working.Index = 1;
+        settings.ParamByName("Minimum height").Working.Value = static_cast<double>(height);
+        settings.ParamByName("Width mode").Working.Index = 1;
+        settings.ParamByName("Minimum width").Working.Value = static_cast<double>(width);
+    }
+
+    std::int32_t StoredRows() { return settings.ParamByName("Peakresults").Working.Rows; }
+
+    Tpeakanalysisparameters settings;
+    Tpeaklist peaks;
+};
+
+// x = x0 + step * p for p = 0..n-1, y a Gaussian of height h and sigma s at centre c on a
+// flat background.
+std::unique_ptr<TZtLine> GaussianSweep(int n, long double x0, long double step, long double c,
+                                       long double h, long double s,
+                                       long double background = 0.0L) {
+    Values x;
+    Values y;
+    for (int p = 0; p < n; ++p) {
+        const long double v = x0 + step * p;
+        x.push_back(v);
+        y.push_back(background + h * std::exp(-(v - c) * (v - c) / (2 * s * s)));
+    }
+    return MakeLine(x, y);
+}
+
+TEST_F(PeakSearch, FindsOneGaussianOnARisingAndOnAFallingSweep) {
+    AbsoluteLimits(1e-9L, 1e-3L);
+    auto rising = GaussianSweep(201, -0.5L, 0.005L, 0.0L, 5e-6L, 0.03L, 1e-6L);
+    peaks.Search(*rising, settings);
+    ASSERT_EQ(peaks.Count(), 1);
+    EXPECT_NEAR(static_cast<double>(peaks.Peak(1).TopX), 0.0, 0.0051);
+    EXPECT_GT(peaks.Peak(1).Height, 4e-6L);
+    EXPECT_GT(peaks.Peak(1).Width, 0.0L);
+
+    // The same peak pointing down on a falling sweep, as a cathodic peak of a reverse scan,
+    // has a positive height and width.
+    auto falling = GaussianSweep(201, 0.5L, -0.005L, 0.0L, -5e-6L, 0.03L, -1e-6L);
+    peaks.Search(*falling, settings);
+    ASSERT_EQ(peaks.Count(), 1);
+    EXPECT_GT(peaks.Peak(1).Height, 4e-6L);
+    EXPECT_GT(peaks.Peak(1).Width, 0.0L);
+    EXPECT_LT(peaks.Peak(1).TopY, -5e-6L);
+}
+
+TEST_F(PeakSearch, ACyclicScanStartingAtAPeakFindsItOnce) {
+    // 0 -> 0.5 -> -0.5 -> 0 with a peak at the start potential on the rising direction: the
+    // return part and the first part form one sweep, so the peak is not split in two.
+    AbsoluteLimits(1e-9L, 1e-3L);
+    Values x;
+    Values y;
+    const auto add = [&](long double v, bool risingSweep) {
+        x.push_back(v);
+        y.push_back(risingSweep ? 4e-6L * std::exp(-v * v / (2 * 0.03L * 0.03L)) : 0.0L);
+    };
+    for (int p = 0; p <= 100; ++p) add(0.005L * p, true);
+    for (int p = 1; p <= 200; ++p) add(0.5L - 0.005L * p, false);
+    for (int p = 1; p <= 100; ++p) add(-0.5L + 0.005L * p, true);
+    auto line = MakeLine(x, y);
+    peaks.Search(*line, settings);
+    ASSERT_EQ(peaks.Count(), 1);
+    EXPECT_NEAR(static_cast<double>(peaks.Peak(1).TopX), 0.0, 0.0051);
+}
+
+TEST_F(PeakSearch, ShortSweepsAndFlatTopsGiveNoCandidate) {
+    AbsoluteLimits(1e-12L, 1e-9L);
+    struct Case {
+        const char* name;
+        Values y;
+        int expected;
+    };
+    // Candidates need two lower points on each side and lie at positions 8..n-7.
+    const Case cases[] = {
+        {"14 points", {0, 0, 0, 0, 0, 1, 2, 3, 2, 1, 0, 0, 0, 0}, 0},
+        {"15 points", {0, 0, 0, 0, 0, 0, 1, 2, 3, 2, 1, 0, 0, 0, 0}, 1},
+        {"flat top", {0, 0, 0, 0, 0, 0, 1, 2, 3, 3, 2, 1, 0, 0, 0, 0, 0, 0}, 0},
+    };
+    settings.ParamByName("Smoothing").Working.Index = 0;
+    settings.ParamByName("Sensitivity").Working.IntValue = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Values x;
+        for (std::size_t p = 0; p < c.y.size(); ++p)
+            x.push_back(0.1L * static_cast<long double>(p));
+        auto line = MakeLine(x, c.y);
+        peaks.Search(*line, settings);
+        EXPECT_EQ(peaks.Count(), c.expected);
+    }
+}
+
+TEST_F(PeakSearch, EndsAreFoundAsPositionsAndReadAsRows) {
+    // A triangle of height 10 on a flat line, x = position: 0 up to position 20, rising to 30,
+    // falling to 40, 0 again up to 60. Worked by hand with the five-point weights: the
+    // smoothed curve dips to -3/35 at positions 19 and 41, the scans end on the flat line, and
+    // tightening the chord stops at exactly those two positions (L = 19, R = 41). Those ends
+    // are then read as rows of the sweep, so the stored points lie one position earlier, at
+    // x = 18 and 40, while the area sums positions 19..41 above their mean of -3/35:
+    // 10^2 + 23 * 3/35.
+    AbsoluteLimits(1e-9L, 1e-9L);
+    settings.ParamByName("Smoothing").Working.Index = 0;
+    settings.ParamByName("Sensitivity").Working.IntValue = 2;
+    Values x;
+    Values y;
+    for (int p = 0; p <= 60; ++p) {
+        x.push_back(p);
+        y.push_back(p <= 20 || p >= 40 ? 0 : p <= 30 ? p - 20 : 40 - p);
+    }
+    auto line = MakeLine(x, y);
+    peaks.Search(*line, settings);
+    ASSERT_EQ(peaks.Count(), 1);
+    const Tpeak& peak = peaks.Peak(1);
+    EXPECT_EQ(peak.TopIndex, 31);
+    EXPECT_EQ(peak.TopX, 30.0L);
+    EXPECT_EQ(peak.TopY, 10.0L);
+    EXPECT_EQ(peak.LeftX, 18.0L);
+    EXPECT_EQ(peak.RightX, 40.0L);
+    EXPECT_EQ(peak.BaseY, 0.0L);
+    EXPECT_EQ(peak.Height, 10.0L);
+    EXPECT_EQ(peak.Width, 22.0L);
+    EXPECT_NEAR(static_cast<double>(peak.Area), 100.0 + 69.0 / 35.0, 1e-12);
+}
+
+TEST_F(PeakSearch, ProportionalLimitsScaleWithTheLargestMagnitudeOfTheCurve) {
+    // A 1 uA peak on a background reaching 30 uA: below 5 % of the largest |y| it is dropped,
+    // above an absolute 0.05 uA it stays.
+    auto line = GaussianSweep(201, 10.0L, 0.005L, 10.5L, 1e-6L, 0.03L, 30e-6L);
+    settings.ParamByName("Width mode").Working.Index = 1;
+    settings.ParamByName("Minimum width").Working.Value = 1e-3;
+    settings.ParamByName("Height mode").Working.Index = 0;
+    settings.ParamByName("Minimum height").Working.Value = 0.05;
+    peaks.Search(*line, settings);
+    EXPECT_EQ(peaks.Count(), 0);
+    settings.ParamByName("Height mode").Working.Index = 1;
+    settings.ParamByName("Minimum height").Working.Value = 0.05e-6;
+    peaks.Search(*line, settings);
+    ASSERT_EQ(peaks.Count(), 1);
+    const long double width = peaks.Peak(1).Width;
+
+    // The width limit compares with the largest |x| (11), not with the x range (1).
+    settings.ParamByName("Width mode").Working.Index = 0;
+    settings.ParamByName("Minimum width").Working.Value = static_cast<double>(width / 10.0L);
+    peaks.Search(*line, settings);
+    EXPECT_EQ(peaks.Count(), 0);
+    settings.ParamByName("Minimum width").Working.Value = static_cast<double>(width / 12.0L);
+    peaks.Search(*line, settings);
+    EXPECT_EQ(peaks.Count(), 1);
+}
+
+TEST_F(PeakSearch, EverySearchReplacesTheStoredRows) {
+    AbsoluteLimits(1e-9L, 1e-3L);
+    auto line = GaussianSweep(201, -0.5L, 0.005L, 0.0L, 5e-6L, 0.03L);
+    peaks.Search(*line, settings);
+    ASSERT_EQ(StoredRows(), 1);
+
+    // Nothing found, and a line too short to search: the old rows must not come back when the
+    // stored peaks are read again.
+    auto flat = MakeLine(Values(50, 0.0L), Values(50, 0.0L));
+    for (int i = 0; i < 50; ++i) flat->Put(1, i + 1, 0.01L * i);
+    auto single = MakeLine({1.0L}, {2.0L});
+    for (TZtLine* empty : {flat.get(), single.get()}) {
+        peaks.Search(*line, settings);
+        ASSERT_EQ(StoredRows(), 1);
+        peaks.Search(*empty, settings);
+        EXPECT_EQ(peaks.Count(), 0);
+        EXPECT_EQ(StoredRows(), 0);
+        Tpeaklist reread;
+        reread.ReadResults(settings);
+        EXPECT_EQ(reread.Count(), 0);
+    }
+
+    // Every peak filtered out: 0 rows as well.
+    AbsoluteLimits(1.0L, 1e-3L);
+    peaks.Search(*line, settings);
+    EXPECT_EQ(StoredRows(), 0);
+}
+
+TEST_F(PeakSearch, StoredPeaksReadBackWithoutTheirSearchState) {
+    for (int i = 1; i <= 2; ++i) {
+        Tpeak& p = peaks.AddPeak(10 * i);
+        p.TopX = 0.1L * i;
+        p.TopY = 2e-6L * i;
+        p.RightX = 0.2L * i;
+        p.RightY = 3e-7L;
+        p.LeftX = -0.1L * i;
+        p.LeftY = 1e-7L;
+        p.BaseX = p.TopX;
+        p.BaseY = 2e-7L;
+        p.Height = 1.8e-6L * i;
+        p.Width = 0.3L * i;
+        p.Area = 4e-8L * i;
+        p.LeftSlope = 5.0L;
+        p.Sensitivity = 6;
+    }
+    peaks.WriteResults(settings);
+    EXPECT_EQ(StoredRows(), 2);
+    settings.RebuildIndex();
+    EXPECT_EQ(settings.ParamByName("Peakresults.area[2]").Working.Value, 8e-8);
+
+    Tpeaklist reread;
+    reread.ReadResults(settings);
+    ASSERT_EQ(reread.Count(), 2);
+    for (int i = 1; i <= 2; ++i) {
+        SCOPED_TRACE(i);
+        const Tpeak& a = peaks.Peak(i);
+        const Tpeak& b = reread.Peak(i);
+        // Stored as doubles.
+        for (auto field : {&Tpeak::TopX, &Tpeak::TopY, &Tpeak::RightX, &Tpeak::RightY,
+                           &Tpeak::LeftX, &Tpeak::LeftY, &Tpeak::BaseX, &Tpeak::BaseY,
+                           &Tpeak::Height, &Tpeak::Width, &Tpeak::Area})
+            EXPECT_EQ(b.*field, static_cast<long double>(static_cast<double>(a.*field)));
+        EXPECT_EQ(b.TopIndex, 0);
+        EXPECT_EQ(b.LeftSlope, 0.0L);
+        EXPECT_EQ(b.Sensitivity, 0);
+    }
+}
+
+TEST_F(PeakSearch, HighSensitivityNearTheEndsStaysInsideTheSweep) {
+    // Peaks close to both ends of short sweeps push the scanned ends beyond the sweep; they
+    // are clamped (or the peak dropped), never read outside it.
+    AbsoluteLimits(1e-12L, 1e-9L);
+    settings.ParamByName("Sensitivity").Working.IntValue = 32;
+    settings.ParamByName("Find method").Working.Index = 1;
+    for (int n : {15, 16, 20, 40}) {
+        for (long double centre : {0.8L, 0.5L, 0.0L}) {
+            SCOPED_TRACE(n);
+            auto line = GaussianSweep(n, 0.0L, 1.0L / (n - 1), centre, 1.0L, 0.05L);
+            peaks.Search(*line, settings);
+            for (int i = 1; i <= peaks.Count(); ++i) {
+                const Tpeak& p = peaks.Peak(i);
+                EXPECT_TRUE(std::isfinite(static_cast<double>(p.Area)));
+                EXPECT_GE(p.LeftX, 0.0L);
+                EXPECT_LE(p.RightX, 1.0L);
+            }
+        }
+    }
+}
+
+TEST_F(PeakSearch, MarkersAppendOneLineAndOneLabelPerPeak) {
+    TZtdata container;
+    container.Clear();
+    container.GetLine(2)->Append(9, 9, 9);
+    Tpeak& p = peaks.AddPeak(5);
+    p.LeftX = 1;
+    p.LeftY = 2;
+    p.RightX = 3;
+    p.RightY = 4;
+    p.BaseX = 5;
+    p.BaseY = 6;
+    p.TopX = 7;
+    p.TopY = 8;
+    p.Height = 0.0015L;
+    peaks.DrawMarkers(&container, false, 0.5L);
+    ASSERT_EQ(container.LineCount(), 3);
+    EXPECT_EQ(container.GetLine(2)->Count(), 1);
+    TZtLine& marker = *container.GetLine(3);
+    ASSERT_EQ(marker.Count(), 4);
+    const long double expected[4][3] = {{1, 2, 0.5L}, {3, 4, 0.5L}, {5, 6, 0.5L}, {7, 8, 0.5L}};
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(marker.Get(c + 1, r + 1), expected[r][c]);
+    EXPECT_TRUE(container.OwnOutlookOn());
+    ASSERT_EQ(container.LabelList().Count(), 1);
+    EXPECT_EQ(container.LabelList().GetLabel(1)->Text, "1.500 mA");
+
+    peaks.DrawMarkers(&container, true, 0.0L);
+    EXPECT_EQ(container.LineCount(), 1);
+    peaks.DrawMarkers(nullptr, true, 0.0L);
+}
+
+TEST(PeakFormatCurrent, ChoosesThePrefixAboveEachDecade) {
+    struct Case {
+        long double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0.0015L, "1.500 mA"},
+        {1.0L, "1000.000 mA"},
+        {0.0L, "0.000 fA"},
+        {2.5L, "2.500 A"},
+        {-3e-6L,
+         "-3.000 \xC2\xB5"
+         "A"},
+        {4e-9L, "4.000 nA"},
+        {5e-12L, "5.000 pA"},
+        {1e-3L,
+         "1000.000 \xC2\xB5"
+         "A"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(FormatCurrent(c.value), c.text);
+    }
+    platform::MicroSign::Program().SetAsU(true);
+    EXPECT_EQ(FormatCurrent(-3e-6L), "-3.000 uA");
+    EXPECT_EQ(FormatCurrent(3e-3L), "3.000 mA");
+    platform::MicroSign::Program().Reset();
+}
+
+// The curves of tools/make_peak_reference.py: known peaks on sloping backgrounds.
+struct KnownPeak {
+    std::string kind;
+    long double centre = 0;
+    long double height = 0;
+    long double width = 0;  // sigma of a Gaussian, half width of a Lorentzian
+    int sweep = 1;          // +1 rising, -1 falling
+    long double topX = 0;
+
+    long double Fwhm() const {
+        return kind == "gauss" ? 2.0L * std::sqrt(2.0L * std::numbers::ln2_v<long double>) * width
+                               : 2.0L * width;
+    }
+    long double Value(long double x) const {
+        const long double u = (x - centre) / width;
+        return kind == "gauss" ? height * std::exp(-u * u / 2) : height / (1 + u * u);
+    }
+    long double Integral(long double a, long double b) const {
+        const long double ua = (a - centre) / width;
+        const long double ub = (b - centre) / width;
+        if (kind == "gauss")
+            return height * width * std::sqrt(std::numbers::pi_v<long double> / 2) *
+                   (std::erf(ub / std::sqrt(2.0L)) - std::erf(ua / std::sqrt(2.0L)));
+        return height * width * (std::atan(ub) - std::atan(ua));
+    }
+};
+
+struct ReferenceCurve {
+    std::string name;
+    long double noise = 0;
+    std::vector<KnownPeak> peaks;
+    Values scipy;
+    Values x;
+    Values y;
+};
+
+std::vector<std::string> Words(const std::string& line) {
+    std::vector<std::string> words;
+    std::size_t start = 0;
+    while (start < line.size()) {
+        const std::size_t end = std::min(line.find(' ', start), line.size());
+        if (end > start) words.push_back(line.substr(start, end - start));
+        start = end + 1;
+    }
+    return words;
+}
+
+std::vector<ReferenceCurve> ReadReferenceCurves() {
+    std::ifstream file((TestsFolder() / "numerics") / "data" / "peak_reference.txt");
+    std::vector<ReferenceCurve> curves;
+    std::string line;
+    while (std::getline(file, line)) {
+        const std::vector<std::string> w = Words(line);
+        if (w.empty()) continue;
+        if (w[0] == "curve") {
+            curves.emplace_back();
+            curves.back().name = w[1];
+        } else if (w[0] == "noise") {
+            curves.back().noise = platform::StrToFloat(w[1]);
+        } else if (w[0] == "peak") {
+            curves.back().peaks.push_back({w[1], platform::StrToFloat(w[2]),
+                                           platform::StrToFloat(w[3]), platform::StrToFloat(w[4]),
+                                           w[5] == "+1" ? 1 : -1, platform::StrToFloat(w[6])});
+        } else if (w[0] == "scipy") {
+            for (std::size_t i = 1; i < w.size(); ++i)
+                curves.back().scipy.push_back(platform::StrToFloat(w[i]));
+        } else if (w.size() == 2 && w[0] != "points") {
+            curves.back().x.push_back(platform::StrToFloat(w[0]));
+            curves.back().y.push_back(platform::StrToFloat(w[1]));
+        }
+    }
+    return curves;
+}
+
+// The known peak whose top lies within one full width at half maximum of x on that sweep.
+const KnownPeak* Near(const ReferenceCurve& curve, long double x) {
+    for (const KnownPeak& k : curve.peaks)
+        if (std::fabs(x - k.centre) <= k.Fwhm()) return &k;
+    return nullptr;
+}
+
+TEST_F(PeakSearch, FindsTheKnownPeaksOfTheReferenceCurves) {
+    const std::vector<ReferenceCurve> curves = ReadReferenceCurves();
+    ASSERT_EQ(curves.size(), 8u);
+    const long double step = 0.0025L;
+    // The defaults, with an absolute height limit just below the smallest peak (2 uA) and a
+    // width limit of five steps, so that noise bumps are filtered as a user would.
+    AbsoluteLimits(1e-6L, 5 * step);
+    for (const ReferenceCurve& curve : curves) {
+        SCOPED_TRACE(curve.name);
+        ASSERT_EQ(curve.x.size(), curve.y.size());
+        // The table itself: scipy finds the known peaks and nothing else.
+        EXPECT_EQ(curve.scipy.size(), curve.peaks.size());
+        for (long double x : curve.scipy) EXPECT_NE(Near(curve, x), nullptr) << x;
+
+        auto line = MakeLine(curve.x, curve.y);
+        peaks.Search(*line, settings);
+        // The direction of each row's sweep, and the curve smoothed sweep by sweep with the
+        // five-point weights the search smooths with.
+        std::vector<int> sweeps(curve.x.size());
+        for (std::size_t r = 0; r < curve.x.size(); ++r) {
+            const std::size_t a = r + 1 < curve.x.size() ? r : r - 1;
+            sweeps[r] = curve.x[a + 1] > curve.x[a] ? 1 : -1;
+        }
+        Values smoothed = curve.y;
+        for (std::size_t first = 0; first < curve.x.size();) {
+            std::size_t last = first;
+            while (last + 1 < curve.x.size() && sweeps[last + 1] == sweeps[first]) ++last;
+            SmoothArraySG(std::span(smoothed).subspan(first, last - first + 1), 1);
+            first = last + 1;
+        }
+        for (const KnownPeak& known : curve.peaks) {
+            int found = 0;
+            for (int i = 1; i <= peaks.Count(); ++i)
+                if (Near(curve, peaks.Peak(i).TopX) == &known) ++found;
+            if (curve.noise == 0)
+                EXPECT_EQ(found, 1) << known.centre;
+            else
+                EXPECT_GE(found, 1) << known.centre;
+        }
+        for (int i = 1; i <= peaks.Count(); ++i) {
+            const Tpeak& p = peaks.Peak(i);
+            SCOPED_TRACE(static_cast<double>(p.TopX));
+            const KnownPeak* known = Near(curve, p.TopX);
+            ASSERT_NE(known, nullptr);
+            // The top: the largest |y| of the curve, which the noise moves by less than a step
+            // on these peaks.
+            EXPECT_LE(std::fabs(p.TopX - known->topX), step * 1.0001L);
+            // Whole peak: the chord never runs outside the curve by more than the noise, and the
+            // area above it matches the analytic area above the same chord. The background is
+            // linear, so it cancels between curve and chord.
+            const int s = known->sweep;
+            for (std::size_t r = 0; r < curve.x.size(); ++r) {
+                const long double x = curve.x[r];
+                if (sweeps[r] != s || x < std::min(p.LeftX, p.RightX) ||
+                    x > std::max(p.LeftX, p.RightX))
+                    continue;
+                const long double chord =
+                    p.LeftY + (p.RightY - p.LeftY) * (x - p.LeftX) / (p.RightX - p.LeftX);
+                // 1e-5 of the peak: the chord's ends are the rows one after the positions the
+                // baseline was tightened on, and the tails still bend there.
+                EXPECT_LE(s * (chord - smoothed[r]), curve.noise + 1e-5L * std::fabs(known->height))
+                    << x;
+            }
+            const long double a = std::min(p.LeftX, p.RightX);
+            const long double b = std::max(p.LeftX, p.RightX);
+            const long double analytic = std::fabs(
+                known->Integral(a, b) - (known->Value(a) + known->Value(b)) / 2 * (b - a));
+            // 5 %: the search sums smoothed samples over its ends, which sit one row apart
+            // from the ends of the chord it stores.
+            EXPECT_NEAR(static_cast<double>(p.Area), static_cast<double>(analytic),
+                        static_cast<double>(0.05L * analytic));
+        }
+    }
+}
+
+}  // namespace
