@@ -12,11 +12,11 @@
 #include "analysis/imp_data_definitions.h"
 #include "analysis/impstring_parse.h"
 #include "graph/z_lists.h"
-#include "instrument/i_config.h"
 #include "platform/checked_math.h"
 #include "platform/clock.h"
 #include "platform/errors.h"
 #include "platform/number_text.h"
+#include "platform/phase_degrees.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ long double QuantityOf(Quantity quantity, TComplex z) {
         case Quantity::Phase:
             break;
     }
-    return I_config::PhaseDegrees(z.Re, z.Im);
+    return platform::PhaseDegrees(z.Re, z.Im);
 }
 
 void CheckOption(std::int32_t value, std::int32_t last, const char* name) {
