@@ -8,9 +8,11 @@
 #include "instrument/envoptionfile.h"
 #include "instrument/fastscan_device.h"
 #include "instrument/i_config.h"
+#include "instrument/method_array_codes.h"
 #include "instrument/method_parameter_ids.h"
 #include "instrument/method_set_values.h"
 #include "instrument/tdevice_conf.h"
+#include "instrument/technique_catalogue.h"
 #include "parameters/g_database.h"
 #include "parameters/pbuilder.h"
 #include "platform/byte_order.h"
@@ -30,8 +32,6 @@ namespace {
 constexpr std::int32_t kMethodPosition = 1;
 constexpr std::int32_t kTechniquePosition = 2;
 constexpr std::int32_t kDconfigPosition = 3;
-constexpr std::int32_t kCyclicVoltammetry = 1;
-constexpr std::int32_t kImpedance = 4;
 constexpr std::int32_t kGalvanostaticCyclic = 3;
 constexpr std::int32_t kTrueLinear = 2;
 
@@ -210,10 +210,10 @@ void Tcomarraytranslator::Translate(Tmethodparameters& set) {
     Named("Method", [&] {
         AddEntry(method, 0, 0);
         AddEntry(0, 0, 0);
-        AddEntry(1, 0, method);
+        AddEntry(method_array::kMethod, 0, method);
     });
-    Named("Technique", [&] { AddEntry(2, 0, technique); });
-    Named("Dconfig", [&] { AddEntry(3, 0, ConfigurationWord(set)); });
+    Named("Technique", [&] { AddEntry(method_array::kTechnique, 0, technique); });
+    Named("Dconfig", [&] { AddEntry(method_array::kConfiguration, 0, ConfigurationWord(set)); });
     state_.PotentialRange =
         set.Exists("Potential range") ? RangeIndex(ChoiceValue(set, "Potential range")) : 0;
     ComputePointInterval(set);
@@ -230,7 +230,7 @@ void Tcomarraytranslator::Translate(Tmethodparameters& set) {
         throw platform::RangeError(
             "the method needs more than 2048 instrument commands; use fewer levels, stages or "
             "frequencies");
-    AddEntry(kTerminatorCommand, 0, 0);
+    AddEntry(method_array::kTerminator, 0, 0);
     Write(0, current_[0], 0, static_cast<std::uint16_t>(lastIndex_));
 }
 
@@ -262,11 +262,11 @@ void Tcomarraytranslator::ComputeState(Tmethodparameters& set) {
 
     const std::int32_t method = ValueAt(set, kMethodPosition);
     const std::int32_t technique = ValueAt(set, kTechniquePosition);
-    state_.FrequencyFilter =
-        method == kImpedance && Bit(IntegerValue(set, "Mconfig"), kFrequencyFilterBit);
+    state_.FrequencyFilter = method == technique_catalogue::kImpedance &&
+                             Bit(IntegerValue(set, "Mconfig"), kFrequencyFilterBit);
 
     state_.VerticesSwapped = false;
-    if (method == kCyclicVoltammetry) {
+    if (method == technique_catalogue::kCyclicVoltammetry) {
         if (technique == kGalvanostaticCyclic) {
             Named("I step", [&] {
                 const long double step =
@@ -284,8 +284,8 @@ void Tcomarraytranslator::ComputeState(Tmethodparameters& set) {
             });
         }
     }
-    deviceConf_.SetLinearScan(method <= kCyclicVoltammetry && technique == kTrueLinear &&
-                              record_.Flags().HasLinScan);
+    deviceConf_.SetLinearScan(method <= technique_catalogue::kCyclicVoltammetry &&
+                              technique == kTrueLinear && record_.Flags().HasLinScan);
 }
 
 std::uint16_t Tcomarraytranslator::ConfigurationWord(Tmethodparameters& set) {
