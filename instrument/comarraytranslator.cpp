@@ -8,6 +8,7 @@
 #include "instrument/envoptionfile.h"
 #include "instrument/fastscan_device.h"
 #include "instrument/i_config.h"
+#include "instrument/i_config_bits.h"
 #include "instrument/method_array_codes.h"
 #include "instrument/method_parameter_ids.h"
 #include "instrument/method_set_values.h"
@@ -75,13 +76,6 @@ void CountIn(long double seconds, std::uint8_t unitCode, std::uint16_t& count, s
                                                      : 0.001L;
     count = platform::RoundToU16(seconds / step);
     unit = unitCode;
-}
-
-bool Bit(std::int64_t word, unsigned bit) { return ((word >> bit) & 1) != 0; }
-
-std::uint16_t WithBit(std::uint16_t word, unsigned bit, bool on) {
-    const auto mask = static_cast<std::uint16_t>(1u << bit);
-    return on ? static_cast<std::uint16_t>(word | mask) : static_cast<std::uint16_t>(word & ~mask);
 }
 
 // Runs step; a value that does not fit stops the translation with an error naming the
@@ -236,10 +230,10 @@ void Tcomarraytranslator::Translate(Tmethodparameters& set) {
 
 void Tcomarraytranslator::ComputeState(Tmethodparameters& set) {
     Named("Dconfig", [&] {
-        const std::int32_t dconfig = ValueAt(set, kDconfigPosition);
-        state_.CurrentControlled = Bit(dconfig, kCurrentControlledBit);
-        state_.HiSpeed = Bit(dconfig, kHiSpeedBit);
-        state_.FastScan = Bit(dconfig, kFastScanBit);
+        const auto dconfig = static_cast<std::uint32_t>(ValueAt(set, kDconfigPosition));
+        state_.CurrentControlled = I_config::DWordBitIsSet(dconfig, kCurrentControlledBit);
+        state_.HiSpeed = I_config::DWordBitIsSet(dconfig, kHiSpeedBit);
+        state_.FastScan = I_config::DWordBitIsSet(dconfig, kFastScanBit);
     });
     deviceConf_.SetHiSpeed(state_.HiSpeed);
     state_.AutoRange = false;
@@ -262,8 +256,10 @@ void Tcomarraytranslator::ComputeState(Tmethodparameters& set) {
 
     const std::int32_t method = ValueAt(set, kMethodPosition);
     const std::int32_t technique = ValueAt(set, kTechniquePosition);
-    state_.FrequencyFilter = method == technique_catalogue::kImpedance &&
-                             Bit(IntegerValue(set, "Mconfig"), kFrequencyFilterBit);
+    state_.FrequencyFilter =
+        method == technique_catalogue::kImpedance &&
+        I_config::DWordBitIsSet(static_cast<std::uint32_t>(IntegerValue(set, "Mconfig")),
+                                kFrequencyFilterBit);
 
     state_.VerticesSwapped = false;
     if (method == technique_catalogue::kCyclicVoltammetry) {
@@ -291,15 +287,15 @@ void Tcomarraytranslator::ComputeState(Tmethodparameters& set) {
 std::uint16_t Tcomarraytranslator::ConfigurationWord(Tmethodparameters& set) {
     std::uint16_t word = platform::CheckedNarrow<std::uint16_t>(ValueAt(set, kDconfigPosition));
     if (set.Exists("BiStat")) {
-        word = WithBit(word, kBiStatOnBit, SwitchValue(set, "BiStat"));
-        word = WithBit(word, kBiStatModeBit, ChoiceValue(set, "BiStat.Mode") != 0);
+        I_config::SetWordBit(word, kBiStatOnBit, SwitchValue(set, "BiStat"));
+        I_config::SetWordBit(word, kBiStatModeBit, ChoiceValue(set, "BiStat.Mode") != 0);
     }
     if (set.Exists("Modules") && SwitchValue(set, "Modules"))
-        word = WithBit(word, kPdaBit, SwitchValue(set, "Modules.PDA"));
+        I_config::SetWordBit(word, kPdaBit, SwitchValue(set, "Modules.PDA"));
     if (set.Exists("Tessel32_allchannels"))
-        word = WithBit(word, kTessel32Bit, SwitchValue(set, "Tessel32_allchannels"));
+        I_config::SetWordBit(word, kTessel32Bit, SwitchValue(set, "Tessel32_allchannels"));
     if (set.Exists("IR feedback"))
-        word = WithBit(word, kIrFeedbackBit, SwitchValue(set, "IR feedback"));
+        I_config::SetWordBit(word, kIrFeedbackBit, SwitchValue(set, "IR feedback"));
     return word;
 }
 

@@ -9,6 +9,7 @@
 
 #include "instrument/comarraytranslator.h"
 #include "instrument/i_config.h"
+#include "instrument/i_config_bits.h"
 #include "instrument/method_array_codes.h"
 #include "instrument/method_set_values.h"
 #include "instrument/tdevice_conf.h"
@@ -129,8 +130,6 @@ private:
     std::string prefix_;
 };
 
-std::uint16_t Bit(unsigned bit) { return static_cast<std::uint16_t>(1u << bit); }
-
 }  // namespace
 
 void Tcomarraytranslator::Stages(Tmethodparameter& p) {
@@ -243,9 +242,10 @@ void Tcomarraytranslator::Stage(Tmethodparameters& stages, std::int32_t i) {
 
     // Stop conditions.
     std::uint16_t word = static_cast<std::uint16_t>(m);
-    if ((m == kEControl || m == kIControl) && stage.On("Record ac")) word |= Bit(kRecordAcBit);
+    if ((m == kEControl || m == kIControl) && stage.On("Record ac"))
+        I_config::SetWordBit(word, kRecordAcBit, true);
     if ((m == kEControl && stage.On("E vs Eprev")) || (m == kIControl && stage.On("I vs Iprev")))
-        word |= Bit(kRelativeLevelBit);
+        I_config::SetWordBit(word, kRelativeLevelBit, true);
 
     auto threshold = [&](const StopCondition& condition) -> std::int64_t {
         const long double v = stage.Value(condition.name);
@@ -268,7 +268,7 @@ void Tcomarraytranslator::Stage(Tmethodparameters& stages, std::int32_t i) {
     auto apply = [&](std::span<const StopCondition> conditions) {
         for (const StopCondition& condition : conditions) {
             if (!stage.On(condition.name)) continue;
-            word |= Bit(condition.bit);
+            I_config::SetWordBit(word, condition.bit, true);
             AddEntry(condition.command, i, threshold(condition));
         }
     };
@@ -281,13 +281,13 @@ void Tcomarraytranslator::Stage(Tmethodparameters& stages, std::int32_t i) {
     apply(kAnalogConditions);
     if (m == kEControl) {
         if (stage.On("Until Ifraction<")) {
-            word |= Bit(kFractionBit);
+            I_config::SetWordBit(word, kFractionBit, true);
             const std::int64_t fraction =
                 platform::Trunc(stage.Value("Until Ifraction<") * 655.35L);
             AddEntry(kFractionOrChargeCommand, i, fraction < 1 ? 1 : fraction);
         }
         if (stage.On("Until |Q|>")) {
-            word |= Bit(kChargeBit);
+            I_config::SetWordBit(word, kChargeBit, true);
             std::uint16_t low = 0;
             std::uint16_t high = 0;
             deviceConf_.ChargeToAdcCount(state_.CurrentRange, stage.Value("Until |Q|>"),
