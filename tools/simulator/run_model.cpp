@@ -93,7 +93,7 @@ DecodedMethod DecodedMethod::Decode(std::span<const MethodEntry> entries) {
     std::uint16_t singleMantissa = 0;
     std::optional<std::uint8_t> singleExponent;
     std::uint16_t amplitude = 0;
-    const auto row = [](std::vector<auto> & rows, std::uint8_t argument) -> auto& {
+    const auto row = []<class Row>(std::vector<Row>& rows, std::uint8_t argument) -> Row& {
         if (argument == 0) throw std::invalid_argument("list row 0 in a method array");
         if (rows.size() < argument) rows.resize(argument);
         return rows[argument - 1u];
