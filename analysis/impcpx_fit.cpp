@@ -43,7 +43,7 @@ long double QuantityOf(Quantity quantity, TComplex z) {
         case Quantity::Phase:
             break;
     }
-    return I_config::PhaseDegrees(z.Re, z.Im);
+    return platform::PhaseDegrees(z.Re, z.Im);
 }
 
 void CheckOption(std::int32_t value, std::int32_t last, const char* name) {

@@ -129,10 +129,10 @@ void BM_RunThroughManager(benchmark::State& state) {
         method.ParamByName("Data reduction.min I delta").Working.Value = 1e-4;
         method.ParamByName("Data reduction.max interval").Working.Value = 10;
         auto manager = std::make_unique<Tmeasdata_man>(0, clock);
-        manager->SetResultList(*list);
-        manager->Record = &bound.record;
-        manager->DeviceConf = &bound.deviceConf;
-        manager->DataCalc = &bound.calc;
+        manager->Wire({.resultList = *list,
+                       .record = bound.record,
+                       .deviceConf = bound.deviceConf,
+                       .dataCalc = &bound.calc});
         manager->StartMeasurement();
         auto raw = manager->RawRecord();
         memory.Begin();

@@ -85,10 +85,8 @@ void BM_SimulatedChronoamperometry(benchmark::State& state) {
         Chronoamperometry(list->CurrentMethod);
         translator.Translate(list->CurrentMethod);
         auto manager = std::make_unique<Tmeasdata_man>(0, clock);
-        manager->SetResultList(*list);
-        manager->Record = &record;
-        manager->DeviceConf = &conf;
-        manager->DataCalc = &calc;
+        manager->Wire(
+            {.resultList = *list, .record = record, .deviceConf = conf, .dataCalc = &calc});
         despatch.SetDataManager(manager.get());
         manager->StartMeasurement();
         if (!despatch.UploadMethod(translator.Data())) state.SkipWithError("upload refused");

@@ -31,8 +31,7 @@ Tchannels::~Tchannels() {
 }
 
 std::unique_ptr<Ttorvane0> Tchannels::NewItem() {
-    ProgramChannels().ChannelUnderConstruction = CreatingIndex();
-    return std::make_unique<Ttorvane0>(services_);
+    return std::make_unique<Ttorvane0>(services_, CreatingIndex());
 }
 
 Ttorvane0& Tchannels::GetChannel(std::int32_t index) {

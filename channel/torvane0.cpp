@@ -44,17 +44,15 @@ void EmptyResultList(Tmethodparameters& settings, std::string_view name) {
 
 }  // namespace
 
-void ChannelGlobals::Reset() {
-    ChannelUnderConstruction = 0;
-    CurrentChannel = 0;
-}
+void ChannelGlobals::Reset() { CurrentChannel = 0; }
 
 ChannelGlobals& ProgramChannels() {
     static ChannelGlobals globals;
     return globals;
 }
 
-Ttorvane0::Ttorvane0(const ChannelServices& services) : host_(services.host) {
+Ttorvane0::Ttorvane0(const ChannelServices& services, std::int32_t channelIndex)
+    : host_(services.host), channelIndex_(channelIndex) {
     // The record gets its defaults and identity defaults as it is built; then the file.
     const std::filesystem::path folder = services.programFolder.empty()
                                              ? InstrumentRecords().ProgramFolder()
@@ -71,7 +69,6 @@ Ttorvane0::Ttorvane0(const ChannelServices& services) : host_(services.host) {
     deviceConf_->SetRecord(record_);
     InstrumentRecords().SetCurrentInstrumentRecord(&record_);
     state_ = 0;
-    channelIndex_ = ProgramChannels().ChannelUnderConstruction;
 
     dataCalc_ = std::make_unique<Tdatacalc>(channelIndex_);
     dataCalc_->SetCalibration(record_, *deviceConf_);
@@ -81,13 +78,13 @@ Ttorvane0::Ttorvane0(const ChannelServices& services) : host_(services.host) {
     resultList_->Channel = this;
     resultList_->Messages = services.messages;
     dataManager_ = std::make_unique<Tmeasdata_man>(channelIndex_, services.clock);
-    dataManager_->SetResultList(*resultList_);
-    dataManager_->Record = &record_;
-    dataManager_->DeviceConf = deviceConf_.get();
-    dataManager_->DataCalc = dataCalc_.get();
-    dataManager_->Channel = this;
-    dataManager_->StatusBar = services.statusBar;
-    dataManager_->SetWindow(services.window);
+    dataManager_->Wire({.resultList = *resultList_,
+                        .record = record_,
+                        .deviceConf = *deviceConf_,
+                        .dataCalc = dataCalc_.get(),
+                        .channel = this,
+                        .statusBar = services.statusBar,
+                        .window = services.window});
     translator_ = std::make_unique<Tcomarraytranslator>(*deviceConf_, record_);
     directControl_ = std::make_unique<TQVBdirectcontrol>(record_, services.clock, services.host);
     despatch_ = std::make_unique<Tdespatch>(channelIndex_, record_, services.ports, services.clock,

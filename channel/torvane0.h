@@ -33,15 +33,11 @@ class IClock;
 class IMessageSink;
 }  // namespace platform
 
-// The program-wide values the channel list and its channels share: the index of the channel
-// being built (read by its constructor) and the program's current channel. The current
-// instrument record lives with the records (InstrumentRecords()). GUI thread only; reached
-// through ProgramChannels(); tests call Reset.
+// The program-wide value the channel list and its channels share: the program's current
+// channel. The current instrument record lives with the records (InstrumentRecords()). GUI
+// thread only; reached through ProgramChannels(); tests call Reset.
 class ChannelGlobals {
 public:
-    // Written by the channel list just before it builds channel n; only meaningful during
-    // that constructor call.
-    std::int32_t ChannelUnderConstruction = 0;
     // The channel the main window shows and acts on (1-based); 0 before the first is chosen.
     std::int32_t CurrentChannel = 0;
 
@@ -73,16 +69,16 @@ struct ChannelServices {
 // from the start of a run, which it runs through its parts.
 //
 // Built only by the channel list, which owns it; the parts are handed out as views that live
-// as long as the channel. The channel index comes from ProgramChannels() at construction.
-// GUI thread only.
+// as long as the channel. GUI thread only.
 class Ttorvane0 : public IMeasurementChannel, public IChannelFacts {
 public:
     // The main status text of a start whose method array the instrument did not take.
     static constexpr char kUploadFailedText[] = "Method upload failed";
 
-    // Builds the parts in their fixed order; the record's file is loaded on the way, and a
-    // missing or unreadable file leaves the record's defaults (see RecordLoad).
-    explicit Ttorvane0(const ChannelServices& services);
+    // Builds the parts of channel channelIndex (1-based position in the channel list) in their
+    // fixed order; the record's file is loaded on the way, and a missing or unreadable file
+    // leaves the record's defaults (see RecordLoad).
+    Ttorvane0(const ChannelServices& services, std::int32_t channelIndex);
     ~Ttorvane0() override;
     Ttorvane0(const Ttorvane0&) = delete;
     Ttorvane0& operator=(const Ttorvane0&) = delete;

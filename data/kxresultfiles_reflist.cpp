@@ -217,9 +217,7 @@ void TD_QRlist::FlushToIndex(const fs::path& projectFolder) {
     for (std::int32_t i = 1; i <= index.Count(); ++i)
         merged.Record(pending + i) = std::move(index.Record(i));
     fs::create_directories(projectFolder, error);
-    if (error)
-        throw platform::FileError("cannot create '" + projectFolder.string() +
-                                  "': " + error.message());
+    if (error) throw platform::FileError("create", projectFolder, platform::ErrorReason(error));
     merged.SaveIndexFile(indexPath);
     PendingCount = 0;
 }

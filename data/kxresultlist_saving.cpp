@@ -16,9 +16,7 @@ fs::path TkxResultlist::SaveFolder() const {
     const fs::path folder = ProgramDataHandlingOptions().ProjectFolder();
     std::error_code error;
     fs::create_directories(folder, error);
-    if (error)
-        throw platform::FileError("cannot create '" + folder.string() +
-                                  "': " + std::generic_category().message(error.value()));
+    if (error) throw platform::FileError("create", folder, platform::ErrorReason(error));
     return folder;
 }
 

@@ -18,6 +18,16 @@ TkxResultlist& Tmeasdata_man::List() const {
     return *ResultList;
 }
 
+void Tmeasdata_man::Wire(const DataManagerParts& parts) {
+    SetResultList(parts.resultList);
+    Record = &parts.record;
+    DeviceConf = &parts.deviceConf;
+    DataCalc = parts.dataCalc;
+    Channel = parts.channel;
+    StatusBar = parts.statusBar;
+    SetWindow(parts.window);
+}
+
 void Tmeasdata_man::SetResultList(TkxResultlist& list) {
     ResultList = &list;
     CurrentLine = &list.GetResult(1);

@@ -30,6 +30,19 @@ namespace platform {
 class IClock;
 }
 
+// The parts of its channel that a data manager is wired to: the channel's result list, record,
+// device configuration and calibration calculator, the channel itself, and the status bar and
+// main window above it. None is owned; a null pointer leaves what it stands for out.
+struct DataManagerParts {
+    TkxResultlist& resultList;
+    TEnvoptionfile& record;
+    Tdevice_conf& deviceConf;
+    Tdatacalc* dataCalc = nullptr;
+    IMeasurementChannel* channel = nullptr;
+    IStatusPanels* statusBar = nullptr;
+    IMeasurementWindow* window = nullptr;
+};
+
 // The live data manager of one instrument channel: the reply parser hands it every record of
 // a run; it converts, reduces and stores the points into the channel's result list, writes the
 // status texts and calls the main window back. Created by the channel object with the
@@ -141,6 +154,9 @@ public:
     std::function<void(std::uint8_t status, std::uint8_t range)> OnStatus;
 
     std::int32_t ChannelIndex() const { return channelIndex_; }
+    // Binds every part at once: SetResultList, the bindings above and SetWindow. The channel,
+    // the tests and the benchmarks wire a manager this way.
+    void Wire(const DataManagerParts& parts);
     // Binds the list and makes its result 1 the current line.
     void SetResultList(TkxResultlist& list);
     // Binds the main window and installs this manager as the result graph's hover handler.

@@ -303,7 +303,7 @@ void Tmeasdata_man::AddImpedancePoint() {
         case 1:
             SetPendingPoint(ComputeSetValue(static_cast<std::uint16_t>(PointCounter)),
                             modulus != 0.0L ? AcAmplitude / modulus : 0.0L,
-                            I_config::PhaseDegrees(z.Re, z.Im));
+                            platform::PhaseDegrees(z.Re, z.Im));
             break;
         case 3:
         case 4: {

@@ -47,7 +47,7 @@ constexpr std::uint8_t kCurrentSweep = 1;
 constexpr std::uint8_t kTimeCurrent = 2;
 constexpr std::uint8_t kTimePotential = 3;
 constexpr std::uint8_t kStripping = 4;
-constexpr std::uint8_t kImpedance = 5;
+constexpr std::uint8_t kImpedanceScan = 5;
 constexpr std::uint8_t kAnalyticalAc = 6;
 constexpr std::uint8_t kMixedTime = 7;
 
@@ -276,7 +276,7 @@ void Tmeasdata_man::ProcessRecord() {
             case kStripping:
                 SetPendingPoint(b, a, ResultNumber);
                 break;
-            case kImpedance:
+            case kImpedanceScan:
             case kAnalyticalAc:
                 break;
             default:

@@ -9,19 +9,19 @@
 #include "data/tmeasdata_man.h"
 #include "instrument/envoptionfile.h"
 #include "instrument/tdevice_conf.h"
+#include "instrument/technique_catalogue.h"
 #include "parameters/g_database.h"
 #include "platform/clock.h"
 #include "platform/rounding.h"
 
 namespace {
 
-// Method groups of "Method".
-constexpr std::int64_t kLinearSweep = 0;
-constexpr std::int64_t kCyclicSweep = 1;
-constexpr std::int64_t kTransient = 2;
-constexpr std::int64_t kAnalytical = 3;
-constexpr std::int64_t kImpedance = 4;
-constexpr std::int64_t kCorrosion = 5;
+using technique_catalogue::kCorrosion;
+using technique_catalogue::kCyclicVoltammetry;
+using technique_catalogue::kElectroAnalysis;
+using technique_catalogue::kImpedance;
+using technique_catalogue::kLinearSweep;
+using technique_catalogue::kTransients;
 
 constexpr std::uint8_t kDirectionFlag = 0x80;
 constexpr long double kReductionFloor = 1e-20L;
@@ -159,7 +159,7 @@ void Tmeasdata_man::StartMeasurement() {
 
     const std::int64_t group = platform::CheckedNarrow<std::uint16_t>(method.Integer("Method"));
     const std::int64_t technique = method.Technique();
-    if (group == kCyclicSweep || CyclesSeparate || LevelsSeparate ||
+    if (group == kCyclicVoltammetry || CyclesSeparate || LevelsSeparate ||
         (group == kImpedance && technique == 2))
         list.Clear();
 
@@ -201,7 +201,8 @@ void Tmeasdata_man::StartMeasurement() {
         StartRelativeToOcp = !StartRelativeToOcp;
     }
 
-    ChargeIntegration = Record != nullptr && Record->GetAutoChargeCalc() && group < kAnalytical;
+    ChargeIntegration =
+        Record != nullptr && Record->GetAutoChargeCalc() && group < kElectroAnalysis;
     AnalyticalTechnique = -1;
 
     SweepKind = 0;
@@ -210,11 +211,11 @@ void Tmeasdata_man::StartMeasurement() {
             SweepKind = 1;
             PrepareLinearSweep(CurrentControl, workingRange);
             break;
-        case kCyclicSweep:
+        case kCyclicVoltammetry:
             SweepKind = 2;
             PrepareCyclicSweep(CurrentControl, workingRange, true);
             break;
-        case kTransient:
+        case kTransients:
             SweepKind = 3;
             if (method.Present("Cycles") && method.Integer("Cycles") != 1) {
                 SetStatusText(3, "cycle 1");
@@ -226,7 +227,7 @@ void Tmeasdata_man::StartMeasurement() {
                 SetSignalMonitorACMode();
             }
             break;
-        case kAnalytical:
+        case kElectroAnalysis:
             AnalyticalTechnique = static_cast<std::int32_t>(technique);
             switch (technique) {
                 case 1:

@@ -38,7 +38,7 @@ TransformValues& TransformValues::Program() {
     return values;
 }
 
-long double PhaseDegrees(long double im, long double re) { return I_config::PhaseDegrees(re, im); }
+long double PhaseDegrees(long double im, long double re) { return platform::PhaseDegrees(re, im); }
 
 void TransformValue(ttransform kind, const TZpoint& p, long double& v) {
     TransformValues& t = TransformValues::Program();

@@ -30,9 +30,7 @@ DeviceManager::~DeviceManager() {
 void DeviceManager::Refresh() {
     std::vector<HidDeviceInfo> devices = EnumerateInstruments(backend_);
     for (auto& [path, worker] : open_) {
-        const bool present = std::any_of(devices.begin(), devices.end(),
-                                         [&](const HidDeviceInfo& d) { return d.path == path; });
-        if (present) continue;
+        if (std::ranges::find(devices, path, &HidDeviceInfo::path) != devices.end()) continue;
         // Gone: the worker stops, but the entry stays so that the caller's handle still
         // releases the claim on close.
         worker->Reset();

@@ -8,9 +8,12 @@
 #include "instrument/envoptionfile.h"
 #include "instrument/fastscan_device.h"
 #include "instrument/i_config.h"
+#include "instrument/i_config_bits.h"
+#include "instrument/method_array_codes.h"
 #include "instrument/method_parameter_ids.h"
 #include "instrument/method_set_values.h"
 #include "instrument/tdevice_conf.h"
+#include "instrument/technique_catalogue.h"
 #include "parameters/g_database.h"
 #include "parameters/pbuilder.h"
 #include "platform/byte_order.h"
@@ -30,8 +33,6 @@ namespace {
 constexpr std::int32_t kMethodPosition = 1;
 constexpr std::int32_t kTechniquePosition = 2;
 constexpr std::int32_t kDconfigPosition = 3;
-constexpr std::int32_t kCyclicVoltammetry = 1;
-constexpr std::int32_t kImpedance = 4;
 constexpr std::int32_t kGalvanostaticCyclic = 3;
 constexpr std::int32_t kTrueLinear = 2;
 
@@ -75,13 +76,6 @@ void CountIn(long double seconds, std::uint8_t unitCode, std::uint16_t& count, s
                                                      : 0.001L;
     count = platform::RoundToU16(seconds / step);
     unit = unitCode;
-}
-
-bool Bit(std::int64_t word, unsigned bit) { return ((word >> bit) & 1) != 0; }
-
-std::uint16_t WithBit(std::uint16_t word, unsigned bit, bool on) {
-    const auto mask = static_cast<std::uint16_t>(1u << bit);
-    return on ? static_cast<std::uint16_t>(word | mask) : static_cast<std::uint16_t>(word & ~mask);
 }
 
 // Runs step; a value that does not fit stops the translation with an error naming the
@@ -210,10 +204,10 @@ void Tcomarraytranslator::Translate(Tmethodparameters& set) {
     Named("Method", [&] {
         AddEntry(method, 0, 0);
         AddEntry(0, 0, 0);
-        AddEntry(1, 0, method);
+        AddEntry(method_array::kMethod, 0, method);
     });
-    Named("Technique", [&] { AddEntry(2, 0, technique); });
-    Named("Dconfig", [&] { AddEntry(3, 0, ConfigurationWord(set)); });
+    Named("Technique", [&] { AddEntry(method_array::kTechnique, 0, technique); });
+    Named("Dconfig", [&] { AddEntry(method_array::kConfiguration, 0, ConfigurationWord(set)); });
     state_.PotentialRange =
         set.Exists("Potential range") ? RangeIndex(ChoiceValue(set, "Potential range")) : 0;
     ComputePointInterval(set);
@@ -230,16 +224,16 @@ void Tcomarraytranslator::Translate(Tmethodparameters& set) {
         throw platform::RangeError(
             "the method needs more than 2048 instrument commands; use fewer levels, stages or "
             "frequencies");
-    AddEntry(kTerminatorCommand, 0, 0);
+    AddEntry(method_array::kTerminator, 0, 0);
     Write(0, current_[0], 0, static_cast<std::uint16_t>(lastIndex_));
 }
 
 void Tcomarraytranslator::ComputeState(Tmethodparameters& set) {
     Named("Dconfig", [&] {
-        const std::int32_t dconfig = ValueAt(set, kDconfigPosition);
-        state_.CurrentControlled = Bit(dconfig, kCurrentControlledBit);
-        state_.HiSpeed = Bit(dconfig, kHiSpeedBit);
-        state_.FastScan = Bit(dconfig, kFastScanBit);
+        const auto dconfig = static_cast<std::uint32_t>(ValueAt(set, kDconfigPosition));
+        state_.CurrentControlled = I_config::DWordBitIsSet(dconfig, kCurrentControlledBit);
+        state_.HiSpeed = I_config::DWordBitIsSet(dconfig, kHiSpeedBit);
+        state_.FastScan = I_config::DWordBitIsSet(dconfig, kFastScanBit);
     });
     deviceConf_.SetHiSpeed(state_.HiSpeed);
     state_.AutoRange = false;
@@ -263,10 +257,12 @@ void Tcomarraytranslator::ComputeState(Tmethodparameters& set) {
     const std::int32_t method = ValueAt(set, kMethodPosition);
     const std::int32_t technique = ValueAt(set, kTechniquePosition);
     state_.FrequencyFilter =
-        method == kImpedance && Bit(IntegerValue(set, "Mconfig"), kFrequencyFilterBit);
+        method == technique_catalogue::kImpedance &&
+        I_config::DWordBitIsSet(static_cast<std::uint32_t>(IntegerValue(set, "Mconfig")),
+                                kFrequencyFilterBit);
 
     state_.VerticesSwapped = false;
-    if (method == kCyclicVoltammetry) {
+    if (method == technique_catalogue::kCyclicVoltammetry) {
         if (technique == kGalvanostaticCyclic) {
             Named("I step", [&] {
                 const long double step =
@@ -284,22 +280,22 @@ void Tcomarraytranslator::ComputeState(Tmethodparameters& set) {
             });
         }
     }
-    deviceConf_.SetLinearScan(method <= kCyclicVoltammetry && technique == kTrueLinear &&
-                              record_.Flags().HasLinScan);
+    deviceConf_.SetLinearScan(method <= technique_catalogue::kCyclicVoltammetry &&
+                              technique == kTrueLinear && record_.Flags().HasLinScan);
 }
 
 std::uint16_t Tcomarraytranslator::ConfigurationWord(Tmethodparameters& set) {
     std::uint16_t word = platform::CheckedNarrow<std::uint16_t>(ValueAt(set, kDconfigPosition));
     if (set.Exists("BiStat")) {
-        word = WithBit(word, kBiStatOnBit, SwitchValue(set, "BiStat"));
-        word = WithBit(word, kBiStatModeBit, ChoiceValue(set, "BiStat.Mode") != 0);
+        I_config::SetWordBit(word, kBiStatOnBit, SwitchValue(set, "BiStat"));
+        I_config::SetWordBit(word, kBiStatModeBit, ChoiceValue(set, "BiStat.Mode") != 0);
     }
     if (set.Exists("Modules") && SwitchValue(set, "Modules"))
-        word = WithBit(word, kPdaBit, SwitchValue(set, "Modules.PDA"));
+        I_config::SetWordBit(word, kPdaBit, SwitchValue(set, "Modules.PDA"));
     if (set.Exists("Tessel32_allchannels"))
-        word = WithBit(word, kTessel32Bit, SwitchValue(set, "Tessel32_allchannels"));
+        I_config::SetWordBit(word, kTessel32Bit, SwitchValue(set, "Tessel32_allchannels"));
     if (set.Exists("IR feedback"))
-        word = WithBit(word, kIrFeedbackBit, SwitchValue(set, "IR feedback"));
+        I_config::SetWordBit(word, kIrFeedbackBit, SwitchValue(set, "IR feedback"));
     return word;
 }
 

@@ -54,8 +54,8 @@ struct TranslationState {
 // Turns a channel's method set (a set of the main method table) into the command array the
 // instrument runs: up to 2048 entries of {command u8, argument u8, value u16 little-endian},
 // five header entries, the entries of every parameter in use in table order, and the
-// terminator {254, 0, 0}. It keeps a copy of the array as last uploaded, so that a start with
-// an unchanged method can skip the upload.
+// terminator. The codes that other units read are in instrument/method_array_codes.h. It keeps a
+// copy of the array as last uploaded, so that a start with an unchanged method can skip the upload.
 //
 // A value that does not fit its field, a 2049th entry or a point interval of 65.5355 s or more
 // stops the translation with platform::RangeError whose message names the parameter being
@@ -68,7 +68,6 @@ class Tcomarraytranslator {
 public:
     static constexpr std::int32_t kMaxEntries = 2048;
     static constexpr std::size_t kEntryBytes = 4;
-    static constexpr std::uint8_t kTerminatorCommand = 254;
     // The most points a run can count: the instrument takes the count as 32 bits.
     static constexpr std::int64_t kMaxPointCount = 2147483647;
 

@@ -7,6 +7,7 @@
 
 #include "instrument/comarraytranslator.h"
 #include "instrument/i_config.h"
+#include "instrument/method_array_codes.h"
 #include "instrument/method_set_values.h"
 #include "instrument/tdevice_conf.h"
 #include "parameters/g_database.h"
@@ -18,10 +19,6 @@ using method_set_values::ChildSwitch;
 
 namespace {
 
-constexpr std::int32_t kCountCommand = 65;
-constexpr std::int32_t kMantissaCommand = 66;
-constexpr std::int32_t kExponentCommand = 67;
-constexpr std::int32_t kAmplitudeCommand = 68;
 // With the filter on, frequencies up to this one are kept only when they are decades; 91 Hz
 // itself is not above it.
 constexpr long double kFilterLimit = 91.0L;
@@ -59,7 +56,7 @@ void Tcomarraytranslator::FrequencyList(Tmethodparameter& p) {
     std::int64_t kept = 0;
     for (std::int32_t i = 1; i <= rows; ++i)
         if (retained(ChildFloat(p, CellName("freq", i)))) ++kept;
-    AddEntry(kCountCommand, 0, kept);
+    AddEntry(method_array::kFrequencyCount, 0, kept);
 
     // Entry k of the device configuration's list labels the k-th point the instrument
     // measures, so it holds the k-th retained frequency, not the k-th row.
@@ -72,10 +69,10 @@ void Tcomarraytranslator::FrequencyList(Tmethodparameter& p) {
         std::uint16_t mantissa = 0;
         std::uint16_t exponent = 0;
         I_config::FrequencyToCode(mantissa, exponent, hz);
-        AddEntry(kMantissaCommand, k, mantissa);
-        AddEntry(kExponentCommand, k, exponent);
+        AddEntry(method_array::kFrequencyMantissa, k, mantissa);
+        AddEntry(method_array::kFrequencyExponent, k, exponent);
         const long double amplitude = ChildFloat(p, CellName("amp", i));
-        AddEntry(kAmplitudeCommand, k,
+        AddEntry(method_array::kFrequencyAmplitude, k,
                  state_.CurrentControlled
                      ? deviceConf_.AcCurrentAmplitudeToCode(state_.CurrentRange, amplitude)
                      : deviceConf_.AcAmplitudeToCode(amplitude));

@@ -9,6 +9,7 @@
 
 #include "instrument/comarraytranslator.h"
 #include "instrument/fastscan_device.h"
+#include "instrument/method_array_codes.h"
 #include "instrument/method_set_values.h"
 #include "instrument/tdevice_conf.h"
 #include "parameters/g_database.h"
@@ -24,12 +25,7 @@ using method_set_values::ChildSwitch;
 
 namespace {
 
-constexpr std::int32_t kCountCommand = 45;
-constexpr std::int32_t kLevelCommand = 46;
-constexpr std::int32_t kPointsCommand = 47;
-constexpr std::int32_t kPointsHighCommand = 48;
 constexpr std::int32_t kRangeCommand = 49;
-constexpr std::int32_t kIntervalCommand = 31;
 constexpr std::int32_t kPretreatmentCountCommand = 220;
 constexpr std::int32_t kPretreatmentLevelCommand = 221;
 constexpr std::int32_t kPretreatmentTimeCommand = 222;
@@ -50,7 +46,7 @@ std::int64_t CheckedCount(std::int64_t n) {
 
 void Tcomarraytranslator::Levels(Tmethodparameter& p) {
     const std::int32_t rows = ListRows(p);
-    AddEntry(kCountCommand, 0, rows);
+    AddEntry(method_array::kRowCount, 0, rows);
     IFastScanDevice* device = ActiveFastScanDevice();
     if (device != nullptr) {
         device->SetLevelCount(static_cast<std::uint16_t>(rows));
@@ -62,16 +58,17 @@ void Tcomarraytranslator::Levels(Tmethodparameter& p) {
             std::uint8_t range = 0;
             deviceConf_.CurrentToDacAutoRange(state_.AutoRangeLowest, state_.AutoRangeHighest,
                                               ChildFloat(p, CellName("I", i)), code, range);
-            AddEntry(kLevelCommand, i, code);
+            AddEntry(method_array::kRowLevel, i, code);
             AddEntry(kRangeCommand, i, range);
         } else if (state_.CurrentControlled) {
             const long double amperes = ChildFloat(p, CellName("I", i));
-            AddEntry(kLevelCommand, i, deviceConf_.CurrentToDac(state_.CurrentRange, amperes));
+            AddEntry(method_array::kRowLevel, i,
+                     deviceConf_.CurrentToDac(state_.CurrentRange, amperes));
             if (device != nullptr)
                 device->SetLevel(i, kFastScanLevelValue, CurrentFraction(amperes));
         } else {
             const long double volts = ChildFloat(p, CellName("E", i));
-            AddEntry(kLevelCommand, i, deviceConf_.PotentialToDac(volts));
+            AddEntry(method_array::kRowLevel, i, deviceConf_.PotentialToDac(volts));
             if (device != nullptr) device->SetLevel(i, kFastScanLevelValue, volts);
         }
         const long double duration = ChildFloat(p, CellName("time", i));
@@ -83,8 +80,8 @@ void Tcomarraytranslator::Levels(Tmethodparameter& p) {
                 ? LogPointCount(state_.LogShift, t, state_.PointInterval)
                 : CheckedCount(platform::Round(CheckedDivide(t, state_.PointInterval)));
         n = std::max<std::int64_t>(n, 1);
-        AddEntry(kPointsCommand, i, n % 65536);
-        if (n >= 65536) AddEntry(kPointsHighCommand, i, n / 65536);
+        AddEntry(method_array::kRowPoints, i, n % 65536);
+        if (n >= 65536) AddEntry(method_array::kRowPointsHigh, i, n / 65536);
     }
 }
 
@@ -113,14 +110,16 @@ void Tcomarraytranslator::PulseDefinition(Tmethodparameter& p) {
     std::uint16_t count = 0;
     std::uint8_t unit = 0;
     EncodeInterval(state_.PointInterval, count, unit);
-    AddEntry(kIntervalCommand, 0, count);
-    AddEntry(kIntervalCommand, 1, unit);
-    AddEntry(kCountCommand, 0, levels);
-    AddEntry(kCountCommand, 1, platform::Round(ChildFloat(p, "PulseTime") * kTicksPerMillisecond));
+    AddEntry(method_array::kInterval, 0, count);
+    AddEntry(method_array::kInterval, 1, unit);
+    AddEntry(method_array::kRowCount, 0, levels);
+    AddEntry(method_array::kRowCount, 1,
+             platform::Round(ChildFloat(p, "PulseTime") * kTicksPerMillisecond));
     for (std::int32_t i = 1; i <= levels; ++i) {
         const std::string digit = std::to_string(i);
-        AddEntry(kLevelCommand, i, deviceConf_.PulsePotentialToDac(ChildFloat(p, "E" + digit)));
-        AddEntry(kPointsCommand, i,
+        AddEntry(method_array::kRowLevel, i,
+                 deviceConf_.PulsePotentialToDac(ChildFloat(p, "E" + digit)));
+        AddEntry(method_array::kRowPoints, i,
                  platform::Round(ChildFloat(p, "t" + digit) * kTicksPerMillisecond));
     }
 }

@@ -9,6 +9,8 @@
 
 #include "instrument/comarraytranslator.h"
 #include "instrument/i_config.h"
+#include "instrument/i_config_bits.h"
+#include "instrument/method_array_codes.h"
 #include "instrument/method_set_values.h"
 #include "instrument/tdevice_conf.h"
 #include "parameters/g_database.h"
@@ -20,10 +22,6 @@ using method_set_values::CellName;
 
 namespace {
 
-constexpr std::int32_t kStageCountCommand = 45;
-constexpr std::int32_t kLevelCommand = 46;
-constexpr std::int32_t kPointsCommand = 47;
-constexpr std::int32_t kPointsHighCommand = 48;
 constexpr std::int32_t kModeWordCommand = 51;
 constexpr std::int32_t kPowerHighCommand = 58;
 constexpr std::int32_t kPowerLowCommand = 59;
@@ -132,13 +130,11 @@ private:
     std::string prefix_;
 };
 
-std::uint16_t Bit(unsigned bit) { return static_cast<std::uint16_t>(1u << bit); }
-
 }  // namespace
 
 void Tcomarraytranslator::Stages(Tmethodparameter& p) {
     const std::int32_t count = ListRows(p);
-    AddEntry(kStageCountCommand, 0, count);
+    AddEntry(method_array::kRowCount, 0, count);
     if (!p.ChildSet) return;
     for (std::int32_t i = 1; i <= count; ++i) Stage(*p.ChildSet, i);
 }
@@ -193,17 +189,17 @@ void Tcomarraytranslator::Stage(Tmethodparameters& stages, std::int32_t i) {
 
     // Level.
     if (m == kEControl) {
-        AddEntry(kLevelCommand, i, deviceConf_.PotentialToDac(stage.Float("E applied")));
+        AddEntry(method_array::kRowLevel, i, deviceConf_.PotentialToDac(stage.Float("E applied")));
     } else if (power) {
         const std::uint32_t code = deviceConf_.PowerToCode(
             state_.PotentialRange, state_.CurrentRange, stage.Float("P applied"));
         AddEntry(kPowerHighCommand, i, code >> 16);
         AddEntry(kPowerLowCommand, i, code & 0xFFFF);
     } else if (m == kIControl) {
-        AddEntry(kLevelCommand, i,
+        AddEntry(method_array::kRowLevel, i,
                  deviceConf_.CurrentToDac(state_.CurrentRange, stage.Float("I applied")));
     } else if (m == kZControl) {
-        AddEntry(kLevelCommand, i,
+        AddEntry(method_array::kRowLevel, i,
                  deviceConf_.ResistanceToDac(state_.CurrentRange, stage.Float("Z applied")));
     }
 
@@ -218,37 +214,38 @@ void Tcomarraytranslator::Stage(Tmethodparameters& stages, std::int32_t i) {
         const std::int64_t b = deviceConf_.PotentialToDac(stage.Float("SweepE.E end"));
         const std::int64_t s = sweepStep(
             deviceConf_.PotentialStepToDac(stage.Float("SweepE.scanrate") * state_.PointInterval));
-        if (i > 2) AddEntry(kLevelCommand, i, b < a ? a - s : a + s);
+        if (i > 2) AddEntry(method_array::kRowLevel, i, b < a ? a - s : a + s);
         AddEntry(kSweepStepCommand, i, s);
-        AddEntry(kPointsCommand, i, b);
+        AddEntry(method_array::kRowPoints, i, b);
     } else if (m == kIControl && !power && stage.On("SweepI")) {
         const std::int64_t b =
             deviceConf_.CurrentToDac(state_.CurrentRange, stage.Float("SweepI.I end"));
         const std::int64_t s = sweepStep(deviceConf_.CurrentStepToDac(
             state_.CurrentRange, stage.Float("SweepI.scanrate") * state_.PointInterval));
         AddEntry(kSweepStepCommand, i, s);
-        AddEntry(kPointsCommand, i, b);
+        AddEntry(method_array::kRowPoints, i, b);
     } else if (m == kZControl && stage.On("SweepZ")) {
         const std::int64_t b =
             deviceConf_.ResistanceToDac(state_.CurrentRange, stage.Float("SweepZ.Z end"));
         const std::int64_t s = sweepStep(deviceConf_.ResistanceToDac(
             state_.CurrentRange, stage.Float("SweepZ.scanrate") * state_.PointInterval));
         AddEntry(kSweepStepCommand, i, s);
-        AddEntry(kPointsCommand, i, b);
+        AddEntry(method_array::kRowPoints, i, b);
     } else {
         std::int64_t n =
             platform::Round(CheckedDivide(stage.Float("Duration"), state_.PointInterval));
         if (n > Tcomarraytranslator::kMaxPointCount) throw platform::RangeError();
         if (n < 1) n = 1;
-        AddEntry(kPointsCommand, i, n % 65536);
-        if (n >= 65536) AddEntry(kPointsHighCommand, i, n / 65536);
+        AddEntry(method_array::kRowPoints, i, n % 65536);
+        if (n >= 65536) AddEntry(method_array::kRowPointsHigh, i, n / 65536);
     }
 
     // Stop conditions.
     std::uint16_t word = static_cast<std::uint16_t>(m);
-    if ((m == kEControl || m == kIControl) && stage.On("Record ac")) word |= Bit(kRecordAcBit);
+    if ((m == kEControl || m == kIControl) && stage.On("Record ac"))
+        I_config::SetWordBit(word, kRecordAcBit, true);
     if ((m == kEControl && stage.On("E vs Eprev")) || (m == kIControl && stage.On("I vs Iprev")))
-        word |= Bit(kRelativeLevelBit);
+        I_config::SetWordBit(word, kRelativeLevelBit, true);
 
     auto threshold = [&](const StopCondition& condition) -> std::int64_t {
         const long double v = stage.Value(condition.name);
@@ -271,7 +268,7 @@ void Tcomarraytranslator::Stage(Tmethodparameters& stages, std::int32_t i) {
     auto apply = [&](std::span<const StopCondition> conditions) {
         for (const StopCondition& condition : conditions) {
             if (!stage.On(condition.name)) continue;
-            word |= Bit(condition.bit);
+            I_config::SetWordBit(word, condition.bit, true);
             AddEntry(condition.command, i, threshold(condition));
         }
     };
@@ -284,13 +281,13 @@ void Tcomarraytranslator::Stage(Tmethodparameters& stages, std::int32_t i) {
     apply(kAnalogConditions);
     if (m == kEControl) {
         if (stage.On("Until Ifraction<")) {
-            word |= Bit(kFractionBit);
+            I_config::SetWordBit(word, kFractionBit, true);
             const std::int64_t fraction =
                 platform::Trunc(stage.Value("Until Ifraction<") * 655.35L);
             AddEntry(kFractionOrChargeCommand, i, fraction < 1 ? 1 : fraction);
         }
         if (stage.On("Until |Q|>")) {
-            word |= Bit(kChargeBit);
+            I_config::SetWordBit(word, kChargeBit, true);
             std::uint16_t low = 0;
             std::uint16_t high = 0;
             deviceConf_.ChargeToAdcCount(state_.CurrentRange, stage.Value("Until |Q|>"),

@@ -8,6 +8,7 @@
 
 #include "instrument/comarraytranslator.h"
 #include "instrument/fastscan_device.h"
+#include "instrument/method_array_codes.h"
 #include "instrument/method_set_values.h"
 #include "instrument/tdevice_conf.h"
 #include "parameters/g_database.h"
@@ -15,6 +16,13 @@
 #include "platform/errors.h"
 #include "platform/rounding.h"
 
+using method_array::kEnd;
+using method_array::kInterval;
+using method_array::kScanCount;
+using method_array::kStart;
+using method_array::kStep;
+using method_array::kVertex1;
+using method_array::kVertex2;
 using method_set_values::ChildFloat;
 using method_set_values::ChildInteger;
 using method_set_values::ChildSwitch;
@@ -22,13 +30,6 @@ using method_set_values::WholeValue;
 
 namespace {
 
-constexpr std::int32_t kIntervalCommand = 31;
-constexpr std::int32_t kStartCommand = 32;
-constexpr std::int32_t kEndCommand = 33;
-constexpr std::int32_t kVertex1Command = 34;
-constexpr std::int32_t kVertex2Command = 35;
-constexpr std::int32_t kStepCommand = 36;
-constexpr std::int32_t kScanCountCommand = 37;
 constexpr std::int32_t kSampleCountCommand = 38;
 constexpr std::int32_t kSampleCountHighCommand = 39;
 constexpr std::int32_t kThresholdCommand = 51;
@@ -50,14 +51,14 @@ struct ScanLevelRow {
     void (IFastScanDevice::*setter)(long double);
 };
 constexpr ScanLevelRow kScanLevels[] = {
-    {32, kStartCommand, kStartCommand, false, &IFastScanDevice::SetStart},        // "E start"
-    {90, kStartCommand, kStartCommand, true, &IFastScanDevice::SetStart},         // "I start"
-    {33, kEndCommand, kEndCommand, false, &IFastScanDevice::SetEnd},              // "E end"
-    {92, kEndCommand, kEndCommand, true, &IFastScanDevice::SetEnd},               // "I end"
-    {34, kVertex1Command, kVertex2Command, false, &IFastScanDevice::SetVertex1},  // "Vertex 1"
-    {94, kVertex1Command, kVertex2Command, true, &IFastScanDevice::SetVertex1},   // "Ivertex 1"
-    {35, kVertex2Command, kVertex1Command, false, &IFastScanDevice::SetVertex2},  // "Vertex 2"
-    {95, kVertex2Command, kVertex1Command, true, &IFastScanDevice::SetVertex2},   // "Ivertex 2"
+    {32, kStart, kStart, false, &IFastScanDevice::SetStart},        // "E start"
+    {90, kStart, kStart, true, &IFastScanDevice::SetStart},         // "I start"
+    {33, kEnd, kEnd, false, &IFastScanDevice::SetEnd},              // "E end"
+    {92, kEnd, kEnd, true, &IFastScanDevice::SetEnd},               // "I end"
+    {34, kVertex1, kVertex2, false, &IFastScanDevice::SetVertex1},  // "Vertex 1"
+    {94, kVertex1, kVertex2, true, &IFastScanDevice::SetVertex1},   // "Ivertex 1"
+    {35, kVertex2, kVertex1, false, &IFastScanDevice::SetVertex2},  // "Vertex 2"
+    {95, kVertex2, kVertex1, true, &IFastScanDevice::SetVertex2},   // "Ivertex 2"
 };
 
 }  // namespace
@@ -71,9 +72,9 @@ void Tcomarraytranslator::WriteInterval(long double seconds) {
     std::uint8_t unit = 0;
     EncodeInterval(seconds, count, unit);
     if (IFastScanDevice* device = ActiveFastScanDevice()) device->SetInterval(state_.PointInterval);
-    AddEntry(kIntervalCommand, 0, count);
-    AddEntry(kIntervalCommand, 1, unit);
-    if (state_.FastScan) AddEntry(kIntervalCommand, 2, state_.FastScanFactor);
+    AddEntry(kInterval, 0, count);
+    AddEntry(kInterval, 1, unit);
+    if (state_.FastScan) AddEntry(kInterval, 2, state_.FastScanFactor);
 }
 
 void Tcomarraytranslator::ScanLevel(Tmethodparameter& p) {
@@ -96,27 +97,27 @@ void Tcomarraytranslator::PotentialStep(Tmethodparameter& p) {
     const long double volts = p.Working.Value;
     const std::int64_t code = deviceConf_.PotentialStepToDac(volts);
     if (!state_.FastScan) {
-        AddEntry(kStepCommand, 0, code);
+        AddEntry(kStep, 0, code);
         return;
     }
     if (fastScanDevice_ != nullptr) fastScanDevice_->SetStep(volts);
-    AddEntry(kStepCommand, 0, std::min(code * state_.FastScanFactor, kMaxFastScanStep));
+    AddEntry(kStep, 0, std::min(code * state_.FastScanFactor, kMaxFastScanStep));
 }
 
 void Tcomarraytranslator::CurrentStep(Tmethodparameter& p) {
     const long double amperes = p.Working.Value;
     const std::int64_t code = deviceConf_.CurrentStepToDac(state_.CurrentRange, amperes);
     if (!state_.FastScan) {
-        AddEntry(kStepCommand, 0, code);
+        AddEntry(kStep, 0, code);
         return;
     }
     if (fastScanDevice_ != nullptr) fastScanDevice_->SetStep(CurrentFraction(amperes));
-    AddEntry(kStepCommand, 0, std::min(code * state_.FastScanFactor, kMaxFastScanStep));
+    AddEntry(kStep, 0, std::min(code * state_.FastScanFactor, kMaxFastScanStep));
 }
 
 void Tcomarraytranslator::ScanCount(Tmethodparameter& p) {
     const std::int32_t scans = WholeValue(p);
-    AddEntry(kScanCountCommand, 0, scans);
+    AddEntry(kScanCount, 0, scans);
     if (IFastScanDevice* device = ActiveFastScanDevice())
         device->SetScanCount(static_cast<std::uint16_t>(scans));
 }
@@ -203,7 +204,7 @@ void Tcomarraytranslator::RepeatInterval(Tmethodparameter& p) {
     AddEntry(kOpenCircuitCommand, 1, seconds % 65536);
     AddEntry(kOpenCircuitCommand, 2, seconds / 65536);
     // The scans that fit into "Duration".
-    AddEntry(kScanCountCommand, 0,
+    AddEntry(kScanCount, 0,
              platform::Round(CheckedDivide(static_cast<long double>(state_.DurationMinutes) * 60,
                                            seconds + state_.SweepTime)));
 }

@@ -5,6 +5,7 @@
 
 #include "instrument/envoptionfile.h"
 #include "instrument/link_host.h"
+#include "instrument/protocol_codes.h"
 #include "instrument/tdevice_conf.h"
 #include "platform/clock.h"
 
@@ -17,9 +18,6 @@ constexpr std::uint32_t kHandshakeTimeoutMs = 2000;
 constexpr std::uint32_t kCtsTimeoutMs = 5000;
 constexpr std::uint32_t kConsoleCharPauseMs = 2;
 constexpr std::uint32_t kShellLinePauseMs = 100;
-constexpr std::uint8_t kQueryConfigByte = 126;
-constexpr std::uint8_t kQueryPowerEdition = 26;
-constexpr std::uint8_t kQuitFirmwareCode = 255;
 
 constexpr char kNoConnection[] = "Error, no connection: check USB cable, or turn on device";
 constexpr char kFastScanNotResponding[] = "Fastscan device not responding";
@@ -137,21 +135,21 @@ bool Tdespatch::SendCommandNoAck(std::span<const std::uint8_t, 5> command) {
         host_.LinkMessage("busy, cmd " + std::to_string(command[0]) + " not sent");
         return false;
     }
-    return port_.WriteByte('B') && port_.WriteBlock(5, command);
+    return port_.WriteByte(frame_lead::kCommandNoAck) && port_.WriteBlock(5, command);
 }
 
 bool Tdespatch::SendCommand(std::span<const std::uint8_t, 5> command) {
     if (IsBusy() || !EnterExchange()) return false;
     FlushInput();
-    std::array<std::uint8_t, 6> frame{'C'};
+    std::array<std::uint8_t, 6> frame{frame_lead::kCommand};
     std::copy(command.begin(), command.end(), frame.begin() + 1);
     port_.WriteBlock(6, frame);
-    if (command[0] == kRebootCode) return true;
+    if (command[0] == direct_command::kReboot) return true;
 
     clock_.ProcessMessages();
     replies_.lastStatus = 0;
     std::uint8_t status = 0;
-    const bool answered = AwaitAnswer('c', {&status, 1}, kCommandTimeoutMs);
+    const bool answered = AwaitAnswer(frame_lead::kCommandAnswer, {&status, 1}, kCommandTimeoutMs);
     if (answered) replies_.lastStatus = status;
     const bool ok = answered && replies_.lastStatus == 0;
     if (!ok) host_.LinkMessage("time out with cmd " + std::to_string(command[0]));
@@ -182,7 +180,7 @@ bool Tdespatch::SendQuery(std::span<std::uint8_t, 9> query) {
     }
     FlushInput();
     std::copy(query.begin(), query.end(), replies_.queryBuffer.begin());
-    std::array<std::uint8_t, 10> frame{'Q'};
+    std::array<std::uint8_t, 10> frame{frame_lead::kQuery};
     std::copy(query.begin(), query.end(), frame.begin() + 1);
     port_.WriteBlock(10, frame);
 
@@ -190,7 +188,7 @@ bool Tdespatch::SendQuery(std::span<std::uint8_t, 9> query) {
     clock_.ProcessMessages();
     replies_.lastStatus = 0;
     std::array<std::uint8_t, 9> answer{};
-    const bool answered = AwaitAnswer('q', answer, kQueryTimeoutMs);
+    const bool answered = AwaitAnswer(frame_lead::kQueryAnswer, answer, kQueryTimeoutMs);
     if (answered) {
         std::copy(answer.begin(), answer.end(), replies_.queryBuffer.begin());
         replies_.lastStatus = answer[0];
@@ -215,7 +213,7 @@ bool Tdespatch::SendExtendedQuery(std::span<std::uint8_t, 9> query,
     FlushInput();
     std::copy(query.begin(), query.end(), replies_.queryBuffer.begin());
     replies_.acknowledged = false;
-    std::array<std::uint8_t, 10> frame{'Q'};
+    std::array<std::uint8_t, 10> frame{frame_lead::kQuery};
     std::copy(query.begin(), query.end(), frame.begin() + 1);
     port_.WriteBlock(10, frame);
 
@@ -261,7 +259,7 @@ bool Tdespatch::UploadMethod(std::span<const std::uint8_t> method) {
     Status(1, "Uploading method");
     clock_.ProcessMessages();
     const auto length = static_cast<std::uint16_t>(method.size());
-    port_.WriteByte('M');
+    port_.WriteByte(frame_lead::kMethod);
     port_.WriteByte(static_cast<std::uint8_t>(length & 0xFF));
     port_.WriteByte(static_cast<std::uint8_t>(length >> 8));
     for (std::uint8_t byte : method) port_.WriteByte(byte);
@@ -281,7 +279,7 @@ bool Tdespatch::SendParameterBlock(std::uint8_t number) {
     Status(1, "Uploading parameters");
     clock_.ProcessMessages();
     const auto length = static_cast<std::uint16_t>(block.size());
-    port_.WriteByte('P');
+    port_.WriteByte(frame_lead::kParameterBlock);
     port_.WriteByte(number);
     port_.WriteByte(static_cast<std::uint8_t>(length & 0xFF));
     port_.WriteByte(static_cast<std::uint8_t>(length >> 8));
@@ -304,7 +302,7 @@ void Tdespatch::StartScan(std::uint8_t byte1, std::uint8_t byte2) {
     SetMode(LinkMode::Scan);
     if (mode_ != LinkMode::Scan) return;
     port_.SetAbortLine(false);
-    port_.WriteByte('R');
+    port_.WriteByte(frame_lead::kRun);
     const std::array<std::uint8_t, 2> body{byte1, byte2};
     port_.WriteBlock(2, body);
     Status(1, "Running scan");
@@ -314,21 +312,21 @@ void Tdespatch::StartScanNow() {
     SetMode(LinkMode::Scan);
     if (mode_ != LinkMode::Scan) return;
     port_.SetAbortLine(false);
-    const std::array<std::uint8_t, 3> frame{'R', 0, 0};
+    const std::array<std::uint8_t, 3> frame{frame_lead::kRun, 0, 0};
     port_.WriteBlock(3, frame);
 }
 
 bool Tdespatch::TestConnection() {
     clock_.Sleep(100);
     replies_.acknowledged = false;
-    port_.WriteByte('A');
+    port_.WriteByte(frame_lead::kTest);
     return WaitAck(kTestTimeoutMs);
 }
 
 bool Tdespatch::CheckSynchronized() {
     clock_.Sleep(10);
     FlushInput();
-    bool ok = port_.WriteByte('J');
+    bool ok = port_.WriteByte(frame_lead::kIdentity);
     FlushInput();
     ok = port_.WriteBlock(envoption_layout::kIdentityBytes, record_.IdentitySent()) && ok;
     clock_.Sleep(50);
@@ -341,7 +339,7 @@ bool Tdespatch::CheckSynchronized() {
 }
 
 bool Tdespatch::QueryConfigByte(std::uint8_t address, std::uint8_t& value) {
-    std::array<std::uint8_t, 9> query{kQueryConfigByte, address};
+    std::array<std::uint8_t, 9> query{direct_query::kReadConfigByte, address};
     const bool ok = SendQuery(query);
     value = query[1];
     return ok;
@@ -367,7 +365,7 @@ void Tdespatch::UpdateHardwareOptions() {
         flags.PowerEdition = 0;
         return;
     }
-    std::array<std::uint8_t, 9> query{kQueryPowerEdition};
+    std::array<std::uint8_t, 9> query{direct_query::kReadInternalBooster};
     SendQuery(query);
     flags.PowerEdition = query[2] != 0 ? query[1] : 0;
 }
@@ -388,7 +386,7 @@ void Tdespatch::SendValueNow(std::uint16_t code) {
     // The level is taken before the lead byte leaves: an instrument that toggles the line
     // before a later read would otherwise cost the whole handshake time-out.
     const bool level = GetHandshakeLine();
-    port_.WriteByte(kSetValueLead);
+    port_.WriteByte(frame_lead::kSetValue);
     WaitHandshakeToggle(level);
     port_.WriteByte(static_cast<std::uint8_t>(code >> 8));
     port_.WriteByte(static_cast<std::uint8_t>(code & 0xFF));
@@ -403,7 +401,7 @@ void Tdespatch::SendConsoleText(std::string_view text) {
 
 void Tdespatch::SetFirmwareRunning(bool run) {
     if (!run) {
-        const std::array<std::uint8_t, 5> quit{kQuitFirmwareCode};
+        const std::array<std::uint8_t, 5> quit{direct_command::kQuitFirmware};
         SendCommand(quit);
         return;
     }

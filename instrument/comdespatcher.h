@@ -40,8 +40,6 @@ enum class LinkMode : std::uint8_t {
 // its only protection against re-entry through the event pump.
 class Tdespatch {
 public:
-    static constexpr std::uint8_t kRebootCode = 143;
-    static constexpr std::uint8_t kSetValueLead = 0x81;
     static constexpr std::uint32_t kCommandTimeoutMs = 900;
     static constexpr std::uint32_t kQueryTimeoutMs = 1500;
     static constexpr std::uint32_t kExtendedQueryTimeoutMs = 18000;
@@ -89,8 +87,8 @@ public:
     // --- Frames ---
     // 'B' frame: no answer. False (and a status text) when the link is busy.
     bool SendCommandNoAck(std::span<const std::uint8_t, 5> command);
-    // 'C' frame: true when 'c' with status 0 came within 900 ms. Code 143 reboots the
-    // instrument: not awaited, and the link stays in Exchange until a connect sets Ready.
+    // 'C' frame: true when 'c' with status 0 came within 900 ms. The reboot command is not
+    // awaited, and the link stays in Exchange until a connect sets Ready.
     bool SendCommand(std::span<const std::uint8_t, 5> command);
     // 'Q' frame: on success the 9 answer bytes replace query, on failure query is zeroed.
     bool SendQuery(std::span<std::uint8_t, 9> query);

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "instrument/crc16.h"
+#include "instrument/i_config_bits.h"
 #include "platform/byte_order.h"
 #include "platform/errors.h"
 #include "platform/number_text.h"
@@ -26,7 +27,7 @@ struct FileCloser {
 };
 using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
-bool Bit(std::uint16_t word, unsigned k) { return (word & (1u << k)) != 0; }
+using I_config::WordBitIsSet;
 
 }  // namespace
 
@@ -441,61 +442,61 @@ void TEnvoptionfile::DeriveFlags() {
     changes_.Raise();
     DerivedFlags& f = flags_;
     f.IsBrisane = letter == 'B';
-    f.HasBiStat = Bit(w, 1);
-    f.HasLinScan = Bit(w, 2);
-    f.HasCoul = Bit(w, 3);
-    f.HasHiSens = Bit(w, 4);
-    f.Has20V = Bit(w, 5);
-    f.HasFRA = Bit(w, 6);
-    f.IsDunmere = Bit(w, 8) && Bit(w, 9);
+    f.HasBiStat = WordBitIsSet(w, 1);
+    f.HasLinScan = WordBitIsSet(w, 2);
+    f.HasCoul = WordBitIsSet(w, 3);
+    f.HasHiSens = WordBitIsSet(w, 4);
+    f.Has20V = WordBitIsSet(w, 5);
+    f.HasFRA = WordBitIsSet(w, 6);
+    f.IsDunmere = WordBitIsSet(w, 8) && WordBitIsSet(w, 9);
     f.Is100mAVariant = f.IsDunmere && (configByte15_ & 0x01) != 0;
     f.IsModelLetterD = letter == 'D';
     f.IsIOVariant = f.IsDunmere && (configByte15_ & 0x04) != 0;
-    f.IsGemmelS = Bit(w, 8) && !Bit(w, 9);
-    f.IsPellix = f.IsBrisane ? false : Bit(w, 7);
-    f.InstrumentBit9 = Bit(w, 9);
-    f.InstrumentBit10 = Bit(w, 10);
-    f.HasPowerEdition = Bit(w, 11);
-    f.IsPellixE = Bit(w, 12);
-    f.IsPellixEHigh = f.IsPellixE && Bit(w, 13);
-    f.IsBrisaneHigh = f.IsBrisane && Bit(w, 13);
+    f.IsGemmelS = WordBitIsSet(w, 8) && !WordBitIsSet(w, 9);
+    f.IsPellix = f.IsBrisane ? false : WordBitIsSet(w, 7);
+    f.InstrumentBit9 = WordBitIsSet(w, 9);
+    f.InstrumentBit10 = WordBitIsSet(w, 10);
+    f.HasPowerEdition = WordBitIsSet(w, 11);
+    f.IsPellixE = WordBitIsSet(w, 12);
+    f.IsPellixEHigh = f.IsPellixE && WordBitIsSet(w, 13);
+    f.IsBrisaneHigh = f.IsBrisane && WordBitIsSet(w, 13);
     // Last, so that a Mirlo counts as a Brisane without the Brisane-only bit 13 variant.
-    f.IsMirlo = Bit(w, 14);
+    f.IsMirlo = WordBitIsSet(w, 14);
     if (f.IsMirlo) f.IsBrisane = true;
 }
 
-bool TEnvoptionfile::HasEdoubler() const { return Bit(Get(kOptionWord), 3); }
-bool TEnvoptionfile::IsBrisanePlus() const { return Bit(Get(kOptionWord), 4); }
-bool TEnvoptionfile::HasExtendedRange() const { return Bit(Get(kOptionWord), 6); }
-bool TEnvoptionfile::HasBooster() const { return Bit(Get(kOptionWord), 7); }
-bool TEnvoptionfile::HasTessel32() const { return Bit(Get(kOptionWord), 9); }
+bool TEnvoptionfile::HasEdoubler() const { return WordBitIsSet(Get(kOptionWord), 3); }
+bool TEnvoptionfile::IsBrisanePlus() const { return WordBitIsSet(Get(kOptionWord), 4); }
+bool TEnvoptionfile::HasExtendedRange() const { return WordBitIsSet(Get(kOptionWord), 6); }
+bool TEnvoptionfile::HasBooster() const { return WordBitIsSet(Get(kOptionWord), 7); }
+bool TEnvoptionfile::HasTessel32() const { return WordBitIsSet(Get(kOptionWord), 9); }
 
 bool TEnvoptionfile::IsBrisanePlusTypeII() const {
     const std::uint16_t w = Get(kOptionWord);
-    return Bit(w, 10) && Bit(w, 4);
+    return WordBitIsSet(w, 10) && WordBitIsSet(w, 4);
 }
 
 bool TEnvoptionfile::IsBrisane8V() const {
     const std::uint16_t w = Get(kOptionWord);
-    return Bit(w, 11) && !Bit(w, 4);
+    return WordBitIsSet(w, 11) && !WordBitIsSet(w, 4);
 }
 
-bool TEnvoptionfile::HasE50Module() const { return Bit(Get(kOptionWord), 12); }
-bool TEnvoptionfile::HasFastScan() const { return Bit(Get(kOptionWord), 13); }
+bool TEnvoptionfile::HasE50Module() const { return WordBitIsSet(Get(kOptionWord), 12); }
+bool TEnvoptionfile::HasFastScan() const { return WordBitIsSet(Get(kOptionWord), 13); }
 
 bool TEnvoptionfile::HasBoosterTypeII() const {
     const std::uint16_t w = Get(kOptionWord);
-    return Bit(w, 14) && Bit(w, 7);
+    return WordBitIsSet(w, 14) && WordBitIsSet(w, 7);
 }
 
-bool TEnvoptionfile::GetAutoChargeCalc() const { return Bit(Get(kUserOptionWord), 0); }
+bool TEnvoptionfile::GetAutoChargeCalc() const { return WordBitIsSet(Get(kUserOptionWord), 0); }
 
 void TEnvoptionfile::SetAutoChargeCalc(bool on) {
     const std::uint16_t w = Get(kUserOptionWord);
     Set(kUserOptionWord, static_cast<std::uint16_t>(on ? (w | 0x0001) : (w & ~0x0001)));
 }
 
-bool TEnvoptionfile::GetMEA() const { return Bit(Get(kUserOptionWord), 1); }
+bool TEnvoptionfile::GetMEA() const { return WordBitIsSet(Get(kUserOptionWord), 1); }
 
 void TEnvoptionfile::SetMEA(bool on) {
     const std::uint16_t w = Get(kUserOptionWord);

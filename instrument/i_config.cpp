@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "instrument/envoptionfile.h"
+#include "instrument/i_config_bits.h"
 #include "platform/micro_sign.h"
 #include "platform/rounding.h"
 
@@ -17,8 +18,6 @@ long double PowerOfTen(int k) {
     for (int i = 0; i < k; ++i) p *= 10;
     return p;
 }
-
-bool BitIsClear(std::uint16_t mask, int bit) { return (mask & (1u << bit)) == 0; }
 
 constexpr std::uint8_t kLowestNamedRange = 16;
 
@@ -85,18 +84,18 @@ std::string CurrentRangeName(std::uint8_t index) {
     return kNames[i];
 }
 
-bool UseCorrection0(std::uint16_t mask) { return BitIsClear(mask, 0); }
-bool UseCorrection1(std::uint16_t mask) { return BitIsClear(mask, 1); }
-bool UseCorrection2(std::uint16_t mask) { return BitIsClear(mask, 2); }
-bool UseCorrection3(std::uint16_t mask) { return BitIsClear(mask, 3); }
-bool UseCorrection8(std::uint16_t mask) { return BitIsClear(mask, 8); }
-bool UseCorrection9(std::uint16_t mask) { return BitIsClear(mask, 9); }
-bool UseCorrection10(std::uint16_t mask) { return BitIsClear(mask, 10); }
-bool UseCorrection11(std::uint16_t mask) { return BitIsClear(mask, 11); }
-bool UseCorrection12(std::uint16_t mask) { return BitIsClear(mask, 12); }
+bool UseCorrection0(std::uint16_t mask) { return !WordBitIsSet(mask, 0); }
+bool UseCorrection1(std::uint16_t mask) { return !WordBitIsSet(mask, 1); }
+bool UseCorrection2(std::uint16_t mask) { return !WordBitIsSet(mask, 2); }
+bool UseCorrection3(std::uint16_t mask) { return !WordBitIsSet(mask, 3); }
+bool UseCorrection8(std::uint16_t mask) { return !WordBitIsSet(mask, 8); }
+bool UseCorrection9(std::uint16_t mask) { return !WordBitIsSet(mask, 9); }
+bool UseCorrection10(std::uint16_t mask) { return !WordBitIsSet(mask, 10); }
+bool UseCorrection11(std::uint16_t mask) { return !WordBitIsSet(mask, 11); }
+bool UseCorrection12(std::uint16_t mask) { return !WordBitIsSet(mask, 12); }
 
 bool UseCorrection8to10(std::uint16_t mask) {
-    return BitIsClear(mask, 8) || BitIsClear(mask, 9) || BitIsClear(mask, 10);
+    return !WordBitIsSet(mask, 8) || !WordBitIsSet(mask, 9) || !WordBitIsSet(mask, 10);
 }
 
 }  // namespace I_config

@@ -11,6 +11,9 @@ class TEnvoptionfile;
 // the analysis windows. Plain functions without state of their own.
 namespace I_config {
 
+// The instrument rules' callers name the phase rule with the others.
+using platform::PhaseDegrees;
+
 // Full-scale current in A of an absolute current range index (0 = 10 A ... 13 = 1 pA);
 // 10 A for index 0 and 14 and above; 1.2 times larger when record has a type II booster.
 // Conversions of a channel's values pass that channel's record, so that channels with

@@ -7,6 +7,7 @@
 #include "instrument/conversion_settings.h"
 #include "instrument/envoptionfile.h"
 #include "instrument/i_config.h"
+#include "instrument/i_config_bits.h"
 #include "platform/errors.h"
 #include "platform/rounding.h"
 
@@ -69,10 +70,6 @@ constexpr std::array<GainStep, 11> kBrisaneGains = {{kUnscaled,
                                                      {4000, -1},
                                                      {10000, -1},
                                                      kUnscaled}};
-
-bool OptionBit(const TEnvoptionfile& record, unsigned bit) {
-    return (record.Get(layout::kOptionWord) & (1u << bit)) != 0;
-}
 
 // An ADC threshold outside the converter's span is met at its end.
 std::uint16_t ClampedAdcCode(long double value) {
@@ -484,8 +481,8 @@ void Tdevice_conf::GetDesignation(std::string& text) const {
     append(flags.HasHiSens, "+HiSens");
     append(flags.Has20V, "+20V");
     append(flags.HasFRA, "+FRA");
-    append(OptionBit(record, 0), "+60Hz");
-    append(OptionBit(record, 5), "+ACin");
+    append(I_config::WordBitIsSet(record.Get(layout::kOptionWord), 0), "+60Hz");
+    append(I_config::WordBitIsSet(record.Get(layout::kOptionWord), 5), "+ACin");
     append(record.HasEdoubler(), "+EdblX100");
     append(record.HasE50Module(), "+E50");
     append(record.HasExtendedRange(), "+XRange");
@@ -499,6 +496,8 @@ void Tdevice_conf::GetDesignation(std::string& text) const {
     append(flags.BoosterKind == 2, "HC10");
     append(flags.BoosterKind == 3, "HV20");
     append(record.HasTessel32(), "+Tessel32");
-    if (record.HasBooster()) designation += OptionBit(record, 8) ? "+Bstr20" : "+Bstr40";
+    if (record.HasBooster())
+        designation +=
+            I_config::WordBitIsSet(record.Get(layout::kOptionWord), 8) ? "+Bstr20" : "+Bstr40";
     text = designation;
 }

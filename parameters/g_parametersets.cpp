@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "parameters/parameter_tables.h"
-#include "parameters/test_parameter_sets.h"
+#include "parameters/service_test_sets.h"
 #include "platform/number_text.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "parameters/parameter_tables.h"
 
 #include "parameters/parameter_tables_rows.h"
-#include "parameters/test_parameter_tables.h"
+#include "parameters/service_test_tables.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace I_config {
+namespace platform {
 
 long double PhaseDegrees(long double re, long double im) {
     // A zero imaginary part of either sign lies on the real axis: +180 on its negative half.
@@ -12,4 +12,4 @@ long double PhaseDegrees(long double re, long double im) {
     return std::atan2(im, re) * 180 / std::acos(-1.0L);
 }
 
-}  // namespace I_config
+}  // namespace platform

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "instrument/i_config.h"
+#include "instrument/protocol_codes.h"
 #include "platform/byte_order.h"
 #include "platform/clock.h"
 #include "platform/d2xx_simulated.h"
@@ -20,7 +21,8 @@ namespace {
 
 namespace layout = envoption_layout;
 
-// 'B' codes the instrument keeps.
+// 'B' codes the instrument keeps. TODO: take them from the link, as the 'C' and 'Q' codes
+// are, once the unacknowledged command set names its codes instead of writing numbers.
 constexpr std::uint8_t kCellConfigCommand = 0;
 constexpr std::uint8_t kDisconnectCommand = 3;
 constexpr std::uint8_t kChannelNumberCommand = 5;
@@ -33,23 +35,8 @@ constexpr std::uint8_t kDacCommand = 48;
 constexpr std::uint8_t kDigitalOutputCommand = 57;
 constexpr std::uint8_t kBoosterDefaultCommand = 112;
 constexpr std::uint8_t kIdentifyCommand = 155;
-// 'C' codes.
-constexpr std::uint8_t kIdleSamplingCommand = 52;
-constexpr std::uint8_t kInternalDummyCommand = 72;
-constexpr std::uint8_t kChecksumCommand = 101;
-// 'Q' codes.
-constexpr std::uint8_t kChannelNumberQuery = 3;
-constexpr std::uint8_t kHardwareInfoQuery = 4;
-constexpr std::uint8_t kAdcQuery = 16;
-constexpr std::uint8_t kDigitalIn1Query = 17;
-constexpr std::uint8_t kDigitalIn2Query = 18;
-constexpr std::uint8_t kSampleQuery = 19;
-constexpr std::uint8_t kAveragedAdcQuery = 24;
-constexpr std::uint8_t kAlarmStateQuery = 64;
-constexpr std::uint8_t kCpuClockQuery = 116;
-constexpr std::uint8_t kSoftwareVersionQuery = 202;
-constexpr std::uint8_t kCpuClockMHz = 20;
 
+constexpr std::uint8_t kCpuClockMHz = 20;
 constexpr std::uint8_t kBoosterTypeRecord = 11;
 constexpr std::uint8_t kCurrentOverload = 0x04;
 constexpr std::uint8_t kPotentialOverload = 0x20;
@@ -81,7 +68,7 @@ constexpr Connection kConnections[] = {
     {14, LoadKind::Cell, 0, false},
 };
 
-// The internal dummy loads that 'C' 72 puts behind the 10 MOhm connection.
+// The internal dummy loads that SelectInternalDummy puts behind the 10 MOhm connection.
 struct InternalDummy {
     std::uint8_t selection;
     long double ohms;
@@ -216,14 +203,14 @@ void DirectAnswers::Unacknowledged(std::uint8_t code, std::span<const std::uint8
 
 std::uint8_t DirectAnswers::Command(std::uint8_t code, std::span<const std::uint8_t> parameters) {
     switch (code) {
-        case kIdleSamplingCommand:
+        case direct_command::kSetIdleSampling:
             settings_.idleSampling = parameters[0] != 0;
             lastReport_ = clock_.TickCount();
             break;
-        case kInternalDummyCommand:
+        case direct_command::kSelectInternalDummy:
             settings_.internalDummy = parameters[0];
             break;
-        case kChecksumCommand: {
+        case direct_command::kSetId: {
             // The host's checksum of the blocks it now shares with the instrument.
             auto identity = instrument_.Identity();
             std::copy_n(parameters.begin(), 4,
@@ -245,28 +232,28 @@ std::uint8_t DirectAnswers::Query(std::uint8_t code, std::span<const std::uint8_
         platform::WriteU16Le(&result[2 * word], value);
     };
     switch (code) {
-        case kChannelNumberQuery:
+        case direct_query::kReadChannelNumber:
             put(0, settings_.channelNumber);
             put(1, firmware_);
             return 0;
-        case kHardwareInfoQuery:
+        case direct_query::kReadHardwareInfo:
             put(0, model_.Record().Get(layout::kHardwareConfig));
             return 0;
-        case kAdcQuery:
-        case kAveragedAdcQuery: {
+        case direct_query::kReadAdc:
+        case direct_query::kReadAdcAveraged: {
             const std::size_t pair = settings_.analogInput == 0 ? 1 : settings_.analogInput;
             if (pair > 4) return 0;
             put(0, AnalogInputWord(2 * pair - 1));
             put(1, AnalogInputWord(2 * pair));
             return 0;
         }
-        case kDigitalIn1Query:
+        case direct_query::kReadDigitalIn1:
             result[0] = digitalIn_[0] ? 1 : 0;
             return 0;
-        case kDigitalIn2Query:
+        case direct_query::kReadDigitalIn2:
             result[0] = digitalIn_[1] ? 1 : 0;
             return 0;
-        case kSampleQuery: {
+        case direct_query::kSample: {
             const Reading reading = Read();
             put(0, reading.potentialWord);
             put(1, reading.currentWord);
@@ -277,13 +264,13 @@ std::uint8_t DirectAnswers::Query(std::uint8_t code, std::span<const std::uint8_
             result[7] = 0;
             return 0;
         }
-        case kAlarmStateQuery:
+        case direct_query::kReadAlarmState:
             result[0] = Read().status;
             return 0;
-        case kCpuClockQuery:
+        case direct_query::kReadCpuClock:
             result[0] = kCpuClockMHz;
             return 0;
-        case kSoftwareVersionQuery:
+        case direct_query::kReadSoftwareVersion:
             put(0, firmware_);
             put(1, kProgramNumber);
             return 0;

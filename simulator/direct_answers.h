@@ -32,8 +32,8 @@ struct DirectSettings {
     std::uint16_t dacCode = 32768;  // 'B' 48: a potential, or under current control a current
     std::uint8_t analogInput = 0;   // 'B' 35: 0 the default input, 1..4 the pairs
     std::array<bool, 3> digitalOutputs{};  // 'B' 57, lines 1..3
-    std::uint8_t internalDummy = 0;        // 'C' 72
-    bool idleSampling = false;             // 'C' 52
+    std::uint8_t internalDummy = 0;        // SelectInternalDummy
+    bool idleSampling = false;             // SetIdleSampling
     std::uint8_t channelNumber = 0;        // 'B' 5
     std::size_t identifications = 0;       // 'B' 155 received
     std::size_t boosterDefaults = 0;       // 'B' 112 received

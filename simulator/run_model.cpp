@@ -9,6 +9,9 @@
 #include <utility>
 
 #include "instrument/i_config.h"
+#include "instrument/method_array_codes.h"
+#include "instrument/protocol_codes.h"
+#include "instrument/technique_catalogue.h"
 #include "platform/byte_order.h"
 #include "platform/clock.h"
 #include "platform/d2xx_simulated.h"
@@ -21,36 +24,14 @@ namespace {
 
 namespace layout = envoption_layout;
 
-// Command codes of the array that the model acts on.
-constexpr std::uint8_t kMethodCommand = 1;
-constexpr std::uint8_t kTechniqueCommand = 2;
-constexpr std::uint8_t kConfigurationCommand = 3;
-constexpr std::uint8_t kCurrentRangeCommand = 4;
-constexpr std::uint8_t kIntervalCommand = 31;
-constexpr std::uint8_t kStartCommand = 32;
-constexpr std::uint8_t kEndCommand = 33;
-constexpr std::uint8_t kVertex1Command = 34;
-constexpr std::uint8_t kVertex2Command = 35;
-constexpr std::uint8_t kStepCommand = 36;
-constexpr std::uint8_t kScansCommand = 37;
-constexpr std::uint8_t kLevelCountCommand = 45;
-constexpr std::uint8_t kLevelValueCommand = 46;
-constexpr std::uint8_t kLevelPointsCommand = 47;
-constexpr std::uint8_t kLevelPointsHighCommand = 48;
-constexpr std::uint8_t kAmplitudeCommand = 64;
-constexpr std::uint8_t kFrequencyCountCommand = 65;
-constexpr std::uint8_t kFrequencyMantissaCommand = 66;
-constexpr std::uint8_t kFrequencyExponentCommand = 67;
-constexpr std::uint8_t kFrequencyAmplitudeCommand = 68;
-constexpr std::uint8_t kSingleFrequencyCommand = 71;
-constexpr std::uint8_t kTerminator = 254;
 constexpr std::size_t kHeaderEntries = 5;
 
-// Method groups.
-constexpr std::uint8_t kLinearSweep = 0;
-constexpr std::uint8_t kCyclicSweep = 1;
-constexpr std::uint8_t kTransients = 2;
-constexpr std::uint8_t kImpedance = 4;
+using technique_catalogue::kCyclicVoltammetry;
+using technique_catalogue::kImpedance;
+using technique_catalogue::kLinearSweep;
+using technique_catalogue::kTransients;
+
+// Bits of the configuration word.
 constexpr std::uint16_t kCurrentControlled = 0x0001;
 constexpr std::uint16_t kHiSpeedMode = 0x0002;
 
@@ -68,12 +49,6 @@ constexpr std::uint64_t IntervalUnitNs(std::uint16_t unit) {
     }
 }
 
-// Queries answered from the record.
-constexpr std::uint8_t kConfigByteQuery = 126;
-constexpr std::uint8_t kPowerEditionQuery = 26;
-constexpr std::uint8_t kCalibrationQuery = 212;
-constexpr std::uint8_t kFactoryOptionsQuery = 214;
-constexpr std::uint8_t kPublicOptionsQuery = 215;
 // Bytes of the instrument's scan control.
 constexpr std::uint8_t kPauseByte = 2;
 
@@ -107,7 +82,7 @@ struct RunModel::Ramp {
 };
 
 DecodedMethod DecodedMethod::Decode(std::span<const MethodEntry> entries) {
-    if (entries.size() < kHeaderEntries + 1 || entries.back().command != kTerminator)
+    if (entries.size() < kHeaderEntries + 1 || entries.back().command != method_array::kTerminator)
         throw std::invalid_argument("method array without header or terminator");
     if (entries.front().value != entries.size() - 1)
         throw std::invalid_argument("method array whose header gives another length");
@@ -118,7 +93,7 @@ DecodedMethod DecodedMethod::Decode(std::span<const MethodEntry> entries) {
     std::uint16_t singleMantissa = 0;
     std::optional<std::uint8_t> singleExponent;
     std::uint16_t amplitude = 0;
-    const auto row = [](std::vector<auto> & rows, std::uint8_t argument) -> auto& {
+    const auto row = []<class Row>(std::vector<Row>& rows, std::uint8_t argument) -> Row& {
         if (argument == 0) throw std::invalid_argument("list row 0 in a method array");
         if (rows.size() < argument) rows.resize(argument);
         return rows[argument - 1u];
@@ -127,73 +102,73 @@ DecodedMethod DecodedMethod::Decode(std::span<const MethodEntry> entries) {
     // header's own entries follow.
     for (const MethodEntry& e : entries.subspan(1, entries.size() - 2)) {
         switch (e.command) {
-            case kMethodCommand:
+            case method_array::kMethod:
                 m.group = static_cast<std::uint8_t>(e.value);
                 break;
-            case kTechniqueCommand:
+            case method_array::kTechnique:
                 m.technique = static_cast<std::uint8_t>(e.value);
                 break;
-            case kConfigurationCommand:
+            case method_array::kConfiguration:
                 m.configuration = e.value;
                 break;
-            case kCurrentRangeCommand:
+            case method_array::kCurrentRange:
                 m.currentRange = static_cast<std::uint8_t>(e.value);
                 break;
-            case kIntervalCommand:
+            case method_array::kInterval:
                 interval = true;
                 if (e.argument == 0) intervalCount = e.value;
                 if (e.argument == 1) intervalUnit = e.value;
                 break;
-            case kStartCommand:
+            case method_array::kStart:
                 m.start = e.value;
                 break;
-            case kEndCommand:
+            case method_array::kEnd:
                 m.end = e.value;
                 break;
-            case kVertex1Command:
+            case method_array::kVertex1:
                 m.vertex1 = e.value;
                 break;
-            case kVertex2Command:
+            case method_array::kVertex2:
                 m.vertex2 = e.value;
                 break;
-            case kStepCommand:
+            case method_array::kStep:
                 m.step = e.value;
                 break;
-            case kScansCommand:
+            case method_array::kScanCount:
                 m.scans = e.value;
                 break;
-            case kLevelCountCommand:
+            case method_array::kRowCount:
                 if (e.argument == 0) m.levels.resize(e.value);
                 break;
-            case kLevelValueCommand:
+            case method_array::kRowLevel:
                 row(m.levels, e.argument).code = e.value;
                 break;
-            case kLevelPointsCommand: {
+            case method_array::kRowPoints: {
                 std::uint32_t& points = row(m.levels, e.argument).points;
                 points = (points & 0xFFFF0000u) | e.value;
                 break;
             }
-            case kLevelPointsHighCommand: {
+            case method_array::kRowPointsHigh: {
                 std::uint32_t& points = row(m.levels, e.argument).points;
                 points = (points & 0xFFFFu) | (static_cast<std::uint32_t>(e.value) << 16);
                 break;
             }
-            case kAmplitudeCommand:
+            case method_array::kAcAmplitude:
                 amplitude = e.value;
                 break;
-            case kFrequencyCountCommand:
+            case method_array::kFrequencyCount:
                 m.frequencies.resize(e.value);
                 break;
-            case kFrequencyMantissaCommand:
+            case method_array::kFrequencyMantissa:
                 row(m.frequencies, e.argument).mantissa = e.value;
                 break;
-            case kFrequencyExponentCommand:
+            case method_array::kFrequencyExponent:
                 row(m.frequencies, e.argument).exponent = static_cast<std::uint8_t>(e.value);
                 break;
-            case kFrequencyAmplitudeCommand:
+            case method_array::kFrequencyAmplitude:
                 row(m.frequencies, e.argument).amplitude = e.value;
                 break;
-            case kSingleFrequencyCommand:
+            case method_array::kSingleFrequency:
                 if (e.argument == 0) singleMantissa = e.value;
                 if (e.argument == 1) singleExponent = static_cast<std::uint8_t>(e.value);
                 break;
@@ -269,9 +244,11 @@ void RunModel::ServeRecord() {
     const auto block = [](auto span) {
         return std::vector<std::uint8_t>(span.begin(), span.end());
     };
-    instrument_.SetExtendedBlock(kCalibrationQuery, block(record_.CalibrationBlock()));
-    instrument_.SetExtendedBlock(kFactoryOptionsQuery, block(record_.FactoryOptionBlock()));
-    instrument_.SetExtendedBlock(kPublicOptionsQuery, block(record_.PublicOptionBlock()));
+    instrument_.SetExtendedBlock(direct_query::kReadCalibration, block(record_.CalibrationBlock()));
+    instrument_.SetExtendedBlock(direct_query::kReadFactoryOptions,
+                                 block(record_.FactoryOptionBlock()));
+    instrument_.SetExtendedBlock(direct_query::kReadPublicOptions,
+                                 block(record_.PublicOptionBlock()));
     // The identity answer: serial, the record's checksum, and the option word in its last
     // two bytes, where the host's record keeps them.
     std::array<std::uint8_t, SimulatedInstrument::kIdentityBytes> identity{};
@@ -288,7 +265,7 @@ void RunModel::ServeRecord() {
 
 std::uint8_t RunModel::AnswerQuery(std::uint8_t code, std::span<const std::uint8_t> parameters,
                                    std::span<std::uint8_t, 8> result) {
-    if (code == kConfigByteQuery) {
+    if (code == direct_query::kReadConfigByte) {
         const std::uint16_t options = record_.Get(layout::kInstrumentOptionWord);
         switch (parameters[0]) {
             case 12:
@@ -303,7 +280,7 @@ std::uint8_t RunModel::AnswerQuery(std::uint8_t code, std::span<const std::uint8
             default:
                 break;
         }
-    } else if (code == kPowerEditionQuery) {
+    } else if (code == direct_query::kReadInternalBooster) {
         result[0] = record_.Flags().PowerEdition;
         result[1] = record_.Flags().PowerEdition != 0 ? 1 : 0;
     }
@@ -419,7 +396,7 @@ void RunModel::PlanSweeps() {
     if (m.group == kLinearSweep && m.start && m.end && step > 0) {
         branch(*m.start, *m.end, true, 0);
         for (Ramp& r : ramps_) r.rising = false;  // a linear sweep has no direction flag
-    } else if (m.group == kCyclicSweep && m.start && m.vertex1 && m.vertex2 && step > 0) {
+    } else if (m.group == kCyclicVoltammetry && m.start && m.vertex1 && m.vertex2 && step > 0) {
         // Each cycle: from the start to the first vertex, to the second, and back to the start.
         for (std::uint16_t cycle = 1; cycle <= std::max<std::uint16_t>(m.scans, 1); ++cycle) {
             const std::int32_t atFirst = branch(*m.start, *m.vertex1, true, cycle);

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "instrument/protocol_codes.h"
 #include "platform/d2xx_simulated.h"
 
 namespace simulator {
@@ -18,26 +19,24 @@ struct FrameShape {
     std::optional<std::size_t> lengthWordAt;
 };
 
-constexpr std::uint8_t kSetValueLead = 0x81;  // a value set during a scan: 2 bytes follow
-constexpr std::uint8_t kFirstExtendedQuery = 210;
-constexpr std::uint8_t kLastExtendedQuery = 219;
-constexpr std::uint8_t kSignalTraceQuery = 216;
-constexpr std::uint8_t kCurrentInterruptQuery = 218;
+// The queries answered by a block.
+constexpr std::uint8_t kFirstExtendedQuery = direct_query::kReadDirectory;
+constexpr std::uint8_t kLastExtendedQuery = direct_query::kReadBackplaneEeprom;
 const std::vector<std::uint8_t> kEndOfScan{'D', 0};
 
 constexpr FrameShape kFrameShapes[] = {
-    {'A', 0, std::nullopt},   // connection test
-    {'B', 5, std::nullopt},   // command without acknowledgement
-    {'C', 5, std::nullopt},   // command: code, 4 parameter bytes
-    {'Q', 9, std::nullopt},   // query: code, 8 parameter bytes
-    {'M', 2, 0},              // method array: length, data
-    {'P', 3, 1},              // parameter block: number, length, data
-    {'R', 2, std::nullopt},   // scan start
-    {'J', 20, std::nullopt},  // identity exchange
-    {1, 0, std::nullopt},     // reverse the scan
-    {2, 0, std::nullopt},     // pause or resume
-    {4, 0, std::nullopt},     // next stage
-    {kSetValueLead, 2, std::nullopt},
+    {frame_lead::kTest, 0, std::nullopt},
+    {frame_lead::kCommandNoAck, 5, std::nullopt},
+    {frame_lead::kCommand, 5, std::nullopt},
+    {frame_lead::kQuery, 9, std::nullopt},
+    {frame_lead::kMethod, 2, 0},          // length, data
+    {frame_lead::kParameterBlock, 3, 1},  // number, length, data
+    {frame_lead::kRun, 2, std::nullopt},
+    {frame_lead::kIdentity, 20, std::nullopt},
+    {1, 0, std::nullopt},  // reverse the scan
+    {2, 0, std::nullopt},  // pause or resume
+    {4, 0, std::nullopt},  // next stage
+    {frame_lead::kSetValue, 2, std::nullopt},
 };
 
 const FrameShape* ShapeOf(std::uint8_t lead) {
@@ -151,7 +150,7 @@ void SimulatedInstrument::Parse() {
             ++used;
             continue;
         }
-        if (lead == kSetValueLead && !handshakeToggled_) {
+        if (lead == frame_lead::kSetValue && !handshakeToggled_) {
             // The host waits for the handshake line to toggle before it sends the value.
             device_.SetDsr(!device_.Dsr());
             handshakeToggled_ = true;
@@ -168,7 +167,7 @@ void SimulatedInstrument::Parse() {
         HostFrame frame{
             lead, std::vector<std::uint8_t>(begin, begin + static_cast<std::ptrdiff_t>(bodyBytes))};
         used += 1 + bodyBytes;
-        if (lead == kSetValueLead) handshakeToggled_ = false;
+        if (lead == frame_lead::kSetValue) handshakeToggled_ = false;
         if (recording_) frames_.push_back(frame);
         Answer(frame);
     }
@@ -187,45 +186,46 @@ void SimulatedInstrument::Answer(const HostFrame& frame) {
         }
     }
     const std::span<const std::uint8_t> body = frame.body;
-    if (!beforeAnswer_.empty() && frame.lead != 'B' && frame.lead != 'R') {
+    if (!beforeAnswer_.empty() && frame.lead != frame_lead::kCommandNoAck &&
+        frame.lead != frame_lead::kRun) {
         Reply(std::move(beforeAnswer_));
         beforeAnswer_.clear();
     }
     switch (frame.lead) {
-        case 'A':
+        case frame_lead::kTest:
             Reply({'a'});
             break;
-        case 'C': {
+        case frame_lead::kCommand: {
             const std::uint8_t code = body[0];
-            if (code == kRebootCommand) break;
+            if (code == direct_command::kReboot) break;
             const std::uint8_t status = OnCommand ? OnCommand(code, body.subspan(1)) : 0;
-            Reply({'c', StatusOf(status)});
+            Reply({frame_lead::kCommandAnswer, StatusOf(status)});
             break;
         }
-        case 'Q': {
+        case frame_lead::kQuery: {
             if (body[0] >= kFirstExtendedQuery && body[0] <= kLastExtendedQuery) {
                 AnswerExtendedQuery(body[0], body.subspan(1));
                 break;
             }
             std::array<std::uint8_t, 8> result{};
             const std::uint8_t status = OnQuery ? OnQuery(body[0], body.subspan(1), result) : 0;
-            std::vector<std::uint8_t> reply{'q', StatusOf(status)};
+            std::vector<std::uint8_t> reply{frame_lead::kQueryAnswer, StatusOf(status)};
             reply.insert(reply.end(), result.begin(), result.end());
             Reply(std::move(reply));
             break;
         }
-        case 'M':
+        case frame_lead::kMethod:
             if (StatusOf(0) == 0) KeepMethod(body.subspan(2));
             Reply({'m', StatusOf(0)});
             break;
-        case 'P':
+        case frame_lead::kParameterBlock:
             parameterBlocks_[body[0]].assign(body.begin() + 3, body.end());
             Reply({'p', StatusOf(0)});
             break;
-        case 'R':
+        case frame_lead::kRun:
             StartScan();
             break;
-        case 'J':
+        case frame_lead::kIdentity:
             Reply(std::vector<std::uint8_t>(identity_.begin(), identity_.end()));
             break;
         default:
@@ -246,7 +246,8 @@ void SimulatedInstrument::AnswerExtendedQuery(std::uint8_t code,
     std::vector<std::uint8_t> block;
     if (auto it = extendedBlocks_.find(code); it != extendedBlocks_.end()) {
         block = it->second;
-    } else if (code == kSignalTraceQuery || code == kCurrentInterruptQuery) {
+    } else if (code == direct_query::kReadSignalTrace ||
+               code == direct_query::kReadCurrentInterrupt) {
         block.resize(parameters[0] | (static_cast<std::size_t>(parameters[1]) << 8));
         for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<std::uint8_t>(i);
     }

@@ -50,12 +50,13 @@ struct InstrumentLine {
 // delay, an unplugged cable.
 //
 // This model knows the frames' shapes and the link's acknowledgements; the meaning of
-// individual commands and queries is supplied through OnFrame, OnCommand and OnQuery.
+// individual commands and queries is supplied through OnFrame, OnCommand and OnQuery. The
+// reboot command is answered by rebooting, not by 'c'. Frame leads and command codes are the
+// link's own (instrument/protocol_codes.h), whose tests hold them to literal frames.
 // Attaches its handlers to the device for its lifetime; the device (owned by the
 // SimulatedD2xx backend) must outlive it. GUI thread only.
 class SimulatedInstrument {
 public:
-    static constexpr std::uint8_t kRebootCommand = 143;  // answered by rebooting, not by 'c'
     static constexpr std::size_t kIdentityBytes = 20;
 
     explicit SimulatedInstrument(platform::SimulatedFtdiDevice& device,

@@ -428,7 +428,6 @@ void TGUIForm::RunCreationStep(LifecycleStep step) {
             return;
         case LifecycleStep::CreateChargeData:
             containers_.ChargeData.Clear();
-            ProgramChannels().ChannelUnderConstruction = 0;
             return;
         case LifecycleStep::CreateChannels: {
             ChannelServices channelServices{

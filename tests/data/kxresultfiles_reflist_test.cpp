@@ -144,6 +144,15 @@ TEST(QRlist, FlushPutsPendingRecordsOnTopOfTheIndexOldestFirst) {
     history.AddRecord(r);
     history.FlushToIndex(temp / "data" / "primary" / "new");
     EXPECT_TRUE(fs::exists(temp / "data" / "primary" / "new" / "files.idx"));
+
+    // A file where the project folder should be: the records stay pending.
+    WriteBytes(temp / "data" / "primary" / "blocked", "x");
+    history.AddRecord(r);
+    EXPECT_THAT([&] { history.FlushToIndex(temp / "data" / "primary" / "blocked"); },
+                testing::ThrowsMessage<platform::FileError>(testing::StrEq(
+                    "cannot create '" + (temp / "data" / "primary" / "blocked").string() +
+                    "': Not a directory")));
+    EXPECT_EQ(history.PendingCount, 1);
 }
 
 TEST(QRlist, LoadSkipsRecordsOfVanishedFilesAndReportsBadText) {

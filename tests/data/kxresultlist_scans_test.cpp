@@ -14,6 +14,7 @@
 #include "data/text_lines.h"
 #include "platform/clock.h"
 #include "platform/date_time.h"
+#include "platform/errors.h"
 #include "platform/number_text.h"
 #include "platform/text_encoding.h"
 #include "tests/data/data_test_support.h"
@@ -182,6 +183,13 @@ TEST_F(ScanBookkeepingTest, SaveFolderIsTheProjectOrTheTemporaryFolder) {
     options.SetProjectName("tempfiles2");
     EXPECT_EQ(list_->SaveFolder(), options.LibraryFolder() / "tempfiles2");
     EXPECT_TRUE(fs::is_directory(options.LibraryFolder() / "tempfiles2"));
+
+    platform::WriteFileAtomically(options.LibraryFolder() / "blocked", "x");
+    options.SetProjectName("blocked");
+    EXPECT_THAT([&] { list_->SaveFolder(); },
+                testing::ThrowsMessage<platform::FileError>(testing::StrEq(
+                    "cannot create '" + (options.LibraryFolder() / "blocked").string() +
+                    "': Not a directory")));
 }
 
 TEST_F(ScanBookkeepingTest, SavesGoToANewNameThenToTheSameFiles) {

@@ -54,13 +54,13 @@ protected:
         deviceConf_.SetRecord(record_);
         calc_.SetCalibration(record_, deviceConf_);
         man_ = std::make_unique<Tmeasdata_man>(0, clock_);
-        man_->SetResultList(*list_);
-        man_->Record = &record_;
-        man_->DeviceConf = &deviceConf_;
-        man_->DataCalc = &calc_;
-        man_->Channel = &channel_;
-        man_->StatusBar = &statusBar_;
-        man_->SetWindow(&window_);
+        man_->Wire({.resultList = *list_,
+                    .record = record_,
+                    .deviceConf = deviceConf_,
+                    .dataCalc = &calc_,
+                    .channel = &channel_,
+                    .statusBar = &statusBar_,
+                    .window = &window_});
         Method().RebuildIndex();
         P("Repeat interval").Working.InUse = false;
         P("Current Range").Working.Index = 1;

@@ -39,12 +39,12 @@ protected:
         list_ = std::make_unique<TkxResultlist>(0, clock_);
         deviceConf_.SetRecord(record_);
         man_ = std::make_unique<Tmeasdata_man>(0, clock_);
-        man_->SetResultList(*list_);
-        man_->Record = &record_;
-        man_->DeviceConf = &deviceConf_;
-        man_->Channel = &channel_;
-        man_->StatusBar = &statusBar_;
-        man_->SetWindow(&window_);
+        man_->Wire({.resultList = *list_,
+                    .record = record_,
+                    .deviceConf = deviceConf_,
+                    .channel = &channel_,
+                    .statusBar = &statusBar_,
+                    .window = &window_});
         Method().RebuildIndex();
         P("Repeat interval").Working.InUse = false;
         Method().RebuildIndex();

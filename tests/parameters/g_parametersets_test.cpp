@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "parameters/choice_lists.h"
-#include "parameters/test_parameter_sets.h"
+#include "parameters/service_test_sets.h"
 #include "platform/errors.h"
 #include "platform/number_text.h"
 #include "tests/parameters/parameter_test_support.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "parameters/test_parameter_tables.h"
+#include "parameters/service_test_tables.h"
 
 namespace {
 

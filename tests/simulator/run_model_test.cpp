@@ -43,8 +43,8 @@ struct Point {
 
 // The road of a measurement without the channel object: a method set translated by the
 // channel's translator, uploaded and started through the despatcher on a simulated instrument
-// running the cell, and the records parsed into a data manager wired by hand. The host record
-// takes its calibration from the instrument, as a connect does.
+// running the cell, and the records parsed into a data manager wired as a channel wires it. The
+// host record takes its calibration from the instrument, as a connect does.
 class RunModelTest : public testing::Test, public translator_test::MethodUnderTest {
 protected:
     RunModelTest() {
@@ -66,11 +66,11 @@ protected:
         list->SetResultContainer(&results);
         calc.SetCalibration(record_, conf_);
         manager = std::make_unique<Tmeasdata_man>(0, clock);
-        manager->SetResultList(*list);
-        manager->Record = &record_;
-        manager->DeviceConf = &conf_;
-        manager->DataCalc = &calc;
-        manager->Channel = &channel;
+        manager->Wire({.resultList = *list,
+                       .record = record_,
+                       .deviceConf = conf_,
+                       .dataCalc = &calc,
+                       .channel = &channel});
         despatch->SetDataManager(manager.get());
     }
     ~RunModelTest() override {

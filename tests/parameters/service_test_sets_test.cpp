@@ -1,4 +1,4 @@
-#include "parameters/test_parameter_sets.h"
+#include "parameters/service_test_sets.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -10,12 +10,12 @@
 
 #include "parameters/choice_lists.h"
 #include "parameters/g_parametersets.h"
-#include "parameters/test_parameter_tables.h"
+#include "parameters/service_test_tables.h"
 #include "tests/parameters/parameter_test_support.h"
 
 namespace {
 
-class TestParameterSets : public parameter_test::ProgramStateTest {
+class ServiceTestSets : public parameter_test::ProgramStateTest {
 protected:
     void SetUp() override { InstallParameterSetFactories(ProgramParameterFramework()); }
 };
@@ -56,7 +56,7 @@ const GroupCase kProductionGroups6To12[] = {
     {"Scan test", typeid(Tscantestparameters), 15},
 };
 
-TEST_F(TestParameterSets, ProductionListOwnsOneItemSetPerSwitch) {
+TEST_F(ServiceTestSets, ProductionListOwnsOneItemSetPerSwitch) {
     Ttestparameters list;
     ASSERT_EQ(list.Count(), 12);
     const GroupCase first[] = {
@@ -70,7 +70,7 @@ TEST_F(TestParameterSets, ProductionListOwnsOneItemSetPerSwitch) {
     ExpectGroups(list, 6, kProductionGroups6To12, std::size(kProductionGroups6To12));
 }
 
-TEST_F(TestParameterSets, VerificationListReplacesTheFirstFiveSwitches) {
+TEST_F(ServiceTestSets, VerificationListReplacesTheFirstFiveSwitches) {
     TSticktestparameters list;
     ASSERT_EQ(list.Count(), 12);
     const GroupCase first[] = {
@@ -86,7 +86,7 @@ TEST_F(TestParameterSets, VerificationListReplacesTheFirstFiveSwitches) {
 
 // The group lists and the performance sets show their items as one list with the child sets
 // expanded inline, like every item set.
-TEST_F(TestParameterSets, ListsAndPerformanceSetsUseTheListLayout) {
+TEST_F(ServiceTestSets, ListsAndPerformanceSetsUseTheListLayout) {
     const std::unique_ptr<Tmethodparameters> sets[] = {
         std::make_unique<Ttestparameters>(), std::make_unique<TSticktestparameters>(),
         std::make_unique<Tperformancetestparameters>(), std::make_unique<Tstickparameters>()};
@@ -99,7 +99,7 @@ TEST_F(TestParameterSets, ListsAndPerformanceSetsUseTheListLayout) {
     EXPECT_EQ(sets[3]->Count(), 17);
 }
 
-TEST_F(TestParameterSets, EveryItemIsAStoredShownFloatWithoutChildren) {
+TEST_F(ServiceTestSets, EveryItemIsAStoredShownFloatWithoutChildren) {
     for (int setType = 0; setType <= 255; ++setType) {
         for (const p_parrecord& row : TestDescriptorTable(static_cast<std::uint8_t>(setType))) {
             SCOPED_TRACE(row.Name);
@@ -115,7 +115,7 @@ TEST_F(TestParameterSets, EveryItemIsAStoredShownFloatWithoutChildren) {
     }
 }
 
-TEST_F(TestParameterSets, TellingItemsAsListed) {
+TEST_F(ServiceTestSets, TellingItemsAsListed) {
     struct Case {
         std::unique_ptr<Tmethodparameters> set;
         std::int32_t row;
@@ -183,7 +183,7 @@ TEST_F(TestParameterSets, TellingItemsAsListed) {
     }
 }
 
-TEST_F(TestParameterSets, LimitsShowInTheDisplayUnit) {
+TEST_F(ServiceTestSets, LimitsShowInTheDisplayUnit) {
     Tpgatestparameters pga;
     // 0.151 mV .. 0.155 mV, written with four decimals.
     EXPECT_EQ(pga.Param(5).MinText(), "0.1510");
@@ -193,7 +193,7 @@ TEST_F(TestParameterSets, LimitsShowInTheDisplayUnit) {
     EXPECT_EQ(acm.Param(3).MaxText(), "8.000");
 }
 
-TEST_F(TestParameterSets, ItemsAreFoundByNameIgnoringCase) {
+TEST_F(ServiceTestSets, ItemsAreFoundByNameIgnoringCase) {
     Tperipheraltestparameters set;
     set.RebuildIndex();
     EXPECT_EQ(&set.ParamByName("Busy Hi"), &set.Param(9));
@@ -203,7 +203,7 @@ TEST_F(TestParameterSets, ItemsAreFoundByNameIgnoringCase) {
     EXPECT_EQ(&list.ParamByName("CR BiStat.10mA offset"), &list.Param(7).ChildSet->Param(1));
 }
 
-TEST_F(TestParameterSets, MeasuredValuesSurviveTheResultText) {
+TEST_F(ServiceTestSets, MeasuredValuesSurviveTheResultText) {
     Ttestparameters measured;
     measured.Param(6).ChildSet->Param(17).Working.Value = -1.0000123e-06;
     measured.Param(3).ChildSet->Param(1).Working.Value = 5.01;

@@ -1,4 +1,4 @@
-#include "parameters/test_parameter_tables.h"
+#include "parameters/service_test_tables.h"
 
 #include <string>
 #include <vector>

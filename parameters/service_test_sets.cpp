@@ -1,11 +1,11 @@
-#include "parameters/test_parameter_sets.h"
+#include "parameters/service_test_sets.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
 #include "parameters/g_parametersets.h"
-#include "parameters/test_parameter_tables.h"
+#include "parameters/service_test_tables.h"
 
 TEappliedtestparameters::TEappliedtestparameters() {
     FillParameterSet(*this, TestDescriptorTable(36));
