@@ -15,6 +15,7 @@
 #include "data/tmeasdata_man.h"
 #include "instrument/envoptionfile.h"
 #include "instrument/tdevice_conf.h"
+#include "parameters/g_database.h"
 #include "parameters/g_parametersets.h"
 #include "platform/byte_order.h"
 #include "platform/clock.h"
@@ -97,10 +98,11 @@ constexpr std::int64_t kRecordsPerPass = 64;
 
 // A time-based run of kRunRecords records fed as the reply parser feeds them: a record into
 // the raw buffer, its point taken, the graphs notified once per pass of 64 records; its end,
-// the result saved as a data file, follows untimed. range(0): data reduction on; range(1):
-// the line is kept to 200,000 points in memory and streamed to its CSV copy, otherwise it
-// holds the whole run. The memory counters are the resident bytes the run adds per point the
-// line holds: steady when the last record is in, and at the peak up to the saved end.
+// the result saved as a data file, follows untimed. The method's one level lasts the run.
+// range(0): data reduction on; range(1): the line is kept to 200,000 points in memory and
+// streamed to its CSV copy, otherwise it holds the whole run. The memory counters are the
+// resident bytes the run adds per point the line holds: steady when the last record is in, and
+// at the peak up to the saved end.
 void BM_RunThroughManager(benchmark::State& state) {
     InstallParameterSetFactories(ProgramParameterFramework());
     const std::filesystem::path folder =
@@ -128,6 +130,15 @@ void BM_RunThroughManager(benchmark::State& state) {
         method.ParamByName("Data reduction").Working.Flag = state.range(0) != 0;
         method.ParamByName("Data reduction.min I delta").Working.Value = 1e-4;
         method.ParamByName("Data reduction.max interval").Working.Value = 10;
+        // One level as long as the run: the method announces the points that are fed. Its points
+        // are timed by "Interval time", as a chronoamperometry's are.
+        method.ParamByName("Eoc interval").Working.InUse = false;
+        Tmethodparameter& levels = method.ParamByName("Levels");
+        static_cast<Tdynamiclistparameters&>(*levels.ChildSet).SetCount(1);
+        levels.Working.Rows = 1;
+        method.RebuildIndex();
+        method.ParamByName("Levels.time[1]").Working.Value =
+            kRunRecords * method.ParamByName("Interval time").Working.Value;
         auto manager = std::make_unique<Tmeasdata_man>(0, clock);
         manager->Wire({.resultList = *list,
                        .record = bound.record,

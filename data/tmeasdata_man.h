@@ -14,6 +14,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "data/tdatacalc.h"
 #include "data/tmeasdata_man_views.h"
@@ -291,6 +292,15 @@ private:
     // The vertex point counts of a cyclic sweep; full: also the split, the name of cycle 1,
     // the points per cycle and the "Mode" counting.
     void PrepareCyclicSweep(bool underCurrentControl, std::uint8_t workingRange, bool full);
+    // The points the prepared method announces for each result of the run, in the order the
+    // results open (repeating for further results); empty when it announces no count.
+    std::vector<long double> AnnouncedPoints(std::int64_t group, std::int64_t technique) const;
+    // The rows each result of the run is reserved for: the announced points up to what a line
+    // keeps in memory; none under data reduction or for an absurd announcement.
+    void PlanReservations(std::int64_t group, std::int64_t technique);
+    // Reserves the rows of the result that just opened on the current line. A reservation the
+    // line cannot make is skipped: the line then grows as points come.
+    void ReserveAnnouncedRows();
     void SetSignalMonitorACMode();
 
     std::int32_t channelIndex_;
@@ -314,4 +324,9 @@ private:
     // Two-value multi-electrode points as the container takes them: values 1..n, then the
     // second values 33..32 + n.
     std::array<long double, 64> pairedValues_{};
+    // Whole steps from the start to the end of a linear sweep, the start included.
+    long double sweepPoints_ = 0;
+    // Rows each result of the run is reserved for as it opens, repeating; empty: none.
+    std::vector<std::int32_t> resultRows_;
+    std::size_t openedResults_ = 0;
 };

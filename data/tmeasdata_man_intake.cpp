@@ -105,6 +105,7 @@ void Tmeasdata_man::SplitResult(const std::string& name) {
     CurrentLine = &list.GetResult(list.Count());
     CurrentLine->Recording = true;
     CurrentLine->Name = name;
+    ReserveAnnouncedRows();
     SetStatusText(3, name);
     PointCounter = 0;
 }

@@ -1,17 +1,26 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
+#include <new>
+#include <numeric>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "data/data_library_state.h"
+#include "data/datahandoptions.h"
 #include "data/kxresultlist.h"
 #include "data/tmeasdata_man.h"
+#include "instrument/comarraytranslator.h"
 #include "instrument/envoptionfile.h"
+#include "instrument/method_set_values.h"
 #include "instrument/tdevice_conf.h"
 #include "instrument/technique_catalogue.h"
 #include "parameters/g_database.h"
 #include "platform/clock.h"
+#include "platform/errors.h"
 #include "platform/rounding.h"
 
 namespace {
@@ -76,6 +85,30 @@ std::int32_t CheckedTrunc(long double v) {
     return platform::CheckedNarrow<std::int32_t>(platform::Trunc(v));
 }
 
+// The most points a run can count: the instrument takes the count as 32 bits.
+constexpr long double kMaxAnnouncedPoints = Tcomarraytranslator::kMaxPointCount;
+constexpr long double kNoCount = std::numeric_limits<long double>::quiet_NaN();
+
+// Points over `seconds` at one point per `interval` (> 0), counted as the translator counts a
+// level or a run time: the rounded quotient, at least one; NaN when that is no count.
+long double TimedPoints(long double seconds, long double interval) {
+    const long double quotient = seconds / interval;
+    if (!(quotient >= 0 && quotient <= kMaxAnnouncedPoints)) return kNoCount;
+    return std::max<long double>(1, platform::Round(quotient));
+}
+
+// The points of each row of a level list ("Levels" or "I_Levels").
+std::vector<long double> LevelPoints(const MethodReader& method, const std::string& list,
+                                     long double interval) {
+    std::vector<long double> points;
+    if (!method.Present(list)) return points;
+    const std::int64_t rows = method.Integer(list);
+    for (std::int32_t i = 1; i <= rows; ++i)
+        points.push_back(TimedPoints(
+            method.Value(list + "." + method_set_values::CellName("time", i)), interval));
+    return points;
+}
+
 }  // namespace
 
 void Tmeasdata_man::StartMeasurement() {
@@ -89,6 +122,7 @@ void Tmeasdata_man::StartMeasurement() {
     SplitResults = false;
     CorrosionLineIndex = 1;
     CorrosionMonitor = false;
+    sweepPoints_ = 0;
 
     TrimCount = 0;
     VertexByCount = false;
@@ -293,6 +327,8 @@ void Tmeasdata_man::StartMeasurement() {
         default:
             break;
     }
+    PlanReservations(group, technique);
+    ReserveAnnouncedRows();
 }
 
 void Tmeasdata_man::PrepareLinearSweep(bool underCurrentControl, std::uint8_t workingRange) {
@@ -315,6 +351,7 @@ void Tmeasdata_man::PrepareLinearSweep(bool underCurrentControl, std::uint8_t wo
     }
     SweepStart = start;
     SweepStep = start <= end ? std::fabs(step) : -std::fabs(step);
+    sweepPoints_ = step == 0 ? 0 : std::trunc(std::fabs((end - start) / step) + kStepTolerance) + 1;
 }
 
 void Tmeasdata_man::PrepareCyclicSweep(bool underCurrentControl, std::uint8_t workingRange,
@@ -367,6 +404,73 @@ void Tmeasdata_man::PrepareCyclicSweep(bool underCurrentControl, std::uint8_t wo
         VertexByCount = true;
         Raw[4] = static_cast<std::uint8_t>(scans % 256);
         Raw[5] = static_cast<std::uint8_t>((scans / 256) % 256);
+    }
+}
+
+std::vector<long double> Tmeasdata_man::AnnouncedPoints(std::int64_t group,
+                                                        std::int64_t technique) const {
+    const MethodReader method(List().CurrentMethod);
+    // The points of a multi-electrode run go to the electrodes' curves, those of a corrosion
+    // monitor to its analog lines.
+    if (method.On("Tessel32_allchannels") || CorrosionMonitor) return {};
+    switch (SweepKind) {
+        case 1:
+            return {sweepPoints_};
+        case 2:
+            // Each cycle of a cyclic sweep is a result of its own; a corrosion sweep goes to the
+            // vertex and back once.
+            return {static_cast<long double>(group == kCyclicSweep ? PointsPerCycle
+                                                                   : PointsToSecondVertex)};
+        case 3:
+            break;
+        default:
+            return {};
+    }
+    const long double interval = List().SampleInterval;
+    if (!(interval > 0)) return {};
+    if (group != kTransient || technique > 1) {
+        if (!method.Present("Run time")) return {};
+        return {TimedPoints(method.Value("Run time"), interval)};
+    }
+    // Logarithmic timing widens the intervals as the level goes on.
+    if (method.On("Logarithmic timing")) return {};
+    std::vector<long double> levels =
+        LevelPoints(method, technique == 1 ? "I_Levels" : "Levels", interval);
+    if (LevelsSeparate || levels.empty()) return levels;
+    const long double cycles =
+        CyclesSeparate ? 1 : std::max<std::int64_t>(method.IntegerOr("Cycles", 1), 1);
+    return {std::accumulate(levels.begin(), levels.end(), 0.0L) * cycles};
+}
+
+void Tmeasdata_man::PlanReservations(std::int64_t group, std::int64_t technique) {
+    resultRows_.clear();
+    openedResults_ = 0;
+    // Data reduction keeps a share of the points that nobody knows beforehand.
+    if (DataReduction) return;
+    // Beyond the maximum scan length a line is streamed to its CSV copy and trimmed, so it holds
+    // at most that and the point that trims it; a FastScan line keeps every point.
+    const long double linePoints =
+        FastScanRun ? kMaxAnnouncedPoints : ProgramDataHandlingOptions().MaxScanPoints() + 1.0L;
+    for (const long double points : AnnouncedPoints(group, technique)) {
+        if (!(points >= 1 && points <= kMaxAnnouncedPoints)) {
+            // An announcement beyond what the instrument can count is not to be trusted.
+            resultRows_.clear();
+            return;
+        }
+        resultRows_.push_back(static_cast<std::int32_t>(std::min(points, linePoints)));
+    }
+}
+
+void Tmeasdata_man::ReserveAnnouncedRows() {
+    if (resultRows_.empty() || CurrentLine == nullptr) return;
+    const std::int32_t rows = resultRows_[openedResults_ % resultRows_.size()];
+    ++openedResults_;
+    try {
+        CurrentLine->EnsureCapacity(rows);
+    } catch (const platform::OverflowError&) {
+        // More rows than a line's block can address: the line grows as the points come.
+    } catch (const std::bad_alloc&) {
+        // No room for the whole run at once; the points may still fit as they come.
     }
 }
 

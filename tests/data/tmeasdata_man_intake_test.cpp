@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <memory>
 #include <numbers>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/datahandoptions.h"
@@ -471,6 +473,144 @@ TEST_F(IntakeTest, IntervalEndAddsARatePointFromTheIntervalsSlope) {
     EXPECT_NEAR(static_cast<double>(man_->CurrentLine->Get(3, 1)),
                 static_cast<double>(man_->CorrosionFactor * 2e-4L), 1e-9);
     EXPECT_EQ(man_->CorrosionLineIndex, 2);
+}
+
+// --- Rows reserved for the announced points ---
+
+// A method's values as the method file writes them, by path; a list count comes before its
+// rows.
+using MethodValues = std::vector<std::pair<std::string, std::string>>;
+
+struct ReservationCase {
+    const char* name;
+    std::int32_t group;
+    std::int32_t technique;
+    MethodValues values;
+    std::int32_t maxScanPoints;  // of the data-handling options
+    std::int32_t rows;           // reserved on the run's first line; 0: none (a new line's)
+};
+
+void PrintTo(const ReservationCase& c, std::ostream* os) { *os << c.name; }
+
+class ReservationTest : public IntakeTest {
+protected:
+    void SetUp() override {
+        IntakeTest::SetUp();
+        // Timed techniques other than the open-circuit monitor take "Interval time".
+        P("Eoc interval").Working.InUse = false;
+        Method().RebuildIndex();
+    }
+    void Apply(std::int32_t group, std::int32_t technique, const MethodValues& values) {
+        Group(group, technique);
+        for (const auto& [path, text] : values) {
+            ASSERT_TRUE(P(path).SetValueText(text)) << path;
+            Method().RebuildIndex();
+        }
+    }
+};
+
+const MethodValues kTwoLevels = {{"Interval time", "0.25"},
+                                 {"Levels", "2"},
+                                 {"Levels.time[1]", "10"},
+                                 {"Levels.time[2]", "15"},
+                                 {"Cycles", "2"}};
+const MethodValues kNoise = {{"Interval time", "0.25"}, {"Run time", "100"}};
+
+MethodValues With(MethodValues values, const MethodValues& more) {
+    values.insert(values.end(), more.begin(), more.end());
+    return values;
+}
+
+const MethodValues kAveraging = {{"Data reduction", "true"},
+                                 {"Data reduction.average every", "4"},
+                                 {"Data reduction.min E delta", "0"},
+                                 {"Data reduction.min I delta", "0"}};
+
+const ReservationCase kReservationCases[] = {
+    // 0 to 5 V in steps of 0.125 V, both ends included.
+    {"LinearSweep", 0, 0, {{"E start", "0"}, {"E end", "5"}, {"E step", "0.125"}}, 400000, 41},
+    // Every cycle its own result: 0 to 1 V, to -1 V and back to 0 V in steps of 0.125 V.
+    {"CyclicSweep",
+     1,
+     0,
+     {{"E start", "0"},
+      {"Vertex 1", "1"},
+      {"Vertex 2", "-1"},
+      {"E step", "0.125"},
+      {"N scans", "3"}},
+     400000,
+     33},
+    // 0 to 2.5 V and back to 0 V.
+    {"CyclicPolarization",
+     5,
+     4,
+     {{"E start", "0"}, {"Vertex 1", "2.5"}, {"E step", "0.125"}},
+     400000,
+     41},
+    // 10 s and 15 s at 0.25 s a point, twice.
+    {"LevelsOfTwoCycles", 2, 0, kTwoLevels, 400000, 200},
+    {"CyclesSeparate", 2, 0, With(kTwoLevels, {{"Cycles separate", "true"}}), 400000, 100},
+    {"LevelsSeparate", 2, 0, With(kTwoLevels, {{"Levels separate", "true"}}), 400000, 40},
+    {"LogarithmicTiming", 2, 0, With(kTwoLevels, {{"Logarithmic timing", "true"}}), 400000, 0},
+    // 100 s at 0.25 s a point.
+    {"RunTime", 2, 3, kNoise, 400000, 400},
+    // The instrument sends one point for every four samples.
+    {"Averaged", 2, 3, With(kNoise, kAveraging), 400000, 100},
+    {"ThresholdsKeepAnUnknownShare", 2, 3,
+     With(kNoise, With(kAveraging, {{"Data reduction.min I delta", "0.001"}})), 400000, 0},
+    // Streamed beyond 1000 points and trimmed: 1000 points and the one that trims.
+    {"CappedAtTheScanLength", 2, 3, {{"Interval time", "1"}, {"Run time", "1000000"}}, 1000, 1001},
+    {"FastScanKeepsEveryPoint",
+     2,
+     3,
+     {{"Dconfig", "4"}, {"Interval time", "1"}, {"Run time", "5000"}},
+     1000,
+     5000},
+    // 4E16 points, more than the instrument can count.
+    {"AbsurdCount", 2, 3, {{"Interval time", "5E-8"}, {"Run time", "2000000000"}}, 400000, 0},
+    // 1E9 points that a FastScan line would keep, more than a line's block can hold.
+    {"BeyondALinesBlock",
+     2,
+     3,
+     {{"Dconfig", "4"}, {"Interval time", "1"}, {"Run time", "1000000000"}},
+     400000,
+     0},
+};
+
+class FirstLineReservation : public ReservationTest,
+                             public testing::WithParamInterface<ReservationCase> {};
+
+TEST_P(FirstLineReservation, HoldsWhatTheLineWillHold) {
+    const ReservationCase& c = GetParam();
+    Apply(c.group, c.technique, c.values);
+    ProgramDataHandlingOptions().SetMaxScanPoints(c.maxScanPoints);
+    man_->StartMeasurement();
+    EXPECT_EQ(man_->CurrentLine->Capacity(), c.rows != 0 ? c.rows : TD_result().Capacity());
+    EXPECT_EQ(man_->CurrentLine->Count(), 0);
+    // Whatever was reserved, the run takes its points.
+    Feed(CurrentWord(0.25), 32768);
+    EXPECT_EQ(man_->CurrentLine->Count(), 1);
+    EXPECT_EQ(man_->CurrentLine->Get(2, 1), 0.25L);
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, FirstLineReservation, testing::ValuesIn(kReservationCases),
+                         [](const testing::TestParamInfo<ReservationCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(ReservationTest, SplitResultsReserveWhatEachWillHold) {
+    Apply(2, 0, With(kTwoLevels, {{"Levels separate", "true"}}));
+    man_->StartMeasurement();
+    Feed(CurrentWord(0.25), 32768);
+    // Level 2, then level 1 of the second cycle.
+    for (const std::int32_t rows : {60, 40}) {
+        Feed(CurrentWord(0.25), 32768, 0x40);
+        SCOPED_TRACE(man_->CurrentLine->Name);
+        EXPECT_EQ(man_->CurrentLine->Capacity(), rows);
+        EXPECT_EQ(man_->CurrentLine->Count(), 1);
+    }
+    ASSERT_EQ(list_->Count(), 3);
+    EXPECT_EQ(list_->GetResult(1).Capacity(), 40);
 }
 
 // --- Impedance points ---
