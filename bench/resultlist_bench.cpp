@@ -63,7 +63,7 @@ void BM_StreamCsvCopy(benchmark::State& state) {
 }
 BENCHMARK(BM_StreamCsvCopy)->Arg(200'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
-// Reference: the data record's CSV append, which rewrites the whole copy at every block.
+// Reference: the data record's CSV append, also at the end of the file, in the 6-digit form.
 void BM_StreamCsvCopyReference(benchmark::State& state) {
     Tkdatarecord record;
     StreamRun(state, "rewrite", [&record](const fs::path& dataFile, TD_result& result) {
