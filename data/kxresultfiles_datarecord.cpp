@@ -322,12 +322,11 @@ void Tkdatarecord::SaveCsvFile(const fs::path& fileName, TD_result& result) {
 void Tkdatarecord::AppendCsvFile(const fs::path& fileName, TD_result& result) {
     fs::path name = fileName;
     name.replace_extension(".csv");
-    std::error_code error;
-    std::string csv = fs::exists(name, error) ? platform::ReadFileBytes(name) : std::string();
     const std::int32_t written = result.CsvRowsWritten;
+    std::string csv;
     result.AppendCsv(csv);
     try {
-        platform::WriteFileAtomically(name, csv);
+        platform::AppendToFile(name, csv);
     } catch (...) {
         result.CsvRowsWritten = written;  // the points were not written after all
         throw;

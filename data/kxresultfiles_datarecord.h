@@ -151,7 +151,9 @@ public:
     // All points as CSV; the name's extension becomes ".tmp" when its last character is "t"
     // (callers append "t" to a data-file name for that), else ".csv".
     void SaveCsvFile(const std::filesystem::path& fileName, TD_result& result);
-    // Appends the points not yet in "<name>.csv", creating it when missing.
+    // Appends the points CsvRowsWritten+1..Count at the end of "<name>.csv", creating it when
+    // missing, and advances CsvRowsWritten. Throws platform::FileError; CsvRowsWritten then
+    // stays, and bytes written before the failure stay in the file.
     void AppendCsvFile(const std::filesystem::path& fileName, TD_result& result);
     // The text table under the name as given; the time stamp line when the data-handling
     // option Exporttimestamp is on.

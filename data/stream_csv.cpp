@@ -1,11 +1,13 @@
 #include "data/stream_csv.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <string_view>
 
 #include "data/kxresultfiles_result.h"
 #include "data/text_lines.h"
+#include "graph/z_data.h"
 #include "platform/number_text.h"
 #include "platform/text_encoding.h"
 
@@ -55,27 +57,32 @@ void AppendStreamedCsv(const fs::path& dataFile, TD_result& result) {
     result.CsvRowsWritten = result.Count();
 }
 
-void ReadStreamedCsv(const fs::path& dataFile, TD_result& result) {
-    const std::string text = platform::ReadFileBytes(CsvName(dataFile));
+void ReadStreamedCsv(const fs::path& dataFile, TD_result& result, std::size_t chunkBytes) {
+    const fs::path name = CsvName(dataFile);
     std::array<long double, 3> values{};
+    std::string_view line;
     std::int64_t lines = 0;
     {
-        TextLineReader reader(text);
-        std::string_view line;
+        FileLineReader reader(name, chunkBytes);
         while (reader.Next(line))
             if (ParseCsvLine(line, values)) ++lines;
     }
     const std::int64_t step = lines > kStreamedCsvPointCap
                                   ? (lines + kStreamedCsvPointCap - 1) / kStreamedCsvPointCap
                                   : 1;
-    result.SetCount(0);
-    TextLineReader reader(text);
-    std::string_view line;
+    // Gathered apart, so that a read failing half way leaves the result's points as they were.
+    const std::int64_t keptLines = std::min((lines + step - 1) / step + 1, lines);
+    TZtLine kept(static_cast<std::int32_t>(keptLines));
+    FileLineReader reader(name, chunkBytes);
     std::int64_t number = 0;
     while (reader.Next(line)) {
         if (!ParseCsvLine(line, values)) continue;
         ++number;
         if ((number - 1) % step == 0 || number == lines)
-            result.Append(values[0], values[1], values[2]);
+            kept.Append(values[0], values[1], values[2]);
     }
+    result.SetCount(0);
+    result.EnsureCapacity(kept.Count());
+    for (std::int32_t r = 1; r <= kept.Count(); ++r)
+        result.Append(kept.Get(1, r), kept.Get(2, r), kept.Get(3, r));
 }

@@ -1,5 +1,8 @@
 #include "data/text_lines.h"
 
+#include <algorithm>
+#include <span>
+
 bool TextLineReader::Next(std::string_view& line) {
     if (pos_ >= text_.size()) return false;
     const std::size_t end = text_.find_first_of("\r\n", pos_);
@@ -11,5 +14,36 @@ bool TextLineReader::Next(std::string_view& line) {
     line = text_.substr(pos_, end - pos_);
     pos_ = end + 1;
     if (text_[end] == '\r' && pos_ < text_.size() && text_[pos_] == '\n') ++pos_;
+    return true;
+}
+
+FileLineReader::FileLineReader(const std::filesystem::path& path, std::size_t chunkBytes)
+    : file_(path), chunkBytes_(std::max<std::size_t>(chunkBytes, 1)) {}
+
+bool FileLineReader::Next(std::string_view& line) {
+    while (!lines_.Next(line))
+        if (!ReadChunk()) return false;
+    return true;
+}
+
+bool FileLineReader::ReadChunk() {
+    if (ended_) return false;
+    const std::size_t carried = filled_ - whole_;
+    std::copy(buffer_.begin() + static_cast<std::ptrdiff_t>(whole_),
+              buffer_.begin() + static_cast<std::ptrdiff_t>(filled_), buffer_.begin());
+    if (buffer_.size() < carried + chunkBytes_) buffer_.resize(carried + chunkBytes_);
+    const std::size_t n = file_.Read(std::span<char>(buffer_.data() + carried, chunkBytes_));
+    filled_ = carried + n;
+    const std::string_view text(buffer_.data(), filled_);
+    if (n == 0) {
+        ended_ = true;
+        whole_ = filled_;
+    } else {
+        // A CR that ends the chunk may be the first half of a CR LF, which is one line end.
+        const std::size_t searched = text.back() == '\r' ? filled_ - 1 : filled_;
+        const std::size_t lastEnd = text.substr(0, searched).find_last_of("\r\n");
+        whole_ = lastEnd == std::string_view::npos ? 0 : lastEnd + 1;
+    }
+    lines_ = TextLineReader(text.substr(0, whole_));
     return true;
 }

@@ -1,7 +1,11 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
+#include <string>
 #include <string_view>
+
+#include "platform/file_reader.h"
 
 // Reads the lines of a text one by one, without their line ends: CR LF, LF and CR all end a
 // line, and a last line without an end counts. The text must outlive the reader.
@@ -15,4 +19,35 @@ public:
 private:
     std::string_view text_;
     std::size_t pos_ = 0;
+};
+
+// Bytes a FileLineReader reads at a time unless told otherwise.
+inline constexpr std::size_t kFileLineChunkBytes = std::size_t{1} << 20;
+
+// The lines of a file exactly as TextLineReader gives them from the whole file's bytes, read
+// a chunk at a time: it holds one chunk and the line that runs on past it, never the file, so
+// a file of hundreds of megabytes costs about a megabyte. Bytes are not decoded. One thread.
+class FileLineReader {
+public:
+    // chunkBytes: the most read at a time (at least 1). Throws platform::FileError "cannot
+    // open '<path>': <reason>".
+    explicit FileLineReader(const std::filesystem::path& path,
+                            std::size_t chunkBytes = kFileLineChunkBytes);
+
+    // False at the end of the file. The line stays valid until the next call. Throws
+    // platform::FileError "cannot read '<path>': <reason>".
+    bool Next(std::string_view& line);
+
+private:
+    // Reads the next chunk behind the line the last one left unfinished; false when the file
+    // had ended before.
+    bool ReadChunk();
+
+    platform::FileReader file_;
+    std::size_t chunkBytes_;
+    std::string buffer_;
+    std::size_t filled_ = 0;  // bytes of buffer_ read from the file
+    std::size_t whole_ = 0;   // buffer_[0, whole_) holds only whole lines; lines_ reads them
+    bool ended_ = false;
+    TextLineReader lines_{std::string_view()};
 };

@@ -1,7 +1,6 @@
 #include "platform/text_encoding.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +8,7 @@
 
 #include "platform/atomic_file_writer.h"
 #include "platform/descriptor.h"
+#include "platform/file_reader.h"
 
 namespace platform {
 
@@ -145,28 +145,16 @@ std::string ReadTextFile(const std::filesystem::path& path) {
 }
 
 std::string ReadFileBytes(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw FileError("open", path, ErrorReason(errno));
-    Descriptor file(fd);
+    FileReader file(path);
     // Room for all of a regular file is made at once: growing the text as it comes would copy
     // a large file several times over. The bytes pass through a small buffer that stays in the
     // cache, so the text's memory is written once; reading straight into a text filled with
     // zeros first writes it twice. Pipes and the files of /proc state no size (or 0), and any
     // file can change while it is read, so the text still grows when more comes.
-    struct stat status {};
     std::string bytes;
-    if (::fstat(file.Get(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0)
-        bytes.reserve(static_cast<std::size_t>(status.st_size));
+    bytes.reserve(static_cast<std::size_t>(file.StatedSize()));
     char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(file.Get(), buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw FileError("read", path, ErrorReason(errno));
-        }
-        if (n == 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
+    while (const std::size_t n = file.Read(buffer)) bytes.append(buffer, n);
     return bytes;
 }
 

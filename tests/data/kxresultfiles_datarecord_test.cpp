@@ -326,6 +326,32 @@ TEST_F(DataRecordTest, CsvAndTextFiles) {
     EXPECT_EQ(imported.Get(1, 2), 0.3L);
 }
 
+TEST_F(DataRecordTest, CsvAppendsAddUpToOneWriteAndKeepTheCountOnFailure) {
+    TempDir temp;
+    TD_result result;
+    Tkdatarecord record;
+    record.AppendCsvFile(temp / "run.kdf", result);  // nothing to add: the copy still exists
+    EXPECT_TRUE(fs::exists(temp / "run.csv"));
+    EXPECT_EQ(ReadBytes(temp / "run.csv"), "");
+
+    Fill(result);
+    record.AppendCsvFile(temp / "run.kdf", result);
+    result.Append(0.3L, 0, 0);
+    result.Append(0.4L, 1e-4L, -1);
+    record.AppendCsvFile(temp / "run.kdf", result);
+    EXPECT_EQ(result.CsvRowsWritten, 4);
+    record.SaveCsvFile(temp / "all.kdf", result);
+    EXPECT_EQ(ReadBytes(temp / "run.csv"), ReadBytes(temp / "all.csv"));
+
+    result.Append(0.5L, 0, 0);
+    const fs::path inMissingFolder = temp / "no" / "run.kdf";
+    EXPECT_THAT([&] { record.AppendCsvFile(inMissingFolder, result); },
+                testing::ThrowsMessage<platform::FileError>(
+                    testing::StrEq("cannot write '" + (temp / "no" / "run.csv").string() +
+                                   "': No such file or directory")));
+    EXPECT_EQ(result.CsvRowsWritten, 4);
+}
+
 TEST_F(DataRecordTest, OverlayCurveTakesTheDataOptionsOfItsMethod) {
     TempDir temp;
     TD_result source;

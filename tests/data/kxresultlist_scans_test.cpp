@@ -19,6 +19,7 @@
 #include "platform/text_encoding.h"
 #include "tests/data/data_test_support.h"
 #include "tests/data/kxresultlist_test_support.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -292,12 +293,15 @@ TEST_F(StreamedCsvTest, ThinningKeepsEveryKthAndTheLastLine) {
         std::int64_t lines;
         std::int32_t expectedPoints;
         std::int64_t secondValue;  // x of the second point kept
+        std::size_t chunkBytes = kFileLineChunkBytes;
     };
-    // 400,001 lines: k = 3, lines 1, 4, ..., 400,000 and the last one.
+    // 400,001 lines: k = 3, lines 1, 4, ..., 400,000 and the last one. 200,002 lines: k = 2,
+    // lines 1, 3, ..., 200,001 and the last one, read in chunks that end inside lines.
     const Case cases[] = {
         {"under the cap: every line", 1000, 1000, 1},
         {"exactly the cap", kStreamedCsvPointCap, kStreamedCsvPointCap, 1},
         {"above the cap", 400'001, 133'334 + 1, 3},
+        {"above the cap in small chunks", 200'002, 100'001 + 1, 2, 4096},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -308,7 +312,7 @@ TEST_F(StreamedCsvTest, ThinningKeepsEveryKthAndTheLastLine) {
         }
         platform::WriteFileAtomically(temp / "run.csv", text);
         TD_result result;
-        ReadStreamedCsv(temp / "run.kdf", result);
+        ReadStreamedCsv(temp / "run.kdf", result, c.chunkBytes);
         ASSERT_EQ(result.Count(), c.expectedPoints);
         EXPECT_EQ(result.Get(1, 2), c.secondValue);
         EXPECT_EQ(result.Get(1, result.Count()), c.lines - 1);  // the end is never lost
@@ -318,6 +322,54 @@ TEST_F(StreamedCsvTest, ThinningKeepsEveryKthAndTheLastLine) {
     ReadStreamedCsv(temp / "run.kdf", both);
     ASSERT_EQ(both.Count(), 2);
     EXPECT_EQ(both.Get(3, 1), 0.25L);  // two values: z takes the second
+}
+
+// Chunks of every size from one byte to past the copy's end split the header, the lines and
+// their CR LF ends at every place.
+TEST_F(StreamedCsvTest, ChunksOfAnySizeGiveTheSamePoints) {
+    TempDir temp;
+    const std::string text = "time/s,E/V,I/A\r\n1.5,2,3\r\n4,5\r\nx,1,2\r\n\r\n6,-7,8";
+    WriteBytes(temp / "run.csv", text);
+    struct Point {
+        long double x, y, z;
+    };
+    const Point expected[] = {{1.5L, 2, 3}, {4, 5, 5}, {6, -7, 8}};
+    TD_result result;
+    for (std::size_t chunk = 1; chunk <= text.size() + 1; ++chunk) {
+        SCOPED_TRACE(chunk);
+        result.SetCount(0);
+        result.Append(9, 9, 9);  // replaced by the copy's points
+        ReadStreamedCsv(temp / "run.kdf", result, chunk);
+        ASSERT_EQ(result.Count(), 3);
+        for (std::int32_t r = 1; r <= 3; ++r) {
+            EXPECT_EQ(result.Get(1, r), expected[r - 1].x);
+            EXPECT_EQ(result.Get(2, r), expected[r - 1].y);
+            EXPECT_EQ(result.Get(3, r), expected[r - 1].z);
+        }
+    }
+}
+
+TEST_F(StreamedCsvTest, ACopyThatCannotBeReadLeavesThePoints) {
+    TempDir temp;
+    fs::create_directory(temp / "folder.csv");
+    struct Case {
+        const char* dataFile;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"missing.kdf",
+         "cannot open '" + (temp / "missing.csv").string() + "': No such file or directory"},
+        {"folder.kdf", "cannot read '" + (temp / "folder.csv").string() + "': Is a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dataFile);
+        TD_result result;
+        result.Append(9, 8, 7);
+        EXPECT_THAT([&] { ReadStreamedCsv(temp / c.dataFile, result); },
+                    testing::ThrowsMessage<platform::FileError>(testing::StrEq(c.message)));
+        ASSERT_EQ(result.Count(), 1);
+        EXPECT_EQ(result.Get(2, 1), 8);
+    }
 }
 
 TEST_F(ScanBookkeepingTest, DataSetsTakeConsecutiveFreeNumbers) {
