@@ -419,8 +419,8 @@ std::vector<long double> Tmeasdata_man::AnnouncedPoints(std::int64_t group,
         case 2:
             // Each cycle of a cyclic sweep is a result of its own; a corrosion sweep goes to the
             // vertex and back once.
-            return {static_cast<long double>(group == kCyclicSweep ? PointsPerCycle
-                                                                   : PointsToSecondVertex)};
+            return {static_cast<long double>(group == kCyclicVoltammetry ? PointsPerCycle
+                                                                         : PointsToSecondVertex)};
         case 3:
             break;
         default:
@@ -428,7 +428,7 @@ std::vector<long double> Tmeasdata_man::AnnouncedPoints(std::int64_t group,
     }
     const long double interval = List().SampleInterval;
     if (!(interval > 0)) return {};
-    if (group != kTransient || technique > 1) {
+    if (group != kTransients || technique > 1) {
         if (!method.Present("Run time")) return {};
         return {TimedPoints(method.Value("Run time"), interval)};
     }
