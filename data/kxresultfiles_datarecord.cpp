@@ -6,6 +6,7 @@
 #include "data/datahandoptions.h"
 #include "data/kxresultfiles_result.h"
 #include "parameters/g_parametersets.h"
+#include "parameters/method_text.h"
 #include "platform/atomic_file_writer.h"
 #include "platform/byte_order.h"
 #include "platform/message_sink.h"

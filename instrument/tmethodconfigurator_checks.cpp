@@ -15,6 +15,7 @@
 #include "instrument/tdevice_conf.h"
 #include "instrument/tmethodconfigurator.h"
 #include "parameters/g_database.h"
+#include "parameters/method_text.h"
 #include "platform/checked_math.h"
 #include "platform/errors.h"
 #include "platform/number_text.h"

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "parameters/method_text.h"
 #include "platform/ascii_text.h"
 #include "platform/errors.h"
 #include "platform/message_sink.h"
@@ -17,76 +18,14 @@
 namespace {
 
 constexpr std::size_t kShortNameCharacters = 40;
-constexpr std::string_view kVersionKey = "vs=";
-constexpr std::string_view kAnalysisTypeKey = "AnalysisType=";
-constexpr std::string_view kBatchExtension = ".kbf";
-constexpr std::int32_t kLowestPrefix = -6;
-constexpr std::int32_t kHighestPrefix = 4;
-// Exact powers of 1000 for prefix magnitudes 0..6.
-constexpr std::array<double, 7> kThousandPowers = {1.0, 1e3, 1e6, 1e9, 1e12, 1e15, 1e18};
-
-void CheckPrefix(std::int32_t prefix) {
-    if (prefix < kLowestPrefix || prefix > kHighestPrefix) throw platform::RangeError();
-}
-
-const SiPrefix& PrefixEntry(std::int32_t prefix) {
-    CheckPrefix(prefix);
-    return SiPrefixes[static_cast<std::size_t>(prefix - kLowestPrefix)];
-}
-
-double ThousandPower(std::int32_t prefix) {
-    return kThousandPowers[static_cast<std::size_t>(prefix < 0 ? -prefix : prefix)];
-}
 
 // Strict float text into a double; false for anything else, including magnitudes a double
 // cannot hold.
 bool ParseFloat(std::string_view text, double& out) { return platform::TryStrToDouble(text, out); }
 
-// Display text in the unit of `prefix` into base units. The prefix shifts the decimal
-// exponent of the text, so the number is rounded once, exactly as the same value written in
-// base units would be ("0.015" with prefix m reads as "0.015E-3"). Parsing first and then
-// dividing by 1000 rounds twice and can land one step beside a limit, which then fails its own
-// range check. False when the text is not a number; the result may lie beyond a double.
-bool ParseDisplayNumber(std::string_view text, std::int32_t prefix, long double& out) {
-    long double number = 0;
-    if (!platform::TryStrToFloat(text, number)) return false;
-    CheckPrefix(prefix);
-    out = number;
-    double rounded = 0;
-    if (prefix == 0) {
-        // Rounded once to the double the parameter holds; beyond a double the long double
-        // value stays, so that a range check can still say which limit it passes.
-        if (platform::TryStrToDouble(text, rounded)) out = rounded;
-        return true;
-    }
-    const std::size_t first = text.find_first_not_of(' ');
-    const std::string_view trimmed = text.substr(first, text.find_last_not_of(' ') + 1 - first);
-    const std::size_t e = trimmed.find_first_of("Ee");
-    std::int64_t exponent = 0;
-    constexpr std::int64_t kExponentLimit = 1000000;
-    const bool exponentRead = e == std::string_view::npos ||
-                              (platform::TryStrToIntDecimal(trimmed.substr(e + 1), exponent) &&
-                               exponent > -kExponentLimit && exponent < kExponentLimit);
-    const std::string shifted = std::string(trimmed.substr(0, e)) + "E" +
-                                platform::IntToStr(exponent + std::int64_t{3} * prefix);
-    if (exponentRead && platform::TryStrToDouble(shifted, rounded)) {
-        out = rounded;
-        return true;
-    }
-    // Only a magnitude near the ends of the range gets here; it needs no exact rounding.
-    const auto power = static_cast<long double>(ThousandPower(prefix));
-    out = prefix < 0 ? number / power : number * power;
-    return true;
-}
-
 // An optional sign and decimal digits, nothing else, within 64 bits.
 bool ParseInteger(std::string_view text, std::int64_t& out) {
     return platform::TryStrToIntDecimal(text, out);
-}
-
-bool FitsInt32(std::int64_t v) {
-    return v >= std::numeric_limits<std::int32_t>::min() &&
-           v <= std::numeric_limits<std::int32_t>::max();
 }
 
 std::string FormatDisplayNumber(const p_parrecord& record, double value) {
@@ -310,71 +249,25 @@ private:
 
 // Lines of text without their ends (CR LF, CR or LF); a NUL ends the text.
 PathIndexList SplitLines(std::string_view text) {
-    const std::size_t nul = text.find('\0');
-    if (nul != std::string_view::npos) text = text.substr(0, nul);
     PathIndexList lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string_view::npos) {
-            lines.push_back({std::string(text.substr(start)), nullptr});
-            break;
-        }
-        lines.push_back({std::string(text.substr(start, end - start)), nullptr});
-        start = end + 1;
-        if (text[end] == '\r' && start < text.size() && text[start] == '\n') ++start;
-    }
+    ForEachLine(text, [&lines](std::string_view line) {
+        lines.push_back({std::string(line), nullptr});
+    });
     return lines;
 }
 
 std::string JoinLines(const PathIndexList& lines) {
     std::string text;
-    for (const PathIndexEntry& line : lines) {
-        text += line.Path;
-        text += "\r\n";
-    }
+    for (const PathIndexEntry& line : lines) AppendLine(text, line.Path);
     return text;
-}
-
-bool IsAnalysisTypeLine(std::string_view line) {
-    return platform::StartsWithIgnoringCase(line, kAnalysisTypeKey);
-}
-
-// The text of a file or stream: up to the NUL that ends it, decoded as UTF-8 or, when that
-// is not valid, as Windows-1252. Bytes behind the NUL must not decide the encoding.
-std::string TextBeforeNul(std::string_view bytes) {
-    return platform::DecodeFileText(bytes.substr(0, bytes.find('\0')));
 }
 
 // The file's lines; throws when it cannot be read.
 PathIndexList ReadFileLines(const std::filesystem::path& path) {
-    return SplitLines(TextBeforeNul(platform::ReadFileBytes(path)));
+    return SplitLines(ReadFileText(path));
 }
 
 }  // namespace
-
-std::string AnalysisTypeOfText(std::string_view text) {
-    const std::string_view first =
-        text.substr(0, text.find_first_of(std::string_view("\r\n\0", 3)));
-    if (!IsAnalysisTypeLine(first)) return {};
-    return std::string(first.substr(kAnalysisTypeKey.size()));
-}
-
-std::string BoolToText(bool value) { return value ? "true" : "false"; }
-
-bool TextToBool(std::string_view text) { return text == "true"; }
-
-double ValueFromPrefixed(double number, std::int32_t prefix) {
-    CheckPrefix(prefix);
-    return prefix < 0 ? number / ThousandPower(prefix) : number * ThousandPower(prefix);
-}
-
-double PrefixedFromValue(double value, std::int32_t prefix) {
-    CheckPrefix(prefix);
-    return prefix < 0 ? value * ThousandPower(prefix) : value / ThousandPower(prefix);
-}
-
-// ---------------------------------------------------------------------------------------------
 
 Tmethodparameter::Tmethodparameter() = default;
 
@@ -410,7 +303,7 @@ std::string Tmethodparameter::ShortName() const {
 
 std::string Tmethodparameter::UnitText() const {
     if (Working.Kind != ParameterKind::Float) return Working.Units;
-    return std::string(PrefixEntry(Working.Prefix).Character) + Working.Units;
+    return std::string(SiPrefixOf(Working.Prefix).Character) + Working.Units;
 }
 
 std::string Tmethodparameter::MinText() const { return FormatDisplayNumber(Working, Working.Min); }
@@ -470,10 +363,10 @@ bool Tmethodparameter::SetFromText(std::string_view text, bool displayForm) {
         }
         case ParameterKind::Integer:
         case ParameterKind::ListCount: {
-            std::int64_t number = 0;
-            if (!ParseInteger(text, number) || !FitsInt32(number)) return fail();
+            std::int32_t number = 0;
+            if (!ParseInt32(text, number)) return fail();
             if (Working.Kind == ParameterKind::Integer) {
-                Working.IntValue = static_cast<std::int32_t>(number);
+                Working.IntValue = number;
                 return true;
             }
             // A damaged file's row count must not abort a read half-way, nor build more than
@@ -485,7 +378,7 @@ bool Tmethodparameter::SetFromText(std::string_view text, bool displayForm) {
             if (number < 0 || number * columns > kObjectListItemLimit) return fail();
             if (list != nullptr && number * list->RowParameterCount() > kMaxListCountParameters)
                 return fail();
-            Working.Rows = static_cast<std::int32_t>(number);
+            Working.Rows = number;
             return true;
         }
         case ParameterKind::Boolean:
@@ -551,8 +444,6 @@ bool Tmethodparameter::CheckDisplayText(std::string_view text) {
 std::unique_ptr<Tmethodparameter> Tparameterlist::NewItem() {
     return std::make_unique<Tmethodparameter>();
 }
-
-// ---------------------------------------------------------------------------------------------
 
 ParameterFramework::ParameterFramework() { Reset(); }
 
@@ -620,8 +511,6 @@ Tmethodparameter& DefaultParameterByName(std::string_view path) {
     return scratch;
 }
 
-// ---------------------------------------------------------------------------------------------
-
 Tmethodparameters::Tmethodparameters() = default;
 
 Tmethodparameters::~Tmethodparameters() = default;
@@ -678,26 +567,12 @@ void Tmethodparameters::SaveToFile(const std::filesystem::path& path) {
 void Tmethodparameters::LoadFromFile(const std::filesystem::path& path) {
     PathIndexList lines = ReadFileLines(path);
     if (lines.empty()) throw platform::FileError("read", path, "the file is empty");
-    const std::string& first = lines.front().Path;
-    std::int32_t version = 0;
-    const bool versionLine = platform::StartsWithIgnoringCase(first, kVersionKey);
-    if (versionLine) {
-        const std::string_view number = std::string_view(first).substr(kVersionKey.size());
-        std::int64_t value = 0;
-        if (!platform::TryStrToIntDecimal(number, value) || !FitsInt32(value))
-            throw platform::ConvertError(platform::FileErrorText(
-                "read", path,
-                "'" + std::string(number) + "' is not a valid integer value in the version line"));
-        version = static_cast<std::int32_t>(value);
-    }
+    const MethodFileHead head = ReadMethodFileHead(lines.front().Path, path);
     ReadOptions options;
-    options.lookup = path.extension() == kBatchExtension && version < 1 ? LineLookup::ByName
-                                                                        : LineLookup::Sequential;
-    // A recognised first line is skipped whatever the version, so "vs=0" does not stop the
-    // sequential read at line 0.
-    options.cursor = versionLine || IsAnalysisTypeLine(first) ? 0 : -1;
+    options.lookup = head.readByName ? LineLookup::ByName : LineLookup::Sequential;
+    options.cursor = head.firstLineSkipped ? 0 : -1;
     options.onMethodRead = OnMethodChanged;
-    FileVersion = version;
+    FileVersion = head.version;
     PathIndex = std::move(lines);
     ReadParameterLines(options);
     RebuildIndex();
@@ -843,8 +718,6 @@ void Tmethodparameters::WriteParameterLines(PathIndexList& lines, bool withFalse
 }
 
 void Tmethodparameters::SetPathIndexLines(std::string_view text) { PathIndex = SplitLines(text); }
-
-// ---------------------------------------------------------------------------------------------
 
 Tdynamiclistparameters::Tdynamiclistparameters() {
     ExpandInline = false;

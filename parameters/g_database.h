@@ -1,5 +1,9 @@
 #pragma once
 
+// Method parameters and parameter sets: the parameter tree with its path index and dynamic
+// lists, and the program-wide seams it reaches the layers above through. The tree reads and
+// writes its "path=value" lines through the method text (method_text.h).
+
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -89,43 +93,6 @@ struct p_parrecord {
     std::int32_t Rows = 0;
     std::uint8_t ListType = 0;
 };
-
-struct SiPrefix {
-    std::string_view Character;  // UTF-8; prefix 0 is a blank
-    long double Multiplier;
-};
-
-// Indexed by Prefix + 6.
-inline constexpr std::array<SiPrefix, 11> SiPrefixes = {{
-    {"a", 1e-18L},
-    {"f", 1e-15L},
-    {"p", 1e-12L},
-    {"n", 1e-9L},
-    {"\xC2\xB5", 1e-6L},
-    {"m", 1e-3L},
-    {" ", 1.0L},
-    {"k", 1e3L},
-    {"M", 1e6L},
-    {"G", 1e9L},
-    {"T", 1e12L},
-}};
-
-// The analysis type name ("Impedance", "Corrosion", ...) of a set text whose first line is
-// "AnalysisType=" + name, as analysis sets write it; "" when the first line is not one.
-std::string AnalysisTypeOfText(std::string_view text);
-
-// "true" or "false".
-std::string BoolToText(bool value);
-// True only for the exact text "true".
-bool TextToBool(std::string_view text);
-
-// A value in base units from a number in the unit of SI prefix index `prefix` (-6..4), and
-// back. Scaling goes through exact powers of ten (dividing by 1000^k for negative prefixes),
-// so "400" with prefix m is exactly 0.4. Throws platform::RangeError for a prefix outside
-// -6..4. Display text does not come through here: its prefix shifts the decimal exponent of
-// the text, so it is rounded once ("0.015" in mV is exactly 1.5E-5, which 0.015 / 1000 is not).
-double ValueFromPrefixed(double number, std::int32_t prefix);
-double PrefixedFromValue(double value, std::int32_t prefix);
 
 // One typed, bounded, unit-scaled setting: a working record next to the defaults it was
 // made from, and for parameters with children the child set, which it owns. Windows and

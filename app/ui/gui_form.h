@@ -1,13 +1,32 @@
 #pragma once
 
+// The main window TGUIForm. Its jobs are split over these files:
+//   gui_form.cpp                              making and destroying the window, the active
+//                                             channel's binding
+//   gui_form_build.cpp                        the menus, tool bars, pages and status bar
+//   gui_form_lifecycle.cpp                    the steps of creation and destruction
+//   gui_form_commands.cpp                     the commands, open-by-name and the enable rules
+//   gui_form_multi_channel.{h,cpp}            the multi-channel display (IMultiChannelWindow)
+// and the window's side of the interfaces the rules below it call, one adapter each:
+//   gui_form_status_bar.{h,cpp}               the status panels and the link's reports
+//                                             (IStatusPanels, ILinkHost)
+//   gui_form_connect_window.{h,cpp}           the device box and the Connect button
+//                                             (IDeviceControls, IConnectWindow)
+//   gui_form_settings_window.{h,cpp}          the settings passes (ISettingsWindow)
+//   gui_form_method_page_view.{h,cpp}         the method page rules (IMethodPageView)
+//   gui_form_result_view_host.{h,cpp}         the result graph's set-up (IResultViewHost)
+//   gui_form_measurement_control_view.{h,cpp} the measurement commands (IMeasurementControlView)
+//   gui_form_measurement_window.{h,cpp}       the data managers (IMeasurementWindow)
+//   gui_form_file_links.{h,cpp}               the file lists for the file panel, the explorer
+//                                             and the result lists (IFilePanelLinks,
+//                                             IMainWindowLinks, IResultListHost)
+
 #include <QMainWindow>
-#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "app/connect_control.h"
@@ -18,19 +37,16 @@
 #include "app/method_page.h"
 #include "app/multi_channel.h"
 #include "app/result_view_setup.h"
-#include "data/file_panel_links.h"
-#include "data/kxresultlist_views.h"
-#include "data/main_window_links.h"
-#include "data/tmeasdata_man_views.h"
-#include "instrument/link_host.h"
 #include "instrument/usb_com1.h"
 
 class ActiveChannelLink;
 class AllChannelPage;
 class ChannelCountBox;
+class ConnectionControls;
 class DirectPageWidget;
 class FilePanel;
 class ISlotStatus;
+class LinkReports;
 class MessageBoxSink;
 class MultiChannelBar;
 class QAction;
@@ -43,11 +59,12 @@ class QToolBar;
 class QToolButton;
 class ResultSheetBars;
 class ScanListWidget;
+class StatusBarPanels;
 class TActionForm;
 class TD_QRlist;
+class TkxResultlist;
 class TechniqueTreeWidget;
 class Tchannels;
-class Tmeasdata_man;
 class Tmulticolparametergrid;
 class Ttorvane0;
 class TZtGraph;
@@ -78,20 +95,7 @@ struct GuiFormServices {
 // instruments, asks before it closes while a channel measures, and tears everything down in a
 // fixed order when it dies (settings written, connected instruments told to disconnect).
 // Every other window reaches a channel through GetChannel. GUI thread only.
-class TGUIForm : public QMainWindow,
-                 public ISettingsWindow,
-                 public IMethodPageView,
-                 public IResultViewHost,
-                 public ILinkHost,
-                 public IStatusPanels,
-                 public IMeasurementWindow,
-                 public IMainWindowLinks,
-                 public IFilePanelLinks,
-                 public IResultListHost,
-                 public IDeviceControls,
-                 public IConnectWindow,
-                 public IMeasurementControlView,
-                 public IMultiChannelWindow {
+class TGUIForm : public QMainWindow {
     Q_OBJECT
 
 public:
@@ -116,7 +120,8 @@ public:
     MultiChannel& Multi() { return *multiChannel_; }
 
     // Handlers of the window's events, also called by the program.
-    void AppActivate() override;
+    // Refreshes the device list (the application's activate handler).
+    void AppActivate();
     void AppDeactivate();
     void WMDeviceChange();
     // The close question; false keeps the window open.
@@ -139,10 +144,34 @@ public:
 
     // The file commands' open-by-name: the file's results replace the active channel's, its
     // method becomes the channel's, and it enters the history. Errors go to the message sink.
-    void OpenDataFile(const std::filesystem::path& fileName) override;
-    void OpenDataSet(const std::filesystem::path& fileName) override;
+    void OpenDataFile(const std::filesystem::path& fileName);
+    void OpenDataSet(const std::filesystem::path& fileName);
 
-    // --- Controls (views owned by the window) ---
+    // The window's place on the screen, as the settings files keep it.
+    void PlaceWindow(const WindowPlacement& placement);
+    WindowPlacement CurrentPlacement() const;
+    // The file history and the bookmarks, newest first; they live while the channels do.
+    TD_QRlist& HistoryList() { return *historyList_; }
+    TD_QRlist& BookmarkList() { return *bookmarkList_; }
+    // The active channel's result list; none while no channel exists.
+    TkxResultlist* ActiveResultList();
+    // Panel 0..5 of the status bar; other panels are ignored.
+    void SetPanelText(std::int32_t panel, const std::string& text);
+    // Sets the result graph's axes and curves up for the active channel's technique and shows
+    // the result page.
+    void PrepareResultGraph();
+    // The extra-data panel is visible and shows the charge plot.
+    bool ChargePlotShown() const;
+    // The extra-data panel shows plot kind (2 open-circuit data, 3 pretreatment data, 4 charge).
+    void SetExtraPlot(std::int32_t kind);
+    // The value of the result page's set-value edit of a running transient, in V or A.
+    long double SetValueEditValue() const;
+    // The direct page adapts to the active channel's instrument and its method's access level.
+    void ApplyInstrumentCapabilities();
+    // Channel n's row of the all-channel page shows the channel again.
+    void UpdateChannelStatusLine(std::int32_t channel);
+
+    // The controls, views owned by the window.
     QTabWidget* PageControl1() const { return pageControl1_; }
     QWidget* DirectControlSheet() const { return directControlSheet_; }
     QWidget* MethodSheet() const { return methodSheet_; }
@@ -150,9 +179,7 @@ public:
     QWidget* DataSheet() const { return dataSheet_; }
     QToolButton* ConnectSpeedButton() const { return connectSpeedButton_; }
     QComboBox* ConnectionComboBox() const { return connectionComboBox_; }
-    QLabel* StatusPanel(int panel) const {
-        return statusPanels_.at(static_cast<std::size_t>(panel));
-    }
+    QLabel* StatusPanel(int panel) const;
     QTimer* PollTimer() const { return pollTimer_; }
     Tmulticolparametergrid* MethodGrid() const { return methodGrid_; }
     TechniqueTreeWidget* MethodTreeView() const { return methodTreeView_; }
@@ -194,142 +221,20 @@ public:
     void InvertXaxis1Click();
     QAction* DefineSlotsAction() const { return defineSlotsAction_; }
 
-    // --- ISettingsWindow ---
-    void PlaceWindow(const WindowPlacement& placement) override;
-    WindowPlacement CurrentPlacement() override;
-    void StoredMethodLoaded() override;
-    void BookmarksLoaded() override;
-    void RefillFileList() override;
-
-    // --- IMethodPageView ---
-    void RefillGrid() override;
-    ITechniqueTree& TechniqueTree() override;
-    void ShowServiceControls(bool shown) override;
-    void ApplyLevelToBatchEditor(std::int32_t level) override;
-    void AccessBoxChanged() override;
-    void HistoryChanged() override;
-
-    // --- IResultViewHost ---
-    void RefreshTiles() override;
-    void ShowFreqOrAmplitude(bool amplitudes) override;
-    void ReapplyCorrectionButtons() override;
-    void ComputeChargePlot() override;
-    void RedrawResultGraph() override;
-    void RedrawExtraGraphs() override;
-
-    // --- ILinkHost ---
-    void ShowLinkStatus(int panel, std::string_view text) override;
-    void ShowMainStatus(std::string_view text) override;
-    void LinkMessage(std::string_view text) override;
-    void InstrumentError(std::uint8_t code) override;
-    void ReceivedText(std::string_view text) override;
-    void ServiceLine(std::string_view text) override;
-    void ShowDialog(std::string_view text) override;
-    void SetPollPaused(bool paused) override;
-
-    // --- IStatusPanels ---
-    void SetPanelText(std::int32_t panel, const std::string& text) override;
-
-    // --- IMeasurementWindow ---
-    std::int32_t ActiveChannelIndex() const override;
-    void SetPointHoverHandler(Tmeasdata_man* manager) override;
-    void ReleasePointHoverHandler(Tmeasdata_man* manager) override;
-    void SetThinLongLines(bool on) override;
-    void SetSignalMonitorACMode(bool on) override;
-    void ShowImpedanceReadout(std::int32_t line, std::int32_t point, long double x, long double y,
-                              long double z) override;
-    void ApplySignalViewMode() override;
-    void SetSignalFrequency(long double hz) override;
-    void ShowSignalLabels(const SignalLabels& labels) override;
-    void ShowCorrosionGraphTitle(const std::string& title) override;
-    bool AllChannelSheetVisible() const override;
-    void UpdateChannelStatusLine(std::int32_t channel) override;
-    void RecomputeChargePlot() override;
-    bool ChargePlotShown() const override;
-    void BuildChargePlot() override;
-    void SetExtraPlot(std::int32_t kind) override;
-    void RedrawPeripheralGraph() override;
-    void RedrawPeripheralGraphAfterRun() override;
-    void ApplyCellAfterMeasurement() override;
-    void SetRemoteStatusIdle() override;
-    void ApplyPotentialLimits() override;
-    void ApplyInstrumentCapabilities() override;
-    void SetCaption(const std::string& caption) override;
-    void UpdateDirectReadings() override;
-
-    // --- IMainWindowLinks and IFilePanelLinks ---
-    TD_QRlist& BookmarkList() override;
-    TD_QRlist& HistoryList() override;
-    void MarkBookmarkedFiles(TD_QRlist& list) override;
-    TkxResultlist* ActiveResultList() override;
-    void AttachConfiguratorHandlers(Tmethodparameters& set) override;
-    bool ActiveChannelMeasuring() override;
-
-    // --- IResultListHost ---
-    void AddToHistory(TD_QRobject& record) override;
-    void ShowScanInfo() override;
-
-    // --- IDeviceControls ---
-    void SetConnectEnabled(bool enabled) override;
-    void SetDeviceBoxEnabled(bool enabled) override;
-    void SetDevices(const std::vector<SlotListEntry>& entries, std::int32_t selected) override;
-    void SetDeviceText(std::string_view text) override;
-
-    // --- IConnectWindow ---
-    std::string DeviceBoxText() override;
-    void SetDeviceBoxText(std::string_view text) override;
-    void SetDeviceBoxItems(const std::vector<SlotListEntry>& names) override;
-    bool ConnectButtonDown() override;
-    void SetConnectButtonDown(bool down) override;
-    void SetConnectCaption(std::string_view caption) override;
-    void SetApplicationTitle(std::string_view title) override;
-    void SetPeripheralPortVisible(bool visible) override;
-    void RefillTechniqueTree() override;
-    std::vector<std::string> CellConnectionItems() override;
-    void SetCellConnectionItems(const std::vector<std::string>& items) override;
-    void EnableDirectPage() override;
-    void TakeDirectSample() override;
-    void ApplyCellMode() override;
-    void EnablePollTimer() override;
-    bool ChannelTabsVisible() override;
-    void RepaintChannelTabs() override;
-    std::unique_ptr<IConnectProgress> OpenConnectWindow() override;
-
-    // --- IMeasurementControlView ---
-    void ShowMeasurementStatus(std::string_view text) override;
-    void PrepareResultGraph() override;
-    void SelectZoomTool() override;
-    void SetResultGraphTorch(bool on) override;
-    long double SetValueEditValue() const override;
-    void DirectControlsChanged() override;
-
-    // --- IMultiChannelWindow ---
-    void UnbindActiveChannel(Ttorvane0& channel) override;
-    void BindActiveChannel(Ttorvane0& channel, bool multiView) override;
-    void ShowActiveChannel(Ttorvane0& channel) override;
-    void BindChannelScanList(Ttorvane0& channel) override;
-    std::vector<bool> ScanListChecks() override;
-    void SetScanListChecks(const std::vector<bool>& checks) override;
-    std::vector<bool> ChannelScanListChecks() override;
-    void SetChannelScanListChecks(const std::vector<bool>& checks) override;
-    void SelectScanListItem(std::int32_t item) override;
-    std::int32_t DeviceCount() override;
-    void ConnectActiveChannel(bool firmwareCheck) override;
-    void BuildTiles() override;
-    void SetActiveTileHighlight(bool on) override;
-    void RedrawActiveTile() override;
-    TZtAattributes& AllChannelGraphSettings() override;
-    TZtdata& AllChannelData() override;
-    const TZtAattributes& ResultGraphSettings() override;
-    void RedrawAllChannelGraph() override;
-    void MultiChannelViewChanged() override;
-    // Whether the multi view shows (never before the multi-channel rules exist).
-    bool MultiView() const;
-
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The adapters; each reaches into the window, whose part it is.
+    class SettingsWindow;
+    class MethodPageView;
+    class ResultViewHost;
+    class MeasurementWindow;
+    class MeasurementControlView;
+    class FileLinks;
+    class ConnectWindow;
+    class MultiChannelWindow;
+
     void FormCreate();
     void FormDestroy();
     void RunCreationStep(LifecycleStep step);
@@ -349,11 +254,20 @@ private:
     // The multi-channel rules and their widgets; freed in the reverse order.
     void CreateMultiChannel();
     void FreeMultiChannel();
+    // Whether the multi view shows (never before the multi-channel rules exist).
+    bool MultiView() const;
+    // MultiChannelView changed: copy it into the widgets.
+    void MultiChannelViewChanged();
+    // Channel is the new active channel (see IMultiChannelWindow::BindActiveChannel).
+    void BindActiveChannel(Ttorvane0& channel, bool multiView);
     // The device box and the active channel's port take the first listed instrument that no
     // other channel holds open; nothing while no other channel holds one.
     void SelectFreeDevice();
     // The result graph's axes for the active channel's method and current result.
     void PrepareResultView();
+    void RedrawExtraGraphs();
+    void RefillTechniqueTree();
+    bool AllChannelSheetVisible() const;
     void ChannelsChanged();
     void RefreshAccessBox();
     void RefreshHistoryBox();
@@ -365,6 +279,20 @@ private:
     platform::IMessageSink& messages_;
     std::unique_ptr<platform::IDeviceChangeMonitor> ownMonitor_;
     platform::IDeviceChangeMonitor* deviceMonitor_ = nullptr;
+
+    // Made before and freed after everything that may call them. The status panels, the
+    // link's reports and the device controls come with their widgets.
+    std::unique_ptr<StatusBarPanels> statusPanels_;
+    std::unique_ptr<LinkReports> linkReports_;
+    std::unique_ptr<ConnectionControls> connectionControls_;
+    std::unique_ptr<SettingsWindow> settingsWindow_;
+    std::unique_ptr<MethodPageView> methodPageView_;
+    std::unique_ptr<ResultViewHost> resultViewHost_;
+    std::unique_ptr<MeasurementWindow> measurementWindow_;
+    std::unique_ptr<MeasurementControlView> measurementControlView_;
+    std::unique_ptr<FileLinks> fileLinks_;
+    std::unique_ptr<ConnectWindow> connectWindow_;
+    std::unique_ptr<MultiChannelWindow> multiChannelWindow_;
 
     std::vector<LifecycleStep> stepLog_;
     std::unique_ptr<TD_QRlist> historyList_;
@@ -380,7 +308,6 @@ private:
     // What the parameter dialogs reach of the active channel; dies before the set-up.
     std::unique_ptr<ActiveChannelLink> channelLink_;
     GuiSettings settings_;
-    Tmeasdata_man* hoverManager_ = nullptr;  // not owned
     std::filesystem::path helpFile_;
     std::unique_ptr<ConnectControl> connectControl_;
     std::unique_ptr<MeasurementControl> measurementControl_;
@@ -427,5 +354,4 @@ private:
     MultiChannelBar* multiBar_ = nullptr;
     QAction* invertXAction_ = nullptr;
     QWidget* calibrationSheet_ = nullptr;
-    std::array<QLabel*, 6> statusPanels_{};
 };

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "parameters/method_text.h"
 #include "platform/errors.h"
 #include "platform/message_sink.h"
 #include "tests/parameters/parameter_test_support.h"

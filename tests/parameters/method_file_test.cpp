@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "parameters/g_database.h"
+#include "parameters/method_text.h"
 #include "platform/errors.h"
 #include "platform/message_sink.h"
 #include "tests/parameters/parameter_test_support.h"

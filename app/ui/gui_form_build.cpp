@@ -1,0 +1,324 @@
+// The window's controls: the menus, the connection and measurement tool bars, the pages with
+// their sheets and the status bar.
+
+#include <QAction>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/active_channel_link.h"
+#include "app/ui/action_form.h"
+#include "app/ui/direct_page_widget.h"
+#include "app/ui/gui_form.h"
+#include "app/ui/gui_form_connect_window.h"
+#include "app/ui/gui_form_file_links.h"
+#include "app/ui/gui_form_result_view_host.h"
+#include "app/ui/gui_form_status_bar.h"
+#include "app/ui/history_box.h"
+#include "app/ui/multi_channel_bar.h"
+#include "app/ui/result_sheet_bars.h"
+#include "app/ui/scan_list_widget.h"
+#include "app/ui/technique_tree_widget.h"
+#include "channel/torvane0.h"
+#include "data/datahandoptions.h"
+#include "data/ui/file_panel.h"
+#include "graph/ui/z_man.h"
+#include "platform/message_sink.h"
+
+namespace {
+
+// Gives the key presses of the widgets it watches to a handler; true takes the key.
+class KeyHook : public QObject {
+public:
+    KeyHook(std::function<bool(const QKeyEvent&)> handler, QObject* parent)
+        : QObject(parent), handler_(std::move(handler)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        return event->type() == QEvent::KeyPress && handler_(*static_cast<const QKeyEvent*>(event));
+    }
+
+private:
+    std::function<bool(const QKeyEvent&)> handler_;
+};
+
+}  // namespace
+
+void TGUIForm::BuildMenus() {
+    QMenu* file = menuBar()->addMenu("&File");
+    QAction* open = file->addAction("Open data file...");
+    connect(open, &QAction::triggered, this, [this] {
+        const QString name = QFileDialog::getOpenFileName(this, "Open data file", QString(),
+                                                          "Data files (*.kdf);;Data sets (*.kds)");
+        if (name.isEmpty()) return;
+        const std::filesystem::path path = name.toStdString();
+        if (StartFileOf(std::vector<std::string>{path.string()}) == StartFile::DataSet)
+            OpenDataSet(path);
+        else
+            OpenDataFile(path);
+    });
+    file->addSeparator();
+    exitAction_ = file->addAction("E&xit");
+    exitAction_->setObjectName("Exit1");
+    connect(exitAction_, &QAction::triggered, this, &TGUIForm::Exit1Click);
+
+    QMenu* options = menuBar()->addMenu("&Options");
+    registerAction_ = options->addAction("Register kdf/kds files");
+    registerAction_->setObjectName("Associatedatafileskdfkds1");
+    connect(registerAction_, &QAction::triggered, this, &TGUIForm::Associatedatafileskdfkds1Click);
+    defineSlotsAction_ = options->addAction("Define channels");
+    defineSlotsAction_->setObjectName("DefineSlots");
+    connect(defineSlotsAction_, &QAction::triggered, this, &TGUIForm::DefineSlotsExecute);
+
+    QMenu* help = menuBar()->addMenu("&Help");
+    QAction* contents = help->addAction("Contents");
+    connect(contents, &QAction::triggered, this, [this] {
+        const std::filesystem::path& index = helpFile_;
+        if (!std::filesystem::exists(index)) {
+            messages_.ShowMessage(platform::MessageKind::Information,
+                                  "No help is installed ('" + index.string() + "' is missing).");
+            return;
+        }
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(index.string())));
+    });
+    help->addSeparator();
+    aboutAction_ = help->addAction("About...");
+    aboutAction_->setObjectName("About1");
+    connect(aboutAction_, &QAction::triggered, this, &TGUIForm::About1Click);
+}
+
+void TGUIForm::BuildToolBar() {
+    QToolBar* bar = addToolBar("Connection");
+    bar->setObjectName("ConnectToolBar");
+    bar->setMovable(false);
+    connectSpeedButton_ = new QToolButton(bar);
+    connectSpeedButton_->setObjectName("connectSpeedButton");
+    connectSpeedButton_->setText("Connect");
+    connectSpeedButton_->setCheckable(true);
+    connectSpeedButton_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    connect(connectSpeedButton_, &QToolButton::clicked, this, [this] {
+        Guarded("connect", [&] { connectControl_->ConnectButtonClick(); });
+        UpdateActions();
+    });
+    bar->addWidget(connectSpeedButton_);
+    connectionComboBox_ = new QComboBox(bar);
+    connectionComboBox_->setObjectName("ConnectionComboBox");
+    connectionComboBox_->setMinimumWidth(140);
+    // Editable only so that it can show "no devices" without an entry.
+    connectionComboBox_->setEditable(true);
+    connectionComboBox_->lineEdit()->setReadOnly(true);
+    connect(connectionComboBox_, &QComboBox::activated, this, &TGUIForm::ConnectionComboBoxChange);
+    // The editable box gets its keys through its edit: both are watched.
+    auto* ctrlF2 = new KeyHook(
+        [this](const QKeyEvent& key) {
+            if (key.key() != Qt::Key_F2 || !(key.modifiers() & Qt::ControlModifier)) return false;
+            ConnectionComboBoxCtrlF2();
+            return true;
+        },
+        connectionComboBox_);
+    connectionComboBox_->installEventFilter(ctrlF2);
+    connectionComboBox_->lineEdit()->installEventFilter(ctrlF2);
+    bar->addWidget(connectionComboBox_);
+    connectionControls_ =
+        std::make_unique<ConnectionControls>(*connectSpeedButton_, *connectionComboBox_);
+    bar->addSeparator();
+    channelCountBox_ = new ChannelCountBox(messages_, bar);
+    channelCountBox_->setObjectName("ChannelCountComboBox");
+    channelCountAction_ = bar->addWidget(channelCountBox_);
+}
+
+void TGUIForm::BuildMeasurementBar() {
+    // The commands come from the action form once the channels exist; "Apply" applies the
+    // result page's set-value edit.
+    measurementBar_ = addToolBar("Measurement");
+    measurementBar_->setObjectName("MeasurementToolBar");
+    measurementBar_->setMovable(false);
+}
+
+void TGUIForm::CreateActionForm() {
+    actionForm_ = std::make_unique<TActionForm>(*measurementControl_, messages_);
+    TActionForm& form = *actionForm_;
+    measurementBar_->addActions({form.StartMethod(), form.AbortMethod(), form.SendMethod(),
+                                 form.Togpause(), form.VertexNOW(), form.skipstageAction(),
+                                 form.SetE()});
+    resultBars_->SetActions(form.VertexNOW(), form.Togpause(), form.SetE());
+    form.SetDirectControlSheet(directControlSheet_);
+    form.OnRulesApplied = [this](const ActionRuleOutputs& rules) { ApplyWindowRules(rules); };
+}
+
+void TGUIForm::BuildPages() {
+    pageControl1_ = new QTabWidget(this);
+    pageControl1_->setObjectName("PageControl1");
+
+    directControlSheet_ = new QWidget(pageControl1_);
+    directControlSheet_->setObjectName("DirectControlSheet");
+    auto* directLayout = new QVBoxLayout(directControlSheet_);
+    directWidget_ = new DirectPageWidget(directPage_, messages_, directControlSheet_);
+    directLayout->addWidget(directWidget_);
+    pageControl1_->addTab(directControlSheet_, "Direct");
+
+    methodSheet_ = BuildMethodSheet();
+    pageControl1_->addTab(methodSheet_, "Method");
+    resultSheet_ = BuildResultSheet();
+    pageControl1_->addTab(resultSheet_, "Result");
+    resultBars_->PlaceEscanSheet(*pageControl1_);
+    dataSheet_ = BuildDataSheet();
+    pageControl1_->addTab(dataSheet_, "Data");
+
+    calibrationSheet_ = new QWidget(pageControl1_);
+    calibrationSheet_->setObjectName("calibrationTabSheet");
+    pageControl1_->addTab(calibrationSheet_, "Calibration");
+    batchSheet_ = new QWidget(pageControl1_);
+    batchSheet_->setObjectName("Batchtabsheet1");
+    pageControl1_->addTab(batchSheet_, "Batch");
+    allChannelSheet_ = new QWidget(pageControl1_);
+    allChannelSheet_->setObjectName("allchanSheet");
+    pageControl1_->addTab(allChannelSheet_, "All channels");
+    setCentralWidget(pageControl1_);
+}
+
+QWidget* TGUIForm::BuildMethodSheet() {
+    auto* sheet = new QWidget(pageControl1_);
+    sheet->setObjectName("MethodSheet");
+    auto* left = new QWidget(sheet);
+    auto* leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    accessComboBox_ = new QComboBox(left);
+    accessComboBox_->setObjectName("accessComboBox");
+    connect(accessComboBox_, &QComboBox::activated, this, [this](int level) {
+        Guarded("change the access level", [&] { methodPage_->AccessLevelChosen(level); });
+    });
+    methodHistoryBox_ = new HistoryComboBox(left);
+    methodHistoryBox_->setObjectName("MethodHistoryComboBox");
+    connect(methodHistoryBox_, &QComboBox::activated, this, [this](int index) {
+        Guarded("open the method", [&] { methodPage_->HistoryEntryChosen(index); });
+    });
+    methodTreeView_ = new TechniqueTreeWidget(left);
+    methodTreeView_->OnTechniqueClicked = [this](std::uint16_t word) {
+        Guarded("choose the technique", [&] { methodPage_->TechniqueChosen(word); });
+    };
+    methodTreeView_->OnKeyDown = [this](bool isEnd, bool ctrl) {
+        bool taken = false;
+        Guarded("change the access level", [&] { taken = methodPage_->TreeKeyDown(isEnd, ctrl); });
+        return taken;
+    };
+    leftLayout->addWidget(new QLabel("Access level", left));
+    leftLayout->addWidget(accessComboBox_);
+    leftLayout->addWidget(new QLabel("Recent methods", left));
+    leftLayout->addWidget(methodHistoryBox_);
+    leftLayout->addWidget(methodTreeView_, 1);
+
+    methodPanel1_ = new QWidget(sheet);
+    methodPanel1_->setObjectName("Panel1");
+    auto* panelLayout = new QVBoxLayout(methodPanel1_);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+
+    auto* splitter = new QSplitter(Qt::Horizontal, sheet);
+    splitter->addWidget(left);
+    splitter->addWidget(methodPanel1_);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({260, 700});
+    auto* layout = new QHBoxLayout(sheet);
+    layout->addWidget(splitter);
+    return sheet;
+}
+
+QWidget* TGUIForm::BuildResultSheet() {
+    auto* sheet = new QWidget(pageControl1_);
+    sheet->setObjectName("ResultSheet");
+    resultGraph_ = new TZtGraph(sheet);
+    resultGraph_->setObjectName("resultGraph");
+    resultGraph_->SetDataContainer(&containers_.resultdata);
+    scanCheckListBox_ = new ScanListWidget(sheet);
+    scanCheckListBox_->setObjectName("ScanCheckListBox");
+    scanCheckListBox_->setMaximumWidth(180);
+
+    extraDataPanel_ = new QWidget(sheet);
+    extraDataPanel_->setObjectName("extradataPanel");
+    auto* extraLayout = new QHBoxLayout(extraDataPanel_);
+    extraLayout->setContentsMargins(0, 0, 0, 0);
+    peripheralGraph1_ = new TZtGraph(extraDataPanel_);
+    peripheralGraph1_->setObjectName("peripheralGraph1");
+    peripheralGraph2_ = new TZtGraph(extraDataPanel_);
+    peripheralGraph2_->setObjectName("peripheralGraph2");
+    extraLayout->addWidget(peripheralGraph1_);
+    extraLayout->addWidget(peripheralGraph2_);
+    extraDataPanel_->setMinimumHeight(250);
+
+    auto* graphs = new QHBoxLayout;
+    graphs->addWidget(resultGraph_, 1);
+    graphs->addWidget(scanCheckListBox_);
+    auto* layout = new QVBoxLayout(sheet);
+    layout->addLayout(graphs, 1);
+    layout->addWidget(extraDataPanel_);
+
+    filePanel_ = new FilePanel(*fileLinks_, ProgramDataHandlingOptions(), messages_, sheet);
+    filePanel_->setObjectName("FileviewPanel");
+    // The panel sets its list's height from the number of files; the graphs take the rest.
+    filePanel_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    layout->addWidget(filePanel_);
+    resultView_ = std::make_unique<ResultViewSetup>(
+        resultGraph_->Graphattributes(), peripheralGraph1_->Graphattributes(),
+        peripheralGraph2_->Graphattributes(), containers_, *resultViewHost_);
+    channelLink_ = std::make_unique<ActiveChannelLink>(*resultView_);
+    resultBars_ = new ResultSheetBars(
+        *resultView_,
+        ResultSheetGraphs{*resultGraph_, *peripheralGraph1_, *peripheralGraph2_, *extraDataPanel_},
+        [this](const char* doing, const std::function<void()>& handler) {
+            Guarded(doing, handler);
+        },
+        sheet);
+    channelLink_->IdensityDown = [this] { return resultBars_->Buttons(MultiView()).idensityDown; };
+    resultBars_->OnExtraPlot = [this](std::int32_t choice) { SetExtraPlot(choice); };
+    resultBars_->OnAllExtraData = [this] {
+        Guarded("show all extra data", [&] {
+            resultView_->ShowAllExtraData(activeChannel_->ResultList());
+            RedrawExtraGraphs();
+        });
+    };
+    layout->insertWidget(0, resultBars_);
+    layout->insertWidget(2, resultBars_->Panel3());
+    // The scan list moves onto the side pages; the layout hands back its old item.
+    std::unique_ptr<QLayoutItem>(
+        graphs->replaceWidget(scanCheckListBox_, resultBars_->PageControl5()));
+    resultBars_->PlaceScanList(scanCheckListBox_);
+    return sheet;
+}
+
+QWidget* TGUIForm::BuildDataSheet() {
+    auto* sheet = new QWidget(pageControl1_);
+    sheet->setObjectName("DataSheet");
+    auto* table = new QTableWidget(0, 3, sheet);
+    table->setObjectName("DataGrid");
+    table->setHorizontalHeaderLabels({"x", "y", "z"});
+    auto* layout = new QVBoxLayout(sheet);
+    layout->addWidget(table);
+    return sheet;
+}
+
+void TGUIForm::BuildStatusBar() {
+    QStatusBar* bar = statusBar();
+    bar->setObjectName("StatusBar1");
+    bar->setSizeGripEnabled(false);
+    statusPanels_ = std::make_unique<StatusBarPanels>(*bar);
+    linkReports_ = std::make_unique<LinkReports>(*statusPanels_, messages_);
+}

@@ -1,0 +1,310 @@
+// The steps of creation and destruction, in the order the window rules give them.
+
+#include <QGuiApplication>
+#include <QLayout>
+#include <QLocale>
+#include <QTabWidget>
+#include <QTimer>
+#include <exception>
+#include <string>
+
+#include "app/active_channel_link.h"
+#include "app/slot_status.h"
+#include "app/ui/action_form.h"
+#include "app/ui/all_channel_page.h"
+#include "app/ui/direct_page_widget.h"
+#include "app/ui/gui_form.h"
+#include "app/ui/gui_form_connect_window.h"
+#include "app/ui/gui_form_file_links.h"
+#include "app/ui/gui_form_measurement_control_view.h"
+#include "app/ui/gui_form_measurement_window.h"
+#include "app/ui/gui_form_method_page_view.h"
+#include "app/ui/gui_form_settings_window.h"
+#include "app/ui/gui_form_status_bar.h"
+#include "app/ui/multi_channel_bar.h"
+#include "app/ui/technique_tree_widget.h"
+#include "app/ui/tile_panel.h"
+#include "channel/tchannels.h"
+#include "data/kxresultfiles_reflist.h"
+#include "data/kxresultlist.h"
+#include "data/ui/file_panel.h"
+#include "graph/ui/z_man.h"
+#include "instrument/comdespatcher.h"
+#include "instrument/envoptionfile.h"
+#include "instrument/tmethodconfigurator.h"
+#include "parameters/choice_lists.h"
+#include "parameters/g_database.h"
+#include "parameters/ui/g_grid.h"
+#include "platform/device_change.h"
+#include "platform/message_sink.h"
+
+namespace {
+
+// How often the attached instruments are looked at for a change.
+constexpr std::uint32_t kDeviceCheckMs = 1000;
+// The option bit that offers the impedance techniques before any instrument is connected.
+constexpr std::uint16_t kFraOptionBit = 1u << 6;
+constexpr int kStabilityHigh = 2;
+constexpr int kFilter1kHz = 3;
+constexpr char kHelpIndex[] = "help/index.html";
+
+}  // namespace
+
+void TGUIForm::FormCreate() {
+    for (const LifecycleStep step : CreationSteps()) {
+        RunCreationStep(step);
+        stepLog_.push_back(step);
+    }
+    UpdateActions();
+}
+
+void TGUIForm::RunCreationStep(LifecycleStep step) {
+    switch (step) {
+        case LifecycleStep::CreateHistoryLists:
+            historyList_ = std::make_unique<TD_QRlist>();
+            bookmarkList_ = std::make_unique<TD_QRlist>();
+            channelCountBox_->setCurrentIndex(0);
+            directPage_.ControlsUpdating = false;
+            return;
+        case LifecycleStep::CreateStatusMap:
+            // The remote-control status map is not served yet: the slot writes go nowhere.
+            statusMap_ = std::make_unique<NullSlotStatus>();
+            return;
+        case LifecycleStep::ForceDecimalPoint:
+            // Number text of files and protocol is locale-free already; this makes the
+            // controls show and read "." as well, whatever the desktop's locale.
+            QLocale::setDefault(QLocale::c());
+            return;
+        case LifecycleStep::SetHelpFile:
+            helpFile_ = services_.programFolder / kHelpIndex;
+            return;
+        case LifecycleStep::HideOptionalPages:
+            pageControl1_->setTabVisible(pageControl1_->indexOf(calibrationSheet_), false);
+            extraDataPanel_->hide();
+            return;
+        case LifecycleStep::CreateChargeData:
+            containers_.ChargeData.Clear();
+            return;
+        case LifecycleStep::CreateChannels: {
+            ChannelServices channelServices{services_.clock,      services_.ports,
+                                            *linkReports_,        ProgramParameterFramework(),
+                                            ProgramChoiceLists(), services_.programFolder};
+            channelServices.window = measurementWindow_.get();
+            channelServices.statusBar = statusPanels_.get();
+            channelServices.messages = &messages_;
+            channels_ = std::make_unique<Tchannels>(channelServices);
+            channels_->OnChange = [this](Tchannels&) { ChannelsChanged(); };
+            return;
+        }
+        case LifecycleStep::CreatePollTimer:
+            pollTimer_ = new QTimer(this);
+            pollTimer_->setObjectName("PollTimer");
+            pollTimer_->setInterval(static_cast<int>(kPollIntervalMs));
+            connect(pollTimer_, &QTimer::timeout, this, [this] {
+                Guarded("poll the instruments", [&] { channels_->ChannelTimer(); });
+                // Arriving points and the end of a run change what the commands may do.
+                if (actionForm_ != nullptr) actionForm_->RequestUpdate();
+            });
+            return;
+        case LifecycleStep::MakeChannelOneActive:
+            channels_->SetActive(1);
+            activeChannel_ = &channels_->GetChannel(1);
+            connectControl_ = std::make_unique<ConnectControl>(
+                *connectWindow_, *channels_, *statusMap_, messages_, services_.clock);
+            measurementControl_ = std::make_unique<MeasurementControl>(
+                *channels_, directPage_, ProgramParameterFramework(), *measurementControlView_);
+            measurementControl_->SetSlotStatus(statusMap_.get());
+            CreateActionForm();
+            return;
+        case LifecycleStep::GiveTranslatorFastScanDevice:
+            // No FastScan board is bound to a channel here; the translator keeps none.
+            return;
+        case LifecycleStep::CreateMethodGrid:
+            methodGrid_ = new Tmulticolparametergrid(methodPanel1_);
+            methodGrid_->setObjectName("MethodGrid");
+            methodGrid_->Clock = &services_.clock;
+            methodPanel1_->layout()->addWidget(methodGrid_);
+            methodPage_ = std::make_unique<MethodPage>(
+                *methodPageView_, activeChannel_->ResultList(), activeChannel_->Configurator(),
+                ProgramParameterFramework(), messages_);
+            methodGrid_->Setparametersource(&activeChannel_->GetMethodParameters());
+            methodGrid_->OnParameterChanged = [this](Tmulticolparametergrid&) {
+                Guarded("apply the choice", [&] { methodPage_->MethodChoiceChanged(); });
+            };
+            return;
+        case LifecycleStep::BindResultContainers:
+            containers_.resultdata.Clear();
+            containers_.Bind(activeChannel_->ResultList());
+            activeChannel_->ResultList().Host = fileLinks_.get();
+            activeChannel_->ResultList().Messages = &messages_;
+            return;
+        case LifecycleStep::BindDataManager:
+            BindActiveChannel(*activeChannel_, MultiView());
+            return;
+        case LifecycleStep::SelectConnectionMode:
+            directPage_.Controls().connectionItem = 1;
+            containers_.overlayresultdata.Clear();
+            return;
+        case LifecycleStep::FillTechniqueTree:
+            methodPage_->AccessBox().Select(kLevelBasic);
+            RefreshAccessBox();
+            activeChannel_->Configurator().FillTechniqueTree(*methodTreeView_);
+            ApplyInstrumentCapabilities();
+            return;
+        case LifecycleStep::GiveGraphsOptionMenu:
+            // The graph control brings its own options menu.
+            return;
+        case LifecycleStep::LoadSettings:
+            settings_.Load(SettingsTargets{activeChannel_->OptionResults(),
+                                           activeChannel_->GetMethodParameters(),
+                                           activeChannel_->Despatcher().Port().SlotList(),
+                                           methodPage_->History(), *historyList_, *bookmarkList_},
+                           *settingsWindow_);
+            RefreshHistoryBox();
+            return;
+        case LifecycleStep::PrepareGraphs:
+            containers_.peakdata.Clear();
+            containers_.escandata.Clear();
+            resultGraph_->HoverPick = true;
+            peripheralGraph1_->HoverPick = true;
+            peripheralGraph2_->HoverPick = true;
+            filePanel_->FillProjectList();
+            filePanel_->ShowProject();
+            PrepareResultView();
+            return;
+        case LifecycleStep::CreateBatchManager: {
+            // The batch page comes with the batch editor; until then it stays hidden and empty.
+            pageControl1_->setTabVisible(pageControl1_->indexOf(batchSheet_), false);
+            TEnvoptionfile& record = activeChannel_->Record();
+            record.Set(envoption_layout::kInstrumentOptionWord,
+                       static_cast<std::uint16_t>(
+                           record.Get(envoption_layout::kInstrumentOptionWord) | kFraOptionBit));
+            record.DeriveFlags();
+            return;
+        }
+        case LifecycleStep::RefreshDevices:
+            AppActivate();
+            AppActivate();
+            directPage_.SetAccessLevel(ProgramParameterFramework().AccessLevel);
+            connect(qApp, &QGuiApplication::applicationStateChanged, this,
+                    [this](Qt::ApplicationState state) {
+                        if (state == Qt::ApplicationActive)
+                            AppActivate();
+                        else if (state == Qt::ApplicationInactive)
+                            AppDeactivate();
+                    });
+            if (deviceMonitor_ == nullptr) {
+                platform::ID2xx& d2xx = services_.ports.d2xx;
+                ownMonitor_ = std::make_unique<platform::PresencePollMonitor>(
+                    services_.clock, kDeviceCheckMs,
+                    [&d2xx] { return platform::ListedSerials(d2xx); });
+                deviceMonitor_ = ownMonitor_.get();
+            }
+            deviceMonitor_->OnDeviceChange = [this] { WMDeviceChange(); };
+            deviceTimer_ = new QTimer(this);
+            deviceTimer_->setInterval(static_cast<int>(kDeviceCheckMs));
+            connect(deviceTimer_, &QTimer::timeout, this,
+                    [this] { Guarded("look for instruments", [&] { deviceMonitor_->Poll(); }); });
+            deviceTimer_->start();
+            pageControl1_->setTabVisible(pageControl1_->indexOf(allChannelSheet_), false);
+            return;
+        case LifecycleStep::CreateTilePanel:
+            CreateMultiChannel();
+            return;
+        case LifecycleStep::SelectDefaults:
+            directPage_.Controls().stability = kStabilityHigh;
+            directPage_.Controls().filter = kFilter1kHz;
+            directWidget_->Refresh();
+            pageControl1_->setCurrentWidget(methodSheet_);
+            return;
+        case LifecycleStep::OpenCommandLineFile:
+            switch (StartFileOf(services_.files)) {
+                case StartFile::DataFile:
+                    OpenDataFile(services_.files.front());
+                    return;
+                case StartFile::DataSet:
+                    OpenDataSet(services_.files.front());
+                    return;
+                case StartFile::None:
+                    return;
+            }
+            return;
+        default:
+            return;
+    }
+}
+
+void TGUIForm::FormDestroy() {
+    for (const LifecycleStep step : DestructionSteps()) {
+        try {
+            RunDestructionStep(step);
+        } catch (const std::exception& error) {
+            messages_.ShowMessage(platform::MessageKind::Error,
+                                  std::string("closing: ") + error.what());
+        }
+        stepLog_.push_back(step);
+    }
+}
+
+void TGUIForm::RunDestructionStep(LifecycleStep step) {
+    switch (step) {
+        case LifecycleStep::FreeTilePanel:
+            // No enable rule may run on a window being torn down.
+            actionForm_.reset();
+            pollTimer_->stop();
+            deviceTimer_->stop();
+            if (deviceMonitor_ != nullptr) deviceMonitor_->OnDeviceChange = nullptr;
+            if (allChannelPage_ != nullptr) allChannelPage_->TilePanel()->Bind(nullptr, nullptr);
+            return;
+        case LifecycleStep::DisconnectChannels:
+            DisconnectConnectedChannels(*channels_);
+            return;
+        case LifecycleStep::SaveSettings:
+            settings_.Save(SettingsTargets{activeChannel_->OptionResults(),
+                                           activeChannel_->GetMethodParameters(),
+                                           activeChannel_->Despatcher().Port().SlotList(),
+                                           methodPage_->History(), *historyList_, *bookmarkList_},
+                           *settingsWindow_);
+            return;
+        case LifecycleStep::UnbindScanLists:
+            activeChannel_->ResultList().SetScanListBox(nullptr);
+            activeChannel_->ResultList().SetChannelScanListBox(nullptr);
+            return;
+        case LifecycleStep::FreeBatchManagerAndLists:
+            // The file panel shows the lists: it goes first.
+            delete filePanel_;
+            filePanel_ = nullptr;
+            historyList_.reset();
+            bookmarkList_.reset();
+            return;
+        case LifecycleStep::SaveInstrumentRecord:
+            activeChannel_->Record().SaveAtExit();
+            return;
+        case LifecycleStep::FreeStatusMap:
+            measurementControl_->SetSlotStatus(nullptr);
+            connectControl_.reset();
+            statusMap_.reset();
+            return;
+        case LifecycleStep::FreeChannels:
+            SetActiveChannel(nullptr);
+            channelLink_->Bind(nullptr);
+            methodGrid_->Setparametersource(nullptr);
+            directPage_.BindChannel(nullptr);
+            directChannel_.reset();
+            containers_.Unbind();
+            for (std::int32_t i = 1; i <= channels_->Count(); ++i) {
+                TkxResultlist& results = channels_->GetChannel(i).ResultList();
+                results.Host = nullptr;
+                results.Messages = nullptr;
+            }
+            methodPage_.reset();
+            measurementControl_.reset();
+            FreeMultiChannel();
+            channels_->OnChange = nullptr;
+            activeChannel_ = nullptr;
+            channels_.reset();
+            return;
+        default:
+            return;
+    }
+}

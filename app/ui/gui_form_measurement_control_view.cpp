@@ -1,0 +1,39 @@
+#include "app/ui/gui_form_measurement_control_view.h"
+
+#include <QTabWidget>
+#include <string>
+
+#include "app/ui/direct_page_widget.h"
+#include "app/ui/gui_form_status_bar.h"
+#include "app/ui/result_sheet_bars.h"
+#include "graph/ui/z_man.h"
+#include "parameters/ui/tkedit.h"
+
+void TGUIForm::PrepareResultGraph() {
+    PrepareResultView();
+    pageControl1_->setCurrentWidget(resultSheet_);
+}
+
+long double TGUIForm::SetValueEditValue() const { return resultBars_->ApplyCAEdit()->TypedValue(); }
+
+void TGUIForm::MeasurementControlView::ShowMeasurementStatus(std::string_view text) {
+    form_.SetPanelText(kMainStatusPanel, std::string(text));
+}
+
+void TGUIForm::MeasurementControlView::PrepareResultGraph() { form_.PrepareResultGraph(); }
+
+void TGUIForm::MeasurementControlView::SelectZoomTool() {
+    // The graph control zooms with the mouse by default and has no point-edit mode here.
+}
+
+void TGUIForm::MeasurementControlView::SetResultGraphTorch(bool) { form_.resultGraph_->Refresh(); }
+
+long double TGUIForm::MeasurementControlView::SetValueEditValue() const {
+    return form_.SetValueEditValue();
+}
+
+void TGUIForm::MeasurementControlView::DirectControlsChanged() { form_.directWidget_->Refresh(); }
+
+bool TGUIForm::MeasurementControlView::ChargePlotShown() const { return form_.ChargePlotShown(); }
+
+void TGUIForm::MeasurementControlView::BuildChargePlot() {}

@@ -1,0 +1,95 @@
+#include "app/ui/gui_form_measurement_window.h"
+
+#include <QString>
+
+#include "app/direct_page.h"
+#include "app/slot_status.h"
+#include "app/ui/action_form.h"
+#include "app/ui/direct_page_widget.h"
+#include "channel/torvane0.h"
+#include "data/tmeasdata_man.h"
+#include "graph/ui/z_man.h"
+
+std::int32_t TGUIForm::MeasurementWindow::ActiveChannelIndex() const {
+    return form_.activeChannel_ != nullptr ? form_.activeChannel_->ChannelIndex() : 0;
+}
+
+void TGUIForm::MeasurementWindow::SetPointHoverHandler(Tmeasdata_man* manager) {
+    hoverManager_ = manager;
+    form_.resultGraph_->OnPointHover = [this](std::int32_t line, std::int32_t row) {
+        if (hoverManager_ != nullptr) hoverManager_->PointPicked(line, row);
+    };
+}
+
+void TGUIForm::MeasurementWindow::ReleasePointHoverHandler(Tmeasdata_man* manager) {
+    if (hoverManager_ != manager) return;
+    hoverManager_ = nullptr;
+    form_.resultGraph_->OnPointHover = nullptr;
+}
+
+void TGUIForm::MeasurementWindow::SetThinLongLines(bool on) {
+    form_.resultGraph_->ThinLongLines = on;
+}
+
+void TGUIForm::MeasurementWindow::SetSignalMonitorACMode(bool) {}
+void TGUIForm::MeasurementWindow::ShowImpedanceReadout(std::int32_t, std::int32_t, long double,
+                                                       long double, long double) {}
+void TGUIForm::MeasurementWindow::ApplySignalViewMode() {}
+void TGUIForm::MeasurementWindow::SetSignalFrequency(long double) {}
+void TGUIForm::MeasurementWindow::ShowSignalLabels(const SignalLabels&) {}
+
+void TGUIForm::MeasurementWindow::ShowCorrosionGraphTitle(const std::string& title) {
+    form_.peripheralGraph2_->Graphattributes().mlegends.TitleLabel = title;
+    form_.peripheralGraph2_->Refresh();
+}
+
+bool TGUIForm::MeasurementWindow::AllChannelSheetVisible() const {
+    return form_.AllChannelSheetVisible();
+}
+
+void TGUIForm::MeasurementWindow::UpdateChannelStatusLine(std::int32_t channel) {
+    form_.UpdateChannelStatusLine(channel);
+}
+
+void TGUIForm::MeasurementWindow::RecomputeChargePlot() {}
+
+bool TGUIForm::MeasurementWindow::ChargePlotShown() const { return form_.ChargePlotShown(); }
+
+void TGUIForm::MeasurementWindow::BuildChargePlot() {}
+
+void TGUIForm::MeasurementWindow::SetExtraPlot(std::int32_t kind) { form_.SetExtraPlot(kind); }
+
+void TGUIForm::MeasurementWindow::RedrawPeripheralGraph() { form_.peripheralGraph1_->Refresh(); }
+
+void TGUIForm::MeasurementWindow::RedrawPeripheralGraphAfterRun() {
+    form_.peripheralGraph1_->Refresh();
+}
+
+void TGUIForm::MeasurementWindow::ApplyCellAfterMeasurement() {
+    if (form_.measurementControl_ != nullptr)
+        form_.measurementControl_->ApplyCellAfterMeasurement();
+    if (form_.actionForm_ != nullptr) form_.actionForm_->RequestUpdate();
+}
+
+void TGUIForm::MeasurementWindow::SetRemoteStatusIdle() {
+    if (form_.statusMap_ != nullptr) form_.statusMap_->SetStatus(1);
+}
+
+void TGUIForm::MeasurementWindow::ApplyPotentialLimits() {
+    if (form_.connectControl_ != nullptr) form_.connectControl_->ApplyPotentialLimits();
+}
+
+void TGUIForm::MeasurementWindow::ApplyInstrumentCapabilities() {
+    form_.ApplyInstrumentCapabilities();
+}
+
+void TGUIForm::MeasurementWindow::SetCaption(const std::string& caption) {
+    form_.setWindowTitle(QString::fromStdString(caption));
+}
+
+void TGUIForm::MeasurementWindow::UpdateDirectReadings() {
+    if (form_.activeChannel_ != nullptr)
+        form_.directPage_.UpdateDirectReadings(
+            IdleSampleOf(form_.activeChannel_->DataManager().Raw));
+    form_.directWidget_->Refresh();
+}

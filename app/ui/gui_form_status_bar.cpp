@@ -1,0 +1,56 @@
+#include "app/ui/gui_form_status_bar.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QStatusBar>
+#include <QString>
+
+#include "app/main_window_rules.h"
+#include "platform/message_sink.h"
+
+StatusBarPanels::StatusBarPanels(QStatusBar& bar) {
+    for (std::size_t i = 0; i < panels_.size(); ++i) {
+        auto* panel = new QLabel(&bar);
+        panel->setObjectName(QString("StatusPanel%1").arg(i));
+        // The last panel reaches to the end of the bar, so that "Scan completed" and the
+        // like are read whole.
+        const bool last = i + 1 == panels_.size();
+        if (last)
+            panel->setMinimumWidth(kStatusPanelWidths[i]);
+        else
+            panel->setFixedWidth(kStatusPanelWidths[i]);
+        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        bar.addWidget(panel, last ? 1 : 0);
+        panels_[i] = panel;
+    }
+}
+
+void StatusBarPanels::SetPanelText(std::int32_t panel, const std::string& text) {
+    if (panel < 0 || panel >= static_cast<std::int32_t>(panels_.size())) return;
+    panels_[static_cast<std::size_t>(panel)]->setText(QString::fromStdString(text));
+}
+
+LinkReports::LinkReports(IStatusPanels& panels, platform::IMessageSink& messages)
+    : panels_(panels), messages_(messages) {}
+
+void LinkReports::ShowLinkStatus(int, std::string_view) {
+    // Panels 1..4 of the service window's status bar; that window is not built yet.
+}
+
+void LinkReports::ShowMainStatus(std::string_view text) {
+    panels_.SetPanelText(kMainStatusPanel, std::string(text));
+}
+
+void LinkReports::LinkMessage(std::string_view) {}
+
+void LinkReports::InstrumentError(std::uint8_t) {}
+
+void LinkReports::ReceivedText(std::string_view) {}
+
+void LinkReports::ServiceLine(std::string_view) {}
+
+void LinkReports::ShowDialog(std::string_view text) {
+    messages_.ShowMessage(platform::MessageKind::Error, text);
+}
+
+void LinkReports::SetPollPaused(bool) {}

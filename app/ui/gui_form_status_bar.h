@@ -1,0 +1,55 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "data/tmeasdata_man_views.h"
+#include "instrument/link_host.h"
+
+class QLabel;
+class QStatusBar;
+
+namespace platform {
+class IMessageSink;
+}
+
+// The panel of the measurement state and the synchronisation steps.
+inline constexpr std::int32_t kMainStatusPanel = 5;
+
+// The main window's status bar: six panels of the widths the window rules give, the last one
+// reaching to the end of the bar. The labels belong to the bar. GUI thread only.
+class StatusBarPanels : public IStatusPanels {
+public:
+    explicit StatusBarPanels(QStatusBar& bar);
+
+    // Panel 0..5.
+    QLabel* Panel(int panel) const { return panels_.at(static_cast<std::size_t>(panel)); }
+    // Panels outside 0..5 are ignored.
+    void SetPanelText(std::int32_t panel, const std::string& text) override;
+
+private:
+    std::array<QLabel*, 6> panels_{};
+};
+
+// What the instrument link reports to the main window: the main status goes to panel 5 and
+// the link's dialogs to the message sink; the service window's texts, which that window is
+// not built yet to show, and the poll pause are dropped. Both references outlive it.
+class LinkReports : public ILinkHost {
+public:
+    LinkReports(IStatusPanels& panels, platform::IMessageSink& messages);
+
+    void ShowLinkStatus(int panel, std::string_view text) override;
+    void ShowMainStatus(std::string_view text) override;
+    void LinkMessage(std::string_view text) override;
+    void InstrumentError(std::uint8_t code) override;
+    void ReceivedText(std::string_view text) override;
+    void ServiceLine(std::string_view text) override;
+    void ShowDialog(std::string_view text) override;
+    void SetPollPaused(bool paused) override;
+
+private:
+    IStatusPanels& panels_;
+    platform::IMessageSink& messages_;
+};
