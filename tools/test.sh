@@ -17,20 +17,18 @@ cpu_total=0
 step() {
     local name=$1
     shift
-    local before after
-    before=$(cpu_seconds)
-    local start=$SECONDS
-    "$@" || status=$?
-    after=$(cpu_seconds)
-    local used=$(awk -v a="$after" -v b="$before" 'BEGIN { printf "%.0f", a - b }')
+    local report
+    report=$(mktemp)
+    local TIMEFORMAT='%R %U %S'
+    # The time keyword reports on the shell's standard error: only that goes to the report.
+    { time "$@" 2>&3 || status=$?; } 3>&2 2>"$report"
+    local wall user system
+    read -r wall user system <"$report"
+    rm -f "$report"
+    local used
+    used=$(awk -v u="$user" -v s="$system" 'BEGIN { printf "%.0f", u + s }')
     cpu_total=$((cpu_total + used))
-    echo "== $name: $((SECONDS - start)) s, $used CPU-s"
-}
-
-# User + system time of this script's finished children, in seconds.
-cpu_seconds() {
-    times | awk 'NR == 2 { print minutes($1) + minutes($2) }
-                 function minutes(t) { split(t, p, "m"); return p[1] * 60 + p[2] }'
+    echo "== $name: ${wall%.*} s, $used CPU-s"
 }
 
 configure_and_build() {
