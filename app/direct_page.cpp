@@ -78,7 +78,6 @@ void DirectPage::SetConnectionLayout(int layout) {
     }
     controls_.connectionItems = items;
     controls_.connectionItem = 0;
-    controls_.cellEnabled = false;
     connectionLayout_ = layout;
     UpdateCellControls();
 }
@@ -135,6 +134,9 @@ void DirectPage::UpdateCellControls() {
     const bool potential = !ConnectionCodeOf(ConnectionCode()).currentControl;
     visibility_.potentialControls = potential;
     visibility_.currentControls = !potential;
+    // "cell on" is offered for every connection but "Off", also one the program chose itself.
+    controls_.cellEnabled = ConnectionCode() != 0;
+    if (!controls_.cellEnabled) controls_.cellOn = false;
     controls_.irCompEnabled = potential && !controls_.acDown;
     controls_.zstatEnabled = potential && !controls_.acDown;
     UpdateSheets();
@@ -144,7 +146,6 @@ void DirectPage::connectlistComboBoxChange() {
     if (!Bound()) return;
     const int code = ConnectionCode();
     controls_.cellOn = false;
-    controls_.cellEnabled = code != 0;
     controls_.hiSensEnabled = channel_->record.Flags().HasHiSens;
     if (!controls_.hiSensEnabled) FillCurrentRangeLists(false);
     controls_.acEnabled = code < 10;

@@ -143,6 +143,7 @@ void TGUIForm::RunCreationStep(LifecycleStep step) {
             return;
         case LifecycleStep::SelectConnectionMode:
             directPage_.Controls().connectionItem = 1;
+            directPage_.UpdateCellControls();
             containers_.overlayresultdata.Clear();
             return;
         case LifecycleStep::FillTechniqueTree:

@@ -2,7 +2,8 @@
 // a Randles cell and on the virtual clock: find and connect the instrument, switch the cell on
 // at a potential, run a cyclic voltammogram from the technique tree and the method grid, pause,
 // resume and abort a run, reopen a file from the history, reconnect, and find method, window
-// and history again after a restart.
+// and history again after a restart; then runs of several techniques one after the other, with
+// their scan numbers, the scans each graph draws and an impedance run at one frequency.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -13,7 +14,9 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
+#include <QListWidget>
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -27,9 +30,11 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/ui/direct_page_widget.h"
 #include "app/ui/gui_form.h"
+#include "app/ui/result_sheet_bars.h"
 #include "app/ui/technique_tree_widget.h"
 #include "channel/tchannels.h"
 #include "data/datahandoptions.h"
@@ -38,12 +43,14 @@
 #include "data/tmeasdata_man.h"
 #include "data/ui/file_panel.h"
 #include "graph/ui/z_man.h"
+#include "graph/z_pars.h"
 #include "graph/z_strans.h"
 #include "instrument/comdespatcher.h"
 #include "instrument/conversion_settings.h"
 #include "instrument/i_config.h"
 #include "instrument/tdevice_conf.h"
 #include "parameters/g_parametersets.h"
+#include "parameters/list_parameter.h"
 #include "parameters/ui/g_grid.h"
 #include "parameters/ui/g_interface.h"
 #include "parameters/ui/tkedit.h"
@@ -182,6 +189,46 @@ protected:
         Tztlinelist& shown = form->Containers().resultdata.LineList();
         for (std::int32_t i = 1; i <= shown.Count(); ++i) points += shown.GetItem(i)->Count();
         return points;
+    }
+
+    // Picks a technique in the method page's tree as the user does.
+    void ChooseTechnique(const QString& group, const QString& technique) {
+        form->PageControl1()->setCurrentWidget(form->MethodSheet());
+        TechniqueTreeWidget& tree = *form->MethodTreeView();
+        const QList<QTreeWidgetItem*> groups = tree.findItems(group, Qt::MatchExactly);
+        ASSERT_EQ(groups.size(), 1) << group.toStdString();
+        QTreeWidgetItem* node = nullptr;
+        for (int k = 0; k < groups.front()->childCount(); ++k)
+            if (groups.front()->child(k)->text(0) == technique) node = groups.front()->child(k);
+        ASSERT_NE(node, nullptr) << technique.toStdString();
+        tree.expandItem(groups.front());
+        tree.scrollToItem(node);
+        grid_test::MouseClick(tree.viewport(), tree.visualItemRect(node).center());
+        QApplication::processEvents();
+    }
+    // Start, then poll until the run has ended.
+    void RunMethod() {
+        ButtonOf(form->StartAction()).click();
+        ASSERT_EQ(Channel().State(), 2);
+        PollUntilIdle();
+        ASSERT_EQ(Channel().State(), 1);
+    }
+    // The text of a column of the file panel's top row (the newest file).
+    QString NewestFileColumn(const QString& caption) {
+        QTreeWidget& view = HistoryView();
+        const QTreeWidgetItem* header = view.headerItem();
+        for (int c = 0; c < header->columnCount(); ++c)
+            if (header->text(c) == caption && view.topLevelItemCount() > 0)
+                return view.topLevelItem(0)->text(c);
+        ADD_FAILURE() << "no column " << caption.toStdString();
+        return {};
+    }
+    Tztlinelist& Curves() { return form->Containers().resultdata.LineList(); }
+    std::vector<bool> ShownCurves() {
+        std::vector<bool> shown;
+        for (std::int32_t i = 1; i <= Curves().Count(); ++i)
+            shown.push_back(Curves().GetItem(i)->Visible);
+        return shown;
     }
 
     std::unique_ptr<simulator::RunModel> model;
@@ -363,6 +410,27 @@ TEST_F(FirstUseTest, ConnectDirectControlMeasureReopenAndRestart) {
     ASSERT_EQ(form->HistoryList().Count(), 2);
     EXPECT_EQ(form->HistoryList().Record(1).Path, firstFile.string());
     EXPECT_EQ(HistoryView().topLevelItemCount(), 2);
+}
+
+// The connection box shows "Cell Estat4" from the start, so after Connect the cell goes on
+// without choosing the connection again; "Off" takes the cell box away.
+TEST_F(FirstUseTest, CellBoxServesTheConnectionShownAfterConnect) {
+    Make();
+    ClickConnect();
+    ASSERT_EQ(Channel().State(), 1);
+    form->PageControl1()->setCurrentWidget(form->DirectControlSheet());
+    DirectPageWidget& direct = Direct();
+    EXPECT_EQ(direct.ConnectionBox()->currentText(), "Cell Estat4");
+    ASSERT_TRUE(direct.CellBox()->isEnabled());
+    direct.CellBox()->click();
+    EXPECT_TRUE(answers->Settings().cellOn);
+    direct.CellBox()->click();
+    EXPECT_FALSE(answers->Settings().cellOn);
+
+    direct.ConnectionBox()->setCurrentIndex(0);
+    Q_EMIT direct.ConnectionBox()->activated(0);
+    EXPECT_FALSE(direct.CellBox()->isEnabled());
+    EXPECT_FALSE(direct.CellBox()->isChecked());
 }
 
 }  // namespace
