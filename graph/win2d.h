@@ -146,6 +146,9 @@ public:
     void LineToValue(long double x, long double y);
     void MoveToPercent(long double x, long double y);
     void LineToPercent(long double x, long double y);
+    // A curve of one point has no line to draw: it shows as an open square of 1 mm half size
+    // in the line's colour and width, so that a single measured point stays in view.
+    void DrawLonePoint(Tzointtransform& cursor, std::int32_t width, std::uint32_t color);
     void FlushPolyline();
     void FlushPolyBezier();
     void DrawSymbol(std::int32_t style, std::int32_t x, std::int32_t y);

@@ -172,7 +172,10 @@ void win2d::DrawLines(Tzointtransform& cursor) {
             color = colors.IndexedColor(o.linecolorI ? j : 1);
             dev.SetDataPen(style, o.linesize, color);
         }
-        if (Graph().SegmentLines) {
+        if (n == 1) {
+            DrawLonePoint(cursor, o.linesize, color);
+            dev.SetDataPen(style, o.linesize, color);
+        } else if (Graph().SegmentLines) {
             cursor.SelectRow(1);
             MoveToPoint(cursor);
             for (std::int32_t k = 2; k <= n; ++k) {
@@ -248,6 +251,15 @@ DrawPoint win2d::BufferPoint(std::int32_t row) const {
     std::memcpy(&p.x, Polyline.ElementPointer(1, row), sizeof p.x);
     std::memcpy(&p.y, Polyline.ElementPointer(2, row), sizeof p.y);
     return p;
+}
+
+void win2d::DrawLonePoint(Tzointtransform& cursor, std::int32_t width, std::uint32_t color) {
+    TZDdevice& dev = Device();
+    SymbolSizeX = SizeInPixels(dev.PixelsPerInchX(), 1);
+    SymbolSizeY = SizeInPixels(dev.PixelsPerInchY(), 1);
+    dev.SetDataPen(1, width, color);
+    cursor.SelectRow(1);
+    DrawSymbol(2, PixelX(cursor), PixelY(cursor));
 }
 
 void win2d::FlushPolyline() {

@@ -258,6 +258,34 @@ TEST_F(Plot, BezierOfTwoPointsDrawsNothingAndLeavesTheBufferEmpty) {
     EXPECT_EQ(plot.Polyline.Count(), 0);
 }
 
+TEST_F(Plot, ACurveOfOnePointShowsAsAnOpenSquareOfItsLine) {
+    // A lone point would draw a polyline of one point, which shows nothing; the curve after it
+    // still gets its own dashed pen.
+    attributes.mdataoutlook.linestyle = 3;
+    attributes.mdataoutlook.linesize = 2;
+    attributes.mdataoutlook.linecolor = 0x0000FF;
+    for (const bool segments : {false, true}) {
+        SCOPED_TRACE(segments);
+        graph.SegmentLines = segments;
+        Curve(1, 1, [](int) { return 2; });
+        Curve(2, 3, [](int r) { return r; });
+        Paint();
+        std::vector<DrawRecord> squares;
+        for (const DrawRecord& r : Of(DrawOp::Rectangle))
+            if (r.pen.color == 0x0000FF) squares.push_back(r);
+        ASSERT_EQ(squares.size(), 1u);
+        const std::int32_t x = plot.PixOfX(1), y = plot.PixOfY(2);
+        // 1 mm at 96 pixels per inch is 3.78 pixels, whole pixels 3.
+        EXPECT_EQ(squares[0].box, (PixelRect{x - 3, y - 3, x + 3, y + 3}));
+        EXPECT_EQ(squares[0].pen, (DrawPen{0x0000FF, 2, PenStyle::Solid}));
+        EXPECT_EQ(squares[0].brush.color, attributes.mcoloretc.DataBGcolor());
+        const std::vector<DrawRecord> lines = DataLines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back().pen.style, PenStyle::Dash);
+        EXPECT_EQ(lines.back().points.back(), (DrawPoint{plot.PixOfX(3), plot.PixOfY(3)}));
+    }
+}
+
 TEST_F(Plot, BezierControlPointsFollowTheSlopeAtEachKnot) {
     // Knots (0, 0), (30, 30), (60, 0): at the middle knot x lies between its neighbours and
     // the slope is ((-30)(-30) + (-30)(30)) / (900 + 900) = 0, so both control points sit at

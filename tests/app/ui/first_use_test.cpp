@@ -433,4 +433,31 @@ TEST_F(FirstUseTest, CellBoxServesTheConnectionShownAfterConnect) {
     EXPECT_FALSE(direct.CellBox()->isChecked());
 }
 
+// An impedance run at one frequency gives one point per result; a curve of one point has no
+// line, so the result graph marks the point itself.
+TEST_F(FirstUseTest, SingleFrequencyImpedanceRunIsDrawn) {
+    Make();
+    ClickConnect();
+    ChooseTechnique("Impedance", "Constant E");
+    ResizeListParameter(Param("Frequencies"), 1);
+    RunMethod();
+    ASSERT_EQ(Curves().Count(), 1);
+    ASSERT_EQ(Curves().GetItem(1)->Count(), 1);
+
+    // The picture differs from the one drawn without lines (the data appearance's line style
+    // "none"), whose axes are the same.
+    TZtGraph& graph = *form->ResultGraph();
+    form->PageControl1()->setCurrentWidget(form->ResultSheet());
+    const auto picture = [&graph] {
+        graph.Refresh();
+        graph.repaint();
+        return graph.Frame();
+    };
+    const QImage drawn = picture();
+    graph.Graphattributes().mdataoutlook.linestyle = 0;
+    const QImage withoutLines = picture();
+    ASSERT_FALSE(drawn.isNull());
+    EXPECT_NE(drawn, withoutLines);
+}
+
 }  // namespace
