@@ -389,10 +389,7 @@ void MultiChannel::channelCheckListBoxClick(std::int32_t item) {
 }
 
 void MultiChannel::channelCheckListBoxClickCheck(const std::vector<bool>& checks) {
-    TkxResultlist& results = channels_.GetChannel(channels_.ActiveIndex()).ResultList();
-    const std::int32_t shown = std::min(static_cast<std::int32_t>(checks.size()), results.Count());
-    for (std::int32_t k = 0; k < shown; ++k)
-        results.GetResult(k + 1).Visible = checks[static_cast<std::size_t>(k)];
+    channels_.GetChannel(channels_.ActiveIndex()).ResultList().ShowScans(checks);
     window_.RedrawActiveTile();
 }
 

@@ -1,7 +1,9 @@
 #include "data/kxresultlist.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "data/datahandoptions.h"
 #include "data/kxresultfiles_classify.h"
@@ -275,6 +277,12 @@ void TkxResultlist::SetVisibleScans(bool lastOnly) {
     for (std::int32_t i = 1; i < Count(); ++i) GetResult(i).Visible = !LastOnly && i > hiddenUpTo;
     if (Count() >= 1) GetResult(Count()).Visible = true;
     RefreshScanList();
+}
+
+void TkxResultlist::ShowScans(const std::vector<bool>& shown) {
+    const std::int32_t marks = std::min(static_cast<std::int32_t>(shown.size()), Count());
+    for (std::int32_t k = 0; k < marks; ++k)
+        GetResult(k + 1).Visible = shown[static_cast<std::size_t>(k)];
 }
 
 void TkxResultlist::ApplyMethodSettings() {

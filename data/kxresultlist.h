@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "data/kxresultfiles_datarecord.h"
 #include "data/kxresultfiles_result.h"
@@ -98,6 +99,9 @@ public:
     // Results 1..Count-1 are shown when lastOnly is off and they are among the last
     // MaxVisCycles; the last result always is.
     void SetVisibleScans(bool lastOnly);
+    // The check marks of a scan list: result k + 1 is shown while shown[k] is set; marks past
+    // the last result change nothing, and the scan lists are not refilled.
+    void ShowScans(const std::vector<bool>& shown);
     // ScanType, BiStat and SampleInterval from CurrentMethod; the current result's data
     // options from its "Data Options".
     void ApplyMethodSettings();

@@ -9,56 +9,19 @@
 
 #include "app/multi_channel.h"
 #include "app/ui/multi_channel_bar.h"
+#include "app/ui/scan_list_widget.h"
 #include "app/ui/tile_panel.h"
 #include "graph/ui/z_man.h"
 
 namespace {
 
+Qt::CheckState CheckOf(bool checked) { return checked ? Qt::Checked : Qt::Unchecked; }
+
 const QStringList kColumns = {QStringLiteral("Channel"), QStringLiteral("Potential"),
                               QStringLiteral("Current"), QStringLiteral("Range"),
                               QStringLiteral("State")};
 
-Qt::CheckState CheckOf(bool checked) { return checked ? Qt::Checked : Qt::Unchecked; }
-
 }  // namespace
-
-ChannelScanList::ChannelScanList(QWidget* parent) : QListWidget(parent) {}
-
-void ChannelScanList::ClearItems() {
-    const QSignalBlocker block(this);
-    clear();
-}
-
-void ChannelScanList::AddItem(const std::string& text, bool checked) {
-    const QSignalBlocker block(this);
-    auto* item = new QListWidgetItem(QString::fromStdString(text), this);
-    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-    item->setCheckState(CheckOf(checked));
-}
-
-std::int32_t ChannelScanList::ItemCount() const { return count(); }
-
-bool ChannelScanList::IsChecked(std::int32_t item) const {
-    const QListWidgetItem* row = this->item(item);
-    return row != nullptr && row->checkState() == Qt::Checked;
-}
-
-void ChannelScanList::SelectItem(std::int32_t item) {
-    const QSignalBlocker block(this);
-    setCurrentRow(item);
-}
-
-std::vector<bool> ChannelScanList::Checks() const {
-    std::vector<bool> checks;
-    for (int i = 0; i < count(); ++i) checks.push_back(IsChecked(i));
-    return checks;
-}
-
-void ChannelScanList::SetChecks(const std::vector<bool>& checks) {
-    const QSignalBlocker block(this);
-    for (int i = 0; i < count() && static_cast<std::size_t>(i) < checks.size(); ++i)
-        item(i)->setCheckState(CheckOf(checks[static_cast<std::size_t>(i)]));
-}
 
 AllChannelPage::AllChannelPage(MultiChannel& multi, platform::IMessageSink& messages,
                                QWidget* parent)
@@ -69,7 +32,7 @@ AllChannelPage::AllChannelPage(MultiChannel& multi, platform::IMessageSink& mess
       displayBox_(new QComboBox(this)),
       tilePanel_(nullptr),
       allGraph_(nullptr),
-      scanList_(new ChannelScanList(this)) {
+      scanList_(new ScanListWidget(this)) {
     listView_->setColumnCount(static_cast<int>(kColumns.size()));
     listView_->setHeaderLabels(kColumns);
     listView_->setRootIsDecorated(false);

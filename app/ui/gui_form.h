@@ -266,6 +266,11 @@ private:
     // The result graph's axes for the active channel's method and current result.
     void PrepareResultView();
     void RedrawExtraGraphs();
+    // The "Scan" page: the check marks show and hide the active channel's results; "Show all"
+    // and "Hide all" set every mark; "Hide previous" shows only the newest result.
+    void ScanCheckListBoxClickCheck();
+    void ShowAllScans(bool shown);
+    void HidePrevScansClick(bool lastOnly);
     void RefillTechniqueTree();
     bool AllChannelSheetVisible() const;
     void ChannelsChanged();

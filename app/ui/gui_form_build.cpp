@@ -289,6 +289,10 @@ QWidget* TGUIForm::BuildResultSheet() {
         sheet);
     channelLink_->IdensityDown = [this] { return resultBars_->Buttons(MultiView()).idensityDown; };
     resultBars_->OnExtraPlot = [this](std::int32_t choice) { SetExtraPlot(choice); };
+    resultBars_->OnShowAllScans = [this](bool shown) { ShowAllScans(shown); };
+    resultBars_->OnHidePreviousScans = [this](bool lastOnly) { HidePrevScansClick(lastOnly); };
+    connect(scanCheckListBox_, &QListWidget::itemChanged, this,
+            [this] { ScanCheckListBoxClickCheck(); });
     resultBars_->OnAllExtraData = [this] {
         Guarded("show all extra data", [&] {
             resultView_->ShowAllExtraData(activeChannel_->ResultList());

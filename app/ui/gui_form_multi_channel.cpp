@@ -203,18 +203,11 @@ void TGUIForm::MultiChannelWindow::BindChannelScanList(Ttorvane0& channel) {
 }
 
 std::vector<bool> TGUIForm::MultiChannelWindow::ScanListChecks() {
-    ScanListWidget& list = *form_.scanCheckListBox_;
-    std::vector<bool> checks;
-    for (std::int32_t k = 0; k < list.ItemCount(); ++k) checks.push_back(list.IsChecked(k));
-    return checks;
+    return form_.scanCheckListBox_->Checks();
 }
 
 void TGUIForm::MultiChannelWindow::SetScanListChecks(const std::vector<bool>& checks) {
-    ScanListWidget& list = *form_.scanCheckListBox_;
-    const QSignalBlocker quiet(list);
-    for (int k = 0; k < list.count() && static_cast<std::size_t>(k) < checks.size(); ++k)
-        list.item(k)->setCheckState(checks[static_cast<std::size_t>(k)] ? Qt::Checked
-                                                                        : Qt::Unchecked);
+    form_.scanCheckListBox_->SetChecks(checks);
 }
 
 std::vector<bool> TGUIForm::MultiChannelWindow::ChannelScanListChecks() {

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -129,6 +130,26 @@ ResultSheetBars::ResultSheetBars(ResultViewSetup& view, const ResultSheetGraphs&
         if (OnAllExtraData) OnAllExtraData();
     });
     scanLayout->addWidget(allExtraButton_);
+    hideAllButton_ = new QPushButton("Hide all", scanSheet_);
+    hideAllButton_->setObjectName("hideallButton");
+    showAllButton_ = new QPushButton("Show all", scanSheet_);
+    showAllButton_->setObjectName("Showallbutton");
+    auto* showButtons = new QHBoxLayout;
+    showButtons->addWidget(hideAllButton_);
+    showButtons->addWidget(showAllButton_);
+    scanLayout->addLayout(showButtons);
+    hidePreviousBox_ = new QCheckBox("Hide previous", scanSheet_);
+    hidePreviousBox_->setObjectName("HidePrevScans");
+    scanLayout->addWidget(hidePreviousBox_);
+    connect(hideAllButton_, &QPushButton::clicked, this, [this] {
+        if (OnShowAllScans) OnShowAllScans(false);
+    });
+    connect(showAllButton_, &QPushButton::clicked, this, [this] {
+        if (OnShowAllScans) OnShowAllScans(true);
+    });
+    connect(hidePreviousBox_, &QCheckBox::clicked, this, [this](bool checked) {
+        if (OnHidePreviousScans) OnHidePreviousScans(checked);
+    });
     sidePages_->addTab(scanSheet_, "Scan");
     chanSheet_ = new QWidget(sidePages_);
     chanSheet_->setObjectName("ChanSheet");

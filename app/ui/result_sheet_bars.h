@@ -9,6 +9,7 @@
 
 class QAction;
 class QButtonGroup;
+class QCheckBox;
 class QLabel;
 class QListWidget;
 class QPushButton;
@@ -29,8 +30,9 @@ struct ResultSheetGraphs {
 // The result page's controls around the graphs: the strip of tool bars above the result graph
 // (sweep and impedance appearances, "Ecor"/"Idens", " N "/"F"/"B", " L "/"R"/"2nd" and the
 // extra plot buttons " X " .. "Cs"), the action panel under it with the set-value edit, the
-// side pages "Scan" (with "All extradata") and "Chan" (the analog channel list), the "E scan"
-// page and the graph menu items "Set phase" and "CV plots".
+// side pages "Scan" (with "All extradata", "Hide all", "Show all" and "Hide previous") and
+// "Chan" (the analog channel list), the "E scan" page and the graph menu items "Set phase" and
+// "CV plots".
 //
 // The bars read their button states into ResultViewButtons for the set-up, run the sweep and
 // impedance appearances through it and show what it decided (ShowSetUp, ShowExtraGraphs).
@@ -71,6 +73,10 @@ public:
     std::function<void(std::int32_t choice)> OnExtraPlot;
     // "All extradata" was clicked.
     std::function<void()> OnAllExtraData;
+    // "Show all" (true) or "Hide all" (false) was clicked.
+    std::function<void(bool shown)> OnShowAllScans;
+    // "Hide previous" was ticked (true) or cleared.
+    std::function<void(bool lastOnly)> OnHidePreviousScans;
 
     // --- Controls (views owned through Qt's parent chain) ---
     QToolBar* LogIToolBar() const { return logIToolBar_; }
@@ -99,6 +105,9 @@ public:
     QWidget* ChanSheet() const { return chanSheet_; }
     QListWidget* ChannelListBox() const { return channelListBox_; }
     QPushButton* AllExtraButton() const { return allExtraButton_; }
+    QPushButton* HideAllButton() const { return hideAllButton_; }
+    QPushButton* ShowAllButton() const { return showAllButton_; }
+    QCheckBox* HidePrevScans() const { return hidePreviousBox_; }
     QWidget* EscanFRASheet() const { return escanSheet_; }
 
 private:
@@ -142,5 +151,8 @@ private:
     QWidget* chanSheet_ = nullptr;
     QListWidget* channelListBox_ = nullptr;
     QPushButton* allExtraButton_ = nullptr;
+    QPushButton* hideAllButton_ = nullptr;
+    QPushButton* showAllButton_ = nullptr;
+    QCheckBox* hidePreviousBox_ = nullptr;
     QWidget* escanSheet_ = nullptr;
 };

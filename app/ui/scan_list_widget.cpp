@@ -1,16 +1,27 @@
 #include "app/ui/scan_list_widget.h"
 
 #include <QListWidgetItem>
+#include <QSignalBlocker>
 #include <QString>
+
+namespace {
+
+Qt::CheckState CheckOf(bool checked) { return checked ? Qt::Checked : Qt::Unchecked; }
+
+}  // namespace
 
 ScanListWidget::ScanListWidget(QWidget* parent) : QListWidget(parent) {}
 
-void ScanListWidget::ClearItems() { clear(); }
+void ScanListWidget::ClearItems() {
+    const QSignalBlocker quiet(this);
+    clear();
+}
 
 void ScanListWidget::AddItem(const std::string& text, bool checked) {
+    const QSignalBlocker quiet(this);
     auto* entry = new QListWidgetItem(QString::fromStdString(text), this);
     entry->setFlags(entry->flags() | Qt::ItemIsUserCheckable);
-    entry->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+    entry->setCheckState(CheckOf(checked));
 }
 
 std::int32_t ScanListWidget::ItemCount() const { return count(); }
@@ -23,4 +34,16 @@ bool ScanListWidget::IsChecked(std::int32_t item) const {
 void ScanListWidget::SelectItem(std::int32_t item) {
     const QSignalBlocker quiet(this);
     setCurrentRow(item);
+}
+
+std::vector<bool> ScanListWidget::Checks() const {
+    std::vector<bool> checks;
+    for (int i = 0; i < count(); ++i) checks.push_back(IsChecked(i));
+    return checks;
+}
+
+void ScanListWidget::SetChecks(const std::vector<bool>& checks) {
+    const QSignalBlocker quiet(this);
+    for (int i = 0; i < count() && static_cast<std::size_t>(i) < checks.size(); ++i)
+        item(i)->setCheckState(CheckOf(checks[static_cast<std::size_t>(i)]));
 }

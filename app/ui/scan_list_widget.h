@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QListWidget>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "data/kxresultlist_views.h"
 
-// A scan list with check marks (ScanCheckListBox) that a result list fills. Items are 0-based.
-// GUI thread only.
+// A scan list with check marks that a channel's result list fills: the main window's
+// (ScanCheckListBox) and the all-channel page's. Items are 0-based. Filling and the setters
+// are programmatic: no handler of the list runs. GUI thread only.
 class ScanListWidget : public QListWidget, public IScanListView {
     Q_OBJECT
 
@@ -18,4 +21,7 @@ public:
     std::int32_t ItemCount() const override;
     bool IsChecked(std::int32_t item) const override;
     void SelectItem(std::int32_t item) override;
+
+    std::vector<bool> Checks() const;
+    void SetChecks(const std::vector<bool>& checks);
 };

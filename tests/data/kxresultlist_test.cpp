@@ -116,6 +116,29 @@ TEST_F(ResultListTest, OnlyTheLastMaxVisCyclesResultsAreShown) {
     }
 }
 
+TEST_F(ResultListTest, ScanMarksShowTheirResultsAndNoneBeyond) {
+    struct Case {
+        const char* name;
+        std::vector<bool> marks;
+        std::vector<bool> shown;  // of results 1..3
+    };
+    const Case cases[] = {
+        {"one mark each", {false, true, false}, {false, true, false}},
+        {"fewer marks than results", {false}, {false, true, true}},
+        {"more marks than results", {true, false, true, false, false}, {true, false, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TkxResultlist list(1, clock_);
+        list.GetResult(3);
+        list.ShowScans(c.marks);
+        ASSERT_EQ(list.Count(), 3);
+        for (std::int32_t i = 1; i <= 3; ++i)
+            EXPECT_EQ(list.GetResult(i).Visible, c.shown[static_cast<std::size_t>(i - 1)])
+                << "result " << i;
+    }
+}
+
 TEST_F(ResultListTest, ScanListsShowNamesTitlesAndNumbers) {
     TkxResultlist list(1, clock_);
     RecordingScanList box;

@@ -433,6 +433,54 @@ TEST_F(FirstUseTest, CellBoxServesTheConnectionShownAfterConnect) {
     EXPECT_FALSE(direct.CellBox()->isChecked());
 }
 
+// Earlier scans stay in the channel's result list whatever the technique; the "Scan" page's
+// check marks, "Hide all", "Show all" and "Hide previous" decide which of them the result
+// graph draws.
+TEST_F(FirstUseTest, ScanPageHidesTheScansOfEarlierTechniques) {
+    Make();
+    ClickConnect();
+    ChooseTechnique("CyclicVoltammetry", "Standard");
+    TypeIntoGrid("Scanrate", "1000");
+    TypeIntoGrid("N scans", "2");
+    RunMethod();
+    ChooseTechnique("Transients", "ChronoAmperometry");
+    RunMethod();
+    using testing::ElementsAre;
+    EXPECT_THAT(ShownCurves(), ElementsAre(true, true, true));
+    EXPECT_EQ(form->ResultGraph()->Graphattributes().mlegends.XaxisLabel, "time");
+
+    form->PageControl1()->setCurrentWidget(form->ResultSheet());
+    auto& bars = *form->findChild<ResultSheetBars*>();
+    bars.PageControl5()->setCurrentIndex(0);
+    QListWidget& scans = *form->findChild<QListWidget*>("ScanCheckListBox");
+    ASSERT_EQ(scans.count(), 3);
+    QCheckBox& hidePrevious = *bars.HidePrevScans();
+    hidePrevious.click();
+    EXPECT_THAT(ShownCurves(), ElementsAre(false, false, true));
+    EXPECT_EQ(scans.item(0)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(scans.item(2)->checkState(), Qt::Checked);
+
+    // The next run, an impedance run, again shows only itself.
+    ChooseTechnique("Impedance", "Constant E");
+    ResizeListParameter(Param("Frequencies"), 2);
+    RunMethod();
+    EXPECT_THAT(ShownCurves(), ElementsAre(false, false, false, true));
+    hidePrevious.click();
+    EXPECT_THAT(ShownCurves(), ElementsAre(true, true, true, true));
+
+    form->PageControl1()->setCurrentWidget(form->ResultSheet());
+    bars.HideAllButton()->click();
+    EXPECT_THAT(ShownCurves(), ElementsAre(false, false, false, false));
+    scans.setFocus();
+    scans.setCurrentRow(3);
+    KeyClick(&scans, Qt::Key_Space, " ");
+    EXPECT_EQ(scans.item(3)->checkState(), Qt::Checked);
+    EXPECT_THAT(ShownCurves(), ElementsAre(false, false, false, true));
+    bars.ShowAllButton()->click();
+    EXPECT_THAT(ShownCurves(), ElementsAre(true, true, true, true));
+    for (int k = 0; k < scans.count(); ++k) EXPECT_EQ(scans.item(k)->checkState(), Qt::Checked);
+}
+
 // An impedance run at one frequency gives one point per result; a curve of one point has no
 // line, so the result graph marks the point itself.
 TEST_F(FirstUseTest, SingleFrequencyImpedanceRunIsDrawn) {

@@ -20,6 +20,7 @@
 #include "app/multi_channel.h"
 #include "app/ui/all_channel_page.h"
 #include "app/ui/multi_channel_bar.h"
+#include "app/ui/scan_list_widget.h"
 #include "channel/tchannels.h"
 #include "data/data_library_state.h"
 #include "data/datahandoptions.h"
