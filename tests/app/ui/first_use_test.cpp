@@ -433,6 +433,36 @@ TEST_F(FirstUseTest, CellBoxServesTheConnectionShownAfterConnect) {
     EXPECT_FALSE(direct.CellBox()->isChecked());
 }
 
+// A new scan is numbered by its place in the channel's result list, which only a cyclic
+// voltammogram (or separate cycles or levels) starts afresh: the file panel's "Cycle" and the
+// third column of a time-based scan's points count on across runs.
+TEST_F(FirstUseTest, CycleIsTheScanNumberInTheChannelsResultList) {
+    Make();
+    ClickConnect();
+    ChooseTechnique("LinearSweep", "Standard");
+    TypeIntoGrid("Scanrate", "1000");  // mV/s
+    RunMethod();
+    EXPECT_EQ(NewestFileColumn("Cycle"), "1");
+    RunMethod();
+    EXPECT_EQ(NewestFileColumn("Cycle"), "2");
+    EXPECT_EQ(Curves().Count(), 2);
+
+    ChooseTechnique("CyclicVoltammetry", "Standard");
+    TypeIntoGrid("Scanrate", "1000");
+    TypeIntoGrid("N scans", "2");
+    RunMethod();
+    ASSERT_EQ(Curves().Count(), 2);  // the sweeps before are gone, one curve per cycle
+
+    ChooseTechnique("Transients", "ChronoAmperometry");
+    RunMethod();
+    EXPECT_EQ(NewestFileColumn("Cycle"), "3");
+    ASSERT_EQ(Curves().Count(), 3);
+    const TZtLine& transient = *Curves().GetItem(3);
+    ASSERT_GT(transient.Count(), 0);
+    for (std::int32_t row = 1; row <= transient.Count(); ++row)
+        EXPECT_EQ(transient.Get(3, row), 3.0L) << "row " << row;
+}
+
 // Earlier scans stay in the channel's result list whatever the technique; the "Scan" page's
 // check marks, "Hide all", "Show all" and "Hide previous" decide which of them the result
 // graph draws.
