@@ -305,24 +305,28 @@ TEST_F(RunModelTest, PauseHoldsTheRunAndTheAbortLineEndsIt) {
     EXPECT_EQ(model->RecordsSent(), stored);
 }
 
-TEST_F(RunModelTest, AnArrayTheModelCannotRunEndsTheScanAtOnce) {
+TEST_F(RunModelTest, AnArrayTheModelCannotRunEndsTheScanWithTheErrorRecord) {
     ASSERT_TRUE(ReadCalibration());
     const struct {
         const char* name;
-        std::int32_t dconfig;
+        void (*method)(Tmethodparameters&);
+        CellModel cell;
         std::string refusal;
     } cases[] = {
-        {"current-controlled", translator_test::kGalvanostatic,
-         "current-controlled techniques are not simulated"},
+        {"impedance on a nonlinear cell", [](Tmethodparameters& m) { ImpedanceScan(m, {1000}); },
+         CellModel::Corroding(CorrodingElectrode{}, 0, 0),
+         "impedance is simulated on linear cells only"},
+        {"AC voltammetry",
+         [](Tmethodparameters& m) {
+             LinearSweep(m);
+             translator_test::SetHeader(m, 3, 3, 0);
+         },
+         CellModel::Resistor(1000), "technique 3 of group 3 is not simulated"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Chronoamperometry(*method_);
-        Top("Dconfig").Working.IntValue = c.dconfig;
-        Use({"I_Levels", "Interval time", "Current Range"});
-        SetRows("I_Levels", 1);
-        Set("I_Levels.I[1]", 0.0001);
-        Set("I_Levels.time[1]", 1.0);
+        model->SetCell(c.cell);
+        c.method(*method_);
         Run(1000);
         EXPECT_EQ(model->Refusal(), c.refusal);
         EXPECT_EQ(model->RecordsSent(), 0u);
