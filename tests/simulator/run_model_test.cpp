@@ -5,6 +5,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -181,6 +182,122 @@ TEST_F(RunModelTest, PauseHoldsTheRunAndTheAbortLineEndsIt) {
     PollFor(2000);
     clock.Advance(2000);
     EXPECT_EQ(model->RecordsSent(), stored);
+}
+
+// Every technique the model runs, through the channel: each stores the points its method asks
+// for, repeats and cycles included.
+TEST_F(RunModelTest, EveryModelledTechniqueGivesThePointsItsMethodAsksFor) {
+    ASSERT_TRUE(ReadCalibration());
+    model->SetCell(CellModel::Randles(100, 1000, 1e-5L));
+    using translator_test::kGalvanostatic;
+    // Points of a straight sweep in DAC codes, both ends included.
+    const auto sweep = [&](double from, double to, double step) {
+        return static_cast<std::size_t>(
+            std::abs(conf_.PotentialToDac(to) - conf_.PotentialToDac(from)) /
+                conf_.PotentialStepToDac(step) +
+            1);
+    };
+    const auto currentSweep = [&](double from, double to, double step) {
+        return static_cast<std::size_t>(
+            std::abs(conf_.CurrentToDac(kRange1mA, to) - conf_.CurrentToDac(kRange1mA, from)) /
+                conf_.CurrentStepToDac(kRange1mA, step) +
+            1);
+    };
+    const auto potentialSweep = [&](std::int32_t group, std::int32_t technique) {
+        Header(group, technique, 0);
+        Use({"E start", "E end", "E step", "Scanrate", "Current Range"});
+        Set("E start", -0.2);
+        Set("E end", 0.3);
+        Set("E step", 0.005);
+        Set("Scanrate", 0.1);
+        SetChoice("Current Range", kRange1mA);
+    };
+    const auto pulses = [&](std::int32_t technique) {
+        Header(3, technique, 0);
+        Use({"E start", "E end", "Pulse time", "Pulse amplitude", "E step", "Scanrate",
+             "SQRWV frequency", "Current Range"});
+        Set("E start", -0.2);
+        Set("E end", 0.3);
+        Set("Pulse time", 0.02);
+        Set("Pulse amplitude", 0.025);
+        Set("E step", 0.005);
+        Set("Scanrate", 0.05);
+        Set("SQRWV frequency", 25);
+        SetChoice("Current Range", kRange1mA);
+    };
+    const auto galvanostaticSweep = [&](std::int32_t group) {
+        Header(group, 3, kGalvanostatic);
+        Use({"I start", "I end", "Ivertex 1", "Ivertex 2", "I step", "N scans", "Iscanrate",
+             "Current Range"});
+        Set("I start", 0);
+        Set("I end", 2e-4);
+        Set("Ivertex 1", 2e-4);
+        Set("Ivertex 2", -1e-4);
+        Set("I step", 1e-5);
+        SetInt("N scans", 2);
+        Set("Iscanrate", 1e-4);
+        SetChoice("Current Range", kRange1mA);
+    };
+    const struct {
+        const char* name;
+        std::function<void()> setup;
+        std::size_t points;
+    } cases[] = {
+        {"linear sweep", [&] { potentialSweep(0, 0); }, sweep(-0.2, 0.3, 0.005)},
+        {"current-averaging sweep", [&] { potentialSweep(0, 1); }, sweep(-0.2, 0.3, 0.005)},
+        {"galvanostatic sweep", [&] { galvanostaticSweep(0); }, currentSweep(0, 2e-4, 1e-5)},
+        {"cyclic voltammetry of two cycles", [&] { CyclicVoltammogram(*method_); },
+         2 * (sweep(0, 0.3, 0.01) + sweep(0.3, -0.2, 0.01) - 1 + sweep(-0.2, 0, 0.01) - 1)},
+        {"galvanostatic cycles", [&] { galvanostaticSweep(1); },
+         2 * (currentSweep(0, 2e-4, 1e-5) + currentSweep(2e-4, -1e-4, 1e-5) - 1 +
+              currentSweep(-1e-4, 0, 1e-5) - 1)},
+        {"chronoamperometry of three cycles",
+         [&] {
+             Chronoamperometry(*method_);
+             Use({"Levels", "Interval time", "Current Range", "Cycles"});
+             SetInt("Cycles", 3);
+         },
+         3 * 150},
+        {"chronopotentiometry",
+         [&] {
+             Header(2, 1, kGalvanostatic);
+             Use({"I_Levels", "Interval time", "Current Range"});
+             Set("Interval time", 0.01);
+             SetRows("I_Levels", 2);
+             Set("I_Levels.I[1]", 1e-4);
+             Set("I_Levels.time[1]", 0.5);
+             Set("I_Levels.I[2]", -1e-4);
+             Set("I_Levels.time[2]", 0.3);
+             SetChoice("Current Range", kRange1mA);
+         },
+         80},
+        {"amperometric detection",
+         [&] {
+             Header(3, 0, 0);
+             Use({"E start", "Interval time", "N samples", "Current Range"});
+             Set("E start", 0.1);
+             Set("Interval time", 0.01);
+             SetInt("N samples", 40);
+             SetChoice("Current Range", kRange1mA);
+         },
+         40},
+        {"differential pulse", [&] { pulses(1); }, sweep(-0.2, 0.3, 0.005)},
+        {"square wave", [&] { pulses(2); }, sweep(-0.2, 0.3, 0.005)},
+        {"normal pulse", [&] { pulses(6); }, sweep(-0.2, 0.3, 0.005)},
+        {"Tafel plot", [&] { potentialSweep(5, 2); }, sweep(-0.2, 0.3, 0.005)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        list->Clear();
+        method_ = std::make_unique<Tmainmethodparameters>();
+        c.setup();
+        Run();
+        EXPECT_EQ(model->Refusal(), "");
+        EXPECT_EQ(Stored().size(), c.points);
+        EXPECT_EQ(model->RecordsSent(), c.points);
+        EXPECT_EQ(channel.state, 1);
+        EXPECT_FALSE(model->Running());
+    }
 }
 
 TEST_F(RunModelTest, AnArrayTheModelCannotRunEndsTheScanWithTheErrorRecord) {
