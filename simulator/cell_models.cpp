@@ -19,6 +19,11 @@ void RequireNotNegative(long double value, const char* what) {
         throw std::invalid_argument(std::string("cell model: ") + what + " must be 0 or positive");
 }
 
+void RequireFinite(long double value, const char* what) {
+    if (!std::isfinite(value))
+        throw std::invalid_argument(std::string("cell model: ") + what + " must be finite");
+}
+
 }  // namespace
 
 CellModel::CellModel(Kind kind, long double a, long double b, long double c)
@@ -72,11 +77,8 @@ CellModel CellModel::Redox(const RedoxCouple& couple, long double rs, long doubl
     RequirePositive(couple.diffusion, "the diffusion coefficient");
     RequirePositive(couple.areaM2, "the area");
     RequirePositive(couple.temperatureK, "the temperature");
-    if (!std::isfinite(couple.formalPotentialV))
-        throw std::invalid_argument("cell model: the formal potential must be finite");
-    RequireNotNegative(rs, "Rs");
-    RequireNotNegative(cdl, "Cdl");
-    CellModel cell(Kind::Redox, rs, 0, cdl);
+    RequireFinite(couple.formalPotentialV, "the formal potential");
+    CellModel cell = BehindRsAndCdl(Kind::Redox, rs, cdl);
     cell.couple_ = couple;
     return cell;
 }
@@ -86,13 +88,16 @@ CellModel CellModel::Corroding(const CorrodingElectrode& electrode, long double 
     RequirePositive(electrode.corrosionCurrentA, "the corrosion current");
     RequirePositive(electrode.anodicTafelV, "the anodic Tafel slope");
     RequirePositive(electrode.cathodicTafelV, "the cathodic Tafel slope");
-    if (!std::isfinite(electrode.corrosionPotentialV))
-        throw std::invalid_argument("cell model: the corrosion potential must be finite");
-    RequireNotNegative(rs, "Rs");
-    RequireNotNegative(cdl, "Cdl");
-    CellModel cell(Kind::Corroding, rs, 0, cdl);
+    RequireFinite(electrode.corrosionPotentialV, "the corrosion potential");
+    CellModel cell = BehindRsAndCdl(Kind::Corroding, rs, cdl);
     cell.electrode_ = electrode;
     return cell;
+}
+
+CellModel CellModel::BehindRsAndCdl(Kind kind, long double rs, long double cdl) {
+    RequireNotNegative(rs, "Rs");
+    RequireNotNegative(cdl, "Cdl");
+    return CellModel(kind, rs, 0, cdl);
 }
 
 CellModel CellModel::Solar(const SolarCellDiode& diode) {

@@ -106,6 +106,8 @@ public:
 
 private:
     CellModel(Kind kind, long double a, long double b, long double c);
+    // A cell whose interface lies behind Rs and Cdl, both 0 or positive.
+    static CellModel BehindRsAndCdl(Kind kind, long double rs, long double cdl);
 
     Kind kind_;
     long double a_;  // R or Rs

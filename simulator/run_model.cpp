@@ -42,6 +42,11 @@ constexpr std::uint8_t kDifferentialPulse = 1;
 constexpr std::uint8_t kSquareWave = 2;
 constexpr std::uint8_t kNormalPulse = 6;
 constexpr std::uint8_t kConstantPotentialImpedance = 0;
+constexpr std::uint8_t kElectrochemicalNoise = 3;
+constexpr std::uint8_t kOpenCircuitMonitor = 0;
+constexpr std::uint8_t kGalvanicCorrosion = 5;
+// The DAC code of 0 V and of 0 A.
+constexpr std::int32_t kMidScale = 32768;
 constexpr bool IsCorrosionSweep(std::uint8_t technique) { return technique >= 1 && technique <= 3; }
 
 // Commands of the array that carry a parameter's id.
@@ -433,11 +438,11 @@ std::string RunModel::Plan() {
     const bool pulses =
         m.group == kElectroAnalysis && (m.technique == kDifferentialPulse ||
                                         m.technique == kSquareWave || m.technique == kNormalPulse);
-    const bool detection = m.group == kElectroAnalysis && m.technique == kAmperometricDetection;
-    if (!sweep && !levels && !pulses && !detection)
+    const bool held = HeldTechnique();
+    if (!sweep && !levels && !pulses && !held)
         return "technique " + std::to_string(m.technique) + " of group " + std::to_string(m.group) +
                " is not simulated";
-    if (currentControlled_ && (pulses || detection))
+    if (currentControlled_ && pulses)
         return "current-controlled pulse techniques are not simulated";
     if (sweep && m.technique == kCurrentAveraging && m.group != kCorrosion)
         sampling_ = Sampling::Mean;
@@ -475,8 +480,12 @@ void RunModel::PlanSweeps() {
     };
     const bool straight =
         m.group == kLinearSweep || m.group == kElectroAnalysis || m.group == kCorrosion;
-    if (m.group == kElectroAnalysis && m.technique == kAmperometricDetection) {
-        if (m.start && m.samples > 0) ramps_.push_back({*m.start, 0, m.samples, 0, false, false});
+    if (HeldTechnique()) {
+        // Amperometric detection holds its start potential; the open-circuit monitor holds
+        // 0 A and the noise and galvanic recordings 0 V between their electrodes.
+        const bool atStart = m.group == kElectroAnalysis;
+        if (m.samples > 0 && (m.start || !atStart))
+            ramps_.push_back({atStart ? *m.start : kMidScale, 0, m.samples, 0, false, false});
     } else if (straight && m.start && m.end && step > 0) {
         branch(*m.start, *m.end, true, 0);
         // A straight sweep has no direction flag; its pulses follow its direction.
@@ -528,6 +537,14 @@ void RunModel::EmitDue() {
         else
             EmitPoint();
     }
+}
+
+bool RunModel::HeldTechnique() const {
+    const DecodedMethod& m = method_;
+    return (m.group == kElectroAnalysis && m.technique == kAmperometricDetection) ||
+           (m.group == kTransients && m.technique == kElectrochemicalNoise) ||
+           (m.group == kCorrosion &&
+            (m.technique == kOpenCircuitMonitor || m.technique == kGalvanicCorrosion));
 }
 
 long double RunModel::Level(std::int32_t code) const {

@@ -69,10 +69,12 @@ struct DecodedMethod {
 // send the two currents the host combines: differential pulse the base current before the
 // pulse and the current at the pulse's end, square wave the forward and the reverse
 // half-period's end, normal pulse the current at the base potential and at the pulse's end.
-// Impedance methods send one block of 32 summed sample pairs per period for each frequency of
-// the list, in list order. An array that asks for what the model cannot give (mixed-mode
-// stages, AC voltammetry, impedance on a nonlinear cell, ...) gets the error record
-// kUnsupportedMethodError and the end of the scan at once.
+// Amperometric detection, the open-circuit monitor (0 A) and the noise and galvanic
+// recordings (0 V) hold their level for their samples. Impedance methods send one block of 32
+// summed sample pairs per period for each frequency of the list, in list order. An array that
+// asks for what the model cannot give (mixed-mode stages, AC voltammetry, stripping,
+// impedance on a nonlinear cell, ...) gets the error record kUnsupportedMethodError and the
+// end of the scan at once.
 //
 // The run moves in virtual time: the model is an actor of the clock, and whatever became due
 // since the last advance leaves through the bridge at once. A pause byte freezes the run's
@@ -137,6 +139,8 @@ private:
     void Tick();
     std::string Plan();
     void PlanSweeps();
+    // Techniques that hold one level for a number of samples.
+    bool HeldTechnique() const;
     long double Level(std::int32_t code) const;
     std::uint16_t PointPotentialWord(long double volts) const;
     void EmitDue();

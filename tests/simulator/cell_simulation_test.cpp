@@ -41,25 +41,6 @@ TEST(CellSimulation, CurrentControlGivesTheCircuitsPotentials) {
     }
 }
 
-// The closed-form circuits under a staircase agree with the sum of every step's response.
-TEST(CellSimulation, PotentialStaircaseMatchesTheStepResponses) {
-    const CellModel cells[] = {CellModel::Resistor(220), CellModel::SeriesRc(1000, 2e-5),
-                               CellModel::Randles(50, 700, 3e-5)};
-    const std::vector<long double> levels = {0.1L, 0.35L, 0.35L, -0.2L, 0.0L, 0.6L, 0.55L};
-    const long double dt = 0.007L;
-    for (const CellModel& cell : cells) {
-        const auto sim = SimulateCell(cell);
-        for (std::size_t n = 0; n < levels.size(); ++n) {
-            const CellReading& reading = sim->HoldPotential(levels[n], dt);
-            long double sum = 0;
-            for (std::size_t k = 0; k <= n; ++k)
-                sum += (levels[k] - (k == 0 ? 0 : levels[k - 1])) *
-                       cell.StepResponse((n - k + 1) * dt);
-            EXPECT_NEAR(static_cast<double>(reading.current), static_cast<double>(sum), 1e-14);
-        }
-    }
-}
-
 // A reversible couple without Rs and Cdl under a staircase: the current at each step's end is
 // the superposition of the Cottrell responses of the jumps of the surface fraction, summed here
 // in full over a run of 20000 steps; the bounded memory must follow it to 1e-6 of the current

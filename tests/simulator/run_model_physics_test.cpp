@@ -287,13 +287,8 @@ TEST_F(RunModelPhysicsTest, ImpedanceOfRandlesWithWarburgFollowsTheCircuit) {
 // back Ecorr, icorr and both Tafel slopes.
 TEST_F(RunModelPhysicsTest, CorrosionModelFitRecoversTheButlerVolmerElectrode) {
     ASSERT_TRUE(ReadCalibration());
-    CorrodingElectrode electrode;
-    electrode.corrosionPotentialV = -0.4L;
-    electrode.corrosionCurrentA = 1e-5L;
-    electrode.anodicTafelV = 0.1L;
-    electrode.cathodicTafelV = 0.12L;
-    // Cdl v = 1e-12 A beside icorr = 1e-5 A.
-    model->SetCell(CellModel::Corroding(electrode, 0, 1e-9L));
+    // Ecorr -0.4 V, icorr 10 uA, Tafel slopes 100 and 120 mV per decade; Cdl v = 1e-12 A.
+    model->SetCell(CellModel::Corroding({-0.4L, 1e-5L, 0.1L, 0.12L}, 0, 1e-9L));
     SetHeader(*method_, 5, 2, 0);
     UseOnly(*method_, {"E start", "E end", "E step", "Scanrate", "Current Range"});
     Set("E start", -0.65);

@@ -238,6 +238,13 @@ TEST_F(RunModelTest, EveryModelledTechniqueGivesThePointsItsMethodAsksFor) {
         Set("Iscanrate", 1e-4);
         SetChoice("Current Range", kRange1mA);
     };
+    const auto recording = [&](std::int32_t group, std::int32_t technique) {
+        Header(group, technique, 0);
+        Use({"Interval time", "Run time", "Current Range"});
+        Set("Interval time", 0.01);
+        Set("Run time", 0.5);
+        SetChoice("Current Range", kRange1mA);
+    };
     const struct {
         const char* name;
         std::function<void()> setup;
@@ -281,6 +288,17 @@ TEST_F(RunModelTest, EveryModelledTechniqueGivesThePointsItsMethodAsksFor) {
              SetChoice("Current Range", kRange1mA);
          },
          40},
+        {"open-circuit monitor",
+         [&] {
+             Header(5, 0, kGalvanostatic);
+             Use({"Eoc interval", "Run time", "Current Range"});
+             Set("Eoc interval", 0.05);
+             Set("Run time", 2);
+             SetChoice("Current Range", kRange1mA);
+         },
+         40},
+        {"electrochemical noise", [&] { recording(2, 3); }, 50},
+        {"galvanic corrosion", [&] { recording(5, 5); }, 50},
         {"differential pulse", [&] { pulses(1); }, sweep(-0.2, 0.3, 0.005)},
         {"square wave", [&] { pulses(2); }, sweep(-0.2, 0.3, 0.005)},
         {"normal pulse", [&] { pulses(6); }, sweep(-0.2, 0.3, 0.005)},
