@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
+#include <span>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "instrument/i_config.h"
@@ -92,6 +94,43 @@ constexpr std::size_t kSamples = 32;
 constexpr long double kTickS = 125e-9L;
 constexpr long double kMinFrequencyRunS = 0.001L;
 constexpr long double kPeriodsPerFrequency = 2.0L;
+
+// Settings of an array that change what the instrument measures and that the model does not
+// give: an array with one of them is refused rather than run as if it were not there. An
+// entry counts when its argument matches (any argument when -1) and, unless any value counts,
+// its value is not 0 (the setting's "off").
+struct UnmodelledSetting {
+    std::uint8_t command;
+    int argument;
+    bool anyValue;
+    const char* what;
+};
+constexpr UnmodelledSetting kUnmodelledSettings[] = {
+    {87, -1, true, "logarithmic timing"},
+    {99, -1, true, "data reduction"},
+    {206, 0, false, "automatic current ranging"},
+    {207, 1, true, "a second working electrode"},
+    {208, 0, false, "potentials relative to the open-circuit potential"},
+    {209, -1, true, "IR compensation"},
+    {220, 0, false, "pretreatment"},
+    {225, -1, true, "the 32-electrode module"},
+    {235, 0, false, "the electrode multiplexer"},
+};
+// Configuration bits of the same kind: FastScan mode and the second working electrode.
+constexpr std::uint16_t kUnmodelledConfiguration = 0x0004 | 0x0020;
+
+// What the array asks that the model does not give; empty when nothing.
+std::string UnmodelledSettingOf(std::span<const MethodEntry> entries) {
+    for (const MethodEntry& e : entries) {
+        if (e.command == method_array::kConfiguration && (e.value & kUnmodelledConfiguration) != 0)
+            return "FastScan mode and a second working electrode are not simulated";
+        for (const UnmodelledSetting& u : kUnmodelledSettings)
+            if (e.command == u.command && (u.argument < 0 || e.argument == u.argument) &&
+                (u.anyValue || e.value != 0))
+                return std::string(u.what) + " is not simulated";
+    }
+    return {};
+}
 
 std::size_t PutWord(std::span<std::uint8_t> bytes, std::size_t at, std::uint16_t word) {
     platform::WriteU16Le(&bytes[at], word);
@@ -394,7 +433,9 @@ void RunModel::Start() {
     lastTick_ = clock_.TickCount();
     try {
         method_ = DecodedMethod::Decode(instrument_.LastMethod());
-        refusal_ = Plan();
+        const std::span<const MethodEntry> body(instrument_.LastMethod());
+        refusal_ = UnmodelledSettingOf(body.subspan(1, body.size() - 2));
+        if (refusal_.empty()) refusal_ = Plan();
     } catch (const std::invalid_argument& e) {
         method_ = DecodedMethod{};
         refusal_ = e.what();
@@ -424,6 +465,7 @@ std::string RunModel::Plan() {
     conf_.SetHiSpeed((m.configuration & kHiSpeedMode) != 0);
     conf_.SetLinearScan(m.group < kTransients && m.technique == 2 && record_.Flags().HasLinScan);
     sampling_ = Sampling::End;
+    pulseSign_ = 1;
     if (m.group == kImpedance) {
         if (m.technique != kConstantPotentialImpedance || currentControlled_)
             return "only constant-potential impedance is simulated";

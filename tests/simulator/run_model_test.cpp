@@ -335,6 +335,13 @@ TEST_F(RunModelTest, AnArrayTheModelCannotRunEndsTheScanWithTheErrorRecord) {
              translator_test::SetHeader(m, 3, 3, 0);
          },
          CellModel::Resistor(1000), "technique 3 of group 3 is not simulated"},
+        {"logarithmic timing",
+         [](Tmethodparameters& m) {
+             Chronoamperometry(m);
+             translator_test::ParamAt(m, "Logarithmic timing").Working.InUse = true;
+             translator_test::ParamAt(m, "Logarithmic timing").Working.Flag = true;
+         },
+         CellModel::Resistor(1000), "logarithmic timing is not simulated"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
