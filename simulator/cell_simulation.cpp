@@ -212,21 +212,50 @@ private:
     long double thermal_;  // m k T / q, volts
 };
 
-// The root of an increasing function between the rails, by bisection; the rail itself when
-// the function keeps one sign there.
+// The root of an increasing function between the rails, the rail itself when the function
+// keeps one sign there: a bracket grown from the guess, then regula falsi with the Illinois
+// halving, which converges superlinearly on these smooth functions; it stops when a step
+// moves the root by less than 1e-13 V.
 template <class F>
 long double IncreasingRoot(F f, long double guess) {
-    long double lo = guess - 1.0L;
-    long double hi = guess + 1.0L;
-    while (lo > -kRailV && f(lo) > 0) lo = std::max(-kRailV, guess - 2 * (guess - lo));
-    while (hi < kRailV && f(hi) < 0) hi = std::min(kRailV, guess + 2 * (hi - guess));
-    if (f(lo) > 0) return lo;
-    if (f(hi) < 0) return hi;
-    for (int k = 0; k < 200 && hi - lo > 1e-13L; ++k) {
-        const long double mid = (lo + hi) / 2;
-        (f(mid) < 0 ? lo : hi) = mid;
+    constexpr long double kFirstHalfWidthV = 0.05L;
+    constexpr long double kResolutionV = 1e-13L;
+    long double lo = guess - kFirstHalfWidthV;
+    long double hi = guess + kFirstHalfWidthV;
+    long double fLo = f(lo);
+    long double fHi = f(hi);
+    while (fLo > 0 && lo > -kRailV) {
+        lo = std::max(-kRailV, guess - 2 * (guess - lo));
+        fLo = f(lo);
     }
-    return (lo + hi) / 2;
+    while (fHi < 0 && hi < kRailV) {
+        hi = std::min(kRailV, guess + 2 * (hi - guess));
+        fHi = f(hi);
+    }
+    if (fLo > 0) return lo;
+    if (fHi < 0) return hi;
+    long double x = lo;
+    int side = 0;
+    for (int k = 0; k < 200; ++k) {
+        const long double next = fHi == fLo ? (lo + hi) / 2 : (lo * fHi - hi * fLo) / (fHi - fLo);
+        const bool settled = std::fabs(next - x) < kResolutionV || hi - lo < kResolutionV;
+        x = next;
+        if (settled) break;
+        const long double fx = f(x);
+        if (fx == 0) break;
+        if (fx < 0) {
+            lo = x;
+            fLo = fx;
+            if (side < 0) fHi /= 2;
+            side = -1;
+        } else {
+            hi = x;
+            fHi = fx;
+            if (side > 0) fLo /= 2;
+            side = 1;
+        }
+    }
+    return x;
 }
 
 // Rs in series with Cdl parallel to an interface element. Per step the interface potential at
