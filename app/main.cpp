@@ -14,6 +14,7 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "platform/d2xx_libftdi.h"
 #include "platform/program_folder.h"
 #include "simulator/program_instruments.h"
+#include "simulator/program_instruments_cells.h"
 
 namespace {
 
@@ -82,7 +84,9 @@ int main(int argc, char** argv) {
     ProgramArguments parsed;
     std::filesystem::path programFolder;
     platform::ProgramFolder folder;
+    std::optional<simulator::CellModel> simulatedCell;
     try {
+        simulatedCell = simulator::TakeSimulatedCellOption(arguments);
         parsed = ParseProgramArguments(arguments);
         programFolder = ResolveProgramFolder(folder);
     } catch (const std::exception& error) {
@@ -98,7 +102,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<simulator::ProgramInstruments> simulated;
     if (parsed.simulatedInstruments > 0)
         simulated = std::make_unique<simulator::ProgramInstruments>(
-            static_cast<std::size_t>(parsed.simulatedInstruments), clock, &bridges);
+            static_cast<std::size_t>(parsed.simulatedInstruments), clock, &bridges, *simulatedCell);
     platform::ID2xx& instruments = simulated ? simulated->D2xx() : bridges;
     const KxhidBinding kxhid = LinkedKxhid();
 

@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/d2xx_simulated.h"
 #include "platform/rounding.h"
+#include "simulator/cell_simulation.h"
 #include "simulator/run_model.h"
 #include "simulator/simulated_instrument.h"
 
@@ -95,6 +96,15 @@ std::uint16_t SaturatedWord(long double word, bool& overload) {
     overload = !(word >= 0.0L && word <= 65535.0L);  // also for a value that is no number
     const long double within = std::isnan(word) ? 0.0L : std::clamp(word, 0.0L, 65535.0L);
     return static_cast<std::uint16_t>(platform::Round(within));
+}
+
+// A cell that is no plain circuit, held at a potential or a current until it has settled: its
+// steady reading. A couple under semi-infinite diffusion settles at no current.
+CellReading SettledReading(const CellModel& cell, bool currentControlled, long double value) {
+    constexpr long double kSettleS = 1e6L;
+    const auto simulation = SimulateCell(cell.WithNoise(CellNoise{}));
+    return currentControlled ? simulation->HoldCurrent(value, kSettleS)
+                             : simulation->HoldPotential(value, kSettleS);
 }
 
 }  // namespace
@@ -331,6 +341,8 @@ long double DirectAnswers::CellCurrent() const {
     const std::optional<CellModel> load = Load();
     if (!load) return 0.0L;
     if (CurrentControlled()) return SetCurrent();
+    if (!load->IsPlainCircuit())
+        return SettledReading(*load, false, model_.AppliedPotential(settings_.dacCode)).current;
     return (model_.AppliedPotential(settings_.dacCode) - RestPotential()) *
            load->SteadyConductance();
 }
@@ -340,6 +352,7 @@ long double DirectAnswers::CellPotential() const {
     if (!load) return openCircuitV_;
     if (!CurrentControlled()) return model_.AppliedPotential(settings_.dacCode);
     const long double amperes = SetCurrent();
+    if (!load->IsPlainCircuit()) return SettledReading(*load, true, amperes).potential;
     if (amperes == 0.0L) return RestPotential();
     const long double g = load->SteadyConductance();
     // A capacitor in series charges without end: the potential runs to the rail.

@@ -33,10 +33,9 @@ constexpr std::size_t kListTextBytes = 65;  // 64 characters and the NUL
 
 // One simulated instrument with its models.
 struct ProgramInstruments::Unit {
-    Unit(platform::SimulatedFtdiDevice& device, platform::VirtualClock& clock)
-        : instrument(device),
-          model(instrument, clock, CellModel::Randles(kRs, kRct, kCdl)),
-          answers(instrument, model, clock) {}
+    Unit(platform::SimulatedFtdiDevice& device, platform::VirtualClock& clock,
+         const CellModel& cell)
+        : instrument(device), model(instrument, clock, cell), answers(instrument, model, clock) {}
 
     SimulatedInstrument instrument;
     RunModel model;
@@ -49,7 +48,7 @@ struct ProgramInstruments::Unit {
 // keeps logs of the traffic.
 class ProgramInstruments::Layer : public platform::ID2xx {
 public:
-    Layer(std::size_t count, platform::IClock& clock, platform::ID2xx* real)
+    Layer(std::size_t count, platform::IClock& clock, platform::ID2xx* real, const CellModel& cell)
         : clock_(clock), real_(real), lastTick_(clock.TickCount()) {
         if (count < 1 || count > kMaxInstruments)
             throw std::invalid_argument("simulated instruments: " + std::to_string(count) +
@@ -58,7 +57,7 @@ public:
         for (std::size_t i = 0; i < count; ++i) {
             platform::SimulatedFtdiInfo info;
             info.serialNumber = SerialNumber(i);
-            units_.push_back(std::make_unique<Unit>(simulated_.AddDevice(info), world_));
+            units_.push_back(std::make_unique<Unit>(simulated_.AddDevice(info), world_, cell));
             units_.back()->instrument.SetRecording(false);
         }
     }
@@ -281,8 +280,8 @@ private:
 };
 
 ProgramInstruments::ProgramInstruments(std::size_t count, platform::IClock& clock,
-                                       platform::ID2xx* real)
-    : layer_(std::make_unique<Layer>(count, clock, real)) {}
+                                       platform::ID2xx* real, const CellModel& cell)
+    : layer_(std::make_unique<Layer>(count, clock, real, cell)) {}
 
 ProgramInstruments::~ProgramInstruments() = default;
 

@@ -5,6 +5,9 @@
 #include <memory>
 #include <string>
 
+#include "simulator/cell_models.h"
+#include "simulator/program_instruments_cells.h"
+
 namespace platform {
 class IClock;
 class ID2xx;
@@ -18,9 +21,10 @@ class SimulatedInstrument;
 
 // The simulated instruments of a program started with --simulated-instruments=N: N instruments
 // behind simulated FTDI bridges with the serials "KXA90001", "KXA90002", ... (the device box
-// lists them as "A90001", ...), each with a Randles cell (kRs, kRct, kCdl), firmware 454, the
-// run model for methods and the direct-control answers for the connect procedure, the direct
-// page and the slot dialog.
+// lists them as "A90001", ...), each with the cell given (by default the redox couple of
+// program_instruments_cells.h, which also reads the --simulated-cell option), firmware 454,
+// the run model for methods and the direct-control answers for the connect procedure, the
+// direct page and the slot dialog.
 //
 // They sit behind one D2XX layer (D2xx()) that the port manager takes in place of the
 // program's own back end: the real back end's devices, when one is given, are listed first and
@@ -35,14 +39,12 @@ class SimulatedInstrument;
 class ProgramInstruments {
 public:
     static constexpr std::size_t kMaxInstruments = 24;  // one per channel at most
-    static constexpr long double kRs = 100.0L;          // ohm
-    static constexpr long double kRct = 1000.0L;        // ohm
-    static constexpr long double kCdl = 1e-6L;          // farad
 
     // count: 1..kMaxInstruments, else std::invalid_argument. clock: the program's real clock
     // (platform::SteadyClock). real: the program's own D2XX back end, or null for simulated
-    // instruments only.
-    ProgramInstruments(std::size_t count, platform::IClock& clock, platform::ID2xx* real = nullptr);
+    // instruments only. cell: the cell of every instrument.
+    ProgramInstruments(std::size_t count, platform::IClock& clock, platform::ID2xx* real = nullptr,
+                       const CellModel& cell = ProgramCells().front().make());
     ~ProgramInstruments();
     ProgramInstruments(const ProgramInstruments&) = delete;
     ProgramInstruments& operator=(const ProgramInstruments&) = delete;

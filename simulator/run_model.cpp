@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
+#include <span>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "instrument/i_config.h"
@@ -26,10 +28,37 @@ namespace layout = envoption_layout;
 
 constexpr std::size_t kHeaderEntries = 5;
 
+using technique_catalogue::kCorrosion;
 using technique_catalogue::kCyclicVoltammetry;
+using technique_catalogue::kElectroAnalysis;
 using technique_catalogue::kImpedance;
 using technique_catalogue::kLinearSweep;
 using technique_catalogue::kTransients;
+
+// Techniques by their index in their group.
+constexpr std::uint8_t kCurrentAveraging = 1;
+constexpr std::uint8_t kChronoAmperometry = 0;
+constexpr std::uint8_t kChronoPotentiometry = 1;
+constexpr std::uint8_t kAmperometricDetection = 0;
+constexpr std::uint8_t kDifferentialPulse = 1;
+constexpr std::uint8_t kSquareWave = 2;
+constexpr std::uint8_t kNormalPulse = 6;
+constexpr std::uint8_t kConstantPotentialImpedance = 0;
+constexpr std::uint8_t kElectrochemicalNoise = 3;
+constexpr std::uint8_t kOpenCircuitMonitor = 0;
+constexpr std::uint8_t kGalvanicCorrosion = 5;
+// The DAC code of 0 V and of 0 A.
+constexpr std::int32_t kMidScale = 32768;
+constexpr bool IsCorrosionSweep(std::uint8_t technique) { return technique >= 1 && technique <= 3; }
+
+// Commands of the array that carry a parameter's id.
+constexpr std::uint8_t kCyclesCommand = method_ids::kCycles;
+constexpr std::uint8_t kSamplesLow = 38;
+constexpr std::uint8_t kSamplesHigh = 39;
+constexpr std::uint8_t kPulseTimeCommand = method_ids::kPulseTime;
+constexpr std::uint8_t kPulseAmplitudeCommand = 81;
+constexpr std::uint8_t kPotentialRangeCommand = method_ids::kPotentialRange;
+constexpr long double kPulseTickS = 10e-6L;
 
 // Bits of the configuration word.
 constexpr std::uint16_t kCurrentControlled = 0x0001;
@@ -56,6 +85,8 @@ constexpr std::uint8_t kPauseByte = 2;
 constexpr std::uint8_t kPointRecord = 10;
 constexpr std::uint8_t kImpedanceRecord = 7;
 constexpr std::uint8_t kOverloadStatus = 0x04;
+constexpr std::uint8_t kPotentialOverloadStatus = 0x20;
+constexpr std::uint8_t kErrorRecord = 'E';
 constexpr std::uint8_t kLevelFlag = 0x40;
 constexpr std::uint8_t kRisingFlag = 0x80;
 // Impedance blocks: samples per period, and the period as 125 ns ticks t1 * t3 / (2 t2 + 1).
@@ -63,6 +94,43 @@ constexpr std::size_t kSamples = 32;
 constexpr long double kTickS = 125e-9L;
 constexpr long double kMinFrequencyRunS = 0.001L;
 constexpr long double kPeriodsPerFrequency = 2.0L;
+
+// Settings of an array that change what the instrument measures and that the model does not
+// give: an array with one of them is refused rather than run as if it were not there. An
+// entry counts when its argument matches (any argument when -1) and, unless any value counts,
+// its value is not 0 (the setting's "off").
+struct UnmodelledSetting {
+    std::uint8_t command;
+    int argument;
+    bool anyValue;
+    const char* what;
+};
+constexpr UnmodelledSetting kUnmodelledSettings[] = {
+    {87, -1, true, "logarithmic timing"},
+    {99, -1, true, "data reduction"},
+    {206, 0, false, "automatic current ranging"},
+    {207, 1, true, "a second working electrode"},
+    {208, 0, false, "potentials relative to the open-circuit potential"},
+    {209, -1, true, "IR compensation"},
+    {220, 0, false, "pretreatment"},
+    {225, -1, true, "the 32-electrode module"},
+    {235, 0, false, "the electrode multiplexer"},
+};
+// Configuration bits of the same kind: FastScan mode and the second working electrode.
+constexpr std::uint16_t kUnmodelledConfiguration = 0x0004 | 0x0020;
+
+// What the array asks that the model does not give; empty when nothing.
+std::string UnmodelledSettingOf(std::span<const MethodEntry> entries) {
+    for (const MethodEntry& e : entries) {
+        if (e.command == method_array::kConfiguration && (e.value & kUnmodelledConfiguration) != 0)
+            return "FastScan mode and a second working electrode are not simulated";
+        for (const UnmodelledSetting& u : kUnmodelledSettings)
+            if (e.command == u.command && (u.argument < 0 || e.argument == u.argument) &&
+                (u.anyValue || e.value != 0))
+                return std::string(u.what) + " is not simulated";
+    }
+    return {};
+}
 
 std::size_t PutWord(std::span<std::uint8_t> bytes, std::size_t at, std::uint16_t word) {
     platform::WriteU16Le(&bytes[at], word);
@@ -136,6 +204,24 @@ DecodedMethod DecodedMethod::Decode(std::span<const MethodEntry> entries) {
                 break;
             case method_array::kScanCount:
                 m.scans = e.value;
+                break;
+            case kCyclesCommand:
+                m.cycles = e.value;
+                break;
+            case kSamplesLow:
+                m.samples = (m.samples & 0xFFFF0000u) | e.value;
+                break;
+            case kSamplesHigh:
+                m.samples = (m.samples & 0xFFFFu) | (static_cast<std::uint32_t>(e.value) << 16);
+                break;
+            case kPulseTimeCommand:
+                m.pulseTicks = e.value;
+                break;
+            case kPulseAmplitudeCommand:
+                m.pulseCode = e.value;
+                break;
+            case kPotentialRangeCommand:
+                m.potentialRange = static_cast<std::uint8_t>(e.value);
                 break;
             case method_array::kRowCount:
                 if (e.argument == 0) m.levels.resize(e.value);
@@ -327,6 +413,13 @@ long double RunModel::AppliedPotential(std::uint16_t code) const {
     return conf_.DacToPotential(code);
 }
 
+long double RunModel::AppliedCurrent(std::uint8_t range, std::uint16_t code) const {
+    const DerivedFlags& flags = record_.Flags();
+    const long double counts = (flags.IsBrisane || flags.IsMirlo) ? 8000.0L : 3000.0L;
+    return (code - 32768.0L) / counts * I_config::CurrentRangeFullScale(range, record_) /
+           record_.Get(layout::kCurrentRangeGain[range]);
+}
+
 void RunModel::Start() {
     running_ = false;
     paused_ = false;
@@ -340,31 +433,19 @@ void RunModel::Start() {
     lastTick_ = clock_.TickCount();
     try {
         method_ = DecodedMethod::Decode(instrument_.LastMethod());
+        const std::span<const MethodEntry> body(instrument_.LastMethod());
+        refusal_ = UnmodelledSettingOf(body.subspan(1, body.size() - 2));
+        if (refusal_.empty()) refusal_ = Plan();
     } catch (const std::invalid_argument& e) {
         method_ = DecodedMethod{};
         refusal_ = e.what();
     }
-    if (refusal_.empty() && (method_.configuration & kCurrentControlled) != 0)
-        refusal_ = "current-controlled techniques are not simulated";
-    if (refusal_.empty()) {
-        conf_.SetHiSpeed((method_.configuration & kHiSpeedMode) != 0);
-        conf_.SetLinearScan(method_.group < kTransients && method_.technique == 2 &&
-                            record_.Flags().HasLinScan);
-        if (method_.group == kImpedance) {
-            if (method_.frequencies.empty()) refusal_ = "impedance method without frequencies";
-        } else {
-            PlanSweeps();
-            if (ramps_.empty())
-                refusal_ = "method without points";
-            else if (method_.intervalNs == 0)
-                refusal_ = "method without a point interval";
-        }
-    }
     if (!refusal_.empty()) {
+        instrument_.Device().Send(std::vector<std::uint8_t>{kErrorRecord, kUnsupportedMethodError});
         instrument_.EndScan();
         return;
     }
-    cellState_ = std::make_unique<CellState>(cell_);
+    cellState_ = SimulateCell(cell_);
     running_ = true;
     dueNs_ = 0;
     if (method_.group == kImpedance) {
@@ -374,6 +455,52 @@ void RunModel::Start() {
     } else {
         dueNs_ = method_.intervalNs;
     }
+}
+
+// What the decoded method asks of the run: the sampling, the control and the ramps. Returns
+// why it cannot run, or an empty text.
+std::string RunModel::Plan() {
+    const DecodedMethod& m = method_;
+    currentControlled_ = (m.configuration & kCurrentControlled) != 0;
+    conf_.SetHiSpeed((m.configuration & kHiSpeedMode) != 0);
+    conf_.SetLinearScan(m.group < kTransients && m.technique == 2 && record_.Flags().HasLinScan);
+    sampling_ = Sampling::End;
+    pulseSign_ = 1;
+    if (m.group == kImpedance) {
+        if (m.technique != kConstantPotentialImpedance || currentControlled_)
+            return "only constant-potential impedance is simulated";
+        if (!cell_.HasImpedance()) return "impedance is simulated on linear cells only";
+        if (m.frequencies.empty()) return "impedance method without frequencies";
+        return {};
+    }
+    const bool sweep = m.group == kLinearSweep || m.group == kCyclicVoltammetry ||
+                       (m.group == kCorrosion && IsCorrosionSweep(m.technique));
+    const bool levels = m.group == kTransients &&
+                        (m.technique == kChronoAmperometry || m.technique == kChronoPotentiometry);
+    const bool pulses =
+        m.group == kElectroAnalysis && (m.technique == kDifferentialPulse ||
+                                        m.technique == kSquareWave || m.technique == kNormalPulse);
+    const bool held = HeldTechnique();
+    if (!sweep && !levels && !pulses && !held)
+        return "technique " + std::to_string(m.technique) + " of group " + std::to_string(m.group) +
+               " is not simulated";
+    if (currentControlled_ && pulses)
+        return "current-controlled pulse techniques are not simulated";
+    if (sweep && m.technique == kCurrentAveraging && m.group != kCorrosion)
+        sampling_ = Sampling::Mean;
+    if (pulses) {
+        sampling_ = m.technique == kDifferentialPulse ? Sampling::DifferentialPulse
+                    : m.technique == kSquareWave      ? Sampling::SquareWave
+                                                      : Sampling::NormalPulse;
+        const long double pulseNs = m.pulseTicks * kPulseTickS * 1e9L;
+        if (sampling_ != Sampling::SquareWave &&
+            (m.pulseTicks == 0 || pulseNs >= static_cast<long double>(m.intervalNs)))
+            return "pulse time not shorter than the point interval";
+    }
+    PlanSweeps();
+    if (ramps_.empty()) return "method without points";
+    if (m.intervalNs == 0) return "method without a point interval";
+    return {};
 }
 
 void RunModel::PlanSweeps() {
@@ -393,9 +520,19 @@ void RunModel::PlanSweeps() {
         if (ramp.count > 0) ramps_.push_back(ramp);
         return from + sign * steps * step;
     };
-    if (m.group == kLinearSweep && m.start && m.end && step > 0) {
+    const bool straight =
+        m.group == kLinearSweep || m.group == kElectroAnalysis || m.group == kCorrosion;
+    if (HeldTechnique()) {
+        // Amperometric detection holds its start potential; the open-circuit monitor holds
+        // 0 A and the noise and galvanic recordings 0 V between their electrodes.
+        const bool atStart = m.group == kElectroAnalysis;
+        if (m.samples > 0 && (m.start || !atStart))
+            ramps_.push_back({atStart ? *m.start : kMidScale, 0, m.samples, 0, false, false});
+    } else if (straight && m.start && m.end && step > 0) {
         branch(*m.start, *m.end, true, 0);
-        for (Ramp& r : ramps_) r.rising = false;  // a linear sweep has no direction flag
+        // A straight sweep has no direction flag; its pulses follow its direction.
+        pulseSign_ = ramps_.empty() || ramps_.front().rising ? 1 : -1;
+        for (Ramp& r : ramps_) r.rising = false;
     } else if (m.group == kCyclicVoltammetry && m.start && m.vertex1 && m.vertex2 && step > 0) {
         // Each cycle: from the start to the first vertex, to the second, and back to the start.
         for (std::uint16_t cycle = 1; cycle <= std::max<std::uint16_t>(m.scans, 1); ++cycle) {
@@ -404,12 +541,19 @@ void RunModel::PlanSweeps() {
             branch(atSecond, *m.start, false, cycle);
         }
     } else if (m.group == kTransients && !m.levels.empty()) {
-        for (std::size_t i = 0; i < m.levels.size(); ++i) {
-            Ramp ramp;
-            ramp.start = m.levels[i].code;
-            ramp.count = m.levels[i].points;
-            ramp.levelMark = i > 0;
-            if (ramp.count > 0) ramps_.push_back(ramp);
+        // The level list once per cycle; a later cycle's first point carries the direction
+        // flag, which is how the instrument marks a new cycle of levels.
+        const std::uint16_t cycles = std::max<std::uint16_t>(m.cycles, 1);
+        for (std::uint16_t cycle = 1; cycle <= cycles; ++cycle) {
+            for (std::size_t i = 0; i < m.levels.size(); ++i) {
+                Ramp ramp;
+                ramp.start = m.levels[i].code;
+                ramp.count = m.levels[i].points;
+                ramp.levelMark = i > 0 || cycle > 1;
+                ramp.rising = cycle > 1 && i == 0;
+                ramp.cycle = cycles > 1 ? cycle : 0;
+                if (ramp.count > 0) ramps_.push_back(ramp);
+            }
         }
     }
 }
@@ -437,25 +581,80 @@ void RunModel::EmitDue() {
     }
 }
 
+bool RunModel::HeldTechnique() const {
+    const DecodedMethod& m = method_;
+    return (m.group == kElectroAnalysis && m.technique == kAmperometricDetection) ||
+           (m.group == kTransients && m.technique == kElectrochemicalNoise) ||
+           (m.group == kCorrosion &&
+            (m.technique == kOpenCircuitMonitor || m.technique == kGalvanicCorrosion));
+}
+
+long double RunModel::Level(std::int32_t code) const {
+    const auto word = static_cast<std::uint16_t>(std::clamp(code, 0, 65535));
+    return currentControlled_ ? AppliedCurrent(method_.currentRange, word) : AppliedPotential(word);
+}
+
+std::uint16_t RunModel::PointPotentialWord(long double volts) const {
+    if (!currentControlled_) return PotentialWord(volts);
+    // Under current control the host reads the potential through the potential range's gain
+    // and takes the electrode offset off: the inverse of both.
+    const long double scale = conf_.PotentialScale();
+    return PotentialWord(conf_.UnscaleByGain(
+        method_.potentialRange,
+        volts * scale + record_.Get(layout::kElOffset) / record_.Get(layout::kElGain)));
+}
+
 void RunModel::EmitPoint() {
     const Ramp& ramp = ramps_[ramp_];
     const std::int32_t code = ramp.start + static_cast<std::int32_t>(rampPoint_) * ramp.step;
-    // The level holds for the whole interval; the current is sampled at its end.
-    const long double volts = AppliedPotential(static_cast<std::uint16_t>(code));
-    cellState_->Apply(volts);
-    cellState_->Advance(static_cast<long double>(method_.intervalNs) * 1e-9L);
-    const long double amperes = cellState_->Current();
+    const long double dt = static_cast<long double>(method_.intervalNs) * 1e-9L;
+    const long double pulseS = method_.pulseTicks * kPulseTickS;
+    const std::int32_t pulse = pulseSign_ * static_cast<std::int32_t>(method_.pulseCode);
+    CellSimulation& cell = *cellState_;
+    // The two words of the record: the current and the potential, or a pulse technique's two
+    // currents.
+    long double first = 0.0L;
+    long double potential = 0.0L;
+    long double second = 0.0L;
+    switch (sampling_) {
+        case Sampling::End:
+        case Sampling::Mean: {
+            const long double level = Level(code);
+            const CellReading& r =
+                currentControlled_ ? cell.HoldCurrent(level, dt) : cell.HoldPotential(level, dt);
+            first = sampling_ == Sampling::Mean ? r.meanCurrent : r.current;
+            potential = r.potential;
+            break;
+        }
+        case Sampling::DifferentialPulse:
+            first = cell.HoldPotential(Level(code), dt - pulseS).current;
+            second = cell.HoldPotential(Level(code + pulse), pulseS).current;
+            break;
+        case Sampling::SquareWave:
+            first = cell.HoldPotential(Level(code + pulse), dt / 2).current;
+            second = cell.HoldPotential(Level(code - pulse), dt / 2).current;
+            break;
+        case Sampling::NormalPulse:
+            first = cell.HoldPotential(Level(*method_.start), dt - pulseS).current;
+            second = cell.HoldPotential(Level(code), pulseS).current;
+            break;
+    }
     const std::uint8_t range = method_.currentRange;
-    const std::uint16_t currentWord = CurrentWord(range, amperes);
+    const bool pulses = sampling_ != Sampling::End && sampling_ != Sampling::Mean;
+    const std::uint16_t currentWord = CurrentWord(range, first);
+    const std::uint16_t secondWord =
+        pulses ? CurrentWord(range, second) : PointPotentialWord(potential);
     std::uint8_t status = 0;
-    if (currentWord == 0 || currentWord == 65535) status |= kOverloadStatus;
+    const auto rail = [](std::uint16_t w) { return w == 0 || w == 65535; };
+    if (rail(currentWord) || (pulses && rail(secondWord))) status |= kOverloadStatus;
+    if (!pulses && rail(secondWord)) status |= kPotentialOverloadStatus;
     std::uint8_t flags = 0;
     if (ramp.levelMark && rampPoint_ == 0) flags |= kLevelFlag;
-    if (ramp.rising) flags |= kRisingFlag;
+    if (ramp.rising && (method_.group != kTransients || rampPoint_ == 0)) flags |= kRisingFlag;
 
     std::array<std::uint8_t, 12> record{'D', kPointRecord};
     std::size_t at = PutWord(record, 2, currentWord);
-    at = PutWord(record, at, PotentialWord(volts));
+    at = PutWord(record, at, secondWord);
     at = PutWord(record, at, ramp.cycle);
     record[at++] = range;
     record[at++] = 0;  // no second working electrode
@@ -479,7 +678,7 @@ void RunModel::EmitImpedance() {
     const std::uint8_t range = method_.currentRange;
     // Steady state: e(k) = Re(E e^(j theta k)) and i(k) = Re(E / Z e^(j theta k)).
     const std::complex<long double> current = amplitude / cell_.Impedance(f);
-    const long double dc = cellState_->Potential();
+    const long double dc = 0.0L;  // the cell rests at 0 V before the excitation
 
     // Sample period t1 * t3 * 125 ns; t3 stretches periods beyond the 16-bit t1.
     const long double ticks = 1.0L / (f * kSamples) / kTickS;

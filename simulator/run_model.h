@@ -11,6 +11,7 @@
 #include "instrument/envoptionfile.h"
 #include "instrument/tdevice_conf.h"
 #include "simulator/cell_models.h"
+#include "simulator/cell_simulation.h"
 
 namespace platform {
 class VirtualClock;
@@ -43,6 +44,11 @@ struct DecodedMethod {
     std::optional<std::uint16_t> start, end, vertex1, vertex2;  // potential DAC codes
     std::uint16_t step = 0;                                     // potential step code
     std::uint16_t scans = 1;
+    std::uint16_t cycles = 1;         // repeats of a level list
+    std::uint32_t samples = 0;        // points of a run time or sample count
+    std::uint16_t pulseTicks = 0;     // pulse time in 10 us
+    std::uint16_t pulseCode = 0;      // pulse amplitude as a potential step code
+    std::uint8_t potentialRange = 0;  // gain setting of the potential input
     std::vector<Level> levels;
     std::vector<Frequency> frequencies;
 
@@ -57,9 +63,18 @@ struct DecodedMethod {
 // level sequences are applied as staircases, one step per point interval; the current is
 // sampled at each interval's end and sent as a point record (words, cycle number, current
 // range, status, direction and level flags) with the words encoded by the exact inverse of
-// the host's raw-to-physical conversion. Impedance methods send one block of 32 summed sample
-// pairs per period for each frequency of the list, in list order. Current-controlled
-// techniques are not modelled: such an array ends the scan at once.
+// the host's raw-to-physical conversion. Current-controlled sweeps and levels drive the cell's
+// current and send the potential it answers. The current-averaging sweeps send the mean
+// current of each interval. The pulse techniques split each interval as their timing says and
+// send the two currents the host combines: differential pulse the base current before the
+// pulse and the current at the pulse's end, square wave the forward and the reverse
+// half-period's end, normal pulse the current at the base potential and at the pulse's end.
+// Amperometric detection, the open-circuit monitor (0 A) and the noise and galvanic
+// recordings (0 V) hold their level for their samples. Impedance methods send one block of 32
+// summed sample pairs per period for each frequency of the list, in list order. An array that
+// asks for what the model cannot give (mixed-mode stages, AC voltammetry, stripping,
+// impedance on a nonlinear cell, ...) gets the error record kUnsupportedMethodError and the
+// end of the scan at once.
 //
 // The run moves in virtual time: the model is an actor of the clock, and whatever became due
 // since the last advance leaves through the bridge at once. A pause byte freezes the run's
@@ -69,6 +84,9 @@ struct DecodedMethod {
 // GUI thread only.
 class RunModel {
 public:
+    // The code of the 'E' record that refuses a method the model cannot run.
+    static constexpr std::uint8_t kUnsupportedMethodError = 0x31;
+
     RunModel(SimulatedInstrument& instrument, platform::VirtualClock& clock, CellModel cell);
     ~RunModel();
     RunModel(const RunModel&) = delete;
@@ -104,6 +122,9 @@ public:
     std::uint16_t PotentialWord(long double volts) const;
     // The potential that a DAC code applies.
     long double AppliedPotential(std::uint16_t code) const;
+    // The current that a current DAC code applies on range r: the inverse of the host's
+    // coding, kept here on purpose as the instrument's own.
+    long double AppliedCurrent(std::uint8_t range, std::uint16_t code) const;
     // The ADC word, unrounded and unclamped, that the host converts to this current (range r)
     // or potential at gain stage 0: what a sample carries.
     long double MeanCurrentWord(std::uint8_t range, long double amperes) const;
@@ -111,11 +132,17 @@ public:
 
 private:
     struct Ramp;
+    enum class Sampling { End, Mean, DifferentialPulse, SquareWave, NormalPulse };
 
     void Start();
     void Stop();
     void Tick();
+    std::string Plan();
     void PlanSweeps();
+    // Techniques that hold one level for a number of samples.
+    bool HeldTechnique() const;
+    long double Level(std::int32_t code) const;
+    std::uint16_t PointPotentialWord(long double volts) const;
     void EmitDue();
     void EmitPoint();
     void EmitImpedance();
@@ -142,8 +169,11 @@ private:
     std::vector<Ramp> ramps_;
     std::size_t ramp_ = 0;         // the ramp being run
     std::uint32_t rampPoint_ = 0;  // points of that ramp already sent
-    std::unique_ptr<CellState> cellState_;
-    std::size_t frequency_ = 0;  // impedance: the next list entry
+    std::unique_ptr<CellSimulation> cellState_;
+    Sampling sampling_ = Sampling::End;
+    bool currentControlled_ = false;
+    std::int32_t pulseSign_ = 1;  // pulses and square waves step with the sweep
+    std::size_t frequency_ = 0;   // impedance: the next list entry
 };
 
 }  // namespace simulator

@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "simulator/cell_simulation.h"
+
 namespace simulator {
 namespace {
 
@@ -54,7 +56,8 @@ TEST(CellModel, ImpedanceTendsToTheCircuitsLimits) {
     EXPECT_EQ(CellModel::Resistor(47).Impedance(123), std::complex<long double>(47, 0));
 }
 
-// The state's step-by-step current must equal the sum of every step's response.
+// The state's and the simulation's step-by-step current must equal the sum of every step's
+// response.
 TEST(CellState, StaircaseMatchesTheSumOfStepResponses) {
     const CellModel cells[] = {CellModel::Resistor(220), CellModel::SeriesRc(1000, 2e-5),
                                CellModel::Randles(50, 700, 3e-5)};
@@ -62,14 +65,17 @@ TEST(CellState, StaircaseMatchesTheSumOfStepResponses) {
     const long double dt = 0.007L;
     for (const CellModel& cell : cells) {
         CellState state(cell);
+        const auto simulation = SimulateCell(cell);
         for (std::size_t n = 0; n < levels.size(); ++n) {
             state.Apply(levels[n]);
             state.Advance(dt);
+            const long double simulated = simulation->HoldPotential(levels[n], dt).current;
             long double sum = 0;
             for (std::size_t k = 0; k <= n; ++k)
                 sum += (levels[k] - (k == 0 ? 0 : levels[k - 1])) *
                        cell.StepResponse((n - k + 1) * dt);
             EXPECT_NEAR(static_cast<double>(state.Current()), static_cast<double>(sum), 1e-15);
+            EXPECT_NEAR(static_cast<double>(simulated), static_cast<double>(sum), 1e-14);
         }
     }
 }

@@ -164,6 +164,38 @@ TEST_F(DirectAnswersTest, CurrentControlSetsTheCurrent) {
                 static_cast<double>(tolerance * (kRs + kRct)) + 1e-3);
 }
 
+// A cell that is no plain circuit reads its own steady state: a corroding electrode carries
+// its Butler-Volmer current at the set potential, and under current control settles at the
+// potential of that current.
+TEST_F(DirectAnswersTest, CorrodingCellReadsItsSteadyButlerVolmerState) {
+    // Ecorr -0.2 V, icorr 10 uA, Tafel slopes 50 and 100 mV per decade.
+    model->SetCell(CellModel::Corroding({-0.2L, 1e-5L, 0.05L, 0.1L}, 0, 1e-6L));
+    control.SetCurrentRange(kRange1mA);
+    control.SetPotential(-0.1L);
+    control.SetCellConnection(1, true);
+    const long double appliedV = conf.DacToPotential(conf.PotentialToDac(-0.1L));
+    const long double eta = appliedV + 0.2L;
+    const long double amperes =
+        1e-5L * (std::pow(10.0L, eta / 0.05L) - std::pow(10.0L, -eta / 0.1L));
+    EXPECT_NEAR(static_cast<double>(SampleNow().amperes), static_cast<double>(amperes),
+                static_cast<double>(conf.CurrentPerCount(kRange1mA)));
+
+    // 10 uA anodic: 10^(eta / ba) - 10^(-eta / bc) = 1 near eta = 12.2 mV, where x = 10^(eta /
+    // bc) is the real root of x^3 = x + 1; bisected for the current the DAC really sets.
+    control.SetCurrent(kRange1mA, 10e-6L);
+    control.SetCellConnection(7, true);
+    const long double set = conf.QuantizeCurrent(kRange1mA, 10e-6L);
+    const Sampled s = SampleNow();
+    long double lo = 0, hi = 0.2L;
+    for (int k = 0; k < 100; ++k) {
+        const long double mid = (lo + hi) / 2;
+        (1e-5L * (std::pow(10.0L, mid / 0.05L) - std::pow(10.0L, -mid / 0.1L)) < set ? lo : hi) =
+            mid;
+    }
+    EXPECT_NEAR(static_cast<double>(s.volts), static_cast<double>(-0.2L + lo), 1e-3);
+    EXPECT_THAT(Failures(), testing::IsEmpty());
+}
+
 // A reading beyond its input's span saturates and lights its overload bit.
 TEST_F(DirectAnswersTest, OverloadBitsFollowTheSaturatedInput) {
     const struct {

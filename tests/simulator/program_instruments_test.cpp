@@ -58,6 +58,26 @@ TEST(ProgramInstrumentsTest, SerialsCountUpInTheRealForm) {
 
 // The real back end's devices come first and keep their own handles; the simulated ones follow
 // and are opened by index or serial through the same layer.
+TEST(ProgramInstrumentsTest, CellOptionChoosesTheCellAndLeavesTheOtherArguments) {
+    std::vector<std::string> arguments = {"a.kdf", "--simulated-cell=solar",
+                                          "--simulated-instruments=2"};
+    EXPECT_EQ(TakeSimulatedCellOption(arguments).GetKind(), CellModel::Kind::Solar);
+    EXPECT_EQ(arguments, (std::vector<std::string>{"a.kdf", "--simulated-instruments=2"}));
+    // Without the option a first cyclic voltammetry meets a redox couple.
+    EXPECT_EQ(TakeSimulatedCellOption(arguments).GetKind(), CellModel::Kind::Redox);
+    platform::VirtualClock clock;
+    EXPECT_EQ(ProgramInstruments(1, clock).Model(0).Cell().GetKind(), CellModel::Kind::Redox);
+    std::vector<std::string> unknown = {"--simulated-cell=lemon"};
+    EXPECT_THAT([&] { TakeSimulatedCellOption(unknown); },
+                testing::ThrowsMessage<std::invalid_argument>(testing::StrEq(
+                    "'lemon' is not a simulated cell (use redox, randles, warburg, resistor, rc, "
+                    "corrosion, solar)")));
+    for (const ProgramCell& cell : ProgramCells()) {
+        SCOPED_TRACE(std::string(cell.name));
+        EXPECT_NO_THROW(ProgramCellNamed(cell.name));
+    }
+}
+
 TEST(ProgramInstrumentsTest, RealDevicesAreListedFirst) {
     platform::VirtualClock clock;
     platform::SimulatedD2xx real(clock);  // stands for the hardware back end
@@ -122,7 +142,7 @@ TEST(ProgramInstrumentsTest, ReadWaitsOnTheProgramsClock) {
 }
 
 // The program's case: a channel on the real clock connects to a simulated instrument and runs
-// a chronoamperometry of 0.3 s; the points are the Randles cell's answer.
+// a chronoamperometry of 0.3 s on the Randles cell; the points are the cell's answer.
 class ProgramInstrumentsChannelTest : public channel_test::ChannelTest {
 protected:
     void TearDown() override {
@@ -136,7 +156,8 @@ protected:
 };
 
 TEST_F(ProgramInstrumentsChannelTest, ChannelRunsChronoamperometryInRealTime) {
-    instruments = std::make_unique<ProgramInstruments>(1, steady);
+    instruments =
+        std::make_unique<ProgramInstruments>(1, steady, nullptr, ProgramCellNamed("randles"));
     channels = std::make_unique<Tchannels>(
         ChannelServices{steady, PortLibraries{instruments->D2xx()}, host,
                         ProgramParameterFramework(), ProgramChoiceLists(), temp.Path()});
@@ -173,8 +194,7 @@ TEST_F(ProgramInstrumentsChannelTest, ChannelRunsChronoamperometryInRealTime) {
     const TZtLine& line = channel.ResultList().GetResult(1);
     ASSERT_EQ(line.Count(), 30);
     const Tdevice_conf& conf = channel.DeviceConf();
-    const CellModel cell = CellModel::Randles(ProgramInstruments::kRs, ProgramInstruments::kRct,
-                                              ProgramInstruments::kCdl);
+    const CellModel& cell = instruments->Model(0).Cell();
     const std::vector<long double> levels(30, conf.DacToPotential(conf.PotentialToDac(0.2)));
     const std::vector<long double> currents =
         run_model_test::StaircaseCurrents(cell, levels, 0.01L);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -26,6 +27,7 @@
 #include "simulator/simulated_instrument.h"
 #include "tests/data/tmeasdata_man_test_support.h"
 #include "tests/instrument/translator_test_support.h"
+#include "tests/simulator/run_model_fixture.h"
 #include "tests/simulator/run_model_test_support.h"
 #include "tests/support/temp_dir.h"
 
@@ -34,129 +36,6 @@ namespace {
 
 namespace layout = envoption_layout;
 using namespace run_model_test;
-
-// One stored point: x, the current and the third column.
-struct Point {
-    long double x;
-    long double current;
-};
-
-// The road of a measurement without the channel object: a method set translated by the
-// channel's translator, uploaded and started through the despatcher on a simulated instrument
-// running the cell, and the records parsed into a data manager wired as a channel wires it. The
-// host record takes its calibration from the instrument, as a connect does.
-class RunModelTest : public testing::Test, public translator_test::MethodUnderTest {
-protected:
-    RunModelTest() {
-        UsbPorts().Reset();
-        EXPECT_TRUE(ProgramDataHandlingOptions().Load(temp.Path()).empty());
-        ProgramDataHandlingOptions().SetProjectName("tempfiles");
-        platform::SimulatedFtdiInfo info;
-        info.serialNumber = "KXA04001";
-        bridge = &d2xx.AddDevice(info);
-        instrument = std::make_unique<SimulatedInstrument>(*bridge);
-        model = std::make_unique<RunModel>(*instrument, clock, CellModel::Resistor(1000));
-        despatch = std::make_unique<Tdespatch>(1, record_, PortLibraries{d2xx}, clock, host);
-        std::vector<SlotListEntry> names;
-        despatch->Port().EnumerateDevices(names);
-        despatch->Port().SetOpen(true);
-        despatch->SetDeviceConf(&conf_);
-
-        list = std::make_unique<TkxResultlist>(0, clock);
-        list->SetResultContainer(&results);
-        calc.SetCalibration(record_, conf_);
-        manager = std::make_unique<Tmeasdata_man>(0, clock);
-        manager->Wire({.resultList = *list,
-                       .record = record_,
-                       .deviceConf = conf_,
-                       .dataCalc = &calc,
-                       .channel = &channel});
-        despatch->SetDataManager(manager.get());
-    }
-    ~RunModelTest() override {
-        despatch.reset();
-        manager.reset();
-        list->SetResultContainer(nullptr);
-        list.reset();
-        model.reset();
-        UsbPorts().Reset();
-        ProgramDataHandlingOptions().Reset();
-        ProgramDataLibraryState().Reset();
-    }
-
-    // What a connect does for the conversions: the instrument's calibration into the record.
-    bool ReadCalibration() {
-        TQVBdirectcontrol direct(record_, clock, host);
-        direct.SetDespatcher(despatch.get());
-        return direct.ReadCalibration();
-    }
-
-    // The start of a run: the set goes into the result list, the data manager prepares, the
-    // translated array is uploaded and the scan started; then the host polls every 20 ms
-    // until the scan ended.
-    void Run(std::uint32_t limitMs = 600'000) {
-        Start();
-        PollFor(limitMs);
-    }
-    void Start() {
-        Translate();
-        // The list's copy of the set uses what the channel's set uses.
-        list->CurrentMethod.Assign(*method_);
-        for (std::int32_t i = 1; i <= method_->Count(); ++i)
-            list->CurrentMethod.Param(i).Working.InUse = method_->Param(i).Working.InUse;
-        list->CurrentMethod.RebuildIndex();
-        manager->StartMeasurement();
-        ASSERT_TRUE(despatch->UploadMethod(translator_.Data()));
-        channel.state = 2;
-        despatch->StartScan(0, 0);
-    }
-    void PollFor(std::uint32_t limitMs) {
-        for (std::uint32_t t = 0; t < limitMs && despatch->Mode() == LinkMode::Scan; t += 20) {
-            clock.Advance(20);
-            despatch->Poll();
-        }
-    }
-
-    // Every stored point of the run, across its results.
-    std::vector<Point> Stored() const {
-        std::vector<Point> points;
-        for (std::int32_t i = 1; i <= list->Count(); ++i) {
-            const TZtLine& line = list->GetResult(i);
-            for (std::int32_t row = 1; row <= line.Count(); ++row)
-                points.push_back({line.Get(1, row), line.Get(2, row)});
-        }
-        return points;
-    }
-
-    // Each stored point: x as expected (to rounding) and the current within one count of the
-    // current ADC on range r.
-    void ExpectPoints(const std::vector<long double>& xs, const std::vector<long double>& currents,
-                      std::uint8_t r) {
-        const std::vector<Point> points = Stored();
-        ASSERT_EQ(points.size(), currents.size());
-        const long double count = conf_.CurrentPerCount(r);
-        for (std::size_t i = 0; i < points.size(); ++i) {
-            SCOPED_TRACE("point " + std::to_string(i + 1));
-            EXPECT_NEAR(static_cast<double>(points[i].x), static_cast<double>(xs[i]), 1e-12);
-            EXPECT_NEAR(static_cast<double>(points[i].current), static_cast<double>(currents[i]),
-                        static_cast<double>(count));
-        }
-    }
-
-    TempDir temp;
-    platform::VirtualClock clock{0, 45000.5};
-    platform::SimulatedD2xx d2xx{clock};
-    platform::SimulatedFtdiDevice* bridge = nullptr;
-    std::unique_ptr<SimulatedInstrument> instrument;
-    std::unique_ptr<RunModel> model;
-    NullLinkHost host;
-    std::unique_ptr<Tdespatch> despatch;
-    TZtdata results;
-    std::unique_ptr<TkxResultlist> list;
-    Tdatacalc calc{1};
-    data_test::FakeMeasurementChannel channel;
-    std::unique_ptr<Tmeasdata_man> manager;
-};
 
 TEST_F(RunModelTest, LinearSweepGivesEachCellsStaircaseCurrent) {
     const struct {
@@ -305,24 +184,169 @@ TEST_F(RunModelTest, PauseHoldsTheRunAndTheAbortLineEndsIt) {
     EXPECT_EQ(model->RecordsSent(), stored);
 }
 
-TEST_F(RunModelTest, AnArrayTheModelCannotRunEndsTheScanAtOnce) {
+// Every technique the model runs, through the channel: each stores the points its method asks
+// for, repeats and cycles included.
+TEST_F(RunModelTest, EveryModelledTechniqueGivesThePointsItsMethodAsksFor) {
     ASSERT_TRUE(ReadCalibration());
+    model->SetCell(CellModel::Randles(100, 1000, 1e-5L));
+    using translator_test::kGalvanostatic;
+    // Points of a straight sweep in DAC codes, both ends included.
+    const auto sweep = [&](double from, double to, double step) {
+        return static_cast<std::size_t>(
+            std::abs(conf_.PotentialToDac(to) - conf_.PotentialToDac(from)) /
+                conf_.PotentialStepToDac(step) +
+            1);
+    };
+    const auto currentSweep = [&](double from, double to, double step) {
+        return static_cast<std::size_t>(
+            std::abs(conf_.CurrentToDac(kRange1mA, to) - conf_.CurrentToDac(kRange1mA, from)) /
+                conf_.CurrentStepToDac(kRange1mA, step) +
+            1);
+    };
+    const auto potentialSweep = [&](std::int32_t group, std::int32_t technique) {
+        Header(group, technique, 0);
+        Use({"E start", "E end", "E step", "Scanrate", "Current Range"});
+        Set("E start", -0.2);
+        Set("E end", 0.3);
+        Set("E step", 0.005);
+        Set("Scanrate", 0.1);
+        SetChoice("Current Range", kRange1mA);
+    };
+    const auto pulses = [&](std::int32_t technique) {
+        Header(3, technique, 0);
+        Use({"E start", "E end", "Pulse time", "Pulse amplitude", "E step", "Scanrate",
+             "SQRWV frequency", "Current Range"});
+        Set("E start", -0.2);
+        Set("E end", 0.3);
+        Set("Pulse time", 0.02);
+        Set("Pulse amplitude", 0.025);
+        Set("E step", 0.005);
+        Set("Scanrate", 0.05);
+        Set("SQRWV frequency", 25);
+        SetChoice("Current Range", kRange1mA);
+    };
+    const auto galvanostaticSweep = [&](std::int32_t group) {
+        Header(group, 3, kGalvanostatic);
+        Use({"I start", "I end", "Ivertex 1", "Ivertex 2", "I step", "N scans", "Iscanrate",
+             "Current Range"});
+        Set("I start", 0);
+        Set("I end", 2e-4);
+        Set("Ivertex 1", 2e-4);
+        Set("Ivertex 2", -1e-4);
+        Set("I step", 1e-5);
+        SetInt("N scans", 2);
+        Set("Iscanrate", 1e-4);
+        SetChoice("Current Range", kRange1mA);
+    };
+    const auto recording = [&](std::int32_t group, std::int32_t technique) {
+        Header(group, technique, 0);
+        Use({"Interval time", "Run time", "Current Range"});
+        Set("Interval time", 0.01);
+        Set("Run time", 0.5);
+        SetChoice("Current Range", kRange1mA);
+    };
     const struct {
         const char* name;
-        std::int32_t dconfig;
-        std::string refusal;
+        std::function<void()> setup;
+        std::size_t points;
     } cases[] = {
-        {"current-controlled", translator_test::kGalvanostatic,
-         "current-controlled techniques are not simulated"},
+        {"linear sweep", [&] { potentialSweep(0, 0); }, sweep(-0.2, 0.3, 0.005)},
+        {"current-averaging sweep", [&] { potentialSweep(0, 1); }, sweep(-0.2, 0.3, 0.005)},
+        {"galvanostatic sweep", [&] { galvanostaticSweep(0); }, currentSweep(0, 2e-4, 1e-5)},
+        {"cyclic voltammetry of two cycles", [&] { CyclicVoltammogram(*method_); },
+         2 * (sweep(0, 0.3, 0.01) + sweep(0.3, -0.2, 0.01) - 1 + sweep(-0.2, 0, 0.01) - 1)},
+        {"galvanostatic cycles", [&] { galvanostaticSweep(1); },
+         2 * (currentSweep(0, 2e-4, 1e-5) + currentSweep(2e-4, -1e-4, 1e-5) - 1 +
+              currentSweep(-1e-4, 0, 1e-5) - 1)},
+        {"chronoamperometry of three cycles",
+         [&] {
+             Chronoamperometry(*method_);
+             Use({"Levels", "Interval time", "Current Range", "Cycles"});
+             SetInt("Cycles", 3);
+         },
+         3 * 150},
+        {"chronopotentiometry",
+         [&] {
+             Header(2, 1, kGalvanostatic);
+             Use({"I_Levels", "Interval time", "Current Range"});
+             Set("Interval time", 0.01);
+             SetRows("I_Levels", 2);
+             Set("I_Levels.I[1]", 1e-4);
+             Set("I_Levels.time[1]", 0.5);
+             Set("I_Levels.I[2]", -1e-4);
+             Set("I_Levels.time[2]", 0.3);
+             SetChoice("Current Range", kRange1mA);
+         },
+         80},
+        {"amperometric detection",
+         [&] {
+             Header(3, 0, 0);
+             Use({"E start", "Interval time", "N samples", "Current Range"});
+             Set("E start", 0.1);
+             Set("Interval time", 0.01);
+             SetInt("N samples", 40);
+             SetChoice("Current Range", kRange1mA);
+         },
+         40},
+        {"open-circuit monitor",
+         [&] {
+             Header(5, 0, kGalvanostatic);
+             Use({"Eoc interval", "Run time", "Current Range"});
+             Set("Eoc interval", 0.05);
+             Set("Run time", 2);
+             SetChoice("Current Range", kRange1mA);
+         },
+         40},
+        {"electrochemical noise", [&] { recording(2, 3); }, 50},
+        {"galvanic corrosion", [&] { recording(5, 5); }, 50},
+        {"differential pulse", [&] { pulses(1); }, sweep(-0.2, 0.3, 0.005)},
+        {"square wave", [&] { pulses(2); }, sweep(-0.2, 0.3, 0.005)},
+        {"normal pulse", [&] { pulses(6); }, sweep(-0.2, 0.3, 0.005)},
+        {"Tafel plot", [&] { potentialSweep(5, 2); }, sweep(-0.2, 0.3, 0.005)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Chronoamperometry(*method_);
-        Top("Dconfig").Working.IntValue = c.dconfig;
-        Use({"I_Levels", "Interval time", "Current Range"});
-        SetRows("I_Levels", 1);
-        Set("I_Levels.I[1]", 0.0001);
-        Set("I_Levels.time[1]", 1.0);
+        list->Clear();
+        method_ = std::make_unique<Tmainmethodparameters>();
+        c.setup();
+        Run();
+        EXPECT_EQ(model->Refusal(), "");
+        EXPECT_EQ(Stored().size(), c.points);
+        EXPECT_EQ(model->RecordsSent(), c.points);
+        EXPECT_EQ(channel.state, 1);
+        EXPECT_FALSE(model->Running());
+    }
+}
+
+TEST_F(RunModelTest, AnArrayTheModelCannotRunEndsTheScanWithTheErrorRecord) {
+    ASSERT_TRUE(ReadCalibration());
+    const struct {
+        const char* name;
+        void (*method)(Tmethodparameters&);
+        CellModel cell;
+        std::string refusal;
+    } cases[] = {
+        {"impedance on a nonlinear cell", [](Tmethodparameters& m) { ImpedanceScan(m, {1000}); },
+         CellModel::Corroding(CorrodingElectrode{}, 0, 0),
+         "impedance is simulated on linear cells only"},
+        {"AC voltammetry",
+         [](Tmethodparameters& m) {
+             LinearSweep(m);
+             translator_test::SetHeader(m, 3, 3, 0);
+         },
+         CellModel::Resistor(1000), "technique 3 of group 3 is not simulated"},
+        {"logarithmic timing",
+         [](Tmethodparameters& m) {
+             Chronoamperometry(m);
+             translator_test::ParamAt(m, "Logarithmic timing").Working.InUse = true;
+             translator_test::ParamAt(m, "Logarithmic timing").Working.Flag = true;
+         },
+         CellModel::Resistor(1000), "logarithmic timing is not simulated"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        model->SetCell(c.cell);
+        c.method(*method_);
         Run(1000);
         EXPECT_EQ(model->Refusal(), c.refusal);
         EXPECT_EQ(model->RecordsSent(), 0u);

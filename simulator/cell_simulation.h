@@ -1,0 +1,52 @@
+#pragma once
+
+#include <memory>
+#include <random>
+
+#include "simulator/cell_models.h"
+
+namespace simulator {
+
+// What the instrument reads over one held interval: the values at its end and their means
+// over it, noise included. Amperes and volts.
+struct CellReading {
+    long double current = 0.0L;
+    long double potential = 0.0L;
+    long double meanCurrent = 0.0L;
+    long double meanPotential = 0.0L;
+};
+
+// A cell in time: the instrument holds a potential (potential control) or a current (current
+// control; 0 A is the open cell) for an interval, and the cell answers what it does over it.
+// Starts at rest. The plain circuits follow in closed form; the other cells step once per
+// interval by the scheme of their class, at a cost per interval that does not grow with the
+// length of the run. Owned by the run that uses it; GUI thread only.
+class CellSimulation {
+public:
+    explicit CellSimulation(const CellNoise& noise);
+    virtual ~CellSimulation() = default;
+    CellSimulation(const CellSimulation&) = delete;
+    CellSimulation& operator=(const CellSimulation&) = delete;
+
+    // seconds > 0.
+    const CellReading& HoldPotential(long double volts, long double seconds);
+    const CellReading& HoldCurrent(long double amperes, long double seconds);
+    const CellReading& Last() const { return last_; }
+
+protected:
+    virtual CellReading PotentialStep(long double volts, long double seconds) = 0;
+    virtual CellReading CurrentStep(long double amperes, long double seconds) = 0;
+
+private:
+    const CellReading& AddNoise(CellReading reading, long double seconds);
+
+    CellNoise noise_;
+    std::mt19937_64 random_;
+    std::normal_distribution<long double> normal_;
+    CellReading last_;
+};
+
+// The simulation of the cell; the model need not outlive it.
+std::unique_ptr<CellSimulation> SimulateCell(const CellModel& cell);
+
+}  // namespace simulator
