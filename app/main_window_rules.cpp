@@ -62,7 +62,7 @@ ProgramArguments ParseProgramArguments(std::span<const std::string> arguments) {
         }
         if (!argument.starts_with(kSimulatedOption))
             throw std::invalid_argument("unknown option '" + argument +
-                                        "' (the only option is --simulated-instruments=N)");
+                                        "' (the options are --simulated-instruments=N and --simulated-cell=NAME)");
         const std::string_view count = std::string_view(argument).substr(kSimulatedOption.size());
         try {
             parsed.simulatedInstruments = ParseCount(count);

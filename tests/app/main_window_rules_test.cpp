@@ -49,10 +49,12 @@ TEST(ProgramArguments, RefusesUnknownOptionsAndBadCounts) {
     };
     const std::string range = " is not a number of simulated instruments (use 0 to 24)";
     const Case cases[] = {
-        {"--verbose", "unknown option '--verbose' (the only option is --simulated-instruments=N)"},
+        {"--verbose",
+         "unknown option '--verbose' (the options are --simulated-instruments=N and "
+         "--simulated-cell=NAME)"},
         {"--simulated-instruments",
-         "unknown option '--simulated-instruments' (the only option "
-         "is --simulated-instruments=N)"},
+         "unknown option '--simulated-instruments' (the options are "
+         "--simulated-instruments=N and --simulated-cell=NAME)"},
         {"--simulated-instruments=25", "'25'" + range},
         {"--simulated-instruments=-1", "'-1'" + range},
         {"--simulated-instruments=two", "'two'" + range},
