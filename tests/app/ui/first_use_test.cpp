@@ -8,12 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -25,6 +27,7 @@
 #include <QTreeWidget>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -142,13 +145,32 @@ protected:
     }
     // Types a number into the value cell of the named grid row and takes it with Down.
     void TypeIntoGrid(const std::string& row, const std::string& text) {
+        TypeIntoGridCell(row, text);
+        Tmulticolparametergrid& grid = *form->MethodGrid();
+        KeyClick(grid.NumberEditor(), Qt::Key_Down);
+        QApplication::processEvents();
+    }
+    // Clicks the technique's node in the method page's tree.
+    void ChooseTechnique(const char* group, const char* technique) {
+        form->PageControl1()->setCurrentWidget(form->MethodSheet());
+        TechniqueTreeWidget& tree = *form->MethodTreeView();
+        const QList<QTreeWidgetItem*> groups = tree.findItems(group, Qt::MatchExactly);
+        ASSERT_EQ(groups.size(), 1) << group;
+        QTreeWidgetItem* node = nullptr;
+        for (int i = 0; i < groups.front()->childCount(); ++i)
+            if (groups.front()->child(i)->text(0) == technique) node = groups.front()->child(i);
+        ASSERT_NE(node, nullptr) << technique;
+        tree.scrollToItem(node);
+        grid_test::MouseClick(tree.viewport(), tree.visualItemRect(node).center());
+        QApplication::processEvents();
+    }
+    // Types text into the value cell of the named grid row and leaves the editor open.
+    void TypeIntoGridCell(const std::string& row, const std::string& text) {
         Tmulticolparametergrid& grid = *form->MethodGrid();
         ClickCell(grid, 1, RowOf(grid, row));
         ASSERT_EQ(grid.ActiveEditor(), grid.NumberEditor()) << row;
         grid.NumberEditor()->selectAll();
         KeyClicks(grid.NumberEditor(), text);
-        KeyClick(grid.NumberEditor(), Qt::Key_Down);
-        QApplication::processEvents();
     }
     // Polls as the window's timer does until the active channel leaves the run.
     void PollUntilIdle(int maxTicks = 2000) {
@@ -238,16 +260,7 @@ TEST_F(FirstUseTest, ConnectDirectControlMeasureReopenAndRestart) {
     EXPECT_EQ(form->StatusPanel(1)->text(), direct.CurrentLabel()->text());
 
     // Method page: cyclic voltammetry from the tree, scan rate and cycles typed into the grid.
-    form->PageControl1()->setCurrentWidget(form->MethodSheet());
-    TechniqueTreeWidget& tree = *form->MethodTreeView();
-    const QList<QTreeWidgetItem*> groups = tree.findItems("CyclicVoltammetry", Qt::MatchExactly);
-    ASSERT_EQ(groups.size(), 1);
-    ASSERT_GT(groups.front()->childCount(), 0);
-    QTreeWidgetItem* cv = groups.front()->child(0);
-    ASSERT_EQ(cv->text(0), "Standard");
-    tree.scrollToItem(cv);
-    grid_test::MouseClick(tree.viewport(), tree.visualItemRect(cv).center());
-    QApplication::processEvents();
+    ChooseTechnique("CyclicVoltammetry", "Standard");
     EXPECT_EQ(Param("Method").Working.Index, 1);
     EXPECT_EQ(Param("Technique").Working.Index, 0);
     TypeIntoGrid("Scanrate", "1000");  // mV/s
@@ -363,6 +376,102 @@ TEST_F(FirstUseTest, ConnectDirectControlMeasureReopenAndRestart) {
     ASSERT_EQ(form->HistoryList().Count(), 2);
     EXPECT_EQ(form->HistoryList().Record(1).Path, firstFile.string());
     EXPECT_EQ(HistoryView().topLevelItemCount(), 2);
+}
+
+// The text a field of the direct page shows.
+QString Shown(const QWidget* field) {
+    if (const auto* line = qobject_cast<const QLineEdit*>(field)) return line->text();
+    if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(field)) return spin->text();
+    if (const auto* box = qobject_cast<const QComboBox*>(field)) return box->currentText();
+    return {};
+}
+
+// While the link is idle the instrument reports its readings every poll, and each report
+// refreshes the direct page. A field being typed into keeps what the user typed, and keeps
+// the value once the user moved on, until a handler takes it; a refresh that put the page's
+// older value back made the potential snap to "0.000" while it was typed.
+TEST_F(FirstUseTest, IdleReportsLeaveWhatIsTypedIntoTheDirectPage) {
+    Make();
+    ClickConnect();
+    ASSERT_EQ(Channel().State(), 1);
+    form->PageControl1()->setCurrentWidget(form->DirectControlSheet());
+    DirectPageWidget& direct = Direct();
+    const auto chooseConnection = [&direct](const char* item) {
+        const int index = direct.ConnectionBox()->findText(item);
+        ASSERT_GE(index, 0) << item;
+        direct.ConnectionBox()->setCurrentIndex(index);
+        Q_EMIT direct.ConnectionBox()->activated(index);
+    };
+    const auto clickButton = [&direct](const char* text) {
+        for (QAbstractButton* button : direct.findChildren<QAbstractButton*>())
+            if (button->text() == text && button->isVisible()) return button->click();
+        ADD_FAILURE() << "no button " << text;
+    };
+    // Each field by its component name, with what the user does first to show it; a choice
+    // box is set with the Down key. The Tessel32 channel and the ITEST loads are not shown
+    // on this instrument at this access level.
+    struct Field {
+        const char* name;
+        std::function<void()> show;
+        const char* typed;  // "Down" for a choice box
+        const char* typedShown;
+        const char* taken;  // shown once the focus moved on
+    };
+    const Field fields[] = {
+        {"Kedit1", [&] { chooseConnection("Cell Estat4"); }, "0.25", "0.25", "0.250"},
+        {"muxchannelEdit", nullptr, "17", "17", "17"},
+        {"Kedit3", [&] { chooseConnection("Cell Istat4"); }, "12.5", "12.5", "12.5"},
+        {"ComboBox1", nullptr, "Down", "mA", "mA"},
+        {"Kedit4", [&] { chooseConnection("Cell BiStat4"); }, "0.125", "0.125", "0.125"},
+        {"Kedit6", nullptr, "0.05", "0.05", "0.050"},
+        {"Kedit7", nullptr, "250", "250", "250"},
+        {"Kedit8", nullptr, "1.5", "1.5", "1.500"},
+        {"Kedit9", nullptr, "2.25", "2.25", "2.250"},
+        {"ACinEdit", [&] { clickButton("Ext ACin"); }, "0.5", "0.5", "0.500"},
+        {"Kedit2",
+         [&] {
+             chooseConnection("Cell Estat4");
+             clickButton("IRcorr");
+         },
+         "150", "150", "150.0"},
+        {"pdanrEdit", nullptr, "3", "3", "3"},
+    };
+    for (const Field& f : fields) {
+        SCOPED_TRACE(f.name);
+        if (f.show) f.show();
+        auto* field = direct.findChild<QWidget*>(f.name);
+        ASSERT_NE(field, nullptr);
+        for (int t = 0; t < direct.Sheets()->count(); ++t)
+            if (direct.Sheets()->widget(t)->isAncestorOf(field))
+                direct.Sheets()->setCurrentIndex(t);
+        ASSERT_TRUE(field->isVisible());
+        ASSERT_TRUE(field->isEnabled());
+        // The focus a click gives comes with the platform's own mouse events only.
+        field->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(field->hasFocus());
+        if (std::string(f.typed) == "Down") {
+            KeyClick(field, Qt::Key_Down);
+        } else {
+            QMetaObject::invokeMethod(field, "selectAll");
+            KeyClicks(field, f.typed);
+        }
+        const QString readout = direct.CurrentLabel()->text();
+        for (int tick = 0; tick < 3; ++tick) Tick();
+        EXPECT_EQ(Shown(field).toStdString(), f.typedShown);
+        KeyClick(field, Qt::Key_Tab);
+        EXPECT_FALSE(field->hasFocus());
+        for (int tick = 0; tick < 3; ++tick) Tick();
+        EXPECT_EQ(Shown(field).toStdString(), f.taken);
+        EXPECT_TRUE(direct.CurrentLabel()->text().startsWith("I = "));
+        EXPECT_NE(direct.CurrentLabel()->text(), "I = ") << readout.toStdString();
+    }
+    EXPECT_THAT(messages.Messages(), testing::IsEmpty());
+
+    // The potential typed first is the one "Apply" sends.
+    chooseConnection("Cell Estat4");
+    direct.PotentialApply()->click();
+    const Tdevice_conf& conf = Channel().DeviceConf();
+    EXPECT_EQ(answers->Settings().dacCode, conf.PotentialToDac(0.25L));
 }
 
 }  // namespace
