@@ -474,4 +474,61 @@ TEST_F(FirstUseTest, IdleReportsLeaveWhatIsTypedIntoTheDirectPage) {
     EXPECT_EQ(answers->Settings().dacCode, conf.PotentialToDac(0.25L));
 }
 
+// A value typed into the method grid and taken with Return is the one the run uses and the
+// data file records, also when Start is clicked at once; a value outside its limits stops
+// Start with the grid's message.
+TEST_F(FirstUseTest, ReturnTakesTheTypedValueForTheNextRun) {
+    Make();
+    ClickConnect();
+    ASSERT_EQ(Channel().State(), 1);
+    ChooseTechnique("CyclicVoltammetry", "Standard");
+    Tmulticolparametergrid& grid = *form->MethodGrid();
+
+    // Out of limits: Return and Start both refuse it, and the editor keeps the text.
+    TypeIntoGridCell("Scanrate", "2e10");
+    KeyClick(grid.NumberEditor(), Qt::Key_Return);
+    ButtonOf(form->StartAction()).click();
+    EXPECT_EQ(Channel().State(), 1);
+    EXPECT_FALSE(model->Running());
+    ASSERT_EQ(messages.Messages().size(), 2u);
+    EXPECT_EQ(messages.Messages()[0].text, "Scanrate must be lower than 10000000000mV/s");
+    EXPECT_EQ(messages.Messages()[1].text, messages.Messages()[0].text);
+    EXPECT_EQ(grid.ActiveEditor(), grid.NumberEditor());
+    EXPECT_EQ(static_cast<double>(Param("Scanrate").Working.Value), 0.05);
+
+    // 200 mV/s, Return, Start: 10 mV steps 50 ms apart, not the 200 ms of the old 50 mV/s.
+    grid.NumberEditor()->selectAll();
+    KeyClicks(grid.NumberEditor(), "200");
+    KeyClick(grid.NumberEditor(), Qt::Key_Return);
+    EXPECT_EQ(grid.ActiveEditor(), nullptr);
+    ButtonOf(form->StartAction()).click();
+    ASSERT_EQ(Channel().State(), 2);
+    EXPECT_EQ(model->Method().intervalNs, 50'000'000u);
+    PollUntilIdle();
+    ASSERT_EQ(Channel().State(), 1);
+    // The run's scans went into one data set.
+    ASSERT_GE(form->HistoryList().Count(), 1);
+    const std::filesystem::path file = form->HistoryList().Record(1).Path;
+    ASSERT_EQ(file.extension(), ".kds");
+    TkxResultlist saved(0, clock);
+    saved.LoadDataSet(file, true);
+    ASSERT_GE(saved.Count(), 1);
+    for (std::int32_t i = 1; i <= saved.Count(); ++i) {
+        Tmethodparameters& method = saved.GetResult(i).MethodSet;
+        method.RebuildIndex();
+        // The file keeps 15 significant digits.
+        EXPECT_NEAR(static_cast<double>(method.ParamByName("Scanrate").Working.Value), 0.2, 1e-12)
+            << "scan " << i;
+    }
+
+    // Typed and not taken: Start takes it over first.
+    ChooseTechnique("CyclicVoltammetry", "Standard");
+    TypeIntoGridCell("Scanrate", "100");
+    ButtonOf(form->StartAction()).click();
+    ASSERT_EQ(Channel().State(), 2);
+    EXPECT_EQ(model->Method().intervalNs, 100'000'000u);
+    PollUntilIdle();
+    EXPECT_EQ(messages.Messages().size(), 2u);
+}
+
 }  // namespace
