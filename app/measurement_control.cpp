@@ -63,6 +63,7 @@ MeasurementControl::MeasurementControl(Tchannels& channels, DirectPage& directPa
 Ttorvane0& MeasurementControl::Active() { return channels_.GetChannel(channels_.ActiveIndex()); }
 
 void MeasurementControl::StartMethodExecute() {
+    if (!view_.CommitMethodEdit()) return;
     if (channels_.SynchronisedStart) {
         channels_.StartAllSynchronised();
         // The channel list cannot tell a refused start frame; the links can.
@@ -118,6 +119,7 @@ bool MeasurementControl::ReturnRefusedStarts() {
 }
 
 void MeasurementControl::SendMethodExecute() {
+    if (!view_.CommitMethodEdit()) return;
     Ttorvane0& channel = Active();
     channel.Despatcher().SetMode(LinkMode::Ready);
     // The channel's run preparation uploads only a changed array; this command always sends.

@@ -31,6 +31,9 @@ public:
     // The extra-data panel is visible and shows the charge plot.
     virtual bool ChargePlotShown() const = 0;
     virtual void BuildChargePlot() = 0;
+    // Takes over a value still being typed into the method's editor; false when the value was
+    // refused (the editor has shown why), so the command that reads the method must not run.
+    virtual bool CommitMethodEdit() = 0;
 };
 
 // What the idle-time update reads: the active channel's state (0 not connected, 1 idle,
@@ -92,10 +95,11 @@ public:
     // synchronised start is on. A translation range error (its message goes to the link's
     // dialog), a method upload the instrument refused ("Method upload failed") or a scan
     // start the link refused ("Scan start failed") leaves the channel idle and nothing
-    // started. Throws what the data manager's start throws.
+    // started. Throws what the data manager's start throws. A value still being typed into
+    // the method is taken over first; when it is refused nothing starts.
     void StartMethodExecute();
     // Configures, translates and uploads the method whether or not it changed; the channel
-    // stays idle.
+    // stays idle. A refused value being typed into the method stops it as it stops a start.
     void SendMethodExecute();
     // Raises the abort line of the active channel, or of every measuring channel when
     // synchronised; the channels end through their end-of-scan path.

@@ -160,6 +160,11 @@ void MethodPage::Rebind(TkxResultlist& results, Tmethodconfigurator& configurato
 }
 
 void MethodPage::TechniqueChosen(std::uint16_t techniqueWord) {
+    if (!view_.CommitGridEdit()) {
+        // The tree goes back to the technique the method still has.
+        configurator_->SelectTechniqueNode(view_.TechniqueTree());
+        return;
+    }
     Tmethodparameters& method = Method();
     method.Param(kMethodPosition).Working.Index = techniqueWord >> 8;
     method.Param(kTechniquePosition).Working.Index = techniqueWord & 0xFF;
@@ -175,6 +180,10 @@ bool MethodPage::TreeKeyDown(bool isEndKey, bool ctrlDown) {
 }
 
 void MethodPage::AccessLevelChosen(std::int32_t level) {
+    if (!view_.CommitGridEdit()) {
+        view_.AccessBoxChanged();  // the box shows the level the method still has
+        return;
+    }
     accessBox_.Select(level);
     configurator_->SetAccessLevel(level, Method());
     Method().RebuildIndex();
@@ -216,6 +225,11 @@ void MethodPage::HistoryEntryChosen(std::int32_t index) {
     if (index < 0 || index >= static_cast<std::int32_t>(history_.Entries().size())) return;
     const std::string text = history_.Entries()[static_cast<std::size_t>(index)];
     if (text.empty()) return;
+    // A value still typed into the grid belongs to the method that is about to be replaced.
+    if (!view_.CommitGridEdit()) {
+        view_.HistoryChanged();
+        return;
+    }
     if (FileExists(text + ".kmf")) {
         Method().LoadMethodFile(text + ".kmf");
     } else if (FileExists(text + ".kdf")) {

@@ -106,6 +106,9 @@ public:
     // The access-level box or the history box changed; the window shows them again.
     virtual void AccessBoxChanged() = 0;
     virtual void HistoryChanged() = 0;
+    // Takes over a value still being typed into the grid; false when it was refused (the
+    // grid has shown why), and the method must then stay as it is.
+    virtual bool CommitGridEdit() = 0;
 };
 
 // The method page of the main window over the active channel's method set and configurator.
@@ -124,6 +127,8 @@ public:
     // A new active channel (its result list and configurator) for the page.
     void Rebind(TkxResultlist& results, Tmethodconfigurator& configurator);
 
+    // Commands that change the method first take over a value still being typed into the
+    // grid; when the grid refuses it, they change nothing.
     // The tree's node was clicked: technique word = technique + 256 * group.
     void TechniqueChosen(std::uint16_t techniqueWord);
     // Ctrl+End in the tree reaches the service level; other keys do nothing. True when the

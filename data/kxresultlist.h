@@ -138,8 +138,10 @@ public:
     void AddOverlay(const TZtLine& line);
     void AverageScans();
 
-    // Scan bookkeeping of a run.
-    void StartNewResult();
+    // Scan bookkeeping of a run. A new scan records the method it runs with and no process
+    // report yet: the first scan of a run copies CurrentMethod, a scan that continues a run
+    // (a cycle or level of it) the method of the run's previous scan.
+    void StartNewResult(bool continuesRun = false);
     void FillSummaryTexts();
     void FinishResult(std::string_view endCondition);
 

@@ -54,13 +54,18 @@ std::string RowCountText(Tmethodparameters& method, std::string_view name) {
 
 }  // namespace
 
-void TkxResultlist::StartNewResult() {
+void TkxResultlist::StartNewResult(bool continuesRun) {
     const bool reuseFirst = Count() == 1 && GetResult(1).Count() == 0;
     const std::int32_t k = reuseFirst ? 1 : Count() + 1;
-    if (reuseFirst)
-        GetResult(1).MethodSet.Assign(CurrentMethod);
-    else
+    if (!reuseFirst) {
         InsertResult(k);
+        // The method may have been edited since the run began; the scan records what runs.
+        if (continuesRun) GetResult(k).MethodSet.Assign(GetResult(k - 1).MethodSet);
+    } else if (!continuesRun) {
+        GetResult(1).MethodSet.Assign(CurrentMethod);
+    }
+    // The report of the scan the method was copied from is not this scan's.
+    StoreProcessReport(GetResult(k).MethodSet, std::string());
     SetCurrent(k);
     if (resultContainer_ != nullptr) resultContainer_->SelectLine(k);
     ApplyMethodSettings();

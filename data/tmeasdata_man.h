@@ -56,6 +56,9 @@ struct DataManagerParts {
 // window reads PointCounter to know whether data arrived. GUI thread only.
 class Tmeasdata_man : public ILinkDataManager {
 public:
+    // The end condition of the process report when no shut-off ended the scan.
+    static constexpr char kNormalEnd[] = "normal";
+
     // clock gives the run's dates and times; not owned, outlives the manager.
     Tmeasdata_man(std::int32_t channelIndex, platform::IClock& clock);
     ~Tmeasdata_man() override;
@@ -262,7 +265,8 @@ private:
     // Makes the manager's current line the list's current result, so that a save or the end
     // of a run addresses it even after older results were dropped.
     void SelectCurrentLine();
-    // Opens the next result of a split and makes it the current line named name.
+    // Closes the current line with its own end time and report, then opens the next result of
+    // the split with the run's method and makes it the current line named name.
     void SplitResult(const std::string& name);
     // Panels written whatever the channel (open-circuit, progress and shut-off texts).
     void MainStatusText(std::int32_t panel, const std::string& text);

@@ -75,7 +75,7 @@ void Tmeasdata_man::MeasurementEnded() {
 
     // The end time and the report with its end condition go into the result before the saves
     // below write it.
-    std::string endText = "normal";
+    std::string endText = kNormalEnd;
     const std::string shutoff = ShutoffText();
     if (!shutoff.empty()) {
         MainStatusText(5, shutoff);

@@ -99,9 +99,14 @@ void Tmeasdata_man::SelectCurrentLine() {
 
 void Tmeasdata_man::SplitResult(const std::string& name) {
     TkxResultlist& list = List();
+    if (CurrentLine != nullptr) {
+        // Into the scan before its file is written, as at the end of a run.
+        SelectCurrentLine();
+        list.FinishResult(kNormalEnd);
+    }
     FinishCurrentResult();
     if (CurrentLine != nullptr) CurrentLine->Recording = false;
-    list.StartNewResult();
+    list.StartNewResult(true);
     CurrentLine = &list.GetResult(list.Count());
     CurrentLine->Recording = true;
     CurrentLine->Name = name;
@@ -643,7 +648,7 @@ void Tmeasdata_man::PotentialRecord(std::uint16_t raw) {
     const long double potential = DeviceConf != nullptr ? DeviceConf->DacToPotential(raw) : 0.0L;
     RunningSetValue = potential;
     if (CurrentLine != nullptr) CurrentLine->Recording = false;
-    list.StartNewResult();
+    list.StartNewResult(true);
     CurrentLine = &list.GetResult(list.Count());
     CurrentLine->Recording = true;
     CurrentLine->SummaryValues[1] = potential;

@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -32,8 +33,10 @@ QStringList Items(std::initializer_list<const char*> texts) {
     return list;
 }
 
-TKedit* MakeEdit(long double minValue, long double maxValue, const char* format) {
+// name: the field's component name, its object name.
+TKedit* MakeEdit(const char* name, long double minValue, long double maxValue, const char* format) {
     auto* edit = new TKedit;
+    edit->setObjectName(QString::fromUtf8(name));
     edit->min_value = minValue;
     edit->max_value = maxValue;
     edit->valueFormat = format;
@@ -73,6 +76,22 @@ QTableWidget* Grid(int rows, const QStringList& columns) {
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->horizontalHeader()->setDefaultSectionSize(64);
     return grid;
+}
+
+// The user is in the field, or left text in it that was not taken: a refresh must not
+// overwrite what is being typed.
+bool BeingEdited(const QWidget* field) {
+    if (field->hasFocus()) return true;
+    const auto* line = qobject_cast<const QLineEdit*>(field);
+    return line != nullptr && line->isModified();
+}
+
+void ShowNumber(TKedit* edit, double value) {
+    if (!BeingEdited(edit)) edit->Setvalue(value);
+}
+
+void ShowCount(QSpinBox* spin, int value) {
+    if (!BeingEdited(spin)) spin->setValue(value);
 }
 
 void SetCell(QTableWidget* grid, int row, int column, const std::string& text) {
@@ -133,25 +152,28 @@ DirectPageWidget::DirectPageWidget(DirectPage& page, platform::IMessageSink& mes
         Items({"1MHz filter", "100kHz filter", "10kHz filter", "1 kHz filter", "10Hz filter"}));
     values->addWidget(stabilityBox_, 0, 0, 1, 3);
     values->addWidget(filterBox_, 1, 0, 1, 3);
-    potentialEdit_ = MakeEdit(-101, 101, "#0.000#");
+    potentialEdit_ = MakeEdit("Kedit1", -101, 101, "#0.000#");
     potentialUnit_ = new QLabel(QStringLiteral("V"));
     potentialApply_ = new QPushButton(QStringLiteral("Apply"));
     values->addWidget(potentialEdit_, 2, 0);
     values->addWidget(potentialUnit_, 2, 1);
     values->addWidget(potentialApply_, 2, 2);
-    currentEdit_ = MakeEdit(-1000, 1000, "#0.0######");
+    currentEdit_ = MakeEdit("Kedit3", -1000, 1000, "#0.0######");
     currentUnit_ = new QComboBox;
+    currentUnit_->setObjectName(QStringLiteral("ComboBox1"));
     currentUnit_->addItems(Items({" A", "mA", "uA", "nA"}));
     currentApply_ = new QPushButton(QStringLiteral("Apply"));
     values->addWidget(currentEdit_, 3, 0);
     values->addWidget(currentUnit_, 3, 1);
     values->addWidget(currentApply_, 3, 2);
     muxSpin_ = new QSpinBox;
+    muxSpin_->setObjectName(QStringLiteral("muxchannelEdit"));
     muxSpin_->setRange(0, 64);
     auto* muxButton = new QPushButton(QStringLiteral("Set MUX channel"));
     muxControls_ = Row({muxSpin_, muxButton});
     values->addWidget(muxControls_, 4, 0, 1, 3);
     tesselSpin_ = new QSpinBox;
+    tesselSpin_->setObjectName(QStringLiteral("Edit1"));
     tesselSpin_->setRange(0, 96);
     auto* tesselButton = new QPushButton(QStringLiteral("Set Tessel32 channel"));
     tesselControls_ = Row({tesselSpin_, tesselButton});
@@ -209,7 +231,37 @@ DirectPageWidget::DirectPageWidget(DirectPage& page, platform::IMessageSink& mes
             [this] { Run([this] { page_.AutoErangingcheckboxClick(); }); });
     connect(identifyButton_, &QPushButton::clicked, this,
             [this] { Run([this] { page_.ButtonidentifyClick(); }); });
+    KeepTakenValues();
     Refresh();
+}
+
+void DirectPageWidget::KeepTakenValues() {
+    const auto keepNumber = [this](TKedit* edit, double DirectControls::*member) {
+        edit->onvalidateEvent = [this, edit, member](NumericEditValue&) {
+            page_.Controls().*member = static_cast<double>(edit->value());
+        };
+    };
+    keepNumber(potentialEdit_, &DirectControls::potentialV);
+    keepNumber(currentEdit_, &DirectControls::current);
+    keepNumber(biStatEdit_, &DirectControls::biStatPotentialV);
+    keepNumber(amplitudeEdit_, &DirectControls::acAmplitudeV);
+    keepNumber(frequencyEdit_, &DirectControls::acFrequencyHz);
+    keepNumber(analogOut1_, &DirectControls::analogOut1V);
+    keepNumber(analogOut2_, &DirectControls::analogOut2V);
+    keepNumber(acInEdit_, &DirectControls::extAcInV);
+    keepNumber(compensationEdit_, &DirectControls::compensationOhm);
+    // Spin boxes by their value, choice boxes without a handler by their item.
+    const auto keepInteger = [this](auto* widget, auto signal, int DirectControls::*member) {
+        connect(widget, signal, this,
+                [this, member](int value) { page_.Controls().*member = value; });
+    };
+    keepInteger(muxSpin_, &QSpinBox::valueChanged, &DirectControls::muxChannel);
+    keepInteger(tesselSpin_, &QSpinBox::valueChanged, &DirectControls::tessel32Channel);
+    keepInteger(pdaSpin_, &QSpinBox::valueChanged, &DirectControls::pdaUnits);
+    keepInteger(currentUnit_, &QComboBox::activated, &DirectControls::currentUnit);
+    keepInteger(itestWeBox_, &QComboBox::activated, &DirectControls::itestWe);
+    keepInteger(itestWe2Box_, &QComboBox::activated, &DirectControls::itestWe2);
+    keepInteger(calStickBox_, &QComboBox::activated, &DirectControls::calStick);
 }
 
 QWidget* DirectPageWidget::BuildBiStatSheet() {
@@ -220,7 +272,7 @@ QWidget* DirectPageWidget::BuildBiStatSheet() {
     biStatButtons_ = new QButtonGroup(this);
     layout->addWidget(biStatGroup_);
     auto* right = new QVBoxLayout;
-    biStatEdit_ = MakeEdit(-2.048L, 2.047L, "#0.000#");
+    biStatEdit_ = MakeEdit("Kedit4", -2.048L, 2.047L, "#0.000#");
     auto* apply = new QPushButton(QStringLiteral("Apply"));
     right->addWidget(Row({biStatEdit_, new QLabel(QStringLiteral("V")), apply}));
     scanningBox_ = new QCheckBox(QStringLiteral("Scanning mode"));
@@ -242,8 +294,8 @@ QWidget* DirectPageWidget::BuildBiStatSheet() {
 QWidget* DirectPageWidget::BuildAcSheet() {
     auto* sheet = new QWidget;
     auto* layout = new QVBoxLayout(sheet);
-    amplitudeEdit_ = MakeEdit(1e-05L, 3.0001L, "#0.000##");
-    frequencyEdit_ = MakeEdit(-2, 8000001, "#0.####");
+    amplitudeEdit_ = MakeEdit("Kedit6", 1e-05L, 3.0001L, "#0.000##");
+    frequencyEdit_ = MakeEdit("Kedit7", -2, 8000001, "#0.####");
     auto* apply = new QPushButton(QStringLiteral("Apply"));
     layout->addWidget(Row({new QLabel(QStringLiteral("Amplitude")), amplitudeEdit_,
                            new QLabel(QStringLiteral("V"))}));
@@ -253,13 +305,16 @@ QWidget* DirectPageWidget::BuildAcSheet() {
     itestGroup_ = itest;
     auto* itestLayout = new QGridLayout(itest);
     itestWeBox_ = new QComboBox;
+    itestWeBox_->setObjectName(QStringLiteral("itestWEComboBox"));
     itestWeBox_->addItems(Items({"no load", "10 mOhm", "0.1 Ohm", "1 Ohm", "10 Ohm", "100 Ohm",
                                  "1 kOhm", "10 kOhm", "100 kOhm", "1 MOhm", "10 MOhm", "100 MOhm",
                                  "1 GOhm", "100+1M//1uF", "10 uF", "leak", "750-RE-250"}));
     itestWe2Box_ = new QComboBox;
+    itestWe2Box_->setObjectName(QStringLiteral("itestwe2ComboBox"));
     itestWe2Box_->addItems(Items({"no load", "100 Ohm", "1 kOhm", "10 kOhm", "100 kOhm", "1 MOhm",
                                   "10 MOhm", "100 MOhm", "1 GOhm", ""}));
     calStickBox_ = new QComboBox;
+    calStickBox_->setObjectName(QStringLiteral("calstickComboBox"));
     calStickBox_->addItems(
         Items({"no load", "0.1 ohm", "100 ohm", "1k ohm", "10 kohm", "100 kohm", "1 MOhm",
                "10 Mohm", "WE2 no load", "WE2 0.1 ohm", "WE2 100 ohm", "WE2 1 kohm", "WE2 10 kohm",
@@ -311,8 +366,8 @@ QWidget* DirectPageWidget::BuildExternSheet() {
     layout->addWidget(inputs, 1, 1);
     auto* analog = new QGroupBox(QStringLiteral("Analog output"));
     auto* analogLayout = new QVBoxLayout(analog);
-    analogOut1_ = MakeEdit(-10.922L, 10.922L, "#0.000#");
-    analogOut2_ = MakeEdit(-10.922L, 10.922L, "#0.000#");
+    analogOut1_ = MakeEdit("Kedit8", -10.922L, 10.922L, "#0.000#");
+    analogOut2_ = MakeEdit("Kedit9", -10.922L, 10.922L, "#0.000#");
     auto* ch1 = new QPushButton(QStringLiteral("ch1"));
     auto* ch2 = new QPushButton(QStringLiteral("ch2"));
     analogLayout->addWidget(Row({analogOut1_, new QLabel(QStringLiteral("V")), ch1}));
@@ -320,7 +375,7 @@ QWidget* DirectPageWidget::BuildExternSheet() {
     analogLayout->addWidget(analogOut2Row_);
     layout->addWidget(analog, 2, 1);
     acInBox_ = new QCheckBox(QStringLiteral("Ext ACin"));
-    acInEdit_ = MakeEdit(-2, 2, "#0.000");
+    acInEdit_ = MakeEdit("ACinEdit", -2, 2, "#0.000");
     eAtWe2Box_ = new QCheckBox(QStringLiteral("E at WE2"));
     floatingBox_ = new QCheckBox(QStringLiteral("Floating mode"));
     peripheralBox_ = new QCheckBox(QStringLiteral("Enable peripheral port"));
@@ -346,7 +401,7 @@ QWidget* DirectPageWidget::BuildExternSheet() {
 QWidget* DirectPageWidget::BuildIrSheet() {
     auto* sheet = new QWidget;
     auto* layout = new QVBoxLayout(sheet);
-    compensationEdit_ = MakeEdit(-2, 200000000, "#0.0##");
+    compensationEdit_ = MakeEdit("Kedit2", -2, 200000000, "#0.0##");
     auto* apply = new QPushButton(QStringLiteral("Apply"));
     layout->addWidget(Row({new QLabel(QStringLiteral("Compensation /Z")), compensationEdit_,
                            new QLabel(QStringLiteral("Ohm")), apply}));
@@ -368,6 +423,7 @@ QWidget* DirectPageWidget::BuildPdaSheet() {
     auto* sheet = new QWidget;
     auto* layout = new QVBoxLayout(sheet);
     pdaSpin_ = new QSpinBox;
+    pdaSpin_->setObjectName(QStringLiteral("pdanrEdit"));
     pdaSpin_->setRange(1, 8);
     auto* read = new QPushButton(QStringLiteral("Read units"));
     layout->addWidget(Row({pdaSpin_, new QLabel(QStringLiteral("units")), read}));
@@ -497,18 +553,18 @@ void DirectPageWidget::Refresh() {
     stabilityBox_->setCurrentIndex(c.stability);
     filterBox_->setCurrentIndex(c.filter);
 
-    potentialEdit_->Setvalue(c.potentialV);
+    ShowNumber(potentialEdit_, c.potentialV);
     potentialEdit_->setVisible(v.potentialControls);
     potentialUnit_->setVisible(v.potentialControls);
     potentialApply_->setVisible(v.potentialControls);
-    currentEdit_->Setvalue(c.current);
+    ShowNumber(currentEdit_, c.current);
     currentUnit_->setCurrentIndex(c.currentUnit);
     currentEdit_->setVisible(v.currentControls);
     currentUnit_->setVisible(v.currentControls);
     currentApply_->setVisible(v.currentControls);
-    muxSpin_->setValue(c.muxChannel);
+    ShowCount(muxSpin_, c.muxChannel);
     muxControls_->setVisible(v.muxControls);
-    tesselSpin_->setValue(c.tessel32Channel);
+    ShowCount(tesselSpin_, c.tessel32Channel);
     tesselControls_->setVisible(v.model.tessel32Channel);
     autoERanging_->setChecked(c.autoERanging);
     identifyButton_->setVisible(v.model.identify);
@@ -519,13 +575,13 @@ void DirectPageWidget::Refresh() {
     sheets_->setTabVisible(kPdaSheet, v.model.pdaSheet);
 
     FillRadioGroup(biStatGroup_, biStatButtons_, c.biStatRangeItems, c.biStatRangeItem);
-    biStatEdit_->Setvalue(c.biStatPotentialV);
+    ShowNumber(biStatEdit_, c.biStatPotentialV);
     scanningBox_->setChecked(c.biStatScanning);
     biStatELabel_->setText(QString::fromStdString(d.readings.biStatE));
     biStatILabel_->setText(QString::fromStdString(d.readings.biStatI));
 
-    amplitudeEdit_->Setvalue(c.acAmplitudeV);
-    frequencyEdit_->Setvalue(c.acFrequencyHz);
+    ShowNumber(amplitudeEdit_, c.acAmplitudeV);
+    ShowNumber(frequencyEdit_, c.acFrequencyHz);
     itestGroup_->setVisible(page_.AccessLevel() == 2);
     itestWeBox_->setCurrentIndex(c.itestWe);
     itestWe2Box_->setCurrentIndex(c.itestWe2);
@@ -538,11 +594,11 @@ void DirectPageWidget::Refresh() {
     digitalIn_[0]->setChecked(c.digitalIn1);
     digitalIn_[1]->setChecked(c.digitalIn2);
     digitalIn_[1]->setVisible(v.model.analogOut2AndDigIn2);
-    analogOut1_->Setvalue(c.analogOut1V);
-    analogOut2_->Setvalue(c.analogOut2V);
+    ShowNumber(analogOut1_, c.analogOut1V);
+    ShowNumber(analogOut2_, c.analogOut2V);
     analogOut2Row_->setVisible(v.model.analogOut2AndDigIn2);
     acInBox_->setChecked(c.extAcIn);
-    acInEdit_->Setvalue(c.extAcInV);
+    ShowNumber(acInEdit_, c.extAcInV);
     acInEdit_->setEnabled(c.extAcIn);
     eAtWe2Box_->setChecked(c.eAtWe2);
     eAtWe2Box_->setVisible(v.model.eAtWe2);
@@ -550,10 +606,10 @@ void DirectPageWidget::Refresh() {
     floatingBox_->setVisible(v.model.floatingMode);
     peripheralBox_->setChecked(c.peripheralPort);
 
-    compensationEdit_->Setvalue(c.compensationOhm);
+    ShowNumber(compensationEdit_, c.compensationOhm);
     maxResistanceLabel_->setText(QString::fromStdString(c.maxResistance));
 
-    pdaSpin_->setValue(c.pdaUnits);
+    ShowCount(pdaSpin_, c.pdaUnits);
     for (std::size_t unit = 0; unit < c.pdaCells.size(); ++unit)
         for (std::size_t row = 0; row < c.pdaCells[unit].size(); ++row)
             SetCell(pdaGrid_, static_cast<int>(row), static_cast<int>(unit), c.pdaCells[unit][row]);

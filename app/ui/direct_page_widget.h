@@ -32,7 +32,8 @@ class DirectPageWidget : public QWidget {
 public:
     DirectPageWidget(DirectPage& page, platform::IMessageSink& messages, QWidget* parent = nullptr);
 
-    // Shows the page's controls, visibility and readout.
+    // Shows the page's controls, visibility and readout. A field the user is typing into
+    // (focused, or holding text not yet taken) keeps what it shows.
     void Refresh();
 
     QComboBox* ConnectionBox() const { return connectionBox_; }
@@ -50,6 +51,9 @@ public:
 private:
     // Copies the widgets' values into the page's controls.
     void Collect();
+    // A value the user takes into a field goes into the page at once, so that a refresh
+    // before the next handler shows it rather than the page's older value.
+    void KeepTakenValues();
     // Collect, the handler, then Refresh; an exception becomes a message.
     void Run(const std::function<void()>& handler);
     void FillRadioGroup(QGroupBox* group, QButtonGroup* buttons,

@@ -166,6 +166,11 @@ public:
     void SetExtraPlot(std::int32_t kind);
     // The value of the result page's set-value edit of a running transient, in V or A.
     long double SetValueEditValue() const;
+    // Takes over a value still being typed into the method grid, as Return does. False when
+    // the grid refused it (its message is shown and the editor keeps the text): the caller
+    // must then leave the method alone. Every command that reads or replaces the active
+    // channel's method (start, send, technique, access level, load, save) calls it first.
+    bool CommitMethodEdit();
     // The direct page adapts to the active channel's instrument and its method's access level.
     void ApplyInstrumentCapabilities();
     // Channel n's row of the all-channel page shows the channel again.

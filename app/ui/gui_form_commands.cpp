@@ -28,6 +28,7 @@
 #include "instrument/envoptionfile.h"
 #include "instrument/file_type_registration.h"
 #include "instrument/tmethodconfigurator.h"
+#include "parameters/ui/g_grid.h"
 #include "platform/message_sink.h"
 #include "platform/program_folder.h"
 
@@ -110,6 +111,7 @@ void TGUIForm::Associatedatafileskdfkds1Click() {
 }
 
 void TGUIForm::OpenDataFile(const std::filesystem::path& fileName) {
+    if (!CommitMethodEdit()) return;
     Guarded("open the data file", [&] {
         TkxResultlist& results = activeChannel_->ResultList();
         results.LoadDataFile(fileName);
@@ -120,6 +122,7 @@ void TGUIForm::OpenDataFile(const std::filesystem::path& fileName) {
 }
 
 void TGUIForm::OpenDataSet(const std::filesystem::path& fileName) {
+    if (!CommitMethodEdit()) return;
     Guarded("open the data set", [&] {
         TkxResultlist& results = activeChannel_->ResultList();
         results.LoadDataSet(fileName, true);
@@ -129,6 +132,13 @@ void TGUIForm::OpenDataSet(const std::filesystem::path& fileName) {
         fileLinks_->AddToHistory(results.Summary.IndexRecord);
         PrepareResultView();
     });
+}
+
+bool TGUIForm::CommitMethodEdit() {
+    if (methodGrid_ == nullptr) return true;
+    bool taken = false;
+    Guarded("take over the typed value", [&] { taken = methodGrid_->CommitEdit(); });
+    return taken;
 }
 
 void TGUIForm::Guarded(const char* doing, const std::function<void()>& handler) {

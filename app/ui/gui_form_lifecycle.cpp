@@ -124,6 +124,8 @@ void TGUIForm::RunCreationStep(LifecycleStep step) {
             methodGrid_->setObjectName("MethodGrid");
             methodGrid_->Clock = &services_.clock;
             methodPanel1_->layout()->addWidget(methodGrid_);
+            // The grid's refusals and the configurator's limit warnings reach the user.
+            ProgramParameterFramework().MessageSink = &messages_;
             methodPage_ = std::make_unique<MethodPage>(
                 *methodPageView_, activeChannel_->ResultList(), activeChannel_->Configurator(),
                 ProgramParameterFramework(), messages_);
@@ -290,6 +292,8 @@ void TGUIForm::RunDestructionStep(LifecycleStep step) {
             SetActiveChannel(nullptr);
             channelLink_->Bind(nullptr);
             methodGrid_->Setparametersource(nullptr);
+            if (ProgramParameterFramework().MessageSink == &messages_)
+                ProgramParameterFramework().MessageSink = nullptr;
             directPage_.BindChannel(nullptr);
             directChannel_.reset();
             containers_.Unbind();

@@ -37,3 +37,5 @@ void TGUIForm::MeasurementControlView::DirectControlsChanged() { form_.directWid
 bool TGUIForm::MeasurementControlView::ChargePlotShown() const { return form_.ChargePlotShown(); }
 
 void TGUIForm::MeasurementControlView::BuildChargePlot() {}
+
+bool TGUIForm::MeasurementControlView::CommitMethodEdit() { return form_.CommitMethodEdit(); }

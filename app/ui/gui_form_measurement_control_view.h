@@ -20,6 +20,7 @@ public:
     void DirectControlsChanged() override;
     bool ChargePlotShown() const override;
     void BuildChargePlot() override;
+    bool CommitMethodEdit() override;
 
 private:
     TGUIForm& form_;

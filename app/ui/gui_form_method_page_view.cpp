@@ -25,3 +25,5 @@ void TGUIForm::MethodPageView::ApplyLevelToBatchEditor(std::int32_t) {}
 void TGUIForm::MethodPageView::AccessBoxChanged() { form_.RefreshAccessBox(); }
 
 void TGUIForm::MethodPageView::HistoryChanged() { form_.RefreshHistoryBox(); }
+
+bool TGUIForm::MethodPageView::CommitGridEdit() { return form_.CommitMethodEdit(); }

@@ -18,6 +18,7 @@ public:
     void ApplyLevelToBatchEditor(std::int32_t level) override;
     void AccessBoxChanged() override;
     void HistoryChanged() override;
+    bool CommitGridEdit() override;
 
 private:
     TGUIForm& form_;

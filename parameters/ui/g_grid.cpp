@@ -383,6 +383,11 @@ bool Tmulticolparametergrid::eventFilter(QObject* watched, QEvent* event) {
             Guarded([&] { MoveEditRow(-1); });
             return true;
         }
+        // Return takes the typed text over and stays on the row; a choice is taken on change.
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && watched != choiceEditor_) {
+            Guarded([&] { CommitEdit(); });
+            return true;
+        }
     } else if (event->type() == QEvent::FocusOut) {
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         QWidget* editor = static_cast<QWidget*>(watched);

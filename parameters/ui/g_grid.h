@@ -74,8 +74,9 @@ public:
     void RedrawRow(std::int32_t row);
     // Selects column 1 of row, focuses the grid and runs pending events (Clock).
     void SelectRow(std::int32_t row);
-    // Takes the shown editor's text over. False when the number editor's text fails its
-    // check: the message is shown, the editor stays and keeps the focus.
+    // Takes the shown editor's text over (also run by Return in the editor). False when the
+    // number editor's text fails its check: the message is shown, the editor stays and keeps
+    // the focus.
     bool CommitEdit();
     void HideEditor(QWidget* editor);
     bool IsEditableCell(std::int32_t col, std::int32_t row) const;

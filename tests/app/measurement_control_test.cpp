@@ -41,9 +41,11 @@ public:
     void DirectControlsChanged() override { log_.push_back("controls"); }
     bool ChargePlotShown() const override { return chargePlotShown; }
     void BuildChargePlot() override { log_.push_back("charge"); }
+    bool CommitMethodEdit() override { return !editRefused; }
 
     long double setValue = 0;
     bool chargePlotShown = false;
+    bool editRefused = false;  // the method's editor holds a value it refuses
 
 private:
     std::vector<std::string>& log_;
@@ -218,6 +220,14 @@ TEST_F(MeasurementControlTest, StartSendsOnlyWhatChangedAndStopsOnEveryFailure) 
          1,
          {},
          [&] { Channel(1).Despatcher().SetMode(LinkMode::Ready); }},
+        // The method's editor refused the value being typed (and said why): the method is
+        // not read, nothing goes out.
+        {"typed value refused",
+         [&] { view.editRefused = true; },
+         {},
+         1,
+         {},
+         [&] { view.editRefused = false; }},
         {"next start after the failures", nullptr, started, 2, {}, nullptr},
     };
     for (const Case& c : cases) {
@@ -269,6 +279,10 @@ TEST_F(MeasurementControlTest, SendMethodAlwaysUploadsAndLeavesTheChannelIdle) {
         EXPECT_EQ(Channel(1).Despatcher().Mode(), LinkMode::Ready);
     }
     EXPECT_EQ(instruments[0]->MethodUploads(), 2u);
+    view.editRefused = true;
+    control->SendMethodExecute();
+    EXPECT_EQ(instruments[0]->MethodUploads(), 2u);
+    view.editRefused = false;
     ClearLogs();
     control->StartMethodExecute();
     EXPECT_EQ(FramesWith('M'), std::vector<std::string>{});

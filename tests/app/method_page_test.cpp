@@ -136,6 +136,9 @@ public:
     void ApplyLevelToBatchEditor(std::int32_t level) override { batchLevels.push_back(level); }
     void AccessBoxChanged() override {}
     void HistoryChanged() override { ++historyChanges; }
+    bool CommitGridEdit() override { return !editRefused; }
+
+    bool editRefused = false;  // the grid holds a value it refuses
 };
 
 class MethodPageTest : public app_test::ChannelFixture {
@@ -223,6 +226,34 @@ TEST_F(MethodPageTest, HistoryEntryFallsBackToTheDataFileAndReportsMissingFiles)
                                     {platform::MessageKind::Information, "file not available"}}));
     EXPECT_EQ(page_.History().Entries(),
               (std::vector<std::string>{(dir / "run").string(), (dir / "gone").string()}));
+}
+
+// A value the grid refuses keeps the method as it is: no technique, level or file replaces
+// it, and the tree and boxes show the method's own choices again.
+TEST_F(MethodPageTest, ARefusedTypedValueKeepsTheMethod) {
+    TempDir dir;
+    Choose(2, 1, 0);
+    Method().SaveToFile(dir / "tr.kmf");
+    Choose(0, 0, 0);
+    page_.History().Assign({(dir / "tr").string()});
+    const std::int32_t level = StoredLevel();
+    view_.editRefused = true;
+
+    page_.TechniqueChosen(1 * 256 + 0);
+    EXPECT_EQ(Param("Method").Working.Index, 0);
+    EXPECT_EQ(view_.tree.selections.size(), 1u);  // back to the method's technique
+    page_.AccessLevelChosen(1);
+    EXPECT_EQ(StoredLevel(), level);
+    EXPECT_TRUE(view_.serviceShown.empty());
+    page_.HistoryEntryChosen(0);
+    EXPECT_EQ(Param("Method").Working.Index, 0);
+    EXPECT_EQ(view_.historyChanges, 1);
+
+    view_.editRefused = false;
+    page_.TechniqueChosen(1 * 256 + 0);
+    EXPECT_EQ(Param("Method").Working.Index, 1);
+    page_.HistoryEntryChosen(0);
+    EXPECT_EQ(Param("Method").Working.Index, 2);
 }
 
 TEST_F(MethodPageTest, ChoiceRulesSetCurrentPrefixesAndAnalogRows) {

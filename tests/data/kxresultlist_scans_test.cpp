@@ -49,17 +49,6 @@ protected:
         return lines;
     }
 
-    static std::string ProcessReport(Tmethodparameters& method) {
-        for (std::int32_t i = 1; i <= method.Count(); ++i) {
-            Tmethodparameter& group = method.Param(i);
-            if (group.Working.Name != "Report" || !group.ChildSet) continue;
-            for (std::int32_t j = 1; j <= group.ChildSet->Count(); ++j)
-                if (group.ChildSet->Param(j).Working.Name == "Process data")
-                    return group.ChildSet->Param(j).Working.Text;
-        }
-        return "<none>";
-    }
-
     TempDir temp_;
     platform::VirtualClock clock_{0, platform::EncodeDateTime(2024, 3, 5, 14, 7, 9, 0)};
     data_test::RecordingHost host_;
@@ -149,8 +138,8 @@ TEST_F(ScanBookkeepingTest, FinishStoresTheEightLineReport) {
         "start time  : 2024/03/05 14:07:09\x1c\x1e"
         "end time    : 2024/03/05 14:08:14\x1c\x1e"
         "endcondition: Scan completed\x1c\x1e";
-    EXPECT_EQ(ProcessReport(result.MethodSet), expected);
-    EXPECT_EQ(ProcessReport(list_->CurrentMethod), expected);
+    EXPECT_EQ(data_test::ProcessReport(result.MethodSet), expected);
+    EXPECT_EQ(data_test::ProcessReport(list_->CurrentMethod), expected);
 }
 
 TEST_F(ScanBookkeepingTest, SummaryTextsFollowTheTechniqueGroup) {

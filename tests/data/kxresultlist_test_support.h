@@ -6,8 +6,21 @@
 
 #include "data/kxresultfiles_index.h"
 #include "data/kxresultlist_views.h"
+#include "parameters/g_database.h"
 
 namespace data_test {
+
+// The escaped "Process data" of a method's "Report" group; "<none>" when it has none.
+inline std::string ProcessReport(Tmethodparameters& method) {
+    for (std::int32_t i = 1; i <= method.Count(); ++i) {
+        Tmethodparameter& group = method.Param(i);
+        if (group.Working.Name != "Report" || !group.ChildSet) continue;
+        for (std::int32_t j = 1; j <= group.ChildSet->Count(); ++j)
+            if (group.ChildSet->Param(j).Working.Name == "Process data")
+                return group.ChildSet->Param(j).Working.Text;
+    }
+    return "<none>";
+}
 
 // A scan list that keeps its items and the selections it was given.
 class RecordingScanList : public IScanListView {

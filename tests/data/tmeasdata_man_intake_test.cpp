@@ -82,6 +82,15 @@ protected:
         Method().Param(1).Working.Index = method;
         Method().Param(2).Working.Index = technique;
     }
+    // A cyclic voltammogram of a few points per cycle: 0 V, 0.25 V, -0.25 V in 125 mV steps.
+    void CyclicSweep(std::int32_t scans) {
+        Group(1, 0);
+        P("E start").Working.Value = 0;
+        P("Vertex 1").Working.Value = 0.25;
+        P("Vertex 2").Working.Value = -0.25;
+        P("E step").Working.Value = 0.125;
+        P("N scans").Working.IntValue = scans;
+    }
 
     // One 'D' 16 style record: two words, range 1, flags, cycle number.
     void Feed(std::uint16_t current, std::uint16_t potential, std::uint8_t flags = 0,
@@ -410,12 +419,7 @@ TEST_F(IntakeTest, ShutoffCausesAreReportedByWhatTheInstrumentHas) {
 TEST_F(IntakeTest, SplitRunsKeepTheMemoryLimitAndSaveOneSet) {
     ProgramDataHandlingOptions().SetMaxMemCycles(2);
     ProgramDataHandlingOptions().SetMultiScanInSet(true);
-    Group(1, 0);
-    P("E start").Working.Value = 0;
-    P("Vertex 1").Working.Value = 0.25;
-    P("Vertex 2").Working.Value = -0.25;
-    P("E step").Working.Value = 0.125;
-    P("N scans").Working.IntValue = 4;
+    CyclicSweep(4);
     man_->StartMeasurement();
     for (std::uint16_t cycle = 1; cycle <= 4; ++cycle)
         for (int k = 0; k < 3; ++k) Feed(CurrentWord(cycle), 32768, 0, cycle);
@@ -437,6 +441,59 @@ TEST_F(IntakeTest, SplitRunsKeepTheMemoryLimitAndSaveOneSet) {
     EXPECT_EQ(dataFiles, 0);
     EXPECT_EQ(man_->CurrentLine, &list_->GetResult(2));
     EXPECT_EQ(man_->CurrentLine->IndexRecord.Completion, 100);
+}
+
+// Each scan of a data set carries its own process times: a cycle split closes its scan with
+// the scan's end time and report, and no scan keeps the report the run before left in the
+// method.
+TEST_F(IntakeTest, EachScanOfASetCarriesItsOwnProcessTimes) {
+    ProgramDataHandlingOptions().SetMultiScanInSet(true);
+    data_test::RecordingHost host;
+    list_->Host = &host;
+    CyclicSweep(2);
+    // An earlier run, 12:00:00 to 12:00:01, leaves its report in the method.
+    man_->StartMeasurement();
+    Feed(CurrentWord(1), 32768, 0, 1);
+    clock_.Advance(1000);
+    man_->MeasurementEnded();
+    ASSERT_NE(data_test::ProcessReport(Method()), "");
+
+    // Cycle 1 runs from 12:00:05 to 12:00:15, cycle 2 from then to 12:00:40.
+    clock_.Advance(4000);
+    man_->StartMeasurement();
+    for (int k = 0; k < 3; ++k) Feed(CurrentWord(1), 32768, 0, 1);
+    clock_.Advance(10000);
+    for (int k = 0; k < 3; ++k) Feed(CurrentWord(2), 32768, 0, 2);
+    clock_.Advance(25000);
+    man_->MeasurementEnded();
+    list_->Host = nullptr;
+
+    ASSERT_FALSE(host.history.empty());
+    const fs::path set = host.history.back();
+    ASSERT_EQ(set.extension(), ".kds");
+    TkxResultlist saved(0, clock_);
+    saved.LoadDataSet(set, true);
+    ASSERT_EQ(saved.Count(), 2);
+    struct Scan {
+        const char* start;
+        const char* end;
+    };
+    const Scan scans[] = {{"2023/03/15 12:00:05", "2023/03/15 12:00:15"},
+                          {"2023/03/15 12:00:15", "2023/03/15 12:00:40"}};
+    for (std::int32_t i = 1; i <= 2; ++i) {
+        const Scan& scan = scans[i - 1];
+        SCOPED_TRACE(i);
+        TD_result& result = saved.GetResult(i);
+        result.OperationalSet.RebuildIndex();
+        EXPECT_EQ(result.OperationalSet.ParamByName("starttime").Working.Text, scan.start);
+        EXPECT_EQ(result.OperationalSet.ParamByName("endtime").Working.Text, scan.end);
+        const std::string report = data_test::ProcessReport(result.MethodSet);
+        EXPECT_NE(report.find(std::string("start time  : ") + scan.start), std::string::npos)
+            << report;
+        EXPECT_NE(report.find(std::string("end time    : ") + scan.end), std::string::npos)
+            << report;
+        EXPECT_NE(report.find("endcondition: normal"), std::string::npos) << report;
+    }
 }
 
 TEST_F(IntakeTest, BoosterRecordsAdaptTheWindowOnlyWhenTheKindChanges) {

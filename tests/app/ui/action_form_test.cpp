@@ -40,6 +40,7 @@ public:
     void DirectControlsChanged() override {}
     bool ChargePlotShown() const override { return false; }
     void BuildChargePlot() override {}
+    bool CommitMethodEdit() override { return true; }
 };
 
 // The program-wide objects the channel list uses: ready before it is built, reset after it

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,6 +17,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMetaObject>
 #include <QMouseEvent>
@@ -28,6 +30,7 @@
 #include <QTreeWidget>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -149,13 +152,18 @@ protected:
     }
     // Types a number into the value cell of the named grid row and takes it with Down.
     void TypeIntoGrid(const std::string& row, const std::string& text) {
+        TypeIntoGridCell(row, text);
+        Tmulticolparametergrid& grid = *form->MethodGrid();
+        KeyClick(grid.NumberEditor(), Qt::Key_Down);
+        QApplication::processEvents();
+    }
+    // Types text into the value cell of the named grid row and leaves the editor open.
+    void TypeIntoGridCell(const std::string& row, const std::string& text) {
         Tmulticolparametergrid& grid = *form->MethodGrid();
         ClickCell(grid, 1, RowOf(grid, row));
         ASSERT_EQ(grid.ActiveEditor(), grid.NumberEditor()) << row;
         grid.NumberEditor()->selectAll();
         KeyClicks(grid.NumberEditor(), text);
-        KeyClick(grid.NumberEditor(), Qt::Key_Down);
-        QApplication::processEvents();
     }
     // Polls as the window's timer does until the active channel leaves the run.
     void PollUntilIdle(int maxTicks = 2000) {
@@ -536,6 +544,159 @@ TEST_F(FirstUseTest, SingleFrequencyImpedanceRunIsDrawn) {
     const QImage withoutLines = picture();
     ASSERT_FALSE(drawn.isNull());
     EXPECT_NE(drawn, withoutLines);
+}
+
+// The text a field of the direct page shows.
+QString Shown(const QWidget* field) {
+    if (const auto* line = qobject_cast<const QLineEdit*>(field)) return line->text();
+    if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(field)) return spin->text();
+    if (const auto* box = qobject_cast<const QComboBox*>(field)) return box->currentText();
+    return {};
+}
+
+// While the link is idle the instrument reports its readings every poll, and each report
+// refreshes the direct page. A field being typed into keeps what the user typed, and keeps
+// the value once the user moved on, until a handler takes it; a refresh that put the page's
+// older value back made the potential snap to "0.000" while it was typed.
+TEST_F(FirstUseTest, IdleReportsLeaveWhatIsTypedIntoTheDirectPage) {
+    Make();
+    ClickConnect();
+    ASSERT_EQ(Channel().State(), 1);
+    form->PageControl1()->setCurrentWidget(form->DirectControlSheet());
+    DirectPageWidget& direct = Direct();
+    const auto chooseConnection = [&direct](const char* item) {
+        const int index = direct.ConnectionBox()->findText(item);
+        ASSERT_GE(index, 0) << item;
+        direct.ConnectionBox()->setCurrentIndex(index);
+        Q_EMIT direct.ConnectionBox()->activated(index);
+    };
+    const auto clickButton = [&direct](const char* text) {
+        for (QAbstractButton* button : direct.findChildren<QAbstractButton*>())
+            if (button->text() == text && button->isVisible()) return button->click();
+        ADD_FAILURE() << "no button " << text;
+    };
+    // Each field by its component name, with what the user does first to show it; a choice
+    // box is set with the Down key. The Tessel32 channel and the ITEST loads are not shown
+    // on this instrument at this access level.
+    struct Field {
+        const char* name;
+        std::function<void()> show;
+        const char* typed;  // "Down" for a choice box
+        const char* typedShown;
+        const char* taken;  // shown once the focus moved on
+    };
+    const Field fields[] = {
+        {"Kedit1", [&] { chooseConnection("Cell Estat4"); }, "0.25", "0.25", "0.250"},
+        {"muxchannelEdit", nullptr, "17", "17", "17"},
+        {"Kedit3", [&] { chooseConnection("Cell Istat4"); }, "12.5", "12.5", "12.5"},
+        {"ComboBox1", nullptr, "Down", "mA", "mA"},
+        {"Kedit4", [&] { chooseConnection("Cell BiStat4"); }, "0.125", "0.125", "0.125"},
+        {"Kedit6", nullptr, "0.05", "0.05", "0.050"},
+        {"Kedit7", nullptr, "250", "250", "250"},
+        {"Kedit8", nullptr, "1.5", "1.5", "1.500"},
+        {"Kedit9", nullptr, "2.25", "2.25", "2.250"},
+        {"ACinEdit", [&] { clickButton("Ext ACin"); }, "0.5", "0.5", "0.500"},
+        {"Kedit2",
+         [&] {
+             chooseConnection("Cell Estat4");
+             clickButton("IRcorr");
+         },
+         "150", "150", "150.0"},
+        {"pdanrEdit", nullptr, "3", "3", "3"},
+    };
+    for (const Field& f : fields) {
+        SCOPED_TRACE(f.name);
+        if (f.show) f.show();
+        auto* field = direct.findChild<QWidget*>(f.name);
+        ASSERT_NE(field, nullptr);
+        for (int t = 0; t < direct.Sheets()->count(); ++t)
+            if (direct.Sheets()->widget(t)->isAncestorOf(field))
+                direct.Sheets()->setCurrentIndex(t);
+        ASSERT_TRUE(field->isVisible());
+        ASSERT_TRUE(field->isEnabled());
+        // The focus a click gives comes with the platform's own mouse events only.
+        field->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(field->hasFocus());
+        if (std::string(f.typed) == "Down") {
+            KeyClick(field, Qt::Key_Down);
+        } else {
+            QMetaObject::invokeMethod(field, "selectAll");
+            KeyClicks(field, f.typed);
+        }
+        const QString readout = direct.CurrentLabel()->text();
+        for (int tick = 0; tick < 3; ++tick) Tick();
+        EXPECT_EQ(Shown(field).toStdString(), f.typedShown);
+        KeyClick(field, Qt::Key_Tab);
+        EXPECT_FALSE(field->hasFocus());
+        for (int tick = 0; tick < 3; ++tick) Tick();
+        EXPECT_EQ(Shown(field).toStdString(), f.taken);
+        EXPECT_TRUE(direct.CurrentLabel()->text().startsWith("I = "));
+        EXPECT_NE(direct.CurrentLabel()->text(), "I = ") << readout.toStdString();
+    }
+    EXPECT_THAT(messages.Messages(), testing::IsEmpty());
+
+    // The potential typed first is the one "Apply" sends.
+    chooseConnection("Cell Estat4");
+    direct.PotentialApply()->click();
+    const Tdevice_conf& conf = Channel().DeviceConf();
+    EXPECT_EQ(answers->Settings().dacCode, conf.PotentialToDac(0.25L));
+}
+
+// A value typed into the method grid and taken with Return is the one the run uses and the
+// data file records, also when Start is clicked at once; a value outside its limits stops
+// Start with the grid's message.
+TEST_F(FirstUseTest, ReturnTakesTheTypedValueForTheNextRun) {
+    Make();
+    ClickConnect();
+    ASSERT_EQ(Channel().State(), 1);
+    ChooseTechnique("CyclicVoltammetry", "Standard");
+    Tmulticolparametergrid& grid = *form->MethodGrid();
+
+    // Out of limits: Return and Start both refuse it, and the editor keeps the text.
+    TypeIntoGridCell("Scanrate", "2e10");
+    KeyClick(grid.NumberEditor(), Qt::Key_Return);
+    ButtonOf(form->StartAction()).click();
+    EXPECT_EQ(Channel().State(), 1);
+    EXPECT_FALSE(model->Running());
+    ASSERT_EQ(messages.Messages().size(), 2u);
+    EXPECT_EQ(messages.Messages()[0].text, "Scanrate must be lower than 10000000000mV/s");
+    EXPECT_EQ(messages.Messages()[1].text, messages.Messages()[0].text);
+    EXPECT_EQ(grid.ActiveEditor(), grid.NumberEditor());
+    EXPECT_EQ(static_cast<double>(Param("Scanrate").Working.Value), 0.05);
+
+    // 200 mV/s, Return, Start: 10 mV steps 50 ms apart, not the 200 ms of the old 50 mV/s.
+    grid.NumberEditor()->selectAll();
+    KeyClicks(grid.NumberEditor(), "200");
+    KeyClick(grid.NumberEditor(), Qt::Key_Return);
+    EXPECT_EQ(grid.ActiveEditor(), nullptr);
+    ButtonOf(form->StartAction()).click();
+    ASSERT_EQ(Channel().State(), 2);
+    EXPECT_EQ(model->Method().intervalNs, 50'000'000u);
+    PollUntilIdle();
+    ASSERT_EQ(Channel().State(), 1);
+    // The run's scans went into one data set.
+    ASSERT_GE(form->HistoryList().Count(), 1);
+    const std::filesystem::path file = form->HistoryList().Record(1).Path;
+    ASSERT_EQ(file.extension(), ".kds");
+    TkxResultlist saved(0, clock);
+    saved.LoadDataSet(file, true);
+    ASSERT_GE(saved.Count(), 1);
+    for (std::int32_t i = 1; i <= saved.Count(); ++i) {
+        Tmethodparameters& method = saved.GetResult(i).MethodSet;
+        method.RebuildIndex();
+        // The file keeps 15 significant digits.
+        EXPECT_NEAR(static_cast<double>(method.ParamByName("Scanrate").Working.Value), 0.2, 1e-12)
+            << "scan " << i;
+    }
+
+    // Typed and not taken: Start takes it over first.
+    ChooseTechnique("CyclicVoltammetry", "Standard");
+    TypeIntoGridCell("Scanrate", "100");
+    ButtonOf(form->StartAction()).click();
+    ASSERT_EQ(Channel().State(), 2);
+    EXPECT_EQ(model->Method().intervalNs, 100'000'000u);
+    PollUntilIdle();
+    EXPECT_EQ(messages.Messages().size(), 2u);
 }
 
 }  // namespace
