@@ -87,6 +87,9 @@ struct GuiFormServices {
     platform::IMessageSink* messages = nullptr;
     // Attached or removed instruments; none: the window watches the D2XX listing itself.
     platform::IDeviceChangeMonitor* deviceMonitor = nullptr;
+    // Where what ships with the program lies (the "help" folder); empty: the executable's
+    // folder.
+    std::filesystem::path shippedFolder = {};
 };
 
 // The main window: builds the program's run-time objects (channel list, method grid, result

@@ -102,8 +102,7 @@ void TGUIForm::About1Click() {
 
 void TGUIForm::Associatedatafileskdfkds1Click() {
     Guarded("register the data file types", [&] {
-        const std::filesystem::path program =
-            platform::ProgramFolder::ExecutableFolder() / "kelvosoft";
+        const std::filesystem::path program = platform::ExecutableFolder() / "kelvosoft";
         I_config::RegisterFileType("kdf", program);
         I_config::RegisterFileType("kds", program);
     });
