@@ -171,8 +171,16 @@ void TGUIForm::BuildPages() {
     directControlSheet_ = new QWidget(pageControl1_);
     directControlSheet_->setObjectName("DirectControlSheet");
     auto* directLayout = new QVBoxLayout(directControlSheet_);
-    directWidget_ = new DirectPageWidget(directPage_, messages_, directControlSheet_);
-    directLayout->addWidget(directWidget_);
+    directLayout->setContentsMargins(0, 0, 0, 0);
+    // An instrument of many current ranges makes the page taller than a small screen; it then
+    // scrolls, and the window with its status bar stays on the screen.
+    auto* directScroll = new QScrollArea(directControlSheet_);
+    directScroll->setObjectName("DirectControlScroll");
+    directScroll->setWidgetResizable(true);
+    directScroll->setFrameShape(QFrame::NoFrame);
+    directWidget_ = new DirectPageWidget(directPage_, messages_, directScroll);
+    directScroll->setWidget(directWidget_);
+    directLayout->addWidget(directScroll);
     pageControl1_->addTab(directControlSheet_, "Direct");
 
     methodSheet_ = BuildMethodSheet();
