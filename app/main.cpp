@@ -1,6 +1,7 @@
-// The program entry: the application, its program folder, the instrument libraries (real
-// bridges, HID instruments through kxhid and, on request, simulated instruments), the main
-// window, and an orderly close when the process is asked to end.
+// The program entry: the application, its program folder (settings and data) and the folder of
+// what ships with it, the instrument libraries (real bridges, HID instruments through kxhid
+// and, on request, simulated instruments), the main window, and an orderly close when the
+// process is asked to end.
 
 #include <signal.h>
 #include <unistd.h>
@@ -10,12 +11,10 @@
 #include <QStringList>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -32,8 +31,6 @@
 #include "simulator/program_instruments_cells.h"
 
 namespace {
-
-constexpr char kProgramFolderVariable[] = "KELVOSOFT_PROGRAM_FOLDER";
 
 // The write end of the pipe the termination handler writes one byte into; the read end is
 // watched on the GUI thread, so the handler itself does nothing but write.
@@ -57,20 +54,6 @@ bool CatchTermination() {
     return sigaction(SIGTERM, &action, nullptr) == 0;
 }
 
-std::filesystem::path ResolveProgramFolder(platform::ProgramFolder& folder) {
-    if (const char* chosen = std::getenv(kProgramFolderVariable); chosen != nullptr && *chosen) {
-        const std::filesystem::path path(chosen);
-        std::error_code error;
-        std::filesystem::create_directories(path, error);
-        if (error || !platform::ProgramFolder::IsWritableFolder(path))
-            throw std::runtime_error(std::string("cannot use '") + chosen + "' (" +
-                                     kProgramFolderVariable +
-                                     ") as program folder: it is not a writable folder");
-        folder.SetOverride(path);
-    }
-    return folder.Path();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -83,12 +66,13 @@ int main(int argc, char** argv) {
     for (qsizetype i = 1; i < given.size(); ++i) arguments.push_back(given[i].toStdString());
     ProgramArguments parsed;
     std::filesystem::path programFolder;
-    platform::ProgramFolder folder;
     std::optional<simulator::CellModel> simulatedCell;
+    std::filesystem::path shippedFolder;
     try {
         simulatedCell = simulator::TakeSimulatedCellOption(arguments);
         parsed = ParseProgramArguments(arguments);
-        programFolder = ResolveProgramFolder(folder);
+        programFolder = platform::ProgramFolderFromEnvironment();
+        shippedFolder = platform::ExecutableFolder();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "KelvoSoft: %s\n", error.what());
         return 2;
@@ -111,6 +95,7 @@ int main(int argc, char** argv) {
 
     GuiFormServices services{clock, PortLibraries{instruments, &kxhid}, programFolder,
                              parsed.files};
+    services.shippedFolder = shippedFolder;
     TGUIForm form(services);
     QSocketNotifier termination(terminationPipe[0], QSocketNotifier::Read);
     QObject::connect(&termination, &QSocketNotifier::activated, &form, [&form] {

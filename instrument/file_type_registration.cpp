@@ -134,15 +134,8 @@ void RegisterFileType(std::string_view extension, const std::filesystem::path& p
     RegisterFileType(extension, programPath, UserDataHome(), RunDesktopDatabaseTools);
 }
 
-std::filesystem::path DataHomeFrom(const char* xdgDataHome,
-                                   const std::filesystem::path& homeFolder) {
-    if (xdgDataHome != nullptr && std::filesystem::path(xdgDataHome).is_absolute())
-        return xdgDataHome;
-    return homeFolder / ".local" / "share";
-}
-
 std::filesystem::path UserDataHome() {
-    return DataHomeFrom(std::getenv("XDG_DATA_HOME"), platform::ProgramFolder::HomeFolder());
+    return platform::DataHomeFrom(std::getenv("XDG_DATA_HOME"), platform::HomeFolder());
 }
 
 void RunDesktopDatabaseTools(const std::filesystem::path& dataHome) {

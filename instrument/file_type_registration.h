@@ -25,12 +25,8 @@ void RegisterFileType(std::string_view extension, const std::filesystem::path& p
 // The same under UserDataHome(), refreshed by RunDesktopDatabaseTools.
 void RegisterFileType(std::string_view extension, const std::filesystem::path& programPath);
 
-// The user's data home: xdgDataHome (the value of XDG_DATA_HOME, may be null) when it is an
-// absolute path, else homeFolder/.local/share.
-std::filesystem::path DataHomeFrom(const char* xdgDataHome,
-                                   const std::filesystem::path& homeFolder);
-// DataHomeFrom of this process's environment and home folder. Throws platform::FileError
-// when there is no home folder.
+// platform::DataHomeFrom of this process's environment and home folder. Throws
+// platform::FileError when there is no home folder.
 std::filesystem::path UserDataHome();
 
 // Runs update-mime-database on <dataHome>/mime and update-desktop-database on

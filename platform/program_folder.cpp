@@ -3,10 +3,10 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <system_error>
-#include <utility>
 #include <vector>
 
 #include "platform/errors.h"
@@ -15,39 +15,52 @@ namespace platform {
 
 namespace {
 
-constexpr const char* kFallbackSubfolder = ".local/share/KelvoSoft";
+constexpr char kProgramSubfolder[] = "KelvoSoft";
+// What a failed folder error adds, so that the user knows the way out.
+constexpr char kChooseAnother[] =
+    " (the program keeps its settings and data there; name a writable folder in "
+    "KELVOSOFT_PROGRAM_FOLDER)";
+
+bool IsSet(const char* value) { return value != nullptr && *value != '\0'; }
 
 }  // namespace
 
-ProgramFolder::ProgramFolder() = default;
-
-ProgramFolder::ProgramFolder(std::filesystem::path exeDir, std::filesystem::path homeDir,
-                             WritableCheck isWritable)
-    : exeDir_(std::move(exeDir)),
-      homeDir_(std::move(homeDir)),
-      isWritable_(std::move(isWritable)) {}
-
-std::filesystem::path ProgramFolder::Resolve(const std::filesystem::path& exeDir,
-                                             const std::filesystem::path& homeDir) {
-    return Resolve(exeDir, homeDir, &IsWritableFolder);
+std::filesystem::path DataHomeFrom(const char* xdgDataHome,
+                                   const std::filesystem::path& homeFolder) {
+    if (IsSet(xdgDataHome) && std::filesystem::path(xdgDataHome).is_absolute()) return xdgDataHome;
+    return homeFolder / ".local" / "share";
 }
 
-std::filesystem::path ProgramFolder::Resolve(const std::filesystem::path& exeDir,
-                                             const std::filesystem::path& homeDir,
-                                             const WritableCheck& isWritable) {
-    if (isWritable ? isWritable(exeDir) : IsWritableFolder(exeDir)) return exeDir;
-    const std::filesystem::path fallback = homeDir / kFallbackSubfolder;
+std::filesystem::path ChooseProgramFolder(
+    const char* chosenFolder, const char* xdgDataHome,
+    const std::function<std::filesystem::path()>& homeFolder) {
+    if (IsSet(chosenFolder)) {
+        std::error_code error;
+        std::filesystem::path chosen = std::filesystem::absolute(chosenFolder, error);
+        return error ? std::filesystem::path(chosenFolder) : chosen;
+    }
+    const bool homeNeeded =
+        !IsSet(xdgDataHome) || !std::filesystem::path(xdgDataHome).is_absolute();
+    return DataHomeFrom(xdgDataHome, homeNeeded ? homeFolder() : std::filesystem::path()) /
+           kProgramSubfolder;
+}
+
+void PrepareProgramFolder(const std::filesystem::path& folder) {
     std::error_code error;
-    std::filesystem::create_directories(fallback, error);
-    if (error || !std::filesystem::is_directory(fallback))
-        throw FileError("create", fallback,
-                        (error ? ErrorReason(error) : std::string("it is not a folder")) +
-                            " (it is the settings folder, because the program folder '" +
-                            exeDir.string() + "' is not writable)");
-    return fallback;
+    std::filesystem::create_directories(folder, error);
+    if (error) throw FileError("create", folder, ErrorReason(error) + kChooseAnother);
+    if (access(folder.c_str(), W_OK) != 0)
+        throw FileError("write to", folder, ErrorReason(errno) + kChooseAnother);
 }
 
-std::filesystem::path ProgramFolder::ExecutableFolder() {
+std::filesystem::path ProgramFolderFromEnvironment() {
+    const std::filesystem::path folder = ChooseProgramFolder(
+        std::getenv(kProgramFolderVariable), std::getenv("XDG_DATA_HOME"), &HomeFolder);
+    PrepareProgramFolder(folder);
+    return folder;
+}
+
+std::filesystem::path ExecutableFolder() {
     std::error_code error;
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error)
@@ -56,8 +69,8 @@ std::filesystem::path ProgramFolder::ExecutableFolder() {
     return exe.parent_path();
 }
 
-std::filesystem::path ProgramFolder::HomeFolder() {
-    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
+std::filesystem::path HomeFolder() {
+    if (const char* home = std::getenv("HOME"); IsSet(home)) return home;
     long size = sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
     passwd entry{};
@@ -67,32 +80,6 @@ std::filesystem::path ProgramFolder::HomeFolder() {
         return found->pw_dir;
     throw FileError(
         "cannot find the home folder: HOME is not set and the user has no home folder entry");
-}
-
-bool ProgramFolder::IsWritableFolder(const std::filesystem::path& folder) {
-    std::error_code error;
-    return !folder.empty() && std::filesystem::is_directory(folder, error) &&
-           access(folder.c_str(), W_OK) == 0;
-}
-
-const std::filesystem::path& ProgramFolder::Path() const {
-    if (override_) return *override_;
-    if (!resolved_) {
-        const std::filesystem::path exeDir = exeDir_ ? *exeDir_ : ExecutableFolder();
-        const bool exeWritable = isWritable_ ? isWritable_(exeDir) : IsWritableFolder(exeDir);
-        // The home folder is looked up only when needed: a missing HOME must not stop a
-        // program whose own folder is writable.
-        resolved_ = exeWritable ? exeDir
-                                : Resolve(exeDir, homeDir_ ? *homeDir_ : HomeFolder(), isWritable_);
-    }
-    return *resolved_;
-}
-
-void ProgramFolder::SetOverride(std::filesystem::path folder) { override_ = std::move(folder); }
-
-void ProgramFolder::Reset() {
-    override_.reset();
-    resolved_.reset();
 }
 
 }  // namespace platform

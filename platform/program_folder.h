@@ -2,50 +2,42 @@
 
 #include <filesystem>
 #include <functional>
-#include <optional>
 
+// Where the program keeps what the user makes and changes, and where it finds what ships
+// with it. The program folder holds the settings files, the instrument record "torvane.kos"
+// and the data library ("data/..."): it is $XDG_DATA_HOME/KelvoSoft (~/.local/share/KelvoSoft
+// by default) unless KELVOSOFT_PROGRAM_FOLDER names another, and never the executable's
+// folder, so that rebuilding or removing the program leaves the user's data alone. What ships
+// with the program (the help, libraries) is looked up beside the executable instead.
 namespace platform {
 
-// Where the program keeps its settings files: the executable's folder when the program may
-// write there, otherwise ~/.local/share/KelvoSoft. Owned by the application; tests set an
-// override to a temporary folder. Not thread-safe.
-class ProgramFolder {
-public:
-    using WritableCheck = std::function<bool(const std::filesystem::path&)>;
+// The environment variable that names another program folder.
+inline constexpr char kProgramFolderVariable[] = "KELVOSOFT_PROGRAM_FOLDER";
 
-    // The real executable folder and home folder.
-    ProgramFolder();
-    // Given folders; isWritable replaces the real access check when set.
-    ProgramFolder(std::filesystem::path exeDir, std::filesystem::path homeDir,
-                  WritableCheck isWritable = {});
+// The user's data home: xdgDataHome (the value of XDG_DATA_HOME, may be null) when it is an
+// absolute path, the only kind the desktop's rules accept; else homeFolder/.local/share.
+std::filesystem::path DataHomeFrom(const char* xdgDataHome,
+                                   const std::filesystem::path& homeFolder);
 
-    // exeDir when it is an existing folder the process may write to, otherwise
-    // homeDir/.local/share/KelvoSoft, created when missing. Throws FileError when that
-    // folder cannot be created.
-    static std::filesystem::path Resolve(const std::filesystem::path& exeDir,
-                                         const std::filesystem::path& homeDir);
-    static std::filesystem::path Resolve(const std::filesystem::path& exeDir,
-                                         const std::filesystem::path& homeDir,
-                                         const WritableCheck& isWritable);
-    // The folder of the running executable (from /proc/self/exe). Throws FileError.
-    static std::filesystem::path ExecutableFolder();
-    // $HOME, or the password database's home folder when HOME is unset. Throws FileError.
-    static std::filesystem::path HomeFolder();
-    // Existing folder and write access for this process.
-    static bool IsWritableFolder(const std::filesystem::path& folder);
+// The program folder the environment names: chosenFolder (the value of
+// KELVOSOFT_PROGRAM_FOLDER, may be null) when it is not empty, made absolute against the
+// working folder; else DataHomeFrom(xdgDataHome, home)/KelvoSoft. homeFolder is called only
+// when the home folder is needed, so a missing HOME does not stop a chosen folder. Touches no
+// file; throws what homeFolder throws.
+std::filesystem::path ChooseProgramFolder(const char* chosenFolder, const char* xdgDataHome,
+                                          const std::function<std::filesystem::path()>& homeFolder);
 
-    // The override when set, else the resolved folder (resolved on first use, then kept).
-    const std::filesystem::path& Path() const;
-    void SetOverride(std::filesystem::path folder);
-    // Drops the override and the resolved folder; the next Path() resolves again.
-    void Reset();
+// Creates folder (with its parents) when it is missing. Throws FileError when it cannot be
+// created or this process may not write to it.
+void PrepareProgramFolder(const std::filesystem::path& folder);
 
-private:
-    std::optional<std::filesystem::path> exeDir_;   // empty: the real executable folder
-    std::optional<std::filesystem::path> homeDir_;  // empty: the real home folder
-    WritableCheck isWritable_;
-    std::optional<std::filesystem::path> override_;
-    mutable std::optional<std::filesystem::path> resolved_;
-};
+// ChooseProgramFolder from this process's environment, prepared. Throws FileError.
+std::filesystem::path ProgramFolderFromEnvironment();
+
+// The folder of the running executable (from /proc/self/exe), where what ships with the
+// program lies. Throws FileError.
+std::filesystem::path ExecutableFolder();
+// $HOME, or the password database's home folder when HOME is unset. Throws FileError.
+std::filesystem::path HomeFolder();
 
 }  // namespace platform

@@ -129,15 +129,16 @@ DirectPageWidget::DirectPageWidget(DirectPage& page, platform::IMessageSink& mes
     irCompButton_ = MakeToolButton("IRcorr");
     hiSensButton_ = MakeToolButton("HiSens");
     zstatButton_ = MakeToolButton("Zstat");
-    layout->addWidget(Row({dcButton_, acButton_, irCompButton_, hiSensButton_, zstatButton_}));
-
     auto* connectGroup = new QGroupBox(QStringLiteral("Connect"));
     auto* connectLayout = new QHBoxLayout(connectGroup);
     connectionBox_ = new QComboBox;
     cellBox_ = new QCheckBox(QStringLiteral("cell on"));
     connectLayout->addWidget(connectionBox_);
     connectLayout->addWidget(cellBox_);
-    layout->addWidget(connectGroup);
+    // Side by side, like the sheets beside the ranges below: the page must fit the height of
+    // a laptop screen.
+    layout->addWidget(
+        Row({dcButton_, acButton_, irCompButton_, hiSensButton_, zstatButton_, connectGroup}));
 
     auto* middle = new QHBoxLayout;
     rangeGroup_ = new QGroupBox(QStringLiteral("Current range"));
@@ -191,7 +192,7 @@ DirectPageWidget::DirectPageWidget(DirectPage& page, platform::IMessageSink& mes
     sheets_->addTab(BuildExternSheet(), QStringLiteral("Extern"));
     sheets_->addTab(BuildIrSheet(), QStringLiteral("IR /Zstat"));
     sheets_->addTab(BuildPdaSheet(), QStringLiteral("PDA"));
-    layout->addWidget(sheets_);
+    middle->addWidget(sheets_, 1);
     layout->addStretch();
 
     // Only the user's signals run handlers: activated and clicked, never the programmatic

@@ -87,6 +87,9 @@ struct GuiFormServices {
     platform::IMessageSink* messages = nullptr;
     // Attached or removed instruments; none: the window watches the D2XX listing itself.
     platform::IDeviceChangeMonitor* deviceMonitor = nullptr;
+    // Where what ships with the program lies (the "help" folder); empty: the executable's
+    // folder.
+    std::filesystem::path shippedFolder = {};
 };
 
 // The main window: builds the program's run-time objects (channel list, method grid, result
@@ -146,6 +149,20 @@ public:
     // method becomes the channel's, and it enters the history. Errors go to the message sink.
     void OpenDataFile(const std::filesystem::path& fileName);
     void OpenDataSet(const std::filesystem::path& fileName);
+    // Appends the results of a data file or data set (by its name's "kdf" ending) to the
+    // active channel's; the current result enters the history. Errors go to the message sink.
+    void AddDataFile(const std::filesystem::path& fileName);
+    // File > "Data Explorer" (not while the active channel measures): the history's new
+    // records go into the project's index, then the explorer shows; "Load File" opens the
+    // chosen files that still exist (the first replacing the results, the others appended),
+    // "Add File" appends them all.
+    void DatamanagerOpenExecute();
+    // Options > "Datahandling Options": the data-handling dialog; afterwards, applied or
+    // cancelled, the file panel's project box shows the current project again.
+    void datahandling1Execute();
+    // File > "Open data file...": a data file or data set chosen in a file dialog that starts
+    // in the folder of the file opened last, at first in the data library.
+    void OpenDataFileClick();
 
     // The window's place on the screen, as the settings files keep it.
     void PlaceWindow(const WindowPlacement& placement);
@@ -225,6 +242,9 @@ public:
     // Toggles the item's check and mirrors the result graph's X axis by it.
     void InvertXaxis1Click();
     QAction* DefineSlotsAction() const { return defineSlotsAction_; }
+    QAction* DataExplorerAction() const { return dataExplorerAction_; }
+    QAction* DataHandlingAction() const { return dataHandlingAction_; }
+    QAction* OpenDataFileAction() const { return openDataFileAction_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -283,6 +303,8 @@ private:
     void RefreshHistoryBox();
     // Runs a handler, telling the user what it threw.
     void Guarded(const char* doing, const std::function<void()>& handler);
+    // Shows a modal dialog through RunModal, else with exec.
+    void ShowModal(QDialog& dialog);
 
     GuiFormServices services_;
     std::unique_ptr<MessageBoxSink> ownMessages_;
@@ -319,6 +341,8 @@ private:
     std::unique_ptr<ActiveChannelLink> channelLink_;
     GuiSettings settings_;
     std::filesystem::path helpFile_;
+    // The folder of the data file opened last; empty until one was.
+    std::filesystem::path lastDataFolder_;
     std::unique_ptr<ConnectControl> connectControl_;
     std::unique_ptr<MeasurementControl> measurementControl_;
     std::unique_ptr<MultiChannel> multiChannel_;
@@ -335,6 +359,9 @@ private:
     QAction* aboutAction_ = nullptr;
     QAction* registerAction_ = nullptr;
     QAction* defineSlotsAction_ = nullptr;
+    QAction* dataExplorerAction_ = nullptr;
+    QAction* dataHandlingAction_ = nullptr;
+    QAction* openDataFileAction_ = nullptr;
     QAction* channelCountAction_ = nullptr;  // the channel-count box's place on its bar
     QToolBar* measurementBar_ = nullptr;
     QToolButton* connectSpeedButton_ = nullptr;

@@ -4,12 +4,12 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -65,23 +65,22 @@ private:
 
 void TGUIForm::BuildMenus() {
     QMenu* file = menuBar()->addMenu("&File");
-    QAction* open = file->addAction("Open data file...");
-    connect(open, &QAction::triggered, this, [this] {
-        const QString name = QFileDialog::getOpenFileName(this, "Open data file", QString(),
-                                                          "Data files (*.kdf);;Data sets (*.kds)");
-        if (name.isEmpty()) return;
-        const std::filesystem::path path = name.toStdString();
-        if (StartFileOf(std::vector<std::string>{path.string()}) == StartFile::DataSet)
-            OpenDataSet(path);
-        else
-            OpenDataFile(path);
-    });
+    dataExplorerAction_ = file->addAction("Data Explorer");
+    dataExplorerAction_->setObjectName("DatamanagerOpen");
+    connect(dataExplorerAction_, &QAction::triggered, this, &TGUIForm::DatamanagerOpenExecute);
+    file->addSeparator();
+    openDataFileAction_ = file->addAction("Open data file...");
+    openDataFileAction_->setObjectName("LoadData");
+    connect(openDataFileAction_, &QAction::triggered, this, &TGUIForm::OpenDataFileClick);
     file->addSeparator();
     exitAction_ = file->addAction("E&xit");
     exitAction_->setObjectName("Exit1");
     connect(exitAction_, &QAction::triggered, this, &TGUIForm::Exit1Click);
 
     QMenu* options = menuBar()->addMenu("&Options");
+    dataHandlingAction_ = options->addAction("Datahandling Options");
+    dataHandlingAction_->setObjectName("datahandling1");
+    connect(dataHandlingAction_, &QAction::triggered, this, &TGUIForm::datahandling1Execute);
     registerAction_ = options->addAction("Register kdf/kds files");
     registerAction_->setObjectName("Associatedatafileskdfkds1");
     connect(registerAction_, &QAction::triggered, this, &TGUIForm::Associatedatafileskdfkds1Click);
@@ -172,8 +171,16 @@ void TGUIForm::BuildPages() {
     directControlSheet_ = new QWidget(pageControl1_);
     directControlSheet_->setObjectName("DirectControlSheet");
     auto* directLayout = new QVBoxLayout(directControlSheet_);
-    directWidget_ = new DirectPageWidget(directPage_, messages_, directControlSheet_);
-    directLayout->addWidget(directWidget_);
+    directLayout->setContentsMargins(0, 0, 0, 0);
+    // An instrument of many current ranges makes the page taller than a small screen; it then
+    // scrolls, and the window with its status bar stays on the screen.
+    auto* directScroll = new QScrollArea(directControlSheet_);
+    directScroll->setObjectName("DirectControlScroll");
+    directScroll->setWidgetResizable(true);
+    directScroll->setFrameShape(QFrame::NoFrame);
+    directWidget_ = new DirectPageWidget(directPage_, messages_, directScroll);
+    directScroll->setWidget(directWidget_);
+    directLayout->addWidget(directScroll);
     pageControl1_->addTab(directControlSheet_, "Direct");
 
     methodSheet_ = BuildMethodSheet();

@@ -5,12 +5,15 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QToolButton>
 #include <QVariant>
 #include <exception>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "app/data_dialog_folder.h"
 #include "app/slot_assignment.h"
 #include "app/ui/about_box.h"
 #include "app/ui/action_form.h"
@@ -22,7 +25,14 @@
 #include "app/ui/technique_tree_widget.h"
 #include "channel/tchannels.h"
 #include "data/data_library_state.h"
+#include "data/datahandoptions.h"
+#include "data/explorer_rows.h"
+#include "data/file_panel_rules.h"
+#include "data/kxresultfiles_reflist.h"
 #include "data/kxresultlist.h"
+#include "data/ui/data_explorer.h"
+#include "data/ui/file_panel.h"
+#include "data/ui/tdatahandlingoptionsform.h"
 #include "graph/ui/z_man.h"
 #include "instrument/comdespatcher.h"
 #include "instrument/envoptionfile.h"
@@ -77,10 +87,7 @@ void TGUIForm::DefineSlotsExecute() {
                              settings_.ProgramFolder() / kSlotSettingsFileName,
                              settings_.SlotFileWritable());
         TslotassignForm dialog(rules, messages_, this);
-        if (RunModal)
-            RunModal(dialog);
-        else
-            dialog.exec();
+        ShowModal(dialog);
     });
     AppActivate();
 }
@@ -103,8 +110,7 @@ void TGUIForm::About1Click() {
 
 void TGUIForm::Associatedatafileskdfkds1Click() {
     Guarded("register the data file types", [&] {
-        const std::filesystem::path program =
-            platform::ProgramFolder::ExecutableFolder() / "kelvosoft";
+        const std::filesystem::path program = platform::ExecutableFolder() / "kelvosoft";
         I_config::RegisterFileType("kdf", program);
         I_config::RegisterFileType("kds", program);
     });
@@ -139,6 +145,75 @@ bool TGUIForm::CommitMethodEdit() {
     bool taken = false;
     Guarded("take over the typed value", [&] { taken = methodGrid_->CommitEdit(); });
     return taken;
+}
+
+void TGUIForm::AddDataFile(const std::filesystem::path& fileName) {
+    Guarded("add the data file", [&] {
+        TkxResultlist& results = activeChannel_->ResultList();
+        if (OpensAsDataFile(fileName.string()))
+            results.AddDataFile(fileName);
+        else
+            results.LoadDataSet(fileName, false);
+        methodPage_->MethodLoaded();
+        fileLinks_->AddToHistory(results.GetCurrentResult().IndexRecord);
+        PrepareResultView();
+    });
+}
+
+void TGUIForm::OpenDataFileClick() {
+    QFileDialog dialog(
+        this, "Open data file",
+        QString::fromStdString(
+            DataDialogFolder(lastDataFolder_, ProgramDataHandlingOptions()).string()),
+        "Data files (*.kdf);;Data sets (*.kds)");
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    ShowModal(dialog);
+    if (dialog.result() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    const std::filesystem::path path = dialog.selectedFiles().front().toStdString();
+    lastDataFolder_ = path.parent_path();
+    if (StartFileOf(std::vector<std::string>{path.string()}) == StartFile::DataSet)
+        OpenDataSet(path);
+    else
+        OpenDataFile(path);
+}
+
+void TGUIForm::DatamanagerOpenExecute() {
+    if (fileLinks_->ActiveChannelMeasuring()) return;
+    DataHandlingOptions& options = ProgramDataHandlingOptions();
+    Guarded("write the project's index",
+            [&] { historyList_->FlushToIndex(options.ProjectFolder()); });
+    TDatamanagerfrm explorer(*fileLinks_, options, ProgramDataLibraryState(), services_.clock,
+                             this);
+    explorer.Messages = &messages_;
+    ShowModal(explorer);
+    const std::int32_t choice = explorer.ExplorerResult();
+    if (choice != kExplorerLoad && choice != kExplorerAdd) return;
+    const std::vector<std::string> files = explorer.SelectedFiles().Existing;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (i > 0 || choice == kExplorerAdd)
+            AddDataFile(files[i]);
+        else if (OpensAsDataFile(files[i]))
+            OpenDataFile(files[i]);
+        else
+            OpenDataSet(files[i]);
+    }
+}
+
+void TGUIForm::datahandling1Execute() {
+    {
+        TdatahandlingoptionsForm dialog(ProgramDataHandlingOptions(), ProgramDataLibraryState(),
+                                        this);
+        dialog.ShowSettings();
+        ShowModal(dialog);
+    }
+    filePanel_->ShowProject();
+}
+
+void TGUIForm::ShowModal(QDialog& dialog) {
+    if (RunModal)
+        RunModal(dialog);
+    else
+        dialog.exec();
 }
 
 void TGUIForm::Guarded(const char* doing, const std::function<void()>& handler) {
@@ -206,6 +281,7 @@ void TGUIForm::ApplyWindowRules(const ActionRuleOutputs& rules) {
     // "Continue" lives on the bar here: its button shows only before the run's first point.
     actionForm_->skipstageAction()->setVisible(rules.skipButtonVisible);
     defineSlotsAction_->setEnabled(activeChannel_ != nullptr && activeChannel_->State() == 0);
+    dataExplorerAction_->setEnabled(!fileLinks_->ActiveChannelMeasuring());
     pageControl1_->setTabVisible(pageControl1_->indexOf(calibrationSheet_),
                                  rules.calibrationTabVisible);
 }

@@ -37,6 +37,7 @@
 #include "parameters/ui/g_grid.h"
 #include "platform/device_change.h"
 #include "platform/message_sink.h"
+#include "platform/program_folder.h"
 
 namespace {
 
@@ -76,7 +77,10 @@ void TGUIForm::RunCreationStep(LifecycleStep step) {
             QLocale::setDefault(QLocale::c());
             return;
         case LifecycleStep::SetHelpFile:
-            helpFile_ = services_.programFolder / kHelpIndex;
+            // The help ships with the program; the program folder holds only the user's files.
+            helpFile_ = (services_.shippedFolder.empty() ? platform::ExecutableFolder()
+                                                         : services_.shippedFolder) /
+                        kHelpIndex;
             return;
         case LifecycleStep::HideOptionalPages:
             pageControl1_->setTabVisible(pageControl1_->indexOf(calibrationSheet_), false);

@@ -406,12 +406,12 @@ void TDatamanagerfrm::DeleteFileClick() {
 }
 
 void TDatamanagerfrm::ButtonloadfileClick() {
-    explorerResult_ = 1;
+    explorerResult_ = kExplorerLoad;
     accept();
 }
 
 void TDatamanagerfrm::addfileButtonClick() {
-    explorerResult_ = 2;
+    explorerResult_ = kExplorerAdd;
     accept();
 }
 

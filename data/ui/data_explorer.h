@@ -32,6 +32,10 @@ class IClock;
 class IMessageSink;
 }  // namespace platform
 
+// ExplorerResult of "Load File" and "Add File".
+inline constexpr std::int32_t kExplorerLoad = 1;
+inline constexpr std::int32_t kExplorerAdd = 2;
+
 // The modal "Data Explorer": a tree of the data libraries and their projects (and the
 // bookmarks), the index list of the folder chosen, a preview of the selected file's curves and
 // method, and commands to bookmark, copy and delete files. Every folder shown has its
@@ -62,7 +66,7 @@ public:
     // Where problems go; none: message boxes.
     platform::IMessageSink* Messages = nullptr;
 
-    // -1 none or cancelled, 1 load, 2 add.
+    // -1 none or cancelled, kExplorerLoad, kExplorerAdd.
     std::int32_t ExplorerResult() const { return explorerResult_; }
     // The files of the selected rows in list order, the ones that no longer exist apart.
     ExplorerSelection SelectedFiles() const;

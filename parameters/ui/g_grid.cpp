@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <exception>
 #include <string>
+#include <utility>
 
 #include "parameters/choice_lists.h"
 #include "parameters/g_database.h"
@@ -28,6 +30,8 @@ constexpr int kRowHeight = 20;
 constexpr int kNameWidth = 100;
 constexpr int kUnitWidth = 40;
 constexpr int kTableNameWidth = 40;
+// Room beside a name or unit: the cell's text inset on both sides and the grid line.
+constexpr int kTextPadding = 8;
 constexpr int kAdapterColumns = 5;
 const QColor kValueBackground(0xFA, 0xFA, 0xFA);
 const QColor kMarkedBackground(0x77, 0xEE, 0xEE);  // 0x00EEEE77 as blue, green, red
@@ -210,6 +214,7 @@ void Tmulticolparametergrid::Setparametersource(Tmethodparameters* set) {
     set->ParameterChanged("Method");
     gridInterface_->Fill();
     set->OnRefresh = [this](Tmethodparameters&) { RefreshParameterGrid(); };
+    FitTextColumns();
     ApplyColumnWidths();
 }
 
@@ -221,7 +226,12 @@ void Tmulticolparametergrid::Setmarkedrow(std::int32_t row) {
     if (row >= 1) RedrawRow(row);
 }
 
-void Tmulticolparametergrid::RefreshParameterGrid() { gridInterface_->Fill(); }
+void Tmulticolparametergrid::RefreshParameterGrid() {
+    gridInterface_->Fill();
+    // Another technique shows other names.
+    FitTextColumns();
+    ApplyColumnWidths();
+}
 
 Tmethodparameter* Tmulticolparametergrid::ParameterAt(std::int32_t col, std::int32_t row) {
     return gridInterface_->ParameterAt(col, row);
@@ -474,6 +484,19 @@ void Tmulticolparametergrid::ApplyColumnWidths() {
     }
     if (activeEditor_ != nullptr)
         activeEditor_->setGeometry(visualRect(model()->index(editRow_ - 1, editCol_)));
+}
+
+void Tmulticolparametergrid::FitTextColumns() {
+    if (parametersource_ == nullptr || TableLayout()) return;
+    const QFontMetrics metrics(font());
+    const std::pair<int, int> columns[] = {{0, kNameWidth}, {2, kUnitWidth}};
+    for (const auto& [col, least] : columns) {
+        int width = least;
+        for (int row = 0; row < ParameterRowCount(); ++row)
+            if (const QTableWidgetItem* cell = item(row, col))
+                width = std::max(width, metrics.horizontalAdvance(cell->text()) + kTextPadding);
+        setColumnWidth(col, width);
+    }
 }
 
 void Tmulticolparametergrid::wheelEvent(QWheelEvent* event) {

@@ -114,6 +114,9 @@ private:
     bool NumberTextPasses();
     void MoveEditRow(std::int32_t step);
     void Click(std::int32_t col, std::int32_t row);
+    // The name and unit columns of the list layout take their longest text in the grid's
+    // font (never less than their least widths), so that no name is cut.
+    void FitTextColumns();
     void ApplyColumnWidths();
     void ScrollActionTriggered(int action);
 

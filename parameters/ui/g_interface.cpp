@@ -78,6 +78,9 @@ void Parametergridinterface::FillList() {
         }
     }
     rowCount_ = n;
+    // Rows that showed the parameters of another technique go.
+    grid_->setRowCount(n);
+    cells_.resize(static_cast<std::size_t>(n));
 }
 
 void Parametergridinterface::FillTable(Tdynamiclistparameters& list) {

@@ -125,12 +125,4 @@ TEST_F(FileTypeRegistration, AFolderThatCannotBeMadeIsReportedInEnglish) {
     EXPECT_TRUE(refreshed_.empty());
 }
 
-TEST(DataHome, FollowsXdgDataHomeWhenAbsolute) {
-    const fs::path home = "/home/user";
-    EXPECT_EQ(I_config::DataHomeFrom("/srv/data", home), fs::path("/srv/data"));
-    EXPECT_EQ(I_config::DataHomeFrom(nullptr, home), fs::path("/home/user/.local/share"));
-    EXPECT_EQ(I_config::DataHomeFrom("", home), fs::path("/home/user/.local/share"));
-    EXPECT_EQ(I_config::DataHomeFrom("relative/data", home), fs::path("/home/user/.local/share"));
-}
-
 }  // namespace

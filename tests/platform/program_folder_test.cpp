@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "platform/errors.h"
@@ -15,65 +17,115 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(ProgramFolder, ResolveChoosesExecutableFolderOnlyWhenWritable) {
-    TempDir temp;
-    const fs::path exeDir = temp / "bin";
-    const fs::path homeDir = temp / "home";
-    fs::create_directories(exeDir);
-    fs::create_directories(homeDir);
-
-    EXPECT_EQ(ProgramFolder::Resolve(exeDir, homeDir), exeDir);
-    EXPECT_FALSE(fs::exists(homeDir / ".local"));
-
-    // Root may write anywhere, so "not writable" comes from the injected check.
-    const fs::path chosen =
-        ProgramFolder::Resolve(exeDir, homeDir, [](const fs::path&) { return false; });
-    EXPECT_EQ(chosen, homeDir / ".local/share/KelvoSoft");
-    EXPECT_TRUE(fs::is_directory(chosen));
-
-    // A program folder that does not exist is not writable for anyone.
-    EXPECT_EQ(ProgramFolder::Resolve(temp / "missing", homeDir),
-              homeDir / ".local/share/KelvoSoft");
+TEST(ProgramFolder, DataHomeFollowsXdgDataHomeOnlyWhenAbsolute) {
+    const fs::path home = "/home/user";
+    EXPECT_EQ(DataHomeFrom("/srv/data", home), fs::path("/srv/data"));
+    EXPECT_EQ(DataHomeFrom(nullptr, home), fs::path("/home/user/.local/share"));
+    EXPECT_EQ(DataHomeFrom("", home), fs::path("/home/user/.local/share"));
+    EXPECT_EQ(DataHomeFrom("relative/data", home), fs::path("/home/user/.local/share"));
 }
 
-TEST(ProgramFolder, ResolveFailsWhenTheFallbackCannotBeCreated) {
-    TempDir temp;
-    // A file where the home folder's .local should be makes the fallback impossible.
-    const fs::path homeDir = temp / "home";
-    fs::create_directories(homeDir);
-    {
-        std::FILE* f = std::fopen((homeDir / ".local").c_str(), "w");
-        ASSERT_NE(f, nullptr);
-        std::fclose(f);
+TEST(ProgramFolder, ChosenFolderWinsOverTheDataHome) {
+    struct Case {
+        const char* chosen;  // KELVOSOFT_PROGRAM_FOLDER
+        const char* xdg;     // XDG_DATA_HOME
+        fs::path expected;
+        bool homeAsked;
+    };
+    const fs::path here = fs::current_path();
+    const Case cases[] = {
+        {nullptr, "/srv/data", "/srv/data/KelvoSoft", false},
+        {nullptr, nullptr, "/home/user/.local/share/KelvoSoft", true},
+        {nullptr, "", "/home/user/.local/share/KelvoSoft", true},
+        {nullptr, "relative/data", "/home/user/.local/share/KelvoSoft", true},
+        {"/tmp/kprog", "/srv/data", "/tmp/kprog", false},
+        {"/tmp/kprog", nullptr, "/tmp/kprog", false},
+        {"", "/srv/data", "/srv/data/KelvoSoft", false},
+        // The working folder may change later; the folder must not move with it.
+        {"mine", nullptr, here / "mine", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.chosen ? c.chosen : "(unset)") + " / " +
+                     (c.xdg ? c.xdg : "(unset)"));
+        bool asked = false;
+        EXPECT_EQ(ChooseProgramFolder(c.chosen, c.xdg,
+                                      [&] {
+                                          asked = true;
+                                          return fs::path("/home/user");
+                                      }),
+                  c.expected);
+        EXPECT_EQ(asked, c.homeAsked);
     }
+}
+
+// Sets or unsets environment variables for one test and puts the old values back.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value != nullptr)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~ScopedVariable() {
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST(ProgramFolder, TheEnvironmentChoosesAndTheFolderIsMade) {
+    TempDir temp;
+    const ScopedVariable home("HOME", (temp / "home").c_str());
+    {
+        const ScopedVariable chosen(kProgramFolderVariable, nullptr);
+        const ScopedVariable xdg("XDG_DATA_HOME", nullptr);
+        EXPECT_EQ(ProgramFolderFromEnvironment(), temp / "home/.local/share/KelvoSoft");
+        EXPECT_TRUE(fs::is_directory(temp / "home/.local/share/KelvoSoft"));
+    }
+    {
+        const ScopedVariable chosen(kProgramFolderVariable, nullptr);
+        const ScopedVariable xdg("XDG_DATA_HOME", (temp / "xdg").c_str());
+        EXPECT_EQ(ProgramFolderFromEnvironment(), temp / "xdg/KelvoSoft");
+        EXPECT_TRUE(fs::is_directory(temp / "xdg/KelvoSoft"));
+    }
+    {
+        const ScopedVariable chosen(kProgramFolderVariable, (temp / "mine/settings").c_str());
+        const ScopedVariable xdg("XDG_DATA_HOME", (temp / "xdg").c_str());
+        EXPECT_EQ(ProgramFolderFromEnvironment(), temp / "mine/settings");
+        EXPECT_TRUE(fs::is_directory(temp / "mine/settings"));
+    }
+}
+
+TEST(ProgramFolder, AFolderThatCannotBeMadeSaysWhatToDo) {
+    TempDir temp;
+    // A file where the data home's folder should be.
+    std::FILE* f = std::fopen((temp / "share").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
     // The reason is English under any locale.
     const GermanLocale german;
     ASSERT_TRUE(german.Available());
-    EXPECT_THAT([&] { ProgramFolder::Resolve(temp / "missing", homeDir); },
+    const fs::path folder = temp / "share/KelvoSoft";
+    EXPECT_THAT([&] { PrepareProgramFolder(folder); },
                 testing::ThrowsMessage<FileError>(testing::StrEq(
-                    "cannot create '" + (homeDir / ".local/share/KelvoSoft").string() +
-                    "': Not a directory (it is the settings folder, because the program folder '" +
-                    (temp / "missing").string() + "' is not writable)")));
-}
-
-TEST(ProgramFolder, OverrideWinsUntilReset) {
-    TempDir temp;
-    fs::create_directories(temp / "bin");
-    fs::create_directories(temp / "home");
-    bool writable = true;
-    ProgramFolder folder(temp / "bin", temp / "home", [&](const fs::path&) { return writable; });
-
-    EXPECT_EQ(folder.Path(), temp / "bin");
-    folder.SetOverride(temp / "override");
-    EXPECT_EQ(folder.Path(), temp / "override");
-
-    writable = false;
-    folder.Reset();  // forgets the override and the folder resolved before
-    EXPECT_EQ(folder.Path(), temp / "home/.local/share/KelvoSoft");
+                    "cannot create '" + folder.string() +
+                    "': Not a directory (the program keeps its settings and data there; name a "
+                    "writable folder in KELVOSOFT_PROGRAM_FOLDER)")));
+    // A file of the folder's own name is refused the same way.
+    EXPECT_THAT([&] { PrepareProgramFolder(temp / "share"); },
+                testing::ThrowsMessage<FileError>(testing::StartsWith(
+                    "cannot create '" + (temp / "share").string() + "': Not a directory (")));
 }
 
 TEST(ProgramFolder, ExecutableFolderIsTheTestProgramsFolder) {
-    const fs::path folder = ProgramFolder::ExecutableFolder();
+    const fs::path folder = ExecutableFolder();
     EXPECT_TRUE(fs::is_directory(folder));
     EXPECT_TRUE(fs::exists(folder / "platform_tests"));
 }

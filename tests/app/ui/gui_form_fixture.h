@@ -41,8 +41,10 @@ protected:
     }
 
     void Make(std::vector<std::string> files = {}) {
-        form = std::make_unique<TGUIForm>(GuiFormServices{clock, PortLibraries{d2xx}, temp.Path(),
-                                                          std::move(files), &messages, &monitor});
+        GuiFormServices services{
+            clock, PortLibraries{d2xx}, temp.Path(), std::move(files), &messages, &monitor};
+        services.shippedFolder = temp / "bin";
+        form = std::make_unique<TGUIForm>(services);
     }
     // The window is closed and destroyed as at the end of the program.
     void Restart() {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -90,10 +91,9 @@ TEST_F(GridTest, BooleanTogglesOnEveryClickAndShowsItsChildren) {
     ClickCell(*grid_, 1, vsEoc);
     EXPECT_FALSE(P("vs Eoc").Working.Flag);
     EXPECT_EQ(grid_->ParameterRowCount(), rowsBefore);
-    // Rows are never removed by a fill: the rows the children took stay, empty.
-    EXPECT_EQ(grid_->rowCount(), gridRows + children);
-    EXPECT_EQ(CellText(*grid_, 0, grid_->rowCount()), "");
-    EXPECT_EQ(grid_->ParameterAt(1, grid_->rowCount()), nullptr);
+    // The rows the children took go with them; no empty rows stay at the end.
+    EXPECT_EQ(grid_->rowCount(), gridRows);
+    EXPECT_NE(CellText(*grid_, 0, grid_->rowCount()), "");
 }
 
 TEST_F(GridTest, NoeditOpensNoNumberEditor) {
@@ -318,19 +318,59 @@ TEST_F(GridTest, FiveColumnLayoutShowsLimitsOfFloatsOnly) {
 
 TEST_F(GridTest, ColumnWidthsFollowTheGridWidth) {
     const int width = grid_->viewport()->width();
-    EXPECT_EQ(grid_->columnWidth(0), 100);
-    EXPECT_EQ(grid_->columnWidth(2), 40);
-    EXPECT_EQ(grid_->columnWidth(1), width - 100 - 40 - 2);
+    const int names = grid_->columnWidth(0);
+    const int units = grid_->columnWidth(2);
+    EXPECT_GE(names, 100);
+    EXPECT_GE(units, 40);
+    EXPECT_EQ(grid_->columnWidth(1), width - names - units - 2);
 
     grid_->Tag = 1;
     grid_->LimitColumns = true;
     grid_->RefreshParameterGrid();
     grid_->resize(520, 2600);
     QApplication::processEvents();
-    const int w = grid_->viewport()->width() - 100;
-    EXPECT_EQ(grid_->columnWidth(1), (w - 40) / 3);
-    EXPECT_EQ(grid_->columnWidth(3), (w - 40) / 3 - 1);
-    EXPECT_EQ(grid_->columnWidth(4), (w - 40) / 3 - 1);
+    const int w = grid_->viewport()->width() - grid_->columnWidth(0);
+    const int u = grid_->columnWidth(2);
+    EXPECT_EQ(grid_->columnWidth(1), (w - u) / 3);
+    EXPECT_EQ(grid_->columnWidth(3), (w - u) / 3 - 1);
+    EXPECT_EQ(grid_->columnWidth(4), (w - u) / 3 - 1);
+}
+
+// Every shown name and unit is whole in its column in the grid's font, however the shown set
+// changes, and the rows of parameters no longer shown go.
+TEST_F(GridTest, NamesAreWholeAndRowsFollowTheShownSet) {
+    const QFontMetrics metrics(grid_->font());
+    auto expectWhole = [&] {
+        ASSERT_EQ(grid_->rowCount(), grid_->ParameterRowCount());
+        for (int row = 1; row <= grid_->ParameterRowCount(); ++row)
+            for (int col : {0, 2}) {
+                const QString text = QString::fromStdString(CellText(*grid_, col, row));
+                SCOPED_TRACE(text.toStdString());
+                // The cell draws its text 2 pixels in from either side.
+                EXPECT_LE(metrics.horizontalAdvance(text) + 4, grid_->columnWidth(col));
+            }
+    };
+    ASSERT_GT(Row("Equilibration time"), 0);
+    expectWhole();
+    const int allRows = grid_->rowCount();
+
+    // A set that shows only short names keeps the least widths and drops the other rows.
+    for (std::int32_t i = 1; i <= method_->Count(); ++i) {
+        Tmethodparameter& parameter = method_->Param(i);
+        parameter.Working.InUse = parameter.Working.Name.size() <= 6;
+    }
+    grid_->RefreshParameterGrid();
+    expectWhole();
+    EXPECT_LT(grid_->rowCount(), allRows);
+    EXPECT_EQ(grid_->columnWidth(0), 100);
+    EXPECT_EQ(grid_->item(grid_->rowCount(), 0), nullptr);
+
+    // A long name shown again widens its column again.
+    P("Equilibration time").Working.InUse = true;
+    P("Equilibration time").Working.Name = "Equilibration time of the electrode";
+    grid_->RefreshParameterGrid();
+    expectWhole();
+    EXPECT_GT(grid_->columnWidth(0), 100);
 }
 
 TEST_F(GridTest, MarkedRowIsPaintedAndCleared) {

@@ -1,0 +1,117 @@
+// The main window fits a laptop screen of 1366 x 768 pixels on every page, with the status bar
+// in view, while an instrument is connected (the direct page then lists its current ranges),
+// and the method grid shows its parameter names whole for every technique.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableWidgetItem>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <memory>
+#include <string>
+
+#include "app/ui/technique_tree_widget.h"
+#include "parameters/ui/g_grid.h"
+#include "simulator/cell_models.h"
+#include "simulator/direct_answers.h"
+#include "simulator/run_model.h"
+#include "tests/app/ui/gui_form_fixture.h"
+#include "tests/parameters/ui/grid_test_support.h"
+
+namespace {
+
+constexpr int kScreenWidth = 1366;
+constexpr int kScreenHeight = 768;
+
+class GuiFormLayoutTest : public gui_form_test::GuiFormTest {
+protected:
+    void SetUp() override {
+        GuiFormTest::SetUp();
+        simulator::SimulatedInstrument& instrument = Attach("KXA90001");
+        model = std::make_unique<simulator::RunModel>(
+            instrument, clock, simulator::CellModel::Randles(100, 1000, 1e-6));
+        answers = std::make_unique<simulator::DirectAnswers>(instrument, *model, clock);
+        Make();
+        form->show();
+        form->activateWindow();
+        QApplication::processEvents();
+        form->ConnectSpeedButton()->click();
+        form->activateWindow();
+        QApplication::processEvents();
+        ASSERT_EQ(form->GetChannel(0).State(), 1);
+    }
+    void TearDown() override {
+        form.reset();
+        answers.reset();
+        model.reset();
+        GuiFormTest::TearDown();
+    }
+
+    // Every name and unit of the method grid is whole in its column.
+    void ExpectWholeNames() {
+        Tmulticolparametergrid& grid = *form->MethodGrid();
+        const QFontMetrics metrics(grid.font());
+        ASSERT_EQ(grid.rowCount(), grid.ParameterRowCount());
+        for (int row = 0; row < grid.rowCount(); ++row)
+            for (int col : {0, 2})
+                if (const QTableWidgetItem* cell = grid.item(row, col)) {
+                    SCOPED_TRACE(cell->text().toStdString());
+                    // The cell draws its text 2 pixels in from either side.
+                    EXPECT_LE(metrics.horizontalAdvance(cell->text()) + 4, grid.columnWidth(col));
+                }
+    }
+
+    std::unique_ptr<simulator::RunModel> model;
+    std::unique_ptr<simulator::DirectAnswers> answers;
+};
+
+TEST_F(GuiFormLayoutTest, EveryPageFitsALaptopScreenWithTheStatusBar) {
+    for (QWidget* page : {form->DirectControlSheet(), form->MethodSheet(), form->ResultSheet()}) {
+        SCOPED_TRACE(page->objectName().toStdString());
+        form->PageControl1()->setCurrentWidget(page);
+        QApplication::processEvents();
+        const QSize least = form->minimumSizeHint().expandedTo(form->minimumSize());
+        EXPECT_LE(least.width(), kScreenWidth);
+        EXPECT_LE(least.height(), kScreenHeight);
+
+        form->resize(kScreenWidth, kScreenHeight);
+        QApplication::processEvents();
+        EXPECT_EQ(form->size(), QSize(kScreenWidth, kScreenHeight));
+        const QStatusBar* bar = form->statusBar();
+        EXPECT_TRUE(bar->isVisible());
+        EXPECT_GT(bar->height(), 0);
+        EXPECT_TRUE(form->rect().contains(bar->geometry())) << bar->geometry().y();
+    }
+}
+
+// A technique of few parameters after one of many leaves no empty rows, and long names such as
+// "Equilibration time" stay whole.
+TEST_F(GuiFormLayoutTest, MethodGridShowsWholeNamesForEveryTechnique) {
+    form->PageControl1()->setCurrentWidget(form->MethodSheet());
+    form->resize(kScreenWidth, kScreenHeight);
+    QApplication::processEvents();
+    TechniqueTreeWidget& tree = *form->MethodTreeView();
+    tree.expandAll();
+    int techniques = 0;
+    for (int g = 0; g < tree.topLevelItemCount(); ++g) {
+        QTreeWidgetItem* group = tree.topLevelItem(g);
+        for (int t = 0; t < group->childCount(); ++t) {
+            QTreeWidgetItem* technique = group->child(t);
+            SCOPED_TRACE(group->text(0).toStdString() + " / " + technique->text(0).toStdString());
+            tree.scrollToItem(technique);
+            grid_test::MouseClick(tree.viewport(), tree.visualItemRect(technique).center());
+            QApplication::processEvents();
+            ExpectWholeNames();
+            ++techniques;
+        }
+    }
+    EXPECT_GT(techniques, 5);
+    EXPECT_THAT(messages.Messages(), testing::IsEmpty());
+}
+
+}  // namespace

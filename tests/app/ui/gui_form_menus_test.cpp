@@ -1,0 +1,246 @@
+// The main window's menus reach the windows that are built for them: the Data Explorer, the
+// data-handling options and the help, chosen with the mouse as a user does.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "data/datahandoptions.h"
+#include "data/kxresultlist.h"
+#include "data/ui/data_explorer.h"
+#include "data/ui/file_panel.h"
+#include "data/ui/tdatahandlingoptionsform.h"
+#include "tests/app/ui/gui_form_fixture.h"
+#include "tests/data/explorer_test_support.h"
+#include "tests/parameters/ui/grid_test_support.h"
+#include "tests/support/file_bytes.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+// A left click at pos with the keys held, as the user gives it.
+void Click(QWidget* widget, QPoint pos, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    const QPointF local(pos);
+    const QPointF global(widget->mapToGlobal(pos));
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
+                      modifiers);
+    QApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
+                        modifiers);
+    QApplication::sendEvent(widget, &release);
+}
+
+void Click(QWidget* widget) { Click(widget, widget->rect().center()); }
+
+class GuiFormMenusTest : public gui_form_test::GuiFormTest {
+protected:
+    void Make() {
+        GuiFormTest::Make();
+        form->show();
+        form->activateWindow();
+        QApplication::processEvents();
+    }
+
+    // Clicks the menu bar's menu, then its item; false when either is missing or disabled.
+    bool Choose(const QString& menuTitle, const QString& itemText) {
+        QMenuBar* bar = form->menuBar();
+        QAction* menuAction = nullptr;
+        for (QAction* action : bar->actions())
+            if (action->text() == menuTitle) menuAction = action;
+        if (menuAction == nullptr || menuAction->menu() == nullptr) return false;
+        Click(bar, bar->actionGeometry(menuAction).center());
+        QMenu* menu = menuAction->menu();
+        if (!menu->isVisible()) return false;
+        QAction* item = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->text() == itemText) item = action;
+        if (item == nullptr || !item->isEnabled()) {
+            menu->close();
+            return false;
+        }
+        Click(menu, menu->actionGeometry(item).center());
+        return true;
+    }
+
+    static QPushButton* Button(QWidget& window, const QString& text) {
+        for (QPushButton* button : window.findChildren<QPushButton*>())
+            if (button->text() == text) return button;
+        ADD_FAILURE() << "no button " << text.toStdString();
+        return nullptr;
+    }
+
+    static void ClickRow(QTreeWidget* view, QTreeWidgetItem* row,
+                         Qt::KeyboardModifiers modifiers = {}) {
+        Click(view->viewport(), view->visualItemRect(row).center(), modifiers);
+    }
+
+    static QTreeWidgetItem* TopRow(QTreeWidget* view, const QString& text) {
+        for (int i = 0; i < view->topLevelItemCount(); ++i)
+            if (view->topLevelItem(i)->text(0) == text) return view->topLevelItem(i);
+        return nullptr;
+    }
+};
+
+// "Load File" replaces the results with the first chosen file and appends the others; a
+// measuring channel keeps the explorer shut.
+TEST_F(GuiFormMenusTest, FileDataExplorerLoadsTheChosenFiles) {
+    Make();
+    const fs::path project = ProgramDataHandlingOptions().ProjectFolder();
+    fs::create_directories(project);
+    data_test::SaveExplorerScan(project / "a.kdf", "scan-a", 0, 0, 3);
+    data_test::SaveExplorerScan(project / "b.kdf", "scan-b", 0, 0, 4);
+    data_test::SaveExplorerSet(project / "s.kds", 3);
+
+    int shown = 0;
+    std::vector<std::string> chosen;
+    form->RunModal = [&](QDialog& dialog) {
+        ++shown;
+        auto& explorer = dynamic_cast<TDatamanagerfrm&>(dialog);
+        explorer.resize(1000, 700);
+        explorer.show();
+        QApplication::processEvents();
+        // The library's tree: "primary", then its project.
+        QTreeWidget* tree = explorer.TreeView1();
+        QTreeWidgetItem* library = TopRow(tree, "primary");
+        ASSERT_NE(library, nullptr);
+        tree->expandAll();
+        QTreeWidgetItem* projectNode = nullptr;
+        for (int i = 0; i < library->childCount(); ++i)
+            if (library->child(i)->text(0) == QString::fromStdString(project.filename().string()))
+                projectNode = library->child(i);
+        ASSERT_NE(projectNode, nullptr);
+        ClickRow(tree, projectNode);
+        ASSERT_EQ(explorer.fileListView()->topLevelItemCount(), 3);
+
+        // The rows of the two data files; the data set stays unchosen.
+        QTreeWidget* list = explorer.fileListView();
+        Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* row = list->topLevelItem(i);
+            const std::int32_t number = row->data(0, Qt::UserRole).toInt();
+            if (fs::path(explorer.Files().Record(number).Path).extension() != ".kdf") continue;
+            ClickRow(list, row, modifiers);
+            modifiers = Qt::ControlModifier;
+        }
+        chosen = explorer.SelectedFiles().Existing;
+        Click(Button(explorer, "Load File"));
+    };
+    ASSERT_TRUE(Choose("&File", "Data Explorer"));
+    EXPECT_EQ(shown, 1);
+    EXPECT_THAT(messages.Messages(), IsEmpty());
+    ASSERT_EQ(chosen.size(), 2u);
+    // The first chosen file replaced the results, the second was appended.
+    auto points = [](const std::string& path) { return fs::path(path).stem() == "a" ? 3 : 4; };
+    TkxResultlist& results = *form->ActiveResultList();
+    ASSERT_EQ(results.Count(), 2);
+    EXPECT_EQ(results.GetResult(1).Count(), points(chosen[0]));
+    EXPECT_EQ(results.GetResult(2).Count(), points(chosen[1]));
+
+    form->GetChannel(0).SetState(2);
+    form->UpdateActions();
+    EXPECT_FALSE(Choose("&File", "Data Explorer"));
+    EXPECT_EQ(shown, 1);
+    form->GetChannel(0).SetState(0);
+}
+
+// "Apply" takes the dialog's fields over and "Cancel" nothing; the file panel's project box
+// then shows the current project.
+TEST_F(GuiFormMenusTest, OptionsDatahandlingOptionsEditsTheSettings) {
+    Make();
+    auto* projectBox = form->FileviewPanel()->findChild<QComboBox*>("projectnameComboBox");
+    ASSERT_NE(projectBox, nullptr);
+
+    struct Case {
+        const char* button;
+        const char* expectedOperator;
+        const char* expectedProject;
+    };
+    const Case cases[] = {{"Cancel", "user1", "Project_1"}, {"Apply", "Ada", "Run7"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        int shown = 0;
+        form->RunModal = [&](QDialog& dialog) {
+            ++shown;
+            auto& options = dynamic_cast<TdatahandlingoptionsForm&>(dialog);
+            options.show();
+            QApplication::processEvents();
+            auto* operatorEdit = options.findChild<QLineEdit*>("operatorEdit");
+            auto* projectEdit = options.findChild<QComboBox*>("projComboBox");
+            ASSERT_NE(operatorEdit, nullptr);
+            ASSERT_NE(projectEdit, nullptr);
+            EXPECT_EQ(operatorEdit->text(), "user1");
+            operatorEdit->selectAll();
+            grid_test::KeyClicks(operatorEdit, "Ada");
+            projectEdit->lineEdit()->selectAll();
+            grid_test::KeyClicks(projectEdit->lineEdit(), "Run7");
+            Click(Button(options, c.button));
+        };
+        ASSERT_TRUE(Choose("&Options", "Datahandling Options"));
+        EXPECT_EQ(shown, 1);
+        EXPECT_EQ(ProgramDataHandlingOptions().Operator(), c.expectedOperator);
+        EXPECT_EQ(ProgramDataHandlingOptions().ProjectName(), c.expectedProject);
+        EXPECT_EQ(projectBox->currentText().toStdString(), c.expectedProject);
+    }
+    EXPECT_THAT(messages.Messages(), IsEmpty());
+}
+
+// The help ships with the program: it is looked for beside the executable, never in the
+// program folder with the user's settings.
+TEST_F(GuiFormMenusTest, HelpIsLookedForBesideTheExecutable) {
+    fs::create_directories(temp / "help");
+    WriteBytes(temp / "help/index.html", "<html></html>");
+    Make();
+    ASSERT_TRUE(Choose("&Help", "Contents"));
+    EXPECT_THAT(messages.Messages(),
+                ElementsAre(platform::Message{platform::MessageKind::Information,
+                                              "No help is installed ('" +
+                                                  (temp / "bin/help/index.html").string() +
+                                                  "' is missing)."}));
+}
+
+// The open dialog for data starts in the current project's folder, later in the folder of
+// the file opened last, never in the working folder.
+TEST_F(GuiFormMenusTest, FileOpenStartsInTheDataFolder) {
+    Make();
+    const fs::path project = ProgramDataHandlingOptions().ProjectFolder();
+    const fs::path elsewhere = temp / "elsewhere";
+    fs::create_directories(project);
+    fs::create_directories(elsewhere);
+    data_test::SaveExplorerScan(elsewhere / "c.kdf", "scan-c", 0, 0, 5);
+
+    std::vector<fs::path> startedIn;
+    form->RunModal = [&](QDialog& dialog) {
+        auto& files = dynamic_cast<QFileDialog&>(dialog);
+        startedIn.push_back(files.directory().absolutePath().toStdString());
+        if (startedIn.size() == 1) {
+            files.selectFile(QString::fromStdString((elsewhere / "c.kdf").string()));
+            // Open, as the dialog's button does with the file named in it.
+            dialog.accept();
+        } else {
+            dialog.reject();
+        }
+    };
+    ASSERT_TRUE(Choose("&File", "Open data file..."));
+    ASSERT_TRUE(Choose("&File", "Open data file..."));
+    EXPECT_THAT(startedIn, ElementsAre(project, elsewhere));
+    EXPECT_EQ(form->ActiveResultList()->GetCurrentResult().Count(), 5);
+    EXPECT_THAT(messages.Messages(), IsEmpty());
+}
+
+}  // namespace
