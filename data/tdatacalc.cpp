@@ -89,7 +89,12 @@ long double Tdatacalc::PotentialScale() const {
 const Tdatacalc::DecodedConstants& Tdatacalc::Constants() const {
     const TEnvoptionfile& record = Record();
     DecodedConstants& c = constants_;
-    if (c.record == &record && c.changeCount == record.ChangeCount()) return c;
+    // The range full scales follow the program's current record, which may be another
+    // channel's: its booster factor is part of the key.
+    const long double fullScaleFactor = I_config::CurrentRangeFactor();
+    if (c.record == &record && c.changeCount == record.ChangeCount() &&
+        c.fullScaleFactor == fullScaleFactor)
+        return c;
 
     const auto decodeInput = [&record](const layout::InputChannelLayout& layout,
                                        InputConstants& input) {
@@ -112,7 +117,7 @@ const Tdatacalc::DecodedConstants& Tdatacalc::Constants() const {
         c.boostedRangeOffset[r] = c.rangeOffset[r];
         if (booster) c.boostedRangeOffset[r] += boosterOffset;
         c.rangeGain[r] = record.Get(layout::kCurrentRangeGain[r]);
-        c.rangeFullScale[r] = I_config::CurrentRangeFullScale(r, record);
+        c.rangeFullScale[r] = I_config::CurrentRangeFullScale(r);
     }
     for (std::size_t w = 0; w < c.biStatOffset.size(); ++w) {
         c.biStatOffset[w] = record.Get(layout::kBiStatRangeOffset[w]);
@@ -128,6 +133,7 @@ const Tdatacalc::DecodedConstants& Tdatacalc::Constants() const {
     c.scaleSource = nullptr;
     c.record = &record;
     c.changeCount = record.ChangeCount();
+    c.fullScaleFactor = fullScaleFactor;
     return c;
 }
 

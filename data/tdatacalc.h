@@ -76,7 +76,9 @@ public:
 // configuration right after; both must outlive it. Every result depends only on the
 // arguments and on the record as it is at the time of the call: the conversions keep the
 // record's constants decoded and decode them again when the record's change count moved, so
-// a store, a load or a block from the instrument takes effect at the next conversion.
+// a store, a load or a block from the instrument takes effect at the next conversion. The
+// current ranges' full scales are the program's (I_config::CurrentRangeFullScale), whose
+// booster factor comes from the current instrument record, not from this channel's.
 //
 // Units: potentials in V, currents in A, frequencies in Hz. Gain index n 0..15, current range
 // r 0..13 (0 = 10 A), BiStat range w 0..10 (0 = 10 mA). Conversions throw std::logic_error
@@ -200,10 +202,11 @@ private:
         long double zeroOffset = 0.0L;  // "hpf100" when below 1, else 0
     };
     // The record's constants that the point conversions read, decoded at one change count of
-    // one record.
+    // one record and one booster factor of the current ranges.
     struct DecodedConstants {
         const TEnvoptionfile* record = nullptr;
         std::uint64_t changeCount = 0;
+        long double fullScaleFactor = 0.0L;  // I_config::CurrentRangeFactor() when decoded
         InputConstants x;
         InputConstants y;
         long double elOffset = 0.0L;
@@ -211,7 +214,7 @@ private:
         std::array<long double, 14> rangeOffset{};         // as stored
         std::array<long double, 14> boostedRangeOffset{};  // with the booster offset if fitted
         std::array<long double, 14> rangeGain{};
-        std::array<long double, 14> rangeFullScale{};  // with the channel's booster factor
+        std::array<long double, 14> rangeFullScale{};  // with the current record's factor
         std::array<long double, 11> biStatOffset{};
         std::array<long double, 11> biStatGain{};
         long double fastScanCurrentOffset = 0.0L;

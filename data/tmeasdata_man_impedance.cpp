@@ -203,10 +203,7 @@ void Tmeasdata_man::AddImpedancePoint() {
         instrument != nullptr && (instrument->Flags().IsBrisane || instrument->Flags().IsMirlo);
     const long double span = brisane ? kBrisanePotentialSpan : kPotentialSpan;
     const long double currentScale =
-        4 *
-        (Record != nullptr ? I_config::CurrentRangeFullScale(range, *Record)
-                           : I_config::CurrentRangeFullScale(range)) /
-        GainStageFactor(currentGain);
+        4 * I_config::CurrentRangeFullScale(range) / GainStageFactor(currentGain);
     const long double potentialScale =
         mixedMode && DeviceConf != nullptr
             ? DeviceConf->ScaleByGain(static_cast<std::uint8_t>(PotentialRange), span)

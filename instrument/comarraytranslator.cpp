@@ -481,5 +481,5 @@ IFastScanDevice* Tcomarraytranslator::ActiveFastScanDevice() const {
 }
 
 long double Tcomarraytranslator::CurrentFraction(long double amperes) const {
-    return amperes / I_config::CurrentRangeFullScale(state_.CurrentRange, record_);
+    return amperes / I_config::CurrentRangeFullScale(state_.CurrentRange);
 }

@@ -220,7 +220,7 @@ void Tcomarraytranslator::IrFeedback(Tmethodparameter& p) {
     // value just below 65536 that rounds up to it is left out too instead of stopping.
     if (!p.Working.Flag) return;
     const long double x = ChildFloat(p, "Compensation") *
-                          I_config::CurrentRangeFullScale(state_.CurrentRange, record_) * 32768;
+                          I_config::CurrentRangeFullScale(state_.CurrentRange) * 32768;
     if (!(x > 0) || x >= 65536) return;
     const std::int64_t code = platform::Round(x);
     if (code <= 65535) AddEntry(p.Working.Id, 1, code);

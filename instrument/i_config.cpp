@@ -20,25 +20,29 @@ long double PowerOfTen(int k) {
 }
 
 constexpr std::uint8_t kLowestNamedRange = 16;
-
-}  // namespace
-
-namespace {
+constexpr long double kBoosterTypeIIFactor = 1.2L;
 
 long double PlainFullScale(std::uint8_t index) {
     return (index == 0 || index > 13) ? 10.0L : 10.0L / PowerOfTen(index);
 }
 
-}  // namespace
-
-long double CurrentRangeFullScale(std::uint8_t index, const TEnvoptionfile& record) {
-    const long double fullScale = PlainFullScale(index);
-    return record.HasBoosterTypeII() ? fullScale * 1.2L : fullScale;
+long double BoosterFactor(const TEnvoptionfile& record) {
+    return record.HasBoosterTypeII() ? kBoosterTypeIIFactor : 1.0L;
 }
 
+}  // namespace
+
 long double CurrentRangeFullScale(std::uint8_t index) {
+    return PlainFullScale(index) * CurrentRangeFactor();
+}
+
+long double CurrentRangeFactor() {
     const TEnvoptionfile* current = InstrumentRecords().CurrentInstrumentRecord();
-    return current != nullptr ? CurrentRangeFullScale(index, *current) : PlainFullScale(index);
+    return current != nullptr ? BoosterFactor(*current) : 1.0L;
+}
+
+long double CurrentRangeFullScale(std::uint8_t index, const TEnvoptionfile& record) {
+    return PlainFullScale(index) * BoosterFactor(record);
 }
 
 long double BistatRangeFullScale(std::uint8_t index) {

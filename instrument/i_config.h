@@ -15,13 +15,16 @@ namespace I_config {
 using platform::PhaseDegrees;
 
 // Full-scale current in A of an absolute current range index (0 = 10 A ... 13 = 1 pA);
-// 10 A for index 0 and 14 and above; 1.2 times larger when record has a type II booster.
-// Conversions of a channel's values pass that channel's record, so that channels with
-// different instruments each convert with their own.
-long double CurrentRangeFullScale(std::uint8_t index, const TEnvoptionfile& record);
-// The same for the program's current instrument record (the active channel's values shown
-// in windows); without a current record no booster factor applies.
+// 10 A for index 0 and 14 and above, times CurrentRangeFactor(). Every channel's conversions
+// use this one: a type II booster in the program's current instrument record (the channel
+// built last) widens the ranges of all channels alike.
 long double CurrentRangeFullScale(std::uint8_t index);
+// 1.2 when the program's current instrument record has a type II booster, else 1 (also
+// without a current record).
+long double CurrentRangeFactor();
+// The full scale as the instrument that record describes sees it, booster factor from record
+// itself: for a model of the instrument, not for the program's conversions.
+long double CurrentRangeFullScale(std::uint8_t index, const TEnvoptionfile& record);
 
 // Full-scale current in A of a second working electrode range (0 = 10 mA ... 10 = 1 pA);
 // 10 mA for index 0 and 11 and above.

@@ -252,7 +252,7 @@ long double Tdevice_conf::CurrentCountsPerFullScale() const {
 }
 
 long double Tdevice_conf::CurrentFraction(std::uint8_t range, long double amperes) const {
-    long double x = amperes / I_config::CurrentRangeFullScale(range, Record());
+    long double x = amperes / I_config::CurrentRangeFullScale(range);
     // The limit comes before the range gain, so a calibrated gain above 1 can still push a
     // code past 4 full scales; the 16-bit check then decides.
     if (x > 4.01L)
@@ -281,7 +281,7 @@ long double Tdevice_conf::QuantizeCurrent(std::uint8_t range, long double ampere
     long double x = CurrentFraction(range, amperes);
     if (x < smallest) x = smallest;
     return static_cast<long double>(platform::Round(x * counts)) *
-           I_config::CurrentRangeFullScale(range, Record()) / (gain * counts);
+           I_config::CurrentRangeFullScale(range) / (gain * counts);
 }
 
 void Tdevice_conf::CurrentToDacAutoRange(std::uint8_t lowest, std::uint8_t highest,
@@ -296,13 +296,13 @@ void Tdevice_conf::CurrentToDacAutoRange(std::uint8_t lowest, std::uint8_t highe
 
 std::uint16_t Tdevice_conf::AcCurrentAmplitudeToCode(std::uint8_t range,
                                                      long double amperes) const {
-    long double x = amperes / I_config::CurrentRangeFullScale(range, Record());
+    long double x = amperes / I_config::CurrentRangeFullScale(range);
     if (std::fabs(x) > 1.0L) x = 1.0L;
     return platform::RoundToU16(x * 65535);
 }
 
 std::uint16_t Tdevice_conf::ResistanceToDac(std::uint8_t range, long double ohms) const {
-    const long double value = I_config::CurrentRangeFullScale(range, Record()) * ohms * 65535 / 2;
+    const long double value = I_config::CurrentRangeFullScale(range) * ohms * 65535 / 2;
     if (value > 65535.0L) return 65535;
     if (value < 100.0L) return 100;
     return static_cast<std::uint16_t>(platform::Round(value));
@@ -326,7 +326,7 @@ std::uint16_t Tdevice_conf::PotentialRateToAdcCode(std::uint8_t gainSetting,
 std::uint16_t Tdevice_conf::CurrentToAdcCode(std::uint8_t range, long double amperes) const {
     const TEnvoptionfile& record = Record();
     long double input = record.Get(layout::kCurrentRangeGain[range]) * amperes /
-                            I_config::CurrentRangeFullScale(range, Record()) +
+                            I_config::CurrentRangeFullScale(range) +
                         record.Get(layout::kCurrentRangeOffset[range]);
     if (record.HasBooster()) input += record.Get(layout::kBstrOffset);
     return ClampedAdcCode(input / record.Get(layout::kInputChannelX.adcGain) +
@@ -336,7 +336,7 @@ std::uint16_t Tdevice_conf::CurrentToAdcCode(std::uint8_t range, long double amp
 std::uint16_t Tdevice_conf::CurrentRateToAdcCode(std::uint8_t range, long double amperes) const {
     const TEnvoptionfile& record = Record();
     return ClampedAdcCode(record.Get(layout::kCurrentRangeGain[range]) * amperes /
-                          I_config::CurrentRangeFullScale(range, Record()) /
+                          I_config::CurrentRangeFullScale(range) /
                           record.Get(layout::kInputChannelX.adcGain));
 }
 
@@ -344,7 +344,7 @@ void Tdevice_conf::ChargeToAdcCount(std::uint8_t range, long double coulombs, lo
                                     std::uint16_t& low, std::uint16_t& high) const {
     const TEnvoptionfile& record = Record();
     const long double counts = (std::fabs(coulombs) * record.Get(layout::kCurrentRangeGain[range]) /
-                                    I_config::CurrentRangeFullScale(range, Record()) +
+                                    I_config::CurrentRangeFullScale(range) +
                                 record.Get(layout::kCurrentRangeOffset[range])) /
                                record.Get(layout::kInputChannelX.adcGain) / interval;
     const std::int64_t n = platform::Round(std::min(counts, 2147483647.0L));
@@ -382,8 +382,8 @@ long double Tdevice_conf::PotentialPerCount(std::uint8_t gainSetting) const {
 long double Tdevice_conf::CurrentPerCount(std::uint8_t range) const {
     const TEnvoptionfile& record = Record();
     const long double gain = record.Get(layout::kCurrentRangeGain[range]);
-    return record.Get(layout::kInputChannelX.adcGain) *
-           I_config::CurrentRangeFullScale(range, Record()) / gain;
+    return record.Get(layout::kInputChannelX.adcGain) * I_config::CurrentRangeFullScale(range) /
+           gain;
 }
 
 long double Tdevice_conf::EffectiveGainDivisor(std::uint8_t gainSetting) const {

@@ -77,7 +77,9 @@ public:
 
     // --- Current DAC (range index 0 = 10 A ... 13 = 1 pA, amperes) ---
     // The current as a fraction x of the range's full scale, limited to +-4 full scales, times
-    // the range gain, with 3000 counts per full scale (8000 on a Brisane or Mirlo).
+    // the range gain, with 3000 counts per full scale (8000 on a Brisane or Mirlo). The full
+    // scales are I_config::CurrentRangeFullScale: a type II booster in the program's current
+    // record widens them, not one in this channel's record.
     std::uint16_t CurrentToDac(std::uint8_t range, long double amperes) const;
     // round(x * counts); a step of 0 counts becomes 1.
     std::uint16_t CurrentStepToDac(std::uint8_t range, long double amperes) const;

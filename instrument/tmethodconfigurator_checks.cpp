@@ -221,7 +221,7 @@ bool Tmethodconfigurator::CheckParameter(Tmethodparameters& set, Tmethodparamete
         const Tmethodparameter* compensation = ChildNamed(parameter, "Compensation");
         if (TextToBool(text) && compensation != nullptr) {
             const std::uint8_t range = CheckedByte(ChoiceValue(set, "Current Range"));
-            if (compensation->Working.Value * I_config::CurrentRangeFullScale(range, record_) >
+            if (compensation->Working.Value * I_config::CurrentRangeFullScale(range) >
                 kMaxCompensationVolts)
                 failure = kCompensationTooHigh;
         }

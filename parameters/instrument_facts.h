@@ -3,8 +3,9 @@
 #include <cstdint>
 
 // What the parameter editor needs to know of the active channel's instrument, as plain values.
-// The instrument link's record and conversion rules live above this folder, so the main window
-// implements IInstrumentFacts over them and tests use a fake. GUI thread only.
+// The instrument link's record and conversion rules live above this folder, so the channel
+// layer implements IInstrumentFacts over them (RecordInstrumentFacts), the main window sets
+// the active channel's, and tests use a fake. GUI thread only.
 
 // Model flags and fitted options of an instrument.
 struct InstrumentFacts {
@@ -20,6 +21,8 @@ struct InstrumentFacts {
     bool ExtendedRange = false;
     bool E50Module = false;         // divides potentials by 50
     std::uint8_t PowerEdition = 0;  // 0 none, 1..3
+
+    bool operator==(const InstrumentFacts&) const = default;
 };
 
 class IInstrumentFacts {

@@ -24,6 +24,7 @@
 #include "data/tmeasdata_man.h"
 #include "instrument/conversion_settings.h"
 #include "instrument/tmethodconfigurator.h"
+#include "parameters/instrument_facts.h"
 #include "parameters/ui/g_grid.h"
 #include "platform/device_change.h"
 
@@ -78,6 +79,8 @@ void TGUIForm::BindActiveChannel(Ttorvane0& channel, bool multiView) {
     directPage_.SetStatusBar(statusPanels_.get());
     channelLink_->Bind(&channel.ResultList());
     SetActiveChannel(channelLink_.get());
+    instrumentFacts_.Bind(&channel.Record());
+    SetActiveInstrumentFacts(&instrumentFacts_);
     manager.StatusBar = statusPanels_.get();
     if (switching) {
         channel.Configurator().FillTechniqueTree(*methodTreeView_);

@@ -37,6 +37,7 @@
 #include "app/method_page.h"
 #include "app/multi_channel.h"
 #include "app/result_view_setup.h"
+#include "channel/record_facts.h"
 #include "instrument/usb_com1.h"
 
 class ActiveChannelLink;
@@ -339,6 +340,9 @@ private:
     std::unique_ptr<ResultViewSetup> resultView_;
     // What the parameter dialogs reach of the active channel; dies before the set-up.
     std::unique_ptr<ActiveChannelLink> channelLink_;
+    // The active channel's instrument as the grid and its dialogs see it; bound to the active
+    // channel's record on every switch and unbound before the channels go.
+    RecordInstrumentFacts instrumentFacts_;
     GuiSettings settings_;
     std::filesystem::path helpFile_;
     // The folder of the data file opened last; empty until one was.

@@ -34,7 +34,16 @@
 #include "instrument/tmethodconfigurator.h"
 #include "parameters/choice_lists.h"
 #include "parameters/g_database.h"
+#include "parameters/instrument_facts.h"
+#include "parameters/parameter_dialogs.h"
 #include "parameters/ui/g_grid.h"
+#include "parameters/ui/tdataoptionform.h"
+#include "parameters/ui/telistdialogform.h"
+#include "parameters/ui/tetimedialogform.h"
+#include "parameters/ui/tfreqdialog.h"
+#include "parameters/ui/tmixedmodeform.h"
+#include "parameters/ui/tmultipulseform.h"
+#include "parameters/ui/treportform.h"
 #include "platform/device_change.h"
 #include "platform/message_sink.h"
 #include "platform/program_folder.h"
@@ -48,6 +57,18 @@ constexpr std::uint16_t kFraOptionBit = 1u << 6;
 constexpr int kStabilityHigh = 2;
 constexpr int kFilter1kHz = 3;
 constexpr char kHelpIndex[] = "help/index.html";
+
+// The dialogs behind the grid's edit buttons of lists and groups. The level dialog also edits
+// the pretreatment lists, which are level lists.
+void RegisterGridDialogs(ParameterDialogs& dialogs) {
+    RegisterOffsetsDialog(dialogs);
+    RegisterLevelTimeDialog(dialogs);
+    RegisterFrequencyDialog(dialogs);
+    RegisterMixedModeDialog(dialogs);
+    RegisterPulseBuilderDialog(dialogs);
+    RegisterDataOptionsDialog(dialogs);
+    RegisterReportDialog(dialogs);
+}
 
 }  // namespace
 
@@ -124,6 +145,7 @@ void TGUIForm::RunCreationStep(LifecycleStep step) {
             // No FastScan board is bound to a channel here; the translator keeps none.
             return;
         case LifecycleStep::CreateMethodGrid:
+            RegisterGridDialogs(ProgramParameterDialogs());
             methodGrid_ = new Tmulticolparametergrid(methodPanel1_);
             methodGrid_->setObjectName("MethodGrid");
             methodGrid_->Clock = &services_.clock;
@@ -295,6 +317,8 @@ void TGUIForm::RunDestructionStep(LifecycleStep step) {
         case LifecycleStep::FreeChannels:
             SetActiveChannel(nullptr);
             channelLink_->Bind(nullptr);
+            SetActiveInstrumentFacts(nullptr);
+            instrumentFacts_.Bind(nullptr);
             methodGrid_->Setparametersource(nullptr);
             if (ProgramParameterFramework().MessageSink == &messages_)
                 ProgramParameterFramework().MessageSink = nullptr;

@@ -32,12 +32,10 @@ Tmethodparameter& TopLevel(Tmethodparameters& set, const std::string& name) {
     return set.Param(1);
 }
 
-TEST_F(ChannelTest, EachChannelConvertsWithItsOwnRecordWhileTheLastBuiltIsCurrent) {
+TEST_F(ChannelTest, EachChannelWiresItsOwnRecordWhileTheLastBuiltIsCurrent) {
     Build(0);
     channels->GetChannel(3);
-    Ttorvane0& first = channels->GetChannel(1);
-    Ttorvane0& third = channels->GetChannel(3);
-    EXPECT_EQ(InstrumentRecords().CurrentInstrumentRecord(), &third.Record());
+    EXPECT_EQ(InstrumentRecords().CurrentInstrumentRecord(), &channels->GetChannel(3).Record());
 
     for (std::int32_t n = 1; n <= 3; ++n) {
         SCOPED_TRACE(n);
@@ -52,53 +50,84 @@ TEST_F(ChannelTest, EachChannelConvertsWithItsOwnRecordWhileTheLastBuiltIsCurren
         EXPECT_EQ(channel.DataManager().CurrentLine, &channel.ResultList().GetResult(1));
         EXPECT_EQ(channel.ResultList().ChannelNumber, n);
     }
-
-    // Channel 1 drives a type II booster, whose ranges are 1.2 times wider; channel 3, built
-    // last and so the program's current record, has none. Each converts with its own.
-    first.Record().Set(layout::kOptionWord, kBooster | kBoosterTypeII);
-    constexpr std::uint8_t kRange = 4;  // 1 mA
-    const long double ratio = 1.2L;
-    // Tolerance: the two results differ only in one multiplication by 1.2 rounded once.
-    const auto expectRatio = [&](long double withBooster, long double plain, const char* what) {
-        EXPECT_NEAR(static_cast<double>(withBooster / plain), static_cast<double>(ratio), 1e-15)
-            << what;
-    };
-    expectRatio(first.DeviceConf().CurrentPerCount(kRange),
-                third.DeviceConf().CurrentPerCount(kRange), "device configuration");
-    expectRatio(first.DataCalc().RawToCurrent(40000, kRange, 0),
-                third.DataCalc().RawToCurrent(40000, kRange, 0), "data calculator");
-    // The shared form still follows the program's current record.
-    EXPECT_EQ(I_config::CurrentRangeFullScale(kRange), 1e-3L);
-    InstrumentRecords().SetCurrentInstrumentRecord(&first.Record());
-    EXPECT_EQ(I_config::CurrentRangeFullScale(kRange), 1e-3L * 1.2L);
 }
 
-// The IR compensation travels as a share of the current range's full scale: a channel whose
-// booster widens its ranges by 1.2 sends a code 1.2 times larger for the same resistance.
-TEST_F(ChannelTest, TheTranslatorScalesWithItsOwnChannelsRanges) {
+// The current ranges are 1.2 times wider with a type II booster in the program's current
+// instrument record, for every channel alike; a channel's own option counts only while its
+// record is the current one. Each row's values are converted after the previous row's, so a
+// converter that kept the full scales of an earlier row shows.
+TEST_F(ChannelTest, EveryChannelTakesTheRangeFactorOfTheCurrentRecord) {
+    Build(0);
+    Ttorvane0& first = channels->GetChannel(1);
+    Ttorvane0& second = channels->GetChannel(2);  // built last: the current record
+    constexpr std::uint8_t kRange = 4;            // 1 mA
+    const long double plainPerCount = first.DeviceConf().CurrentPerCount(kRange);
+    const long double plainCurrent = first.DataCalc().RawToCurrent(40000, kRange, 0);
+    struct Row {
+        const char* name;
+        std::uint16_t firstOptions;
+        std::uint16_t secondOptions;
+        Ttorvane0* current;
+        long double factor;
+    };
+    const Row rows[] = {
+        {"booster in the first, the second current", kBooster | kBoosterTypeII, 0, &second, 1},
+        {"the first current", kBooster | kBoosterTypeII, 0, &first, 1.2L},
+        {"booster in the second, the first current", 0, kBooster | kBoosterTypeII, &first, 1},
+        {"the second current", 0, kBooster | kBoosterTypeII, &second, 1.2L},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        first.Record().Set(layout::kOptionWord, row.firstOptions);
+        second.Record().Set(layout::kOptionWord, row.secondOptions);
+        InstrumentRecords().SetCurrentInstrumentRecord(&row.current->Record());
+        for (Ttorvane0* channel : {&first, &second}) {
+            SCOPED_TRACE(channel->ChannelIndex());
+            // Tolerance: the results differ from the plain ones by one rounded factor; the
+            // booster offset is zero in the default calibration.
+            EXPECT_NEAR(
+                static_cast<double>(channel->DeviceConf().CurrentPerCount(kRange) / plainPerCount),
+                static_cast<double>(row.factor), 1e-15);
+            EXPECT_NEAR(static_cast<double>(channel->DataCalc().RawToCurrent(40000, kRange, 0) /
+                                            plainCurrent),
+                        static_cast<double>(row.factor), 1e-15);
+        }
+    }
+}
+
+// The IR compensation travels as a share of the current range's full scale: with a type II
+// booster in the current record the same resistance gives a code 1.2 times larger, on every
+// channel.
+TEST_F(ChannelTest, TheTranslatorScalesWithTheCurrentRecordsRanges) {
     Build(0);
     Ttorvane0& first = channels->GetChannel(1);
     Ttorvane0& second = channels->GetChannel(2);
     first.Record().Set(layout::kOptionWord, kBooster | kBoosterTypeII);
-    std::vector<long double> codes;
-    for (Ttorvane0* channel : {&first, &second}) {
-        Tmethodparameters& method = channel->GetMethodParameters();
+    const auto irCode = [](Ttorvane0& channel) -> std::int64_t {
+        Tmethodparameters& method = channel.GetMethodParameters();
         method.RebuildIndex();
-        channel->Translator().Translate(method);
+        channel.Translator().Translate(method);
         Tmethodparameter& feedback = TopLevel(method, "IR feedback");
         feedback.Working.Flag = true;
-        const std::uint8_t range = channel->Translator().State().CurrentRange;
+        const std::uint8_t range = channel.Translator().State().CurrentRange;
         // 25,000 counts on the plain instrument.
         TopLevel(*feedback.ChildSet, "Compensation").Working.Value =
             static_cast<double>(25000.0L / (32768 * 10.0L / std::pow(10.0L, range)));
         feedback.ChildSet->RebuildIndex();
-        const std::int32_t before = channel->Translator().LastIndex();
-        channel->Translator().TranslateParameter(feedback);
-        ASSERT_EQ(channel->Translator().LastIndex(), before + 1);
-        codes.push_back(channel->Translator().GetEntryField(before + 1, 3));
-    }
-    EXPECT_EQ(codes[1], 25000);
-    EXPECT_EQ(codes[0], 30000);
+        const std::int32_t before = channel.Translator().LastIndex();
+        channel.Translator().TranslateParameter(feedback);
+        if (channel.Translator().LastIndex() != before + 1) {
+            ADD_FAILURE() << "no entry";
+            return -1;
+        }
+        return channel.Translator().GetEntryField(before + 1, 3);
+    };
+    // The second channel, built last, is current and has no booster.
+    EXPECT_EQ(irCode(first), 25000);
+    EXPECT_EQ(irCode(second), 25000);
+    InstrumentRecords().SetCurrentInstrumentRecord(&first.Record());
+    EXPECT_EQ(irCode(first), 30000);
+    EXPECT_EQ(irCode(second), 30000);
 }
 
 TEST_F(ChannelTest, NewChannelIsNotConnectedAndReportsItselfChanged) {

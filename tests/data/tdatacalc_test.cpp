@@ -185,6 +185,45 @@ TEST_F(DatacalcTest, ExtendedRangeScalesPotentialsAndABoosterShiftsCurrents) {
     ExpectNear(calc.RawToCurrent(36864, 3, 0), 57.0L / 64 * 0.01L / 4);
 }
 
+// The current ranges widen by 1.2 with a type II booster (option bits 7 and 14) in the
+// program's current instrument record, whichever channel's that is; this channel's own option
+// does not count. The decoded constants must follow the current record as it changes.
+TEST_F(DatacalcTest, CurrentsTakeTheBoosterFactorOfTheProgramsCurrentRecord) {
+    constexpr std::uint16_t kTypeIIBooster = (1U << 7) | (1U << 14);
+    // Range 3: (1 V - 3/64) x 10 mA / 4; with this channel's booster its offset 1/16 V joins.
+    const long double plain = 61.0L / 64 * 0.01L / 4;
+    const long double boosted = 57.0L / 64 * 0.01L / 4;
+    TEnvoptionfile other;
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        long double current;
+    };
+    const Step steps[] = {
+        {"another record with a type II booster is current",
+         [&] {
+             other.Set(layout::kOptionWord, kTypeIIBooster);
+             InstrumentRecords().SetCurrentInstrumentRecord(&other);
+         },
+         plain * 1.2L},
+        {"its booster loses bit 14", [&] { other.Set(layout::kOptionWord, 1U << 7); }, plain},
+        {"and gets it back", [&] { other.Set(layout::kOptionWord, kTypeIIBooster); }, plain * 1.2L},
+        {"no current record", [&] { InstrumentRecords().SetCurrentInstrumentRecord(nullptr); },
+         plain},
+        {"only this channel has a type II booster",
+         [&] { record.Set(layout::kOptionWord, kTypeIIBooster); }, boosted},
+        {"this channel's record becomes current",
+         [&] { InstrumentRecords().SetCurrentInstrumentRecord(&record); }, boosted * 1.2L},
+    };
+    ExpectNear(calc.RawToCurrent(36864, 3, 0), plain);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        ExpectNear(calc.RawToCurrent(36864, 3, 0), step.current);
+        ExpectNear(calc.MeanToCurrent(3, 0, 36864.0L), step.current);
+    }
+}
+
 TEST_F(DatacalcTest, AnalogInputsFollowTheirFormulaAndTheGemmelSScale) {
     // 0 counts: 2.048 - 32768 / 4096 / 2 = -1.952 V.
     EXPECT_NEAR(calc.AnalogIn1ToVolts(0), -1.952, 1e-12);

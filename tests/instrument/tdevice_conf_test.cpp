@@ -295,6 +295,47 @@ TEST_F(DeviceConf, CodesCurrentInRangeWithFourFullScaleLimit) {
     EXPECT_EQ(conf_.CurrentToDac(14, 5.0L), 34268);
 }
 
+// 0.5 A on the 1 A range: a type II booster (option bits 7 and 14) in the program's current
+// instrument record makes the range 1.2 A for every channel, 0.5 / 1.2 x 3000 = 1250 counts
+// (3333.3 on a Brisane); the option in the converting channel's own record does not count.
+TEST_F(DeviceConf, CurrentCodesTakeTheBoosterFactorOfTheProgramsCurrentRecord) {
+    enum class Current { None, Own, Other };
+    struct Case {
+        const char* name;
+        std::uint16_t ownOptions;
+        bool brisane;
+        Current current;
+        std::uint16_t otherOptions;
+        std::uint16_t code;
+    };
+    const std::uint16_t typeII = kOptBooster | kOptBoosterTypeII;
+    const Case cases[] = {
+        {"no current record", 0, false, Current::None, 0, 34268},
+        {"plain channel, current record with type II booster", 0, false, Current::Other, typeII,
+         34018},
+        {"Brisane channel, current record with type II booster", 0, true, Current::Other, typeII,
+         36101},
+        {"current record's booster without bit 7", 0, false, Current::Other, kOptBoosterTypeII,
+         34268},
+        {"current record with a booster not of type II", 0, false, Current::Other, kOptBooster,
+         34268},
+        {"type II booster only in the channel's own record", typeII, false, Current::Other, 0,
+         34268},
+        {"type II booster in the own record while it is current", typeII, false, Current::Own, 0,
+         34018},
+    };
+    TEnvoptionfile other;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Apply({.options = c.ownOptions, .brisane = c.brisane});
+        other.Set(layout::kOptionWord, c.otherOptions);
+        InstrumentRecords().SetCurrentInstrumentRecord(c.current == Current::Own     ? &record_
+                                                       : c.current == Current::Other ? &other
+                                                                                     : nullptr);
+        EXPECT_EQ(conf_.CurrentToDac(1, 0.5L), c.code);
+    }
+}
+
 TEST_F(DeviceConf, CodesCurrentStepsAndQuantizes) {
     EXPECT_EQ(conf_.CurrentStepToDac(4, 1e-3L), 3000);
     EXPECT_EQ(conf_.CurrentStepToDac(4, 0.0L), 1);

@@ -143,13 +143,6 @@ protected:
         auto* bar = form->findChild<QToolBar*>("MeasurementToolBar");
         return *qobject_cast<QAbstractButton*>(bar->widgetForAction(action));
     }
-    Tmethodparameter& Param(const std::string& name) {
-        Tmethodparameters& method = Channel().GetMethodParameters();
-        for (std::int32_t i = 1; i <= method.Count(); ++i)
-            if (method.Param(i).Working.Name == name) return method.Param(i);
-        ADD_FAILURE() << "no parameter " << name;
-        return method.Param(1);
-    }
     // Types a number into the value cell of the named grid row and takes it with Down.
     void TypeIntoGrid(const std::string& row, const std::string& text) {
         TypeIntoGridCell(row, text);

@@ -16,6 +16,7 @@
 #include "instrument/usb_com1.h"
 #include "instrument/usb_drv1.h"
 #include "parameters/g_parametersets.h"
+#include "parameters/parameter_dialogs.h"
 #include "platform/d2xx_simulated.h"
 #include "platform/device_change.h"
 #include "platform/message_sink.h"
@@ -35,6 +36,8 @@ class GuiFormTest : public channel_test::ChannelTest {
 protected:
     void TearDown() override {
         form.reset();
+        // The window registers the grid's dialogs.
+        ProgramParameterDialogs().Reset();
         ConversionSettings::Program().Reset();
         TransformValues::Program().Reset();
         ChannelTest::TearDown();
@@ -71,6 +74,15 @@ protected:
         port.SetOpen(true);
         ASSERT_TRUE(channel.Despatcher().TestConnection()) << "channel " << n;
         channel.SetState(1);
+    }
+
+    // Top-level parameter of the active channel's method by name, in use or not.
+    Tmethodparameter& Param(const std::string& name) {
+        Tmethodparameters& method = form->GetChannel(0).GetMethodParameters();
+        for (std::int32_t i = 1; i <= method.Count(); ++i)
+            if (method.Param(i).Working.Name == name) return method.Param(i);
+        ADD_FAILURE() << "no parameter " << name;
+        return method.Param(1);
     }
 
     std::int32_t MethodGroup() {
