@@ -289,6 +289,9 @@ void TGUIForm::RunDestructionStep(LifecycleStep step) {
             DisconnectConnectedChannels(*channels_);
             return;
         case LifecycleStep::SaveSettings:
+            // A value still in the grid's editor belongs to the method saved now; a refused
+            // one was reported and the method keeps its last value.
+            CommitMethodEdit();
             settings_.Save(SettingsTargets{activeChannel_->OptionResults(),
                                            activeChannel_->GetMethodParameters(),
                                            activeChannel_->Despatcher().Port().SlotList(),

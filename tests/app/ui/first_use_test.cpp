@@ -692,4 +692,16 @@ TEST_F(FirstUseTest, ReturnTakesTheTypedValueForTheNextRun) {
     EXPECT_EQ(messages.Messages().size(), 2u);
 }
 
+// A value still in the grid's editor when the window closes is part of the method it saves.
+TEST_F(FirstUseTest, ClosingKeepsTheValueStillBeingTyped) {
+    Make();
+    ChooseTechnique("CyclicVoltammetry", "Standard");
+    TypeIntoGridCell("Scanrate", "300");
+    form.reset();
+    ProgramChannels().Reset();
+    Make();
+    EXPECT_THAT(messages.Messages(), testing::IsEmpty());
+    EXPECT_EQ(static_cast<double>(Param("Scanrate").Working.Value), 0.3);
+}
+
 }  // namespace
