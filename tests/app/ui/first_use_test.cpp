@@ -192,21 +192,6 @@ protected:
         return points;
     }
 
-    // Picks a technique in the method page's tree as the user does.
-    void ChooseTechnique(const QString& group, const QString& technique) {
-        form->PageControl1()->setCurrentWidget(form->MethodSheet());
-        TechniqueTreeWidget& tree = *form->MethodTreeView();
-        const QList<QTreeWidgetItem*> groups = tree.findItems(group, Qt::MatchExactly);
-        ASSERT_EQ(groups.size(), 1) << group.toStdString();
-        QTreeWidgetItem* node = nullptr;
-        for (int k = 0; k < groups.front()->childCount(); ++k)
-            if (groups.front()->child(k)->text(0) == technique) node = groups.front()->child(k);
-        ASSERT_NE(node, nullptr) << technique.toStdString();
-        tree.expandItem(groups.front());
-        tree.scrollToItem(node);
-        grid_test::MouseClick(tree.viewport(), tree.visualItemRect(node).center());
-        QApplication::processEvents();
-    }
     // Start, then poll until the run has ended.
     void RunMethod() {
         ButtonOf(form->StartAction()).click();
@@ -697,9 +682,7 @@ TEST_F(FirstUseTest, ClosingKeepsTheValueStillBeingTyped) {
     Make();
     ChooseTechnique("CyclicVoltammetry", "Standard");
     TypeIntoGridCell("Scanrate", "300");
-    form.reset();
-    ProgramChannels().Reset();
-    Make();
+    Restart();
     EXPECT_THAT(messages.Messages(), testing::IsEmpty());
     EXPECT_EQ(static_cast<double>(Param("Scanrate").Working.Value), 0.3);
 }

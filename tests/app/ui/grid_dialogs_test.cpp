@@ -79,20 +79,6 @@ protected:
     Tmulticolparametergrid& Grid() { return *form->MethodGrid(); }
     Ttorvane0& Channel() { return form->GetChannel(0); }
 
-    void ChooseTechnique(const QString& group, const QString& technique) {
-        form->PageControl1()->setCurrentWidget(form->MethodSheet());
-        TechniqueTreeWidget& tree = *form->MethodTreeView();
-        const QList<QTreeWidgetItem*> groups = tree.findItems(group, Qt::MatchExactly);
-        ASSERT_EQ(groups.size(), 1) << group.toStdString();
-        QTreeWidgetItem* chosen = nullptr;
-        for (int i = 0; i < groups.front()->childCount(); ++i)
-            if (groups.front()->child(i)->text(0) == technique) chosen = groups.front()->child(i);
-        ASSERT_NE(chosen, nullptr) << technique.toStdString();
-        tree.scrollToItem(chosen);
-        grid_test::MouseClick(tree.viewport(), tree.visualItemRect(chosen).center());
-        QApplication::processEvents();
-    }
-
     // Types into a cell of a grid and takes the text with Down, as a user does.
     static void TypeIntoCell(Tmulticolparametergrid& grid, int col, int row,
                              const std::string& text) {

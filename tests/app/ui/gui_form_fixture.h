@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QString>
+#include <QTreeWidgetItem>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -9,6 +12,7 @@
 #include <vector>
 
 #include "app/ui/gui_form.h"
+#include "app/ui/technique_tree_widget.h"
 #include "channel/tchannels.h"
 #include "graph/z_strans.h"
 #include "instrument/comdespatcher.h"
@@ -22,6 +26,7 @@
 #include "platform/message_sink.h"
 #include "simulator/simulated_instrument.h"
 #include "tests/channel/channel_test_support.h"
+#include "tests/parameters/ui/grid_test_support.h"
 
 namespace gui_form_test {
 
@@ -54,6 +59,22 @@ protected:
         form.reset();
         ProgramChannels().Reset();
         Make();
+    }
+
+    // Picks a technique in the method page's tree as the user does.
+    void ChooseTechnique(const QString& group, const QString& technique) {
+        form->PageControl1()->setCurrentWidget(form->MethodSheet());
+        TechniqueTreeWidget& tree = *form->MethodTreeView();
+        const QList<QTreeWidgetItem*> groups = tree.findItems(group, Qt::MatchExactly);
+        ASSERT_EQ(groups.size(), 1) << group.toStdString();
+        QTreeWidgetItem* node = nullptr;
+        for (int k = 0; k < groups.front()->childCount(); ++k)
+            if (groups.front()->child(k)->text(0) == technique) node = groups.front()->child(k);
+        ASSERT_NE(node, nullptr) << technique.toStdString();
+        tree.expandItem(groups.front());
+        tree.scrollToItem(node);
+        grid_test::MouseClick(tree.viewport(), tree.visualItemRect(node).center());
+        QApplication::processEvents();
     }
 
     simulator::SimulatedInstrument& Attach(const std::string& serial) {
