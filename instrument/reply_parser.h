@@ -56,6 +56,15 @@ public:
     // Records dropped because their body did not arrive whole.
     std::uint32_t ShortRecords() const { return shortRecords_; }
 
+    // A scan this link started is running: only then do the records of a scan (points,
+    // cycles, impedance blocks, progress, the end of the scan) reach the data manager. Records
+    // outside a scan, late ones of a scan the host already ended included, are read whole,
+    // dropped and counted with a service line; the idle readings (booster-type record) and
+    // the acknowledgements are handled in any case.
+    bool ScanOpen() const { return scanOpen_; }
+    void SetScanOpen(bool open) { scanOpen_ = open; }
+    std::uint32_t StrayRecords() const { return strayRecords_; }
+
     // The end of a scan (sub-code 0); the despatcher installs it.
     std::function<void()> OnScanEnd;
 
@@ -67,6 +76,8 @@ private:
     void ParseChecksummed(std::uint8_t lead, Form form, ILinkDataManager& data);
     void Acknowledge(std::uint8_t lead, Form form);
     bool NothingWaiting() { return source_.BytesAvailable() == 0; }
+    // False, with the record counted as stray, when a scan record comes outside a scan.
+    bool InScan(std::uint8_t lead, std::uint8_t subCode);
 
     IReplySource& source_;
     ILinkHost& host_;
@@ -74,6 +85,8 @@ private:
     bool yVerified_ = false;
     bool zSeen_ = false;
     std::uint32_t shortRecords_ = 0;
+    bool scanOpen_ = false;
+    std::uint32_t strayRecords_ = 0;
 };
 
 // Point flags in byte 9 of the raw record.
