@@ -316,6 +316,32 @@ void Tdespatch::OpenScan() {
     parser_.SetScanOpen(true);
     lastRecordTick_ = clock_.TickCount();
     unconvertibleTold_ = false;
+    lossesAtStart_ = {parser_.ShortRecords(), parser_.BadChecksums(), parser_.UnknownBytes(),
+                      parser_.ErrorRecords()};
+}
+
+void Tdespatch::ReportScanLosses(bool toUser) {
+    std::string lost;
+    const auto add = [&lost](std::uint32_t count, const std::string& what) {
+        if (count == 0) return;
+        lost += (lost.empty() ? "" : ", ") + std::to_string(count) + " " + what;
+    };
+    add(parser_.BadChecksums() - lossesAtStart_.badChecksums, "point(s) with a bad checksum");
+    add(parser_.ShortRecords() - lossesAtStart_.shortRecords, "record(s) cut short");
+    add(parser_.UnknownBytes() - lossesAtStart_.unknownBytes, "unknown byte(s)");
+    const std::uint32_t errors = parser_.ErrorRecords() - lossesAtStart_.errorRecords;
+    add(errors, "error report(s) of the instrument, the last with code " +
+                    std::to_string(parser_.LastErrorCode()));
+    lossesAtStart_ = {parser_.ShortRecords(), parser_.BadChecksums(), parser_.UnknownBytes(),
+                      parser_.ErrorRecords()};
+    if (lost.empty()) return;
+    const std::string text = "The run on channel " + std::to_string(channelIndex_) +
+                             " received faulty data: " + lost +
+                             ". What they carried is missing from the result; check the cable.";
+    if (toUser)
+        host_.ShowDialog(text);
+    else
+        host_.ServiceLine(text);
 }
 
 void Tdespatch::StartScanNow() {
@@ -520,6 +546,7 @@ void Tdespatch::ScanCompleted() {
     // it shut off; the channel becomes idle last, whatever the end handling does.
     SetMode(LinkMode::Ready);
     const platform::ScopeExit idle{[this]() noexcept { Data().SetChannelState(1); }};
+    ReportScanLosses(true);
     Data().MeasurementEnded();
 }
 
@@ -529,6 +556,8 @@ void Tdespatch::EndScanOnHost() {
     // An open port stays usable; a closed one is not opened again for this.
     SetMode(port_.IsOpen() ? LinkMode::Ready : LinkMode::Closed);
     const platform::ScopeExit idle{[this]() noexcept { Data().SetChannelState(1); }};
+    // Whoever ends the scan here tells the user why; the losses go to the service log.
+    ReportScanLosses(false);
     Data().MeasurementEnded();
 }
 

@@ -187,6 +187,9 @@ private:
     std::optional<std::uint32_t> ParseGuarded(ReplyParser::Form form);
     // The scan starts: records reach the data manager, the silence is measured from now.
     void OpenScan();
+    // At the end of a scan: what the scan lost in the stream, if anything, to the user or to
+    // the service log.
+    void ReportScanLosses(bool toUser);
     ILinkDataManager& Data() { return data_ != nullptr ? *data_ : nullData_; }
     void Status(int panel, std::string_view text);
 
@@ -207,4 +210,12 @@ private:
     std::uint32_t lastRecordTick_ = 0;
     std::uint32_t unconvertibleRecords_ = 0;
     bool unconvertibleTold_ = false;  // in the current scan
+    // The parser's loss counters at the start of the scan.
+    struct Losses {
+        std::uint32_t shortRecords = 0;
+        std::uint32_t badChecksums = 0;
+        std::uint32_t unknownBytes = 0;
+        std::uint32_t errorRecords = 0;
+    };
+    Losses lossesAtStart_;
 };

@@ -99,7 +99,10 @@ std::optional<std::uint32_t> ReplyParser::ParseRecord(Form form, ILinkDataManage
         }
         case 'E': {
             std::uint8_t code = 0;
-            if (ReadBody({&code, 1})) host_.InstrumentError(code);
+            if (!ReadBody({&code, 1})) return 0;
+            ++errorRecords_;
+            lastErrorCode_ = code;
+            host_.InstrumentError(code);
             return 0;
         }
         case 'G': {
@@ -131,6 +134,7 @@ std::optional<std::uint32_t> ReplyParser::ParseRecord(Form form, ILinkDataManage
         case 's':
             return 0;
         default:
+            ++unknownBytes_;
             if (poll)
                 host_.ServiceLine("errchar: " + HexByte(lead) + " " + static_cast<char>(lead));
             else
@@ -347,6 +351,7 @@ void ReplyParser::ParseChecksummed(std::uint8_t lead, Form form, ILinkDataManage
     } else {
         platform::WriteU16Le(&raw[0], kBadPointWord);
         raw[6] = kBadPointStatus;
+        ++badChecksums_;
         data.DropBadPoint();
     }
 }

@@ -64,6 +64,12 @@ public:
     bool ScanOpen() const { return scanOpen_; }
     void SetScanOpen(bool open) { scanOpen_ = open; }
     std::uint32_t StrayRecords() const { return strayRecords_; }
+    // Points lost to a bad 'z' checksum, unknown lead bytes, and the error records of the
+    // instrument with the last code, counted since the parser was made.
+    std::uint32_t BadChecksums() const { return badChecksums_; }
+    std::uint32_t UnknownBytes() const { return unknownBytes_; }
+    std::uint32_t ErrorRecords() const { return errorRecords_; }
+    std::uint8_t LastErrorCode() const { return lastErrorCode_; }
 
     // The end of a scan (sub-code 0); the despatcher installs it.
     std::function<void()> OnScanEnd;
@@ -87,6 +93,10 @@ private:
     std::uint32_t shortRecords_ = 0;
     bool scanOpen_ = false;
     std::uint32_t strayRecords_ = 0;
+    std::uint32_t badChecksums_ = 0;
+    std::uint32_t unknownBytes_ = 0;
+    std::uint32_t errorRecords_ = 0;
+    std::uint8_t lastErrorCode_ = 0;
 };
 
 // Point flags in byte 9 of the raw record.
