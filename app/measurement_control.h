@@ -97,8 +97,8 @@ public:
     // Configures, translates and uploads the method whether or not it changed; the channel
     // stays idle.
     void SendMethodExecute();
-    // Raises the abort line of the active channel, or of every measuring channel when
-    // synchronised; the channels end through their end-of-scan path.
+    // Aborts the active channel, or every measuring channel when synchronised; the channels
+    // end through their end-of-scan path, on the host side when the instrument stays silent.
     void AbortMethodExecute();
     // The following act on the active channel only, synchronised or not.
     void TogpauseExecute();
