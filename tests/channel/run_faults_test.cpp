@@ -240,7 +240,7 @@ TEST_F(RunFaultsTest, APointOfTheScanBeforeAnUnplugReachesNoResult) {
         Poll(200);
         Poll(100);
         Instrument().Unplug();
-        // What the program does when the device list changes under a running channel.
+        // What the program's device-change handler does under a running channel.
         Ttorvane0& channel = Channel();
         channel.Despatcher().SetMode(LinkMode::Closed);
         channel.EndRunOnHost("Instrument removed", "removed");
