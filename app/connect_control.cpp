@@ -1,12 +1,12 @@
 #include "app/connect_control.h"
 
 #include <algorithm>
+#include <string>
 
 #include "app/connect_procedure.h"
 #include "app/slot_status.h"
 #include "channel/tchannels.h"
 #include "channel/torvane0.h"
-#include "data/tmeasdata_man.h"
 #include "instrument/comarraytranslator.h"
 #include "instrument/comdespatcher.h"
 #include "instrument/envoptionfile.h"
@@ -80,11 +80,16 @@ void ConnectControl::DeviceChanged() {
     Tdespatch& despatch = channel.Despatcher();
     if (despatch.IsPortOpen() && despatch.Port().CheckLink()) return;
     if (channel.State() != 0) {
-        // The instrument is gone: the link stops reading, a run ends as the instrument's end
-        // record would end it (its points finished and saved), and the channel is no longer
-        // connected.
+        // The instrument is gone: the link stops reading, a run ends on the host side as the
+        // instrument's end record would end it (its points finished and saved, the user told),
+        // and the channel is no longer connected.
         despatch.SetMode(LinkMode::Closed);
-        if (channel.State() == 2) channel.DataManager().MeasurementEnded();
+        if (channel.State() == 2)
+            channel.EndRunOnHost(Ttorvane0::kRunEndedText,
+                                 "The instrument of channel " +
+                                     std::to_string(channel.ChannelIndex()) +
+                                     " was removed during the run; the run was ended and its "
+                                     "points saved. Plug it in and connect again.");
         channel.SetState(0);
         slot_.SetName("");
         slot_.SetStatus(0);

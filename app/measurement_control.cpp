@@ -132,7 +132,7 @@ void MeasurementControl::AbortMethodExecute() {
     if (channels_.SynchronisedStart)
         channels_.AbortAll();
     else
-        Active().Despatcher().SetAbortLine(true);
+        Active().Abort();
 }
 
 void MeasurementControl::TogpauseExecute() {

@@ -101,8 +101,8 @@ public:
     // Configures, translates and uploads the method whether or not it changed; the channel
     // stays idle. A refused value being typed into the method stops it as it stops a start.
     void SendMethodExecute();
-    // Raises the abort line of the active channel, or of every measuring channel when
-    // synchronised; the channels end through their end-of-scan path.
+    // Aborts the active channel, or every measuring channel when synchronised; the channels
+    // end through their end-of-scan path, on the host side when the instrument stays silent.
     void AbortMethodExecute();
     // The following act on the active channel only, synchronised or not.
     void TogpauseExecute();

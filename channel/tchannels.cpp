@@ -8,6 +8,7 @@
 #include "instrument/tmethodconfigurator.h"
 #include "parameters/g_database.h"
 #include "platform/clock.h"
+#include "platform/scope_exit.h"
 
 namespace {
 
@@ -56,19 +57,20 @@ bool Tchannels::AnyExchange() const {
 // The 200 ms timer can fire inside a despatcher's wait, which pumps events: a poll then
 // returns at once, as it does while an exchange owns a port. A slow poll (up to 1.4 s per
 // channel) is followed by a gap of at least 0.1 s before the next, and the change event is
-// raised at most once per poll.
+// raised at most once per poll. A channel's faults end at most that channel's run (see
+// Ttorvane0::Poll); whatever leaves the change event still leaves the poll ready for the next
+// tick.
 void Tchannels::ChannelTimer() {
     if (pollBusy_ || pollPaused_ || AnyExchange()) return;
     if (services_.clock.Now() - lastPoll_ < kPollGapDays) return;
     pollBusy_ = true;
-    for (std::int32_t i = 1; i <= Count(); ++i) {
-        Tdespatch& despatch = Items(i)->Despatcher();
-        if (despatch.IsPortOpen()) despatch.Poll();
-    }
+    const platform::ScopeExit done{[this]() noexcept {
+        lastPoll_ = services_.clock.Now();
+        pollBusy_ = false;
+    }};
+    for (std::int32_t i = 1; i <= Count(); ++i) Items(i)->Poll();
     // The flags are cleared only when someone listens.
     if (OnChange && AnyChanged()) OnChange(*this);
-    lastPoll_ = services_.clock.Now();
-    pollBusy_ = false;
 }
 
 bool Tchannels::AnyChanged() {
@@ -94,7 +96,7 @@ void Tchannels::ClearAllResults() {
 void Tchannels::AbortAll() {
     for (std::int32_t i = 1; i <= Count(); ++i) {
         Ttorvane0& channel = *Items(i);
-        if (channel.State() == 2) channel.Despatcher().SetAbortLine(true);
+        if (channel.State() == 2) channel.Abort();
     }
 }
 

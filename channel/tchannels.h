@@ -48,8 +48,8 @@ public:
     // No channel is measuring.
     bool AllIdle() const;
     void ClearAllResults();
-    // Raises the abort line of every measuring channel; each stays measuring until its
-    // instrument reports the end of the scan.
+    // Aborts every measuring channel (Ttorvane0::Abort): each stays measuring until its
+    // instrument reports the end of the scan, or the host ends the run when it does not.
     void AbortAll();
     // Copies the active channel's method to every other channel, readies every armed
     // (connected, idle) channel in index order and then starts them all as close together as

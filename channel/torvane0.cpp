@@ -1,8 +1,10 @@
 #include "channel/torvane0.h"
 
+#include <exception>
 #include <stdexcept>
 #include <string>
 
+#include "channel/run_watch.h"
 #include "data/kxresultlist.h"
 #include "data/tdatacalc.h"
 #include "data/tmeasdata_man.h"
@@ -15,7 +17,9 @@
 #include "instrument/tmethodconfigurator.h"
 #include "parameters/g_database.h"
 #include "parameters/g_parametersets.h"
+#include "platform/clock.h"
 #include "platform/errors.h"
+#include "platform/scope_exit.h"
 
 namespace {
 
@@ -52,7 +56,7 @@ ChannelGlobals& ProgramChannels() {
 }
 
 Ttorvane0::Ttorvane0(const ChannelServices& services, std::int32_t channelIndex)
-    : host_(services.host), channelIndex_(channelIndex) {
+    : host_(services.host), clock_(services.clock), channelIndex_(channelIndex) {
     // The record gets its defaults and identity defaults as it is built; then the file.
     const std::filesystem::path folder = services.programFolder.empty()
                                              ? InstrumentRecords().ProgramFolder()
@@ -163,6 +167,10 @@ void Ttorvane0::SaveAnalysisDefaults(std::string_view group) {
 
 bool Ttorvane0::PrepareRun() {
     state_ = 2;
+    // Every start passes here, the program's own start action included.
+    silenceBoundMs_ = SilenceBoundMs(GetMethodParameters());
+    abortPending_ = false;
+    runFaultTold_ = false;
     despatch_->FlushInput();
     Tmethodparameters& method = GetMethodParameters();
     try {
@@ -202,6 +210,80 @@ bool Ttorvane0::Start() {
     if (!PrepareRun()) return false;
     StartPreparedRun(false);
     return true;
+}
+
+void Ttorvane0::SetState(std::int32_t state) {
+    state_ = state;
+    if (state_ != 2) abortPending_ = false;
+}
+
+void Ttorvane0::Abort() {
+    despatch_->SetAbortLine(true);
+    if (state_ != 2 || abortPending_) return;
+    abortPending_ = true;
+    abortTick_ = clock_.TickCount();
+}
+
+void Ttorvane0::Poll() {
+    try {
+        if (despatch_->IsPortOpen()) despatch_->Poll();
+        WatchRun();
+    } catch (const std::exception& e) {
+        // What the link does not drop as one bad record (an autosave that cannot write, a
+        // fault at the end of the run) ends the run; the other channels go on.
+        try {
+            EndRunOnHost(kRunEndedText, "The run on channel " + std::to_string(channelIndex_) +
+                                            " was ended: " + e.what() +
+                                            ". Its points are kept; save them with File > "
+                                            "Save as.");
+        } catch (const std::exception& again) {
+            // Ending failed as well: the channel is idle all the same.
+            if (state_ == 2) state_ = 1;
+            ReportRunFault(again.what());
+        }
+    }
+}
+
+void Ttorvane0::WatchRun() {
+    if (state_ != 2 || !despatch_->ScanOpen()) return;
+    const std::uint32_t now = clock_.TickCount();
+    const std::string channel = "channel " + std::to_string(channelIndex_);
+    if (abortPending_ && platform::TicksSince(abortTick_, now) >= kAbortGraceMs) {
+        EndRunOnHost(kNotRespondingText, std::string(kNotRespondingText) + ": " + channel +
+                                             " did not confirm the abort; the run was ended "
+                                             "and its points saved.");
+        return;
+    }
+    const std::uint32_t silentMs = platform::TicksSince(despatch_->LastRecordTick(), now);
+    if (silentMs > silenceBoundMs_)
+        EndRunOnHost(kNotRespondingText,
+                     std::string(kNotRespondingText) + ": " + channel + " sent nothing for " +
+                         std::to_string(silentMs / 1000) +
+                         " s; the run was ended and its points saved. Check the cable and the "
+                         "instrument's power.");
+}
+
+void Ttorvane0::EndRunOnHost(std::string_view status, const std::string& why) {
+    // The message box below runs the event loop, whose timer may poll this channel again.
+    if (endingRun_) return;
+    endingRun_ = true;
+    const platform::ScopeExit ended{[this]() noexcept { endingRun_ = false; }};
+    host_.ShowMainStatus(status);
+    // The instrument may have lost its array in a reset; the next start sends it again.
+    translator_->ForceUpload();
+    abortPending_ = false;
+    ReportRunFault(why);
+    despatch_->EndScanOnHost();
+    if (state_ == 2) state_ = 1;
+}
+
+void Ttorvane0::ReportRunFault(const std::string& text) {
+    if (runFaultTold_) {
+        host_.ServiceLine(text);
+        return;
+    }
+    runFaultTold_ = true;
+    host_.ShowDialog(text);
 }
 
 std::uint8_t Ttorvane0::ReadShutoffCause() { return directControl_->ReadShutoffCause(); }

@@ -74,6 +74,10 @@ class Ttorvane0 : public IMeasurementChannel, public IChannelFacts {
 public:
     // The main status text of a start whose method array the instrument did not take.
     static constexpr char kUploadFailedText[] = "Method upload failed";
+    // Main status texts of a run the host ended: the instrument went silent or ignored an
+    // abort (also the start of the message), or a fault on the host's side.
+    static constexpr char kNotRespondingText[] = "Instrument not responding";
+    static constexpr char kRunEndedText[] = "Run ended";
 
     // Builds the parts of channel channelIndex (1-based position in the channel list) in their
     // fixed order; the record's file is loaded on the way, and a missing or unreadable file
@@ -134,12 +138,26 @@ public:
     void StartPreparedRun(bool synchronised);
     // PrepareRun, then StartPreparedRun(false) when it succeeded.
     bool Start();
+    // Raises the instrument's abort line. The run ends when the instrument's end record
+    // comes, and on the host side (points saved) when it has not come within kAbortGraceMs.
+    void Abort();
+    // What the channel list's poll does for this channel: the link's poll handler while the
+    // port is open, then the watch over a run. Throws nothing: whatever the link or the data
+    // manager throw ends the run on the host side, and the user is told.
+    void Poll();
+    // Ends a run on the host side (see Tdespatch::EndScanOnHost): the points are saved as at
+    // the end of a run and the channel is idle. The next start sends the method again, since
+    // an instrument that failed may have lost it.
+    // status goes to the main status panel, why to the user.
+    void EndRunOnHost(std::string_view status, const std::string& why);
+    // The longest silence (ms) the current run allows; see SilenceBoundMs.
+    std::uint32_t SilenceBound() const { return silenceBoundMs_; }
 
     // --- IMeasurementChannel ---
     bool IsCurrentChannel() const override;
     // 0 not connected, 1 connected and idle, 2 measuring.
     std::int32_t State() const override { return state_; }
-    void SetState(std::int32_t state) override { state_ = state; }
+    void SetState(std::int32_t state) override;
     void MarkChanged() override { changed_ = true; }
     // No FastScan board is bound to a channel here: it is never open.
     bool FastScanBoardOpen() override { return false; }
@@ -151,6 +169,8 @@ public:
     bool FastScanArmed() override { return false; }
     bool FastScanReadingBack() override { return false; }
     std::uint8_t ReadShutoffCause() override;
+    // Once per run as a dialog; further faults of the same run go to the service log.
+    void ReportRunFault(const std::string& text) override;
 
     // --- IChannelFacts (IMeasurementChannel shares FirmwareVersion) ---
     std::string SerialNumber() const override { return record_.GetSerialNumber(); }
@@ -160,12 +180,21 @@ public:
     std::string Designation() const override;
 
 private:
+    // Ends the run when the instrument stayed silent too long or ignored an abort.
+    void WatchRun();
+
     ILinkHost& host_;
+    platform::IClock& clock_;
     TEnvoptionfile record_;
     RecordLoadResult recordLoad_;
     std::int32_t state_ = 0;
     std::int32_t channelIndex_ = 0;
     bool changed_ = false;
+    std::uint32_t silenceBoundMs_ = 0;
+    bool abortPending_ = false;
+    std::uint32_t abortTick_ = 0;
+    bool runFaultTold_ = false;
+    bool endingRun_ = false;
     std::unique_ptr<Tdevice_conf> deviceConf_;
     std::unique_ptr<Tdatacalc> dataCalc_;
     std::unique_ptr<Toptionresults> optionResults_;

@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <utility>
 
@@ -8,6 +9,7 @@
 #include "instrument/envoptionfile.h"
 #include "numerics/k_arithm.h"
 #include "platform/clock.h"
+#include "platform/number_text.h"
 #include "platform/rounding.h"
 
 namespace {
@@ -84,10 +86,19 @@ void Tmeasdata_man::MeasurementEnded() {
     SelectCurrentLine();
     list.FinishResult(endText);
 
-    FinishCurrentResult();
-    if ((SplitResults && ProgramDataHandlingOptions().MultiScanInSet()) || MultiChannelRecord)
-        list.SaveSet();
-    if (TrimCount > 0) TrimCurrentLine(0);
+    try {
+        FinishCurrentResult();
+        if ((SplitResults && ProgramDataHandlingOptions().MultiScanInSet()) || MultiChannelRecord)
+            list.SaveSet();
+        if (TrimCount > 0) TrimCurrentLine(0);
+    } catch (const std::exception& e) {
+        // A full disk or a folder gone must not keep the run going: the run ends as usual and
+        // its points stay in memory for a save elsewhere.
+        if (Channel != nullptr)
+            Channel->ReportRunFault("The result of channel " + platform::IntToStr(channelIndex_) +
+                                    " could not be saved: " + e.what() +
+                                    ". Its points are kept; save them with File > Save as.");
+    }
     if (CurrentLine != nullptr) CurrentLine->Recording = false;
     FlushStatusTexts();
     SetStatusText(0, "");

@@ -511,7 +511,10 @@ void Tmeasdata_man::StorePointAndNotify() {
         Toperationalparameters& operational = CurrentLine->OperationalSet;
         operational.RebuildIndex();
         Tmethodparameter& timing = operational.ParamByName("timing");
-        timing.SetValueText(platform::IntToStr(ImpedancePointCount));
+        // The count alone would name rows that do not exist: the list grows its rows with it.
+        if (auto* rows = dynamic_cast<Tdynamiclistparameters*>(timing.ChildSet.get()))
+            rows->SetCount(ImpedancePointCount);
+        timing.Working.Rows = ImpedancePointCount;
         operational.RebuildIndex();
         operational.ParamByName("timing.time[" + platform::IntToStr(ImpedancePointCount) + "]")
             .Working.Value = SecondsSince(StartTime);

@@ -46,6 +46,9 @@ public:
     virtual std::uint8_t ReadShutoffCause() = 0;
     // The firmware version word the instrument reported.
     virtual std::uint16_t FirmwareVersion() const = 0;
+    // A fault that ended or spoilt the run (a save that failed): what failed, the file and
+    // the reason, for the user.
+    virtual void ReportRunFault(const std::string& text) = 0;
 };
 
 // The signal monitor's readout of the latest impedance block.

@@ -8,6 +8,7 @@
 #include "instrument/protocol_codes.h"
 #include "instrument/tdevice_conf.h"
 #include "platform/clock.h"
+#include "platform/scope_exit.h"
 
 namespace {
 
@@ -52,6 +53,8 @@ void Tdespatch::SetMode(LinkMode mode) {
     pollHandler_ = PollHandler::None;
     if (mode != LinkMode::Closed && !port_.IsOpen() && !EnsureConnected()) return;
     parser_.ClearZSeen();
+    // Only the scan mode parses the records of a scan; a scan left for any other mode is over.
+    if (mode != LinkMode::Scan) parser_.SetScanOpen(false);
     switch (mode) {
         case LinkMode::Closed:
             port_.SetOpen(false);
@@ -301,6 +304,7 @@ void Tdespatch::StartScan(std::uint8_t byte1, std::uint8_t byte2) {
     }
     SetMode(LinkMode::Scan);
     if (mode_ != LinkMode::Scan) return;
+    OpenScan();
     port_.SetAbortLine(false);
     port_.WriteByte(frame_lead::kRun);
     const std::array<std::uint8_t, 2> body{byte1, byte2};
@@ -308,9 +312,42 @@ void Tdespatch::StartScan(std::uint8_t byte1, std::uint8_t byte2) {
     Status(1, "Running scan");
 }
 
+void Tdespatch::OpenScan() {
+    parser_.SetScanOpen(true);
+    lastRecordTick_ = clock_.TickCount();
+    unconvertibleTold_ = false;
+    lossesAtStart_ = {parser_.ShortRecords(), parser_.BadChecksums(), parser_.UnknownBytes(),
+                      parser_.ErrorRecords()};
+}
+
+void Tdespatch::ReportScanLosses(bool toUser) {
+    std::string lost;
+    const auto add = [&lost](std::uint32_t count, const std::string& what) {
+        if (count == 0) return;
+        lost += (lost.empty() ? "" : ", ") + std::to_string(count) + " " + what;
+    };
+    add(parser_.BadChecksums() - lossesAtStart_.badChecksums, "point(s) with a bad checksum");
+    add(parser_.ShortRecords() - lossesAtStart_.shortRecords, "record(s) cut short");
+    add(parser_.UnknownBytes() - lossesAtStart_.unknownBytes, "unknown byte(s)");
+    const std::uint32_t errors = parser_.ErrorRecords() - lossesAtStart_.errorRecords;
+    add(errors, "error report(s) of the instrument, the last with code " +
+                    std::to_string(parser_.LastErrorCode()));
+    lossesAtStart_ = {parser_.ShortRecords(), parser_.BadChecksums(), parser_.UnknownBytes(),
+                      parser_.ErrorRecords()};
+    if (lost.empty()) return;
+    const std::string text = "The run on channel " + std::to_string(channelIndex_) +
+                             " received faulty data: " + lost +
+                             ". What they carried is missing from the result; check the cable.";
+    if (toUser)
+        host_.ShowDialog(text);
+    else
+        host_.ServiceLine(text);
+}
+
 void Tdespatch::StartScanNow() {
     SetMode(LinkMode::Scan);
     if (mode_ != LinkMode::Scan) return;
+    OpenScan();
     port_.SetAbortLine(false);
     const std::array<std::uint8_t, 3> frame{frame_lead::kRun, 0, 0};
     port_.WriteBlock(3, frame);
@@ -462,8 +499,7 @@ void Tdespatch::ParseReplies() {
     std::uint32_t counted = 0;
     const std::uint32_t start = clock_.TickCount();
     while (platform::TicksSince(start, clock_.TickCount()) < kPollTimeLimitMs && counted < limit) {
-        const std::optional<std::uint32_t> bytes =
-            parser_.ParseRecord(ReplyParser::Form::Poll, Data());
+        const std::optional<std::uint32_t> bytes = ParseGuarded(ReplyParser::Form::Poll);
         if (!bytes) break;
         counted += *bytes;
     }
@@ -475,7 +511,31 @@ void Tdespatch::ParseReplies() {
 
 void Tdespatch::ParseOneReply() {
     if (!port_.IsOpen() || !port_.DataAvailable()) return;
-    (void)parser_.ParseRecord(ReplyParser::Form::Acknowledgement, Data());
+    (void)ParseGuarded(ReplyParser::Form::Acknowledgement);
+}
+
+std::optional<std::uint32_t> Tdespatch::ParseGuarded(ReplyParser::Form form) {
+    try {
+        const std::optional<std::uint32_t> bytes = parser_.ParseRecord(form, Data());
+        if (bytes) lastRecordTick_ = clock_.TickCount();
+        return bytes;
+    } catch (const std::exception& e) {
+        // The parser reads a record whole before the data manager takes it, so the stream
+        // is still in step: the record is the only loss.
+        lastRecordTick_ = clock_.TickCount();
+        ++unconvertibleRecords_;
+        const std::string what = e.what();
+        host_.ServiceLine("record dropped: " + what + " (" + std::to_string(unconvertibleRecords_) +
+                          " so far)");
+        if (!unconvertibleTold_) {
+            unconvertibleTold_ = true;
+            host_.ShowDialog("A record from the instrument on channel " +
+                             std::to_string(channelIndex_) + " could not be converted (" + what +
+                             ") and was dropped; the measurement goes on. The service log "
+                             "counts every dropped record.");
+        }
+        return 0u;
+    }
 }
 
 void Tdespatch::ScanCompleted() {
@@ -483,10 +543,22 @@ void Tdespatch::ScanCompleted() {
     Status(1, "Scan completed");
     if (fastScan_) Data().FastScanDeliver();
     // Ready before the run is finished, so that its end handling may ask the instrument why
-    // it shut off; the channel becomes idle last.
+    // it shut off; the channel becomes idle last, whatever the end handling does.
     SetMode(LinkMode::Ready);
+    const platform::ScopeExit idle{[this]() noexcept { Data().SetChannelState(1); }};
+    ReportScanLosses(true);
     Data().MeasurementEnded();
-    Data().SetChannelState(1);
+}
+
+void Tdespatch::EndScanOnHost() {
+    if (port_.IsOpen()) SetAbortLine(true);
+    parser_.SetScanOpen(false);
+    // An open port stays usable; a closed one is not opened again for this.
+    SetMode(port_.IsOpen() ? LinkMode::Ready : LinkMode::Closed);
+    const platform::ScopeExit idle{[this]() noexcept { Data().SetChannelState(1); }};
+    // Whoever ends the scan here tells the user why; the losses go to the service log.
+    ReportScanLosses(false);
+    Data().MeasurementEnded();
 }
 
 bool Tdespatch::WaitAck(std::uint32_t timeoutMs) {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -131,13 +132,27 @@ public:
     void SetAbortLine(bool abort);
 
     // --- Replies ---
-    // The poll handler of Ready and Scan: as many records as a poll may handle.
+    // The poll handler of Ready and Scan: as many records as a poll may handle. A record the
+    // data manager cannot take (its conversion throws) is dropped and counted, the user is
+    // told once per scan, and parsing goes on with the next record.
     void ParseReplies();
     // At most one record; used inside the acknowledgement wait.
     void ParseOneReply();
     // The end of a scan: the link is Ready again before the data manager finishes the run,
-    // and the channel becomes idle last.
+    // and the channel becomes idle last, also when finishing the run throws.
     void ScanCompleted();
+    // Ends the running scan on the host side, as the end record would, for an instrument
+    // that does not send it: the abort line stops the instrument should it still run, the
+    // link is Ready (Closed when the port is), the data manager finishes the run and the
+    // channel is idle. Records of that scan that still come are dropped as stray.
+    void EndScanOnHost();
+    // A scan this link started runs (see ReplyParser::ScanOpen).
+    bool ScanOpen() const { return parser_.ScanOpen(); }
+    // Tick (IClock::TickCount) of the last record read, or of the scan start when none came
+    // since.
+    std::uint32_t LastRecordTick() const { return lastRecordTick_; }
+    // Records dropped because the data manager could not take them.
+    std::uint32_t UnconvertibleRecords() const { return unconvertibleRecords_; }
     // Parses one record at a time until an acknowledgement arrives or timeoutMs passed; true
     // when it came in time and did not refuse.
     bool WaitAck(std::uint32_t timeoutMs);
@@ -167,6 +182,14 @@ private:
     void SendValueNow(std::uint16_t code);
     bool QueryConfigByte(std::uint8_t address, std::uint8_t& value);
     void ReceiveText();
+    // One record through the parser: nothing when no lead byte came, else the bytes it counts.
+    // A record whose handling throws is dropped and reported (see ParseReplies).
+    std::optional<std::uint32_t> ParseGuarded(ReplyParser::Form form);
+    // The scan starts: records reach the data manager, the silence is measured from now.
+    void OpenScan();
+    // At the end of a scan: what the scan lost in the stream, if anything, to the user or to
+    // the service log.
+    void ReportScanLosses(bool toUser);
     ILinkDataManager& Data() { return data_ != nullptr ? *data_ : nullData_; }
     void Status(int panel, std::string_view text);
 
@@ -184,4 +207,15 @@ private:
     ILinkDataManager* data_ = nullptr;    // not owned
     NullLinkDataManager nullData_;
     bool fastScan_ = false;
+    std::uint32_t lastRecordTick_ = 0;
+    std::uint32_t unconvertibleRecords_ = 0;
+    bool unconvertibleTold_ = false;  // in the current scan
+    // The parser's loss counters at the start of the scan.
+    struct Losses {
+        std::uint32_t shortRecords = 0;
+        std::uint32_t badChecksums = 0;
+        std::uint32_t unknownBytes = 0;
+        std::uint32_t errorRecords = 0;
+    };
+    Losses lossesAtStart_;
 };

@@ -24,6 +24,7 @@ constexpr long double kTimerTickS = 125e-9L;
 constexpr long double kHarmonicLimitHz = 91.0L;
 constexpr std::uint8_t kHarmonicFactors[] = {9, 7, 5, 3, 1};
 constexpr std::uint8_t kLiveRecordKind = 4;
+constexpr std::uint8_t kIdleReadingSubCode = 11;
 
 // 'D' sub-codes with a fixed body, what the poll form counts for them, and whether the
 // acknowledgement form handles them (the others it consumes and ignores).
@@ -71,6 +72,16 @@ void SetFlag(Raw raw, std::uint8_t flag, bool on) {
 ReplyParser::ReplyParser(IReplySource& source, ILinkHost& host, ReplyState& state)
     : source_(source), host_(host), state_(state) {}
 
+bool ReplyParser::InScan(std::uint8_t lead, std::uint8_t subCode) {
+    if (scanOpen_) return true;
+    ++strayRecords_;
+    std::string name(1, static_cast<char>(lead));
+    if (lead == 'D') name += " " + std::to_string(subCode);
+    host_.ServiceLine("record " + name + " outside a scan dropped (" +
+                      std::to_string(strayRecords_) + " so far)");
+    return false;
+}
+
 bool ReplyParser::ReadBody(std::span<std::uint8_t> bytes) {
     if (bytes.empty() || source_.ReadBlock(bytes)) return true;
     ++shortRecords_;
@@ -88,7 +99,10 @@ std::optional<std::uint32_t> ReplyParser::ParseRecord(Form form, ILinkDataManage
         }
         case 'E': {
             std::uint8_t code = 0;
-            if (ReadBody({&code, 1})) host_.InstrumentError(code);
+            if (!ReadBody({&code, 1})) return 0;
+            ++errorRecords_;
+            lastErrorCode_ = code;
+            host_.InstrumentError(code);
             return 0;
         }
         case 'G': {
@@ -98,6 +112,7 @@ std::optional<std::uint32_t> ReplyParser::ParseRecord(Form form, ILinkDataManage
                 host_.LinkMessage("G");
                 return 0;
             }
+            if (!InScan(lead, 0)) return 0;
             data.RawRecord()[kPointFlagsByte] = static_cast<std::uint8_t>(body[4] & ~kPointMarker);
             data.AddRawPoint(platform::ReadU16Le(&body[0]), platform::ReadU16Le(&body[2]));
             return 6;
@@ -119,6 +134,7 @@ std::optional<std::uint32_t> ReplyParser::ParseRecord(Form form, ILinkDataManage
         case 's':
             return 0;
         default:
+            ++unknownBytes_;
             if (poll)
                 host_.ServiceLine("errchar: " + HexByte(lead) + " " + static_cast<char>(lead));
             else
@@ -176,6 +192,8 @@ std::uint32_t ReplyParser::ParseD(Form form, ILinkDataManager& data) {
     if (!ReadBody(bytes)) return 0;
     const bool poll = form == Form::Poll;
     if (!poll && !sub->inAcknowledgement) return 0;
+    // The idle readings come while no scan runs.
+    if (code != kIdleReadingSubCode && !InScan('D', code)) return 0;
 
     const Raw raw = data.RawRecord();
     const auto intoRaw = [&](std::size_t n) { std::copy_n(body.begin(), n, raw.begin()); };
@@ -262,7 +280,7 @@ void ReplyParser::ParseRecord7(Form form, ILinkDataManager& data) {
     const long double t3 = platform::ReadU16Le(&head[8]);
     // Words 6 and 7 are not used.
     std::vector<std::uint8_t> pairs(static_cast<std::size_t>(announced) * 8);
-    if (!ReadBody(pairs)) return;
+    if (!ReadBody(pairs) || !InScan('D', 7)) return;
 
     const Raw raw = data.RawRecord();
     std::copy_n(head.begin() + 14, 16, raw.begin());
@@ -300,7 +318,7 @@ void ReplyParser::ParseCycle(Form form, ILinkDataManager& data) {
     if (!ReadBody(head)) return;
     const std::uint16_t pairCount = platform::ReadU16Le(&head[0]);
     std::vector<std::uint8_t> pairs(static_cast<std::size_t>(pairCount) * 4);
-    if (!ReadBody(pairs) || form != Form::Poll) return;
+    if (!ReadBody(pairs) || form != Form::Poll || !InScan('D', 31)) return;
     data.NewCycle(platform::ReadU16Le(&head[2]));
     for (std::size_t i = 0; i < pairCount; ++i)
         data.AddRawPoint(platform::ReadU16Le(&pairs[4 * i]),
@@ -314,6 +332,7 @@ void ReplyParser::ParseChecksummed(std::uint8_t lead, Form form, ILinkDataManage
         host_.LinkMessage(std::string(1, static_cast<char>(lead)));
         return;
     }
+    if (!InScan(lead, 0)) return;
     const std::span<const std::uint8_t> bytes(body.data() + 1, kChecksummedBytes);
     const bool correct = body[0] == ChecksumOf(bytes);
     const Raw raw = data.RawRecord();
@@ -332,6 +351,7 @@ void ReplyParser::ParseChecksummed(std::uint8_t lead, Form form, ILinkDataManage
     } else {
         platform::WriteU16Le(&raw[0], kBadPointWord);
         raw[6] = kBadPointStatus;
+        ++badChecksums_;
         data.DropBadPoint();
     }
 }

@@ -56,6 +56,21 @@ public:
     // Records dropped because their body did not arrive whole.
     std::uint32_t ShortRecords() const { return shortRecords_; }
 
+    // A scan this link started is running: only then do the records of a scan (points,
+    // cycles, impedance blocks, progress, the end of the scan) reach the data manager. Records
+    // outside a scan, late ones of a scan the host already ended included, are read whole,
+    // dropped and counted with a service line; the idle readings (booster-type record) and
+    // the acknowledgements are handled in any case.
+    bool ScanOpen() const { return scanOpen_; }
+    void SetScanOpen(bool open) { scanOpen_ = open; }
+    std::uint32_t StrayRecords() const { return strayRecords_; }
+    // Points lost to a bad 'z' checksum, unknown lead bytes, and the error records of the
+    // instrument with the last code, counted since the parser was made.
+    std::uint32_t BadChecksums() const { return badChecksums_; }
+    std::uint32_t UnknownBytes() const { return unknownBytes_; }
+    std::uint32_t ErrorRecords() const { return errorRecords_; }
+    std::uint8_t LastErrorCode() const { return lastErrorCode_; }
+
     // The end of a scan (sub-code 0); the despatcher installs it.
     std::function<void()> OnScanEnd;
 
@@ -67,6 +82,8 @@ private:
     void ParseChecksummed(std::uint8_t lead, Form form, ILinkDataManager& data);
     void Acknowledge(std::uint8_t lead, Form form);
     bool NothingWaiting() { return source_.BytesAvailable() == 0; }
+    // False, with the record counted as stray, when a scan record comes outside a scan.
+    bool InScan(std::uint8_t lead, std::uint8_t subCode);
 
     IReplySource& source_;
     ILinkHost& host_;
@@ -74,6 +91,12 @@ private:
     bool yVerified_ = false;
     bool zSeen_ = false;
     std::uint32_t shortRecords_ = 0;
+    bool scanOpen_ = false;
+    std::uint32_t strayRecords_ = 0;
+    std::uint32_t badChecksums_ = 0;
+    std::uint32_t unknownBytes_ = 0;
+    std::uint32_t errorRecords_ = 0;
+    std::uint8_t lastErrorCode_ = 0;
 };
 
 // Point flags in byte 9 of the raw record.

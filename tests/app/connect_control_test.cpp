@@ -429,9 +429,13 @@ TEST_F(ConnectControlTest, AnUnplugMidRunEndsTheRunWithItsPointsSaved) {
     ASSERT_EQ(channel.State(), 2);
 
     slot.writes.clear();
+    host.lines.clear();
     Instrument().Unplug();
     control->DeviceChanged();
     EXPECT_EQ(channel.State(), 0);
+    EXPECT_THAT(host.With("dialog"),
+                ElementsAre("dialog The instrument of channel 1 was removed during the run; the "
+                            "run was ended and its points saved. Plug it in and connect again."));
     EXPECT_THAT(slot.writes, testing::Contains("status 0"));
     EXPECT_EQ(slot.writes.back(), "status 0");
     EXPECT_FALSE(window.buttonDown);

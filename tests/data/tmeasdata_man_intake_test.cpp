@@ -25,6 +25,7 @@
 #include "tests/data/impedance_reference_table.h"
 #include "tests/data/kxresultlist_test_support.h"
 #include "tests/data/tmeasdata_man_test_support.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -773,6 +774,32 @@ TEST_F(ImpedanceTest, IntegerBlocksMatchTheirIndependentEvaluation) {
         ExpectRelative(man_->CurrentLine->Get(1, point), block.zRe);
         ExpectRelative(man_->CurrentLine->Get(2, point), block.zIm);
     }
+}
+
+// Each impedance point keeps the time it was measured at in the result's "timing" list; a
+// count without its rows saved no times, and reading the file back made up times of 0.1 s.
+TEST_F(ImpedanceTest, PointTimesAreSavedAndReadBack) {
+    for (const std::uint32_t ms : {1500u, 2000u}) {
+        clock_.Advance(ms);
+        FillBlock(32, 2e6, 1e6, 0.0);
+        man_->AddImpedancePoint();
+    }
+    ASSERT_EQ(man_->CurrentLine->Count(), 2);
+    const std::filesystem::path file = temp_.Path() / "impedance.kdf";
+    list_->SaveCurrentToFile(file);
+    const std::string text = ReadBytes(file);
+    EXPECT_THAT(text, testing::HasSubstr("timing=2\r\n"));
+    // The times come from the clock's day fractions, good to about 1e-6 s.
+    EXPECT_THAT(text, testing::HasSubstr("\r\ntiming.time[1]=1.500000"));
+    EXPECT_THAT(text, testing::HasSubstr("\r\ntiming.time[2]=3.499999"));
+
+    list_->Clear();
+    list_->LoadDataFile(file);
+    Toperationalparameters& operational = list_->GetCurrentResult().OperationalSet;
+    operational.RebuildIndex();
+    EXPECT_EQ(operational.ParamByName("timing").Working.Rows, 2);
+    EXPECT_NEAR(operational.ParamByName("timing.time[1]").Working.Value, 1.5, 1e-5);
+    EXPECT_NEAR(operational.ParamByName("timing.time[2]").Working.Value, 3.5, 1e-5);
 }
 
 TEST_F(ImpedanceTest, CleanSineHasNoDistortion) {

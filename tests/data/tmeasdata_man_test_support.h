@@ -38,6 +38,8 @@ public:
     std::uint8_t ReadShutoffCause() override { return shutoffCause; }
     std::uint16_t firmware = 200;
     std::uint16_t FirmwareVersion() const override { return firmware; }
+    std::vector<std::string> faults;
+    void ReportRunFault(const std::string& text) override { faults.push_back(text); }
 };
 
 // The main window's status bar.

@@ -244,12 +244,26 @@ TEST_F(Despatch, UploadIsAcceptedOnlyWithStatusZero) {
     EXPECT_FALSE(despatch->SendParameterBlock(2));
 }
 
-TEST_F(Despatch, RecordsArrivingDuringAnAcknowledgementWaitAreParsed) {
+// A point of a scan that is over (one the instrument still sent after an unplug, say) must
+// not reach a result of the next run; the instrument's error code still does.
+TEST_F(Despatch, AnAcknowledgementWaitDropsScanRecordsAndReportsErrors) {
     instrument->SendBeforeNextAnswer(
         {'D', 16, 1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'E', 7});
     EXPECT_TRUE(despatch->UploadMethod(Bytes{1}));
-    EXPECT_THAT(data.calls, ElementsAre("record store w=513 f=1"));
+    EXPECT_TRUE(data.calls.empty());
+    EXPECT_EQ(despatch->Parser().StrayRecords(), 1u);
     EXPECT_THAT(host.With("error"), ElementsAre("error 7"));
+}
+
+// A record that throws while an exchange waits must not leave the link in the exchange, which
+// would pause the polls of every channel for good.
+TEST_F(Despatch, ARecordThatThrowsInAnAcknowledgementWaitLeavesTheLinkReady) {
+    data.OnBooster = [] { throw platform::RangeError(); };
+    instrument->SendBeforeNextAnswer({'D', 11, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    EXPECT_TRUE(despatch->UploadMethod(Bytes{1}));
+    EXPECT_EQ(despatch->Mode(), LinkMode::Ready);
+    EXPECT_EQ(host.With("paused").back(), "paused 0");
+    EXPECT_EQ(despatch->UnconvertibleRecords(), 1u);
 }
 
 TEST_F(Despatch, TestFrameAndItsTimeOut) {

@@ -70,6 +70,7 @@ public:
         const auto raw = RawRecord();
         calls.push_back(std::string("record ") + (live ? "live" : "store") + " w=" +
                         std::to_string(raw[0] | (raw[1] << 8)) + " f=" + std::to_string(raw[9]));
+        if (OnRecordPoint) OnRecordPoint();
     }
     void AddAcRecord(std::uint8_t kind, bool live) override {
         calls.push_back("ac " + std::to_string(kind) + (live ? " live" : " store"));
@@ -82,7 +83,10 @@ public:
         calls.push_back("cycle " + std::to_string(cycle));
     }
     void OcpRecord() override { calls.push_back("ocp"); }
-    void BoosterTypeRecord() override { calls.push_back("booster"); }
+    void BoosterTypeRecord() override {
+        calls.push_back("booster");
+        if (OnBooster) OnBooster();
+    }
     void ProgressRecord(std::uint8_t n) override {
         calls.push_back("progress " + std::to_string(n));
     }
@@ -117,6 +121,9 @@ public:
 
     std::vector<std::string> calls;
     std::function<void()> OnEnded;
+    // Called after the call is recorded, so that a test can make the manager throw there.
+    std::function<void()> OnRecordPoint;
+    std::function<void()> OnBooster;
     bool harmonics = false;
     std::uint8_t recordingKind = 0;
     int state = 1;

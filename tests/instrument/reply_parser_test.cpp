@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "instrument/crc16.h"
+#include "platform/errors.h"
 #include "tests/instrument/link_fakes.h"
 
 namespace {
@@ -181,9 +182,14 @@ TEST_F(Parser, PlainPointsStopOnceCheckedPointsArriveUntilTheScanEnds) {
     EXPECT_THAT(data.calls,
                 ElementsAre("record store w=1 f=0", "record store w=0 f=0", "refresh 36"));
     data.calls.clear();
-    despatch->StartScan(0, 0);  // a mode change clears it too, but here the scan ends first
+    // After the end of the scan the plain points are no scan's; the next scan takes them.
     Poll(Join({{'D', 0}, d10}));
-    EXPECT_THAT(data.calls, ElementsAre("ended", "state 1", "record store w=1 f=0", "refresh 12"));
+    EXPECT_THAT(data.calls, ElementsAre("ended", "state 1"));
+    EXPECT_EQ(despatch->Parser().StrayRecords(), 1u);
+    data.calls.clear();
+    despatch->StartScan(0, 0);
+    Poll(d10);
+    EXPECT_THAT(data.calls, ElementsAre("record store w=1 f=0", "refresh 12"));
 }
 
 TEST_F(Parser, ScanEndReturnsTheLinkBeforeTheRunIsFinished) {
@@ -195,6 +201,30 @@ TEST_F(Parser, ScanEndReturnsTheLinkBeforeTheRunIsFinished) {
     EXPECT_THAT(data.calls, ElementsAre("ended", "state 1"));
     EXPECT_THAT(host.lines,
                 ElementsAre("main Scan completed", "status1 Scan completed", "paused 0"));
+}
+
+// One record the data manager cannot convert must neither stop the poll nor the records
+// after it; the user hears of it once per scan, the service log of every one.
+TEST_F(Parser, ARecordTheManagerCannotConvertIsDroppedAndTheScanGoesOn) {
+    data.OnRecordPoint = [this] {
+        if (data.RawRecord()[0] == 2) throw platform::RangeError();
+    };
+    const auto d16 = [](std::uint8_t word) { return Join({{'D', 16, word}, Zeros(15)}); };
+    // A dropped record counts no point bytes.
+    Poll(Join({d16(1), d16(2), d16(3)}));
+    Poll(Join({d16(2), d16(4)}));
+    EXPECT_THAT(
+        data.calls,
+        ElementsAre("record store w=1 f=1", "record store w=2 f=1", "record store w=3 f=1",
+                    "refresh 36", "record store w=2 f=1", "record store w=4 f=1", "refresh 18"));
+    EXPECT_EQ(despatch->UnconvertibleRecords(), 2u);
+    EXPECT_THAT(host.With("dialog"),
+                ElementsAre("dialog A record from the instrument on channel 1 could not be "
+                            "converted (Range check error) and was dropped; the measurement "
+                            "goes on. The service log counts every dropped record."));
+    EXPECT_THAT(host.With("service"),
+                ElementsAre("service record dropped: Range check error (1 so far)",
+                            "service record dropped: Range check error (2 so far)"));
 }
 
 TEST_F(Parser, AutoSaveTicksWhileMeasuring) {
@@ -283,11 +313,20 @@ TEST_F(Parser, AcknowledgementWaitHandlesOnlyItsRecords) {
         std::vector<std::string> lines;
     };
     const Case cases[] = {
-        {"D10 is added live whatever z says",
+        // A wait comes only between scans: their records are late ones of a scan that is over.
+        {"D10 outside a scan",
          Join({{'D', 10}, Zeros(10)}),
-         {"record live w=0 f=0"},
-         {}},
-        {"D1 leaves the flags", {'D', 1, 1, 0, 1, 0}, {"raw 1 1"}, {}},
+         {},
+         {"service record D 10 outside a scan dropped (1 so far)"}},
+        {"D1 outside a scan",
+         {'D', 1, 1, 0, 1, 0},
+         {},
+         {"service record D 1 outside a scan dropped (2 so far)"}},
+        {"D0 outside a scan ends nothing",
+         {'D', 0},
+         {},
+         {"service record D 0 outside a scan dropped (3 so far)"}},
+        {"the idle reading is taken", Join({{'D', 11}, Zeros(10)}), {"booster"}, {}},
         {"D17 is consumed", Join({{'D', 17}, Zeros(16)}), {}, {}},
         {"c with its status", {'c', 0}, {}, {"message c"}},
         {"G with its body", {'G', 1, 0, 1, 0, 0}, {}, {"message G"}},
