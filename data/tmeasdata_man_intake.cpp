@@ -650,6 +650,11 @@ void Tmeasdata_man::PotentialRecord(std::uint16_t raw) {
     TkxResultlist& list = List();
     const long double potential = DeviceConf != nullptr ? DeviceConf->DacToPotential(raw) : 0.0L;
     RunningSetValue = potential;
+    if (CurrentLine != nullptr && CurrentLine->Count() > 0) {
+        // The level that ends here keeps its own end time and report, as a cycle split does.
+        SelectCurrentLine();
+        list.FinishResult(kNormalEnd);
+    }
     if (CurrentLine != nullptr) CurrentLine->Recording = false;
     list.StartNewResult(true);
     CurrentLine = &list.GetResult(list.Count());

@@ -497,6 +497,30 @@ TEST_F(IntakeTest, EachScanOfASetCarriesItsOwnProcessTimes) {
     }
 }
 
+// A level started by the instrument's potential record closes the level before it with that
+// level's own end time and report.
+TEST_F(IntakeTest, APotentialRecordClosesTheLevelBeforeItWithItsOwnTimes) {
+    man_->StartMeasurement();
+    for (int k = 0; k < 3; ++k) Feed(CurrentWord(1), 32768, 0, 1);
+    clock_.Advance(10000);
+    man_->PotentialRecord(40000);
+    for (int k = 0; k < 3; ++k) Feed(CurrentWord(2), 32768, 0, 1);
+    clock_.Advance(5000);
+    man_->MeasurementEnded();
+
+    ASSERT_EQ(list_->Count(), 2);
+    const char* ends[] = {"2023/03/15 12:00:10", "2023/03/15 12:00:15"};
+    for (std::int32_t i = 1; i <= 2; ++i) {
+        SCOPED_TRACE(i);
+        TD_result& result = list_->GetResult(i);
+        result.OperationalSet.RebuildIndex();
+        EXPECT_EQ(result.OperationalSet.ParamByName("endtime").Working.Text, ends[i - 1]);
+        const std::string report = data_test::ProcessReport(result.MethodSet);
+        EXPECT_NE(report.find(std::string("end time    : ") + ends[i - 1]), std::string::npos)
+            << report;
+    }
+}
+
 TEST_F(IntakeTest, BoosterRecordsAdaptTheWindowOnlyWhenTheKindChanges) {
     auto raw = man_->RawRecord();
     raw[9] = 2;
