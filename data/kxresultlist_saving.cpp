@@ -8,6 +8,7 @@
 #include "data/kxresultlist.h"
 #include "data/stream_csv.h"
 #include "platform/errors.h"
+#include "platform/message_sink.h"
 #include "platform/number_text.h"
 
 namespace fs = std::filesystem;
@@ -84,7 +85,12 @@ void TkxResultlist::SaveStreamed(bool final) {
     if (record.SaveCount >= 1) {
         AppendStreamedCsv(record.Path, result);
         if (final) {
-            ReadStreamedCsv(record.Path, result);
+            if (ReadStreamedCsv(record.Path, result) && Messages != nullptr)
+                Messages->ShowMessage(
+                    platform::MessageKind::Warning,
+                    "The last line of the CSV copy of '" + record.Path +
+                        "' was cut off while it was written (is the disk full?); the data file "
+                        "is saved without that point.");
             result.CsvRowsWritten = result.Count();
             DataRecord.SaveToFile(record.Path, result);
         }

@@ -57,15 +57,22 @@ void AppendStreamedCsv(const fs::path& dataFile, TD_result& result) {
     result.CsvRowsWritten = result.Count();
 }
 
-void ReadStreamedCsv(const fs::path& dataFile, TD_result& result, std::size_t chunkBytes) {
+bool ReadStreamedCsv(const fs::path& dataFile, TD_result& result, std::size_t chunkBytes) {
     const fs::path name = CsvName(dataFile);
     std::array<long double, 3> values{};
     std::string_view line;
     std::int64_t lines = 0;
+    bool cutOff = false;
     {
         FileLineReader reader(name, chunkBytes);
-        while (reader.Next(line))
-            if (ParseCsvLine(line, values)) ++lines;
+        bool lastParsed = false;
+        while (reader.Next(line)) {
+            lastParsed = ParseCsvLine(line, values);
+            if (lastParsed) ++lines;
+        }
+        cutOff = reader.EndsInsideALine();
+        // The cut line is the last one; when it still parses it is the last one counted.
+        if (cutOff && lastParsed) --lines;
     }
     const std::int64_t step = lines > kStreamedCsvPointCap
                                   ? (lines + kStreamedCsvPointCap - 1) / kStreamedCsvPointCap
@@ -77,7 +84,7 @@ void ReadStreamedCsv(const fs::path& dataFile, TD_result& result, std::size_t ch
     std::int64_t number = 0;
     while (reader.Next(line)) {
         if (!ParseCsvLine(line, values)) continue;
-        ++number;
+        if (++number > lines) break;  // the cut-off line
         if ((number - 1) % step == 0 || number == lines)
             kept.Append(values[0], values[1], values[2]);
     }
@@ -85,4 +92,5 @@ void ReadStreamedCsv(const fs::path& dataFile, TD_result& result, std::size_t ch
     result.EnsureCapacity(kept.Count());
     for (std::int32_t r = 1; r <= kept.Count(); ++r)
         result.Append(kept.Get(1, r), kept.Get(2, r), kept.Get(3, r));
+    return cutOff;
 }

@@ -24,8 +24,10 @@ void AppendStreamedCsv(const std::filesystem::path& dataFile, TD_result& result)
 // are not all numbers (a header) are skipped; a line with two values takes the second as z
 // too. When there are more lines than the cap, every k-th line (k = ceil(lines / cap),
 // starting with the first) and always the last are kept, so the end of a run is never lost.
-// Reads the 6-digit and the 15-digit form. The copy is read twice (to count its lines, then to
-// keep them) chunkBytes at a time, so only a chunk of it is in memory at once. Throws
+// Reads the 6-digit and the 15-digit form. Every line the copy writes ends with CR LF, so a
+// last line without its line end was cut off while written (a full disk): it is left out and
+// the function returns true. The copy is read twice (to count its lines, then to keep them)
+// chunkBytes at a time, so only a chunk of it is in memory at once. Throws
 // platform::FileError; the points then stay as they were.
-void ReadStreamedCsv(const std::filesystem::path& dataFile, TD_result& result,
+bool ReadStreamedCsv(const std::filesystem::path& dataFile, TD_result& result,
                      std::size_t chunkBytes = kFileLineChunkBytes);

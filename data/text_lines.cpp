@@ -37,6 +37,7 @@ bool FileLineReader::ReadChunk() {
     const std::string_view text(buffer_.data(), filled_);
     if (n == 0) {
         ended_ = true;
+        endsInsideALine_ = carried > 0;
         whole_ = filled_;
     } else {
         // A CR that ends the chunk may be the first half of a CR LF, which is one line end.

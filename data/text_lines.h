@@ -37,6 +37,9 @@ public:
     // False at the end of the file. The line stays valid until the next call. Throws
     // platform::FileError "cannot read '<path>': <reason>".
     bool Next(std::string_view& line);
+    // True once the reader has reached a last line that has no line end (a file cut off in
+    // mid-line); that line is still given by Next.
+    bool EndsInsideALine() const { return endsInsideALine_; }
 
 private:
     // Reads the next chunk behind the line the last one left unfinished; false when the file
@@ -49,5 +52,6 @@ private:
     std::size_t filled_ = 0;  // bytes of buffer_ read from the file
     std::size_t whole_ = 0;   // buffer_[0, whole_) holds only whole lines; lines_ reads them
     bool ended_ = false;
+    bool endsInsideALine_ = false;
     TextLineReader lines_{std::string_view()};
 };

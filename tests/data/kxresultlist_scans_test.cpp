@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "platform/date_time.h"
 #include "platform/errors.h"
+#include "platform/message_sink.h"
 #include "platform/number_text.h"
 #include "platform/text_encoding.h"
 #include "tests/data/data_test_support.h"
@@ -273,6 +274,29 @@ TEST_F(ScanBookkeepingTest, AStreamedRunKeepsEveryPointAtFullResolution) {
     EXPECT_EQ(host_.history.size(), 5u);  // three streamed saves, the final one, the last save
 }
 
+// A copy cut off in mid-line by a full disk: the final save keeps the points before the cut
+// and says that the last line was left out.
+TEST_F(ScanBookkeepingTest, AStreamedCopyCutInMidLineLosesOnlyThatLine) {
+    platform::RecordingMessageSink sink;
+    list_->Messages = &sink;
+    list_->StartNewResult();
+    TD_result& result = list_->GetCurrentResult();
+    for (std::int32_t n = 1; n <= 5; ++n) result.Append(n, 0.5L * n, n);
+    list_->SaveStreamed(false);
+    result.DeleteFirst(result.Count());
+    fs::path csv = result.IndexRecord.Path;
+    csv.replace_extension(".csv");
+    platform::AppendToFile(csv, "5.68,0.");
+    list_->SaveStreamed(true);
+    list_->Messages = nullptr;
+
+    ASSERT_EQ(result.Count(), 5);
+    EXPECT_EQ(result.Get(1, 5), 5);
+    ASSERT_EQ(sink.Messages().size(), 1u);
+    EXPECT_EQ(sink.Messages()[0].kind, platform::MessageKind::Warning);
+    EXPECT_NE(sink.Messages()[0].text.find(result.IndexRecord.Path), std::string::npos);
+}
+
 using StreamedCsvTest = data_test::ProgramStateTest;
 
 TEST_F(StreamedCsvTest, ThinningKeepsEveryKthAndTheLastLine) {
@@ -308,7 +332,7 @@ TEST_F(StreamedCsvTest, ThinningKeepsEveryKthAndTheLastLine) {
     }
     platform::WriteFileAtomically(temp / "run.csv", "1.00000E+05,2.50000E-01\r\n1e5,1,2\r\n");
     TD_result both;
-    ReadStreamedCsv(temp / "run.kdf", both);
+    EXPECT_FALSE(ReadStreamedCsv(temp / "run.kdf", both));
     ASSERT_EQ(both.Count(), 2);
     EXPECT_EQ(both.Get(3, 1), 0.25L);  // two values: z takes the second
 }
@@ -317,7 +341,7 @@ TEST_F(StreamedCsvTest, ThinningKeepsEveryKthAndTheLastLine) {
 // their CR LF ends at every place.
 TEST_F(StreamedCsvTest, ChunksOfAnySizeGiveTheSamePoints) {
     TempDir temp;
-    const std::string text = "time/s,E/V,I/A\r\n1.5,2,3\r\n4,5\r\nx,1,2\r\n\r\n6,-7,8";
+    const std::string text = "time/s,E/V,I/A\r\n1.5,2,3\r\n4,5\r\nx,1,2\r\n\r\n6,-7,8\r\n5.68,0.";
     WriteBytes(temp / "run.csv", text);
     struct Point {
         long double x, y, z;
@@ -328,7 +352,8 @@ TEST_F(StreamedCsvTest, ChunksOfAnySizeGiveTheSamePoints) {
         SCOPED_TRACE(chunk);
         result.SetCount(0);
         result.Append(9, 9, 9);  // replaced by the copy's points
-        ReadStreamedCsv(temp / "run.kdf", result, chunk);
+        // The last line has no line end: cut off while written, it is left out.
+        EXPECT_TRUE(ReadStreamedCsv(temp / "run.kdf", result, chunk));
         ASSERT_EQ(result.Count(), 3);
         for (std::int32_t r = 1; r <= 3; ++r) {
             EXPECT_EQ(result.Get(1, r), expected[r - 1].x);
