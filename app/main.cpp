@@ -24,6 +24,7 @@
 #include "instrument/usb_atmel.h"
 #include "parameters/g_database.h"
 #include "parameters/g_parametersets.h"
+#include "platform/atomic_file_writer.h"
 #include "platform/clock.h"
 #include "platform/d2xx_libftdi.h"
 #include "platform/program_folder.h"
@@ -78,6 +79,8 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // What writers killed mid-write left behind; those of other running programs stay.
+    platform::RemoveDeadWritersTemporaries(programFolder);
     InstallParameterSetFactories(ProgramParameterFramework());
     platform::SteadyClock clock;
     clock.SetEventPump([] { QCoreApplication::processEvents(); });

@@ -1,11 +1,13 @@
 #include "platform/atomic_file_writer.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cassert>
 #include <cerrno>
+#include <optional>
 #include <random>
 #include <string>
 #include <system_error>
@@ -35,6 +37,30 @@ std::optional<mode_t> ExistingMode(const fs::path& path, const fs::path& target)
     return old.st_mode & 07777;
 }
 
+constexpr std::string_view kTemporaryMark = ".tmp";
+
+// The process id in a temporary file's name "<target>.tmp<pid>_<number>"; none for any other
+// name.
+std::optional<pid_t> TemporaryOwner(const std::string& name) {
+    const std::size_t mark = name.rfind(kTemporaryMark);
+    if (mark == std::string::npos) return std::nullopt;
+    const std::string_view rest = std::string_view(name).substr(mark + kTemporaryMark.size());
+    const std::size_t underscore = rest.find('_');
+    if (underscore == 0 || underscore == std::string_view::npos || underscore > 9 ||
+        underscore + 1 == rest.size())
+        return std::nullopt;
+    const auto digits = [](std::string_view text) {
+        return text.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    if (!digits(rest.substr(0, underscore)) || !digits(rest.substr(underscore + 1)))
+        return std::nullopt;
+    pid_t pid = 0;
+    for (const char c : rest.substr(0, underscore)) pid = pid * 10 + (c - '0');
+    return pid;
+}
+
+bool ProcessRuns(pid_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno != ESRCH); }
+
 // A new file beside target under a name no other file has; temp := that name. Throws
 // FileError naming path when none can be created.
 int CreateTemporary(const fs::path& path, const fs::path& target, fs::path& temp) {
@@ -42,7 +68,8 @@ int CreateTemporary(const fs::path& path, const fs::path& target, fs::path& temp
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temp = target;
-        temp += ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(random());
+        temp += std::string(kTemporaryMark) + std::to_string(::getpid()) + "_" +
+                std::to_string(random());
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) break;
     }
@@ -116,6 +143,20 @@ void AtomicFileWriter::Fail(int error) {
     if (!temp_.empty()) ::unlink(temp_.c_str());
     temp_.clear();
     throw FileError("write", path_, ErrorReason(error));
+}
+
+std::size_t RemoveDeadWritersTemporaries(const fs::path& folder) {
+    std::size_t removed = 0;
+    std::error_code ec;
+    fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
+    for (const fs::recursive_directory_iterator end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        const std::optional<pid_t> owner = TemporaryOwner(it->path().filename().string());
+        if (!owner || ProcessRuns(*owner)) continue;
+        std::error_code removeError;
+        if (fs::remove(it->path(), removeError)) ++removed;
+    }
+    return removed;
 }
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -48,5 +49,11 @@ private:
     Descriptor file_;
     std::uint64_t size_ = 0;
 };
+
+// Removes, in folder and every folder below it, the temporary files that writers of processes
+// no longer running left behind (a process killed mid-write). A temporary file of a running
+// process, which may be this one or another program on the same folder, stays. Folders that
+// cannot be read are passed over. Returns the number of files removed.
+std::size_t RemoveDeadWritersTemporaries(const std::filesystem::path& folder);
 
 }  // namespace platform

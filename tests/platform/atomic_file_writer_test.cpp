@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <set>
@@ -58,6 +60,40 @@ TEST(AtomicFileWriter, WriterGoneWithoutCommitLeavesTheFolderAsItWas) {
         EXPECT_THAT(Names(dir), ElementsAre("old.kdf"));
         EXPECT_EQ(ReadBytes(dir / "old.kdf"), "old content");
     }
+}
+
+// A process that has ended, for temporary files it can no longer own.
+pid_t EndedProcess() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+TEST(AtomicFileWriter, LeftoverTemporariesOfEndedProcessesAreRemoved) {
+    TempDir dir;
+    const std::string dead = std::to_string(EndedProcess());
+    const std::string alive = std::to_string(::getpid());
+    std::filesystem::create_directories(dir / "data" / "primary");
+    struct File {
+        std::filesystem::path path;
+        bool removed;
+    };
+    const File files[] = {
+        {dir / ("kelvosoft.ini.tmp" + dead + "_123"), true},
+        {dir / "data" / "primary" / ("a.kdf.tmp" + dead + "_9"), true},
+        {dir / ("kelvosoft.hst.tmp" + alive + "_7"), false},  // a writer at work
+        {dir / "a.kdf", false},
+        {dir / ("notes.tmp" + dead), false},
+        {dir / ("x.tmp" + dead + "_"), false},
+        {dir / ("x.tmp_" + dead), false},
+        {dir / ("x.tmp" + dead + "_1a"), false},
+    };
+    for (const File& f : files) WriteBytes(f.path, "x");
+    EXPECT_EQ(platform::RemoveDeadWritersTemporaries(dir.Path()), 2u);
+    for (const File& f : files) EXPECT_EQ(std::filesystem::exists(f.path), !f.removed) << f.path;
+    EXPECT_EQ(platform::RemoveDeadWritersTemporaries(dir / "missing"), 0u);
 }
 
 }  // namespace
