@@ -29,10 +29,24 @@ std::int32_t ReadInt32(const platform::IniFile& ini, std::string_view key,
     return static_cast<std::int32_t>(value);
 }
 
+// The stored text, or fallback with the refusal kept when the text holds a line break (a stray
+// CR inside its line): such a value could never be written back, so no setting would be saved.
+std::string ReadText(const platform::IniFile& ini, std::string_view key, std::string_view what,
+                     std::string_view fallback, std::vector<std::string>& refused) {
+    std::string text = ini.ReadString(kDatafilesSection, key, fallback);
+    if (text.find_first_of("\r\n") == std::string::npos) return text;
+    refused.push_back(std::string(what) + " in \"" + kDataHandlingFileName +
+                      "\" holds a line break and is not taken; '" + std::string(fallback) +
+                      "' is used until you set it again");
+    return std::string(fallback);
+}
+
 // The stored name when CheckStoreName takes it, else fallback with the refusal kept.
 std::string ReadStoreName(const platform::IniFile& ini, std::string_view key, std::string_view what,
                           std::string_view fallback, std::vector<std::string>& refused) {
-    std::string name = ini.ReadString(kDatafilesSection, key, fallback);
+    const std::size_t before = refused.size();
+    std::string name = ReadText(ini, key, what, fallback, refused);
+    if (refused.size() > before) return name;
     if (auto message = CheckStoreName(what, name)) {
         refused.push_back(*message);
         return std::string(fallback);
@@ -69,10 +83,10 @@ std::vector<std::string> DataHandlingOptions::Load(const fs::path& programFolder
     tempFolder_ = DataFolder() / kTempProjectName;
 
     projectName_ = ReadStoreName(ini, "ProjectName", "project name", "Project_1", refused);
-    externalFolder_ = ini.ReadString(kDatafilesSection, "ExternalFolder", "C:\\");
+    externalFolder_ = ReadText(ini, "ExternalFolder", "external folder", "C:\\", refused);
     externalFilename_ =
         ReadStoreName(ini, "ExternalFilename", "external file name", "file_0", refused);
-    operator_ = ini.ReadString(kDatafilesSection, "Operator", "user1");
+    operator_ = ReadText(ini, "Operator", "operator", "user1", refused);
 
     maxScanPoints_ = ReadInt32(ini, "MaxScanPoints", "400000");
     savetiming_ = ReadInt32(ini, "Savetiming", "600");

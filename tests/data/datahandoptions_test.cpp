@@ -185,6 +185,32 @@ TEST_F(DataHandOptionsTest, RefusedNamesInTheFileKeepTheirDefaults) {
     EXPECT_EQ(options.LibraryFolder(), temp / "data" / "primary");
 }
 
+// A stray CR inside a value's line: the value is refused on reading with its message, so the
+// next save writes every setting instead of failing on that value.
+TEST_F(DataHandOptionsTest, AValueHoldingALineBreakIsRefusedAndSavingStillWorks) {
+    TempDir temp;
+    WriteBytes(temp / "kelvosoft.opt",
+               "[Datafiles]\r\nOperator=Dr. A\rB\r\nProjectName=P\r1\r\n"
+               "ExternalFolder=/mnt\rx\r\nSavetiming=5\r\n");
+    DataHandlingOptions& options = ProgramDataHandlingOptions();
+    const std::vector<std::string> refused = options.Load(temp.Path());
+    ASSERT_EQ(refused.size(), 3u);
+    EXPECT_EQ(refused[0],
+              "project name in \"kelvosoft.opt\" holds a line break and is not taken; "
+              "'Project_1' is used until you set it again");
+    EXPECT_THAT(refused[1], testing::StartsWith("external folder in \"kelvosoft.opt\""));
+    EXPECT_THAT(refused[2], testing::StartsWith("operator in \"kelvosoft.opt\""));
+    EXPECT_EQ(options.Operator(), "user1");
+    EXPECT_EQ(options.ProjectName(), "Project_1");
+    EXPECT_EQ(options.ExternalFolder(), "C:\\");
+    EXPECT_EQ(options.Savetiming(), 5);
+
+    options.SetOperator("Dr. A B");
+    options.Save();
+    EXPECT_TRUE(options.Load(temp.Path()).empty());
+    EXPECT_EQ(options.Operator(), "Dr. A B");
+}
+
 TEST_F(DataHandOptionsTest, LibraryChangeMovesTheLibraryFolderOnly) {
     TempDir temp;
     DataHandlingOptions& options = ProgramDataHandlingOptions();
