@@ -89,8 +89,17 @@ std::uint16_t ReadWord(std::string_view token) {
     return static_cast<std::uint16_t>(ReadInteger(token, 0, 65535));
 }
 
+// A date the record can show: a value beyond a double or outside the years 1 to 9999 would
+// only fail later, where the record is displayed or written back.
 double ReadDateTime(std::string_view token) {
-    return static_cast<double>(platform::StrToFloat(token));
+    const auto value = static_cast<double>(platform::StrToFloat(token));
+    try {
+        (void)platform::DecodeDateTime(value);
+    } catch (const platform::DateError&) {
+        throw platform::RangeError("index record date " + std::string(token) +
+                                   " lies outside the years 1 to 9999");
+    }
+    return value;
 }
 
 std::int32_t RaisedSequence(std::int32_t value) {

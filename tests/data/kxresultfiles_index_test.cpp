@@ -82,6 +82,10 @@ TEST(QRobject, ShortOrBadTextsAndFieldsUnchangedOnError) {
         {"QR,1,id,,1,40248,40248,op,65536", "index record value 65536 lies outside 0..65535"},
         {"QR,1,id,,1,40248,40248,op,-1", "index record value -1 lies outside 0..65535"},
         {"QR,1,id,,1,day,40248", "'day' is not a valid floating point value"},
+        // Dates a display could not show: beyond a double, outside the calendar.
+        {"QR,1,id,,1,1E20,40248", "index record date 1E20 lies outside the years 1 to 9999"},
+        {"QR,1,id,,1,40248,1E400", "index record date 1E400 lies outside the years 1 to 9999"},
+        {"QR,1,id,,1,-700000,40248", "index record date -700000 lies outside the years 1 to 9999"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
