@@ -61,8 +61,9 @@ ProgramArguments ParseProgramArguments(std::span<const std::string> arguments) {
             continue;
         }
         if (!argument.starts_with(kSimulatedOption))
-            throw std::invalid_argument("unknown option '" + argument +
-                                        "' (the options are --simulated-instruments=N and --simulated-cell=NAME)");
+            throw std::invalid_argument(
+                "unknown option '" + argument +
+                "' (the options are --simulated-instruments=N and --simulated-cell=NAME)");
         const std::string_view count = std::string_view(argument).substr(kSimulatedOption.size());
         try {
             parsed.simulatedInstruments = ParseCount(count);
@@ -117,6 +118,17 @@ std::int32_t DisconnectConnectedChannels(Tchannels& channels) {
         ++sent;
     }
     return sent;
+}
+
+std::int32_t EndRunningScans(Tchannels& channels) {
+    std::int32_t ended = 0;
+    for (std::int32_t i = 1; i <= channels.Count(); ++i) {
+        Ttorvane0& channel = channels.GetChannel(i);
+        if (channel.State() != 2) continue;
+        channel.EndRunForExit();
+        ++ended;
+    }
+    return ended;
 }
 
 std::string ReleaseLine(const TEnvoptionfile& record) {

@@ -59,6 +59,9 @@ std::vector<std::int32_t> ChannelStates(Tchannels& channels);
 // Sends the disconnect command to every channel that is connected (state not 0). Returns how
 // many got it.
 std::int32_t DisconnectConnectedChannels(Tchannels& channels);
+// Ends every running scan as the end of a run does, its points saved (the program is asked to
+// end). Returns how many were running.
+std::int32_t EndRunningScans(Tchannels& channels);
 
 // "Release " + the record's release number as "0.000" + " [3]".
 std::string ReleaseLine(const TEnvoptionfile& record);

@@ -277,6 +277,13 @@ void Ttorvane0::EndRunOnHost(std::string_view status, const std::string& why) {
     if (state_ == 2) state_ = 1;
 }
 
+void Ttorvane0::EndRunForExit() {
+    if (state_ != 2 || endingRun_) return;
+    abortPending_ = false;
+    despatch_->EndScanOnHost();
+    if (state_ == 2) state_ = 1;
+}
+
 void Ttorvane0::ReportRunFault(const std::string& text) {
     if (runFaultTold_) {
         host_.ServiceLine(text);

@@ -150,6 +150,10 @@ public:
     // an instrument that failed may have lost it.
     // status goes to the main status panel, why to the user.
     void EndRunOnHost(std::string_view status, const std::string& why);
+    // Ends a run because the program is asked to end: the instrument's abort line goes up and
+    // the points are saved as at the end of a run, with no message box that would hold the
+    // close up. Nothing happens when the channel does not measure.
+    void EndRunForExit();
     // The longest silence (ms) the current run allows; see SilenceBoundMs.
     std::uint32_t SilenceBound() const { return silenceBoundMs_; }
 

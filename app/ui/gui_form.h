@@ -133,7 +133,8 @@ public:
     void Exit1Click();
     void About1Click();
     void Associatedatafileskdfkds1Click();
-    // Closes like Exit without the question (the process was asked to end).
+    // Closes like Exit without the question (the process was asked to end); running scans end
+    // first through the end of a run, their points saved.
     void CloseWithoutQuestion();
     // "Define channels": the slot assignment dialog for the active channel (not connected),
     // then the device box lists the instruments under their new names.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/data_dialog_folder.h"
+#include "app/main_window_rules.h"
 #include "app/slot_assignment.h"
 #include "app/ui/about_box.h"
 #include "app/ui/action_form.h"
@@ -77,6 +78,9 @@ void TGUIForm::closeEvent(QCloseEvent* event) {
 void TGUIForm::Exit1Click() { close(); }
 
 void TGUIForm::CloseWithoutQuestion() {
+    // Asked to end from outside (SIGTERM), no one can answer the close question: the running
+    // scans end through the end of a run, so that their points are saved.
+    Guarded("end the running scans", [&] { EndRunningScans(*channels_); });
     closeWithoutQuestion_ = true;
     close();
 }

@@ -687,4 +687,27 @@ TEST_F(FirstUseTest, ClosingKeepsTheValueStillBeingTyped) {
     EXPECT_EQ(static_cast<double>(Param("Scanrate").Working.Value), 0.3);
 }
 
+// Asked to end during a run (SIGTERM), the window cannot ask its close question: the run ends
+// through the end of a run first, so the points measured so far are in its data file.
+TEST_F(FirstUseTest, ClosingWhenAskedToEndSavesTheRunningScan) {
+    Make();
+    ClickConnect();
+    ChooseTechnique("LinearSweep", "Standard");
+    ButtonOf(form->StartAction()).click();
+    ASSERT_EQ(Channel().State(), 2);
+    for (int tick = 0; tick < 20; ++tick) Tick();
+    ASSERT_EQ(Channel().State(), 2);
+    const std::int32_t measured = ShownPoints();
+    ASSERT_GT(measured, 0);
+
+    form->CloseWithoutQuestion();
+    EXPECT_EQ(Channel().State(), 1);
+    EXPECT_THAT(messages.Messages(), testing::IsEmpty());
+    ASSERT_GE(form->HistoryList().Count(), 1);
+    const std::filesystem::path file = form->HistoryList().Record(1).Path;
+    TkxResultlist saved(0, clock);
+    saved.LoadDataFile(file);
+    EXPECT_GE(saved.GetResult(1).Count(), measured);
+}
+
 }  // namespace
