@@ -11,7 +11,8 @@ class TEnvoptionfile;
 // reads the record at the time of the call, so a connect that derives new flags or an edit
 // of the option word shows at once. The main window owns one, binds it to the active
 // channel's record on every channel switch and installs it with SetActiveInstrumentFacts.
-// While unbound it answers as PlainInstrumentFacts. GUI thread only.
+// While unbound its flags and potential are PlainInstrumentFacts'; the full scales follow the
+// program's rule either way. GUI thread only.
 class RecordInstrumentFacts : public IInstrumentFacts {
 public:
     // record: not owned; must outlive the binding (nullptr unbinds).

@@ -247,9 +247,9 @@ void Ttorvane0::Poll() {
 void Ttorvane0::WatchRun() {
     if (state_ != 2 || !despatch_->ScanOpen()) return;
     const std::uint32_t now = clock_.TickCount();
-    const std::string channel = "channel " + std::to_string(channelIndex_);
+    const auto channel = [this] { return "channel " + std::to_string(channelIndex_); };
     if (abortPending_ && platform::TicksSince(abortTick_, now) >= kAbortGraceMs) {
-        EndRunOnHost(kNotRespondingText, std::string(kNotRespondingText) + ": " + channel +
+        EndRunOnHost(kNotRespondingText, std::string(kNotRespondingText) + ": " + channel() +
                                              " did not confirm the abort; the run was ended "
                                              "and its points saved.");
         return;
@@ -257,7 +257,7 @@ void Ttorvane0::WatchRun() {
     const std::uint32_t silentMs = platform::TicksSince(despatch_->LastRecordTick(), now);
     if (silentMs > silenceBoundMs_)
         EndRunOnHost(kNotRespondingText,
-                     std::string(kNotRespondingText) + ": " + channel + " sent nothing for " +
+                     std::string(kNotRespondingText) + ": " + channel() + " sent nothing for " +
                          std::to_string(silentMs / 1000) +
                          " s; the run was ended and its points saved. Check the cable and the "
                          "instrument's power.");
@@ -271,14 +271,16 @@ void Ttorvane0::EndRunOnHost(std::string_view status, const std::string& why) {
     host_.ShowMainStatus(status);
     // The instrument may have lost its array in a reset; the next start sends it again.
     translator_->ForceUpload();
-    abortPending_ = false;
     ReportRunFault(why);
-    despatch_->EndScanOnHost();
-    if (state_ == 2) state_ = 1;
+    EndScanHere();
 }
 
 void Ttorvane0::EndRunForExit() {
     if (state_ != 2 || endingRun_) return;
+    EndScanHere();
+}
+
+void Ttorvane0::EndScanHere() {
     abortPending_ = false;
     despatch_->EndScanOnHost();
     if (state_ == 2) state_ = 1;

@@ -186,6 +186,8 @@ public:
 private:
     // Ends the run when the instrument stayed silent too long or ignored an abort.
     void WatchRun();
+    // The scan ends here without the instrument: points saved, channel idle.
+    void EndScanHere();
 
     ILinkHost& host_;
     platform::IClock& clock_;
