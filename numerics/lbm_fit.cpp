@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr long double kProgressThreshold = 0.01L;
 // A pivot that is exactly zero is replaced by this, so a parameter without influence gets a
 // zero step and an error of about 1e16 instead of failing the fit.
 constexpr long double kZeroPivot = 1e-32L;
@@ -40,12 +39,18 @@ void Tlbmarfit::Step(std::int32_t& iterations, TLMVector& a, bool& done, long do
     iterations = ++iteration_;
     const long double before = chisq_;
     Iterate(a);
-    if (before < chisq_)
+    if (before - chisq_ > kRelativeProgress * before)
         noProgress_ = 0;
-    else if (std::fabs(before - chisq_) < kProgressThreshold)
+    else
         ++noProgress_;
-    done = noProgress_ > NoProgressLimit;
+    done = chisq_ == 0.0L || noProgress_ > NoProgressLimit;
     chisq = chisq_;
+}
+
+long double Tlbmarfit::Reweigh(const TLMVector& a) {
+    Curvature(a, alpha_, beta_, chisq_);
+    previousChisq_ = chisq_;
+    return chisq_;
 }
 
 void Tlbmarfit::Finish(TLMVector& errors) {
@@ -88,10 +93,16 @@ void Tlbmarfit::Iterate(TLMVector& a) {
     GaussJordan(covar_, mfit_, step);
 
     TLMVector trial = a;
-    for (std::int32_t j = 1; j <= mfit_; ++j) trial[free_[j]] = a[free_[j]] + step[j];
-    // The trial curvature goes into covar_ and step until it is known to be better.
-    Curvature(trial, covar_, step, chisq_);
-    if (chisq_ < previousChisq_) {
+    bool finite = true;
+    for (std::int32_t j = 1; j <= mfit_; ++j) {
+        trial[free_[j]] = a[free_[j]] + step[j];
+        finite = finite && std::isfinite(trial[free_[j]]);
+    }
+    // The trial curvature goes into covar_ and step until it is known to be better. A model
+    // may turn an infinite parameter into a finite residual (a checked division giving 0), so
+    // such a trial is not evaluated at all.
+    if (finite) Curvature(trial, covar_, step, chisq_);
+    if (finite && chisq_ < previousChisq_) {
         lambda_ *= 0.1L;
         previousChisq_ = chisq_;
         for (std::int32_t j = 1; j <= mfit_; ++j) {

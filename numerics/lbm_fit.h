@@ -38,9 +38,13 @@ using TLMModelProc = std::function<void(std::uint16_t point, const TLMVector& a,
 // may be reused: Init starts afresh. Fixed-size state, no allocation during a fit. GUI thread.
 class Tlbmarfit {
 public:
-    // A fit ends after this many steps (plus one) without progress: steps that are rejected
-    // or lower chi-square by less than 0.01. Callers may change it before Init.
+    // A fit ends after this many consecutive steps (plus one) without progress: steps that are
+    // rejected or lower chi-square by less than kRelativeProgress of its value. Callers may
+    // change it before Init.
     std::int32_t NoProgressLimit = 8;
+    // Progress is relative, so a fit ends at its optimum whatever the units of the data; the
+    // chi-square of data with 1 % noise is known to about this fraction after a few steps.
+    static constexpr long double kRelativeProgress = 1e-6L;
 
     // Prepares a fit of parameters 1..ma over points 1..ndata; bit i-1 of fixedMask holds
     // parameter i. Computes the first chi-square at a; a is not changed. Throws
@@ -50,16 +54,23 @@ public:
     // elimination meets a broken pivot mark.
     void Init(std::int32_t ma, std::int32_t ndata, TLMModelProc model, const TLMVector& a,
               std::uint32_t fixedMask);
-    // One iteration on a, which takes the trial values when they lower chi-square. iterations
-    // receives the iteration counter (2 on the first step after Init); done turns true after
-    // more than NoProgressLimit steps without progress; chisq receives chi-square.
+    // One iteration on a, which takes the trial values when they lower chi-square. A trial with
+    // a parameter that is not finite is refused like one that raises chi-square, whatever the
+    // model makes of it. iterations receives the iteration counter (2 on the first step after
+    // Init); done turns true after more than NoProgressLimit consecutive steps without progress
+    // or when chi-square is 0; chisq receives chi-square.
     void Step(std::int32_t& iterations, TLMVector& a, bool& done, long double& chisq);
+    // For a model whose sigmas follow the parameters it accepted: takes curvature and
+    // chi-square afresh at a (the parameters after the last Step) and returns chi-square, so
+    // that the next trial is compared with a under the same sigmas. Throws as Init.
+    long double Reweigh(const TLMVector& a);
     // Formal standard errors sqrt(|covariance(j, j)|) of parameters 1..ma from the undamped
     // curvature at the last accepted point, without rescaling by chi-square; fixed parameters
     // get 0. Slots above ma carry no meaning.
     void Finish(TLMVector& errors);
-    // Init, then Step until done. Ends for any finite chi-square: every step either lowers it
-    // by 0.01 or more or counts as one without progress.
+    // Init, then Step until done. Ends for any finite chi-square: a step that does not count
+    // as one without progress lowers chi-square by a fixed fraction, and chi-square cannot fall
+    // below 0.
     void Run(std::int32_t ma, std::int32_t ndata, TLMModelProc model, TLMVector& a,
              std::uint32_t fixedMask);
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <vector>
 
 #include "platform/checked_math.h"
 #include "platform/errors.h"
@@ -113,31 +114,101 @@ TEST(Tlbmarfit, StepsWithoutProgressEndTheFitAfterTheLimitPlusOne) {
     }
 }
 
-TEST(Tlbmarfit, RejectedStepsCountEvenWhenGoodStepsComeBetween) {
-    // One point whose chi-square is scripted by pass: 100 at the start, then every odd trial
-    // 1000 (rejected) and every even trial lower by at least 1 (accepted, no count).
-    std::int32_t pass = 0;
-    const TLMModelProc scripted = [&](std::uint16_t, const TLMVector&, TLMVector& dyda,
-                                      long double& residual, long double& sigma) {
-        const long double chisq = pass == 0 ? 100.0L : pass % 2 == 1 ? 1000.0L : 100.0L - pass;
-        ++pass;
-        dyda[1] = 1;
-        residual = std::sqrt(chisq);
+// Chi-square of each pass over one point: entry 0 at Init, entry k at the k-th trial.
+struct ScriptedChisq {
+    std::vector<long double> passes;
+
+    ScriptedChisq& Then(long double chisq, int times = 1) {
+        passes.insert(passes.end(), static_cast<std::size_t>(times), chisq);
+        return *this;
+    }
+    // times trials, each lower than the one before by the fraction `drop`.
+    ScriptedChisq& Falling(long double drop, int times) {
+        for (int k = 0; k < times; ++k) passes.push_back(passes.back() * (1 - drop));
+        return *this;
+    }
+};
+
+struct StepsTaken {
+    std::int32_t steps = 0;
+    long double chisq = 0;
+};
+// Steps an initialised fitter until it is done, at most `limit` times.
+StepsTaken StepUntilDone(Tlbmarfit& fitter, TLMVector& a, std::int32_t limit) {
+    StepsTaken taken;
+    bool done = false;
+    std::int32_t iterations = 0;
+    while (!done && taken.steps < limit) {
+        fitter.Step(iterations, a, done, taken.chisq);
+        ++taken.steps;
+    }
+    return taken;
+}
+
+TEST(Tlbmarfit, OnlyConsecutiveStepsWithoutRelativeProgressEndTheFit) {
+    struct Case {
+        const char* name;
+        ScriptedChisq script;
+        std::int32_t steps;
+        long double finalChisq;
+    };
+    const Case cases[] = {
+        // Eight rejections, a good step, then nine rejections: the good step starts the count
+        // afresh.
+        {"good step between", ScriptedChisq{{100}}.Then(1000, 8).Then(50).Then(1000, 9), 18, 50},
+        // Tiny chi-square in absolute terms, falling 0.1 % a step: progress, until the steps
+        // lower it by less than a millionth.
+        {"small units", ScriptedChisq{{1e-4L}}.Falling(1e-3L, 5).Falling(1e-7L, 9), 14,
+         1e-4L * std::pow(1 - 1e-3L, 5) * std::pow(1 - 1e-7L, 9)},
+        // Large chi-square falling by 0.5 a step is no progress.
+        {"large units", ScriptedChisq{{1e6L}}.Falling(5e-7L, 9), 9, 1e6L * std::pow(1 - 5e-7L, 9)},
+        {"chi-square zero", ScriptedChisq{{100}}.Then(10).Then(0), 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::size_t pass = 0;
+        const TLMModelProc scripted = [&](std::uint16_t, const TLMVector&, TLMVector& dyda,
+                                          long double& residual, long double& sigma) {
+            const long double chisq = pass < c.script.passes.size() ? c.script.passes[pass] : 1e9L;
+            ++pass;
+            dyda[1] = 1;
+            residual = std::sqrt(chisq);
+            sigma = 1;
+        };
+        Tlbmarfit fitter;
+        TLMVector a{};
+        fitter.Init(1, 1, scripted, a, 0);
+        const StepsTaken taken = StepUntilDone(fitter, a, 100);
+        EXPECT_EQ(taken.steps, c.steps);
+        // Squared back from its root.
+        EXPECT_NEAR(taken.chisq, c.finalChisq, 1e-15L * c.finalChisq);
+    }
+}
+
+TEST(Tlbmarfit, ATrialWithAParameterThatIsNotFiniteIsRefused) {
+    // At the top of the range the first step (1e16 / 1e-4900) overflows the parameter; the
+    // model would turn it into a residual of 0, as a checked division giving 0 does.
+    std::int32_t passes = 0;
+    const TLMModelProc model = [&](std::uint16_t, const TLMVector& a, TLMVector& dyda,
+                                   long double& residual, long double& sigma) {
+        ++passes;
+        dyda[1] = 1e-2450L;
+        residual = std::isfinite(a[1]) ? 1e2466L : 0;
         sigma = 1;
     };
     Tlbmarfit fitter;
     TLMVector a{};
-    fitter.Init(1, 1, scripted, a, 0);
+    a[1] = std::numeric_limits<long double>::max();
+    fitter.Init(1, 1, model, a, 0);
     bool done = false;
     std::int32_t iterations = 0;
-    std::int32_t steps = 0;
     long double chisq = 0;
-    while (!done && steps < 100) {
-        fitter.Step(iterations, a, done, chisq);
-        ++steps;
-    }
-    EXPECT_EQ(steps, 17);               // 9 rejected, 8 accepted between them
-    EXPECT_NEAR(chisq, 84.0L, 1e-15L);  // the last accepted trial, squared back from its root
+    fitter.Step(iterations, a, done, chisq);
+    EXPECT_EQ(passes, 1);  // the trial was not evaluated
+    EXPECT_EQ(a[1], std::numeric_limits<long double>::max());
+    EXPECT_EQ(chisq, 1e2466L * 1e2466L);
+    EXPECT_EQ(fitter.Lambda(), 0.001L * 10);  // raised as for a rejected step
+    EXPECT_FALSE(done);
 }
 
 TEST(Tlbmarfit, InitRejectsMoreThanTwelveParameters) {
