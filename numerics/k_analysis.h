@@ -87,7 +87,10 @@ public:
     // peak analysis set ("Construct from", "Find method", "Height mode", "Minimum height",
     // "Width mode", "Minimum width", "Sensitivity", "Smoothing"). The rising sweep is analysed
     // first. Peaks lower or narrower than the minimum are dropped, and the peaks found are
-    // stored in the set's "Peakresults", with 0 rows when none was found.
+    // stored in the set's "Peakresults", with 0 rows when none was found. Of two peaks with the
+    // same ends (two tops of one noisy peak) the first is kept. A line of two rows or more
+    // with a NaN or infinite x or y, or with the same x on every row, raises EMathError naming
+    // the bad input; the list is empty and the set unchanged then.
     void Search(const TZtLine& line, Tmethodparameters& settings);
     // Finds the candidates of one sweep (strict local maxima, minima on a falling sweep) and
     // delimits them. Sweeps of fewer than 15 rows give no candidate.
@@ -120,6 +123,9 @@ private:
     void DelimitCandidates(const SweepShape& shape, bool falling);
     // Deletes the peaks from `first` on that are lower or narrower than the minimum.
     void DropSmallPeaks(std::int32_t first);
+    // Deletes every peak whose ends equal those of an earlier one.
+    void DropRepeatedPeaks();
+    static void RequireSearchableLine(const TZtLine& line);
 
     const TZtLine* sweep_ = nullptr;  // the sweep being analysed, only while a search runs
 };

@@ -12,6 +12,7 @@
 #include "numerics/k_arithm.h"
 #include "numerics/peak_sweeps.h"
 #include "parameters/g_database.h"
+#include "platform/checked_math.h"
 #include "platform/micro_sign.h"
 #include "platform/number_text.h"
 
@@ -103,6 +104,25 @@ Tpeak& Tpeaklist::AddPeak(std::int32_t topIndex) {
     return peak;
 }
 
+void Tpeaklist::RequireSearchableLine(const TZtLine& line) {
+    const std::int32_t n = line.Count();
+    for (std::int32_t row = 1; row <= n; ++row) {
+        for (const std::int32_t column : {1, 2}) {
+            const long double v = line.Get(column, row);
+            if (!std::isfinite(v))
+                throw EMathError("peak search: row " + platform::IntToStr(row) + " holds " +
+                                 (std::isnan(v) ? "NaN" : "an infinite value") + " as its " +
+                                 (column == 1 ? "x" : "y") +
+                                 " (remove or correct the point before searching)");
+        }
+    }
+    for (std::int32_t row = 2; row <= n; ++row)
+        if (line.Get(1, row) != line.Get(1, 1)) return;
+    throw EMathError(
+        "peak search: every row has the same x, so the curve has no sweep to search "
+        "(search a curve against potential or time)");
+}
+
 void Tpeaklist::Search(const TZtLine& line, Tmethodparameters& settings) {
     const std::int32_t n = line.Count();
     Ranalysisproperties properties;
@@ -116,6 +136,7 @@ void Tpeaklist::Search(const TZtLine& line, Tmethodparameters& settings) {
     Clear();
     BranchStart = 0;
     if (n >= 2) {
+        RequireSearchableLine(line);
         TZtLine work(n);
         const auto analyse = [&] {
             if (smoothing != 0) SmoothLineSG(work, smoothing);
@@ -145,6 +166,7 @@ void Tpeaklist::Search(const TZtLine& line, Tmethodparameters& settings) {
         sweep_ = nullptr;
 
         DropSmallPeaks(1);
+        DropRepeatedPeaks();
     }
     // Written also when nothing was found, so that stored rows never outlive the search that
     // could not confirm them.
@@ -194,6 +216,23 @@ void Tpeaklist::DropSmallPeaks(std::int32_t first) {
     while (i <= Count()) {
         const Tpeak& peak = *GetItem(i);
         if (peak.Height < MinimumHeight || peak.Width < MinimumWidth)
+            Delete(i);
+        else
+            ++i;
+    }
+}
+
+void Tpeaklist::DropRepeatedPeaks() {
+    std::int32_t i = 2;
+    while (i <= Count()) {
+        const Tpeak& peak = *GetItem(i);
+        bool repeated = false;
+        for (std::int32_t earlier = 1; earlier < i && !repeated; ++earlier) {
+            const Tpeak& first = *GetItem(earlier);
+            repeated = first.LeftX == peak.LeftX && first.LeftY == peak.LeftY &&
+                       first.RightX == peak.RightX && first.RightY == peak.RightY;
+        }
+        if (repeated)
             Delete(i);
         else
             ++i;

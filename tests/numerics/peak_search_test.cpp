@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <span>
@@ -13,6 +14,7 @@
 #include "graph/z_data.h"
 #include "numerics/k_analysis.h"
 #include "parameters/g_parametersets.h"
+#include "platform/checked_math.h"
 #include "platform/micro_sign.h"
 #include "platform/number_text.h"
 #include "tests/analysis/line_test_support.h"
@@ -129,6 +131,58 @@ TEST_F(PeakSearch, ShortSweepsAndFlatTopsGiveNoCandidate) {
         auto line = MakeLine(x, c.y);
         peaks.Search(*line, settings);
         EXPECT_EQ(peaks.Count(), c.expected);
+    }
+}
+
+TEST_F(PeakSearch, TwoTopsOfOnePeakWithTheSameEndsCountOnce) {
+    // A Gaussian whose top is notched, as noise leaves it: rows 99 and 103 are both strict
+    // maxima, and both delimit to the same ends (without smoothing, which would fill the notch).
+    AbsoluteLimits(1e-9L, 1e-3L);
+    auto clean = GaussianSweep(201, -0.5L, 0.005L, 0.0L, 5e-6L, 0.03L, 1e-6L);
+    Values x;
+    Values y;
+    for (int row = 1; row <= 201; ++row) {
+        x.push_back(clean->Get(1, row));
+        y.push_back(clean->Get(2, row));
+    }
+    for (int p = 99; p <= 101; ++p) y[static_cast<std::size_t>(p)] = 0.99L * y[98];
+    y[102] *= 0.999L;
+    settings.ParamByName("Smoothing").Working.Index = 0;
+    auto notched = MakeLine(x, y);
+    peaks.Search(*notched, settings);
+    ASSERT_EQ(peaks.Count(), 1);
+    EXPECT_EQ(peaks.Peak(1).TopX, x[98]);  // the first of the two
+    EXPECT_EQ(StoredRows(), 1);
+}
+
+TEST_F(PeakSearch, ALineWithoutNumbersOrWithoutASweepRaisesNamingTheInput) {
+    AbsoluteLimits(1e-9L, 1e-3L);
+    const long double nan = std::numeric_limits<long double>::quiet_NaN();
+    const long double infinity = std::numeric_limits<long double>::infinity();
+    struct Case {
+        Values x;
+        Values y;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{0.1L, 0.2L, 0.3L},
+         {1, 2, nan},
+         "peak search: row 3 holds NaN as its y (remove or correct the point before searching)"},
+        {{0.1L, infinity, 0.3L},
+         {1, 2, 3},
+         "peak search: row 2 holds an infinite value as its x (remove or correct the point before "
+         "searching)"},
+        {{0.2L, 0.2L, 0.2L},
+         {1, 2, 3},
+         "peak search: every row has the same x, so the curve has no sweep to search (search a "
+         "curve against potential or time)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        auto line = MakeLine(c.x, c.y);
+        EXPECT_THAT([&] { peaks.Search(*line, settings); },
+                    testing::ThrowsMessage<EMathError>(testing::StrEq(c.message)));
+        EXPECT_EQ(peaks.Count(), 0);
     }
 }
 
