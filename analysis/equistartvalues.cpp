@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "graph/z_lists.h"
+#include "numerics/checked_exp_ln.h"
 #include "numerics/complex_math.h"
 #include "numerics/k_arithm.h"
 #include "platform/ascii_text.h"
@@ -81,12 +82,29 @@ LineCoefficients Line(const std::vector<long double>& x, const std::vector<long 
     return LinearRegression(static_cast<int>(x.size()), x, y);
 }
 
-// Q of (j w Q)^(-N) from the slope of the imaginary part against w^(-N).
-long double QFromPowerLine(const Points& p, long double n) {
-    std::vector<long double> x(p.Count());
-    for (std::size_t i = 0; i < p.Count(); ++i) x[i] = RealPower(p.W(i), -n);
-    const LineCoefficients line = Line(x, p.im);
-    return CheckedDivide(std::cos((1.0L - n) * kPi / 2), line.slope);
+// Q and N of (j w Q)^N and 1/R of R parallel to it, from the admittance G - jB: -B = (w Q)^N
+// sin(N pi/2) does not depend on R, so a line through (ln w, ln(-B)) has the slope N and the
+// intercept N ln Q + ln sin(N pi/2); 1/R is what G holds beyond the element's share at the
+// lowest frequency. Data that are not capacitive everywhere (-B <= 0) raise from the logarithm.
+struct ParallelCpe {
+    long double inverseR;
+    long double q;
+    long double n;
+};
+ParallelCpe CpeOfAdmittance(const Points& p) {
+    std::vector<long double> lnW(p.Count());
+    std::vector<long double> lnB(p.Count());
+    for (std::size_t i = 0; i < p.Count(); ++i) {
+        lnW[i] = CheckedLn(p.W(i));
+        lnB[i] = CheckedLn(-p.B(i));
+    }
+    const LineCoefficients line = Line(lnW, lnB);
+    const long double n = line.slope;
+    const long double q =
+        CheckedExp(CheckedDivide(line.intercept - CheckedLn(std::sin(n * kPi / 2)), n));
+    const std::size_t low = p.LowestFrequency();
+    const long double inverseR = p.G(low) - RealPower(p.W(low) * q, n) * std::cos(n * kPi / 2);
+    return {inverseR, q, n};
 }
 
 }  // namespace
@@ -147,34 +165,28 @@ bool Tfindstartvalues::Estimate(std::string_view code, const TZtextendedList& da
             break;
         }
         case 3: {
-            const long double r = p.re[p.LowestFrequency()];
-            p.RemoveParallel(r);
-            const long double nExp = 1.0L + (2.0L / kPi) * Mean(0, last, [&](std::size_t i) {
-                                                return std::atan(CheckedDivide(p.re[i], p.im[i]));
-                                            });
-            out[0] = r;
-            out[1] = QFromPowerLine(p, nExp);
-            out[2] = nExp;
+            const ParallelCpe cpe = CpeOfAdmittance(p);
+            out[0] = CheckedDivide(1.0L, cpe.inverseR);
+            out[1] = cpe.q;
+            out[2] = cpe.n;
             break;
         }
-        default: {  // 4 and 5
+        case 4: {
             const long double rs = p.re[p.HighestFrequency()];
             p.SubtractSeries(rs);
-            const long double rp =
-                Mean(1, last - 1, [&](std::size_t i) { return CheckedDivide(1.0L, p.G(i)); });
             out[0] = rs;
-            out[1] = rp;
-            if (kind == 4) {
-                out[2] =
-                    -Mean(0, last, [&](std::size_t i) { return CheckedDivide(p.B(i), p.W(i)); });
-                break;
-            }
-            p.RemoveParallel(rp);
-            const LineCoefficients line = Line(p.re, p.im);
-            const long double nExp =
-                1.0L - (2.0L / kPi) * std::atan(CheckedDivide(1.0L, line.slope));
-            out[2] = QFromPowerLine(p, nExp);
-            out[3] = nExp;
+            out[1] = Mean(1, last - 1, [&](std::size_t i) { return CheckedDivide(1.0L, p.G(i)); });
+            out[2] = -Mean(0, last, [&](std::size_t i) { return CheckedDivide(p.B(i), p.W(i)); });
+            break;
+        }
+        default: {  // 5
+            const long double rs = p.re[p.HighestFrequency()];
+            p.SubtractSeries(rs);
+            const ParallelCpe cpe = CpeOfAdmittance(p);
+            out[0] = rs;
+            out[1] = CheckedDivide(1.0L, cpe.inverseR);
+            out[2] = cpe.q;
+            out[3] = cpe.n;
         }
     }
     values = out;

@@ -26,11 +26,12 @@ public:
 
     // Writes the estimates of the circuit from position 0 of `values`, in this order: kinds
     // 0 and 1 R, C; kinds 2 and 3 R, Q, N; kind 4 Rs, Rp, C; kind 5 Rs, Rp, Q, N (Q and N of
-    // (j w Q)^(-N); in kinds 3 and 5 Q is negative for capacitive data). `data` holds the points
+    // (j w Q)^(-N), exact for ideal data of kind 3). `data` holds the points
     // of the fit range: column 1 Z' (ohm), column 2 Z'' (ohm, signed), column 3 frequency
     // (hertz). Returns false and writes nothing for an unknown code, for kinds 6 and 7, which
     // have no estimate, and for fewer than three points. Numeric failures (a zero imaginary
-    // part, a zero frequency) raise the EMathError kinds; values are unchanged then.
+    // part, a zero frequency, in kinds 3 and 5 data that are not capacitive at every point)
+    // raise the EMathError kinds; values are unchanged then.
     bool Estimate(std::string_view code, const TZtextendedList& data, Estimates& values) const;
 
 protected:

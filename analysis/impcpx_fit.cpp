@@ -1,5 +1,6 @@
 #include "analysis/impcpx_fit.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -29,6 +30,11 @@ constexpr long double kSmallestStep = 1e-20L;
 // Every parameter above this magnitude multiplies the residual by 5, pushing the fit back.
 constexpr double kRunawayValue = 1e19;
 constexpr long double kRunawayPenalty = 5.0L;
+// The fitter numbers its points in 16 bits.
+constexpr std::int32_t kMaxFitterPoints = 65535;
+// With negative values not allowed, a parameter whose magnitude fell below this fraction of its
+// start went to the bound 0: the fit form |a| lets it approach 0 but never cross it.
+constexpr long double kAtBound = 1e-6L;
 
 enum class Quantity { Real, Imaginary, Modulus, Phase };
 
@@ -44,6 +50,43 @@ long double QuantityOf(Quantity quantity, TComplex z) {
             break;
     }
     return platform::PhaseDegrees(z.Re, z.Im);
+}
+
+std::string Counted(std::int32_t count, const char* one, const char* many) {
+    return platform::IntToStr(count) + " " + (count == 1 ? one : many);
+}
+
+// Whether the circuit and the fit range can make a fit at all: the fitter's limits, and at
+// least as many values to fit as free parameters. The model depends on the frequency only, so
+// rows that repeat a frequency add nothing; in optimize mode 0 a frequency gives two values.
+void CheckFitSize(const TimpFitdata& input, const TZtextendedList& data, std::int32_t offset,
+                  std::int32_t m, std::int32_t fitterPoints) {
+    const std::int32_t n = input.Count();
+    if (n > kMaxFitParameters)
+        throw FitDataError("the circuit has " + platform::IntToStr(n) +
+                           " parameters, more than the " + platform::IntToStr(kMaxFitParameters) +
+                           " a fit can adjust (use a circuit with fewer elements)");
+    if (fitterPoints > kMaxFitterPoints)
+        throw FitDataError("the fit range gives " + platform::IntToStr(fitterPoints) +
+                           " values to fit, more than the " + platform::IntToStr(kMaxFitterPoints) +
+                           " a fit can take (choose a narrower fit range)");
+    std::int32_t free = 0;
+    for (std::int32_t i = 1; i <= n; ++i)
+        if (!input.GetFixed(i)) ++free;
+    // Rows beyond the table raise their own error in the fit.
+    const std::int32_t lastRow = std::min(offset + m, data.Count());
+    std::vector<long double> frequencies;
+    for (std::int32_t r = offset + 1; r <= lastRow; ++r) frequencies.push_back(data.Get(3, r));
+    std::sort(frequencies.begin(), frequencies.end());
+    const auto distinct = static_cast<std::int32_t>(
+        std::unique(frequencies.begin(), frequencies.end()) - frequencies.begin());
+    const std::int32_t values = fitterPoints / m * distinct;
+    if (lastRow == offset + m && values < free)
+        throw FitDataError("the fit range gives " + Counted(values, "value", "values") +
+                           " to fit (" +
+                           Counted(distinct, "distinct frequency", "distinct frequencies") +
+                           ") for " + Counted(free, "free parameter", "free parameters") +
+                           " (choose a wider fit range or fix parameters)");
 }
 
 void CheckOption(std::int32_t value, std::int32_t last, const char* name) {
@@ -68,7 +111,9 @@ public:
           mode_(options.OptimizeMode),
           weight_(options.WeightMode),
           offset_(offset),
-          scale_(scale) {
+          scale_(scale),
+          magnitudes_(!options.AllowNegative) {
+        for (std::int32_t k = 1; k <= n_; ++k) exponent_[k] = input.Model.FirstLetter(k - 1) == 'N';
         rows_.reserve(static_cast<std::size_t>(data.Count()));
         for (std::int32_t r = 1; r <= data.Count(); ++r)
             rows_.push_back({data.Get(1, r), data.Get(2, r), data.Get(3, r)});
@@ -116,7 +161,7 @@ public:
                 sigma = scale_;
                 break;
             case 1:
-                sigma = scale_ * CAbs(z0_);
+                sigma = scale_ * WeightModulus(r, row.f);
                 break;
             default:
                 sigma = scale_ * std::fabs(y);
@@ -127,7 +172,24 @@ public:
                 residual *= kRunawayPenalty;
     }
 
+    // Weight mode 1 takes its sigmas from the model at the parameters the fit last accepted, not
+    // at the trial, and the fitter takes the accepted point afresh under its own sigmas: a
+    // trial is then compared with the point it left under the same weights, and the fit ends
+    // at the fixed point of its weights instead of short of it.
+    void WeighAt(const TLMVector& a) {
+        for (std::int32_t k = 1; k <= n_; ++k)
+            weightValues_[static_cast<std::size_t>(k - 1)] =
+                static_cast<double>(InFitForm(k, a[k]));
+        weightModuli_.assign(rows_.size(), -1.0L);
+    }
+
 private:
+    long double WeightModulus(std::int32_t r, long double f) {
+        long double& modulus = weightModuli_[static_cast<std::size_t>(r - 1)];
+        if (modulus < 0.0L) modulus = CAbs(form_.Evaluate(weightValues_, f, true));
+        return modulus;
+    }
+
     struct Row {
         long double re;
         long double im;
@@ -145,8 +207,8 @@ private:
             const long double trial = p == 0.0L ? kStepAtZero : p * kRelativeStep;
             const long double d = trial - p;
             dk_[k] = std::fabs(d) < kSmallestStep ? kSmallestStep : d;
-            values_[static_cast<std::size_t>(k - 1)] = static_cast<double>(p);
-            trialValues[static_cast<std::size_t>(k - 1)] = static_cast<double>(trial);
+            values_[static_cast<std::size_t>(k - 1)] = static_cast<double>(InFitForm(k, p));
+            trialValues[static_cast<std::size_t>(k - 1)] = static_cast<double>(InFitForm(k, trial));
         }
         form_.EvaluateWithTrials(
             values_, std::span(trialValues).first(static_cast<std::size_t>(n_)), f, true, z0_,
@@ -155,6 +217,11 @@ private:
             cachedRow_ = r;
             cachedA_ = a;
         }
+    }
+
+    // The value the circuit sees for a[k]; the exponents have a fit form of their own.
+    long double InFitForm(std::int32_t k, long double p) const {
+        return magnitudes_ && !exponent_[k] ? std::fabs(p) : p;
     }
 
     CircuitForm form_;
@@ -168,6 +235,10 @@ private:
     std::int32_t weight_;
     std::int32_t offset_;
     long double scale_;
+    bool magnitudes_;
+    OneBasedArray<bool, kMaxFitParameters> exponent_{};
+    Tmodeltermlist::ValueArray weightValues_{};
+    std::vector<long double> weightModuli_;  // per data row, -1 until computed
 
     std::int32_t cachedRow_ = 0;
     TLMVector cachedA_{};
@@ -205,15 +276,8 @@ bool Timpfitobject::Fit(TimpFitdata& input, TimpFitdata& result, TZtextendedList
         for (std::int32_t r = 1; r <= data.Count(); ++r)
             sum += std::sqrt(
                 CheckedValue(data.Get(1, r) * data.Get(1, r) + data.Get(2, r) * data.Get(2, r)));
-        const long double scale = kScaleFactor * CheckedDivide(sum, data.Count());
-
-        TLMVector a{};
-        std::uint32_t fixedMask = 0;
-        for (std::int32_t i = 1; i <= n; ++i) {
-            const long double value = input.GetValue(i);
-            a[i] = IsExponent(input, i) ? CheckedDivide(1.0L, value) - 1.0L : value;
-            if (input.GetFixed(i)) fixedMask |= std::uint32_t{1} << (i - 1);
-        }
+        const long double meanModulus = CheckedDivide(sum, data.Count());
+        const long double scale = kScaleFactor * meanModulus;
 
         // A start or end below 1 means the first or last row.
         const std::int32_t fitStart = input.FitStart < 1 ? 0 : input.FitStart;
@@ -227,9 +291,25 @@ bool Timpfitobject::Fit(TimpFitdata& input, TimpFitdata& result, TZtextendedList
         pointCount_ = m;
         // An empty range would divide chi-square by zero points.
         if (m < 1) throw InvalidOperationError();
+        const std::int32_t fitterPoints = options_.OptimizeMode == 0 ? 2 * m : m;
+        CheckFitSize(input, data, offset, m, fitterPoints);
+
+        TLMVector a{};
+        std::uint32_t fixedMask = 0;
+        for (std::int32_t i = 1; i <= n; ++i) {
+            const long double value = input.GetValue(i);
+            a[i] = IsExponent(input, i) ? CheckedDivide(1.0L, value) - 1.0L : value;
+            if (input.GetFixed(i)) fixedMask |= std::uint32_t{1} << (i - 1);
+        }
+        const TLMVector start = a;
+        const bool magnitudes = !options_.AllowNegative;
+        const auto reported = [&](std::int32_t i) {
+            if (IsExponent(input, i)) return 1.0L / (std::fabs(a[i]) + 1.0L);
+            return magnitudes ? std::fabs(a[i]) : a[i];
+        };
 
         FitModel fitModel(input, data, model, options_, offset, scale);
-        const std::int32_t fitterPoints = options_.OptimizeMode == 0 ? 2 * m : m;
+        fitModel.WeighAt(a);
         fitter_.Init(
             n, fitterPoints,
             [&fitModel](std::uint16_t point, const TLMVector& p, TLMVector& dyda,
@@ -241,11 +321,14 @@ bool Timpfitobject::Fit(TimpFitdata& input, TimpFitdata& result, TZtextendedList
         bool done = false;
         long double chisq = 0.0L;
         do {
+            const TLMVector before = a;
             fitter_.Step(iteration, a, done, chisq);
+            if (options_.WeightMode == 1 && a != before) {
+                fitModel.WeighAt(a);
+                chisq = fitter_.Reweigh(a);
+            }
             for (std::int32_t i = 1; i <= n; ++i)
-                result.SetValue(
-                    i, static_cast<double>(IsExponent(input, i) ? 1.0L / (std::fabs(a[i]) + 1.0L)
-                                                                : a[i]));
+                result.SetValue(i, static_cast<double>(reported(i)));
             result.Iterations = iteration;
             result.Chisquare = CheckedDivide(std::sqrt(chisq) * scale, m);
             if (OnProgress) OnProgress(*this);
@@ -255,10 +338,23 @@ bool Timpfitobject::Fit(TimpFitdata& input, TimpFitdata& result, TZtextendedList
 
         TLMVector errors{};
         fitter_.Finish(errors);
-        for (std::int32_t i = 1; i <= n; ++i) result.SetError(i, static_cast<double>(errors[i]));
+        std::string atBound;
+        for (std::int32_t i = 1; i <= n; ++i) {
+            const bool heldAtZero = magnitudes && !IsExponent(input, i) && !input.GetFixed(i) &&
+                                    std::fabs(a[i]) <= kAtBound * std::fabs(start[i]);
+            if (heldAtZero) atBound += (atBound.empty() ? "" : ", ") + input.Model.Strings(i - 1);
+            result.SetError(i, heldAtZero ? 0.0 : static_cast<double>(errors[i]));
+        }
         result.Chisquare = CheckedDivide(std::fabs(scale) * std::sqrt(chisq), m);
-        result.Success = result.Chisquare < result.Maxchisquare;
+        // Residuals in ohm are compared relative to the data's size, as the other weight modes
+        // compare them already.
+        const bool inOhm = options_.WeightMode == 0 && options_.OptimizeMode != 4;
+        const long double verdictChi =
+            inOhm ? CheckedDivide(result.Chisquare, meanModulus) : result.Chisquare;
+        result.Success = verdictChi < result.Maxchisquare;
         result.StatusText = result.Success ? "succesful_fit" : "unsuccessful_fit_chisqr_too_large";
+        if (!atBound.empty())
+            result.StatusText += "; held at the bound 0 (negative values not allowed): " + atBound;
         ranToEnd = done;
     } catch (const std::exception& error) {
         result.StatusText = error.what();

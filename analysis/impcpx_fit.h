@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
+#include <string>
 
 #include "numerics/lbm_fit.h"
 
@@ -11,8 +13,15 @@ namespace platform {
 class IClock;
 }
 
-// The two fit options, which the equivalent-circuit window copies from its parameter set
-// before every fit.
+// Data or a circuit that a fit cannot determine or take: too few values for the free
+// parameters, too many parameters or points. The message names the limit and what to do.
+class FitDataError : public std::runtime_error {
+public:
+    explicit FitDataError(const std::string& message) : std::runtime_error(message) {}
+};
+
+// The fit options, which the equivalent-circuit window copies from its parameter set before
+// every fit.
 struct ImpFitOptions {
     // The quantity fitted: 0 real and imaginary parts, 1 modulus, 2 real part, 3 imaginary
     // part, 4 phase in degrees.
@@ -21,6 +30,9 @@ struct ImpFitOptions {
     // mean modulus of the data): 0 the same for all points, 1 times the modulus of the model
     // impedance, 2 times the magnitude of the measured value.
     std::int32_t WeightMode = 0;
+    // Off: every parameter is fitted as its magnitude, so none turns negative, and one that
+    // ends at 0 is reported as held at that bound.
+    bool AllowNegative = false;
 };
 
 // Fits the parameters of an equivalent circuit to measured impedance data with the
@@ -45,7 +57,10 @@ public:
 
     // Fits the circuit of `input` to the rows of `data` in input's fit range and writes values,
     // errors, Iterations, Chisquare, Success and StatusText into `result` (which may be
-    // `input`); `model` receives the model values of the fit range from row 1. Never throws:
+    // `input`); `model` receives the model values of the fit range from row 1. Success compares
+    // Maxchisquare with a relative chi: Chisquare itself in weight modes 1 and 2, Chisquare
+    // over the data's mean modulus in weight mode 0 for the quantities in ohm (optimize modes 0
+    // to 3), so that the verdict does not depend on the units of the data. Never throws:
     // an error ends the fit with its message as StatusText, Success false, Chisquare -1 and the
     // values input had when Fit was called. True only when the fit ran to its end; false when
     // it was stopped, failed, the data table is empty (nothing changes then) or a fit is

@@ -119,11 +119,23 @@ def rc_model(names):
         z = np.full(w.shape, v["R1"] + 0j)
         d = {"R1": np.ones(w.shape, dtype=complex)}
         pairs = [("R2", "C1"), ("R3", "C2")] if "C2" in v else [("R2", "C1")] if "C1" in v else []
+        if "W1" in v:
+            pairs = []
         for r, c in pairs:
             den = 1 + 1j * w * v[r] * v[c]
             z = z + v[r] / den
             d[r] = 1 / den ** 2
             d[c] = -1j * w * v[r] ** 2 / den ** 2
+        if "W1" in v:
+            # R1 + (R2 + W1 (1 - j) / sqrt(w)) parallel to C1
+            zw = v["R2"] + v["W1"] * (1 - 1j) / np.sqrt(w)
+            yc = 1j * w * v["C1"]
+            den = 1 + zw * yc
+            z = z + zw / den
+            d["R2"] = 1 / den ** 2
+            d["W1"] = (1 - 1j) / np.sqrt(w) / den ** 2
+            d["C1"] = -1j * w * zw ** 2 / den ** 2
+            return z, np.array([d[k] for k in names])
         if "Q1" in v:
             a = v["N1"]  # internal value a = 1/N - 1
             n = 1 / (1 + a)
@@ -146,6 +158,8 @@ CIRCUITS = [
     ("R1+R2*Q1", ["R1", "R2", "Q1", "N1"], [20.0, 500.0, 4e-7, 0.85], [0.8, 1.24, 0.75, 1.1]),
     ("R1+R2*C1+R3*C2", ["R1", "R2", "R3", "C1", "C2"], [10.0, 100.0, 1000.0, 1e-6, 1e-4],
      [1.25, 0.8, 1.2, 0.75, 1.28]),
+    ("R1+(R2+W1)*C1", ["R1", "R2", "C1", "W1"], [10.0, 100.0, 2e-5, 40.0],
+     [1.22, 0.78, 1.27, 0.8]),
 ]
 
 
@@ -214,15 +228,25 @@ def fit_case(circuit, data, mode, weight, noisy):
     if mode == 4:
         return phase_case(circuit, data, weight, noisy, scale)
     if noisy:
-        sig_fixed = sigmas(mode, weight, scale, y, None) if weight != 1 else None
+        # Weight mode 1 takes its sigmas from the model at the parameters of each pass: the
+        # fit ends where the least-squares solution for the weights of a point is that point.
+        x_opt = x_gen.copy()
+        for _ in range(100 if weight == 1 else 1):
+            if weight == 1:
+                sig_fixed = sigmas(mode, weight, scale, y, model(x_opt, f)[0])
+            else:
+                sig_fixed = sigmas(mode, weight, scale, y, None)
 
-        def residuals(xf):
-            z, _ = model(full(xf), f)
-            return (y - quantity(mode, z)) / sig_fixed
+            def residuals(xf):
+                z, _ = model(full(xf), f)
+                return (y - quantity(mode, z)) / sig_fixed
 
-        sol = least_squares(residuals, x_gen[free], method="lm", x_scale="jac", xtol=1e-15,
-                            ftol=1e-15, gtol=1e-15, max_nfev=100000)
-        x_opt = full(sol.x)
+            sol = least_squares(residuals, x_opt[free], method="lm", x_scale="jac",
+                                xtol=1e-15, ftol=1e-15, gtol=1e-15, max_nfev=100000)
+            change = np.max(np.abs(full(sol.x) - x_opt) / np.abs(x_opt))
+            x_opt = full(sol.x)
+            if change < 1e-14:
+                break
     else:
         x_opt = x_base
     z, dz = model(x_opt, f)
@@ -291,28 +315,35 @@ def extreme(f, highest):
     return best
 
 
+def cpe_of_admittance(g, b, w):
+    """N, Q and 1/R of 1/R + (j w Q)^N from the admittance G - jB of R parallel to Q.
+
+    The imaginary part of the admittance, -B = (w Q)^N sin(N pi/2), does not depend on R: a
+    line through (ln w, ln(-B)) has the slope N; its intercept is N ln Q + ln sin(N pi/2).
+    1/R is what the real part holds beyond the CPE's at the lowest frequency.
+    """
+    slope, intercept = np.polyfit(np.log(w), np.log(-b), 1)
+    n = slope
+    q = math.exp((intercept - math.log(math.sin(n * math.pi / 2))) / n)
+    low = extreme(w, False)
+    inverse_r = g[low] - (w[low] * q) ** n * math.cos(n * math.pi / 2)
+    return n, q, inverse_r
+
+
 def estimate_rq_parallel(data):
-    re, im, f = data[:, 0].copy(), data[:, 1].copy(), data[:, 2]
-    w = w_of(f)
-    r = re[extreme(f, False)]
-    re, im = remove_parallel(re, im, r)
-    n = 1 + (2 / np.pi) * np.mean(np.arctan(re / im))
-    _, c1 = line(w ** (-n), im)
-    return [r, np.cos((1 - n) * np.pi / 2) / c1, n]
+    re, im, f = data[:, 0], data[:, 1], data[:, 2]
+    m2 = re * re + im * im
+    n, q, inverse_r = cpe_of_admittance(re / m2, im / m2, w_of(f))
+    return [1 / inverse_r, q, n]
 
 
 def estimate_r_rq(data):
-    re, im, f = data[:, 0].copy(), data[:, 1].copy(), data[:, 2]
-    w = w_of(f)
+    re, im, f = data[:, 0].copy(), data[:, 1], data[:, 2]
     rs = re[extreme(f, True)]
     re = re - rs
-    g = re / (re * re + im * im)
-    rp = np.mean(1 / g[1:-1])
-    re, im = remove_parallel(re, im, rp)
-    _, b1 = line(re, im)
-    n = 1 - (2 / np.pi) * np.arctan(1 / b1)
-    _, c1 = line(w ** (-n), im)
-    return [rs, rp, np.cos((1 - n) * np.pi / 2) / c1, n]
+    m2 = re * re + im * im
+    n, q, inverse_r = cpe_of_admittance(re / m2, im / m2, w_of(f))
+    return [rs, 1 / inverse_r, q, n]
 
 
 START_CASES = [
@@ -320,9 +351,9 @@ START_CASES = [
     ("RC", lambda f: 100 + z_element("C", f, 1e-6), [100.0, 1e-6]),
     ("(RC)", lambda f: par(100, z_element("C", f, 1e-6)), [100.0, 1e-6]),
     ("RQ", lambda f: 100 + z_element("Q", f, 1e-5, 0.8), [100.0, 1e-5, 0.8]),
-    ("(RQ)", lambda f: par(100, z_element("Q", f, 1e-5, 0.8)), None),
+    ("(RQ)", lambda f: par(100, z_element("Q", f, 1e-5, 0.8)), [100.0, 1e-5, 0.8]),
     ("R(RC)", lambda f: 50 + par(200, z_element("C", f, 2e-6)), [50.0, 200.0, 2e-6]),
-    ("R(RQ)", lambda f: 20 + par(500, z_element("Q", f, 1e-5, 0.9)), None),
+    ("R(RQ)", lambda f: 20 + par(500, z_element("Q", f, 1e-5, 0.9)), [20.0, 500.0, 1e-5, 0.9]),
 ]
 
 # ---- output ------------------------------------------------------------------------------
@@ -407,17 +438,18 @@ def main():
         circuit = CIRCUITS[ci]
         modes = [0, 1, 2, 3] + ([4] if circuit[0] == "R1+R2*C1" else [])
         for mode in modes:
-            for weight in ([0, 2] if noisy else [0, 1, 2]):
+            for weight in ([0, 1, 2] if mode != 4 or not noisy else [0, 2]):
                 values, errors = fit_case(circuit, data, mode, weight, noisy)
                 pad = lambda xs: list(xs) + [0.0] * (5 - len(xs))
                 emit("    {%d, %d, %d, %s, %s}," % (si, mode, weight, ld_list(pad(values)),
                                                   ld_list(pad(errors))))
     emit("};")
     emit("")
-    emit("// Ideal data for the start-value estimation and what it must give: the generating")
-    emit("// values, or for (RQ) and R(RQ) the values of the estimation formulas themselves.")
+    emit("// Ideal data for the start-value estimation, what it must give (the values of the")
+    emit("// estimation formulas, computed apart) and the generating values a fit must reach.")
     emit("struct StartCase {\n    const char* code;\n    std::array<long double, 4> expected;\n"
-         "    int outputs;\n    const Point* points;\n    int count;\n};")
+         "    std::array<long double, 4> generating;\n    int outputs;\n"
+         "    const Point* points;\n    int count;\n};")
     # Ideal data that a fit data set already holds is referred to, not written again.
     arrays = []
     for k, (code, formula, generating) in enumerate(START_CASES):
@@ -435,11 +467,15 @@ def main():
     for k, (code, formula, generating) in enumerate(START_CASES):
         z = formula(FREQUENCIES)
         data = np.column_stack([z.real, z.imag, FREQUENCIES])
-        if generating is None:
-            generating = estimate_rq_parallel(data) if code == "(RQ)" else estimate_r_rq(data)
-        padded = list(generating) + [0.0] * (4 - len(generating))
-        emit('    {"%s", %s, %d, %s, %d},' % (code, ld_list(padded), len(generating), arrays[k],
-                                              len(data)))
+        estimated = generating
+        if code == "(RQ)":
+            estimated = estimate_rq_parallel(data)
+        elif code == "R(RQ)":
+            estimated = estimate_r_rq(data)
+        pad = lambda xs: list(xs) + [0.0] * (4 - len(xs))
+        emit('    {"%s", %s, %s, %d, %s, %d},' % (code, ld_list(pad(estimated)),
+                                                  ld_list(pad(generating)), len(generating),
+                                                  arrays[k], len(data)))
     emit("};")
     emit("")
     emit("}  // namespace fit_reference")

@@ -97,18 +97,17 @@ TEST(Tfindstartvalues, IdealDataOfTheSimpleCircuitsGiveTheirValues) {
     struct Case {
         const char* code;
         long double tolerance;  // relative
-        int negativeQ;          // output that must be negative, -1 for none
     };
     const Case cases[] = {
-        {"RC", 1e-9L, -1},
-        {"(RC)", 1e-9L, -1},
-        {"RQ", 1e-9L, -1},
+        {"RC", 1e-9L},
+        {"(RC)", 1e-9L},
+        {"RQ", 1e-9L},
         // The series resistance is the real part at the highest frequency, as given.
-        {"R(RC)", 0.1L, -1},
-        // The formulas themselves, computed apart in double; Q comes out negative for
-        // capacitive data.
-        {"(RQ)", 1e-9L, 1},
-        {"R(RQ)", 1e-9L, 2},
+        {"R(RC)", 0.1L},
+        // Exact for R parallel to Q of (j w Q)^-N; with a series resistance the formulas
+        // themselves, computed apart in double.
+        {"(RQ)", 1e-9L},
+        {"R(RQ)", 1e-9L},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
@@ -120,19 +119,16 @@ TEST(Tfindstartvalues, IdealDataOfTheSimpleCircuitsGiveTheirValues) {
             EXPECT_NEAR(values[k], start.expected[k], c.tolerance * std::fabs(start.expected[k]));
         }
         EXPECT_EQ(values[start.outputs], kUntouched);
-        if (c.negativeQ >= 0) {
-            EXPECT_LT(values[c.negativeQ], 0.0L);
-        }
     }
 }
 
-TEST(Tfindstartvalues, AFitFromTheEstimatesConverges) {
+TEST(Tfindstartvalues, AFitFromTheEstimatesReachesTheGeneratingValues) {
     struct Case {
         const char* code;
         const char* equation;
     };
-    const Case cases[] = {
-        {"RC", "R1+C1"}, {"(RC)", "R1*C1"}, {"RQ", "R1+Q1"}, {"R(RC)", "R1+R2*C1"}};
+    const Case cases[] = {{"RC", "R1+C1"},   {"(RC)", "R1*C1"},     {"RQ", "R1+Q1"},
+                          {"(RQ)", "R1*Q1"}, {"R(RC)", "R1+R2*C1"}, {"R(RQ)", "R1+R2*Q1"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         const fit_reference::StartCase& start = StartCase(c.code);
@@ -147,7 +143,7 @@ TEST(Tfindstartvalues, AFitFromTheEstimatesConverges) {
         TZtextendedList model(3, 0);
         EXPECT_TRUE(fitter.Fit(fit, fit, model, *data)) << fit.StatusText;
         for (int k = 0; k < start.outputs; ++k)
-            EXPECT_NEAR(fit.GetValue(k + 1), start.expected[k], 1e-6L * start.expected[k]);
+            EXPECT_NEAR(fit.GetValue(k + 1), start.generating[k], 1e-6L * start.generating[k]);
     }
 }
 
@@ -172,17 +168,37 @@ TEST(Tfindstartvalues, CircuitsWithoutARuleAndTooFewPointsWriteNothing) {
 }
 
 TEST(Tfindstartvalues, NumericFailuresRaiseAndWriteNothing) {
-    // A zero imaginary part at an inner point (kind 0), zero frequencies (kind 1).
+    // A zero imaginary part at an inner point (kind 0), zero frequencies (kind 1), an inductive
+    // point (kinds 3 and 5 take the logarithm of -B).
     const fit_reference::Point realOnly[] = {{100, -5, 1}, {100, 0, 2}, {100, -1, 3}};
     const fit_reference::Point noFrequency[] = {{50, -5, 0}, {40, -6, 0}, {30, -7, 0}};
+    const fit_reference::Point inductive[] = {{100, -5, 1}, {90, 3, 2}, {80, -1, 3}};
     const auto first = MakeImpedanceTable(realOnly, 3);
     const auto second = MakeImpedanceTable(noFrequency, 3);
-    Tfindstartvalues::Estimates values = Untouched();
-    EXPECT_THAT([&] { FindStartValues().Estimate("RC", *first, values); },
-                Throws<DivisionByZeroError>());
-    EXPECT_THAT([&] { FindStartValues().Estimate("(RC)", *second, values); },
-                Throws<DivisionByZeroError>());
-    EXPECT_EQ(values, Untouched());
+    const auto third = MakeImpedanceTable(inductive, 3);
+    struct Case {
+        const char* code;
+        const TZtextendedList* data;
+        bool divisionByZero;  // else an invalid operation
+    };
+    const Case cases[] = {
+        {"RC", first.get(), true},
+        {"(RC)", second.get(), true},
+        {"(RQ)", third.get(), false},
+        {"R(RQ)", third.get(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        Tfindstartvalues::Estimates values = Untouched();
+        if (c.divisionByZero) {
+            EXPECT_THAT([&] { FindStartValues().Estimate(c.code, *c.data, values); },
+                        Throws<DivisionByZeroError>());
+        } else {
+            EXPECT_THAT([&] { FindStartValues().Estimate(c.code, *c.data, values); },
+                        Throws<InvalidOperationError>());
+        }
+        EXPECT_EQ(values, Untouched());
+    }
 }
 
 }  // namespace

@@ -149,20 +149,82 @@ TEST(ImpFit, ChisquareIsTheRootSumOfWeightedResidualsOverTheRangePoints) {
     }
 }
 
-TEST(ImpFit, SuccessComparesChisquareWithTheAbsoluteLimit) {
-    const ImpFitOptions options{2, 0};
-    Timpfitobject fitter(options);
-    const auto data = ConstantTable(4, 3, 0);
-    TZtextendedList model(3, 0);
-    for (const long double limit : {0.5L, 1.0L, 1.5L}) {
-        SCOPED_TRACE(limit);
-        TimpFitdata fit = FitOf("R1", {1}, true);  // Chisquare = sqrt(4 * 2^2) / 4 = 1
-        fit.Maxchisquare = limit;
-        fitter.Fit(fit, fit, model, *data);
-        EXPECT_EQ(fit.Chisquare, 1.0L);
-        EXPECT_EQ(fit.Success, limit > 1);
-        EXPECT_EQ(fit.StatusText,
-                  limit > 1 ? "succesful_fit" : "unsuccessful_fit_chisqr_too_large");
+TEST(ImpFit, SuccessComparesTheLimitWithChiRelativeToTheData) {
+    // R1 = 1 fixed against 4 rows of 3 + 4j (modulus 5): residuals 2 (real part) and 53.13
+    // degrees (phase); Chisquare = sqrt(4 r^2) / 4 = r / 2 of the weighted residual r. In
+    // weight mode 0 the real part is compared over the mean modulus 5; the phase is not in ohm
+    // and is compared as it is.
+    const long double phase = std::atan2(4.0L, 3.0L) * 180 / std::numbers::pi_v<long double>;
+    struct Case {
+        std::int32_t mode;
+        std::int32_t weight;
+        long double chisquare;
+        long double verdictChi;
+    };
+    const Case cases[] = {
+        {2, 0, 1, 0.2L},
+        {2, 2, 1.0L / 3, 1.0L / 3},
+        {4, 0, phase / 2, phase / 2},
+    };
+    const auto data = ConstantTable(4, 3, 4);
+    for (const Case& c : cases) {
+        for (const long double limit : {c.verdictChi * 0.99L, c.verdictChi * 1.01L}) {
+            SCOPED_TRACE(testing::Message()
+                         << "mode " << c.mode << " weight " << c.weight << " limit " << limit);
+            const ImpFitOptions options{c.mode, c.weight};
+            Timpfitobject fitter(options);
+            TZtextendedList model(3, 0);
+            TimpFitdata fit = FitOf("R1", {1}, true);
+            fit.Maxchisquare = limit;
+            fitter.Fit(fit, fit, model, *data);
+            EXPECT_NEAR(fit.Chisquare, c.chisquare, 1e-15L * c.chisquare);
+            const bool success = limit > c.verdictChi;
+            EXPECT_EQ(fit.Success, success);
+            EXPECT_EQ(fit.StatusText,
+                      success ? "succesful_fit" : "unsuccessful_fit_chisqr_too_large");
+        }
+    }
+}
+
+TEST(ImpFit, AScaledSpectrumGivesTheSameVerdictAndScaledValues) {
+    // R1+R2*C1 with 1 % noise in ohm, milliohm and kiloohm: resistances scale with the data,
+    // the capacitance inversely; Chisquare scales in weight mode 0 only, the verdict nowhere.
+    const fit_reference::DataSet& set = kDataSets[1];
+    ASSERT_TRUE(set.noisy);
+    ASSERT_EQ(std::string(set.equation), "R1+R2*C1");
+    for (const std::int32_t weight : {0, 1, 2}) {
+        const fit_reference::FitCase* reference = nullptr;
+        for (const fit_reference::FitCase& c : kFits)
+            if (c.dataSet == 1 && c.optimizeMode == 0 && c.weightMode == weight) reference = &c;
+        ASSERT_NE(reference, nullptr);
+        long double unscaledChisquare = 0;
+        for (const long double factor : {1.0L, 1e-3L, 1e3L}) {
+            SCOPED_TRACE(testing::Message() << "weight " << weight << " factor " << factor);
+            const auto data = MakeImpedanceTable(set.points, set.count);
+            for (std::int32_t r = 1; r <= data->Count(); ++r) {
+                data->Put(1, r, data->Get(1, r) * factor);
+                data->Put(2, r, data->Get(2, r) * factor);
+            }
+            const long double scales[] = {factor, factor, 1 / factor};
+            TimpFitdata fit;
+            fit.SetEquation(set.equation);
+            for (int i = 1; i <= 3; ++i)
+                fit.SetValue(i, static_cast<double>(set.start[i - 1] * scales[i - 1]));
+            fit.Maxchisquare = 0.01;
+            const ImpFitOptions options{0, weight};
+            Timpfitobject fitter(options);
+            TZtextendedList model(3, 0);
+            EXPECT_TRUE(fitter.Fit(fit, fit, model, *data)) << fit.StatusText;
+            EXPECT_TRUE(fit.Success);
+            // The optimum to the tolerance of the reference table.
+            for (int i = 1; i <= 3; ++i)
+                EXPECT_LT(Relative(fit.GetValue(i), reference->expected[i - 1] * scales[i - 1]),
+                          1e-6L);
+            if (factor == 1) unscaledChisquare = fit.Chisquare;
+            const long double expectedChisquare =
+                weight == 0 ? unscaledChisquare * factor : unscaledChisquare;
+            EXPECT_LT(Relative(fit.Chisquare, expectedChisquare), 1e-6L);
+        }
     }
 }
 
@@ -197,6 +259,68 @@ TEST(ImpFit, TheFitRangeSelectsRowsAndFillsTheModelTableFromRowOne) {
         EXPECT_NEAR(fit.GetValue(1), c.r1, 1e-9L * c.r1);
         EXPECT_NEAR(model.Get(1, c.points), c.r1, 1e-9L * c.r1);
         EXPECT_EQ(fit.FitStart, c.start);  // the stored range is not rewritten
+    }
+}
+
+TEST(ImpFit, FromTheDefaultValuesNoiseFreeDataEndAtTheirGeneratingValues) {
+    // R 100, C and Q 1e-6, N 1: several decades from the data's values. A fit that counted
+    // every small step since its start stopped on the way.
+    struct Case {
+        const char* code;
+        const char* equation;
+    };
+    const Case cases[] = {
+        {"(RC)", "R1*C1"}, {"(RQ)", "R1*Q1"}, {"R(RC)", "R1+R2*C1"}, {"R(RQ)", "R1+R2*Q1"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        const fit_reference::StartCase* start = nullptr;
+        for (const fit_reference::StartCase& s : fit_reference::kStarts)
+            if (std::string(s.code) == c.code) start = &s;
+        ASSERT_NE(start, nullptr);
+        const auto data = MakeImpedanceTable(start->points, start->count);
+        TimpFitdata fit;
+        fit.SetEquation(c.equation);
+        ASSERT_EQ(fit.Count(), start->outputs);
+        const ImpFitOptions options{};
+        Timpfitobject fitter(options);
+        TZtextendedList model(3, 0);
+        EXPECT_TRUE(fitter.Fit(fit, fit, model, *data)) << fit.StatusText;
+        EXPECT_TRUE(fit.Success);
+        for (int i = 1; i <= fit.Count(); ++i)
+            EXPECT_LT(Relative(fit.GetValue(i), start->generating[i - 1]), 1e-6L)
+                << fit.Model.Strings(i - 1) << " " << fit.GetValue(i);
+    }
+}
+
+TEST(ImpFit, WithoutNegativeValuesAParameterStopsAtTheBoundZero) {
+    // R1 = 150 fixed against 100 ohm: the least-squares R2 is -50.
+    struct Case {
+        bool allowNegative;
+        double r2;
+        double error;  // of R2
+        const char* status;
+    };
+    const Case cases[] = {
+        {false, 0, 0, "succesful_fit; held at the bound 0 (negative values not allowed): R2"},
+        {true, -50, 1.0 / std::sqrt(10.0) * 0.1, "succesful_fit"},
+    };
+    const auto data = ConstantTable(10, 100, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.allowNegative);
+        ImpFitOptions options{2, 0};
+        options.AllowNegative = c.allowNegative;
+        Timpfitobject fitter(options);
+        TimpFitdata fit = FitOf("R1+R2", {150, 20});
+        fit.Model.Fixed(0) = true;
+        fit.Maxchisquare = 1;
+        TZtextendedList model(3, 0);
+        EXPECT_TRUE(fitter.Fit(fit, fit, model, *data)) << fit.StatusText;
+        EXPECT_EQ(fit.StatusText, c.status);
+        // At the bound the fit ends within a millionth of the start (20) from 0, never below.
+        EXPECT_NEAR(fit.GetValue(2), c.r2, 20e-6);
+        EXPECT_GE(fit.GetValue(2), c.r2);
+        // sigma is 0.001 times the mean modulus 100: the error of a mean of ten is 0.1/sqrt(10).
+        EXPECT_NEAR(fit.Model.Errors(1), c.error, 1e-9);
     }
 }
 
@@ -311,11 +435,55 @@ TEST(ImpFit, ErrorsEndTheFitWithTheirMessageAndTheInputValues) {
         std::int32_t fitEnd;
         long double im;  // of every data row
         const char* status;
+        std::int32_t rows = 10;
+        bool oneFrequency = false;  // every row at 5 Hz, else at 1, 2, 3 ... Hz
     };
     const std::string thirteen = "R1+R1+R1+R1+R1+R1+R1+R1+R1+R1+R1+R1+R1";
     const Case cases[] = {
         {"parser error", "R1+X1", {3}, 0, 0, -1, "improper parameter"},
-        {"more than 12 parameters", thirteen, {}, 0, 0, -1, "Range check error"},
+        {"more than 12 parameters",
+         thirteen,
+         {},
+         0,
+         0,
+         -1,
+         "the circuit has 13 parameters, more than the 12 a fit can adjust (use a circuit with "
+         "fewer elements)"},
+        {"more than 65535 values",
+         "R1",
+         {3},
+         0,
+         0,
+         -1,
+         "the fit range gives 65536 values to fit, more than the 65535 a fit can take (choose a "
+         "narrower fit range)",
+         32768},
+        {"one point for three parameters",
+         "R1+R2*C1",
+         {50, 200, 2e-6},
+         0,
+         1,
+         -1,
+         "the fit range gives 2 values to fit (1 distinct frequency) for 3 free parameters "
+         "(choose a wider fit range or fix parameters)"},
+        {"two points for five parameters",
+         "R1+R2*C1+R3*C2",
+         {10, 100, 1000, 1e-6, 1e-4},
+         0,
+         2,
+         -1,
+         "the fit range gives 4 values to fit (2 distinct frequencies) for 5 free parameters "
+         "(choose a wider fit range or fix parameters)"},
+        {"21 identical rows",
+         "R1+R2*C1",
+         {50, 200, 2e-6},
+         0,
+         0,
+         -1,
+         "the fit range gives 2 values to fit (1 distinct frequency) for 3 free parameters "
+         "(choose a wider fit range or fix parameters)",
+         21,
+         true},
         {"fit end beyond the data", "R1", {3}, 0, 11, -1, " varlist : reading beyond max element"},
         {"exponent stored as 0",
          "R1+Q1",
@@ -339,7 +507,8 @@ TEST(ImpFit, ErrorsEndTheFitWithTheirMessageAndTheInputValues) {
         Timpfitobject fitter(caseOptions);
         TimpFitdata fit = FitOf(c.equation, c.values);
         fit.FitEnd = c.fitEnd;
-        const auto data = ConstantTable(10, std::string(c.name) == "zero scale" ? 0 : 2, c.im);
+        auto data = ConstantTable(c.rows, std::string(c.name) == "zero scale" ? 0 : 2, c.im);
+        for (std::int32_t r = 1; c.oneFrequency && r <= c.rows; ++r) data->Put(3, r, 5);
         TZtextendedList model(3, 0);
         EXPECT_FALSE(fitter.Fit(fit, fit, model, *data));
         EXPECT_EQ(fit.StatusText, c.status);
