@@ -42,6 +42,9 @@ public:
     // rejected or lower chi-square by less than kRelativeProgress of its value. Callers may
     // change it before Init.
     std::int32_t NoProgressLimit = 8;
+    // A fit also ends after this many steps, so that one that crawls on (a model that can only
+    // approach its data as parameters run off) still returns. Callers may change it before Init.
+    std::int32_t MaxSteps = 1000;
     // Progress is relative, so a fit ends at its optimum whatever the units of the data; the
     // chi-square of data with 1 % noise is known to about this fraction after a few steps.
     static constexpr long double kRelativeProgress = 1e-6L;
@@ -57,8 +60,8 @@ public:
     // One iteration on a, which takes the trial values when they lower chi-square. A trial with
     // a parameter that is not finite is refused like one that raises chi-square, whatever the
     // model makes of it. iterations receives the iteration counter (2 on the first step after
-    // Init); done turns true after more than NoProgressLimit consecutive steps without progress
-    // or when chi-square is 0; chisq receives chi-square.
+    // Init); done turns true after more than NoProgressLimit consecutive steps without progress,
+    // when chi-square is 0 or after MaxSteps steps; chisq receives chi-square.
     void Step(std::int32_t& iterations, TLMVector& a, bool& done, long double& chisq);
     // For a model whose sigmas follow the parameters it accepted: takes curvature and
     // chi-square afresh at a (the parameters after the last Step) and returns chi-square, so
@@ -68,9 +71,7 @@ public:
     // curvature at the last accepted point, without rescaling by chi-square; fixed parameters
     // get 0. Slots above ma carry no meaning.
     void Finish(TLMVector& errors);
-    // Init, then Step until done. Ends for any finite chi-square: a step that does not count
-    // as one without progress lowers chi-square by a fixed fraction, and chi-square cannot fall
-    // below 0.
+    // Init, then Step until done.
     void Run(std::int32_t ma, std::int32_t ndata, TLMModelProc model, TLMVector& a,
              std::uint32_t fixedMask);
 

@@ -151,6 +151,7 @@ TEST(Tlbmarfit, OnlyConsecutiveStepsWithoutRelativeProgressEndTheFit) {
         ScriptedChisq script;
         std::int32_t steps;
         long double finalChisq;
+        std::int32_t maxSteps = 1000;
     };
     const Case cases[] = {
         // Eight rejections, a good step, then nine rejections: the good step starts the count
@@ -163,6 +164,8 @@ TEST(Tlbmarfit, OnlyConsecutiveStepsWithoutRelativeProgressEndTheFit) {
         // Large chi-square falling by 0.5 a step is no progress.
         {"large units", ScriptedChisq{{1e6L}}.Falling(5e-7L, 9), 9, 1e6L * std::pow(1 - 5e-7L, 9)},
         {"chi-square zero", ScriptedChisq{{100}}.Then(10).Then(0), 2, 0},
+        // Progress on every step ends at the step limit.
+        {"step limit", ScriptedChisq{{100}}.Falling(0.01L, 60), 50, 100 * std::pow(0.99L, 50), 50},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -176,6 +179,7 @@ TEST(Tlbmarfit, OnlyConsecutiveStepsWithoutRelativeProgressEndTheFit) {
             sigma = 1;
         };
         Tlbmarfit fitter;
+        fitter.MaxSteps = c.maxSteps;
         TLMVector a{};
         fitter.Init(1, 1, scripted, a, 0);
         const StepsTaken taken = StepUntilDone(fitter, a, 100);
