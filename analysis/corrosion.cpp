@@ -1,5 +1,6 @@
 #include "analysis/corrosion.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <utility>
@@ -274,10 +275,16 @@ void CorrosionAnalysis::ModelFit(std::int32_t first, std::int32_t last, TLMVecto
     long double a2 = std::fabs(i(r1) * CheckedExp(a4 * e(r1)));
     long double a3 = exponent(CheckedDivide(i(m2), i(r2)), e(r2) - e(m2));
     long double a1 = std::fabs(i(r2) * CheckedExp(-a3 * e(r2)));
+    // The exponentials are matched where the current crosses zero between rows j - 1 and j,
+    // not at the sample j: a model whose zero sits on a sample makes that sample's logarithmic
+    // residual infinite, and the logarithmic fit cannot move its zero past it.
+    long double crossing = e(j);
+    if (j > 1 && i(j - 1) < 0 && i(j) > 0)
+        crossing = e(j - 1) + (e(j) - e(j - 1)) * CheckedDivide(-i(j - 1), i(j) - i(j - 1));
     if (j - first > last - j)
-        a1 = a2 * CheckedExp(-(a3 + a4) * e(j));
+        a1 = a2 * CheckedExp(-(a3 + a4) * crossing);
     else
-        a2 = a1 * CheckedExp((a3 + a4) * e(j));
+        a2 = a1 * CheckedExp((a3 + a4) * crossing);
     a[1] = std::sqrt(a1);
     a[2] = std::sqrt(a2);
     a[3] = std::sqrt(a3);
@@ -341,6 +348,8 @@ void CorrosionAnalysis::Analyse(bool inches) {
                 AnalyseModel(inches);
                 break;
         }
+    } catch (const CorrosionCurveError& error) {
+        messages_.ShowMessage(platform::MessageKind::Error, error.what());
     } catch (const std::exception&) {
         messages_.ShowMessage(platform::MessageKind::Error, kCorrosionFailureText);
     }
@@ -366,12 +375,27 @@ void CorrosionAnalysis::AnalyseSlope(bool inches) {
 }
 
 void CorrosionAnalysis::AnalyseTafel(bool inches) {
-    long double b1 = 0.0L;
-    long double a1 = 0.0L;
-    long double b2 = 0.0L;
-    long double a2 = 0.0L;
-    FitLineSegment(1, MarkerRow(1), MarkerRow(2), b1, a1);
-    FitLineSegment(2, MarkerRow(3), MarkerRow(4), b2, a2);
+    RequireZeroCrossing();
+    struct Branch {
+        long double intercept = 0.0L;
+        long double slope = 0.0L;
+        long double meanE = 0.0L;
+    };
+    Branch first;
+    Branch second;
+    FitLineSegment(1, MarkerRow(1), MarkerRow(2), first.intercept, first.slope);
+    FitLineSegment(2, MarkerRow(3), MarkerRow(4), second.intercept, second.slope);
+    first.meanE = (markers_.GetItem(1)->Get(1, 1) + markers_.GetItem(2)->Get(1, 1)) / 2;
+    second.meanE = (markers_.GetItem(3)->Get(1, 1) + markers_.GetItem(4)->Get(1, 1)) / 2;
+    // The branch at the lower potentials is the cathodic one; on a falling scan that is the
+    // one measured last.
+    const bool firstIsCathodic = first.meanE <= second.meanE;
+    const Branch& cathodicBranch = firstIsCathodic ? first : second;
+    const Branch& anodicBranch = firstIsCathodic ? second : first;
+    const long double a1 = cathodicBranch.slope;
+    const long double b1 = cathodicBranch.intercept;
+    const long double a2 = anodicBranch.slope;
+    const long double b2 = anodicBranch.intercept;
     const long double bc = CheckedDivide(-1.0L, a1);
     const long double ba = CheckedDivide(1.0L, a2);
     const long double ecorr = CheckedDivide(b2 - b1, a1 - a2);
@@ -382,13 +406,17 @@ void CorrosionAnalysis::AnalyseTafel(bool inches) {
 
     // The fitted lines are drawn again in current units, from the outer markers to Ecorr.
     fittedLines_.Clear();
-    const long double e1 = markers_.GetItem(1)->Get(1, 1);
-    const long double e4 = markers_.GetItem(4)->Get(1, 1);
+    long double lowest = markers_.GetItem(1)->Get(1, 1);
+    long double highest = lowest;
+    for (std::int32_t k = 2; k <= 4; ++k) {
+        lowest = std::min(lowest, markers_.GetItem(k)->Get(1, 1));
+        highest = std::max(highest, markers_.GetItem(k)->Get(1, 1));
+    }
     TZtLine& cathodic = *fittedLines_.GetLine(1);
-    for (const long double x : {e1 - kLineOverhang, ecorr + kLineOverhang})
+    for (const long double x : {lowest - kLineOverhang, ecorr + kLineOverhang})
         cathodic.Append(x, std::pow(10.0L, a1 * x + b1), 0.0L);
     TZtLine& anodic = *fittedLines_.GetLine(2);
-    for (const long double x : {e4 + kLineOverhang, ecorr - kLineOverhang})
+    for (const long double x : {highest + kLineOverhang, ecorr - kLineOverhang})
         anodic.Append(x, std::pow(10.0L, a2 * x + b2), 0.0L);
     Redraw();
 
@@ -397,6 +425,20 @@ void CorrosionAnalysis::AnalyseTafel(bool inches) {
         Store(kResultKeys[1][row - 1], figures[row - 1]);
     }
     status_ = "Tafel Analysis";
+}
+
+void CorrosionAnalysis::RequireZeroCrossing() const {
+    bool negative = false;
+    bool positive = false;
+    for (std::int32_t row = 1; row <= data_.Count(); ++row) {
+        negative = negative || I(row) < 0;
+        positive = positive || I(row) > 0;
+    }
+    if (!negative || !positive)
+        throw CorrosionCurveError(
+            "The current does not change sign on this curve, so it has no corrosion potential "
+            "for the Tafel lines to meet at: measure a potential range on both sides of the "
+            "open-circuit potential");
 }
 
 void CorrosionAnalysis::AnalyseModel(bool inches) {

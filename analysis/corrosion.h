@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <string>
 
 #include "graph/z_data.h"
@@ -38,6 +39,12 @@ long double CorrosionRate(long double icorr, const CorrosionConstants& constants
 // The results table, [row][column]: row 0 and column 0 hold the headers, rows 1..7 of columns
 // 1..3 the figures of the slope, Tafel and model analyses.
 using CorrosionResultTable = std::array<std::array<std::string, 4>, 8>;
+
+// A curve that an analysis cannot work on at all; the message says why and what to measure.
+class CorrosionCurveError : public std::runtime_error {
+public:
+    explicit CorrosionCurveError(const std::string& message) : std::runtime_error(message) {}
+};
 
 inline constexpr const char* kCorrosionFailureText =
     "Unable to determine corrosion parameters. Modify (enlarge) the potential range";
@@ -91,8 +98,10 @@ public:
     void ModelFit(std::int32_t first, std::int32_t last, TLMVector& a);
 
     // Runs the analysis of the current mode on the placed markers and stores its figures.
-    // A numeric failure shows kCorrosionFailureText and leaves table and stored figures as
-    // they were.
+    // The Tafel analysis takes the branch at the lower potentials as the cathodic one, whatever
+    // the scan direction, and refuses a curve whose current never changes sign with a
+    // CorrosionCurveError message. A numeric failure shows kCorrosionFailureText. Table and
+    // stored figures stay as they were after either.
     void Analyse(bool inches);
 
     // Writes the constants into the bound set ("Area", "Equivalent weight", "Density").
@@ -125,6 +134,7 @@ private:
     void ShowMarker(std::int32_t k);
     void AnalyseSlope(bool inches);
     void AnalyseTafel(bool inches);
+    void RequireZeroCrossing() const;
     void AnalyseModel(bool inches);
     Tmethodparameters* AnalysisSet() const;
     Tmethodparameters* ResultSet() const;

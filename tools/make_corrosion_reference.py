@@ -164,6 +164,9 @@ def main():
 
         a1, b1 = branch(tafel[0], tafel[1])
         a2, b2 = branch(tafel[2], tafel[3])
+        # The branch at the lower potentials is the cathodic one, whatever the scan direction.
+        if not rising:
+            a1, b1, a2, b2 = a2, b2, a1, b1
         t_bc, t_ba = -1 / a1, 1 / a2
         t_ecorr = (b2 - b1) / (a1 - a2)
         t_icorr = 10 ** (a1 * t_ecorr + b1)

@@ -101,6 +101,10 @@ TEST_F(CorrosionTest, SlopeAndTafelEqualPolyfitOverTheMarkerRows) {
         KELVO_EXPECT_RELATIVE(Stored("Tafel_Icorr"), c.tafel.icorr, 1e-8L);
         KELVO_EXPECT_RELATIVE(Stored("Tafel_ba"), c.tafel.ba, 1e-9L);
         KELVO_EXPECT_RELATIVE(Stored("Tafel_bc"), c.tafel.bc, 1e-9L);
+        // Falling scans measure the anodic branch first; its slope is still ba. Straight lines
+        // over a Butler-Volmer curve come within a few per cent of the true slopes.
+        KELVO_EXPECT_RELATIVE(Stored("Tafel_ba"), c.truth.ba, 0.05L);
+        KELVO_EXPECT_RELATIVE(Stored("Tafel_bc"), c.truth.bc, 0.05L);
         KELVO_EXPECT_RELATIVE(Stored("Tafel_Rp"), c.tafel.rp, 1e-8L);
         KELVO_EXPECT_RELATIVE(Stored("Tafel_Idcorr"), c.tafel.icorr / analysis_.Constants.area,
                               1e-8L);
@@ -118,11 +122,6 @@ TEST_F(CorrosionTest, ModelFitRecoversTheCurvesLinearAndLogarithmic) {
     for (const bool logarithmic : {false, true}) {
         for (const corrosion_reference::Curve& c : corrosion_reference::kCurves) {
             SCOPED_TRACE(std::string(c.name) + (logarithmic ? " log" : " linear"));
-            // The logarithmic residual is infinite wherever the model's zero meets a sample, so
-            // the fit cannot move that zero past a sample. The start values put it on the
-            // crossing sample; on the noise-free iron curves it leaves towards the wrong side
-            // and stays in a local minimum 3 mV off.
-            if (logarithmic && !c.noisy && std::string(c.name).starts_with("iron")) continue;
             const auto curve = Curve(c);
             Bind(*curve);
             analysis_.LogarithmicFitChecked = logarithmic;
@@ -224,23 +223,32 @@ TEST_F(CorrosionTest, NumericFailuresKeepTableAndStoredFigures) {
         const char* name;
         CorrosionMode mode;
         std::vector<long double> i;
+        Message message;
     };
     // 24 rows from -0.12 V in 10 mV steps; automatic markers around the crossing.
     std::vector<long double> flat(24, 0.0L);
     flat[0] = -1e-6L;  // the crossing search needs no sign change; the slope rows are flat
-    std::vector<long double> parallel, zeroInRange;
+    std::vector<long double> parallel, zeroInRange, anodicOnly;
     for (int k = 0; k < 24; ++k) {
         // Two branches of the same slope in log10|I|.
         const long double e = -0.12L + 0.01L * k;
         parallel.push_back(k < 12 ? -std::pow(10.0L, 5.0L * e - 6.0L)
                                   : std::pow(10.0L, 5.0L * e - 5.0L));
         zeroInRange.push_back(k == 4 ? 0.0L : (k < 12 ? -1e-6L : 1e-6L));
+        // Two straight branches of different slopes that meet far outside the curve.
+        anodicOnly.push_back(std::pow(10.0L, (k < 12 ? 2.0L : 9.0L) * e - 6.0L));
     }
+    const Message noCrossing{
+        MessageKind::Error,
+        "The current does not change sign on this curve, so it has no corrosion potential for "
+        "the Tafel lines to meet at: measure a potential range on both sides of the open-circuit "
+        "potential"};
     const Case cases[] = {
-        {"zero slope", CorrosionMode::Slope, flat},
-        {"parallel Tafel lines", CorrosionMode::Tafel, parallel},
-        {"zero current in a Tafel range", CorrosionMode::Tafel, zeroInRange},
-        {"zero current under the logarithmic model", CorrosionMode::Model, zeroInRange},
+        {"zero slope", CorrosionMode::Slope, flat, kFailure},
+        {"parallel Tafel lines", CorrosionMode::Tafel, parallel, kFailure},
+        {"zero current in a Tafel range", CorrosionMode::Tafel, zeroInRange, kFailure},
+        {"zero current under the logarithmic model", CorrosionMode::Model, zeroInRange, kFailure},
+        {"current without a sign change", CorrosionMode::Tafel, anodicOnly, noCrossing},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -257,7 +265,7 @@ TEST_F(CorrosionTest, NumericFailuresKeepTableAndStoredFigures) {
         analysis_.LogarithmicFitChecked = true;
 
         analysis_.StartAnalysis(c.mode, true, false);
-        EXPECT_EQ(sink_.Messages(), std::vector<Message>{kFailure});
+        EXPECT_EQ(sink_.Messages(), std::vector<Message>{c.message});
         EXPECT_EQ(analysis_.ResultTable(), before);
         for (const char* key : {"Slope_Ecorr", "Slope_Rp", "Tafel_Ecorr", "Model_Rp"})
             EXPECT_EQ(Stored(key), 7.5) << key;
