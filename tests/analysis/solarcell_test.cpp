@@ -134,7 +134,7 @@ TEST_F(SolarCellTest, BasicFitRecoversTheDiodeAndItsFigures) {
     }
 }
 
-TEST_F(SolarCellTest, SeriesParallelFitLowersChiSquareAndEvaluatesTheResistiveModel) {
+TEST_F(SolarCellTest, SeriesParallelFitReachesTheCurveAndEvaluatesTheResistiveModel) {
     for (const solarcell_reference::Curve& c : solarcell_reference::kCurves) {
         if (!c.resistive) continue;
         SCOPED_TRACE(c.name);
@@ -146,6 +146,9 @@ TEST_F(SolarCellTest, SeriesParallelFitLowersChiSquareAndEvaluatesTheResistiveMo
             SeriesParallelChiSquare(analysis_.Data(), analysis_.SeriesParallelStart());
         const TLMVector& p = analysis_.Parameters();
         EXPECT_LE(SeriesParallelChiSquare(analysis_.Data(), p), before);
+        // The curves are noise-free: the fit ends on the generating parameters.
+        const long double generating[] = {c.iph, c.i0, c.b, c.rs, c.rp};
+        for (int k = 1; k <= 5; ++k) KELVO_EXPECT_RELATIVE(p[k], generating[k - 1], 1e-6L);
         EXPECT_EQ(Stored("Rs"), static_cast<double>(p[4]));
         EXPECT_EQ(Stored("Rp"), static_cast<double>(p[5]));
         // The figures come from the resistive model: at the open-circuit potential its current
@@ -248,6 +251,10 @@ TEST_F(SolarCellTest, ResistanceStartValuesAreCappedAndReported) {
     ASSERT_TRUE(sink_.Messages().empty());
     EXPECT_EQ(analysis_.SeriesParallelStart()[5], 1000.0L);
     EXPECT_LT(analysis_.SeriesParallelStart()[4], 1000.0L);
+    // Without a parallel path the fit drives Rp up; a step to an infinite Rp, which the model's
+    // checked division turns into no current at all, is refused, so Rp stays a number.
+    EXPECT_TRUE(std::isfinite(analysis_.Parameters()[5]));
+    EXPECT_TRUE(std::isfinite(Stored("Rp")));
     ASSERT_EQ(analysis_.Report().size(), 11u);
     EXPECT_THAT(analysis_.Report()[9], testing::StartsWith("Rs = "));
     EXPECT_THAT(analysis_.Report()[10], testing::StartsWith("Rp = "));
