@@ -7,6 +7,9 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <string>
+#include <system_error>
+#include <vector>
 
 #include "data/kxresultfiles_datarecord.h"
 #include "platform/errors.h"
@@ -95,35 +98,94 @@ RunJournal::RunJournal(const fs::path& folder, std::int32_t channel, std::string
     start += kLineEnd;
     start += header;
     WriteAll(file_.Get(), start, path_);
+    writer_ = std::thread([this] { WriteHanded(); });
 }
 
-RunJournal::~RunJournal() = default;
+RunJournal::~RunJournal() {
+    {
+        std::unique_lock lock(mutex_);
+        WaitIdle(lock);
+        handed_.swap(added_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    writer_.join();
+}
 
 void RunJournal::AddPoint(long double x, long double y, long double z) {
-    platform::AppendFloatText(pending_, x);
-    pending_ += ',';
-    platform::AppendFloatText(pending_, y);
-    pending_ += ',';
-    platform::AppendFloatText(pending_, z);
-    pending_ += kLineEnd;
+    added_.push_back({{x, y, z}, false});
 }
 
-void RunJournal::StartScan() {
-    pending_ += kScanLine;
-    pending_ += kLineEnd;
+void RunJournal::StartScan() { added_.push_back({{}, true}); }
+
+void RunJournal::WaitIdle(std::unique_lock<std::mutex>& lock) {
+    changed_.wait(lock, [this] { return handed_.empty() && !writing_; });
 }
 
 void RunJournal::Flush() {
-    if (pending_.empty()) return;
-    // A failed write may leave part of the lines in the file; the reader drops a cut last line.
-    WriteAll(file_.Get(), pending_, path_);
-    pending_.clear();
+    {
+        std::unique_lock lock(mutex_);
+        WaitIdle(lock);
+        if (!failure_.empty()) throw platform::FileError(failure_);
+        if (added_.empty()) return;
+        handed_.swap(added_);
+    }
+    changed_.notify_all();
+}
+
+void RunJournal::WaitWritten() {
+    std::unique_lock lock(mutex_);
+    WaitIdle(lock);
+    if (!failure_.empty()) throw platform::FileError(failure_);
 }
 
 void RunJournal::Remove() {
+    WaitWritten();
     std::error_code error;
     fs::remove(path_, error);
     if (error) throw platform::FileError("remove", path_, platform::ErrorReason(error));
+}
+
+void RunJournal::WriteHanded() {
+    std::vector<Entry> entries;
+    std::string text;
+    while (true) {
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [this] { return !handed_.empty() || stopping_; });
+            if (handed_.empty()) return;
+            entries.swap(handed_);
+            writing_ = true;
+        }
+        text.clear();
+        for (const Entry& entry : entries) {
+            if (entry.startsScan) {
+                text += kScanLine;
+            } else {
+                platform::AppendFloatText(text, entry.point[0]);
+                text += ',';
+                platform::AppendFloatText(text, entry.point[1]);
+                text += ',';
+                platform::AppendFloatText(text, entry.point[2]);
+            }
+            text += kLineEnd;
+        }
+        entries.clear();
+        std::string failure;
+        try {
+            // A failed write may leave part of the lines in the file; the reader drops a cut
+            // last line.
+            WriteAll(file_.Get(), text, path_);
+        } catch (const platform::FileError& e) {
+            failure = e.what();
+        }
+        {
+            const std::lock_guard lock(mutex_);
+            writing_ = false;
+            if (failure_.empty()) failure_ = failure;
+        }
+        changed_.notify_all();
+    }
 }
 
 RunJournalContents ReadRunJournal(const fs::path& path) {

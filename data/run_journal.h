@@ -1,11 +1,14 @@
 #pragma once
 
 #include <array>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/descriptor.h"
@@ -26,35 +29,56 @@
 
 inline constexpr char kRunJournalExtension[] = ".krj";
 
+using JournalPoint = std::array<long double, 3>;
+
 // One run's journal while it is written. Owned by the channel's data manager for the length of
-// a run. GUI thread only.
+// a run; its calls come from the GUI thread. A writer thread of its own turns each poll's points
+// into text and writes them, so that the poll only hands them over: the poll that follows waits
+// until the points before it are written, so a crash loses the last poll's points at most.
 class RunJournal {
 public:
     // Creates a journal of a new name in folder ("run<channel>_<n>.krj", created exclusively so
-    // that no other run or program shares it), locks it and writes the header. Throws
-    // platform::FileError.
+    // that no other run or program shares it), locks it, writes the header and starts the
+    // writer. Throws platform::FileError.
     RunJournal(const std::filesystem::path& folder, std::int32_t channel, std::string_view header);
     RunJournal(const RunJournal&) = delete;
     RunJournal& operator=(const RunJournal&) = delete;
+    // Writes what was added and stops the writer.
     ~RunJournal();
 
     const std::filesystem::path& Path() const { return path_; }
     // Kept in memory until the next Flush.
     void AddPoint(long double x, long double y, long double z);
     void StartScan();
-    // Writes what was added since the last flush. Throws platform::FileError; the lines then
-    // stay for the next flush.
+    // Waits until the points of the previous flush are written, then hands over what was added
+    // since. Throws platform::FileError when a write failed; the points of that write are lost
+    // to the journal (they stay in the run).
     void Flush();
+    // Waits until every point handed over is written. Throws as Flush.
+    void WaitWritten();
     // The run's data file is saved: the journal goes. Throws platform::FileError.
     void Remove();
 
 private:
-    std::filesystem::path path_;
-    platform::Descriptor file_;
-    std::string pending_;
-};
+    struct Entry {
+        JournalPoint point;
+        bool startsScan = false;  // the line "scan", no point
+    };
+    void WriteHanded();
+    // Under mutex_: waits until the writer holds nothing.
+    void WaitIdle(std::unique_lock<std::mutex>& lock);
 
-using JournalPoint = std::array<long double, 3>;
+    std::filesystem::path path_;
+    platform::Descriptor file_;  // written by the writer once it runs
+    std::vector<Entry> added_;   // GUI thread only
+    std::mutex mutex_;           // guards handed_, writing_, stopping_ and failure_
+    std::condition_variable changed_;
+    std::vector<Entry> handed_;
+    bool writing_ = false;
+    bool stopping_ = false;
+    std::string failure_;
+    std::thread writer_;
+};
 
 // What a journal holds: the header image and the points of each scan of the run, in order.
 struct RunJournalContents {

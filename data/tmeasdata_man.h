@@ -313,9 +313,9 @@ private:
     // The journal of the run that starts; without one (its folder cannot be written) the run
     // goes on and the user is told once.
     void BeginJournal();
-    // The points of the poll go to disk. A journal that cannot be written is given up, and the
-    // user told once.
-    void FlushJournal();
+    // The points of the poll go to disk (wait: before this returns). A journal that cannot be
+    // written is given up, and the user told once.
+    void FlushJournal(bool wait = false);
     // saved: the run's data file holds the points, so the journal goes; otherwise it stays on
     // disk for the next start to recover.
     void EndJournal(bool saved);

@@ -87,7 +87,7 @@ void Tmeasdata_man::MeasurementEnded() {
     list.FinishResult(endText);
 
     // Every point on disk before the saves, which may fail or be killed.
-    FlushJournal();
+    FlushJournal(true);
     bool saved = false;
     try {
         FinishCurrentResult();

@@ -24,10 +24,11 @@ void Tmeasdata_man::BeginJournal() {
     }
 }
 
-void Tmeasdata_man::FlushJournal() {
+void Tmeasdata_man::FlushJournal(bool wait) {
     if (!journal_) return;
     try {
         journal_->Flush();
+        if (wait) journal_->WaitWritten();
     } catch (const std::exception& e) {
         DropJournal(e.what());
     }

@@ -1,4 +1,4 @@
-// A program killed during a run keeps the run's points up to its last poll: a child process
+// A program killed during a run loses at most the points of its last poll: a child process
 // measures on the virtual clock and is killed with SIGKILL; a new start finds the run's
 // journal and makes it a data file.
 
@@ -89,15 +89,20 @@ bool ReadAll(int fd, void* data, std::size_t bytes) {
     return true;
 }
 
-// The child: measures for a few seconds of polls, tells the parent every point it holds, then
-// waits to be killed. It never returns.
+// The child: measures for a few seconds of polls, tells the parent how many points it held
+// after the poll before its last and every point it holds, then waits to be killed. It never
+// returns.
 [[noreturn]] void MeasureUntilKilled(Ttorvane0& channel, const std::function<void()>& poll,
                                      int toParent) {
     if (!channel.Start()) ::_exit(1);
-    for (int i = 0; i < 60; ++i) poll();
     TD_result& result = channel.ResultList().GetCurrentResult();
+    for (int i = 0; i < 59; ++i) poll();
+    const std::int32_t beforeLastPoll = result.Count();
+    poll();
     const std::int32_t count = result.Count();
-    if (channel.State() != 2 || !WriteAll(toParent, &count, sizeof count)) ::_exit(2);
+    if (channel.State() != 2 || !WriteAll(toParent, &beforeLastPoll, sizeof beforeLastPoll) ||
+        !WriteAll(toParent, &count, sizeof count))
+        ::_exit(2);
     for (std::int32_t r = 1; r <= count; ++r) {
         const Point p{result.Get(1, r), result.Get(2, r), result.Get(3, r)};
         if (!WriteAll(toParent, p.data(), sizeof p)) ::_exit(3);
@@ -105,7 +110,7 @@ bool ReadAll(int fd, void* data, std::size_t bytes) {
     while (true) ::pause();
 }
 
-TEST_F(RunJournalTest, ARunKilledInMidRunIsKeptUpToItsLastPoll) {
+TEST_F(RunJournalTest, ARunKilledInMidRunLosesAtMostItsLastPoll) {
     ASSERT_EQ(ProgramDataHandlingOptions().Savetiming(), 600);  // nothing saved by autosave
     int pipeEnds[2];
     ASSERT_EQ(::pipe(pipeEnds), 0);
@@ -117,9 +122,11 @@ TEST_F(RunJournalTest, ARunKilledInMidRunIsKeptUpToItsLastPoll) {
             Channel(), [this] { Poll(200); }, pipeEnds[1]);
     }
     ::close(pipeEnds[1]);
+    std::int32_t beforeLastPoll = 0;
     std::int32_t count = 0;
     std::vector<Point> held;
-    bool told = ReadAll(pipeEnds[0], &count, sizeof count);
+    bool told = ReadAll(pipeEnds[0], &beforeLastPoll, sizeof beforeLastPoll) &&
+                ReadAll(pipeEnds[0], &count, sizeof count);
     if (told) {
         held.resize(static_cast<std::size_t>(count));
         told = ReadAll(pipeEnds[0], held.data(), held.size() * sizeof(Point));
@@ -130,7 +137,8 @@ TEST_F(RunJournalTest, ARunKilledInMidRunIsKeptUpToItsLastPoll) {
     ::close(pipeEnds[0]);
     ASSERT_TRUE(told) << "the child ended with " << status;
     ASSERT_TRUE(WIFSIGNALED(status));
-    ASSERT_GT(count, 1000);
+    ASSERT_GT(beforeLastPoll, 1000);
+    ASSERT_GT(count, beforeLastPoll);
     EXPECT_THAT(FilesWith(".kdf"), testing::IsEmpty());
 
     // The next start.
@@ -142,11 +150,14 @@ TEST_F(RunJournalTest, ARunKilledInMidRunIsKeptUpToItsLastPoll) {
     EXPECT_THAT(messages.Messages(), testing::SizeIs(1));
     TD_result loaded;
     Tkdatarecord().LoadFromFile(runs.dataFiles[0], loaded);
-    ASSERT_EQ(loaded.Count(), count);
+    // The last poll's points may still have been on their way to the disk.
+    ASSERT_GE(loaded.Count(), beforeLastPoll);
+    ASSERT_LE(loaded.Count(), count);
+    const std::int32_t kept = loaded.Count();
     // The data file's fields keep 6 digits; the copy beside it keeps the rest.
     const auto rounded = [&] {
         std::int32_t n = 0;
-        for (std::int32_t r = 1; r <= count; ++r)
+        for (std::int32_t r = 1; r <= kept; ++r)
             for (std::int32_t c = 1; c <= 3; ++c) {
                 const long double want = held[static_cast<std::size_t>(r - 1)][c - 1];
                 if (std::fabs(loaded.Get(c, r) - want) > 1e-9L * std::fabs(want)) ++n;
@@ -155,8 +166,8 @@ TEST_F(RunJournalTest, ARunKilledInMidRunIsKeptUpToItsLastPoll) {
     };
     EXPECT_GT(rounded(), 0);
     ReadStreamedCsv(runs.dataFiles[0], loaded);
-    ASSERT_EQ(loaded.Count(), count);
-    for (std::int32_t r = 1; r <= count; ++r) {
+    ASSERT_EQ(loaded.Count(), kept);
+    for (std::int32_t r = 1; r <= kept; ++r) {
         for (std::int32_t c = 1; c <= 3; ++c) {
             const long double want = held[static_cast<std::size_t>(r - 1)][c - 1];
             // 15 significant digits: within half a unit of the 15th digit.

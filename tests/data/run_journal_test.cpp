@@ -41,7 +41,8 @@ TEST(RunJournal, GivesBackTheHeaderAndTheFlushedPointsOfEachScan) {
     journal.AddPoint(kFirst[0], kFirst[1], kFirst[2]);
     journal.Flush();
     journal.AddPoint(kSecond[0], kSecond[1], kSecond[2]);
-    // Not flushed yet: a crash now loses only this poll's point.
+    // Not handed over yet: a crash now loses only this poll's point.
+    journal.WaitWritten();
     RunJournalContents read = ReadRunJournal(journal.Path());
     EXPECT_EQ(read.header, header);
     EXPECT_THAT(read.scans, ElementsAre(ElementsAre(kFirst)));
@@ -49,6 +50,7 @@ TEST(RunJournal, GivesBackTheHeaderAndTheFlushedPointsOfEachScan) {
     journal.StartScan();
     journal.AddPoint(kThird[0], kThird[1], kThird[2]);
     journal.Flush();
+    journal.WaitWritten();
     read = ReadRunJournal(journal.Path());
     EXPECT_THAT(read.scans, ElementsAre(ElementsAre(kFirst, kSecond), ElementsAre(kThird)));
     EXPECT_FALSE(read.cutOff);
