@@ -670,7 +670,8 @@ void Tmeasdata_man::PotentialRecord(std::uint16_t raw) {
 }
 
 void Tmeasdata_man::RefreshGraphs(std::uint32_t) {
-    // Once a poll: a crash loses at most the points of the poll it happens in.
+    // Once a poll; the next poll waits until these are written, so a crash loses at most the
+    // points of one poll.
     FlushJournal();
     FlushStatusTexts();
     if (ResultList == nullptr) return;
