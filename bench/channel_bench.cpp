@@ -1,39 +1,19 @@
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
-#include <filesystem>
-#include <memory>
-#include <string>
-#include <vector>
 
+#include "bench/channel_rig.h"
 #include "bench/simulated_rig.h"
 #include "channel/tchannels.h"
 #include "channel/torvane0.h"
-#include "data/data_library_state.h"
 #include "data/datahandoptions.h"
 #include "data/kxresultlist.h"
-#include "data/tmeasdata_man.h"
-#include "instrument/comdespatcher.h"
-#include "instrument/link_host.h"
-#include "instrument/qvb_direct.h"
-#include "instrument/usb_drv1.h"
-#include "parameters/choice_lists.h"
-#include "parameters/g_database.h"
-#include "parameters/g_parametersets.h"
-#include "platform/clock.h"
 
 namespace {
 
 constexpr std::int64_t kPoints = 1'000'000;
-constexpr std::uint32_t kPollMs = 200;  // the channel list's poll
-
-std::int64_t StoredPoints(Ttorvane0& channel) {
-    std::int64_t stored = 0;
-    for (std::int32_t i = 1; i <= channel.ResultList().Count(); ++i)
-        stored += channel.ResultList().GetResult(i).Count();
-    return stored;
-}
 
 // A simulated chronoamperometry of kPoints points through the whole chain of a channel: the
 // channel list's channel connected to the simulated instrument, its start translating and
@@ -42,68 +22,101 @@ std::int64_t StoredPoints(Ttorvane0& channel) {
 // Items are points; the memory counters are the resident bytes the run adds per stored
 // point, steady while it streams and at the peak up to its saved end.
 void BM_ChannelChronoamperometry(benchmark::State& state) {
-    InstallParameterSetFactories(ProgramParameterFramework());
-    UsbPorts().Reset();
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                         ("kelvo_bench_channel_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
-    (void)ProgramDataHandlingOptions().Load(folder);
+    bench_support::ChannelRig rig("channel");
     ProgramDataHandlingOptions().SetMaxScanPoints(5'000'000);
+    if (!rig.Connect()) state.SkipWithError("no instrument");
+    Ttorvane0& channel = rig.Channel();
 
-    bench_support::SimulatedRig rig;
-    platform::VirtualClock& clock = rig.clock;
+    std::int64_t stored = 0;
+    bench_support::RunMemory memory;
+    for (auto _ : state) {
+        state.PauseTiming();
+        channel.ResultList().Clear();
+        bench_support::SetChronoamperometry(channel.GetMethodParameters(), kPoints);
+        memory.Begin();
+        state.ResumeTiming();
 
-    NullLinkHost host;
-    {
-        Tchannels channels(ChannelServices{clock, PortLibraries{rig.d2xx}, host,
-                                           ProgramParameterFramework(), ProgramChoiceLists(),
-                                           folder});
-        Ttorvane0& channel = channels.GetChannel(1);
-        std::vector<SlotListEntry> names;
-        channel.Despatcher().Port().EnumerateDevices(names);
-        channel.Despatcher().Port().SetSelectedEntry(0);
-        channel.Despatcher().Port().SetOpen(true);
-        if (!channel.Despatcher().TestConnection()) state.SkipWithError("no instrument");
-        channel.DirectControl().SetIdleSampling(false);
-        if (!channel.Despatcher().CheckSynchronized()) channel.DirectControl().Synchronize(0);
-        channel.DirectControl().SetIdleSampling(true);
-        channel.SetState(1);
-
-        std::int64_t stored = 0;
-        bench_support::RunMemory memory;
-        for (auto _ : state) {
-            state.PauseTiming();
-            channel.ResultList().Clear();
-            bench_support::SetChronoamperometry(channel.GetMethodParameters(), kPoints);
-            memory.Begin();
-            state.ResumeTiming();
-
-            if (!channel.Start()) state.SkipWithError("start refused");
-            while (channel.State() == 2) {
-                clock.Advance(kPollMs);
-                channels.ChannelTimer();
-                // The poll that ends the run has saved the result already.
-                if (channel.State() == 2) memory.AfterPoll(StoredPoints(channel));
-            }
-
-            state.PauseTiming();
-            stored = StoredPoints(channel);
-            memory.TakePeak(stored);
-            state.ResumeTiming();
+        if (!channel.Start()) state.SkipWithError("start refused");
+        while (channel.State() == 2) {
+            rig.Poll();
+            // The poll that ends the run has saved the result already.
+            if (channel.State() == 2) memory.AfterPoll(rig.StoredPoints());
         }
-        bench_support::ReportRun(state, kPoints, stored, memory);
-        channel.Despatcher().Port().SetOpen(false);
+
+        state.PauseTiming();
+        stored = rig.StoredPoints();
+        memory.TakePeak(stored);
+        state.ResumeTiming();
     }
-    ProgramChannels().Reset();
-    InstrumentRecords().Reset();
-    UsbPorts().Reset();
-    ProgramDataHandlingOptions().Reset();
-    ProgramDataLibraryState().Reset();
-    ProgramChoiceLists().Reset();
-    ProgramParameterFramework().Reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
+    bench_support::ReportRun(state, kPoints, stored, memory);
 }
 BENCHMARK(BM_ChannelChronoamperometry)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+constexpr std::int64_t kSoakSeconds = 24 * 3600;
+constexpr std::int64_t kSoakHourPoints = 3600;
+// The last reading, shortly before the run ends.
+constexpr std::int64_t kSoakDayPoints = kSoakSeconds - 100;
+
+// A day of a run at one point a second through the whole chain, on the virtual clock: what a
+// long corrosion or battery run does to the program. The memory per stored point is read after
+// the first hour and near the end: memory that grows with time and not with the points (a list
+// per poll, a log) would raise the later figure. largest_poll_ms is the longest of the 432,000
+// polls of the running measurement in wall time, what the window waits for at worst;
+// end_poll_ms the poll that ends the run and saves its result.
+void BM_ChannelSoakOneDay(benchmark::State& state) {
+    bench_support::ChannelRig rig("soak");
+    if (!rig.Connect()) state.SkipWithError("no instrument");
+    Ttorvane0& channel = rig.Channel();
+
+    std::int64_t stored = 0;
+    double hourBytes = 0;
+    double dayBytes = 0;
+    double largestPollMs = 0;
+    double endPollMs = 0;
+    bench_support::RunMemory memory;
+    for (auto _ : state) {
+        state.PauseTiming();
+        channel.ResultList().Clear();
+        bench_support::SetChronoamperometry(channel.GetMethodParameters(), kSoakSeconds);
+        channel.GetMethodParameters().ParamByName("Interval time").Working.Value = 1.0;
+        channel.GetMethodParameters().ParamByName("Levels.time[1]").Working.Value =
+            static_cast<double>(kSoakSeconds);
+        memory.Begin();
+        state.ResumeTiming();
+
+        if (!channel.Start()) state.SkipWithError("start refused");
+        while (channel.State() == 2) {
+            const auto start = std::chrono::steady_clock::now();
+            rig.Poll();
+            const std::chrono::duration<double, std::milli> took =
+                std::chrono::steady_clock::now() - start;
+            if (channel.State() != 2) {
+                endPollMs = took.count();
+                break;
+            }
+            largestPollMs = std::max(largestPollMs, took.count());
+            const std::int64_t points = channel.ResultList().GetCurrentResult().Count();
+            if (hourBytes == 0 && points >= kSoakHourPoints) {
+                memory.TakeSteady(points);
+                hourBytes = memory.Steady();
+            }
+            if (dayBytes == 0 && points >= kSoakDayPoints) {
+                memory.TakeSteady(points);
+                dayBytes = memory.Steady();
+            }
+        }
+
+        state.PauseTiming();
+        stored = rig.StoredPoints();
+        memory.TakePeak(stored);
+        state.ResumeTiming();
+    }
+    bench_support::ReportRun(state, kSoakSeconds, stored, memory);
+    state.counters["bytes_per_point_after_1h"] = hourBytes;
+    state.counters["bytes_per_point_after_24h"] = dayBytes;
+    state.counters["largest_poll_ms"] = largestPollMs;
+    state.counters["end_poll_ms"] = endPollMs;
+}
+BENCHMARK(BM_ChannelSoakOneDay)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

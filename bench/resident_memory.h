@@ -91,6 +91,9 @@ public:
         if (++polls_ % kPollsPerReading == 0) TakeSteady(storedPoints);
     }
 
+    // The figure of the latest TakeSteady (bytes per stored point).
+    double Steady() const { return steady_; }
+
     // The peak up to now, once the run has ended and its result is saved.
     void TakePeak(std::int64_t storedPoints) {
         highest_ = std::max(highest_, ResidentBytes());

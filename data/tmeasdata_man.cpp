@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "data/kxresultlist.h"
+#include "data/run_journal.h"
 #include "platform/number_text.h"
 
 Tmeasdata_man::Tmeasdata_man(std::int32_t channelIndex, platform::IClock& clock)

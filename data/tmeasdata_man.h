@@ -7,11 +7,14 @@
 // - tmeasdata_man_intake.cpp: the records of a run: conversion, data reduction, storing;
 // - tmeasdata_man_end.cpp: the end of a result and of a run, autosave and the instrument's
 //   booster and interval records;
+// - tmeasdata_man_journal.cpp: the run's journal, which keeps the points of every poll on disk
+//   until the run's data file is saved;
 // - tmeasdata_man_views.h: the interfaces to the channel and the windows above.
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -22,6 +25,7 @@
 #include "instrument/link_data_manager.h"
 #include "parameters/g_database.h"
 
+class RunJournal;
 class TD_result;
 class TEnvoptionfile;
 class TkxResultlist;
@@ -306,6 +310,16 @@ private:
     // line cannot make is skipped: the line then grows as points come.
     void ReserveAnnouncedRows();
     void SetSignalMonitorACMode();
+    // The journal of the run that starts; without one (its folder cannot be written) the run
+    // goes on and the user is told once.
+    void BeginJournal();
+    // The points of the poll go to disk (wait: before this returns). A journal that cannot be
+    // written is given up, and the user told once.
+    void FlushJournal(bool wait = false);
+    // saved: the run's data file holds the points, so the journal goes; otherwise it stays on
+    // disk for the next start to recover.
+    void EndJournal(bool saved);
+    void DropJournal(const std::string& why);
 
     std::int32_t channelIndex_;
     platform::IClock& clock_;
@@ -333,4 +347,6 @@ private:
     // Rows each result of the run is reserved for as it opens, repeating; empty: none.
     std::vector<std::int32_t> resultRows_;
     std::size_t openedResults_ = 0;
+    // The running run's journal; none between runs.
+    std::unique_ptr<RunJournal> journal_;
 };

@@ -86,11 +86,15 @@ void Tmeasdata_man::MeasurementEnded() {
     SelectCurrentLine();
     list.FinishResult(endText);
 
+    // Every point on disk before the saves, which may fail or be killed.
+    FlushJournal(true);
+    bool saved = false;
     try {
         FinishCurrentResult();
         if ((SplitResults && ProgramDataHandlingOptions().MultiScanInSet()) || MultiChannelRecord)
             list.SaveSet();
         if (TrimCount > 0) TrimCurrentLine(0);
+        saved = true;
     } catch (const std::exception& e) {
         // A full disk or a folder gone must not keep the run going: the run ends as usual and
         // its points stay in memory for a save elsewhere.
@@ -99,6 +103,7 @@ void Tmeasdata_man::MeasurementEnded() {
                                     " could not be saved: " + e.what() +
                                     ". Its points are kept; save them with File > Save as.");
     }
+    EndJournal(saved);
     if (CurrentLine != nullptr) CurrentLine->Recording = false;
     FlushStatusTexts();
     SetStatusText(0, "");

@@ -8,6 +8,7 @@
 
 #include "data/datahandoptions.h"
 #include "data/kxresultlist.h"
+#include "data/run_journal.h"
 #include "data/tmeasdata_man.h"
 #include "instrument/envoptionfile.h"
 #include "instrument/tdevice_conf.h"
@@ -110,6 +111,7 @@ void Tmeasdata_man::SplitResult(const std::string& name) {
     CurrentLine = &list.GetResult(list.Count());
     CurrentLine->Recording = true;
     CurrentLine->Name = name;
+    if (journal_) journal_->StartScan();
     ReserveAnnouncedRows();
     SetStatusText(3, name);
     PointCounter = 0;
@@ -532,8 +534,10 @@ void Tmeasdata_man::StoreRows(bool live) {
             list.GetResult(list.Count())
                 .AnalogLines.GetLine(CorrosionLineIndex)
                 ->Append(PendingPoint[0], PendingPoint[1], PendingPoint[2]);
-        else if (CurrentLine != nullptr)
+        else if (CurrentLine != nullptr) {
             CurrentLine->Append(PendingPoint[0], PendingPoint[1], PendingPoint[2]);
+            if (journal_) journal_->AddPoint(PendingPoint[0], PendingPoint[1], PendingPoint[2]);
+        }
     } else if (container != nullptr) {
         const auto n = static_cast<std::uint16_t>(ChannelCount);
         if (TwoValueRecord && !live) {
@@ -660,11 +664,15 @@ void Tmeasdata_man::PotentialRecord(std::uint16_t raw) {
     CurrentLine = &list.GetResult(list.Count());
     CurrentLine->Recording = true;
     CurrentLine->SummaryValues[1] = potential;
+    if (journal_) journal_->StartScan();
     CurrentLine->Name = "E = " + platform::FormatFloat("0.000", potential);
     SetStatusText(2, CurrentLine->Name);
 }
 
 void Tmeasdata_man::RefreshGraphs(std::uint32_t) {
+    // Once a poll; the next poll waits until these are written, so a crash loses at most the
+    // points of one poll.
+    FlushJournal();
     FlushStatusTexts();
     if (ResultList == nullptr) return;
     ResultList->NotifyContainers();

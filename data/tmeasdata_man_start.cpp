@@ -329,6 +329,7 @@ void Tmeasdata_man::StartMeasurement() {
     }
     PlanReservations(group, technique);
     ReserveAnnouncedRows();
+    BeginJournal();
 }
 
 void Tmeasdata_man::PrepareLinearSweep(bool underCurrentControl, std::uint8_t workingRange) {

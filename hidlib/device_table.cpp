@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
+#include <cstdint>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "hidlib/trace_log.h"
 
@@ -32,9 +34,51 @@ void WriteU32(std::uint8_t* at, std::uint32_t value) {
     for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
+std::uint64_t ReadU64(const std::uint8_t* at) {
+    std::uint64_t value = 0;
+    for (int i = 0; i < 8; ++i) value |= static_cast<std::uint64_t>(at[i]) << (8 * i);
+    return value;
+}
+
+void WriteU64(std::uint8_t* at, std::uint64_t value) {
+    for (int i = 0; i < 8; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
 bool ProcessAlive(std::uint32_t processId) {
     if (processId == 0) return false;
     return ::kill(static_cast<pid_t>(processId), 0) == 0 || errno == EPERM;
+}
+
+// Field 22 of /proc/<pid>/stat: when the process started, in clock ticks since boot. A process
+// id names one process only together with it. 0 when it cannot be read. (The library links
+// nothing of the program, so the digits are read here.)
+std::uint64_t ProcessStartTime(std::uint32_t processId) {
+    const std::string path = "/proc/" + std::to_string(processId) + "/stat";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    char text[1024];
+    const ssize_t got = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (got <= 0) return 0;
+    const std::string_view stat(text, static_cast<std::size_t>(got));
+    // The name in field 2 may hold blanks and parentheses; the fields after it do not.
+    std::size_t at = stat.rfind(')');
+    if (at == std::string_view::npos) return 0;
+    constexpr int kFieldsAfterName = 20;  // fields 3..22
+    for (int field = 0; field < kFieldsAfterName; ++field) {
+        at = stat.find(' ', at);
+        if (at == std::string_view::npos) return 0;
+        ++at;
+    }
+    std::uint64_t ticks = 0;
+    bool digits = false;
+    for (; at < stat.size() && stat[at] >= '0' && stat[at] <= '9'; ++at) {
+        const auto digit = static_cast<std::uint64_t>(stat[at] - '0');
+        if (ticks > (UINT64_MAX - digit) / 10) return 0;
+        ticks = ticks * 10 + digit;
+        digits = true;
+    }
+    return digits ? ticks : 0;
 }
 
 int OpenPrivateFile(const std::filesystem::path& path) {
@@ -68,10 +112,8 @@ private:
 };
 
 std::optional<std::filesystem::path> DeviceTable::DefaultFolder() {
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime) {
-        const std::filesystem::path folder = std::filesystem::path(runtime) / "kxhid";
-        if (PrepareFolder(folder)) return folder;
-    }
+    // Not under XDG_RUNTIME_DIR: two processes of one user, one started with it and one
+    // without (a service, a cron job), would keep two tables and open one instrument twice.
     const std::filesystem::path folder = "/tmp/kxhid-" + std::to_string(::geteuid());
     if (PrepareFolder(folder)) return folder;
     return std::nullopt;
@@ -119,11 +161,18 @@ DeviceTable::Claim DeviceTable::EntryLocked(std::size_t index) const {
     return Claim{std::string(text, ::strnlen(text, kPathBytes)), ReadU32(entry + kPathBytes)};
 }
 
+std::uint64_t DeviceTable::StartTimeLocked(std::size_t index) const {
+    return ReadU64(view_ + kStartTimesAt + kStartTimeBytes * index);
+}
+
 void DeviceTable::RemoveLocked(std::size_t index) {
     const std::uint32_t count = CountLocked();
     std::uint8_t* entry = view_ + kEntriesAt + kEntryBytes * index;
     std::memmove(entry, entry + kEntryBytes, kEntryBytes * (count - index - 1));
     std::memset(view_ + kEntriesAt + kEntryBytes * (count - 1), 0, kEntryBytes);
+    std::uint8_t* start = view_ + kStartTimesAt + kStartTimeBytes * index;
+    std::memmove(start, start + kStartTimeBytes, kStartTimeBytes * (count - index - 1));
+    std::memset(view_ + kStartTimesAt + kStartTimeBytes * (count - 1), 0, kStartTimeBytes);
     SetCountLocked(count - 1);
 }
 
@@ -141,7 +190,11 @@ void DeviceTable::RepairLocked() {
     }
     for (std::size_t i = count; i-- > 0;) {
         const Claim claim = EntryLocked(i);
-        if (ProcessAlive(claim.processId)) continue;
+        const std::uint64_t started = StartTimeLocked(i);
+        // Without both start times (a claim of an older library, no /proc) the id alone counts.
+        const std::uint64_t running = started != 0 ? ProcessStartTime(claim.processId) : 0;
+        const bool sameProcess = started == 0 || running == 0 || running == started;
+        if (ProcessAlive(claim.processId) && sameProcess) continue;
         trace_.Call("table: claim of '" + claim.path + "' by ended process " +
                     std::to_string(claim.processId) + " dropped");
         RemoveLocked(i);
@@ -171,6 +224,7 @@ bool DeviceTable::ClaimIfFree(const std::string& path, std::uint32_t processId) 
     std::memset(entry, 0, kEntryBytes);
     std::memcpy(entry, path.data(), path.size());
     WriteU32(entry + kPathBytes, processId);
+    WriteU64(view_ + kStartTimesAt + kStartTimeBytes * count, ProcessStartTime(processId));
     SetCountLocked(count + 1);
     return true;
 }

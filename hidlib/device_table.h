@@ -18,17 +18,25 @@ class TraceLog;
 //
 // Layout, little-endian, 8448 bytes: entry count (u32) at 0; entry i at 4 + 264 * i: the device
 // path (260 bytes, NUL-terminated) and the claiming process id (u32). Entries are packed from
-// 0 in the order of claiming; at most 31 fit. Matching is by path alone.
+// 0 in the order of claiming; at most 31 fit (4 + 31 * 264 = 8188). Matching is by path alone.
+// The spare bytes after the entries hold a side array: at 8188 + 8 * i the start time of the
+// process that made claim i (u64, clock ticks since boot as /proc/<pid>/stat gives it; 0 when
+// unknown), packed along with the entries.
 //
 // Every locked operation first repairs the table: a count above 31 or a path without its NUL
 // resets it (logged), and claims of processes that no longer exist are dropped, so a killed
-// owner does not hide its device for ever. Safe from any thread.
+// owner does not hide its device for ever. A process id the system gave again to a new process
+// does not keep a claim: a claim whose start time differs from its process's is dropped too.
+// Safe from any thread.
 class DeviceTable {
 public:
     static constexpr std::size_t kTableBytes = 8448;
     static constexpr std::size_t kEntryBytes = 264;
     static constexpr std::size_t kPathBytes = 260;
     static constexpr std::size_t kMaxEntries = 31;
+    static constexpr std::size_t kStartTimesAt = 4 + kMaxEntries * kEntryBytes;
+    static constexpr std::size_t kStartTimeBytes = 8;
+    static_assert(kStartTimesAt + kMaxEntries * kStartTimeBytes <= kTableBytes);
 
     struct Claim {
         std::string path;
@@ -37,8 +45,8 @@ public:
         bool operator==(const Claim&) const = default;
     };
 
-    // The folder for the table: $XDG_RUNTIME_DIR/kxhid, else /tmp/kxhid-<uid>, created 0700;
-    // one that is a symlink, not ours or open to others is not used. None when neither serves.
+    // The folder for the table, one per user whatever the environment: /tmp/kxhid-<euid>,
+    // created 0700. None when it is a symlink, not ours or open to others.
     static std::optional<std::filesystem::path> DefaultFolder();
     // Makes folder (0700) when missing; true when it is a real folder of ours closed to others.
     static bool PrepareFolder(const std::filesystem::path& folder);
@@ -53,8 +61,9 @@ public:
     bool IsUsable() const { return view_ != nullptr && lockFd_ >= 0; }
 
     std::vector<Claim> List();
-    // Under one hold of the lock: adds the claim when no entry has the path. False when the
-    // path is claimed, too long, the table is full or unusable.
+    // Under one hold of the lock: adds the claim, with the start time of process processId,
+    // when no entry has the path. False when the path is claimed, too long, the table is full
+    // or unusable.
     bool ClaimIfFree(const std::string& path, std::uint32_t processId);
     // Removes the first entry with the path and packs the rest down.
     void Remove(const std::string& path);
@@ -68,6 +77,7 @@ private:
     Claim EntryLocked(std::size_t index) const;
     void SetCountLocked(std::uint32_t count);
     void RemoveLocked(std::size_t index);
+    std::uint64_t StartTimeLocked(std::size_t index) const;
 
     TraceLog& trace_;
     std::mutex mutex_;  // orders this process's threads; flock orders the processes

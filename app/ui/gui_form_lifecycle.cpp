@@ -25,8 +25,10 @@
 #include "app/ui/technique_tree_widget.h"
 #include "app/ui/tile_panel.h"
 #include "channel/tchannels.h"
+#include "data/datahandoptions.h"
 #include "data/kxresultfiles_reflist.h"
 #include "data/kxresultlist.h"
+#include "data/run_recovery.h"
 #include "data/ui/file_panel.h"
 #include "graph/ui/z_man.h"
 #include "instrument/comdespatcher.h"
@@ -189,6 +191,9 @@ void TGUIForm::RunCreationStep(LifecycleStep step) {
                                            activeChannel_->Despatcher().Port().SlotList(),
                                            methodPage_->History(), *historyList_, *bookmarkList_},
                            *settingsWindow_);
+            // Runs of a program that was killed: their journals become data files.
+            RecoverInterruptedRuns(ProgramDataHandlingOptions().DataFolder(), fileLinks_.get(),
+                                   messages_);
             RefreshHistoryBox();
             return;
         case LifecycleStep::PrepareGraphs:

@@ -293,4 +293,32 @@ TEST_F(RunFaultsTest, TheSilenceBoundFollowsTheMethodsLongestWait) {
     EXPECT_EQ(SilenceBoundMs(method), 300'000u);  // 10 mV at 0.1 mV/s: 100 s a point
 }
 
+// A point record without a checksum cut short, and the next record right behind it in the same
+// read: nothing marks where the cut record ends, so its body takes the start of the next record
+// and the rest of that record reads as unknown bytes. The stream comes back into step at the
+// next record, the run goes on and the user is told of the faulty data.
+TEST_F(RunFaultsTest, ACutRecordFollowedAtOnceByAnotherKeepsTheRunGoing) {
+    Bytes cutThenNext{'D', 16, 4, 0, 0, 0};
+    const Bytes next = Point(5);
+    cutThenNext.insert(cutThenNext.end(), next.begin(), next.end());
+    Instrument().SetScanScript(ThreePointsThen({cutThenNext, Point(6), kEndOfScan}));
+    Run();
+    EXPECT_EQ(Channel().State(), 1);
+    EXPECT_EQ(Channel().Despatcher().Mode(), LinkMode::Ready);
+    EXPECT_TRUE(ResultSaved());
+    // Points 1 to 3, the cut record read with the next one's start, and point 6.
+    EXPECT_EQ(PointsOfResult(), 5);
+    EXPECT_THAT(Dialogs(), testing::ElementsAre(testing::StartsWith(
+                               "dialog The run on channel 1 received faulty data: 6 unknown "
+                               "byte(s)")));
+
+    host.lines.clear();
+    Channel().ResultList().Clear();
+    Instrument().SetScanScript(ThreePointsThen({Point(4), kEndOfScan}));
+    Run();
+    EXPECT_EQ(PointsOfResult(), 4);
+    EXPECT_TRUE(ResultSaved());
+    EXPECT_THAT(Dialogs(), testing::IsEmpty());
+}
+
 }  // namespace

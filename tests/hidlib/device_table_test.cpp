@@ -7,10 +7,13 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "hidlib/trace_log.h"
@@ -27,12 +30,18 @@ std::vector<char> FileBytes(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-std::uint32_t U32At(const std::vector<char>& bytes, std::size_t at) {
-    std::uint32_t value = 0;
-    for (std::size_t i = 0; i < 4; ++i)
-        value |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[at + i])) << (8 * i);
+std::uint64_t UintAt(const std::vector<char>& bytes, std::size_t at, std::size_t size) {
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < size; ++i)
+        value |= static_cast<std::uint64_t>(static_cast<std::uint8_t>(bytes[at + i])) << (8 * i);
     return value;
 }
+
+std::uint32_t U32At(const std::vector<char>& bytes, std::size_t at) {
+    return static_cast<std::uint32_t>(UintAt(bytes, at, 4));
+}
+
+std::uint64_t U64At(const std::vector<char>& bytes, std::size_t at) { return UintAt(bytes, at, 8); }
 
 // A forked copy of this test process that runs its steps one at a time when told, so that a
 // claim can be made, dropped or orphaned by another process. Fork only while this process
@@ -112,6 +121,10 @@ TEST_F(ClaimTable, ClaimsAreStoredInTheFixedLayout) {
     EXPECT_EQ(U32At(bytes, 4 + 260), Pid());
     EXPECT_STREQ(&bytes[268], "/dev/hidraw7");
     EXPECT_EQ(U32At(bytes, 268 + 260), Pid());
+    // The start times of the claiming processes (one process here) in the spare bytes.
+    EXPECT_NE(U64At(bytes, 8188), 0u);
+    EXPECT_EQ(U64At(bytes, 8196), U64At(bytes, 8188));
+    EXPECT_EQ(std::vector<char>(bytes.begin() + 8204, bytes.end()), std::vector<char>(244, 0));
     struct stat info {};
     ASSERT_EQ(::stat((tableFolder / "kxhidDeviceTable").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
@@ -205,6 +218,58 @@ TEST_F(ClaimTable, ClosingTheMiddleOfThreeClaimsPacksTheOthers) {
     EXPECT_NE(otherPid, Pid());
     EXPECT_EQ(claims, (std::vector<Claim>{{"/dev/hidraw0", otherPid}, {"/dev/hidraw2", otherPid}}));
     EXPECT_EQ(FreeCount(), 1u);
+}
+
+TEST_F(ClaimTable, AClaimOfAProcessIdGivenAgainIsDropped) {
+    kxhid::DeviceTable table(tableFolder.Path(), trace);
+    ASSERT_TRUE(table.ClaimIfFree("/dev/hidraw1", Pid()));
+    ASSERT_TRUE(table.ClaimIfFree("/dev/hidraw2", Pid()));
+    const std::vector<char> before = FileBytes(tableFolder / "kxhidDeviceTable");
+    {
+        // The first claim was made by an earlier process that had this process's id.
+        std::fstream file(tableFolder / "kxhidDeviceTable",
+                          std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(8188);
+        const char earlier[8] = {1, 0, 0, 0, 0, 0, 0, 0};
+        file.write(earlier, 8);
+    }
+    EXPECT_EQ(table.List(), (std::vector<Claim>{{"/dev/hidraw2", Pid()}}));
+    const std::vector<char> after = FileBytes(tableFolder / "kxhidDeviceTable");
+    EXPECT_EQ(U64At(after, 8188), U64At(before, 8196));
+    EXPECT_EQ(U64At(after, 8196), 0u);
+}
+
+// Not a folder of the test: the library's own, which the program's processes share.
+TEST_F(ClaimTable, ProcessesWithAndWithoutARuntimeFolderShareOneTable) {
+    const std::string path = "/kelvo-test/" + std::to_string(Pid());
+    const std::filesystem::path runtime = tableFolder / "runtime";
+    std::filesystem::create_directory(runtime);
+    OtherProcess other(
+        {[&] {
+             ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+             const auto folder = kxhid::DeviceTable::DefaultFolder();
+             return folder && kxhid::DeviceTable(*folder, trace)
+                                  .ClaimIfFree(path, static_cast<std::uint32_t>(::getpid()));
+         },
+         [&] {
+             kxhid::DeviceTable(*kxhid::DeviceTable::DefaultFolder(), trace).Remove(path);
+             return true;
+         }});
+    const char* given = std::getenv("XDG_RUNTIME_DIR");
+    const std::optional<std::string> saved =
+        given ? std::optional<std::string>(given) : std::nullopt;
+    ::unsetenv("XDG_RUNTIME_DIR");
+    const auto folder = kxhid::DeviceTable::DefaultFolder();
+    if (saved) ::setenv("XDG_RUNTIME_DIR", saved->c_str(), 1);
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(*folder, "/tmp/kxhid-" + std::to_string(::geteuid()));
+    ASSERT_TRUE(other.Step());
+    kxhid::DeviceTable table(*folder, trace);
+    EXPECT_FALSE(table.IsFree(path));
+    EXPECT_FALSE(table.ClaimIfFree(path, Pid()));
+    ASSERT_TRUE(other.Step());
+    EXPECT_TRUE(table.IsFree(path));
+    EXPECT_TRUE(std::filesystem::is_empty(runtime));
 }
 
 TEST_F(ClaimTable, TheClaimOfAKilledOwnerIsDropped) {

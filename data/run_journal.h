@@ -1,0 +1,98 @@
+#pragma once
+
+#include <array>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "platform/descriptor.h"
+
+// The journal of a running measurement: a file beside the run's data files into which the
+// points of each poll are appended and handed to the system at the end of the poll, so that a
+// killed program loses at most the points of the poll it was in. The program rewrites a data
+// file only at its saves; the journal is what stands between two saves.
+//
+// Form (lines end with CR LF): "KelvoSoft run journal 1"; "header <n>"; n bytes: the data-file
+// image of the run's first result as the run started (method, options and index record, no
+// points); then one line "x,y,z" per point in the 15-significant-digit form of the parameter
+// files, and the line "scan" where the run opens its next result.
+//
+// The writer holds an exclusive lock (flock) on the file for the length of the run, and the
+// system drops that lock when the process ends however it ends: a journal that nobody holds
+// belongs to a run that never ended.
+
+inline constexpr char kRunJournalExtension[] = ".krj";
+
+using JournalPoint = std::array<long double, 3>;
+
+// One run's journal while it is written. Owned by the channel's data manager for the length of
+// a run; its calls come from the GUI thread. A writer thread of its own turns each poll's points
+// into text and writes them, so that the poll only hands them over: the poll that follows waits
+// until the points before it are written, so a crash loses the last poll's points at most.
+class RunJournal {
+public:
+    // Creates a journal of a new name in folder ("run<channel>_<n>.krj", created exclusively so
+    // that no other run or program shares it), locks it, writes the header and starts the
+    // writer. Throws platform::FileError.
+    RunJournal(const std::filesystem::path& folder, std::int32_t channel, std::string_view header);
+    RunJournal(const RunJournal&) = delete;
+    RunJournal& operator=(const RunJournal&) = delete;
+    // Writes what was added and stops the writer.
+    ~RunJournal();
+
+    const std::filesystem::path& Path() const { return path_; }
+    // Kept in memory until the next Flush.
+    void AddPoint(long double x, long double y, long double z);
+    void StartScan();
+    // Waits until the points of the previous flush are written, then hands over what was added
+    // since. Throws platform::FileError when a write failed; the points of that write are lost
+    // to the journal (they stay in the run).
+    void Flush();
+    // Waits until every point handed over is written. Throws as Flush.
+    void WaitWritten();
+    // The run's data file is saved: the journal goes. Throws platform::FileError.
+    void Remove();
+
+private:
+    struct Entry {
+        JournalPoint point;
+        bool startsScan = false;  // the line "scan", no point
+    };
+    void WriteHanded();
+    // Under mutex_: waits until the writer holds nothing.
+    void WaitIdle(std::unique_lock<std::mutex>& lock);
+
+    std::filesystem::path path_;
+    platform::Descriptor file_;  // written by the writer once it runs
+    std::vector<Entry> added_;   // GUI thread only
+    std::mutex mutex_;           // guards handed_, writing_, stopping_ and failure_
+    std::condition_variable changed_;
+    std::vector<Entry> handed_;
+    bool writing_ = false;
+    bool stopping_ = false;
+    std::string failure_;
+    std::thread writer_;
+};
+
+// What a journal holds: the header image and the points of each scan of the run, in order.
+struct RunJournalContents {
+    std::string header;
+    std::vector<std::vector<JournalPoint>> scans;
+    // The last line had no line end: the writer died inside it, and it was left out.
+    bool cutOff = false;
+};
+
+// Reads a journal. Throws platform::FileError when it cannot be read and DataFileError when it
+// is not a journal or a line other than a cut-off last one is not a point.
+RunJournalContents ReadRunJournal(const std::filesystem::path& path);
+
+// The journal locked for its recovery, or none while a writer holds it (its run goes on, in
+// this program or another one) or another program took it over first. The lock goes with
+// the descriptor.
+std::unique_ptr<platform::Descriptor> TakeAbandonedJournal(const std::filesystem::path& path);

@@ -1,0 +1,115 @@
+#include "data/run_recovery.h"
+
+#include <exception>
+#include <memory>
+#include <system_error>
+
+#include "data/kxresultfiles_datarecord.h"
+#include "data/kxresultfiles_result.h"
+#include "data/kxresultlist_views.h"
+#include "data/run_journal.h"
+#include "data/stream_csv.h"
+#include "platform/descriptor.h"
+#include "platform/errors.h"
+#include "platform/message_sink.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// data/<library>/<project>/ and data/tempfiles/.
+constexpr int kFolderDepth = 2;
+
+std::vector<fs::path> FindJournals(const fs::path& dataFolder) {
+    std::vector<fs::path> journals;
+    std::error_code error;
+    fs::recursive_directory_iterator it(dataFolder, error);
+    for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+        if (it.depth() >= kFolderDepth) it.disable_recursion_pending();
+        if (it->path().extension() == kRunJournalExtension && it->is_regular_file(error))
+            journals.push_back(it->path());
+    }
+    return journals;
+}
+
+// The run's first result as it started, from the journal's header image, with its index
+// record taken from the image's "QR" text.
+void ReadStartedResult(const RunJournalContents& contents, const fs::path& journal,
+                       TD_result& result) {
+    Tkdatarecord record;
+    record.LoadFromStream(contents.header, result);
+    result.OptionSet.RebuildIndex();
+    try {
+        result.IndexRecord.ParseQRText(result.OptionSet.ParamByName("QR").Working.Text);
+    } catch (const std::exception& e) {
+        throw DataFileError(platform::FileErrorText("read", journal, e.what()));
+    }
+}
+
+// The data files of one journal go to written as they are made; the journal goes last.
+void RecoverJournal(const fs::path& journal, IResultListHost* history,
+                    std::vector<fs::path>& written) {
+    const RunJournalContents contents = ReadRunJournal(journal);
+    const fs::path folder = journal.parent_path();
+    for (const std::vector<JournalPoint>& scan : contents.scans) {
+        if (scan.empty()) continue;
+        TD_result result;
+        ReadStartedResult(contents, journal, result);
+        result.SetCount(0);
+        for (const JournalPoint& p : scan) result.Append(p[0], p[1], p[2]);
+        TD_QRobject& index = result.IndexRecord;
+        const fs::path path = folder / index.MakeFileName(folder);
+        index.Path = path.string();
+        index.ScanCount = 1;
+        index.SaveCount = 1;
+        Tkdatarecord record;
+        record.SaveToFile(path, result);
+        // The data file rounds its values; the copy beside it keeps them whole.
+        StartStreamedCsv(path, result);
+        AppendStreamedCsv(path, result);
+        written.push_back(path);
+        if (history != nullptr) history->AddToHistory(index);
+    }
+    std::error_code error;
+    fs::remove(journal, error);
+    if (error) throw platform::FileError("remove", journal, platform::ErrorReason(error));
+}
+
+std::string Report(const RecoveredRuns& runs) {
+    std::string text;
+    if (!runs.dataFiles.empty()) {
+        text =
+            "A measurement was interrupted when the program ended without saving it. Its "
+            "points up to the interruption were kept in:";
+        for (const fs::path& file : runs.dataFiles) text += "\n'" + file.string() + "'";
+    }
+    if (!runs.failures.empty()) {
+        if (!text.empty()) text += "\n\n";
+        text +=
+            "The journal of an interrupted measurement could not be made into a data file; "
+            "it was left as it is:";
+        for (const std::string& failure : runs.failures) text += "\n" + failure;
+    }
+    return text;
+}
+
+}  // namespace
+
+RecoveredRuns RecoverInterruptedRuns(const fs::path& dataFolder, IResultListHost* history,
+                                     platform::IMessageSink& messages) {
+    RecoveredRuns runs;
+    for (const fs::path& journal : FindJournals(dataFolder)) {
+        const std::unique_ptr<platform::Descriptor> held = TakeAbandonedJournal(journal);
+        if (!held) continue;
+        try {
+            RecoverJournal(journal, history, runs.dataFiles);
+        } catch (const std::exception& e) {
+            runs.failures.push_back(e.what());
+        }
+    }
+    if (!runs.dataFiles.empty() || !runs.failures.empty())
+        messages.ShowMessage(runs.failures.empty() ? platform::MessageKind::Information
+                                                   : platform::MessageKind::Warning,
+                             Report(runs));
+    return runs;
+}

@@ -1,0 +1,58 @@
+#include <exception>
+#include <string>
+
+#include "data/kxresultlist.h"
+#include "data/run_journal.h"
+#include "data/tmeasdata_man.h"
+#include "platform/message_sink.h"
+#include "platform/number_text.h"
+
+void Tmeasdata_man::BeginJournal() {
+    // A journal a run left open (it never reached its end) stays on disk for the next start.
+    journal_.reset();
+    if (CurrentLine == nullptr) return;
+    TkxResultlist& list = List();
+    try {
+        std::string header;
+        // Streaming marks the result saved; it is not.
+        const bool saved = CurrentLine->Saved;
+        list.DataRecord.SaveToStream(header, *CurrentLine);
+        CurrentLine->Saved = saved;
+        journal_ = std::make_unique<RunJournal>(list.SaveFolder(), channelIndex_, header);
+    } catch (const std::exception& e) {
+        DropJournal(e.what());
+    }
+}
+
+void Tmeasdata_man::FlushJournal(bool wait) {
+    if (!journal_) return;
+    try {
+        journal_->Flush();
+        if (wait) journal_->WaitWritten();
+    } catch (const std::exception& e) {
+        DropJournal(e.what());
+    }
+}
+
+void Tmeasdata_man::EndJournal(bool saved) {
+    FlushJournal();
+    if (!journal_) return;
+    try {
+        if (saved) journal_->Remove();
+    } catch (const std::exception& e) {
+        // The data file is saved; a journal left over is recovered once more at the next start.
+        if (ResultList != nullptr && ResultList->Messages != nullptr)
+            ResultList->Messages->ShowMessage(platform::MessageKind::Warning, e.what());
+    }
+    journal_.reset();
+}
+
+void Tmeasdata_man::DropJournal(const std::string& why) {
+    journal_.reset();
+    if (ResultList == nullptr || ResultList->Messages == nullptr) return;
+    ResultList->Messages->ShowMessage(
+        platform::MessageKind::Warning,
+        "The run on channel " + platform::IntToStr(channelIndex_) +
+            " goes on without its journal: " + why +
+            ". Should the program end unexpectedly, the points since the last save are lost.");
+}

@@ -1,0 +1,191 @@
+// A program killed during a run loses at most the points of its last poll: a child process
+// measures on the virtual clock and is killed with SIGKILL; a new start finds the run's
+// journal and makes it a data file.
+
+#include "data/run_journal.h"
+
+#include <gmock/gmock.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/datahandoptions.h"
+#include "data/kxresultfiles_datarecord.h"
+#include "data/kxresultfiles_result.h"
+#include "data/kxresultlist.h"
+#include "data/run_recovery.h"
+#include "data/stream_csv.h"
+#include "platform/message_sink.h"
+#include "simulator/cell_models.h"
+#include "simulator/run_model.h"
+#include "tests/channel/channel_test_support.h"
+#include "tests/simulator/run_model_test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Point = std::array<long double, 3>;
+
+class RunJournalTest : public channel_test::ChannelTest {
+protected:
+    void SetUp() override {
+        ChannelTest::SetUp();
+        Build(1);
+        model = std::make_unique<simulator::RunModel>(
+            *instruments[0], clock, simulator::CellModel::Randles(100, 1000, 1e-4));
+        Connect(1);
+        // A minute of points every 10 ms: far longer than the child lives.
+        run_model_test::Chronoamperometry(Channel().GetMethodParameters());
+        translator_test::ParamAt(Channel().GetMethodParameters(), "Levels.time[1]").Working.Value =
+            60.0;
+    }
+
+    void TearDown() override {
+        model.reset();
+        ChannelTest::TearDown();
+    }
+
+    Ttorvane0& Channel() { return channels->GetChannel(1); }
+
+    std::vector<fs::path> FilesWith(const std::string& extension) const {
+        std::vector<fs::path> found;
+        for (const auto& entry :
+             fs::recursive_directory_iterator(ProgramDataHandlingOptions().DataFolder()))
+            if (entry.path().extension() == extension) found.push_back(entry.path());
+        return found;
+    }
+
+    std::unique_ptr<simulator::RunModel> model;
+};
+
+bool WriteAll(int fd, const void* data, std::size_t bytes) {
+    const auto* at = static_cast<const char*>(data);
+    while (bytes > 0) {
+        const ssize_t n = ::write(fd, at, bytes);
+        if (n <= 0) return false;
+        at += n;
+        bytes -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool ReadAll(int fd, void* data, std::size_t bytes) {
+    auto* at = static_cast<char*>(data);
+    while (bytes > 0) {
+        const ssize_t n = ::read(fd, at, bytes);
+        if (n <= 0) return false;
+        at += n;
+        bytes -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// The child: measures for a few seconds of polls, tells the parent how many points it held
+// after the poll before its last and every point it holds, then waits to be killed. It never
+// returns.
+[[noreturn]] void MeasureUntilKilled(Ttorvane0& channel, const std::function<void()>& poll,
+                                     int toParent) {
+    if (!channel.Start()) ::_exit(1);
+    TD_result& result = channel.ResultList().GetCurrentResult();
+    for (int i = 0; i < 59; ++i) poll();
+    const std::int32_t beforeLastPoll = result.Count();
+    poll();
+    const std::int32_t count = result.Count();
+    if (channel.State() != 2 || !WriteAll(toParent, &beforeLastPoll, sizeof beforeLastPoll) ||
+        !WriteAll(toParent, &count, sizeof count))
+        ::_exit(2);
+    for (std::int32_t r = 1; r <= count; ++r) {
+        const Point p{result.Get(1, r), result.Get(2, r), result.Get(3, r)};
+        if (!WriteAll(toParent, p.data(), sizeof p)) ::_exit(3);
+    }
+    while (true) ::pause();
+}
+
+TEST_F(RunJournalTest, ARunKilledInMidRunLosesAtMostItsLastPoll) {
+    ASSERT_EQ(ProgramDataHandlingOptions().Savetiming(), 600);  // nothing saved by autosave
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        MeasureUntilKilled(
+            Channel(), [this] { Poll(200); }, pipeEnds[1]);
+    }
+    ::close(pipeEnds[1]);
+    std::int32_t beforeLastPoll = 0;
+    std::int32_t count = 0;
+    std::vector<Point> held;
+    bool told = ReadAll(pipeEnds[0], &beforeLastPoll, sizeof beforeLastPoll) &&
+                ReadAll(pipeEnds[0], &count, sizeof count);
+    if (told) {
+        held.resize(static_cast<std::size_t>(count));
+        told = ReadAll(pipeEnds[0], held.data(), held.size() * sizeof(Point));
+    }
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(pipeEnds[0]);
+    ASSERT_TRUE(told) << "the child ended with " << status;
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_GT(beforeLastPoll, 1000);
+    ASSERT_GT(count, beforeLastPoll);
+    EXPECT_THAT(FilesWith(".kdf"), testing::IsEmpty());
+
+    // The next start.
+    platform::RecordingMessageSink messages;
+    const RecoveredRuns runs =
+        RecoverInterruptedRuns(ProgramDataHandlingOptions().DataFolder(), nullptr, messages);
+    ASSERT_THAT(runs.dataFiles, testing::SizeIs(1));
+    EXPECT_THAT(FilesWith(kRunJournalExtension), testing::IsEmpty());
+    EXPECT_THAT(messages.Messages(), testing::SizeIs(1));
+    TD_result loaded;
+    Tkdatarecord().LoadFromFile(runs.dataFiles[0], loaded);
+    // The last poll's points may still have been on their way to the disk.
+    ASSERT_GE(loaded.Count(), beforeLastPoll);
+    ASSERT_LE(loaded.Count(), count);
+    const std::int32_t kept = loaded.Count();
+    // The data file's fields keep 6 digits; the copy beside it keeps the rest.
+    const auto rounded = [&] {
+        std::int32_t n = 0;
+        for (std::int32_t r = 1; r <= kept; ++r)
+            for (std::int32_t c = 1; c <= 3; ++c) {
+                const long double want = held[static_cast<std::size_t>(r - 1)][c - 1];
+                if (std::fabs(loaded.Get(c, r) - want) > 1e-9L * std::fabs(want)) ++n;
+            }
+        return n;
+    };
+    EXPECT_GT(rounded(), 0);
+    ReadStreamedCsv(runs.dataFiles[0], loaded);
+    ASSERT_EQ(loaded.Count(), kept);
+    for (std::int32_t r = 1; r <= kept; ++r) {
+        for (std::int32_t c = 1; c <= 3; ++c) {
+            const long double want = held[static_cast<std::size_t>(r - 1)][c - 1];
+            // 15 significant digits: within half a unit of the 15th digit.
+            ASSERT_LE(std::fabs(loaded.Get(c, r) - want), 5e-15L * std::fabs(want))
+                << "row " << r << " column " << c;
+        }
+    }
+}
+
+TEST_F(RunJournalTest, ARunThatEndsLeavesNoJournal) {
+    translator_test::ParamAt(Channel().GetMethodParameters(), "Levels.time[1]").Working.Value = 1.0;
+    ASSERT_TRUE(Channel().Start());
+    EXPECT_THAT(FilesWith(kRunJournalExtension), testing::SizeIs(1));
+    for (int i = 0; i < 100 && Channel().State() == 2; ++i) Poll(200);
+    ASSERT_EQ(Channel().State(), 1);
+    EXPECT_EQ(Channel().ResultList().GetCurrentResult().Count(), 150);
+    EXPECT_THAT(FilesWith(".kdf"), testing::SizeIs(1));
+    EXPECT_THAT(FilesWith(kRunJournalExtension), testing::IsEmpty());
+}
+
+}  // namespace

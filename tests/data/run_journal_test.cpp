@@ -1,0 +1,209 @@
+#include "data/run_journal.h"
+
+#include <gmock/gmock.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/kxresultfiles_datarecord.h"
+#include "data/kxresultfiles_result.h"
+#include "data/run_recovery.h"
+#include "data/stream_csv.h"
+#include "platform/message_sink.h"
+#include "platform/text_encoding.h"
+#include "tests/data/data_test_support.h"
+#include "tests/data/kxresultlist_test_support.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using data_test::ProgramStateTest;
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::SizeIs;
+using testing::StrEq;
+using testing::ThrowsMessage;
+
+// Values whose 15 significant digits the data file's 6-digit fields would lose.
+const JournalPoint kFirst{1.23456789012345L, -9.87654321098765E-7L, 3};
+const JournalPoint kSecond{1234567.89012345L, 0.000123456789012345L, -42.5L};
+const JournalPoint kThird{2.5L, 1E-300L, 0};
+
+TEST(RunJournal, GivesBackTheHeaderAndTheFlushedPointsOfEachScan) {
+    TempDir temp;
+    // A data-file image holds binary sizes, NUL bytes and line ends of its own.
+    const std::string header("\x01\x00\r\nQR=1,2\r\n\x7f", 12);
+    RunJournal journal(temp.Path(), 3, header);
+    EXPECT_EQ(journal.Path(), temp / "run3_1.krj");
+    journal.AddPoint(kFirst[0], kFirst[1], kFirst[2]);
+    journal.Flush();
+    journal.AddPoint(kSecond[0], kSecond[1], kSecond[2]);
+    // Not handed over yet: a crash now loses only this poll's point.
+    journal.WaitWritten();
+    RunJournalContents read = ReadRunJournal(journal.Path());
+    EXPECT_EQ(read.header, header);
+    EXPECT_THAT(read.scans, ElementsAre(ElementsAre(kFirst)));
+
+    journal.StartScan();
+    journal.AddPoint(kThird[0], kThird[1], kThird[2]);
+    journal.Flush();
+    journal.WaitWritten();
+    read = ReadRunJournal(journal.Path());
+    EXPECT_THAT(read.scans, ElementsAre(ElementsAre(kFirst, kSecond), ElementsAre(kThird)));
+    EXPECT_FALSE(read.cutOff);
+
+    journal.Remove();
+    EXPECT_FALSE(fs::exists(temp / "run3_1.krj"));
+}
+
+TEST(RunJournal, LeavesOutALastLineCutOffByTheCrash) {
+    TempDir temp;
+    const fs::path path = temp / "run1_1.krj";
+    platform::WriteFileAtomically(
+        path, "KelvoSoft run journal 1\r\nheader 2\r\nHH1,2,3\r\nscan\r\n4,5,6\r\n7,8.2");
+    const RunJournalContents read = ReadRunJournal(path);
+    EXPECT_EQ(read.header, "HH");
+    EXPECT_THAT(read.scans, ElementsAre(ElementsAre(JournalPoint{1, 2, 3}),
+                                        ElementsAre(JournalPoint{4, 5, 6})));
+    EXPECT_TRUE(read.cutOff);
+}
+
+TEST(RunJournal, RefusesWhatIsNotAJournal) {
+    TempDir temp;
+    const fs::path path = temp / "run1_1.krj";
+    struct Case {
+        const char* bytes;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"", "not a run journal"},
+        {"KelvoSoft run journal 2\r\n", "not a run journal"},
+        {"KelvoSoft run journal 1\r\nheader 9\r\nshort", "the header of the run is cut short"},
+        {"KelvoSoft run journal 1\r\nheader x\r\n", "the header of the run is cut short"},
+        {"KelvoSoft run journal 1\r\nhead", "the header of the run is cut short"},
+        {"KelvoSoft run journal 1\r\nheader 0\r\n1,2,3\r\n1,2\r\n1,2,3\r\n",
+         "line 2 after the header is not a point"},
+        {"KelvoSoft run journal 1\r\nheader 0\r\n1,2,3,4\r\n\r\n",
+         "line 1 after the header is not a point"},
+        {"KelvoSoft run journal 1\r\nheader 0\r\n1;2;3\r\n\r\n",
+         "line 1 after the header is not a point"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        platform::WriteFileAtomically(path, c.bytes);
+        EXPECT_THAT(
+            [&] { ReadRunJournal(path); },
+            ThrowsMessage<DataFileError>(StrEq("cannot read '" + path.string() + "': " + c.why)));
+    }
+}
+
+TEST(RunJournal, EachRunClaimsANameOfItsOwnAndHoldsItWhileItRuns) {
+    TempDir temp;
+    auto first = std::make_unique<RunJournal>(temp.Path(), 1, "a");
+    const RunJournal second(temp.Path(), 1, "b");
+    EXPECT_EQ(second.Path(), temp / "run1_2.krj");
+    EXPECT_EQ(ReadRunJournal(first->Path()).header, "a");
+    // A running run's journal is no one's to recover.
+    EXPECT_EQ(TakeAbandonedJournal(first->Path()), nullptr);
+    const fs::path path = first->Path();
+    first.reset();
+    EXPECT_NE(TakeAbandonedJournal(path), nullptr);
+    EXPECT_EQ(TakeAbandonedJournal(temp / "run1_9.krj"), nullptr);
+    EXPECT_THAT([&] { RunJournal(temp / "missing", 1, ""); },
+                ThrowsMessage<platform::FileError>(
+                    StrEq("cannot create '" + (temp / "missing" / "run1_1.krj").string() +
+                          "': No such file or directory")));
+}
+
+class RunRecoveryTest : public ProgramStateTest {
+protected:
+    // The image of a result as a run starts it: its index record and method, no points.
+    static std::string StartedResult() {
+        TD_result result;
+        result.IndexRecord.SetDefaults();
+        result.IndexRecord.SetText(QRField::Description, "soak");
+        std::string image;
+        Tkdatarecord().SaveToStream(image, result);
+        return image;
+    }
+
+    TempDir temp;
+    fs::path project = temp / "primary" / "Project_1";
+    data_test::RecordingHost history;
+    platform::RecordingMessageSink messages;
+};
+
+TEST_F(RunRecoveryTest, AnAbandonedJournalBecomesDataFilesWithEveryPointAtFullResolution) {
+    fs::create_directories(project);
+    {
+        RunJournal journal(project, 2, StartedResult());
+        journal.AddPoint(kFirst[0], kFirst[1], kFirst[2]);
+        journal.AddPoint(kSecond[0], kSecond[1], kSecond[2]);
+        journal.StartScan();
+        journal.AddPoint(kThird[0], kThird[1], kThird[2]);
+        journal.Flush();
+    }  // the program dies: the journal stays
+
+    const RecoveredRuns runs = RecoverInterruptedRuns(temp.Path(), &history, messages);
+    ASSERT_THAT(runs.dataFiles, SizeIs(2));
+    EXPECT_THAT(runs.failures, IsEmpty());
+    EXPECT_FALSE(fs::exists(project / "run2_1.krj"));
+    EXPECT_EQ(history.history,
+              (std::vector<std::string>{runs.dataFiles[0].string(), runs.dataFiles[1].string()}));
+    const std::vector<std::vector<JournalPoint>> scans{{kFirst, kSecond}, {kThird}};
+    for (std::size_t k = 0; k < scans.size(); ++k) {
+        SCOPED_TRACE(runs.dataFiles[k].string());
+        EXPECT_EQ(runs.dataFiles[k].parent_path(), project);
+        EXPECT_EQ(runs.dataFiles[k].extension(), ".kdf");
+        TD_result loaded;
+        Tkdatarecord().LoadFromFile(runs.dataFiles[k], loaded);
+        EXPECT_EQ(loaded.Count(), static_cast<std::int32_t>(scans[k].size()));
+        loaded.OptionSet.RebuildIndex();
+        EXPECT_THAT(loaded.OptionSet.ParamByName("QR").Working.Text, testing::HasSubstr("soak"));
+        ReadStreamedCsv(runs.dataFiles[k], loaded);
+        std::vector<JournalPoint> copied;
+        for (std::int32_t r = 1; r <= loaded.Count(); ++r)
+            copied.push_back({loaded.Get(1, r), loaded.Get(2, r), loaded.Get(3, r)});
+        EXPECT_EQ(copied, scans[k]);
+    }
+    ASSERT_THAT(messages.Messages(), SizeIs(1));
+    EXPECT_EQ(messages.Messages()[0].text,
+              "A measurement was interrupted when the program ended without saving it. Its "
+              "points up to the interruption were kept in:\n'" +
+                  runs.dataFiles[0].string() + "'\n'" + runs.dataFiles[1].string() + "'");
+}
+
+TEST_F(RunRecoveryTest, LeavesRunningAndUnreadableJournalsAndSaysNothingWhenNoneIsLeft) {
+    fs::create_directories(project);
+    const RecoveredRuns none = RecoverInterruptedRuns(temp.Path(), &history, messages);
+    EXPECT_THAT(none.dataFiles, IsEmpty());
+    EXPECT_THAT(messages.Messages(), IsEmpty());
+
+    const RunJournal running(project, 1, StartedResult());
+    const fs::path damaged = temp / "tempfiles" / "run1_1.krj";
+    fs::create_directories(damaged.parent_path());
+    platform::WriteFileAtomically(damaged, "KelvoSoft run journal 1\r\nheader 0\r\n1,x,3\r\n");
+    // Deeper than a project folder: not the program's.
+    fs::create_directories(project / "a" / "b");
+    platform::WriteFileAtomically(project / "a" / "b" / "run1_1.krj", "");
+
+    const RecoveredRuns runs = RecoverInterruptedRuns(temp.Path(), &history, messages);
+    EXPECT_THAT(runs.dataFiles, IsEmpty());
+    const std::string failure =
+        "cannot read '" + damaged.string() + "': line 1 after the header is not a point";
+    EXPECT_THAT(runs.failures, ElementsAre(failure));
+    EXPECT_TRUE(fs::exists(running.Path()));
+    EXPECT_TRUE(fs::exists(damaged));
+    EXPECT_THAT(history.history, IsEmpty());
+    EXPECT_THAT(messages.Messages(),
+                ElementsAre(platform::Message{
+                    platform::MessageKind::Warning,
+                    "The journal of an interrupted measurement could not be made into a data "
+                    "file; it was left as it is:\n" +
+                        failure}));
+}
+
+}  // namespace
