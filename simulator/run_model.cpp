@@ -663,7 +663,7 @@ void RunModel::EmitPoint() {
     record[at++] = 0;  // no second working electrode
     record[at++] = status;
     record[at] = flags;
-    instrument_.SendRunRecord(std::vector<std::uint8_t>(record.begin(), record.end()));
+    instrument_.SendRunRecord(record);
     ++sent_;
 
     dueNs_ += method_.intervalNs;
@@ -717,7 +717,7 @@ void RunModel::EmitImpedance() {
         platform::WriteU32Le(&record[at + 4], sum(MeanPotentialWord(e)));
         at += 8;
     }
-    instrument_.SendRunRecord(std::vector<std::uint8_t>(record.begin(), record.end()));
+    instrument_.SendRunRecord(record);
     ++sent_;
 
     if (++frequency_ >= method_.frequencies.size()) {

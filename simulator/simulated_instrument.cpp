@@ -49,13 +49,17 @@ constexpr std::size_t kStatusAt = 10;
 constexpr std::uint8_t kCurrentOverloadBit = 0x04;
 constexpr std::uint8_t kPotentialOverloadBit = 0x20;
 
-// The word at the top of its span and the overload bit, in a point record.
-void Overload(std::vector<std::uint8_t>& record, std::size_t wordAt, std::uint8_t bit) {
-    if (record.size() != kPointRecordBytes || record[0] != 'D' || record[1] != kPointRecordKind)
-        return;
-    record[wordAt] = 0xFF;
-    record[wordAt + 1] = 0xFF;
-    record[kStatusAt] |= bit;
+// The record with the word at the top of its span and the overload bit, for a point record;
+// any other record as it is.
+std::vector<std::uint8_t> Overloaded(std::span<const std::uint8_t> record, std::size_t wordAt,
+                                     std::uint8_t bit) {
+    std::vector<std::uint8_t> bytes(record.begin(), record.end());
+    if (bytes.size() != kPointRecordBytes || bytes[0] != 'D' || bytes[1] != kPointRecordKind)
+        return bytes;
+    bytes[wordAt] = 0xFF;
+    bytes[wordAt + 1] = 0xFF;
+    bytes[kStatusAt] |= bit;
+    return bytes;
 }
 
 const FrameShape* ShapeOf(std::uint8_t lead) {
@@ -290,7 +294,7 @@ void SimulatedInstrument::EndScan() {
     Reply(kEndOfScan);
 }
 
-void SimulatedInstrument::SendRunRecord(std::vector<std::uint8_t> record) {
+void SimulatedInstrument::SendRunRecord(std::span<const std::uint8_t> record) {
     const auto fault = recordFaults_.find(++runRecords_);
     if (fault == recordFaults_.end()) {
         device_.Send(record);
@@ -304,12 +308,10 @@ void SimulatedInstrument::SendRunRecord(std::vector<std::uint8_t> record) {
             device_.Send(record);
             return;
         case RecordFault::CurrentOverload:
-            Overload(record, kCurrentWordAt, kCurrentOverloadBit);
-            device_.Send(record);
+            device_.Send(Overloaded(record, kCurrentWordAt, kCurrentOverloadBit));
             return;
         case RecordFault::PotentialOutOfRange:
-            Overload(record, kSecondWordAt, kPotentialOverloadBit);
-            device_.Send(record);
+            device_.Send(Overloaded(record, kSecondWordAt, kPotentialOverloadBit));
             return;
         case RecordFault::Reset:
             scanning_ = false;

@@ -47,7 +47,7 @@ struct InstrumentLine {
 // into frames, answers them as the instrument's link does and drives the bridge's input lines:
 // CTS on while it can take bytes, DSR as its handshake line. It reads the host's DTR as its
 // abort input. Faults are injected by the test: silence, a wrong status in the answers, a
-// delay, an unplugged cable.
+// delay, an unplugged cable, and faults of single records of a run.
 //
 // This model knows the frames' shapes and the link's acknowledgements; the meaning of
 // individual commands and queries is supplied through OnFrame, OnCommand and OnQuery. The
@@ -164,7 +164,7 @@ public:
 
     // --- Running a method ---
     // How a run sends each record of its method: through the faults set above.
-    void SendRunRecord(std::vector<std::uint8_t> record);
+    void SendRunRecord(std::span<const std::uint8_t> record);
 
 private:
     void Receive(std::span<const std::uint8_t> bytes);
