@@ -13,6 +13,7 @@
 #include "platform/d2xx_simulated.h"
 #include "platform/rounding.h"
 #include "simulator/cell_simulation.h"
+#include "simulator/internal_loads.h"
 #include "simulator/run_model.h"
 #include "simulator/simulated_instrument.h"
 
@@ -34,6 +35,8 @@ constexpr std::uint8_t kFilterCommand = 34;
 constexpr std::uint8_t kAnalogInputCommand = 35;
 constexpr std::uint8_t kDacCommand = 48;
 constexpr std::uint8_t kDigitalOutputCommand = 57;
+constexpr std::uint8_t kResetIcalCommand = 90;
+constexpr std::uint8_t kIcalLoadCommand = 92;
 constexpr std::uint8_t kBoosterDefaultCommand = 112;
 constexpr std::uint8_t kIdentifyCommand = 155;
 
@@ -42,50 +45,6 @@ constexpr std::uint8_t kBoosterTypeRecord = 11;
 constexpr std::uint8_t kCurrentOverload = 0x04;
 constexpr std::uint8_t kPotentialOverload = 0x20;
 constexpr std::uint8_t kHighestRange = 13;
-
-// What sits behind each connection code as the instrument receives it.
-enum class LoadKind { None, Cell, Resistor, RcDummy, SelectableDummy };
-struct Connection {
-    std::uint8_t code;
-    LoadKind load;
-    long double ohms;  // the resistor's
-    bool currentControlled;
-};
-constexpr Connection kConnections[] = {
-    {0, LoadKind::None, 0, false},
-    {1, LoadKind::Cell, 0, false},  // "Cell Estat4" / "Cell Estat"
-    {2, LoadKind::Cell, 0, false},  // "Cell Estat2"
-    {3, LoadKind::Resistor, 1e3L, false},
-    {4, LoadKind::Resistor, 1e5L, false},
-    {5, LoadKind::SelectableDummy, 1e7L, false},  // also 100 ohm, 10 kohm, 1 Mohm
-    {6, LoadKind::RcDummy, 0, false},
-    {7, LoadKind::Cell, 0, true},         // "Cell Istat4" / "Cell Istat"
-    {8, LoadKind::Cell, 0, true},         // "Cell Istat2"
-    {9, LoadKind::Resistor, 1e3L, true},  // "dummy Istat"
-    {10, LoadKind::Cell, 0, false},       // BiStat: the first working electrode
-    {11, LoadKind::Cell, 0, false},
-    {12, LoadKind::Cell, 0, false},
-    {13, LoadKind::Cell, 0, false},
-    {14, LoadKind::Cell, 0, false},
-};
-
-// The internal dummy loads that SelectInternalDummy puts behind the 10 MOhm connection.
-struct InternalDummy {
-    std::uint8_t selection;
-    long double ohms;
-};
-constexpr InternalDummy kInternalDummies[] = {{6, 100.0L}, {5, 1e4L}, {7, 1e6L}};
-
-// The "R(RC)" dummy: a resistor in series with a resistor parallel to a capacitor.
-constexpr long double kRcDummyRs = 1e3L;
-constexpr long double kRcDummyRp = 1e4L;
-constexpr long double kRcDummyC = 1e-6L;
-
-const Connection* FindConnection(std::uint8_t code) {
-    for (const Connection& c : kConnections)
-        if (c.code == code) return &c;
-    return nullptr;
-}
 
 std::uint16_t Word(std::span<const std::uint8_t> bytes, std::size_t at) {
     return platform::ReadU16Le(&bytes[at]);
@@ -126,10 +85,12 @@ DirectAnswers::DirectAnswers(SimulatedInstrument& instrument, RunModel& model,
     };
     lastReport_ = clock_.TickCount();
     actor_ = clock_.AddActor([this] { Tick(); });
+    model_.LoadInPlace = [this] { return LoadInPlaceOfCell(); };
 }
 
 DirectAnswers::~DirectAnswers() {
     clock_.RemoveActor(actor_);
+    model_.LoadInPlace = nullptr;
     instrument_.OnFrame = nextFrame_;
     instrument_.OnCommand = nextCommand_;
     instrument_.OnQuery = nextQuery_;
@@ -178,6 +139,7 @@ void DirectAnswers::Unacknowledged(std::uint8_t code, std::span<const std::uint8
         case kCellConnectionCommand:
             settings_.connection = parameters[0];
             settings_.cellOn = parameters[1] != 0;
+            settings_.internalDummy = DummyAfterConnecting(parameters[0], settings_.internalDummy);
             break;
         case kCurrentRangeCommand:
             settings_.currentRange = std::min(parameters[0], kHighestRange);
@@ -200,6 +162,12 @@ void DirectAnswers::Unacknowledged(std::uint8_t code, std::span<const std::uint8
             if (parameters[0] >= 1 && parameters[0] <= 3)
                 settings_.digitalOutputs[parameters[0] - 1u] = parameters[1] != 0;
             break;
+        case kResetIcalCommand:
+            fixtures_.SetIcalLoad(0, 0);
+            break;
+        case kIcalLoadCommand:
+            fixtures_.SetIcalLoad(parameters[0], parameters[1]);
+            break;
         case kBoosterDefaultCommand:
             ++settings_.boosterDefaults;
             break;
@@ -218,7 +186,21 @@ std::uint8_t DirectAnswers::Command(std::uint8_t code, std::span<const std::uint
             lastReport_ = clock_.TickCount();
             break;
         case direct_command::kSelectInternalDummy:
-            settings_.internalDummy = parameters[0];
+            if (parameters[0] < kInternalDummyCount) settings_.internalDummy = parameters[0];
+            break;
+        case direct_command::kSetDummyCell:
+            settings_.dummyCell = parameters[0] != 0;
+            break;
+        case direct_command::kSetCalStick:
+            fixtures_.SetStickPosition(parameters[0]);
+            break;
+        case direct_command::kItestLoadsOff:
+            fixtures_.ItestLoadsOff();
+            break;
+        case direct_command::kSendItestCode:
+            // The host adds 10 to the first word.
+            fixtures_.ItestCode(static_cast<std::uint16_t>(Word(parameters, 0) - 10),
+                                Word(parameters, 2));
             break;
         case direct_command::kSetId: {
             // The host's checksum of the blocks it now shares with the instrument.
@@ -277,6 +259,9 @@ std::uint8_t DirectAnswers::Query(std::uint8_t code, std::span<const std::uint8_
         case direct_query::kReadAlarmState:
             result[0] = Read().status;
             return 0;
+        case direct_query::kSendCellBusCommand:
+            result[4] = CellBus(parameters);
+            return 0;
         case direct_query::kReadCpuClock:
             result[0] = kCpuClockMHz;
             return 0;
@@ -289,30 +274,27 @@ std::uint8_t DirectAnswers::Query(std::uint8_t code, std::span<const std::uint8_
     }
 }
 
+std::optional<CellModel> DirectAnswers::LoadInPlaceOfCell() const {
+    if (std::optional<CellModel> dummy =
+            DummyInPlace(settings_.connection, settings_.internalDummy, settings_.dummyCell))
+        return dummy;
+    if (std::optional<CellModel> ical = fixtures_.InternalLoad()) return ical;
+    return fixtures_.CableLoad();
+}
+
 std::optional<CellModel> DirectAnswers::Load() const {
-    const Connection* connection = FindConnection(settings_.connection);
-    if (!settings_.cellOn || connection == nullptr) return std::nullopt;
-    switch (connection->load) {
-        case LoadKind::None:
-            return std::nullopt;
-        case LoadKind::Cell:
-            return model_.Cell();
-        case LoadKind::Resistor:
-            return CellModel::Resistor(connection->ohms);
-        case LoadKind::RcDummy:
-            return CellModel::Randles(kRcDummyRs, kRcDummyRp, kRcDummyC);
-        case LoadKind::SelectableDummy:
-            for (const InternalDummy& dummy : kInternalDummies)
-                if (dummy.selection == settings_.internalDummy)
-                    return CellModel::Resistor(dummy.ohms);
-            return CellModel::Resistor(connection->ohms);
-    }
-    return std::nullopt;
+    if (!settings_.cellOn || RouteOf(settings_.connection).load == CellRoute::Load::None)
+        return std::nullopt;
+    return LoadInPlaceOfCell().value_or(model_.Cell());
+}
+
+std::uint8_t DirectAnswers::CellBus(std::span<const std::uint8_t> parameters) {
+    // Word 1 is the command times 256 plus the address.
+    return fixtures_.CellBusCommand(parameters[0], parameters[1]);
 }
 
 bool DirectAnswers::CurrentControlled() const {
-    const Connection* connection = FindConnection(settings_.connection);
-    return connection != nullptr && connection->currentControlled;
+    return RouteOf(settings_.connection).currentControlled;
 }
 
 long double DirectAnswers::SetCurrent() const {
@@ -333,8 +315,7 @@ long double DirectAnswers::SetCurrent() const {
 }
 
 long double DirectAnswers::RestPotential() const {
-    const Connection* connection = FindConnection(settings_.connection);
-    return connection != nullptr && connection->load == LoadKind::Cell ? openCircuitV_ : 0.0L;
+    return LoadInPlaceOfCell() ? 0.0L : openCircuitV_;
 }
 
 long double DirectAnswers::CellCurrent() const {

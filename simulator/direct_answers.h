@@ -10,6 +10,7 @@
 
 #include "instrument/tdevice_conf.h"
 #include "simulator/cell_models.h"
+#include "simulator/test_cells.h"
 
 namespace platform {
 class VirtualClock;
@@ -32,7 +33,8 @@ struct DirectSettings {
     std::uint16_t dacCode = 32768;  // 'B' 48: a potential, or under current control a current
     std::uint8_t analogInput = 0;   // 'B' 35: 0 the default input, 1..4 the pairs
     std::array<bool, 3> digitalOutputs{};  // 'B' 57, lines 1..3
-    std::uint8_t internalDummy = 0;        // SelectInternalDummy
+    std::uint8_t internalDummy = 0;        // SelectInternalDummy, or the dummy connection's
+    bool dummyCell = false;                // SetDummyCell
     bool idleSampling = false;             // SetIdleSampling
     std::uint8_t channelNumber = 0;        // 'B' 5
     std::size_t identifications = 0;       // 'B' 155 received
@@ -45,7 +47,8 @@ struct DirectSettings {
 // acknowledged commands that the connect procedure, the direct-control page and the slot
 // dialog send, and answers their queries with the values a real instrument of the run model's
 // record gives: the sample and the idle reports carry the cell's steady DC state under the
-// present connection (the run model's cell, or one of the internal dummy loads), converted
+// present connection (the run model's cell or what stands in its place: an internal dummy, the
+// instrument's calibration load, a test fixture on the cell cable), converted
 // with the inverse of the host's calibration at gain stage 0 in the range the host set; a
 // current or potential beyond its input's span saturates the word and sets the overload bit.
 // The cell on at E carries (E - the open-circuit potential) times its DC conductance; with the
@@ -60,8 +63,11 @@ struct DirectSettings {
 // so the option and calibration queries read them back. A disconnect switches the cell and
 // idle sampling off.
 //
-// Installs its handlers on the instrument (OnFrame, OnCommand, OnQuery) and passes frames and
-// queries it does not answer itself on to the handlers it found there (the run model's). Its
+// The load in the cell's place replaces the cell in the run model's runs as well.
+//
+// Installs its handlers on the instrument (OnFrame, OnCommand, OnQuery) and the model's
+// LoadInPlace, and passes frames and queries it does not answer itself on to the handlers it
+// found there (the run model's). Its
 // actor runs on the clock. Instrument, model and clock outlive it; it must die before the
 // run model. GUI thread only.
 class DirectAnswers {
@@ -84,6 +90,8 @@ public:
     void SetAnalogInput(std::size_t channel, long double volts);
     // The firmware version of query 3 and query 202.
     void SetFirmwareVersion(std::uint16_t version) { firmware_ = version; }
+    // The test cells and calibration loads the service procedures connect, with their faults.
+    TestCells& Fixtures() { return fixtures_; }
     // Idle reports sent so far.
     std::uint64_t IdleReports() const { return idleReports_; }
 
@@ -109,6 +117,9 @@ private:
     void KeepBlock(std::uint8_t number, std::span<const std::uint8_t> bytes);
     // The load behind the present connection; none while the cell is off.
     std::optional<CellModel> Load() const;
+    // What the switches put on the electrodes in the cell's place, on or off; none for the cell.
+    std::optional<CellModel> LoadInPlaceOfCell() const;
+    std::uint8_t CellBus(std::span<const std::uint8_t> parameters);
     bool CurrentControlled() const;
     // The open-circuit potential for the cell, 0 V for a dummy load.
     long double RestPotential() const;
@@ -129,6 +140,7 @@ private:
         nextQuery_;
     std::size_t actor_ = 0;
     DirectSettings settings_;
+    TestCells fixtures_;
     long double openCircuitV_ = 0.0L;
     std::array<bool, 2> digitalIn_{};
     std::array<long double, 8> analogInputsV_{};

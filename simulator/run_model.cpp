@@ -277,7 +277,7 @@ long double DecodedMethod::FrequencyOf(const Frequency& entry) {
 }
 
 RunModel::RunModel(SimulatedInstrument& instrument, platform::VirtualClock& clock, CellModel cell)
-    : instrument_(instrument), clock_(clock), cell_(cell) {
+    : instrument_(instrument), clock_(clock), cell_(cell), runCell_(cell) {
     conf_.SetRecord(record_);
     record_.SetText(layout::kStoredSerial, instrument_.Device().Info().serialNumber);
     SetSimulatorCalibration(record_);
@@ -431,6 +431,9 @@ void RunModel::Start() {
     frequency_ = 0;
     runNs_ = 0;
     lastTick_ = clock_.TickCount();
+    runCell_ = cell_;
+    if (LoadInPlace)
+        if (std::optional<CellModel> load = LoadInPlace()) runCell_ = *load;
     try {
         method_ = DecodedMethod::Decode(instrument_.LastMethod());
         const std::span<const MethodEntry> body(instrument_.LastMethod());
@@ -445,7 +448,7 @@ void RunModel::Start() {
         instrument_.EndScan();
         return;
     }
-    cellState_ = SimulateCell(cell_);
+    cellState_ = SimulateCell(runCell_);
     running_ = true;
     dueNs_ = 0;
     if (method_.group == kImpedance) {
@@ -469,7 +472,7 @@ std::string RunModel::Plan() {
     if (m.group == kImpedance) {
         if (m.technique != kConstantPotentialImpedance || currentControlled_)
             return "only constant-potential impedance is simulated";
-        if (!cell_.HasImpedance()) return "impedance is simulated on linear cells only";
+        if (!runCell_.HasImpedance()) return "impedance is simulated on linear cells only";
         if (m.frequencies.empty()) return "impedance method without frequencies";
         return {};
     }
@@ -660,7 +663,7 @@ void RunModel::EmitPoint() {
     record[at++] = 0;  // no second working electrode
     record[at++] = status;
     record[at] = flags;
-    instrument_.Device().Send(record);
+    instrument_.SendRunRecord(record);
     ++sent_;
 
     dueNs_ += method_.intervalNs;
@@ -677,7 +680,7 @@ void RunModel::EmitImpedance() {
         entry.amplitude * conf_.AcFullScale() / 65535.0L;  // the inverse of AcAmplitudeToCode
     const std::uint8_t range = method_.currentRange;
     // Steady state: e(k) = Re(E e^(j theta k)) and i(k) = Re(E / Z e^(j theta k)).
-    const std::complex<long double> current = amplitude / cell_.Impedance(f);
+    const std::complex<long double> current = amplitude / runCell_.Impedance(f);
     const long double dc = 0.0L;  // the cell rests at 0 V before the excitation
 
     // Sample period t1 * t3 * 125 ns; t3 stretches periods beyond the 16-bit t1.
@@ -714,7 +717,7 @@ void RunModel::EmitImpedance() {
         platform::WriteU32Le(&record[at + 4], sum(MeanPotentialWord(e)));
         at += 8;
     }
-    instrument_.Device().Send(record);
+    instrument_.SendRunRecord(record);
     ++sent_;
 
     if (++frequency_ >= method_.frequencies.size()) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -104,6 +105,9 @@ public:
 
     void SetCell(CellModel cell) { cell_ = cell; }
     const CellModel& Cell() const { return cell_; }
+    // Asked at each start: a load that the instrument's switches put on the electrodes in the
+    // cell's place (an internal dummy, a test fixture), or nothing for the cell.
+    std::function<std::optional<CellModel>()> LoadInPlace;
     // Summed acquisitions per impedance sample (default 1024).
     void SetAcquisitions(std::uint16_t count) { acquisitions_ = count; }
 
@@ -153,6 +157,7 @@ private:
     SimulatedInstrument& instrument_;
     platform::VirtualClock& clock_;
     CellModel cell_;
+    CellModel runCell_;  // what the run measures: the cell or the load in its place
     TEnvoptionfile record_;
     Tdevice_conf conf_;
     std::size_t actor_ = 0;

@@ -39,6 +39,29 @@ constexpr FrameShape kFrameShapes[] = {
     {frame_lead::kSetValue, 2, std::nullopt},
 };
 
+// The point record of a running method ('D', kind 10): its current word, its second word (the
+// potential, or a pulse technique's second current) and its status byte.
+constexpr std::uint8_t kPointRecordKind = 10;
+constexpr std::size_t kPointRecordBytes = 12;
+constexpr std::size_t kCurrentWordAt = 2;
+constexpr std::size_t kSecondWordAt = 4;
+constexpr std::size_t kStatusAt = 10;
+constexpr std::uint8_t kCurrentOverloadBit = 0x04;
+constexpr std::uint8_t kPotentialOverloadBit = 0x20;
+
+// The record with the word at the top of its span and the overload bit, for a point record;
+// any other record as it is.
+std::vector<std::uint8_t> Overloaded(std::span<const std::uint8_t> record, std::size_t wordAt,
+                                     std::uint8_t bit) {
+    std::vector<std::uint8_t> bytes(record.begin(), record.end());
+    if (bytes.size() != kPointRecordBytes || bytes[0] != 'D' || bytes[1] != kPointRecordKind)
+        return bytes;
+    bytes[wordAt] = 0xFF;
+    bytes[wordAt + 1] = 0xFF;
+    bytes[kStatusAt] |= bit;
+    return bytes;
+}
+
 const FrameShape* ShapeOf(std::uint8_t lead) {
     for (const FrameShape& shape : kFrameShapes)
         if (shape.lead == lead) return &shape;
@@ -260,6 +283,7 @@ void SimulatedInstrument::AnswerExtendedQuery(std::uint8_t code,
 void SimulatedInstrument::StartScan() {
     if (silent_) return;
     scanning_ = true;
+    runRecords_ = 0;
     for (const TimedRecord& record : scanScript_) device_.SendAfter(record.afterMs, record.bytes);
     if (OnScanStart) OnScanStart();
 }
@@ -268,6 +292,34 @@ void SimulatedInstrument::EndScan() {
     if (!scanning_) return;
     scanning_ = false;
     Reply(kEndOfScan);
+}
+
+void SimulatedInstrument::SendRunRecord(std::span<const std::uint8_t> record) {
+    const auto fault = recordFaults_.find(++runRecords_);
+    if (fault == recordFaults_.end()) {
+        device_.Send(record);
+        return;
+    }
+    switch (fault->second) {
+        case RecordFault::Drop:
+            return;
+        case RecordFault::Repeat:
+            device_.Send(record);
+            device_.Send(record);
+            return;
+        case RecordFault::CurrentOverload:
+            device_.Send(Overloaded(record, kCurrentWordAt, kCurrentOverloadBit));
+            return;
+        case RecordFault::PotentialOutOfRange:
+            device_.Send(Overloaded(record, kSecondWordAt, kPotentialOverloadBit));
+            return;
+        case RecordFault::Reset:
+            scanning_ = false;
+            DropPartialFrame();
+            if (OnAbortLine) OnAbortLine();
+            device_.Send(std::vector<std::uint8_t>(kBootGreeting.begin(), kBootGreeting.end()));
+            return;
+    }
 }
 
 void SimulatedInstrument::Reply(std::vector<std::uint8_t> bytes) {

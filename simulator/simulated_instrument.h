@@ -47,7 +47,7 @@ struct InstrumentLine {
 // into frames, answers them as the instrument's link does and drives the bridge's input lines:
 // CTS on while it can take bytes, DSR as its handshake line. It reads the host's DTR as its
 // abort input. Faults are injected by the test: silence, a wrong status in the answers, a
-// delay, an unplugged cable.
+// delay, an unplugged cable, and faults of single records of a run.
 //
 // This model knows the frames' shapes and the link's acknowledgements; the meaning of
 // individual commands and queries is supplied through OnFrame, OnCommand and OnQuery. The
@@ -150,6 +150,21 @@ public:
     // freshly powered (no partial frame, CTS on, DSR off).
     void Unplug();
     void Replug();
+    // What happens to one record of a running method, the records counted from 1 at each scan
+    // start: it is left out or sent twice; a point reads a current beyond its range (the
+    // current word at the top of its span, the current overload bit set) or a potential beyond
+    // its input's span (the potential word likewise, the potential overload bit set); or the
+    // instrument resets in its place: the run stops, the boot shell greets, and no end record
+    // follows. Faults stay for every later scan until cleared.
+    enum class RecordFault { Drop, Repeat, CurrentOverload, PotentialOutOfRange, Reset };
+    void SetRecordFault(std::uint64_t record, RecordFault fault) { recordFaults_[record] = fault; }
+    void ClearRecordFaults() { recordFaults_.clear(); }
+    // The boot shell's greeting after a reset.
+    static constexpr std::string_view kBootGreeting = "\r\nboot>";
+
+    // --- Running a method ---
+    // How a run sends each record of its method: through the faults set above.
+    void SendRunRecord(std::span<const std::uint8_t> record);
 
 private:
     void Receive(std::span<const std::uint8_t> bytes);
@@ -186,6 +201,8 @@ private:
     std::string consoleLine_;
     bool scanning_ = false;
     bool recording_ = true;
+    std::map<std::uint64_t, RecordFault> recordFaults_;
+    std::uint64_t runRecords_ = 0;  // records of the running method so far
 };
 
 }  // namespace simulator

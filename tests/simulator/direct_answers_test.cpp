@@ -23,87 +23,12 @@
 #include "simulator/run_model.h"
 #include "simulator/simulated_instrument.h"
 #include "tests/instrument/link_fakes.h"
+#include "tests/simulator/direct_answers_fixture.h"
 
 namespace simulator {
 namespace {
 
 namespace layout = envoption_layout;
-
-constexpr long double kRs = 100, kRct = 1000, kCdl = 1e-6;
-constexpr std::uint8_t kRange1mA = 4;
-constexpr std::uint8_t kRange10uA = 6;
-
-// The host side of one link to a simulated instrument with a Randles cell: the channel's
-// command objects and conversions, the record calibrated from the instrument as a connect
-// leaves it.
-class DirectAnswersTest : public testing::Test {
-protected:
-    DirectAnswersTest() {
-        UsbPorts().Reset();
-        platform::SimulatedFtdiInfo info;
-        info.serialNumber = "KXA04001";
-        instrument = std::make_unique<SimulatedInstrument>(d2xx.AddDevice(info));
-        model = std::make_unique<RunModel>(*instrument, clock, CellModel::Randles(kRs, kRct, kCdl));
-        answers = std::make_unique<DirectAnswers>(*instrument, *model, clock);
-        despatch = std::make_unique<Tdespatch>(1, record, PortLibraries{d2xx}, clock, host);
-        despatch->SetDataManager(&data);
-        std::vector<SlotListEntry> names;
-        despatch->Port().EnumerateDevices(names);
-        despatch->Port().SetOpen(true);
-        conf.SetRecord(record);
-        despatch->SetDeviceConf(&conf);
-        control.SetDespatcher(despatch.get());
-        direct.SetDespatcher(despatch.get());
-        EXPECT_TRUE(direct.ReadCalibration());
-        calc.SetCalibration(record, conf);
-    }
-    ~DirectAnswersTest() override {
-        despatch.reset();
-        answers.reset();
-        model.reset();
-        UsbPorts().Reset();
-    }
-
-    struct Sampled {
-        long double amperes;
-        long double volts;
-        std::uint8_t range;
-        std::uint8_t status;
-    };
-    // The "sample" query converted as the direct page converts it, and the alarm state.
-    Sampled SampleNow() {
-        std::uint16_t potential = 0;
-        std::uint16_t current = 0;
-        std::array<std::uint8_t, 4> ranges{};
-        EXPECT_TRUE(direct.Sample(potential, current, ranges));
-        return {calc.RawToCurrent(current, ranges[2], ranges[0]),
-                calc.RawToPotential(potential, ranges[1]), ranges[2], direct.ReadAlarmState()};
-    }
-
-    // Host lines that report a failed exchange.
-    std::vector<std::string> Failures() const {
-        std::vector<std::string> found;
-        for (const std::string& line : host.lines)
-            if (line.find("time") != std::string::npos || line.find("error") != std::string::npos ||
-                line.find("failed") != std::string::npos)
-                found.push_back(line);
-        return found;
-    }
-
-    platform::VirtualClock clock;
-    platform::SimulatedD2xx d2xx{clock};
-    std::unique_ptr<SimulatedInstrument> instrument;
-    std::unique_ptr<RunModel> model;
-    std::unique_ptr<DirectAnswers> answers;
-    TEnvoptionfile record;
-    Tdevice_conf conf;
-    Tdatacalc calc{1};
-    RecordingLinkHost host;
-    RecordingDataManager data;
-    std::unique_ptr<Tdespatch> despatch;
-    Tinstrumentcontrol control;
-    TQVBdirectcontrol direct{record, clock, host};
-};
 
 // The sample reads the load's steady DC state in the range the host set: the current within
 // one count of the current ADC for the potential the DAC applies, the potential within a few
@@ -115,27 +40,29 @@ TEST_F(DirectAnswersTest, SampleReadsTheSteadyStateOfTheConnectedLoad) {
     const struct {
         const char* name;
         std::uint8_t connection;
-        std::uint8_t internalDummy;
+        int internalDummy;  // selected after connecting, as the host does; -1 none
         bool on;
         long double setV;
         long double ohms;  // 0: nothing connected
         long double restV;
     } cases[] = {
-        {"cell on at 0.1 V", 1, 0, true, 0.1L, kRs + kRct, kOcp},
-        {"cell on at -0.3 V", 2, 0, true, -0.3L, kRs + kRct, kOcp},
-        {"cell off", 1, 0, false, 0.1L, 0, kOcp},
-        {"connection off", 0, 0, true, 0.1L, 0, kOcp},
-        {"1 kOhm dummy", 3, 0, true, 0.5L, 1e3L, 0},
+        {"cell on at 0.1 V", 1, -1, true, 0.1L, kRs + kRct, kOcp},
+        {"cell on at -0.3 V", 2, -1, true, -0.3L, kRs + kRct, kOcp},
+        {"cell off", 1, -1, false, 0.1L, 0, kOcp},
+        {"connection off", 0, -1, true, 0.1L, 0, kOcp},
+        {"1 kOhm dummy", 3, -1, true, 0.5L, 1e3L, 0},
         {"100 ohm behind the 10 MOhm connection", 5, 6, true, 0.05L, 100, 0},
-        {"10 MOhm", 5, 0, true, 1.0L, 1e7L, 0},
+        {"10 MOhm", 5, -1, true, 1.0L, 1e7L, 0},
     };
     const long double count = conf.CurrentPerCount(kRange1mA);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(direct.SelectInternalDummy(c.internalDummy));
         control.SetCurrentRange(kRange1mA);
         control.SetPotential(c.setV);
         control.SetCellConnection(c.connection, c.on);
+        if (c.internalDummy >= 0) {
+            ASSERT_TRUE(direct.SelectInternalDummy(static_cast<std::uint8_t>(c.internalDummy)));
+        }
         const long double appliedV = conf.DacToPotential(conf.PotentialToDac(c.setV));
         const long double amperes = c.ohms == 0 ? 0.0L : (appliedV - c.restV) / c.ohms;
         const long double volts = c.ohms == 0 ? kOcp : appliedV;

@@ -1,0 +1,71 @@
+#include "simulator/internal_loads.h"
+
+#include <array>
+#include <stdexcept>
+#include <string>
+
+namespace simulator {
+
+namespace {
+
+// Index 6 is 100 ohm: the main window's "100ohm Estat" selects it, and the verification test
+// reads 0.1 A through it at 10 V.
+const std::array<CellModel, kInternalDummyCount> kDummies = {
+    CellModel::Resistor(kOpenOhms),
+    CellModel::Resistor(1e3L),
+    CellModel::Resistor(1e5L),
+    CellModel::Resistor(1e7L),
+    CellModel::Randles(100.0L, 1e3L, 1e-6L),
+    CellModel::Resistor(1e4L),
+    CellModel::Resistor(100.0L),
+    CellModel::Resistor(1e6L),
+    CellModel::Resistor(kShortOhms),
+};
+
+constexpr CellRoute kNone{};
+constexpr CellRoute kEstatCell{CellRoute::Load::Cell, 0, false};
+constexpr CellRoute kIstatCell{CellRoute::Load::Cell, 0, true};
+constexpr CellRoute EstatDummy(std::uint8_t dummy) {
+    return {CellRoute::Load::DummyBank, dummy, false};
+}
+
+// Indexed by connection code. "1kOhm Estat" .. "R(RC) Estat" reach the dummy bank in the order
+// of its first four loads; "dummy Istat" drives the 1 kOhm dummy; 10 to 14 are the BiStat
+// connections, whose first working electrode is the cell.
+constexpr std::array<CellRoute, 15> kRoutes = {
+    kNone,         kEstatCell,
+    kEstatCell,    EstatDummy(1),
+    EstatDummy(2), EstatDummy(3),
+    EstatDummy(4), kIstatCell,
+    kIstatCell,    CellRoute{CellRoute::Load::DummyBank, 1, true},
+    kEstatCell,    kEstatCell,
+    kEstatCell,    kEstatCell,
+    kEstatCell,
+};
+
+}  // namespace
+
+CellModel InternalDummy(std::uint8_t index) {
+    if (index >= kDummies.size())
+        throw std::out_of_range("internal dummy " + std::to_string(index) + " (0 to " +
+                                std::to_string(kDummies.size() - 1) + ")");
+    return kDummies[index];
+}
+
+CellRoute RouteOf(std::uint8_t connection) {
+    return connection < kRoutes.size() ? kRoutes[connection] : kNone;
+}
+
+std::uint8_t DummyAfterConnecting(std::uint8_t connection, std::uint8_t selected) {
+    const CellRoute route = RouteOf(connection);
+    return route.load == CellRoute::Load::DummyBank ? route.dummy : selected;
+}
+
+std::optional<CellModel> DummyInPlace(std::uint8_t connection, std::uint8_t selected,
+                                      bool dummyCellOn) {
+    if (dummyCellOn || RouteOf(connection).load == CellRoute::Load::DummyBank)
+        return InternalDummy(selected);
+    return std::nullopt;
+}
+
+}  // namespace simulator
