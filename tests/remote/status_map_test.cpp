@@ -222,6 +222,7 @@ TEST_F(RemoteExchange, AServerThatDiesMidCommandLeavesTheClientWithMinusOne) {
     ASSERT_EQ(server.Slot(), 1);
     remote::ClientChannel client(folder, clock);
     EXPECT_EQ(client.Exchange(207, record), -1);
+    server.Kill();                      // reaps it: its descriptors are closed by then
     EXPECT_EQ(client.GetStatus(), -1);  // its lock went with it
 }
 
