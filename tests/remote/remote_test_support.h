@@ -64,9 +64,9 @@ private:
         platform::SteadyClock clock;
         remote::StatusMap map(folder, clock);
         remote::ServerSlot slot(map);
-        int number = slot.Number();
-        if (::write(report, &number, sizeof number) != sizeof number) return;
+        const int number = slot.Number();
         if (number == 0) {
+            if (::write(report, &number, sizeof number) != sizeof number) return;
             pollfd wait{control, POLLIN, 0};
             ::poll(&wait, 1, -1);
             return;
@@ -76,6 +76,8 @@ private:
             perform(platform::ReadU16Le(bytes + status_map_layout::kCodeOffset),
                     remote::RecordView(bytes + status_map_layout::kRecordOffset));
         });
+        // Told only now, so that the parent's first request finds the socket.
+        if (::write(report, &number, sizeof number) != sizeof number) return;
         for (;;) {
             server.PollOnce(5);
             pollfd wait{control, POLLIN, 0};
