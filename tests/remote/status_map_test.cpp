@@ -318,4 +318,38 @@ TEST_F(RemoteExchange, AClientThatStopsMidRequestOrDiesHoldsNothing) {
     EXPECT_EQ(performed, 1);
 }
 
+TEST_F(RemoteExchange, ARequestArrivingDuringACommandWaitsForIt) {
+    remote::StatusMap map(folder, clock);
+    remote::ServerSlot slot(map);
+    int depth = 0;
+    int deepest = 0;
+    int performed = 0;
+    std::unique_ptr<remote::CommandServer> server;
+    server = std::make_unique<remote::CommandServer>(folder, slot.Number(), [&] {
+        deepest = std::max(deepest, ++depth);
+        // The command's wait pumps events, as an instrument exchange does.
+        if (performed == 0)
+            for (int i = 0; i < 40; ++i) server->PollOnce(5);
+        ++performed;
+        --depth;
+    });
+    remote::ClientChannel client(folder, clock);
+    std::vector<pid_t> askers;
+    for (int i = 0; i < 2; ++i) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            remote::RecordBytes bytes{};
+            ::_exit(client.Exchange(106, bytes) == 0 ? 0 : 1);
+        }
+        askers.push_back(pid);
+    }
+    for (pid_t pid : askers) {
+        int status = -1;
+        while (::waitpid(pid, &status, WNOHANG) == 0) server->PollOnce(5);
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+    EXPECT_EQ(performed, 2);
+    EXPECT_EQ(deepest, 1);
+}
+
 }  // namespace
