@@ -133,13 +133,14 @@ int KX_startmethod(const char* path);
 int KX_savedata(const char* path);
 
 /** Reads columns 1 to 3 of point *point (1-based) of the current result (code 105).
- * A point beyond the result leaves x, y, z as they were sent.
+ * A point beyond the result is not answered: x, y, z get what the record held before.
  * @return 0; -1 without a running KelvoSoft.
  */
 int KX_getdata(const int* point, double* x, double* y, double* z);
 
 /** Reads columns 1 to 3 of point *point of result *line (both 1-based) (code 111).
- * A point or result that does not exist leaves x, y, z as they were sent.
+ * A point or result that does not exist is not answered: x, y, z get what the record
+ * held before.
  * @return 0; -1 without a running KelvoSoft.
  */
 int KX_getdatafromline(const int* point, const int* line, double* x, double* y, double* z);
