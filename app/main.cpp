@@ -28,6 +28,7 @@
 #include "platform/clock.h"
 #include "platform/d2xx_libftdi.h"
 #include "platform/program_folder.h"
+#include "remote/runtime_folder.h"
 #include "simulator/program_instruments.h"
 #include "simulator/program_instruments_cells.h"
 
@@ -99,7 +100,10 @@ int main(int argc, char** argv) {
     GuiFormServices services{clock, PortLibraries{instruments, &kxhid}, programFolder,
                              parsed.files};
     services.shippedFolder = shippedFolder;
+    services.remoteFolder = remote::DefaultRuntimeFolder();
     TGUIForm form(services);
+    // The message said why; a program without its status map does not run.
+    if (!form.StatusMapProblem().empty()) return 1;
     QSocketNotifier termination(terminationPipe[0], QSocketNotifier::Read);
     QObject::connect(&termination, &QSocketNotifier::activated, &form, [&form] {
         char byte = 0;

@@ -1,6 +1,7 @@
 #include "app/ui/gui_form.h"
 
 #include "app/active_channel_link.h"
+#include "app/routed_message_sink.h"
 #include "app/slot_status.h"
 #include "app/ui/action_form.h"
 #include "app/ui/all_channel_page.h"
@@ -11,6 +12,7 @@
 #include "app/ui/gui_form_measurement_window.h"
 #include "app/ui/gui_form_method_page_view.h"
 #include "app/ui/gui_form_multi_channel.h"
+#include "app/ui/gui_form_remote_host.h"
 #include "app/ui/gui_form_result_view_host.h"
 #include "app/ui/gui_form_settings_window.h"
 #include "app/ui/gui_form_status_bar.h"
@@ -32,7 +34,9 @@ TGUIForm::TGUIForm(const GuiFormServices& services, QWidget* parent)
     : QMainWindow(parent),
       services_(services),
       ownMessages_(services.messages == nullptr ? std::make_unique<MessageBoxSink>(this) : nullptr),
-      messages_(services.messages != nullptr ? *services.messages : *ownMessages_),
+      routedMessages_(std::make_unique<RoutedMessageSink>(
+          services.messages != nullptr ? *services.messages : *ownMessages_)),
+      messages_(*routedMessages_),
       deviceMonitor_(services.deviceMonitor),
       settingsWindow_(std::make_unique<SettingsWindow>(*this)),
       methodPageView_(std::make_unique<MethodPageView>(*this)),
@@ -53,6 +57,7 @@ TGUIForm::TGUIForm(const GuiFormServices& services, QWidget* parent)
     BuildPages();
     BuildStatusBar();
     FormCreate();
+    StartRemoteControl();
 }
 
 TGUIForm::~TGUIForm() { FormDestroy(); }

@@ -20,6 +20,8 @@
 //   gui_form_file_links.{h,cpp}               the file lists for the file panel, the explorer
 //                                             and the result lists (IFilePanelLinks,
 //                                             IMainWindowLinks, IResultListHost)
+//   gui_form_remote_host.{h,cpp}              the remote commands and their socket
+//                                             (remote::ICommandHost)
 
 #include <QMainWindow>
 #include <cstdint>
@@ -59,6 +61,7 @@ class QTimer;
 class QToolBar;
 class QToolButton;
 class ResultSheetBars;
+class RoutedMessageSink;
 class ScanListWidget;
 class StatusBarPanels;
 class TActionForm;
@@ -91,6 +94,8 @@ struct GuiFormServices {
     // Where what ships with the program lies (the "help" folder); empty: the executable's
     // folder.
     std::filesystem::path shippedFolder = {};
+    // The runtime folder of the remote-control status map; empty: no remote control.
+    std::filesystem::path remoteFolder = {};
 };
 
 // The main window: builds the program's run-time objects (channel list, method grid, result
@@ -118,6 +123,9 @@ public:
 
     // The steps of creation and destruction in the order they ran.
     const std::vector<LifecycleStep>& StepLog() const { return stepLog_; }
+    // Why the remote-control status map could not be had ("Can't Create Memory Map ..."),
+    // already shown; the program then ends. Empty when it was had or not asked for.
+    const std::string& StatusMapProblem() const { return statusMapProblem_; }
 
     ConnectControl& Connection() { return *connectControl_; }
     MeasurementControl& Measurement() { return *measurementControl_; }
@@ -261,8 +269,12 @@ private:
     class FileLinks;
     class ConnectWindow;
     class MultiChannelWindow;
+    class RemoteHost;
 
     void FormCreate();
+    // The status map of services_.remoteFolder and the note when no slot is free.
+    void CreateStatusMap();
+    void StartRemoteControl();
     void FormDestroy();
     void RunCreationStep(LifecycleStep step);
     void RunDestructionStep(LifecycleStep step);
@@ -310,6 +322,8 @@ private:
 
     GuiFormServices services_;
     std::unique_ptr<MessageBoxSink> ownMessages_;
+    // The window's messages, rerouted while a remote command runs.
+    std::unique_ptr<RoutedMessageSink> routedMessages_;
     platform::IMessageSink& messages_;
     std::unique_ptr<platform::IDeviceChangeMonitor> ownMonitor_;
     platform::IDeviceChangeMonitor* deviceMonitor_ = nullptr;
@@ -332,6 +346,9 @@ private:
     std::unique_ptr<TD_QRlist> historyList_;
     std::unique_ptr<TD_QRlist> bookmarkList_;
     std::unique_ptr<ISlotStatus> statusMap_;
+    std::string statusMapProblem_;
+    // Serves the slot's commands; made once the window is whole, freed before the slot.
+    std::unique_ptr<RemoteHost> remoteHost_;
     MainWindowContainers containers_;
     std::unique_ptr<Tchannels> channels_;
     Ttorvane0* activeChannel_ = nullptr;  // owned by channels_

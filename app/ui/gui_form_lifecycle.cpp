@@ -19,6 +19,7 @@
 #include "app/ui/gui_form_measurement_control_view.h"
 #include "app/ui/gui_form_measurement_window.h"
 #include "app/ui/gui_form_method_page_view.h"
+#include "app/ui/gui_form_remote_host.h"
 #include "app/ui/gui_form_settings_window.h"
 #include "app/ui/gui_form_status_bar.h"
 #include "app/ui/multi_channel_bar.h"
@@ -91,8 +92,7 @@ void TGUIForm::RunCreationStep(LifecycleStep step) {
             directPage_.ControlsUpdating = false;
             return;
         case LifecycleStep::CreateStatusMap:
-            // The remote-control status map is not served yet: the slot writes go nowhere.
-            statusMap_ = std::make_unique<NullSlotStatus>();
+            CreateStatusMap();
             return;
         case LifecycleStep::ForceDecimalPoint:
             // Number text of files and protocol is locale-free already; this makes the
@@ -318,6 +318,7 @@ void TGUIForm::RunDestructionStep(LifecycleStep step) {
             activeChannel_->Record().SaveAtExit();
             return;
         case LifecycleStep::FreeStatusMap:
+            remoteHost_.reset();
             measurementControl_->SetSlotStatus(nullptr);
             connectControl_.reset();
             statusMap_.reset();

@@ -1,0 +1,7 @@
+#include "remote/command_host.h"
+
+namespace remote {
+
+ICommandHost::~ICommandHost() = default;
+
+}  // namespace remote
