@@ -222,7 +222,9 @@ void DataSheetPage::ToolButton53Click() {
 }
 
 std::optional<std::filesystem::path> DataSheetPage::ChooseExportFile() {
-    QFileDialog dialog(this, "Export", QString::fromStdString(exportFolder_.string()));
+    const std::filesystem::path folder =
+        exportFolder_.empty() && links_.exportFolder ? links_.exportFolder() : exportFolder_;
+    QFileDialog dialog(this, "Export", QString::fromStdString(folder.string()));
     dialog.setObjectName("exportSaveDialog1");
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix("txt");

@@ -36,6 +36,8 @@ struct DataSheetPageLinks {
     std::function<void(const char* doing, const std::function<void()>& handler)> guarded;
     // Shows a modal dialog (the window's RunModal).
     std::function<void(QDialog&)> showModal;
+    // Where the export save dialog opens first (later in the folder chosen last).
+    std::function<std::filesystem::path()> exportFolder;
     // Where "To Excell" puts its spreadsheet (the temporary-files folder).
     std::function<std::filesystem::path()> spreadsheetFolder;
     // Opens a file in the program the desktop names for it; false when none took it.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/data_dialog_folder.h"
 #include "app/ui/data_sheet_page.h"
 #include "app/ui/gui_form.h"
 #include "app/ui/result_sheet_bars.h"
@@ -47,6 +48,9 @@ DataSheetPage* TGUIForm::BuildDataSheet() {
         Guarded(doing, handler);
     };
     links.showModal = [this](QDialog& dialog) { ShowModal(dialog); };
+    links.exportFolder = [this] {
+        return DataDialogFolder(lastDataFolder_, ProgramDataHandlingOptions());
+    };
     links.spreadsheetFolder = [] { return ProgramDataHandlingOptions().TempFolder(); };
     links.openFile = [](const std::filesystem::path& file) {
         return QDesktopServices::openUrl(
