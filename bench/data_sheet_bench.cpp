@@ -27,8 +27,7 @@ fs::path ScratchFile(const char* name) {
 
 // A sweep of n points: potential, current and a second current, as a long record holds them.
 struct SheetInput {
-    explicit SheetInput(std::int32_t n) : results(1, clock) {
-        InstallParameterSetFactories(ProgramParameterFramework());
+    explicit SheetInput(std::int32_t n) {
         TD_result& result = results.GetResult(1);
         for (std::int32_t i = 1; i <= n; ++i)
             result.Append(-1 + i * 2e-6L, 1e-6L * (i % 977), 2e-7L * (i % 331));
@@ -37,8 +36,12 @@ struct SheetInput {
     }
     ~SheetInput() { containers.Unbind(); }
 
+    // The result list makes method sets: the factories come first.
+    struct Factories {
+        Factories() { InstallParameterSetFactories(ProgramParameterFramework()); }
+    } factories;
     platform::VirtualClock clock;
-    TkxResultlist results;
+    TkxResultlist results{1, clock};
     MainWindowContainers containers;
 };
 
