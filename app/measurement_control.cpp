@@ -3,11 +3,14 @@
 #include "app/direct_page.h"
 #include "app/slot_status.h"
 #include "channel/tchannels.h"
+#include "data/kxresultlist.h"
 #include "data/tmeasdata_man.h"
 #include "instrument/comarraytranslator.h"
 #include "instrument/comdespatcher.h"
 #include "instrument/envoptionfile.h"
+#include "instrument/method_set_values.h"
 #include "instrument/tdevice_conf.h"
+#include "instrument/technique_catalogue.h"
 #include "parameters/g_database.h"
 #include "platform/rounding.h"
 
@@ -16,6 +19,14 @@ namespace {
 constexpr std::int32_t kIdle = 1;
 constexpr std::int32_t kMeasuring = 2;
 constexpr std::int32_t kServiceLevel = 2;
+constexpr std::int32_t kNotConnected = 0;
+using technique_catalogue::kCorrosion;
+using technique_catalogue::kCyclicVoltammetry;
+using technique_catalogue::kImpedance;
+using technique_catalogue::kLinearSweep;
+using technique_catalogue::kTransients;
+// The transients' "Mixed Mode" technique.
+constexpr std::int32_t kMixedModeTechnique = 2;
 
 // A saved (in-use, indexed) boolean of the method that is switched on.
 bool SavedAndOn(Tmethodparameters& method, std::string_view path) {
@@ -53,6 +64,25 @@ ActionRuleOutputs EvaluateActionRules(const ActionRuleInputs& inputs) {
     out.defineScanPanelVisible = !measuring;
     out.calibrationTabVisible = inputs.accessLevel == kServiceLevel;
     out.slotStatus = idle ? 1 : measuring ? 2 : 0;
+
+    const bool service = inputs.accessLevel == kServiceLevel;
+    const std::int32_t group = inputs.group;
+    out.dataCommandsEnabled = !measuring;
+    out.allChannelsEnabled = inputs.allIdle;
+    out.peakAndEditEnabled = group != kImpedance && !measuring;
+    out.spectralEnabled = group == kImpedance;
+    out.corrosionEnabled = (group == kLinearSweep || group == kCorrosion) && !measuring;
+    out.transientToolsEnabled = group == kTransients && !measuring;
+    out.solarCellEnabled = (group == kLinearSweep || group == kCyclicVoltammetry ||
+                            (group == kTransients && inputs.technique == kMixedModeTechnique)) &&
+                           !measuring;
+    out.subtractIrEnabled =
+        ((group == kLinearSweep || group == kCyclicVoltammetry) && !measuring) ||
+        (group == kCorrosion && inputs.technique >= 1 && inputs.technique <= 4);
+    out.idleToolsEnabled = idle;
+    out.disconnectedToolsEnabled = inputs.state == kNotConnected;
+    out.serviceCommandsVisible = service;
+    out.loadTestMethodVisible = service && !measuring;
     return out;
 }
 
@@ -193,8 +223,12 @@ void MeasurementControl::ApplyCellAfterMeasurement() {
 
 ActionRuleOutputs MeasurementControl::UpdateActions() {
     Ttorvane0& channel = Active();
+    // The group and technique of the current result, as the analysis menu sees them.
+    Tmethodparameters& resultMethod = channel.ResultList().GetCurrentResult().MethodSet;
     const ActionRuleOutputs out = EvaluateActionRules(
-        {channel.State(), framework_.AccessLevel, channel.DataManager().PointCounter});
+        {channel.State(), framework_.AccessLevel, channel.DataManager().PointCounter,
+         method_set_values::ValueAt(resultMethod, 1), method_set_values::ValueAt(resultMethod, 2),
+         channels_.AllIdle()});
     if (slot_ != nullptr) slot_->SetStatus(out.slotStatus);
     return out;
 }

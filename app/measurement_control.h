@@ -43,6 +43,11 @@ struct ActionRuleInputs {
     std::int32_t state = 0;
     std::int32_t accessLevel = 0;
     std::int32_t pointCounter = 0;
+    // "Method" and "Technique" of the current result's method set.
+    std::int32_t group = 0;
+    std::int32_t technique = 0;
+    // No channel of the list measures.
+    bool allIdle = true;
 };
 
 // What the idle-time update applies: the enabled flags of the seven measurement actions and
@@ -63,6 +68,20 @@ struct ActionRuleOutputs {
     bool calibrationTabVisible = false;
     // The remote-control slot's status word mirrors the state: 0, 1 or 2.
     std::uint16_t slotStatus = 0;
+
+    // The commands on results, files and tools.
+    bool dataCommandsEnabled = false;    // loading, saving, exports, imports, deleting scans
+    bool allChannelsEnabled = false;     // "Save all channels", "Load all channels", "Clear all"
+    bool peakAndEditEnabled = false;     // peak searches, "Edit data", "Smooth all data"
+    bool spectralEnabled = false;        // "Spectral analysis"
+    bool corrosionEnabled = false;       // "Corrosion rate"
+    bool transientToolsEnabled = false;  // "Electrochemical noise", "Find Levels", electrolysis
+    bool solarCellEnabled = false;       // "SolarcellReport"
+    bool subtractIrEnabled = false;      // "Subtract ohmic drop"
+    bool idleToolsEnabled = false;       // "Options", "Calibrate", "Pulse Generator" and the like
+    bool disconnectedToolsEnabled = false;  // "Define channels", "Restore device"
+    bool serviceCommandsVisible = false;    // service windows, "SwapToAmnplitude "
+    bool loadTestMethodVisible = false;     // "Load Testmethod"
 
     bool operator==(const ActionRuleOutputs&) const = default;
 };

@@ -4,6 +4,8 @@
 //   gui_form.cpp                              making and destroying the window, the active
 //                                             channel's binding
 //   gui_form_build.cpp                        the menus, tool bars, pages and status bar
+//   gui_form_data_sheet.cpp                   the data page's links to the window
+//   gui_form_result_tools.cpp                 the charge plot and the result page's view tools
 //   gui_form_lifecycle.cpp                    the steps of creation and destruction
 //   gui_form_commands.cpp                     the commands, open-by-name and the enable rules
 //   gui_form_multi_channel.{h,cpp}            the multi-channel display (IMultiChannelWindow)
@@ -46,12 +48,15 @@ class ActiveChannelLink;
 class AllChannelPage;
 class ChannelCountBox;
 class ConnectionControls;
+class DataSheetPage;
 class DirectPageWidget;
 class FilePanel;
+class GraphOptionMenu;
 class ISlotStatus;
 class LinkReports;
 class MessageBoxSink;
 class MultiChannelBar;
+class OverlayPage;
 class QAction;
 class QComboBox;
 class QDialog;
@@ -189,6 +194,20 @@ public:
     void PrepareResultGraph();
     // The extra-data panel is visible and shows the charge plot.
     bool ChargePlotShown() const;
+    // The charge curves of the active channel's results into ChargeData (the extra plot
+    // computation for the mixed-mode view); returns the charge column header that computation
+    // set, empty otherwise. A division by zero left out is told in the status bar.
+    std::string BuildChargePlot();
+    // After loading: every result's charge line.
+    void RefreshDerivedLines();
+    // The result page's view tools: "Idens", "Ecor", " N "/"F"/"B", " L "/"R", "2nd".
+    void IdensityToolButtonClick();
+    void EcorrToolButtonClick();
+    void ToolButton8Click();
+    void ToolButton4Click();
+    void ToolButton23Click();
+    // "Smooth all data": every result of the active channel smoothed, the graph redrawn.
+    void SmoothdataExecute();
     // The extra-data panel shows plot kind (2 open-circuit data, 3 pretreatment data, 4 charge).
     void SetExtraPlot(std::int32_t kind);
     // The value of the result page's set-value edit of a running transient, in V or A.
@@ -208,7 +227,7 @@ public:
     QWidget* DirectControlSheet() const { return directControlSheet_; }
     QWidget* MethodSheet() const { return methodSheet_; }
     QWidget* ResultSheet() const { return resultSheet_; }
-    QWidget* DataSheet() const { return dataSheet_; }
+    DataSheetPage* DataSheet() const { return dataSheet_; }
     QToolButton* ConnectSpeedButton() const { return connectSpeedButton_; }
     QComboBox* ConnectionComboBox() const { return connectionComboBox_; }
     QLabel* StatusPanel(int panel) const;
@@ -223,6 +242,11 @@ public:
     // The result page's tool bars, action panel, side pages and graph menu items.
     ResultSheetBars* ResultBars() const { return resultBars_; }
     FilePanel* FileviewPanel() const { return filePanel_; }
+    ScanListWidget* ScanCheckListBox() const { return scanCheckListBox_; }
+    // The graphs' pop-up menu "GraphOptionpopup".
+    GraphOptionMenu* GraphOptionpopup() const { return graphOptionMenu_; }
+    // The "Olay" side page.
+    OverlayPage* OverlaySheet() const { return overlayPage_; }
     QComboBox* AccessComboBox() const { return accessComboBox_; }
     QComboBox* MethodHistoryBox() const { return methodHistoryBox_; }
     QAction* ExitAction() const { return exitAction_; }
@@ -286,10 +310,12 @@ private:
     // What the window keeps itself of the enable rules.
     void ApplyWindowRules(const ActionRuleOutputs& rules);
     void BuildPages();
+    // Connects the result page's view tool buttons to their handlers.
+    void ConnectResultTools();
     void BuildStatusBar();
     QWidget* BuildMethodSheet();
     QWidget* BuildResultSheet();
-    QWidget* BuildDataSheet();
+    DataSheetPage* BuildDataSheet();
     // The multi-channel rules and their widgets; freed in the reverse order.
     void CreateMultiChannel();
     void FreeMultiChannel();
@@ -308,6 +334,11 @@ private:
     // The "Scan" page: the check marks show and hide the active channel's results; "Show all"
     // and "Hide all" set every mark; "Hide previous" shows only the newest result.
     void ScanCheckListBoxClickCheck();
+    // A click on scan item (0-based): nothing while the active channel measures; else the scan
+    // becomes the current result and, with ctrl, its method the channel's method.
+    void ScanCheckListBoxClick(std::int32_t item, bool ctrl);
+    // A right press on scan item: its properties dialog; nothing below the last scan.
+    void ScanCheckListBoxMouseDown(std::int32_t item);
     void ShowAllScans(bool shown);
     void HidePrevScansClick(bool lastOnly);
     void RefillTechniqueTree();
@@ -405,8 +436,10 @@ private:
     QWidget* extraDataPanel_ = nullptr;
     ResultSheetBars* resultBars_ = nullptr;
     ScanListWidget* scanCheckListBox_ = nullptr;
+    OverlayPage* overlayPage_ = nullptr;
+    GraphOptionMenu* graphOptionMenu_ = nullptr;
     FilePanel* filePanel_ = nullptr;
-    QWidget* dataSheet_ = nullptr;
+    DataSheetPage* dataSheet_ = nullptr;
     QWidget* batchSheet_ = nullptr;
     QWidget* allChannelSheet_ = nullptr;
     AllChannelPage* allChannelPage_ = nullptr;

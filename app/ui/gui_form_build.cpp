@@ -13,7 +13,6 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
@@ -27,6 +26,7 @@
 
 #include "app/active_channel_link.h"
 #include "app/ui/action_form.h"
+#include "app/ui/data_sheet_page.h"
 #include "app/ui/direct_page_widget.h"
 #include "app/ui/gui_form.h"
 #include "app/ui/gui_form_connect_window.h"
@@ -35,6 +35,7 @@
 #include "app/ui/gui_form_status_bar.h"
 #include "app/ui/history_box.h"
 #include "app/ui/multi_channel_bar.h"
+#include "app/ui/overlay_page.h"
 #include "app/ui/result_sheet_bars.h"
 #include "app/ui/scan_list_widget.h"
 #include "app/ui/technique_tree_widget.h"
@@ -300,6 +301,12 @@ QWidget* TGUIForm::BuildResultSheet() {
     resultBars_->OnHidePreviousScans = [this](bool lastOnly) { HidePrevScansClick(lastOnly); };
     connect(scanCheckListBox_, &QListWidget::itemChanged, this,
             [this] { ScanCheckListBoxClickCheck(); });
+    scanCheckListBox_->OnItemClick = [this](std::int32_t item, bool ctrl) {
+        ScanCheckListBoxClick(item, ctrl);
+    };
+    scanCheckListBox_->OnRightPress = [this](std::int32_t item) {
+        ScanCheckListBoxMouseDown(item);
+    };
     resultBars_->OnAllExtraData = [this] {
         Guarded("show all extra data", [&] {
             resultView_->ShowAllExtraData(activeChannel_->ResultList());
@@ -312,17 +319,14 @@ QWidget* TGUIForm::BuildResultSheet() {
     std::unique_ptr<QLayoutItem>(
         graphs->replaceWidget(scanCheckListBox_, resultBars_->PageControl5()));
     resultBars_->PlaceScanList(scanCheckListBox_);
-    return sheet;
-}
-
-QWidget* TGUIForm::BuildDataSheet() {
-    auto* sheet = new QWidget(pageControl1_);
-    sheet->setObjectName("DataSheet");
-    auto* table = new QTableWidget(0, 3, sheet);
-    table->setObjectName("DataGrid");
-    table->setHorizontalHeaderLabels({"x", "y", "z"});
-    auto* layout = new QVBoxLayout(sheet);
-    layout->addWidget(table);
+    overlayPage_ = new OverlayPage(
+        containers_.overlayresultdata, *resultGraph_, [this] { return ActiveResultList(); },
+        [this](const char* doing, const std::function<void()>& handler) {
+            Guarded(doing, handler);
+        },
+        [this](QDialog& dialog) { ShowModal(dialog); }, resultBars_->PageControl5());
+    resultBars_->PageControl5()->addTab(overlayPage_, "Olay");
+    ConnectResultTools();
     return sheet;
 }
 

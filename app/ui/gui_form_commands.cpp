@@ -18,6 +18,7 @@
 #include "app/slot_assignment.h"
 #include "app/ui/about_box.h"
 #include "app/ui/action_form.h"
+#include "app/ui/graph_option_menu.h"
 #include "app/ui/gui_form.h"
 #include "app/ui/gui_form_connect_window.h"
 #include "app/ui/gui_form_file_links.h"
@@ -189,6 +190,7 @@ void TGUIForm::DatamanagerOpenExecute() {
     TDatamanagerfrm explorer(*fileLinks_, options, ProgramDataLibraryState(), services_.clock,
                              this);
     explorer.Messages = &messages_;
+    if (graphOptionMenu_ != nullptr) graphOptionMenu_->GiveTo(*explorer.ZtGraph1());
     ShowModal(explorer);
     const std::int32_t choice = explorer.ExplorerResult();
     if (choice != kExplorerLoad && choice != kExplorerAdd) return;
@@ -284,8 +286,9 @@ void TGUIForm::UpdateActions() {
 void TGUIForm::ApplyWindowRules(const ActionRuleOutputs& rules) {
     // "Continue" lives on the bar here: its button shows only before the run's first point.
     actionForm_->skipstageAction()->setVisible(rules.skipButtonVisible);
-    defineSlotsAction_->setEnabled(activeChannel_ != nullptr && activeChannel_->State() == 0);
-    dataExplorerAction_->setEnabled(!fileLinks_->ActiveChannelMeasuring());
+    defineSlotsAction_->setEnabled(rules.disconnectedToolsEnabled);
+    dataExplorerAction_->setEnabled(rules.dataCommandsEnabled);
+    openDataFileAction_->setEnabled(rules.dataCommandsEnabled);
     pageControl1_->setTabVisible(pageControl1_->indexOf(calibrationSheet_),
                                  rules.calibrationTabVisible);
 }

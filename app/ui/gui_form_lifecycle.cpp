@@ -13,6 +13,7 @@
 #include "app/ui/action_form.h"
 #include "app/ui/all_channel_page.h"
 #include "app/ui/direct_page_widget.h"
+#include "app/ui/graph_option_menu.h"
 #include "app/ui/gui_form.h"
 #include "app/ui/gui_form_connect_window.h"
 #include "app/ui/gui_form_file_links.h"
@@ -23,6 +24,7 @@
 #include "app/ui/gui_form_settings_window.h"
 #include "app/ui/gui_form_status_bar.h"
 #include "app/ui/multi_channel_bar.h"
+#include "app/ui/result_sheet_bars.h"
 #include "app/ui/technique_tree_widget.h"
 #include "app/ui/tile_panel.h"
 #include "channel/tchannels.h"
@@ -183,7 +185,15 @@ void TGUIForm::RunCreationStep(LifecycleStep step) {
             ApplyInstrumentCapabilities();
             return;
         case LifecycleStep::GiveGraphsOptionMenu:
-            // The graph control brings its own options menu.
+            // The E-scan graph takes it as well once that page has a graph of its own.
+            graphOptionMenu_ = new GraphOptionMenu(
+                [this](const char* doing, const std::function<void()>& handler) {
+                    Guarded(doing, handler);
+                },
+                this);
+            graphOptionMenu_->AddResultItems(resultBars_->Setphase1(), resultBars_->CVplots1());
+            for (TZtGraph* graph : {resultGraph_, peripheralGraph1_, peripheralGraph2_})
+                graphOptionMenu_->GiveTo(*graph);
             return;
         case LifecycleStep::LoadSettings:
             settings_.Load(SettingsTargets{activeChannel_->OptionResults(),

@@ -36,6 +36,6 @@ void TGUIForm::MeasurementControlView::DirectControlsChanged() { form_.directWid
 
 bool TGUIForm::MeasurementControlView::ChargePlotShown() const { return form_.ChargePlotShown(); }
 
-void TGUIForm::MeasurementControlView::BuildChargePlot() {}
+void TGUIForm::MeasurementControlView::BuildChargePlot() { form_.BuildChargePlot(); }
 
 bool TGUIForm::MeasurementControlView::CommitMethodEdit() { return form_.CommitMethodEdit(); }

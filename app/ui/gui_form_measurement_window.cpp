@@ -51,11 +51,11 @@ void TGUIForm::MeasurementWindow::UpdateChannelStatusLine(std::int32_t channel) 
     form_.UpdateChannelStatusLine(channel);
 }
 
-void TGUIForm::MeasurementWindow::RecomputeChargePlot() {}
+void TGUIForm::MeasurementWindow::RecomputeChargePlot() { form_.BuildChargePlot(); }
 
 bool TGUIForm::MeasurementWindow::ChargePlotShown() const { return form_.ChargePlotShown(); }
 
-void TGUIForm::MeasurementWindow::BuildChargePlot() {}
+void TGUIForm::MeasurementWindow::BuildChargePlot() { form_.BuildChargePlot(); }
 
 void TGUIForm::MeasurementWindow::SetExtraPlot(std::int32_t kind) { form_.SetExtraPlot(kind); }
 

@@ -1,5 +1,8 @@
 #include "app/ui/gui_form_method_page_view.h"
 
+#include <QPushButton>
+
+#include "app/ui/data_sheet_page.h"
 #include "app/ui/direct_page_widget.h"
 #include "app/ui/result_sheet_bars.h"
 #include "app/ui/technique_tree_widget.h"
@@ -18,6 +21,7 @@ void TGUIForm::MethodPageView::ShowServiceControls(bool shown) {
     direct.SetMethodAccessLevel(StoredAccessLevel(form_.activeChannel_->GetMethodParameters()));
     form_.directWidget_->Refresh();
     form_.resultBars_->SetAmplitudeButtonVisible(shown);
+    form_.dataSheet_->CodeButton()->setVisible(shown);
 }
 
 void TGUIForm::MethodPageView::ApplyLevelToBatchEditor(std::int32_t) {}

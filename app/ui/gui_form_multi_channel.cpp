@@ -14,7 +14,9 @@
 
 #include "app/ui/action_form.h"
 #include "app/ui/all_channel_page.h"
+#include "app/ui/data_sheet_page.h"
 #include "app/ui/direct_page_widget.h"
+#include "app/ui/graph_option_menu.h"
 #include "app/ui/gui_form_connect_window.h"
 #include "app/ui/gui_form_file_links.h"
 #include "app/ui/gui_form_measurement_window.h"
@@ -78,8 +80,10 @@ void TGUIForm::CreateMultiChannel() {
     invertXAction_ = new QAction("Invert X axis", resultGraph_);
     invertXAction_->setObjectName("InvertXaxis1");
     invertXAction_->setCheckable(true);
-    resultGraph_->addAction(invertXAction_);
-    resultGraph_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    // Until the result page has its "Scale" menu the item sits in the graphs' pop-up menu
+    // (made one creation step earlier); it acts on the result graph.
+    graphOptionMenu_->addSeparator();
+    graphOptionMenu_->addAction(invertXAction_);
     // A checkable item has toggled before it reports the click.
     connect(invertXAction_, &QAction::triggered, this, [this](bool checked) {
         resultGraph_->SetXInverted(checked);

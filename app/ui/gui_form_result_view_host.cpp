@@ -1,7 +1,9 @@
 #include "app/ui/gui_form_result_view_host.h"
 
+#include <QToolButton>
 #include <QWidget>
 
+#include "app/graph_view_tools.h"
 #include "app/ui/gui_form_multi_channel.h"
 #include "app/ui/result_sheet_bars.h"
 #include "channel/torvane0.h"
@@ -33,9 +35,15 @@ void TGUIForm::ResultViewHost::ShowFreqOrAmplitude(bool amplitudes) {
     form_.activeChannel_->DataManager().ShowFreqOrAmplitude(amplitudes);
 }
 
-void TGUIForm::ResultViewHost::ReapplyCorrectionButtons() {}
+void TGUIForm::ResultViewHost::ReapplyCorrectionButtons() {
+    // The set-up reset the axes: the buttons that are down apply their views again (the
+    // stored method is not reloaded for that).
+    if (form_.resultBars_->IdensityToolButton()->isChecked()) form_.IdensityToolButtonClick();
+    if (form_.resultBars_->EcorrToolButton()->isChecked())
+        ApplyCorrectedPotential(form_.resultGraph_->Graphattributes(), true);
+}
 
-void TGUIForm::ResultViewHost::ComputeChargePlot() {}
+void TGUIForm::ResultViewHost::ComputeChargePlot() { form_.BuildChargePlot(); }
 
 void TGUIForm::ResultViewHost::RedrawResultGraph() { form_.resultGraph_->Refresh(); }
 

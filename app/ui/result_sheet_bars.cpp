@@ -68,11 +68,19 @@ ResultSheetBars::ResultSheetBars(ResultViewSetup& view, const ResultSheetGraphs&
     idensButton_ = AddButton(dcAppearanceBar_, "Idens");
     sqrwvToolBar_ = AddBar("sqrwvToolBar");
     auto* pulseGroup = new QButtonGroup(this);
-    for (const char* caption : {" N ", "F", "B"})
-        pulseGroup->addButton(AddButton(sqrwvToolBar_, caption));
-    pulseGroup->buttons().first()->setChecked(true);
+    const std::array<const char*, 3> pulseCaptions = {" N ", "F", "B"};
+    for (std::size_t i = 0; i < pulseButtons_.size(); ++i) {
+        pulseButtons_[i] = AddButton(sqrwvToolBar_, pulseCaptions[i]);
+        pulseGroup->addButton(pulseButtons_[i]);
+    }
+    pulseButtons_[0]->setChecked(true);
     leftrightToolBar_ = AddBar("leftrightToolBar");
-    for (const char* caption : {" L ", "R", "2nd"}) AddButton(leftrightToolBar_, caption);
+    const std::array<const char*, 3> axisCaptions = {" L ", "R", "2nd"};
+    for (std::size_t i = 0; i < axisButtons_.size(); ++i)
+        axisButtons_[i] = AddButton(leftrightToolBar_, axisCaptions[i]);
+    // " L " and "R" are down at start: a zoom acts on both Y axes.
+    axisButtons_[0]->setChecked(true);
+    axisButtons_[1]->setChecked(true);
 
     strip->addStretch(1);
     extraPlotBar_ = AddBar("ToolBar14");

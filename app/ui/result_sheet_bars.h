@@ -94,6 +94,10 @@ public:
         return extraPlotButtons_.at(Index(choice));
     }
     QToolButton* EcorrToolButton() const { return ecorButton_; }
+    // " N ", "F", "B" (0..2).
+    QToolButton* PulseButton(std::int32_t i) const { return pulseButtons_.at(Index(i)); }
+    // " L ", "R", "2nd" (0..2).
+    QToolButton* AxisButton(std::int32_t i) const { return axisButtons_.at(Index(i)); }
     QToolButton* IdensityToolButton() const { return idensButton_; }
     QWidget* Panel3() const { return actionPanel_; }
     QWidget* PanelSetE() const { return setValuePanel_; }
@@ -139,6 +143,8 @@ private:
     QButtonGroup* extraPlotGroup_ = nullptr;
     QToolButton* ecorButton_ = nullptr;
     QToolButton* idensButton_ = nullptr;
+    std::array<QToolButton*, 3> pulseButtons_{};
+    std::array<QToolButton*, 3> axisButtons_{};
     QWidget* actionPanel_ = nullptr;
     std::array<QToolButton*, 3> actionButtons_{};
     QWidget* setValuePanel_ = nullptr;

@@ -1,6 +1,7 @@
 #include "app/ui/scan_list_widget.h"
 
 #include <QListWidgetItem>
+#include <QMouseEvent>
 #include <QSignalBlocker>
 #include <QString>
 
@@ -46,4 +47,25 @@ void ScanListWidget::SetChecks(const std::vector<bool>& checks) {
     const QSignalBlocker quiet(this);
     for (int i = 0; i < count() && static_cast<std::size_t>(i) < checks.size(); ++i)
         item(i)->setCheckState(CheckOf(checks[static_cast<std::size_t>(i)]));
+}
+
+void ScanListWidget::mousePressEvent(QMouseEvent* event) {
+    const QListWidgetItem* entry = itemAt(event->position().toPoint());
+    const std::int32_t item = entry != nullptr ? row(entry) : -1;
+    if (event->button() == Qt::RightButton) {
+        if (OnRightPress) OnRightPress(item);
+        return;
+    }
+    // Qt cannot tell the left Ctrl key from the right one: either takes the method over.
+    ctrlAtPress_ = (event->modifiers() & Qt::ControlModifier) != 0;
+    pressedItem_ = item;
+    QListWidget::mousePressEvent(event);
+}
+
+void ScanListWidget::mouseReleaseEvent(QMouseEvent* event) {
+    QListWidget::mouseReleaseEvent(event);
+    if (event->button() != Qt::LeftButton || pressedItem_ < 0) return;
+    const std::int32_t item = pressedItem_;
+    pressedItem_ = -1;
+    if (OnItemClick) OnItemClick(item, ctrlAtPress_);
 }

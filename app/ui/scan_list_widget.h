@@ -2,6 +2,7 @@
 
 #include <QListWidget>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,4 +25,17 @@ public:
 
     std::vector<bool> Checks() const;
     void SetChecks(const std::vector<bool>& checks);
+
+    // A left click on an item (0-based), with ctrl when either Ctrl key was held at the press.
+    std::function<void(std::int32_t item, bool ctrl)> OnItemClick;
+    // A right press, on an item (0-based) or below the last one (-1).
+    std::function<void(std::int32_t item)> OnRightPress;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    bool ctrlAtPress_ = false;
+    std::int32_t pressedItem_ = -1;
 };

@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -28,6 +29,9 @@
 #include "platform/message_sink.h"
 
 namespace {
+
+// The menu property naming the graph that opened it; cleared by that graph when it dies.
+constexpr char kPopupComponent[] = "PopupComponent";
 
 constexpr std::int32_t kClipboardWidth = 600;
 constexpr std::int32_t kClipboardHeight = 400;
@@ -100,7 +104,10 @@ TZtGraph::TZtGraph(QWidget* owner) : QWidget(owner) {
     };
 }
 
-TZtGraph::~TZtGraph() = default;
+TZtGraph::~TZtGraph() {
+    if (popupMenu_ != nullptr && PopupComponentOf(*popupMenu_) == this)
+        popupMenu_->setProperty(kPopupComponent, QVariant());
+}
 
 GraphHooks& TZtGraph::Hooks() {
     static GraphHooks hooks = StandardGraphHooks();
@@ -537,6 +544,20 @@ void TZtGraph::TrackHover(int x, int y) {
 void TZtGraph::mousePressEvent(QMouseEvent* event) {
     const QPoint p = PixelOf(*event);
     MouseDown(event->button(), ShiftOf(*event, false), p.x(), p.y());
+}
+
+void TZtGraph::SetPopupMenu(QMenu* menu) { popupMenu_ = menu; }
+
+QMenu* TZtGraph::PopupMenu() const { return popupMenu_; }
+
+TZtGraph* TZtGraph::PopupComponentOf(const QMenu& menu) {
+    return qobject_cast<TZtGraph*>(menu.property(kPopupComponent).value<QObject*>());
+}
+
+void TZtGraph::contextMenuEvent(QContextMenuEvent* event) {
+    if (popupMenu_ == nullptr) return;
+    popupMenu_->setProperty(kPopupComponent, QVariant::fromValue(static_cast<QObject*>(this)));
+    popupMenu_->popup(event->globalPos());
 }
 
 void TZtGraph::mouseDoubleClickEvent(QMouseEvent* event) {

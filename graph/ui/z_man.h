@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <cstdint>
 #include <filesystem>
@@ -18,6 +19,7 @@
 
 class ImageDrawWindow;
 class QImage;
+class QMenu;
 class QPrinter;
 class TZtGraph;
 
@@ -166,7 +168,16 @@ public:
     // IDataClient: the container changed; the next paint draws anew.
     void Repaint() override;
 
+    // The menu a right click opens over the graph; none: no menu. Several graphs may share one
+    // menu: before it opens it names this graph as its pop-up component (PopupComponentOf).
+    // Not owned; a menu that dies is simply gone from the graph.
+    void SetPopupMenu(QMenu* menu);
+    QMenu* PopupMenu() const;
+    // The graph that opened menu last; none before any did or when that graph is gone.
+    static TZtGraph* PopupComponentOf(const QMenu& menu);
+
 protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -189,6 +200,7 @@ private:
     void ApplyPlacement(const GraphPlacement& placement);
 
     TZtAattributes attributes_;
+    QPointer<QMenu> popupMenu_;
     TZDdevice device_{attributes_.mcoloretc};
     Tzointtransform cursor_;
     PlotGraph graph_{attributes_, device_, cursor_};

@@ -534,3 +534,77 @@ TEST_F(MeasurementControlTest, IdleUpdateFollowsTheRunningScan) {
 }
 
 }  // namespace
+
+// The commands on results, files and tools over every state, access level and group; each
+// row is the rule of one command, read from the Part's table and edge cases.
+TEST(ActionRules, ResultAndToolCommandsFollowStateAccessAndGroup) {
+    struct Rule {
+        const char* name;
+        bool ActionRuleOutputs::*flag;
+        std::function<bool(std::int32_t state, std::int32_t access, std::int32_t group)> expected;
+    };
+    const auto notMeasuring = [](std::int32_t state) { return state != 2; };
+    const Rule rules[] = {
+        {"data commands", &ActionRuleOutputs::dataCommandsEnabled,
+         [&](auto state, auto, auto) { return notMeasuring(state); }},
+        {"peaks and editing", &ActionRuleOutputs::peakAndEditEnabled,
+         [&](auto state, auto, auto group) { return group != 4 && notMeasuring(state); }},
+        {"spectral analysis, also while measuring", &ActionRuleOutputs::spectralEnabled,
+         [](auto, auto, auto group) { return group == 4; }},
+        {"corrosion rate", &ActionRuleOutputs::corrosionEnabled,
+         [&](auto state, auto, auto group) {
+             return (group == 0 || group == 5) && notMeasuring(state);
+         }},
+        {"noise, levels, electrolysis", &ActionRuleOutputs::transientToolsEnabled,
+         [&](auto state, auto, auto group) { return group == 2 && notMeasuring(state); }},
+        {"solar cell (technique 0)", &ActionRuleOutputs::solarCellEnabled,
+         [&](auto state, auto, auto group) { return group <= 1 && notMeasuring(state); }},
+        {"idle tools", &ActionRuleOutputs::idleToolsEnabled,
+         [](auto state, auto, auto) { return state == 1; }},
+        {"not connected tools", &ActionRuleOutputs::disconnectedToolsEnabled,
+         [](auto state, auto, auto) { return state == 0; }},
+        {"service windows", &ActionRuleOutputs::serviceCommandsVisible,
+         [](auto, auto access, auto) { return access == 2; }},
+        {"load test method", &ActionRuleOutputs::loadTestMethodVisible,
+         [&](auto state, auto access, auto) { return access == 2 && notMeasuring(state); }},
+    };
+    for (std::int32_t state = 0; state <= 2; ++state)
+        for (std::int32_t access = 0; access <= 2; ++access)
+            for (std::int32_t group = 0; group <= 5; ++group) {
+                const ActionRuleOutputs out = EvaluateActionRules({state, access, 1, group, 0});
+                for (const Rule& rule : rules) {
+                    SCOPED_TRACE(testing::Message()
+                                 << rule.name << ", state " << state << ", access " << access
+                                 << ", group " << group);
+                    EXPECT_EQ(out.*rule.flag, rule.expected(state, access, group));
+                }
+            }
+}
+
+TEST(ActionRules, TechniqueAndOtherChannelsDecideTheirEdgeCases) {
+    struct Case {
+        const char* name;
+        ActionRuleInputs in;
+        bool subtractIr, solarCell, allChannels;
+    };
+    const Case cases[] = {
+        {"ohmic drop of a polarisation resistance while measuring",
+         {2, 0, 1, 5, 1},
+         true,
+         false,
+         true},
+        {"ohmic drop of a cyclic polarisation while measuring", {2, 0, 1, 5, 4}, true, false, true},
+        {"no ohmic drop of corrosion technique 5", {1, 0, 0, 5, 5}, false, false, true},
+        {"no ohmic drop of a sweep while measuring", {2, 0, 1, 0, 0}, false, false, true},
+        {"solar cell of a mixed mode", {1, 0, 0, 2, 2}, false, true, true},
+        {"no solar cell of a chronoamperometry", {1, 0, 0, 2, 0}, false, false, true},
+        {"another channel measures", {1, 0, 0, 0, 0, false}, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ActionRuleOutputs out = EvaluateActionRules(c.in);
+        EXPECT_EQ(out.subtractIrEnabled, c.subtractIr);
+        EXPECT_EQ(out.solarCellEnabled, c.solarCell);
+        EXPECT_EQ(out.allChannelsEnabled, c.allChannels);
+    }
+}

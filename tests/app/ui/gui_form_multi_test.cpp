@@ -19,6 +19,7 @@
 
 #include "app/connect_control.h"
 #include "app/ui/all_channel_page.h"
+#include "app/ui/data_sheet_page.h"
 #include "app/ui/multi_channel_bar.h"
 #include "app/ui/tile_panel.h"
 #include "data/kxresultlist.h"

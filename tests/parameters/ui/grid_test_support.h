@@ -75,14 +75,14 @@ inline void KeyClicks(QWidget* widget, const std::string& text) {
     }
 }
 
-inline void MouseClick(QWidget* widget, QPoint pos) {
+inline void MouseClick(QWidget* widget, QPoint pos,
+                       Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+                       Qt::MouseButton button = Qt::LeftButton) {
     const QPointF local(pos);
     const QPointF global(widget->mapToGlobal(pos));
-    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, button, button, modifiers);
     QApplication::sendEvent(widget, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, button, Qt::NoButton, modifiers);
     QApplication::sendEvent(widget, &release);
 }
 

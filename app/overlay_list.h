@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+class TZtContainer;
+class TkxResultlist;
+
+// The rules of the result page's "Olay" list: which overlay curve a loaded file goes to, what
+// the list shows and what its check marks and buttons change. Items are 0-based, item i is
+// curve i + 1 of the overlay container. GUI thread only.
+
+// "Load": each file in order goes into curve 1 of overlays, read by results' overlay reader:
+// into the one curve when overlays holds a single empty curve, else into a curve inserted in
+// front, so the last file ends up first. A file that cannot be read stops the loading with the
+// reader's error; the curves read before it stay.
+void LoadOverlayFiles(TkxResultlist& results, TZtContainer& overlays,
+                      const std::vector<std::filesystem::path>& files);
+
+// The list's items: the curves' names, in curve order.
+std::vector<std::string> OverlayItems(TZtContainer& overlays);
+
+// "Delete": the curve of item, when there is one; false when nothing changed.
+bool DeleteOverlay(TZtContainer& overlays, std::int32_t item);
+
+// The check marks become the curves' visible flags; a mark without a curve changes nothing.
+void ShowOverlays(TZtContainer& overlays, const std::vector<bool>& checks);

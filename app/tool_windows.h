@@ -1,0 +1,63 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <functional>
+
+// The windows other parts of the program bring to the main window's commands: the instrument
+// tool windows, the analysis windows, the service windows and the stored-method chooser. Each
+// command opens its window through here; until a window's opener is filled in, its command
+// stays disabled whatever its rule says. GUI thread only.
+enum class ToolWindow : std::size_t {
+    Options,
+    DeviceMaintenance,
+    RestoreDevice,
+    PulseGenerator,
+    MultiTessel32,
+    CurrentInterrupt,
+    ServiceForm,
+    ProductionTest,
+    PerformanceTest,
+    VerificationTest,
+    TestMethodChooser,
+    EquivalentCircuit,
+    SpectralAnalysis,
+    CorrosionRate,
+    PeakSearch,
+    ManualPeaks,
+    NoiseAnalysis,
+    LevelSearch,
+    SolarCell,
+    Electrolysis,
+    CurveFit,
+    EditData,
+    SubtractOhmicDrop,
+    CvPlots,
+    SetPhase,
+    Count
+};
+
+class IToolWindows {
+public:
+    virtual ~IToolWindows();
+    // The window can be opened.
+    virtual bool Available(ToolWindow window) const = 0;
+    // Opens the window for the active channel; nothing when it is not available.
+    virtual void Open(ToolWindow window) = 0;
+};
+
+// The openers, one per window, filled in by the parts that bring the windows.
+class ToolWindowOpeners : public IToolWindows {
+public:
+    void SetOpener(ToolWindow window, std::function<void()> opener);
+    bool Available(ToolWindow window) const override;
+    void Open(ToolWindow window) override;
+
+private:
+    std::array<std::function<void()>, static_cast<std::size_t>(ToolWindow::Count)> openers_;
+};
+
+// A tool command is enabled when its rule allows it and its window can be opened.
+inline bool ToolCommandEnabled(const IToolWindows& windows, ToolWindow window, bool ruleAllows) {
+    return ruleAllows && windows.Available(window);
+}

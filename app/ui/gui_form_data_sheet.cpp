@@ -1,0 +1,60 @@
+// The data page and what it reads of the window: the active channel's results, the result
+// view's kind and buttons, its command array, the temporary-files folder.
+
+#include <QDesktopServices>
+#include <QToolButton>
+#include <QUrl>
+#include <cstdint>
+#include <limits>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "app/data_dialog_folder.h"
+#include "app/ui/data_sheet_page.h"
+#include "app/ui/gui_form.h"
+#include "app/ui/result_sheet_bars.h"
+#include "channel/torvane0.h"
+#include "data/datahandoptions.h"
+#include "instrument/comarraytranslator.h"
+
+DataSheetPage* TGUIForm::BuildDataSheet() {
+    DataSheetPageLinks links;
+    links.results = [this] { return ActiveResultList(); };
+    links.view = [this] {
+        DataSheetView view;
+        view.kind = resultView_->ResultViewKind();
+        view.biStat = resultView_->BiStatView();
+        view.idensity = resultBars_->IdensityToolButton()->isChecked();
+        view.ecorrected = resultBars_->EcorrToolButton()->isChecked();
+        return view;
+    };
+    links.extras = [this] {
+        DataSheetExtras extras;
+        extras.buildChargePlot = [this] { return BuildChargePlot(); };
+        extras.analogValue = [this](std::int32_t channel, std::int32_t point) {
+            TZtContainer& analog = containers_.peripheraldata;
+            if (channel > analog.LineCount() || point > analog.GetLine(channel)->Count())
+                return std::numeric_limits<long double>::quiet_NaN();
+            return analog.GetLine(channel)->Get(2, point);
+        };
+        return extras;
+    };
+    links.commandArray = [this] {
+        const std::span<const std::uint8_t> data = activeChannel_->Translator().Data();
+        return std::vector<std::uint8_t>(data.begin(), data.end());
+    };
+    links.guarded = [this](const char* doing, const std::function<void()>& handler) {
+        Guarded(doing, handler);
+    };
+    links.showModal = [this](QDialog& dialog) { ShowModal(dialog); };
+    links.exportFolder = [this] {
+        return DataDialogFolder(lastDataFolder_, ProgramDataHandlingOptions());
+    };
+    links.spreadsheetFolder = [] { return ProgramDataHandlingOptions().TempFolder(); };
+    links.openFile = [](const std::filesystem::path& file) {
+        return QDesktopServices::openUrl(
+            QUrl::fromLocalFile(QString::fromStdString(file.string())));
+    };
+    return new DataSheetPage(containers_, std::move(links), messages_, pageControl1_);
+}

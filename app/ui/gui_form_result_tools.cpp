@@ -1,0 +1,131 @@
+// The result page's tools: the charge plot, "Idens" and "Ecor", the pulse views, the zoom axes,
+// the second axis window and "Smooth all data".
+
+#include <QToolButton>
+#include <string>
+
+#include "app/charge_tools.h"
+#include "app/graph_view_tools.h"
+#include "app/ui/gui_form.h"
+#include "app/ui/result_sheet_bars.h"
+#include "channel/torvane0.h"
+#include "data/kxresultlist.h"
+#include "graph/ui/z_man.h"
+#include "instrument/method_set_values.h"
+#include "numerics/smooth_unit.h"
+#include "parameters/g_database.h"
+
+namespace {
+
+constexpr std::int32_t kMeasuring = 2;
+constexpr std::int32_t kMixedModeKind = 7;
+constexpr std::int32_t kNotePanel = 0;
+
+long double ScanRateOf(Tmethodparameters& method) {
+    return method.Exists("Scanrate") ? method_set_values::FloatValue(method, "Scanrate") : 0;
+}
+
+}  // namespace
+
+void TGUIForm::ConnectResultTools() {
+    connect(resultBars_->IdensityToolButton(), &QToolButton::clicked, this,
+            [this] { IdensityToolButtonClick(); });
+    connect(resultBars_->EcorrToolButton(), &QToolButton::clicked, this,
+            [this] { EcorrToolButtonClick(); });
+    for (std::int32_t i = 0; i < 3; ++i)
+        connect(resultBars_->PulseButton(i), &QToolButton::clicked, this,
+                [this] { ToolButton8Click(); });
+    for (std::int32_t i = 0; i < 2; ++i)
+        connect(resultBars_->AxisButton(i), &QToolButton::clicked, this,
+                [this] { ToolButton4Click(); });
+    connect(resultBars_->AxisButton(2), &QToolButton::clicked, this,
+            [this] { ToolButton23Click(); });
+}
+
+std::string TGUIForm::BuildChargePlot() {
+    std::string header;
+    Guarded("compute the charge plot", [&] {
+        TkxResultlist& results = activeChannel_->ResultList();
+        Tmethodparameters& method = results.CurrentMethod;
+        const std::int32_t group = method_set_values::ValueAt(method, 1);
+        std::string note;
+        if (resultView_->ResultViewKind() == kMixedModeKind && group <= 2) {
+            const long double nominal =
+                method.Exists("Data Options.NominalCharge")
+                    ? method_set_values::FloatValue(method, "Data Options.NominalCharge")
+                    : 0;
+            if (const auto labels = ComputeExtraPlot(results, ExtraPlotChoice::ChargeOverTime,
+                                                     nominal, containers_.ChargeData)) {
+                header = labels->chargeHeader;
+                note = labels->note;
+            }
+        } else {
+            note = ::BuildChargePlot(results, group, resultView_->ResultViewKind(),
+                                     ScanRateOf(method), containers_.ChargeData);
+        }
+        if (!note.empty()) SetPanelText(kNotePanel, note);
+    });
+    return header;
+}
+
+void TGUIForm::RefreshDerivedLines() {
+    Guarded("compute the charge lines", [&] {
+        TkxResultlist& results = activeChannel_->ResultList();
+        Tmethodparameters& method = results.CurrentMethod;
+        const std::string note = ::RefreshDerivedLines(
+            results, method_set_values::ValueAt(method, 1), resultView_->ResultViewKind(),
+            ScanRateOf(method), containers_.ChargeData);
+        if (!note.empty()) SetPanelText(kNotePanel, note);
+    });
+}
+
+void TGUIForm::IdensityToolButtonClick() {
+    const bool down = resultBars_->IdensityToolButton()->isChecked();
+    ApplyCurrentDensity(resultGraph_->Graphattributes(), down);
+    if (peripheralGraph1_->isVisible() &&
+        ApplyChargeDensity(peripheralGraph1_->Graphattributes(), down))
+        peripheralGraph1_->Refresh();
+    resultGraph_->Refresh();
+}
+
+void TGUIForm::EcorrToolButtonClick() {
+    // A running channel keeps its method: only the view changes then.
+    if (activeChannel_->State() != kMeasuring)
+        Guarded("reload the stored method", [&] {
+            methodPage_->ReloadStoredMethod(services_.programFolder / "kelvosoft.kmf");
+        });
+    ApplyCorrectedPotential(resultGraph_->Graphattributes(),
+                            resultBars_->EcorrToolButton()->isChecked());
+    resultGraph_->Refresh();
+}
+
+void TGUIForm::ToolButton8Click() {
+    std::int32_t button = 0;
+    while (button < 2 && !resultBars_->PulseButton(button)->isChecked()) ++button;
+    resultGraph_->Graphattributes().maxisoutlook.Yaxis.transform = PulseTransform(button);
+    resultGraph_->Refresh();
+}
+
+void TGUIForm::ToolButton4Click() {
+    if (resultGraph_->DualPanes) {
+        resultGraph_->SetZoomAxes(0);
+        return;
+    }
+    resultGraph_->SetZoomAxes(ZoomAxesOf(resultBars_->AxisButton(0)->isChecked(),
+                                         resultBars_->AxisButton(1)->isChecked()));
+    resultGraph_->Refresh();
+}
+
+void TGUIForm::ToolButton23Click() {
+    resultGraph_->DualPanes = resultBars_->AxisButton(2)->isChecked();
+    if (resultGraph_->DualPanes) resultGraph_->SetZoomAxes(0);
+    resultGraph_->SelectWindow();
+    resultGraph_->Refresh();
+}
+
+void TGUIForm::SmoothdataExecute() {
+    Guarded("smooth the data", [&] {
+        SmoothResultList(activeChannel_->ResultList());
+        resultGraph_->Refresh();
+    });
+}

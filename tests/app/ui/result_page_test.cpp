@@ -1,0 +1,203 @@
+// The result page's lists, its graph menu and the data page, driven as the user does.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QFileDialog>
+#include <QListWidget>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTableView>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/ui/data_sheet_page.h"
+#include "app/ui/graph_option_menu.h"
+#include "app/ui/overlay_page.h"
+#include "app/ui/scan_edit_form.h"
+#include "app/ui/scan_list_widget.h"
+#include "channel/torvane0.h"
+#include "data/kxresultlist.h"
+#include "graph/ui/graph_hooks.h"
+#include "graph/ui/z_man.h"
+#include "instrument/comarraytranslator.h"
+#include "parameters/g_database.h"
+#include "tests/app/ui/gui_form_fixture.h"
+#include "tests/parameters/ui/grid_test_support.h"
+#include "tests/support/file_bytes.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ResultPageTest : public gui_form_test::GuiFormTest {
+protected:
+    void Make() {
+        GuiFormTest::Make();
+        form->resize(1200, 800);
+        form->show();
+        form->PageControl1()->setCurrentWidget(form->ResultSheet());
+        QApplication::processEvents();
+    }
+
+    // Two results of different techniques in the active channel, listed.
+    TkxResultlist& TwoScans() {
+        TkxResultlist& results = form->GetChannel(0).ResultList();
+        for (std::int32_t k = 1; k <= 2; ++k) {
+            TD_result& result = results.GetResult(k);
+            result.MethodSet.Assign(results.CurrentMethod);
+            result.MethodSet.RebuildIndex();
+            result.Append(0.1L * k, 1e-3L * k, 0);
+            result.Append(0.2L * k, 2e-3L * k, 0);
+        }
+        results.GetResult(2).MethodSet.Param(1).Working.Index = 2;  // "Transients"
+        results.GetResult(2).MethodSet.RebuildIndex();
+        results.SetCurrent(1);
+        results.RefreshScanList();
+        QApplication::processEvents();
+        return results;
+    }
+
+    void ClickScan(int item, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        ScanListWidget& list = *form->ScanCheckListBox();
+        grid_test::MouseClick(list.viewport(), list.visualItemRect(list.item(item)).center(),
+                              modifiers);
+        QApplication::processEvents();
+    }
+
+    // Opens the graph's pop-up menu as a right click does and chooses the item.
+    static void ChooseFromMenu(TZtGraph& graph, const char* item) {
+        QContextMenuEvent open(QContextMenuEvent::Mouse, graph.rect().center(),
+                               graph.mapToGlobal(graph.rect().center()));
+        QApplication::sendEvent(&graph, &open);
+        auto* menu = qobject_cast<GraphOptionMenu*>(graph.PopupMenu());
+        ASSERT_NE(menu, nullptr);
+        ASSERT_TRUE(menu->isVisible());
+        menu->Item(item)->trigger();
+        menu->close();
+    }
+};
+
+TEST_F(ResultPageTest, AScanClickChoosesTheResultAndCtrlTakesItsMethodButNotWhileMeasuring) {
+    Make();
+    TkxResultlist& results = TwoScans();
+    Ttorvane0& channel = form->GetChannel(0);
+    channel.SetState(2);
+    ClickScan(1);
+    EXPECT_EQ(results.CurrentIndex, 1);
+
+    channel.SetState(0);
+    ClickScan(1);
+    EXPECT_EQ(results.CurrentIndex, 2);
+    EXPECT_EQ(MethodGroup(), 0);
+    ClickScan(1, Qt::ControlModifier);
+    EXPECT_EQ(MethodGroup(), 2);
+}
+
+TEST_F(ResultPageTest, ARightClickBelowTheScansOpensNoDialog) {
+    Make();
+    TwoScans();
+    int shown = 0;
+    form->RunModal = [&](QDialog& dialog) {
+        ++shown;
+        EXPECT_NE(dynamic_cast<TScaneditForm*>(&dialog), nullptr);
+    };
+    ScanListWidget& list = *form->ScanCheckListBox();
+    grid_test::MouseClick(list.viewport(), QPoint(5, list.viewport()->height() - 3), Qt::NoModifier,
+                          Qt::RightButton);
+    EXPECT_EQ(shown, 0);
+    grid_test::MouseClick(list.viewport(), list.visualItemRect(list.item(0)).center(),
+                          Qt::NoModifier, Qt::RightButton);
+    EXPECT_EQ(shown, 1);
+}
+
+TEST_F(ResultPageTest, OverlaysLoadIntoOneListAndACancelledSetLeavesTheFirstFilter) {
+    Make();
+    WriteBytes(temp / "overlay.txt", "1 2 3\r\n4 5 6\r\n");
+    OverlayPage& page = *form->OverlaySheet();
+    QFileDialog& dialog = *page.OpenoverlayDialog();
+    form->RunModal = [&](QDialog& shown) {
+        ASSERT_EQ(&shown, &dialog);
+        dialog.selectFile(QString::fromStdString((temp / "overlay.txt").string()));
+        shown.accept();
+    };
+    grid_test::MouseClick(page.findChild<QPushButton*>("overlayLoad"),
+                          page.findChild<QPushButton*>("overlayLoad")->rect().center());
+    EXPECT_EQ(page.OverlayCheckListBox()->count(), 1);
+    EXPECT_EQ(page.OverlayCheckListBox()->item(0)->text(), "overlay.txt");
+
+    QString filterWhileOpen;
+    form->RunModal = [&](QDialog& shown) {
+        filterWhileOpen = dialog.selectedNameFilter();
+        shown.reject();
+    };
+    grid_test::MouseClick(page.findChild<QPushButton*>("overlayLoadSet"),
+                          page.findChild<QPushButton*>("overlayLoadSet")->rect().center());
+    EXPECT_EQ(filterWhileOpen, "Torvane Data Set (*.kds)");
+    EXPECT_EQ(dialog.selectedNameFilter(), "Torvane Data File (*.kdf)");
+    EXPECT_EQ(page.OverlayCheckListBox()->count(), 1);
+}
+
+TEST_F(ResultPageTest, EachGraphsMenuReachesItsOptionAxisAndAppearanceDialogs) {
+    Make();
+    GraphHooks& hooks = TZtGraph::Hooks();
+    const GraphHooks saved = hooks;
+    std::vector<std::string> opened;
+    hooks.ShowClientOptions = [&](TZtGraph& g) {
+        opened.push_back(g.objectName().toStdString() + " options");
+    };
+    hooks.ShowOutlookOptions = [&](TZtGraph& g, Tdataoutlook&) {
+        opened.push_back(g.objectName().toStdString() + " appearance");
+    };
+    hooks.ShowAxisOptions = [&](TZtGraph& g, std::int32_t axis) {
+        opened.push_back(g.objectName().toStdString() + " axis " + std::to_string(axis));
+    };
+    for (TZtGraph* graph :
+         {form->ResultGraph(), form->PeripheralGraph(1), form->PeripheralGraph(2)})
+        for (const char* item : {"Graphoptions1", "Dataappearance1", "ScaleYaxis1"})
+            ChooseFromMenu(*graph, item);
+    hooks = saved;
+    EXPECT_EQ(opened, (std::vector<std::string>{
+                          "resultGraph options", "resultGraph appearance", "resultGraph axis 2",
+                          "peripheralGraph1 options", "peripheralGraph1 appearance",
+                          "peripheralGraph1 axis 2", "peripheralGraph2 options",
+                          "peripheralGraph2 appearance", "peripheralGraph2 axis 2"}));
+}
+
+TEST_F(ResultPageTest, PrintGraphWritesAPdf) {
+    Make();
+    TwoScans();
+    const fs::path pdf = temp / "graph.pdf";
+    form->ResultGraph()->AskPrinter = [&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(pdf.string()));
+        return true;
+    };
+    ChooseFromMenu(*form->ResultGraph(), "Printgraph1");
+    EXPECT_EQ(ReadBytes(pdf).substr(0, 5), "%PDF-");
+}
+
+TEST_F(ResultPageTest, DataPageListsTheScanAndShowCodesListsTheCommandArray) {
+    Make();
+    TwoScans();
+    DataSheetPage& page = *form->DataSheet();
+    form->PageControl1()->setCurrentWidget(&page);
+    QApplication::processEvents();
+    EXPECT_EQ(page.Sheet().Grid().CellText(1, 0), "I /mA");
+    EXPECT_EQ(page.Sheet().Grid().CellText(1, 1), "1.000");
+
+    Param("Dconfig").Working.IntValue = 2 << 14;
+    form->GetChannel(0).Translator().Translate(form->GetChannel(0).GetMethodParameters());
+    page.CodeButton()->show();
+    grid_test::MouseClick(page.CodeButton(), page.CodeButton()->rect().center());
+    EXPECT_EQ(page.Sheet().Grid().CellText(0, 0), "index");
+    EXPECT_EQ(page.Sheet().Grid().CellText(3, 0), "Value");
+    EXPECT_EQ(page.Sheet().Grid().CellText(0, 1), "1");
+    EXPECT_EQ(page.DataGrid()->model()->data(page.DataGrid()->model()->index(0, 0)).toString(),
+              "index");
+}
+
+}  // namespace
