@@ -194,12 +194,17 @@ void TEnvoptionfile::SaveToProgramFolder() {
 
 RecordLoadResult TEnvoptionfile::LoadAtStart(const std::filesystem::path& programFolder) {
     InstrumentRecords().SetProgramFolder(programFolder);
+    fileWritableAtExit_ = false;
     RecordLoadResult result = LoadFromProgramFolder();
     Set(kChecksumCopy, Get(kChecksum));
+    fileWritableAtExit_ = !result.fileFound || result.IsComplete();
+    if (!fileWritableAtExit_) result.message += "; the file is kept as it is";
     return result;
 }
 
-void TEnvoptionfile::SaveAtExit() { SaveToProgramFolder(); }
+void TEnvoptionfile::SaveAtExit() {
+    if (fileWritableAtExit_) SaveToProgramFolder();
+}
 
 std::uint16_t TEnvoptionfile::ComputeChecksum() const {
     std::uint16_t crc = 0;

@@ -144,8 +144,12 @@ public:
     void SaveToFile(const std::filesystem::path& name);
     void SaveToProgramFolder();
     // Makes programFolder the program folder, loads "torvane.kos" from it and copies the
-    // stored checksum into the checksum copy.
+    // stored checksum into the checksum copy. A file that is short, or cannot be read (this
+    // throws as LoadFromFile does), is then never written by SaveAtExit, so the user's file
+    // stays as it is; a checksum that does not match is normal (calibration edits not yet
+    // synchronised) and changes nothing.
     RecordLoadResult LoadAtStart(const std::filesystem::path& programFolder);
+    // SaveToProgramFolder, unless LoadAtStart found the file short or unreadable.
     void SaveAtExit();
 
     // --- Checksum and identity ---
@@ -208,6 +212,7 @@ private:
     std::uint8_t configByte15_ = 0;
     DerivedFlags flags_;
     ChangeCounter changes_;
+    bool fileWritableAtExit_ = true;
 };
 
 // Program-wide values of the record's unit. GUI thread only; reached through
