@@ -177,13 +177,10 @@ bool GuiSettings::ReadyToReplace(const char* name) {
 }
 
 void GuiSettings::Load(const SettingsTargets& targets, ISettingsWindow& window) {
-    if (targets.recordLoad != nullptr && !targets.recordLoad->message.empty()) {
-        // A checksum that does not match a whole record is normal after calibration edits
-        // that were not synchronised yet; a short or unreadable record is not.
-        const bool whole = targets.recordLoad->fileFound && targets.recordLoad->IsComplete();
-        messages_.ShowMessage(whole ? platform::MessageKind::Warning : platform::MessageKind::Error,
-                              targets.recordLoad->message);
-    }
+    // A checksum that does not match a whole record is normal after calibration edits that
+    // were not synchronised yet: only a record that is not usable is worth a word.
+    if (targets.recordLoad != nullptr && !targets.recordLoad->IsUsable())
+        messages_.ShowMessage(platform::MessageKind::Error, targets.recordLoad->message);
 
     MainSettings main;
     main.dataFolder = programFolder_ / kDefaultDataFolder;

@@ -161,6 +161,13 @@ RecordLoadResult TEnvoptionfile::LoadFromFile(const std::filesystem::path& name)
                          " bytes; the rest of the record keeps its previous values";
         return result;
     }
+    if (Get(kVersion) != kVersionWritten) {
+        result.versionKnown = false;
+        result.message = name.string() + ": the file does not hold an instrument record (its " +
+                         "version word is " + platform::IntToStr(Get(kVersion)) + ", not " +
+                         platform::IntToStr(kVersionWritten) + ")";
+        return result;
+    }
     const std::uint32_t stored = Get(kChecksum);
     const std::uint16_t computed = ComputeChecksum();
     result.checksumMatches = stored == computed;
@@ -197,7 +204,11 @@ RecordLoadResult TEnvoptionfile::LoadAtStart(const std::filesystem::path& progra
     fileWritableAtExit_ = false;
     RecordLoadResult result = LoadFromProgramFolder();
     Set(kChecksumCopy, Get(kChecksum));
-    fileWritableAtExit_ = !result.fileFound || result.IsComplete();
+    fileWritableAtExit_ = result.IsUsable();
+    if (!result.versionKnown) {
+        SetDefaults();
+        result.message += "; the defaults are used";
+    }
     if (!fileWritableAtExit_) result.message += "; the file is kept as it is";
     return result;
 }

@@ -417,9 +417,8 @@ TEST_F(GuiSettingsTest, EveryStartFileThatDoesNotReadIsToldOnceAndKeptAside) {
     // The slot assignment dialog writes the slot file, not the exit.
     for (const Damage d : {Damage::Garbage, Damage::Half, Damage::Empty})
         rows.push_back({"kelvosoftchannels.ini", d, 1, false});
-    // The instrument record: 1,680 bytes of garbage are a whole record whose checksum does not
-    // match, which calibration edits not yet synchronised also give; it is written back.
-    rows.push_back({"torvane.kos", Damage::Garbage, 1, true});
+    // The instrument record is never written over when it did not read, so it needs no copy.
+    rows.push_back({"torvane.kos", Damage::Garbage, 1, false});
     rows.push_back({"torvane.kos", Damage::Half, 1, false});
     rows.push_back({"torvane.kos", Damage::Empty, 1, false});
 
@@ -449,9 +448,7 @@ TEST_F(GuiSettingsTest, EveryStartFileThatDoesNotReadIsToldOnceAndKeptAside) {
             record.SaveAtExit();
             EXPECT_EQ(sink_.Messages().size(), row.messages);
         }
-        // The record is written back only when it read whole: it needs no copy.
-        const bool copied =
-            row.messages == 1 && row.writtenAtExit && std::string(row.name) != "torvane.kos";
+        const bool copied = row.messages == 1 && row.writtenAtExit;
         EXPECT_EQ(fs::exists(dir / (std::string(row.name) + ".unreadable")), copied);
         if (copied) {
             EXPECT_EQ(ReadText(dir / (std::string(row.name) + ".unreadable")), bytes);

@@ -411,6 +411,9 @@ TEST_F(EnvoptionfileTest, ExitWritesBackOnlyARecordThatReadWhole) {
     whole.UpdateChecksum();
     std::vector<std::uint8_t> mismatched(whole.StoredBytes().begin(), whole.StoredBytes().end());
     mismatched[200] ^= 0x5A;
+    // 1,680 bytes of something else: a version word the writers never write.
+    std::vector<std::uint8_t> foreign = mismatched;
+    foreign[2] = 0x37;
     struct Case {
         const char* name;
         std::vector<std::uint8_t> bytes;
@@ -420,6 +423,7 @@ TEST_F(EnvoptionfileTest, ExitWritesBackOnlyARecordThatReadWhole) {
     const Case cases[] = {
         {"checksum mismatch", mismatched, false, true},
         {"short", {mismatched.begin(), mismatched.begin() + 840}, false, false},
+        {"no record", foreign, false, false},
         {"empty", {}, false, false},
         {"unreadable", {}, true, false},
     };
@@ -437,6 +441,7 @@ TEST_F(EnvoptionfileTest, ExitWritesBackOnlyARecordThatReadWhole) {
         } else {
             const RecordLoadResult result = record.LoadAtStart(dir.Path());
             EXPECT_FALSE(result.message.empty());
+            EXPECT_EQ(result.IsUsable(), c.writtenBack);
             EXPECT_EQ(result.message.ends_with("; the file is kept as it is"), !c.writtenBack);
         }
         // An edit made while the program ran, so that a write shows.
