@@ -5,6 +5,7 @@
 #include <system_error>
 #include <utility>
 
+#include "app/gui_settings_unreadable.h"
 #include "app/method_page.h"
 #include "data/data_library_state.h"
 #include "data/datahandoptions.h"
@@ -12,12 +13,16 @@
 #include "data/kxresultfiles_reflist.h"
 #include "data/temp_cleanup.h"
 #include "instrument/conversion_settings.h"
+#include "instrument/envoptionfile.h"
 #include "instrument/usb_com1.h"
 #include "parameters/g_database.h"
 #include "platform/clock.h"
+#include "platform/errors.h"
+#include "platform/file_lock.h"
 #include "platform/ini_file.h"
 #include "platform/message_sink.h"
 #include "platform/number_text.h"
+#include "platform/text_encoding.h"
 
 namespace fs = std::filesystem;
 
@@ -30,12 +35,16 @@ constexpr char kHardware[] = "Hardware modifications";
 constexpr char kSlotpositions[] = "Slotpositions";
 constexpr char kDefaultDataFolder[] = "datafolder";
 
-std::string SlotKey(int n) { return "slot[" + platform::IntToStr(n) + "]"; }
+// The lock of a shared list file is a file of its own beside it.
+constexpr char kLockSuffix[] = ".lock";
 
-bool FileExists(const fs::path& path) {
-    std::error_code error;
-    return fs::exists(path, error);
+std::set<std::string> PathsOf(const TD_QRlist& list) {
+    std::set<std::string> paths;
+    for (std::int32_t i = 1; i <= list.Count(); ++i) paths.insert(list.Record(i).Path);
+    return paths;
 }
+
+std::string SlotKey(int n) { return "slot[" + platform::IntToStr(n) + "]"; }
 
 }  // namespace
 
@@ -110,90 +119,127 @@ GuiSettings::GuiSettings(fs::path programFolder, DataHandlingOptions& dataOption
     main_.dataFolder = programFolder_ / kDefaultDataFolder;
 }
 
-bool GuiSettings::Report(const std::exception& error, bool keptAsItIs) {
-    std::string text = error.what();
-    text += keptAsItIs ? "; the defaults are used and the file is kept as it is"
-                       : "; the file is left as it was";
-    messages_.ShowMessage(platform::MessageKind::Error, text);
+bool GuiSettings::ReadStartFile(const char* name, bool mayBeEmpty,
+                                const std::function<void()>& read) {
+    const fs::path path = FileIn(name);
+    try {
+        std::error_code error;
+        const bool present = fs::exists(path, error);
+        if (error) throw platform::FileError("read", path, platform::ErrorReason(error));
+        if (!present) return true;
+        if (const auto damage = TextFileDamage(platform::ReadFileBytes(path), mayBeEmpty))
+            throw platform::FileError("read", path, *damage);
+        read();
+        return true;
+    } catch (const platform::FileError& error) {
+        ReportUnreadable(name, error.what());
+    } catch (const std::exception& error) {
+        ReportUnreadable(name, "cannot read '" + path.string() + "': " + error.what());
+    }
     return false;
 }
 
+void GuiSettings::ReportUnreadable(const char* name, const std::string& failure) {
+    unreadable_.insert(name);
+    messages_.ShowMessage(platform::MessageKind::Error,
+                          failure +
+                              "; the defaults are used, and before the file is written again "
+                              "its content is kept beside it as '" +
+                              UnreadableCopyName(FileIn(name)) + "'");
+}
+
+void GuiSettings::ReportFailedWrite(const std::exception& error) {
+    messages_.ShowMessage(platform::MessageKind::Error,
+                          std::string(error.what()) + "; the file is left as it was");
+}
+
+bool GuiSettings::ReadyToReplace(const char* name) {
+    if (unreadable_.count(name) == 0) return true;
+    const fs::path path = FileIn(name);
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    // A folder in the file's place holds nothing to copy and cannot be written over; the
+    // user was told at start.
+    if (fs::exists(status) && !fs::is_regular_file(status)) return false;
+    try {
+        if (fs::exists(status)) {
+            KeepUnreadableCopy(path);
+            // The copy holds the bytes now; an INI writer would otherwise keep the damaged
+            // lines of the file it writes over.
+            fs::remove(path);
+        }
+    } catch (const std::exception& copyError) {
+        ReportFailedWrite(copyError);
+        return false;
+    }
+    unreadable_.erase(name);
+    return true;
+}
+
 void GuiSettings::Load(const SettingsTargets& targets, ISettingsWindow& window) {
+    // A checksum that does not match a whole record is normal after calibration edits that
+    // were not synchronised yet: only a record that is not usable is worth a word.
+    if (targets.recordLoad != nullptr && !targets.recordLoad->IsUsable())
+        messages_.ShowMessage(platform::MessageKind::Error, targets.recordLoad->message);
+
     MainSettings main;
     main.dataFolder = programFolder_ / kDefaultDataFolder;
-    try {
-        const platform::IniFile ini(FileIn(kMainSettingsFileName));
-        main = ReadMainSettings(ini, programFolder_);
-    } catch (const std::exception& error) {
-        mainFileWritable_ = Report(error, true);
-    }
+    ReadStartFile(kMainSettingsFileName, false, [&] {
+        main = ReadMainSettings(platform::IniFile(FileIn(kMainSettingsFileName)), programFolder_);
+    });
     targets.methodHistory.Assign(main.methodHistory);
     window.PlaceWindow(main.placement);
     libraryState_.SetSequencecount(main.sequencecount);
     libraryState_.SetInches(main.inches);
     conversion_.SetACfactor(main.acFactor);
 
-    try {
-        for (const std::string& message : dataOptions_.Load(programFolder_))
-            messages_.ShowMessage(platform::MessageKind::Warning, message);
-        dataOptionsLoaded_ = true;
-    } catch (const std::exception& error) {
-        Report(error, true);
-    }
+    std::vector<std::string> refusedNames;
+    bool optionsLoaded = false;
+    dataOptionsRead_ = ReadStartFile(kDataHandlingFileName, false, [&] {
+        refusedNames = dataOptions_.Load(programFolder_);
+        optionsLoaded = true;
+    });
+    if (!optionsLoaded) dataOptions_.LoadDefaults(programFolder_);
+    for (const std::string& message : refusedNames)
+        messages_.ShowMessage(platform::MessageKind::Warning, message);
 
-    try {
-        const SlotPositions slots =
-            ReadSlotPositions(platform::IniFile(FileIn(kSlotSettingsFileName)));
-        for (int n = 1; n <= kSlotPositionCount; ++n)
-            targets.slotList.SetSlot(n, slots[static_cast<std::size_t>(n - 1)]);
-    } catch (const std::exception& error) {
-        slotFileWritable_ = Report(error, true);
-        for (int n = 1; n <= kSlotPositionCount; ++n) targets.slotList.SetSlot(n, kNoSlotSerial);
-    }
+    SlotPositions slots;
+    slots.fill(kNoSlotSerial);
+    ReadStartFile(kSlotSettingsFileName, false, [&] {
+        slots = ReadSlotPositions(platform::IniFile(FileIn(kSlotSettingsFileName)));
+    });
+    for (int n = 1; n <= kSlotPositionCount; ++n)
+        targets.slotList.SetSlot(n, slots[static_cast<std::size_t>(n - 1)]);
 
     main.dataFolder = UsableDataFolder(main.dataFolder, programFolder_);
     main_ = std::move(main);
 
-    if (FileExists(FileIn(kOptionSetFileName))) {
-        try {
-            targets.optionSet.LoadFromFile(FileIn(kOptionSetFileName));
-        } catch (const std::exception& error) {
-            optionSetWritable_ = Report(error, true);
-        }
-    }
-    if (FileExists(FileIn(kStoredMethodFileName))) {
-        try {
-            targets.methodSet.LoadMethodFile(FileIn(kStoredMethodFileName));
-            window.StoredMethodLoaded();
-        } catch (const std::exception& error) {
-            methodWritable_ = Report(error, true);
-        }
-    }
-    if (FileExists(FileIn(kHistoryFileName))) {
-        try {
-            targets.history.LoadFromFile(FileIn(kHistoryFileName), true, true);
-            ClassifyHistoryFiles(targets.history);
-        } catch (const std::exception& error) {
-            targets.history.Clear();
-            historyWritable_ = Report(error, true);
-        }
-    }
-    if (FileExists(FileIn(kBookmarkFileName))) {
-        try {
+    ReadStartFile(kOptionSetFileName, false,
+                  [&] { targets.optionSet.LoadFromFile(FileIn(kOptionSetFileName)); });
+    ReadStartFile(kStoredMethodFileName, false, [&] {
+        targets.methodSet.LoadMethodFile(FileIn(kStoredMethodFileName));
+        window.StoredMethodLoaded();
+    });
+    // An empty list is written as an empty file.
+    const bool read = ReadStartFile(kHistoryFileName, true, [&] {
+        targets.history.LoadFromFile(FileIn(kHistoryFileName), true, true);
+        ClassifyHistoryFiles(targets.history);
+    });
+    historyKnown_ = PathsOf(targets.history);
+    if (!read) targets.history.Clear();
+    if (!ReadStartFile(kBookmarkFileName, true, [&] {
             targets.bookmarks.LoadFromFile(FileIn(kBookmarkFileName), true, true);
             ClassifyHistoryFiles(targets.bookmarks);
             window.BookmarksLoaded();
-        } catch (const std::exception& error) {
-            targets.bookmarks.Clear();
-            bookmarksWritable_ = Report(error, true);
-        }
-    }
+        }))
+        targets.bookmarks.Clear();
+    bookmarksKnown_ = PathsOf(targets.bookmarks);
     window.RefillFileList();
 }
 
 std::int32_t GuiSettings::CleanTempFiles() {
-    // Options that could not be read may hide a Neverdelete or a longer keeping time.
-    if (!dataOptionsLoaded_ || dataOptions_.Neverdelete()) return 0;
+    // Options that did not read may hide a Neverdelete or a longer keeping time.
+    if (!dataOptionsRead_ || dataOptions_.Neverdelete()) return 0;
     const double now = clock_.Now();
     const std::int32_t deleted = CleanTemporaryFiles(dataOptions_, now);
     main_.lastUpdateDay = static_cast<std::int32_t>(std::floor(now));
@@ -205,7 +251,7 @@ void GuiSettings::Save(const SettingsTargets& targets, ISettingsWindow& window) 
         if (CleanTempFiles() > 0 && targets.history.RemoveMissingFiles() > 0)
             window.RefillFileList();
     } catch (const std::exception& error) {
-        Report(error, false);
+        ReportFailedWrite(error);
     }
 
     main_.methodHistory = targets.methodHistory.Entries();
@@ -213,56 +259,55 @@ void GuiSettings::Save(const SettingsTargets& targets, ISettingsWindow& window) 
     main_.sequencecount = libraryState_.Sequencecount();
     main_.inches = libraryState_.Inches();
     main_.acFactor = conversion_.ACfactor();
-    if (mainFileWritable_) {
+    const auto write = [&](const char* name, const std::function<void()>& save) {
+        if (!ReadyToReplace(name)) return;
         try {
-            platform::IniFile ini(FileIn(kMainSettingsFileName));
-            WriteMainSettings(ini, main_);
-            ini.UpdateFile();
+            save();
         } catch (const std::exception& error) {
-            Report(error, false);
+            ReportFailedWrite(error);
         }
-    }
-    if (dataOptionsLoaded_) {
-        try {
-            dataOptions_.Save();
-        } catch (const std::exception& error) {
-            Report(error, false);
-        }
-    }
-    if (optionSetWritable_) {
-        try {
-            targets.optionSet.SaveToFile(FileIn(kOptionSetFileName));
-        } catch (const std::exception& error) {
-            Report(error, false);
-        }
-    }
-    if (methodWritable_) {
-        try {
-            targets.methodSet.SaveToFile(FileIn(kStoredMethodFileName));
-        } catch (const std::exception& error) {
-            Report(error, false);
-        }
-    }
-    if (dataOptionsLoaded_) {
+    };
+    write(kMainSettingsFileName, [&] {
+        platform::IniFile ini(FileIn(kMainSettingsFileName));
+        WriteMainSettings(ini, main_);
+        ini.UpdateFile();
+    });
+    write(kDataHandlingFileName, [&] { dataOptions_.Save(); });
+    write(kOptionSetFileName, [&] { targets.optionSet.SaveToFile(FileIn(kOptionSetFileName)); });
+    write(kStoredMethodFileName,
+          [&] { targets.methodSet.SaveToFile(FileIn(kStoredMethodFileName)); });
+    // The project of options that did not read is not known.
+    if (dataOptionsRead_) {
         try {
             targets.history.FlushToIndex(dataOptions_.ProjectFolder());
         } catch (const std::exception& error) {
-            Report(error, false);
+            ReportFailedWrite(error);
         }
     }
-    if (historyWritable_) {
+    write(kHistoryFileName, [&] {
+        SaveSharedList(kHistoryFileName, targets.history, historyKnown_,
+                       libraryState_.HistoryMaximum());
+    });
+    write(kBookmarkFileName, [&] {
+        SaveSharedList(kBookmarkFileName, targets.bookmarks, bookmarksKnown_, kMaxBookmarks);
+    });
+}
+
+void GuiSettings::SaveSharedList(const char* name, TD_QRlist& list, std::set<std::string>& known,
+                                 std::int32_t maximum) {
+    const fs::path path = FileIn(name);
+    const platform::FileLock lock(programFolder_ / (std::string(name) + kLockSuffix));
+    std::error_code error;
+    if (fs::is_regular_file(path, error)) {
+        TD_QRlist current;
         try {
-            targets.history.SaveHistoryFile(FileIn(kHistoryFileName),
-                                            libraryState_.HistoryMaximum());
-        } catch (const std::exception& error) {
-            Report(error, false);
+            current.LoadFromFile(path, true, true);
+            list.AppendRecordsAddedElsewhere(current, known);
+        } catch (const std::exception&) {
+            // What does not read now cannot be merged; it was reported when it did not read
+            // at start, or it is another program's to report.
         }
     }
-    if (bookmarksWritable_) {
-        try {
-            targets.bookmarks.SaveHistoryFile(FileIn(kBookmarkFileName), kMaxBookmarks);
-        } catch (const std::exception& error) {
-            Report(error, false);
-        }
-    }
+    list.SaveHistoryFile(path, maximum);
+    known = PathsOf(list);
 }

@@ -2,7 +2,10 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -10,6 +13,7 @@ class ConversionSettings;
 class DataHandlingOptions;
 class DataLibraryState;
 class MethodHistory;
+struct RecordLoadResult;
 class TD_QRlist;
 class Tkxs_slotlist;
 class Tmethodparameters;
@@ -22,7 +26,9 @@ class IniFile;
 // The main window's settings files in the program folder: what "kelvosoft.ini" and
 // "kelvosoftchannels.ini" hold, and the read at start and the write at exit of every file the
 // main window keeps (with "kelvosoft.opt", the option set, the method, the history and the
-// bookmarks). GUI thread only.
+// bookmarks). GUI thread only. Its parts:
+//   gui_settings.cpp             the two INI files, the passes at start and at exit
+//   gui_settings_unreadable.cpp  how a damaged file shows, the copy kept of its bytes
 
 inline constexpr char kMainSettingsFileName[] = "kelvosoft.ini";
 inline constexpr char kSlotSettingsFileName[] = "kelvosoftchannels.ini";
@@ -91,6 +97,9 @@ struct SettingsTargets {
     MethodHistory& methodHistory;
     TD_QRlist& history;
     TD_QRlist& bookmarks;
+    // What the active channel's instrument record found when it read "torvane.kos" as the
+    // channel was made; its message is shown with those of the other files. May be null.
+    const RecordLoadResult* recordLoad = nullptr;
 };
 
 // The steps of the passes that belong to the window.
@@ -110,9 +119,10 @@ public:
 };
 
 // The read at start and the write at exit of the main window's settings files. A file that
-// exists but cannot be read (or does not parse) is reported through the message sink, its
-// values keep their defaults and it is not written at exit, so the user's file survives. The
-// program-wide objects and the seams are not owned and must outlive it. GUI thread only.
+// exists but cannot be read, does not parse or is damaged (TextFileDamage) is reported once
+// through the message sink and its values take their defaults; before the file is written
+// again its bytes are kept beside it (KeepUnreadableCopy), so nothing the user had is lost.
+// The program-wide objects and the seams are not owned and must outlive it. GUI thread only.
 class GuiSettings {
 public:
     GuiSettings(std::filesystem::path programFolder, DataHandlingOptions& dataOptions,
@@ -122,25 +132,41 @@ public:
     // Reads every file in the fixed order; values go to the targets, the window and the
     // program-wide objects. Never throws for a file: each failure is reported and skipped.
     void Load(const SettingsTargets& targets, ISettingsWindow& window);
-    // The clean-up of temporary files, then every file that was readable (or missing) at start.
-    // Never throws for a file: each failure is reported and the other files are still written.
+    // The clean-up of temporary files, then every file; a file that did not read at start is
+    // first copied aside, and stays as it is when no copy can be made. Never throws for a
+    // file: each failure is reported and the other files are still written.
     void Save(const SettingsTargets& targets, ISettingsWindow& window);
     // Deletes temporary data files older than the data-handling options allow (nothing when
-    // Neverdelete is set, or when "kelvosoft.opt" could not be read) and records today as the
-    // last clean-up day. Returns the number of files deleted.
+    // Neverdelete is set, or when "kelvosoft.opt" did not read) and records today as the last
+    // clean-up day. Returns the number of files deleted.
     std::int32_t CleanTempFiles();
 
     const std::filesystem::path& ProgramFolder() const { return programFolder_; }
     // The values of "kelvosoft.ini" as last read or saved (placement and history excepted).
     const MainSettings& Main() const { return main_; }
     const std::filesystem::path& DataFolder() const { return main_.dataFolder; }
-    // "kelvosoftchannels.ini" may be written (the slot assignment dialog asks).
-    bool SlotFileWritable() const { return slotFileWritable_; }
+    // Whether the file name in the program folder may be written now: true when it read at
+    // start, or when it did not and its bytes were just copied aside (the file is then
+    // removed, so that it is written afresh, and counts as read).
+    // False, after a message, when no copy could be made; false without one when a folder
+    // or other non-file stands in its place. The slot assignment dialog asks before it writes
+    // "kelvosoftchannels.ini".
+    bool ReadyToReplace(const char* name);
 
 private:
     std::filesystem::path FileIn(const char* name) const { return programFolder_ / name; }
-    // Reports a failed file and returns false.
-    bool Report(const std::exception& error, bool keptAsItIs);
+    // Reads the file name with read when it exists and TextFileDamage finds nothing. A file
+    // that is damaged, cannot be read or makes read throw is reported, remembered as
+    // unreadable, and false is returned, as for a missing file.
+    bool ReadStartFile(const char* name, bool mayBeEmpty, const std::function<void()>& read);
+    // Writes a history or bookmark file that other programs on the folder write as well:
+    // under their common lock, the file is read again and the records they added since
+    // known was taken stay, below this program's. known becomes what was written.
+    void SaveSharedList(const char* name, TD_QRlist& list, std::set<std::string>& known,
+                        std::int32_t maximum);
+    // failure names the file and says what went wrong.
+    void ReportUnreadable(const char* name, const std::string& failure);
+    void ReportFailedWrite(const std::exception& error);
 
     std::filesystem::path programFolder_;
     DataHandlingOptions& dataOptions_;
@@ -149,11 +175,10 @@ private:
     platform::IMessageSink& messages_;
     platform::IClock& clock_;
     MainSettings main_;
-    bool mainFileWritable_ = true;
-    bool slotFileWritable_ = true;
-    bool dataOptionsLoaded_ = false;
-    bool optionSetWritable_ = true;
-    bool methodWritable_ = true;
-    bool historyWritable_ = true;
-    bool bookmarksWritable_ = true;
+    bool dataOptionsRead_ = false;
+    // Names of the files that did not read at start and are not copied aside yet.
+    std::set<std::string> unreadable_;
+    // Paths of the history and bookmark records as read at start or written last.
+    std::set<std::string> historyKnown_;
+    std::set<std::string> bookmarksKnown_;
 };

@@ -66,7 +66,7 @@ Ttorvane0::Ttorvane0(const ChannelServices& services, std::int32_t channelIndex)
             recordLoad_ = record_.LoadAtStart(folder);
         } catch (const platform::FileError& e) {
             // The channel goes on with the defaults; the caller decides how to tell the user.
-            recordLoad_.message = e.what();
+            recordLoad_.message = std::string(e.what()) + "; the file is kept as it is";
         }
     }
     deviceConf_ = std::make_unique<Tdevice_conf>();
@@ -190,6 +190,9 @@ bool Ttorvane0::PrepareRun() {
         // was, so the next start sends this array again.
         state_ = 1;
         host_.ShowMainStatus(kUploadFailedText);
+        host_.ShowDialog("Channel " + std::to_string(channelIndex_) +
+                         " did not take the method: the instrument refused its upload, so the "
+                         "run was not started. Check the instrument and start again.");
         return false;
     }
     translator_->MarkUploaded();

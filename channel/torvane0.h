@@ -130,8 +130,9 @@ public:
     // "Dconfig", rebuilds the method's index, translates it, and uploads the array when it
     // differs from the last one the instrument took. False, with the channel back in state 1,
     // when the translation stops (its message goes to the host's dialog) or the instrument
-    // did not acknowledge the array (kUploadFailedText on the main status); nothing is
-    // started then and the next start uploads again.
+    // did not acknowledge the array (kUploadFailedText on the main status, and a dialog
+    // that says the run was not started); nothing is started then and the next start
+    // uploads again.
     bool PrepareRun();
     // Starts the prepared run: the scan start frame (the synchronised form 'R', 0, 0 without
     // a busy test when synchronised), then the data manager's new run; the pause flag clears.

@@ -73,7 +73,11 @@ std::optional<std::string> CheckStoreName(std::string_view what, std::string_vie
 DataHandlingOptions::DataHandlingOptions() { Reset(); }
 
 std::vector<std::string> DataHandlingOptions::Load(const fs::path& programFolder) {
-    const platform::IniFile ini(programFolder / kDataHandlingFileName);
+    return Apply(platform::IniFile(programFolder / kDataHandlingFileName), programFolder);
+}
+
+std::vector<std::string> DataHandlingOptions::Apply(const platform::IniFile& ini,
+                                                    const fs::path& programFolder) {
     std::vector<std::string> refused;
     programFolder_ = programFolder;
 
@@ -101,6 +105,13 @@ std::vector<std::string> DataHandlingOptions::Load(const fs::path& programFolder
     neverdelete_ = ini.ReadBool(kDatafilesSection, "Neverdelete", false);
     exporttimestamp_ = ini.ReadBool(kExportSection, "Exporttimestamp", false);
     return refused;
+}
+
+void DataHandlingOptions::LoadDefaults(const fs::path& programFolder) {
+    Reset();
+    // The empty path names no file, so every key reads as its default.
+    [[maybe_unused]] const std::vector<std::string> none =
+        Apply(platform::IniFile(fs::path()), programFolder);
 }
 
 void DataHandlingOptions::Save() const {

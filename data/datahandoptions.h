@@ -8,6 +8,10 @@
 #include <string_view>
 #include <vector>
 
+namespace platform {
+class IniFile;
+}
+
 // The program-wide data-handling settings: where measured data are stored (library and
 // project folders under the program folder), the operator name, autosave timing, size limits
 // of results and result lists, copies and the clean-up of temporary files. Kept in
@@ -55,6 +59,8 @@ public:
     // before it keep their new values, the later ones their old ones. Throws
     // platform::FileError when the file exists but cannot be read.
     std::vector<std::string> Load(const std::filesystem::path& programFolder);
+    // What Load gives when "kelvosoft.opt" is missing, for a file that did not read.
+    void LoadDefaults(const std::filesystem::path& programFolder);
     // Writes all sixteen settings to "kelvosoft.opt" in the program folder given to Load
     // (keys in their fixed order; keys already in the file keep their places). Throws
     // platform::FileError, and std::logic_error before any Load.
@@ -118,6 +124,10 @@ public:
     void Reset();
 
 private:
+    // Load from ini as read.
+    std::vector<std::string> Apply(const platform::IniFile& ini,
+                                   const std::filesystem::path& programFolder);
+
     std::filesystem::path programFolder_;
     std::filesystem::path libraryFolder_;
     std::filesystem::path tempFolder_;

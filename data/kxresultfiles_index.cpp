@@ -7,6 +7,7 @@
 #include "data/data_library_state.h"
 #include "data/kxresultfiles_techniques.h"
 #include "data/text_limits.h"
+#include "platform/atomic_file_writer.h"
 #include "platform/date_time.h"
 #include "platform/errors.h"
 #include "platform/number_text.h"
@@ -328,6 +329,23 @@ std::string TD_QRobject::MakeFileName(const std::filesystem::path& folder) {
         candidate = RecordNumber(SequenceNumber) + base;
     }
     return candidate;
+}
+
+std::string TD_QRobject::ClaimFileName(const std::filesystem::path& folder) {
+    for (;;) {
+        std::string name = MakeFileName(folder);
+        if (platform::ClaimNewFile(folder / name)) return name;
+        // Another program took the name between the look and the claim.
+        DataLibraryState& state = ProgramDataLibraryState();
+        SequenceNumber = RaisedSequence(SequenceNumber);
+        state.SetSequencecount(RaisedSequence(state.Sequencecount()));
+    }
+}
+
+std::string TD_QRobject::ClaimDataSetFileName(const std::filesystem::path& folder) {
+    std::string name = DataSetFileName();
+    while (!platform::ClaimNewFile(folder / name)) name = DataSetFileName();
+    return name;
 }
 
 std::string TD_QRobject::DataSetFileName() {

@@ -97,9 +97,17 @@ public:
     // sequence counter both go up by one. FileName keeps the name without the number.
     // Throws platform::OverflowError when the sequence number would pass 2147483647.
     std::string MakeFileName(const std::filesystem::path& folder);
+    // MakeFileName, with the name then claimed in folder as an empty file
+    // (platform::ClaimNewFile); when another program on the folder claimed it first, the
+    // sequence numbers go up as for an existing file and the next name is tried. The caller
+    // writes the data file over the claim, or removes the claim when it cannot. Throws
+    // platform::FileError when nothing can be created in folder, and as MakeFileName.
+    std::string ClaimFileName(const std::filesystem::path& folder);
     // Name of a new data set: raises the program-wide sequence counter, which becomes
     // SequenceNumber; "0000" number + StartTime as "yymmddhhnnss" + ".kds".
     std::string DataSetFileName();
+    // DataSetFileName, tried until one is claimed in folder as ClaimFileName does.
+    std::string ClaimDataSetFileName(const std::filesystem::path& folder);
 
 private:
     std::array<std::string, 32> texts_;  // by field number; only the text fields are used

@@ -111,6 +111,19 @@ std::int32_t TD_QRlist::IndexOfPath(std::string_view path) const {
     return -1;
 }
 
+std::int32_t TD_QRlist::AppendRecordsAddedElsewhere(const TD_QRlist& other,
+                                                    const std::set<std::string>& known) {
+    std::int32_t appended = 0;
+    for (std::int32_t i = 1; i <= other.Count(); ++i) {
+        const TD_QRobject& record = other.Record(i);
+        if (known.count(record.Path) > 0 || IndexOfPath(record.Path) >= 0) continue;
+        SetCount(Count() + 1);
+        *Items(Count()) = record;
+        ++appended;
+    }
+    return appended;
+}
+
 std::int32_t TD_QRlist::RemoveMissingFiles() {
     std::int32_t removed = 0;
     for (std::int32_t i = Count(); i >= 1; --i) {

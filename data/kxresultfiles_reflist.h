@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -49,6 +50,12 @@ public:
     void UpdateRecord(TD_QRobject& record);
     // Number of the last item whose Path equals path exactly; -1 when none.
     std::int32_t IndexOfPath(std::string_view path) const;
+    // Appends below the items the records of other whose path is neither in this list nor in
+    // known: when other is the same file read again before writing it, and known the paths
+    // this list was read with, the records another program on the folder added meanwhile.
+    // Returns how many were appended.
+    std::int32_t AppendRecordsAddedElsewhere(const TD_QRlist& other,
+                                             const std::set<std::string>& known);
     // Removes the items whose file does not exist; returns how many.
     std::int32_t RemoveMissingFiles();
     // Parses every item's QRText; ScanCount := its field 12. Throws as ParseQRText.

@@ -7,6 +7,7 @@
 #include "data/datahandoptions.h"
 #include "data/kxresultlist.h"
 #include "data/stream_csv.h"
+#include "platform/atomic_file_writer.h"
 #include "platform/errors.h"
 #include "platform/message_sink.h"
 #include "platform/number_text.h"
@@ -25,11 +26,28 @@ void TkxResultlist::HandToHistory(TD_QRobject& record) {
     if (Host != nullptr) Host->AddToHistory(record);
 }
 
+namespace {
+
+// Writes a new file over the name claimed for it with write; when that fails, the claim goes
+// too, so that no empty file is left under the name.
+template <typename Write>
+void WriteClaimedFile(const fs::path& path, Write write) {
+    try {
+        write();
+    } catch (...) {
+        std::error_code error;
+        fs::remove(path, error);
+        throw;
+    }
+}
+
+}  // namespace
+
 fs::path TkxResultlist::SaveUnderNewName(TD_result& result) {
     const fs::path folder = SaveFolder();
-    const fs::path path = folder / result.IndexRecord.MakeFileName(folder);
+    const fs::path path = folder / result.IndexRecord.ClaimFileName(folder);
     result.IndexRecord.Path = path.string();
-    DataRecord.SaveToFile(path, result);
+    WriteClaimedFile(path, [&] { DataRecord.SaveToFile(path, result); });
     return path;
 }
 
@@ -66,7 +84,7 @@ fs::path TkxResultlist::ExternalName(std::string_view extension, const fs::path&
     if (!options.Forcefilename()) return folder / ownName.filename();
     const std::string stem = options.ExternalFilename();
     fs::path name = folder / (stem + std::string(extension));
-    for (std::int32_t n = 1; fs::exists(name, error); ++n)
+    for (std::int32_t n = 1; !platform::ClaimNewFile(name); ++n)
         name = folder / (stem + "_" + platform::IntToStr(n) + std::string(extension));
     return name;
 }
@@ -108,11 +126,10 @@ void TkxResultlist::SaveSet() {
     const fs::path folder = SaveFolder();
     TD_QRobject& first = GetResult(1).IndexRecord;
     // Each try takes the next sequence number, so an earlier set is never overwritten.
-    std::string name = first.DataSetFileName();
-    std::error_code error;
-    while (fs::exists(folder / name, error)) name = first.DataSetFileName();
+    const fs::path claimed = folder / first.ClaimDataSetFileName(folder);
     Summary.IndexRecord.SetText(QRField::Description, first.Text(QRField::Description));
-    const fs::path path = SaveDataSet(folder / name);
+    fs::path path;
+    WriteClaimedFile(claimed, [&] { path = SaveDataSet(claimed); });
     Summary.IndexRecord.Path = path.string();
     HandToHistory(Summary.IndexRecord);
     ++Summary.IndexRecord.SaveCount;

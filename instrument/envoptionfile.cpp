@@ -161,6 +161,13 @@ RecordLoadResult TEnvoptionfile::LoadFromFile(const std::filesystem::path& name)
                          " bytes; the rest of the record keeps its previous values";
         return result;
     }
+    if (Get(kVersion) != kVersionWritten) {
+        result.versionKnown = false;
+        result.message = name.string() + ": the file does not hold an instrument record (its " +
+                         "version word is " + platform::IntToStr(Get(kVersion)) + ", not " +
+                         platform::IntToStr(kVersionWritten) + ")";
+        return result;
+    }
     const std::uint32_t stored = Get(kChecksum);
     const std::uint16_t computed = ComputeChecksum();
     result.checksumMatches = stored == computed;
@@ -194,12 +201,21 @@ void TEnvoptionfile::SaveToProgramFolder() {
 
 RecordLoadResult TEnvoptionfile::LoadAtStart(const std::filesystem::path& programFolder) {
     InstrumentRecords().SetProgramFolder(programFolder);
+    fileWritableAtExit_ = false;
     RecordLoadResult result = LoadFromProgramFolder();
     Set(kChecksumCopy, Get(kChecksum));
+    fileWritableAtExit_ = result.IsUsable();
+    if (!result.versionKnown) {
+        SetDefaults();
+        result.message += "; the defaults are used";
+    }
+    if (!fileWritableAtExit_) result.message += "; the file is kept as it is";
     return result;
 }
 
-void TEnvoptionfile::SaveAtExit() { SaveToProgramFolder(); }
+void TEnvoptionfile::SaveAtExit() {
+    if (fileWritableAtExit_) SaveToProgramFolder();
+}
 
 std::uint16_t TEnvoptionfile::ComputeChecksum() const {
     std::uint16_t crc = 0;

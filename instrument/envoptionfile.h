@@ -52,9 +52,14 @@ struct RecordLoadResult {
     bool fileFound = false;       // false: the file was missing and the record got its defaults
     std::size_t bytesRead = 0;    // at most envoption_layout::kStoredBytes
     bool checksumMatches = true;  // only judged for a complete file
-    std::string message;          // empty when the file was complete and consistent
+    // False when a complete file's version word is not the one every writer puts there: the
+    // file does not hold an instrument record.
+    bool versionKnown = true;
+    std::string message;  // empty when the file was complete and consistent
 
     bool IsComplete() const { return bytesRead == envoption_layout::kStoredBytes; }
+    // Missing (the defaults), or a whole record; a checksum that does not match is normal.
+    bool IsUsable() const { return !fileFound || (IsComplete() && versionKnown); }
 };
 
 // Counts the changes of one object. Copying starts the copy's own count afresh and assigning
@@ -144,8 +149,12 @@ public:
     void SaveToFile(const std::filesystem::path& name);
     void SaveToProgramFolder();
     // Makes programFolder the program folder, loads "torvane.kos" from it and copies the
-    // stored checksum into the checksum copy.
+    // stored checksum into the checksum copy. A file that is short, holds no record (the
+    // record then takes its defaults) or cannot be read (this throws as LoadFromFile does) is
+    // never written by SaveAtExit, so the user's file stays as it is; a checksum that does
+    // not match is normal (calibration edits not yet synchronised) and changes nothing.
     RecordLoadResult LoadAtStart(const std::filesystem::path& programFolder);
+    // SaveToProgramFolder, unless LoadAtStart found the file not usable.
     void SaveAtExit();
 
     // --- Checksum and identity ---
@@ -208,6 +217,7 @@ private:
     std::uint8_t configByte15_ = 0;
     DerivedFlags flags_;
     ChangeCounter changes_;
+    bool fileWritableAtExit_ = true;
 };
 
 // Program-wide values of the record's unit. GUI thread only; reached through

@@ -20,6 +20,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+IWriteFaults* writeFaults = nullptr;
+
+int FaultAt(WriteStep step, const fs::path& path) {
+    return writeFaults == nullptr ? 0 : writeFaults->FaultAt(step, path);
+}
+
 // The file a symbolic link points at, so that the link stays; path itself otherwise.
 fs::path ReplacedFile(const fs::path& path) {
     std::error_code ec;
@@ -64,6 +70,8 @@ bool ProcessRuns(pid_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno !=
 // A new file beside target under a name no other file has; temp := that name. Throws
 // FileError naming path when none can be created.
 int CreateTemporary(const fs::path& path, const fs::path& target, fs::path& temp) {
+    if (const int fault = FaultAt(WriteStep::Create, target))
+        throw FileError("write", path, ErrorReason(fault));
     std::random_device random;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
@@ -83,6 +91,14 @@ int CreateTemporary(const fs::path& path, const fs::path& target, fs::path& temp
 
 }  // namespace
 
+IWriteFaults::~IWriteFaults() = default;
+
+IWriteFaults* SetWriteFaults(IWriteFaults* faults) {
+    IWriteFaults* before = writeFaults;
+    writeFaults = faults;
+    return before;
+}
+
 AtomicFileWriter::AtomicFileWriter(const fs::path& path)
     : path_(path),
       target_(ReplacedFile(path)),
@@ -96,6 +112,7 @@ AtomicFileWriter::~AtomicFileWriter() {
 }
 
 void AtomicFileWriter::Write(std::string_view bytes) {
+    if (const int fault = FaultAt(WriteStep::Write, target_)) Fail(fault);
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(file_.Get(), bytes.data() + done, bytes.size() - done);
@@ -123,16 +140,41 @@ void AtomicFileWriter::WriteAt(std::uint64_t offset, std::string_view bytes) {
 }
 
 void AtomicFileWriter::Commit() {
-    // The data must be on disk before the rename: otherwise a crash soon after can leave
-    // the new name pointing at an empty or partial file, with the old content gone.
+    Flush();
+    if (::rename(temp_.c_str(), target_.c_str()) != 0) Fail(errno);
+    temp_.clear();
+    SyncFolder();
+}
+
+bool AtomicFileWriter::CommitIfAbsent() {
+    Flush();
+    // link() refuses a name that exists, where rename() would replace it.
+    if (::link(temp_.c_str(), target_.c_str()) != 0) {
+        const int error = errno;
+        if (error != EEXIST) Fail(error);
+        ::unlink(temp_.c_str());
+        temp_.clear();
+        return false;
+    }
+    ::unlink(temp_.c_str());
+    temp_.clear();
+    SyncFolder();
+    return true;
+}
+
+void AtomicFileWriter::Flush() {
+    if (const int fault = FaultAt(WriteStep::Commit, target_)) Fail(fault);
+    // The data must be on disk before the new name: otherwise a crash soon after can leave
+    // the name pointing at an empty or partial file, with the old content gone.
     while (::fsync(file_.Get()) != 0) {
         if (errno != EINTR) Fail(errno);
     }
     if (file_.Close() != 0) Fail(errno);
-    if (::rename(temp_.c_str(), target_.c_str()) != 0) Fail(errno);
-    temp_.clear();
-    // Best effort: make the rename itself durable. The file is already complete under its
-    // name, so a folder that cannot be synced is no reason to report a failure.
+}
+
+void AtomicFileWriter::SyncFolder() {
+    // The file is already complete under its name, so a folder that cannot be synced is no
+    // reason to report a failure.
     const Descriptor folder(
         ::open(target_.parent_path().empty() ? "." : target_.parent_path().c_str(),
                O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -143,6 +185,21 @@ void AtomicFileWriter::Fail(int error) {
     if (!temp_.empty()) ::unlink(temp_.c_str());
     temp_.clear();
     throw FileError("write", path_, ErrorReason(error));
+}
+
+bool WriteFileIfAbsent(const fs::path& path, std::string_view bytes) {
+    AtomicFileWriter file(path);
+    file.Write(bytes);
+    return file.CommitIfAbsent();
+}
+
+bool ClaimNewFile(const fs::path& path) {
+    if (const int fault = FaultAt(WriteStep::Create, path))
+        throw FileError("create", path, ErrorReason(fault));
+    const Descriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (file.Get() >= 0) return true;
+    if (errno == EEXIST) return false;
+    throw FileError("create", path, ErrorReason(errno));
 }
 
 std::size_t RemoveDeadWritersTemporaries(const fs::path& folder) {

@@ -90,7 +90,7 @@ void TGUIForm::DefineSlotsExecute() {
     Guarded("assign the slots", [&] {
         SlotAssignment rules(*activeChannel_, services_.clock, messages_,
                              settings_.ProgramFolder() / kSlotSettingsFileName,
-                             settings_.SlotFileWritable());
+                             settings_.ReadyToReplace(kSlotSettingsFileName));
         TslotassignForm dialog(rules, messages_, this);
         ShowModal(dialog);
     });

@@ -199,7 +199,8 @@ void TGUIForm::RunCreationStep(LifecycleStep step) {
             settings_.Load(SettingsTargets{activeChannel_->OptionResults(),
                                            activeChannel_->GetMethodParameters(),
                                            activeChannel_->Despatcher().Port().SlotList(),
-                                           methodPage_->History(), *historyList_, *bookmarkList_},
+                                           methodPage_->History(), *historyList_, *bookmarkList_,
+                                           &activeChannel_->RecordLoad()},
                            *settingsWindow_);
             // Runs of a program that was killed: their journals become data files.
             RecoverInterruptedRuns(ProgramDataHandlingOptions().DataFolder(), fileLinks_.get(),

@@ -2,11 +2,15 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,7 +19,9 @@
 #include "data/datahandoptions.h"
 #include "data/kxresultfiles_index.h"
 #include "data/kxresultfiles_reflist.h"
+#include "data/kxresultlist.h"
 #include "instrument/conversion_settings.h"
+#include "instrument/envoptionfile.h"
 #include "instrument/usb_com1.h"
 #include "parameters/g_parametersets.h"
 #include "platform/clock.h"
@@ -213,7 +219,7 @@ TEST_F(GuiSettingsTest, WhatOneRunSavesTheNextRunReads) {
     EXPECT_TRUE(sink_.Messages().empty());
 }
 
-TEST_F(GuiSettingsTest, UnreadableFilesAreReportedAndNotWrittenAtExit) {
+TEST_F(GuiSettingsTest, FolderInAFilesPlaceIsReportedAndLeftAlone) {
     for (const char* name : {"kelvosoft.ini", "kelvosoft.opt", "kelvosoft.kcf", "kelvosoft.kmf",
                              "kelvosoft.hst", "kelvosoft.bmk", "kelvosoftchannels.ini"}) {
         SCOPED_TRACE(name);
@@ -226,18 +232,19 @@ TEST_F(GuiSettingsTest, UnreadableFilesAreReportedAndNotWrittenAtExit) {
         ASSERT_EQ(sink_.Messages().size(), 1u);
         EXPECT_EQ(sink_.Messages()[0].kind, platform::MessageKind::Error);
         EXPECT_THAT(sink_.Messages()[0].text, testing::HasSubstr(name));
-        EXPECT_THAT(sink_.Messages()[0].text, testing::HasSubstr("the file is kept as it is"));
+        EXPECT_THAT(sink_.Messages()[0].text, testing::HasSubstr("the defaults are used"));
 
         sink_.Clear();
         run.settings.Save(run.targets, window_);
-        // Writing over it would have failed with a message of its own.
+        // It holds nothing to keep, and writing over it would fail with a message of its own.
         EXPECT_TRUE(sink_.Messages().empty());
         EXPECT_TRUE(fs::is_directory(dir / name));
-        EXPECT_EQ(run.settings.SlotFileWritable(), std::string(name) != "kelvosoftchannels.ini");
+        EXPECT_EQ(run.settings.ReadyToReplace(kSlotSettingsFileName),
+                  std::string(name) != "kelvosoftchannels.ini");
     }
 }
 
-TEST_F(GuiSettingsTest, DamagedHistoryGivesAnEmptyListAndSurvivesTheExit) {
+TEST_F(GuiSettingsTest, DamagedHistoryGivesAnEmptyListAndIsKeptAsideAtExit) {
     WriteText(dir_ / "data.kdf", "x");
     const std::string damaged = (dir_ / "data.kdf").string() + "\r\nnot a record\r\n";
     WriteText(dir_ / "kelvosoft.hst", damaged);
@@ -248,8 +255,20 @@ TEST_F(GuiSettingsTest, DamagedHistoryGivesAnEmptyListAndSurvivesTheExit) {
     EXPECT_EQ(run.history.Count(), 0);
 
     run.settings.Save(run.targets, window_);
-    EXPECT_EQ(ReadText(dir_ / "kelvosoft.hst"), damaged);
+    EXPECT_EQ(ReadText(dir_ / "kelvosoft.hst.unreadable"), damaged);
+    EXPECT_EQ(ReadText(dir_ / "kelvosoft.hst"), "");
     EXPECT_TRUE(fs::is_regular_file(dir_ / "kelvosoft.bmk"));
+    EXPECT_EQ(sink_.Messages().size(), 1u);
+}
+
+TEST_F(GuiSettingsTest, EarlierCopiesOfAnUnreadableFileAreNotReplaced) {
+    WriteText(dir_ / "kelvosoft.kmf.unreadable", "first damage");
+    WriteText(dir_ / "kelvosoft.kmf", "second damage without line end");
+    Run run(*this);
+    run.settings.Load(run.targets, window_);
+    run.settings.Save(run.targets, window_);
+    EXPECT_EQ(ReadText(dir_ / "kelvosoft.kmf.unreadable"), "first damage");
+    EXPECT_EQ(ReadText(dir_ / "kelvosoft.kmf.unreadable.2"), "second damage without line end");
 }
 
 TEST_F(GuiSettingsTest, CleanUpDeletesOldTemporaryFilesUnlessNeverdelete) {
@@ -310,6 +329,243 @@ TEST_F(GuiSettingsTest, HistoryKeepsItsMaximumAndBookmarksTwoHundred) {
     ProgramDataLibraryState().SetHistoryMaximum(5);
     run.settings.Save(run.targets, window_);
     EXPECT_EQ(RecordsInFile(dir_ / "kelvosoft.hst"), 5);
+}
+
+}  // namespace
+
+namespace {
+
+enum class Damage { Garbage, Half, Empty };
+
+// 1,680 bytes of a fixed pseudo-random sequence, NUL bytes among them.
+std::string Garbage() {
+    std::string bytes(1680, '\0');
+    std::uint32_t state = 12345;
+    for (char& c : bytes) {
+        state = state * 1103515245u + 12345u;
+        c = static_cast<char>(state >> 24);
+    }
+    return bytes;
+}
+
+// The first half of whole, cut inside a line as a write stopped by a full disk leaves it.
+std::string Half(const std::string& whole) {
+    std::size_t n = whole.size() / 2;
+    while (n > 0 && (whole[n - 1] == '\n' || whole[n - 1] == '\r')) --n;
+    return whole.substr(0, n);
+}
+
+// What a start file does with damage: the messages it gives at start (none when the damage is
+// a valid file after all) and whether the exit writes it (then after keeping a copy).
+struct StartFileRow {
+    const char* name;
+    Damage damage;
+    std::size_t messages;
+    bool writtenAtExit;
+};
+
+const char* DamageName(Damage d) {
+    switch (d) {
+        case Damage::Garbage:
+            return "garbage";
+        case Damage::Half:
+            return "half";
+        case Damage::Empty:
+            return "empty";
+    }
+    return "";
+}
+
+TEST_F(GuiSettingsTest, EveryStartFileThatDoesNotReadIsToldOnceAndKeptAside) {
+    // Whole files, as a first run writes them (a history and bookmarks with one record each).
+    std::map<std::string, std::string> whole;
+    {
+        TempDir first;
+        WriteText(first / "data.kdf", "x");
+        Run run(*this, first.Path());
+        run.settings.Load(run.targets, window_);
+        for (TD_QRlist* list : {&run.history, &run.bookmarks}) {
+            TD_QRobject r;
+            r.SetDefaults();
+            r.Path = (first / "data.kdf").string();
+            list->AddRecord(r);
+        }
+        run.settings.Save(run.targets, window_);
+        platform::IniFile slots(first / kSlotSettingsFileName);
+        WriteSlotPositions(slots, ReadSlotPositions(slots));
+        slots.UpdateFile();
+        InstrumentRecords().SetProgramFolder(first.Path());
+        TEnvoptionfile record;
+        record.UpdateChecksum();
+        record.SaveToProgramFolder();
+        for (const auto& entry : fs::directory_iterator(first.Path()))
+            if (entry.is_regular_file())
+                whole[entry.path().filename().string()] = ReadText(entry.path());
+        sink_.Clear();
+    }
+    ASSERT_NE(Garbage().find('\0'), std::string::npos);
+
+    std::vector<StartFileRow> rows;
+    for (const char* name : {"kelvosoft.ini", "kelvosoft.opt", "kelvosoft.kcf", "kelvosoft.kmf",
+                             "kelvosoft.hst", "kelvosoft.bmk"})
+        for (const Damage d : {Damage::Garbage, Damage::Half, Damage::Empty}) {
+            // An empty history or bookmark file is the list with no entry.
+            const std::string extension = fs::path(name).extension().string();
+            const bool valid = d == Damage::Empty && (extension == ".hst" || extension == ".bmk");
+            rows.push_back({name, d, valid ? 0u : 1u, true});
+        }
+    // The slot assignment dialog writes the slot file, not the exit.
+    for (const Damage d : {Damage::Garbage, Damage::Half, Damage::Empty})
+        rows.push_back({"kelvosoftchannels.ini", d, 1, false});
+    // The instrument record is never written over when it did not read, so it needs no copy.
+    rows.push_back({"torvane.kos", Damage::Garbage, 1, false});
+    rows.push_back({"torvane.kos", Damage::Half, 1, false});
+    rows.push_back({"torvane.kos", Damage::Empty, 1, false});
+
+    for (const StartFileRow& row : rows) {
+        SCOPED_TRACE(std::string(row.name) + " " + DamageName(row.damage));
+        ASSERT_EQ(whole.count(row.name), 1u);
+        const std::string bytes = row.damage == Damage::Garbage ? Garbage()
+                                  : row.damage == Damage::Half  ? Half(whole[row.name])
+                                                                : std::string();
+        TempDir dir;
+        WriteText(dir / "data.kdf", "x");
+        WriteText(dir / row.name, bytes);
+        sink_.Clear();
+        {
+            Run run(*this, dir.Path());
+            TEnvoptionfile record;
+            const RecordLoadResult recordLoad = record.LoadAtStart(dir.Path());
+            run.targets.recordLoad = &recordLoad;
+            run.settings.Load(run.targets, window_);
+            ASSERT_EQ(sink_.Messages().size(), row.messages);
+            if (row.messages == 1) {
+                EXPECT_THAT(sink_.Messages()[0].text, testing::HasSubstr(row.name));
+            }
+            EXPECT_EQ(ReadText(dir / row.name), bytes);
+
+            run.settings.Save(run.targets, window_);
+            record.SaveAtExit();
+            EXPECT_EQ(sink_.Messages().size(), row.messages);
+        }
+        const bool copied = row.messages == 1 && row.writtenAtExit;
+        EXPECT_EQ(fs::exists(dir / (std::string(row.name) + ".unreadable")), copied);
+        if (copied) {
+            EXPECT_EQ(ReadText(dir / (std::string(row.name) + ".unreadable")), bytes);
+        }
+        if (!row.writtenAtExit || row.messages == 0) {
+            EXPECT_EQ(ReadText(dir / row.name), bytes);
+            continue;
+        }
+        EXPECT_NE(ReadText(dir / row.name), bytes);
+        // What the exit wrote reads without a word at the next start.
+        sink_.Clear();
+        Run next(*this, dir.Path());
+        next.settings.Load(next.targets, window_);
+        EXPECT_TRUE(sink_.Messages().empty());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The result list's way into the history, as the main window's file panel takes it.
+class HistoryHost : public IResultListHost {
+public:
+    explicit HistoryHost(TD_QRlist& history) : history_(history) {}
+    void AddToHistory(TD_QRobject& record) override { history_.AddRecord(record); }
+    void ShowScanInfo() override {}
+
+private:
+    TD_QRlist& history_;
+};
+
+class SameSerial : public IChannelFacts {
+public:
+    std::string SerialNumber() const override { return "A90001"; }
+    std::uint16_t SoftwareVersion() const override { return 0; }
+    std::uint16_t FirmwareVersion() const override { return 0; }
+    std::uint16_t HardwareConfig() const override { return 0; }
+    std::string Designation() const override { return "Torvane"; }
+};
+
+// Blocks until a byte arrives on fd; false when the other end closed.
+bool AwaitByte(int fd) {
+    char byte = 0;
+    return ::read(fd, &byte, 1) == 1;
+}
+
+class TwoProgramsTest : public GuiSettingsTest {
+protected:
+    static constexpr int kRuns = 100;
+
+    // One program: reads its settings, tells ready and waits for go (so both have read the
+    // history before either writes it), saves kRuns runs of the same instrument, then exits
+    // with its settings written. The exit status says whether every save worked.
+    int Program(char name, int ready, int go) {
+        Run run(*this);
+        run.settings.Load(run.targets, window_);
+        ProgramDataLibraryState().SetHistoryMaximum(1000);
+        if (::write(ready, "r", 1) != 1 || !AwaitByte(go)) return 2;
+        HistoryHost host(run.history);
+        SameSerial serial;
+        results_->Host = &host;
+        results_->Channel = &serial;
+        for (int i = 0; i < kRuns; ++i) {
+            results_->StartNewResult();
+            // Names take the identifier's first four characters: the same for both programs.
+            results_->GetCurrentResult().IndexRecord.SetText(
+                QRField::Identifier, std::string("run-") + name + std::to_string(i));
+            results_->GetCurrentResult().Append(1, 2, 3);
+            results_->SaveCurrent(true, false);
+        }
+        run.settings.Save(run.targets, window_);
+        results_->Host = nullptr;
+        results_->Channel = nullptr;
+        return sink_.Messages().empty() ? 0 : 3;
+    }
+};
+
+TEST_F(TwoProgramsTest, SavesOnOneFolderNeverReplaceAFileAndTheHistoryKeepsBoth) {
+    int ready[2];
+    int go[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    std::vector<pid_t> children;
+    for (const char name : {'A', 'B'}) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) ::_exit(Program(name, ready[1], go[0]));
+        children.push_back(child);
+    }
+    EXPECT_TRUE(AwaitByte(ready[0]) && AwaitByte(ready[0]));
+    EXPECT_EQ(::write(go[1], "gg", 2), 2);
+    for (const pid_t child : children) {
+        int status = -1;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    for (const int fd : {ready[0], ready[1], go[0], go[1]}) ::close(fd);
+
+    // Every run in a file of its own: each file holds the identifier of the run written to it.
+    std::set<std::string> runsInFiles;
+    std::size_t files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(dir_ / "data")) {
+        if (entry.path().extension() != ".kdf") continue;
+        ++files;
+        const std::string text = ReadText(entry.path());
+        const std::size_t at = text.find("run-");
+        ASSERT_NE(at, std::string::npos) << entry.path();
+        runsInFiles.insert(text.substr(at, text.find_first_of("\r\n ,", at) - at));
+    }
+    EXPECT_EQ(files, 2u * kRuns);
+    EXPECT_EQ(runsInFiles.size(), 2u * kRuns);
+
+    Run after(*this);
+    ProgramDataLibraryState().SetHistoryMaximum(1000);
+    after.settings.Load(after.targets, window_);
+    EXPECT_EQ(after.history.Count(), 2 * kRuns);
 }
 
 }  // namespace

@@ -201,7 +201,7 @@ TEST_F(MeasurementControlTest, StartSendsOnlyWhatChangedAndStopsOnEveryFailure) 
          },
          {"1 M"},
          1,
-         {"main Method upload failed"},
+         {"main Method upload failed", "dialog"},
          [&] {
              instruments[0]->SetWrongStatus(0);
              Method().ParamByName("E end").Working.Value = eEnd;

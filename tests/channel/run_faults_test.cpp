@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "instrument/comarraytranslator.h"
 #include "instrument/crc16.h"
 #include "instrument/tmethodconfigurator.h"
+#include "platform/atomic_file_writer.h"
 #include "tests/channel/channel_test_support.h"
 #include "tests/simulator/run_model_test_support.h"
 
@@ -127,6 +129,31 @@ protected:
         std::ofstream(folder) << "in the way";
     }
     void FreeSaveFolder() { fs::remove(ProgramDataHandlingOptions().ProjectFolder()); }
+
+    double& LevelTime() {
+        return translator_test::ParamAt(Channel().GetMethodParameters(), "Levels.time[1]")
+            .Working.Value;
+    }
+
+    // Every write fails at one step with one reason, as the disk would make it fail.
+    class FailingWrites : public platform::IWriteFaults {
+    public:
+        ~FailingWrites() override { Stop(); }
+        void Fail(platform::WriteStep step, int error) {
+            step_ = step;
+            error_ = error;
+            platform::SetWriteFaults(this);
+        }
+        void Stop() { platform::SetWriteFaults(nullptr); }
+        int FaultAt(platform::WriteStep step, const fs::path&) override {
+            return step == step_ ? error_ : 0;
+        }
+
+    private:
+        platform::WriteStep step_ = platform::WriteStep::Create;
+        int error_ = 0;
+    };
+    FailingWrites failing_;
 };
 
 TEST_F(RunFaultsTest, EveryFaultEndsOrSparesTheRunAndTheNextRunIsWhole) {
@@ -140,6 +167,8 @@ TEST_F(RunFaultsTest, EveryFaultEndsOrSparesTheRunAndTheNextRunIsWhole) {
         bool saved;
         // The first dialog the user saw starts so.
         std::string told;
+        // The instrument refuses the run before it starts.
+        bool startRefused = false;
     };
     const std::string notResponding = "dialog Instrument not responding: channel 1 sent nothing";
     const std::string lost = "dialog The run on channel 1 received faulty data: ";
@@ -180,6 +209,27 @@ TEST_F(RunFaultsTest, EveryFaultEndsOrSparesTheRunAndTheNextRunIsWhole) {
          4, true, lost + "1 error report(s) of the instrument, the last with code 7"},
         {"garbage bytes", ThreePointsThen({Bytes{0xA5, 0x01, 0xFE}, Point(4), kEndOfScan}), nullptr,
          nullptr, 4, true, lost + "3 unknown byte(s)"},
+        {"failing save: disk full", ThreePointsThen({kEndOfScan}),
+         [this] { failing_.Fail(platform::WriteStep::Write, ENOSPC); }, [this] { failing_.Stop(); },
+         3, false, "dialog The result of channel 1 could not be saved: cannot write '"},
+        {"failing save: folder removed", ThreePointsThen({kEndOfScan}),
+         [this] { failing_.Fail(platform::WriteStep::Create, ENOENT); },
+         [this] { failing_.Stop(); }, 3, false,
+         "dialog The result of channel 1 could not be saved: cannot create '"},
+        {"failing save: read-only folder", ThreePointsThen({kEndOfScan}),
+         [this] { failing_.Fail(platform::WriteStep::Create, EROFS); }, [this] { failing_.Stop(); },
+         3, false, "dialog The result of channel 1 could not be saved: cannot create '"},
+        {"refused upload", ThreePointsThen({kEndOfScan}),
+         [this] {
+             // A changed method, so that it is uploaded.
+             LevelTime() *= 2;
+             Instrument().SetWrongStatus(3);
+         },
+         [this] {
+             Instrument().SetWrongStatus(0);
+             LevelTime() /= 2;
+         },
+         0, false, "dialog Channel 1 did not take the method", true},
         {"failing save at the end", ThreePointsThen({kEndOfScan}), [this] { BlockSaveFolder(); },
          [this] { FreeSaveFolder(); }, 3, false,
          "dialog The result of channel 1 could not be saved: cannot create '"},
@@ -206,7 +256,10 @@ TEST_F(RunFaultsTest, EveryFaultEndsOrSparesTheRunAndTheNextRunIsWhole) {
         Channel().ResultList().Clear();
         Instrument().SetScanScript(row.script);
         if (row.before) row.before();
-        Run(100'000);
+        if (row.startRefused)
+            EXPECT_FALSE(Channel().Start());
+        else
+            Run(100'000);
         EXPECT_EQ(Channel().State(), 1);
         EXPECT_EQ(Channel().Despatcher().Mode(), LinkMode::Ready);
         EXPECT_FALSE(channels->PollPaused());

@@ -404,6 +404,59 @@ TEST_F(EnvoptionfileTest, LoadAtStartUsesTheProgramFolderAndCopiesTheChecksum) {
     EXPECT_EQ(record.Get(layout::kChecksumCopy), 0u);
 }
 
+TEST_F(EnvoptionfileTest, ExitWritesBackOnlyARecordThatReadWhole) {
+    // A whole record whose checksum does not match is normal (calibration edits not yet
+    // synchronised); a short or unreadable file would be lost if defaults went over it.
+    TEnvoptionfile whole;
+    whole.UpdateChecksum();
+    std::vector<std::uint8_t> mismatched(whole.StoredBytes().begin(), whole.StoredBytes().end());
+    mismatched[200] ^= 0x5A;
+    // 1,680 bytes of something else: a version word the writers never write.
+    std::vector<std::uint8_t> foreign = mismatched;
+    foreign[2] = 0x37;
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        bool folder;  // a folder in the file's place: the file cannot be read
+        bool writtenBack;
+    };
+    const Case cases[] = {
+        {"checksum mismatch", mismatched, false, true},
+        {"short", {mismatched.begin(), mismatched.begin() + 840}, false, false},
+        {"no record", foreign, false, false},
+        {"empty", {}, false, false},
+        {"unreadable", {}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const auto path = dir / "torvane.kos";
+        if (c.folder)
+            std::filesystem::create_directory(path);
+        else
+            WriteAll(path, c.bytes);
+        TEnvoptionfile record;
+        if (c.folder) {
+            EXPECT_THROW((void)record.LoadAtStart(dir.Path()), platform::FileError);
+        } else {
+            const RecordLoadResult result = record.LoadAtStart(dir.Path());
+            EXPECT_FALSE(result.message.empty());
+            EXPECT_EQ(result.IsUsable(), c.writtenBack);
+            EXPECT_EQ(result.message.ends_with("; the file is kept as it is"), !c.writtenBack);
+        }
+        // An edit made while the program ran, so that a write shows.
+        record.SetText(layout::kStoredSerial, "EDITED01");
+        record.SaveAtExit();
+        if (c.folder) {
+            EXPECT_TRUE(std::filesystem::is_directory(path));
+            continue;
+        }
+        const std::vector<std::uint8_t> after = ReadAll(path);
+        EXPECT_EQ(after == c.bytes, !c.writtenBack);
+        EXPECT_EQ(after.size(), c.writtenBack ? 1680u : c.bytes.size());
+    }
+}
+
 TEST_F(EnvoptionfileTest, ProgramFolderMustBeKnown) {
     TEnvoptionfile record;
     EXPECT_THAT([&] { record.SaveToProgramFolder(); },

@@ -62,6 +62,17 @@ TEST(AtomicFileWriter, WriterGoneWithoutCommitLeavesTheFolderAsItWas) {
     }
 }
 
+TEST(AtomicFileWriter, NewFileNeverReplacesOneOfTheSameName) {
+    const TempDir dir;
+    WriteBytes(dir / "taken.kdf", "another program's run");
+    EXPECT_FALSE(platform::WriteFileIfAbsent(dir / "taken.kdf", "this run"));
+    EXPECT_EQ(ReadBytes(dir / "taken.kdf"), "another program's run");
+    EXPECT_TRUE(platform::WriteFileIfAbsent(dir / "free.kdf", "this run"));
+    EXPECT_EQ(ReadBytes(dir / "free.kdf"), "this run");
+    // Neither attempt leaves a temporary file behind.
+    EXPECT_THAT(Names(dir), ElementsAre("free.kdf", "taken.kdf"));
+}
+
 // A process that has ended, for temporary files it can no longer own.
 pid_t EndedProcess() {
     const pid_t child = ::fork();
