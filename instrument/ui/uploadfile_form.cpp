@@ -8,7 +8,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QStatusBar>
 #include <QVBoxLayout>
 #include <vector>
 
@@ -88,13 +87,15 @@ TuploadfileForm::TuploadfileForm(platform::IClock& clock, QWidget* parent)
     groups->addLayout(buttons);
 
     textList_ = new QListWidget;
-    statusBar_ = new QStatusBar;
-    statusBar_->setSizeGripEnabled(false);
+    statusLine_ = new QLabel;
+    statusLine_->setObjectName("status");
+    statusLine_->setWordWrap(true);
+    statusLine_->setMinimumHeight(2 * statusLine_->fontMetrics().height());
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(groups);
     layout->addWidget(textList_);
-    layout->addWidget(statusBar_);
-    resize(560, 380);
+    layout->addWidget(statusLine_);
+    resize(600, 400);
 }
 
 void TuploadfileForm::SetPort(Tkxs_usbport& port) {
@@ -121,6 +122,7 @@ void TuploadfileForm::Button1Click() {
 }
 
 void TuploadfileForm::StartFromFile(const std::filesystem::path& path) {
+    ClearProgress();
     if (!ApplyParameters()) return;
     fileName_ = path.filename().string();
     // Refused before the handshake, so the instrument sees nothing.
@@ -142,10 +144,12 @@ void TuploadfileForm::StartFromFile(const std::filesystem::path& path) {
         ShowStatus(Text(fileName_ + " successfully uploaded: ") + Rate(transfer_.fileSize) +
                    " kB/s");
     else
-        ShowStatus(Text("error while uploading " + fileName_));
+        ShowStatus(Text("error while uploading " + fileName_) +
+                   (transfer_.abort ? " (aborted)" : ""));
 }
 
 void TuploadfileForm::Button5Click() {
+    ClearProgress();
     if (!ApplyParameters()) return;
     std::vector<std::uint8_t> image;
     if (!iresourcebase::GetEntry(iresourcebase::kContainerResource, kFirmwareEntry, image)) {
@@ -169,6 +173,7 @@ void TuploadfileForm::Button5Click() {
 }
 
 void TuploadfileForm::Button4Click() {
+    ClearProgress();
     transfer_.progress = [this] { updatebutClick(); };
     if (!Handshake(1)) {
         ShowStatus("Device not responding");
@@ -207,9 +212,16 @@ void TuploadfileForm::updatebutClick() {
     clock_.ProcessMessages();
 }
 
-QString TuploadfileForm::StatusText() const { return statusBar_->currentMessage(); }
+QString TuploadfileForm::StatusText() const { return statusLine_->text(); }
 
-void TuploadfileForm::ShowStatus(const QString& text) { statusBar_->showMessage(text); }
+void TuploadfileForm::ShowStatus(const QString& text) { statusLine_->setText(text); }
+
+void TuploadfileForm::ClearProgress() {
+    for (QLabel* field :
+         {fileSizeLabel_, packetsLabel_, packetNrLabel_, lastErrorLabel_, errorsLabel_})
+        field->setNum(0);
+    textList_->clear();
+}
 
 void TuploadfileForm::SetRunning(bool running) {
     for (QPushButton* b : {startButton_, fileButton_, remoteButton_, closeButton_})

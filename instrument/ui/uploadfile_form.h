@@ -12,7 +12,6 @@ class QLabel;
 class QListWidget;
 class QPushButton;
 class QSpinBox;
-class QStatusBar;
 class Tkxs_usbport;
 
 namespace platform {
@@ -58,6 +57,8 @@ public:
 private:
     void ShowStatus(const QString& text);
     void SetRunning(bool running);
+    // Progress fields and byte list emptied: a new start, sent or refused, shows only its own.
+    void ClearProgress();
     QString Rate(long double bytes) const;
 
     platform::IClock& clock_;
@@ -79,5 +80,5 @@ private:
     QPushButton* abortButton_ = nullptr;
     QPushButton* closeButton_ = nullptr;
     QListWidget* textList_ = nullptr;
-    QStatusBar* statusBar_ = nullptr;
+    QLabel* statusLine_ = nullptr;  // the status bar, wrapped so a long refusal shows whole
 };

@@ -57,7 +57,7 @@ TEST_F(UploadFormTest, AbortEndsATransferThatWaits) {
         if (abort->isEnabled() && clock.TickCount() > 500) QTest::mouseClick(abort, Qt::LeftButton);
     });
     form.StartFromFile(File("slow.bin", 200));
-    EXPECT_EQ(form.StatusText(), "error while uploading slow.bin");
+    EXPECT_EQ(form.StatusText(), "error while uploading slow.bin (aborted)");
     EXPECT_EQ(form.Transfer().status, 9u);
     EXPECT_TRUE(instrument->AbortActive());
     EXPECT_FALSE(abort->isEnabled());
