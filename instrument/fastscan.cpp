@@ -215,7 +215,8 @@ bool Tfastscan::ReadData() {
             points = std::min<std::size_t>(static_cast<std::size_t>(end - start) / kBytesPerPoint,
                                            kMaxReadBackPoints);
     }
-    SetBufferSize(static_cast<std::int32_t>(points));
+    // Every point is overwritten, so a buffer of the same size is not cleared first.
+    readBack_.resize(points);
     if (points > 0) std::memcpy(readBack_.data(), start, points * kBytesPerPoint);
     if (buffer != nullptr) entries_->releaseBuffer(buffer);
     return true;
