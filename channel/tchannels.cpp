@@ -18,9 +18,9 @@ constexpr char kStartPotential[] = "E start";
 
 Tchannels::Tchannels(const ChannelServices& services)
     : host_(*this, services.host),
-      services_{services.clock,     services.ports,       host_,
-                services.framework, services.choiceLists, services.programFolder,
-                services.window,    services.statusBar,   services.messages} {
+      services_{services.clock,       services.ports,          host_,           services.framework,
+                services.choiceLists, services.programFolder,  services.window, services.statusBar,
+                services.messages,    services.fastScanLibrary} {
     SetActive(1);
     lastPoll_ = services_.clock.Now();
 }

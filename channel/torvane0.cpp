@@ -10,6 +10,7 @@
 #include "data/tmeasdata_man.h"
 #include "instrument/comarraytranslator.h"
 #include "instrument/comdespatcher.h"
+#include "instrument/fs_device.h"
 #include "instrument/link_host.h"
 #include "instrument/qvb_bdirect.h"
 #include "instrument/qvb_direct.h"
@@ -19,6 +20,7 @@
 #include "parameters/g_parametersets.h"
 #include "platform/clock.h"
 #include "platform/errors.h"
+#include "platform/program_folder.h"
 #include "platform/scope_exit.h"
 
 namespace {
@@ -90,6 +92,11 @@ Ttorvane0::Ttorvane0(const ChannelServices& services, std::int32_t channelIndex)
                         .statusBar = services.statusBar,
                         .window = services.window});
     translator_ = std::make_unique<Tcomarraytranslator>(*deviceConf_, record_);
+    fastScan_ = std::make_unique<TFS_device>(services.clock,
+                                             services.fastScanLibrary.empty()
+                                                 ? platform::ExecutableFolder() / "libFastscan.so"
+                                                 : services.fastScanLibrary);
+    translator_->SetFastScanDevice(fastScan_.get());
     directControl_ = std::make_unique<TQVBdirectcontrol>(record_, services.clock, services.host);
     despatch_ = std::make_unique<Tdespatch>(channelIndex_, record_, services.ports, services.clock,
                                             services.host);
@@ -114,6 +121,7 @@ Ttorvane0::~Ttorvane0() {
     method.OnValidate = nullptr;
     despatch_->SetDataManager(nullptr);
     despatch_->SetDeviceConf(nullptr);
+    translator_->SetFastScanDevice(nullptr);
     directControl_->SetDespatcher(nullptr);
     instrumentControl_->SetDespatcher(nullptr);
     dataManager_->SetWindow(nullptr);
@@ -180,6 +188,7 @@ bool Ttorvane0::PrepareRun() {
     } catch (const platform::RangeError& e) {
         // Nothing was sent: the instrument still holds its previous array.
         state_ = 1;
+        fastScan_->ClearRunFlags();
         host_.ShowDialog(e.what());
         return false;
     }
@@ -189,6 +198,7 @@ bool Ttorvane0::PrepareRun() {
         // The instrument would run the array it held before; the uploaded copy stays as it
         // was, so the next start sends this array again.
         state_ = 1;
+        fastScan_->ClearRunFlags();
         host_.ShowMainStatus(kUploadFailedText);
         host_.ShowDialog("Channel " + std::to_string(channelIndex_) +
                          " did not take the method: the instrument refused its upload, so the "
@@ -201,10 +211,14 @@ bool Ttorvane0::PrepareRun() {
 }
 
 void Ttorvane0::StartPreparedRun(bool synchronised) {
+    // A run without the board, or one whose scan the link did not start, leaves no
+    // acquisition pending that would drop the next run's points.
+    if (!despatch_->FastScan()) fastScan_->ClearRunFlags();
     if (synchronised)
         despatch_->StartScanNow();
     else
         despatch_->StartScan(0, 0);
+    if (!despatch_->ScanOpen()) fastScan_->ClearRunFlags();
     dataManager_->StartMeasurement();
     deviceConf_->SetPaused(false);
 }
@@ -214,6 +228,39 @@ bool Ttorvane0::Start() {
     StartPreparedRun(false);
     return true;
 }
+
+bool Ttorvane0::FastScanBoardOpen() { return fastScan_->BoardOpen(); }
+
+std::int32_t Ttorvane0::FastScanPointsPerCycle() { return fastScan_->WaveformPointCount(); }
+
+bool Ttorvane0::FastScanPrepareUpload() {
+    fastScan_->SetActive(true);
+    if (!fastScan_->BoardOpen()) return false;
+    fastScan_->SetArmAtScanStart(true);
+    try {
+        fastScan_->Prepare();
+    } catch (const platform::RangeError& e) {
+        host_.ShowDialog(e.what());
+        return false;
+    }
+    return true;
+}
+
+void Ttorvane0::FastScanArm() { fastScan_->SetArmed(true); }
+
+void Ttorvane0::FastScanAbort() { fastScan_->Abort(); }
+
+void Ttorvane0::FastScanDeliver() {
+    if (dataManager_->CurrentLine != nullptr)
+        dataManager_->CurrentLine->TZtBaseVariableList::Clear();
+    fastScan_->ReadAndDeliver([this](std::uint16_t first, std::uint16_t second) {
+        dataManager_->AddRawPoint(first, second);
+    });
+}
+
+bool Ttorvane0::FastScanArmed() { return fastScan_->Busy(); }
+
+bool Ttorvane0::FastScanReadingBack() { return fastScan_->Delivering(); }
 
 void Ttorvane0::SetState(std::int32_t state) {
     state_ = state;

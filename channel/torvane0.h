@@ -16,6 +16,7 @@ class ILinkHost;
 class IMeasurementWindow;
 class IStatusPanels;
 class ParameterFramework;
+class TFS_device;
 class TQVBdirectcontrol;
 class Tcomarraytranslator;
 class Tdatacalc;
@@ -61,6 +62,8 @@ struct ChannelServices {
     IMeasurementWindow* window = nullptr;
     IStatusPanels* statusBar = nullptr;
     platform::IMessageSink* messages = nullptr;
+    // The FastScan board's library; empty: libFastscan.so beside the executable.
+    std::filesystem::path fastScanLibrary = {};
 };
 
 // One instrument channel: holds the channel's instrument record and state and owns every
@@ -102,6 +105,7 @@ public:
     Tdespatch& Despatcher() { return *despatch_; }
     Tinstrumentcontrol& InstrumentControl() { return *instrumentControl_; }
     Tmethodconfigurator& Configurator() { return *configurator_; }
+    TFS_device& FastScanDevice() { return *fastScan_; }
 
     // The channel's current method: the result list's.
     Tmethodparameters& GetMethodParameters();
@@ -164,15 +168,18 @@ public:
     std::int32_t State() const override { return state_; }
     void SetState(std::int32_t state) override;
     void MarkChanged() override { changed_ = true; }
-    // No FastScan board is bound to a channel here: it is never open.
-    bool FastScanBoardOpen() override { return false; }
-    std::int32_t FastScanPointsPerCycle() override { return 0; }
-    bool FastScanPrepareUpload() override { return false; }
-    void FastScanArm() override {}
-    void FastScanAbort() override {}
-    void FastScanDeliver() override {}
-    bool FastScanArmed() override { return false; }
-    bool FastScanReadingBack() override { return false; }
+    // The channel's FastScan device (FastScanDevice()): armed is its busy flag, reading back
+    // its delivering flag. PrepareUpload opens the board and builds and configures the
+    // waveform; false, with a dialog for a waveform beyond the board's limits, when it cannot.
+    // Deliver empties the result being recorded and hands the acquisition to the data manager.
+    bool FastScanBoardOpen() override;
+    std::int32_t FastScanPointsPerCycle() override;
+    bool FastScanPrepareUpload() override;
+    void FastScanArm() override;
+    void FastScanAbort() override;
+    void FastScanDeliver() override;
+    bool FastScanArmed() override;
+    bool FastScanReadingBack() override;
     std::uint8_t ReadShutoffCause() override;
     // Once per run as a dialog; further faults of the same run go to the service log.
     void ReportRunFault(const std::string& text) override;
@@ -212,4 +219,5 @@ private:
     std::unique_ptr<Tdespatch> despatch_;
     std::unique_ptr<Tinstrumentcontrol> instrumentControl_;
     std::unique_ptr<Tmethodconfigurator> configurator_;
+    std::unique_ptr<TFS_device> fastScan_;
 };

@@ -44,3 +44,5 @@ function(kelvo_add_ui_library folder)
     set_property(GLOBAL APPEND PROPERTY KELVO_LIBRARIES kelvo_${folder}_ui)
     kelvo_precompile(kelvo_${folder}_ui ${KELVO_STD_PCH} ${KELVO_QT_PCH})
 endfunction()
+
+include(${CMAKE_CURRENT_LIST_DIR}/resource_container.cmake)

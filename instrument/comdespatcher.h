@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include "instrument/usb_com1.h"
 
 class ILinkHost;
+class IUploadProgress;
 class TEnvoptionfile;
 class Tdevice_conf;
 
@@ -131,6 +133,18 @@ public:
     // The instrument's abort input (DTR); an abort also stops a FastScan acquisition.
     void SetAbortLine(bool abort);
 
+    // --- Uploads into the instrument's file system (comdespatcher_upload.cpp) ---
+    // The upload window that follows uploads; null: none. Not owned.
+    void SetUploadProgress(IUploadProgress* progress) { uploadProgress_ = progress; }
+    // Sends a file of at most 300000 bytes under its lower-cased name (a name starting with
+    // "firmware" ends in "exe"). True only when the instrument's verdict came with status 0;
+    // a file that cannot be read, is too large or has a name above 255 bytes is refused with
+    // a dialog before anything is sent. The caller sets the silent mode around it.
+    bool UploadFile(const std::filesystem::path& path);
+    // Sends the program image stored as entry 1 ("firmware.exe") or 2 ("portboot.exe") of the
+    // program's container; an entry this build does not carry is refused with a dialog.
+    bool UploadEmbeddedFile(std::int32_t entry);
+
     // --- Replies ---
     // The poll handler of Ready and Scan: as many records as a poll may handle. A record the
     // data manager cannot take (its conversion throws) is dropped and counted, the user is
@@ -159,6 +173,8 @@ public:
 
 private:
     enum class PollHandler { None, Text, Parser };
+    // How the instrument paces the blocks of an upload by its handshake line.
+    enum class UploadPacing { AfterBlock, BeforeBlock };
 
     // Reads the port for the parser.
     class PortSource : public IReplySource {
@@ -190,6 +206,15 @@ private:
     // At the end of a scan: what the scan lost in the stream, if anything, to the user or to
     // the service log.
     void ReportScanLosses(bool toUser);
+    // The transfer of an upload: header, paced blocks, CRC trailer, verdict.
+    bool UploadImage(std::string_view name, std::span<const std::uint8_t> image,
+                     UploadPacing pacing);
+    // Writes one block paced by the handshake line; false when the line's wait ran out.
+    bool WritePacedBlock(std::span<const std::uint8_t> block, std::uint32_t offset,
+                         UploadPacing pacing, bool& level);
+    void ShowUploadEnd(std::string_view name, bool verdict, std::uint8_t status);
+    // The poll handler that the present link mode has.
+    void RestorePollHandler();
     ILinkDataManager& Data() { return data_ != nullptr ? *data_ : nullData_; }
     void Status(int panel, std::string_view text);
 
@@ -207,6 +232,7 @@ private:
     ILinkDataManager* data_ = nullptr;    // not owned
     NullLinkDataManager nullData_;
     bool fastScan_ = false;
+    IUploadProgress* uploadProgress_ = nullptr;  // not owned
     std::uint32_t lastRecordTick_ = 0;
     std::uint32_t unconvertibleRecords_ = 0;
     bool unconvertibleTold_ = false;  // in the current scan

@@ -19,6 +19,12 @@ inline constexpr std::uint8_t kRun = 'R';
 inline constexpr std::uint8_t kIdentity = 'J';
 inline constexpr std::uint8_t kCommandAnswer = 'c';  // status byte
 inline constexpr std::uint8_t kQueryAnswer = 'q';    // status byte and 8 result bytes
+// Uploads into the instrument's file system: the upload frame (name, size, blocks paced by
+// the handshake line, CRC) and the handshake that opens a packet transfer ('s' answers it).
+inline constexpr std::uint8_t kUpload = 'U';
+inline constexpr std::uint8_t kUploadVerdict = 'u';
+inline constexpr std::uint8_t kPacketHandshake = 'S';
+inline constexpr std::uint8_t kPacketHandshakeAnswer = 's';
 // A value set during a scan: the value's code follows, high byte first.
 inline constexpr std::uint8_t kSetValue = 0x81;
 

@@ -7,6 +7,7 @@
 #include "instrument/envoptionfile.h"
 #include "instrument/link_host.h"
 #include "instrument/protocol_codes.h"
+#include "instrument/qvb_direct_settings.h"
 #include "platform/byte_order.h"
 #include "platform/clock.h"
 #include "platform/errors.h"
@@ -40,7 +41,9 @@ std::uint16_t CommandWord(std::uint8_t command, std::uint8_t address) {
 
 TQVBdirectcontrol::TQVBdirectcontrol(TEnvoptionfile& record, platform::IClock& clock,
                                      ILinkHost& host)
-    : record_(record), clock_(clock), host_(host) {}
+    : record_(record), clock_(clock), host_(host) {
+    FillSettingsDefaults(settings_);
+}
 
 // --- Sending ---
 

@@ -17,6 +17,7 @@ struct FrameShape {
     std::uint8_t lead;
     std::size_t fixedBytes;
     std::optional<std::size_t> lengthWordAt;
+    std::size_t lengthBytes = 2;
 };
 
 // The queries answered by a block.
@@ -37,6 +38,8 @@ constexpr FrameShape kFrameShapes[] = {
     {2, 0, std::nullopt},  // pause or resume
     {4, 0, std::nullopt},  // next stage
     {frame_lead::kSetValue, 2, std::nullopt},
+    {frame_lead::kUpload, 4, 0, 1},  // name length, size in 3 bytes, name; then the file
+    {frame_lead::kPacketHandshake, 1, std::nullopt},  // mode; then the packet transfer
 };
 
 // The point record of a running method ('D', kind 10): its current word, its second word (the
@@ -150,6 +153,8 @@ void SimulatedInstrument::ReceiveConsole(std::span<const std::uint8_t> bytes) {
 
 void SimulatedInstrument::LineChanged(std::string_view call) {
     if (call == "FT_ResetDevice") DropPartialFrame();
+    // The abort line also ends a file transfer under way.
+    if (call == "FT_ClrDtr") transfer_ = Transfer::None;
     // The abort input stops a running scan at once; the instrument reports the end.
     if (call == "FT_ClrDtr" && scanning_) {
         scanning_ = false;
@@ -166,6 +171,13 @@ void SimulatedInstrument::DropPartialFrame() {
 void SimulatedInstrument::Parse() {
     std::size_t used = 0;
     while (used < pending_.size()) {
+        if (transfer_ != Transfer::None) {
+            const std::size_t taken =
+                TakeTransferBytes(std::span<const std::uint8_t>(pending_).subspan(used));
+            if (taken == 0) break;
+            used += taken;
+            continue;
+        }
         const std::uint8_t lead = pending_[used];
         const FrameShape* shape = ShapeOf(lead);
         if (shape == nullptr) {
@@ -183,7 +195,9 @@ void SimulatedInstrument::Parse() {
         if (available < bodyBytes) break;
         if (shape->lengthWordAt) {
             const std::size_t at = used + 1 + *shape->lengthWordAt;
-            bodyBytes += pending_[at] | (static_cast<std::size_t>(pending_[at + 1]) << 8);
+            bodyBytes += pending_[at];
+            if (shape->lengthBytes == 2)
+                bodyBytes += static_cast<std::size_t>(pending_[at + 1]) << 8;
             if (available < bodyBytes) break;
         }
         const auto begin = pending_.begin() + static_cast<std::ptrdiff_t>(used + 1);
@@ -191,6 +205,10 @@ void SimulatedInstrument::Parse() {
             lead, std::vector<std::uint8_t>(begin, begin + static_cast<std::ptrdiff_t>(bodyBytes))};
         used += 1 + bodyBytes;
         if (lead == frame_lead::kSetValue) handshakeToggled_ = false;
+        if (lead == frame_lead::kUpload) {
+            StartUpload(frame);
+            continue;
+        }
         if (recording_) frames_.push_back(frame);
         Answer(frame);
     }
@@ -250,6 +268,9 @@ void SimulatedInstrument::Answer(const HostFrame& frame) {
             break;
         case frame_lead::kIdentity:
             Reply(std::vector<std::uint8_t>(identity_.begin(), identity_.end()));
+            break;
+        case frame_lead::kPacketHandshake:
+            StartPacketTransfer(body[0]);
             break;
         default:
             break;  // 'B', 'R', the scan bytes and set values are not answered

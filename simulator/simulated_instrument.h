@@ -67,6 +67,27 @@ public:
 
     platform::SimulatedFtdiDevice& Device() { return device_; }
 
+    // --- File transfers (simulated_instrument_transfers.cpp) ---
+    // A file taken through an upload frame: its name, the size announced, the data bytes as
+    // each write of the host brought them, and the CRC trailer. Its verdict frame goes through
+    // OnFrame as lead 'U' with the header, data and trailer as body.
+    struct ReceivedUpload {
+        std::string name;
+        std::uint32_t size = 0;
+        std::vector<std::vector<std::uint8_t>> writes;
+        std::uint16_t crc = 0;
+    };
+    const std::vector<ReceivedUpload>& Uploads() const { return uploads_; }
+    // The boot shell toggles its handshake line also when the upload header came, ready for
+    // the first block; the file system's receiver toggles only after each block.
+    void SetUploadReadyToggle(bool on) { uploadReadyToggle_ = on; }
+    // The units of a packet transfer after a handshake frame ('S', mode), as they reach
+    // OnFrame and Frames(): the 32-byte header led by its marker's first byte, each block led
+    // by kPacketBlockLead with the whole packet as body. The built-in answers: 's' and the
+    // ready byte 0 to the handshake, 1 to the header and to each block, 255 after the last.
+    static constexpr std::uint8_t kPacketHeaderLead = 0x3B;
+    static constexpr std::uint8_t kPacketBlockLead = 0xFE;
+
     // --- What the host did ---
     // Every whole frame received, in order, while recording (the default).
     const std::vector<HostFrame>& Frames() const { return frames_; }
@@ -179,6 +200,18 @@ private:
     void KeepMethod(std::span<const std::uint8_t> array);
     void AnswerExtendedQuery(std::uint8_t code, std::span<const std::uint8_t> parameters);
     void StartScan();
+    // File transfers: the frames that open them, and the bytes that follow.
+    void StartUpload(const HostFrame& header);
+    void StartPacketTransfer(std::uint8_t mode);
+    // The bytes a running transfer takes from the front of bytes; 0 when it needs more.
+    std::size_t TakeTransferBytes(std::span<const std::uint8_t> bytes);
+    std::size_t TakeUploadBytes(std::span<const std::uint8_t> bytes);
+    std::size_t TakePacket(std::span<const std::uint8_t> bytes);
+    void ToggleHandshake();
+    // Records a unit of a transfer and answers it: OnFrame's reply, else builtIn.
+    void AnswerTransferUnit(HostFrame unit, std::vector<std::uint8_t> builtIn);
+
+    enum class Transfer { None, UploadData, PacketHeader, PacketBlocks };
 
     platform::SimulatedFtdiDevice& device_;
     InstrumentLine line_;
@@ -203,6 +236,14 @@ private:
     bool recording_ = true;
     std::map<std::uint64_t, RecordFault> recordFaults_;
     std::uint64_t runRecords_ = 0;  // records of the running method so far
+    Transfer transfer_ = Transfer::None;
+    std::vector<ReceivedUpload> uploads_;
+    HostFrame uploadFrame_;              // the upload under way, as OnFrame sees it at its end
+    std::uint32_t uploadLeft_ = 0;       // data bytes still to come
+    std::uint32_t uploadBlockFill_ = 0;  // bytes of the present 64-byte block
+    std::uint16_t uploadCrc_ = 0;
+    bool uploadReadyToggle_ = false;
+    std::size_t packetBytes_ = 0;  // index, CRC and data of one block
 };
 
 }  // namespace simulator

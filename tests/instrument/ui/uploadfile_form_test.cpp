@@ -1,0 +1,91 @@
+#include "instrument/ui/uploadfile_form.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <string>
+
+#include "tests/instrument/link_fakes.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using simulator::SimulatedInstrument;
+
+class UploadFormTest : public LinkTest {
+protected:
+    UploadFormTest() { form.SetPort(despatch->Port()); }
+
+    std::filesystem::path File(const std::string& name, std::size_t size) {
+        WriteBytes(temp.Path() / name, std::string(size, 'k'));
+        return temp.Path() / name;
+    }
+
+    QPushButton* Button(const char* text) {
+        for (QPushButton* b : form.findChildren<QPushButton*>())
+            if (b->text() == text) return b;
+        ADD_FAILURE() << "no button " << text;
+        return nullptr;
+    }
+
+    TempDir temp;
+    TuploadfileForm form{clock};
+};
+
+TEST_F(UploadFormTest, SendsAChosenFile) {
+    const auto path = File("Data.BIN", 300);
+    form.ChooseFile = [&] { return path; };
+    QTest::mouseClick(Button("Start from file"), Qt::LeftButton);
+    EXPECT_TRUE(form.StatusText().startsWith("Data.BIN successfully uploaded: "))
+        << form.StatusText().toStdString();
+    EXPECT_EQ(form.Transfer().packetNumber, 5u);  // 300 bytes in packets of 64
+    EXPECT_EQ(form.windowTitle(), "Uploading file ");
+}
+
+TEST_F(UploadFormTest, AbortEndsATransferThatWaits) {
+    // The instrument takes the header but never acknowledges the first block.
+    instrument->OnFrame = [](const simulator::HostFrame& frame) -> std::optional<Bytes> {
+        if (frame.lead == SimulatedInstrument::kPacketBlockLead) return Bytes{};
+        return std::nullopt;
+    };
+    QPushButton* abort = Button("Abort");
+    clock.AddActor([&] {
+        if (abort->isEnabled() && clock.TickCount() > 500) QTest::mouseClick(abort, Qt::LeftButton);
+    });
+    form.StartFromFile(File("slow.bin", 200));
+    EXPECT_EQ(form.StatusText(), "error while uploading slow.bin (aborted)");
+    EXPECT_EQ(form.Transfer().status, 9u);
+    EXPECT_TRUE(instrument->AbortActive());
+    EXPECT_FALSE(abort->isEnabled());
+}
+
+TEST_F(UploadFormTest, RefusesFilesBeforeTheHandshake) {
+    struct Case {
+        std::filesystem::path path;
+        std::string status;
+    };
+    const Case cases[] = {
+        {File("empty.bin", 0), "cannot send 'empty.bin': the file is empty"},
+        {File("a_name_longer_than_23_chars.bin", 1),
+         "cannot send 'a_name_longer_than_23_chars.bin': its name has 31 characters, the "
+         "instrument takes 1 to 23 (rename the file)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        form.StartFromFile(c.path);
+        EXPECT_EQ(form.StatusText().toStdString(), c.status);
+    }
+    EXPECT_TRUE(bridge->Received().empty());
+}
+
+TEST_F(UploadFormTest, FirmwareNeedsItsStoredEntry) {
+    QTest::mouseClick(Button("Start"), Qt::LeftButton);
+    EXPECT_EQ(form.StatusText(), "this build carries no stored entry 1");
+    EXPECT_TRUE(bridge->Received().empty());
+}
+
+}  // namespace
