@@ -39,6 +39,7 @@ using technique_catalogue::kTransients;
 constexpr std::uint8_t kCurrentAveraging = 1;
 constexpr std::uint8_t kChronoAmperometry = 0;
 constexpr std::uint8_t kChronoPotentiometry = 1;
+constexpr std::uint8_t kMixedMode = 2;
 constexpr std::uint8_t kAmperometricDetection = 0;
 constexpr std::uint8_t kDifferentialPulse = 1;
 constexpr std::uint8_t kSquareWave = 2;
@@ -58,6 +59,11 @@ constexpr std::uint8_t kSamplesHigh = 39;
 constexpr std::uint8_t kPulseTimeCommand = method_ids::kPulseTime;
 constexpr std::uint8_t kPulseAmplitudeCommand = 81;
 constexpr std::uint8_t kPotentialRangeCommand = method_ids::kPotentialRange;
+constexpr std::uint8_t kEquilibrationCommand = 24;
+constexpr std::uint8_t kPretreatmentCount = 220;
+constexpr std::uint8_t kPretreatmentLevel = 221;
+constexpr std::uint8_t kPretreatmentTime = 222;
+constexpr std::uint8_t kPretreatmentTimeHigh = 223;
 constexpr long double kPulseTickS = 10e-6L;
 
 // Bits of the configuration word.
@@ -112,7 +118,6 @@ constexpr UnmodelledSetting kUnmodelledSettings[] = {
     {207, 1, true, "a second working electrode"},
     {208, 0, false, "potentials relative to the open-circuit potential"},
     {209, -1, true, "IR compensation"},
-    {220, 0, false, "pretreatment"},
     {225, -1, true, "the 32-electrode module"},
     {235, 0, false, "the electrode multiplexer"},
 };
@@ -139,14 +144,28 @@ std::size_t PutWord(std::span<std::uint8_t> bytes, std::size_t at, std::uint16_t
 
 }  // namespace
 
-// A run of points that step by one code each: a sweep branch or a level.
+// A run of points that step by one code each: a sweep branch, a level or a stage.
 struct RunModel::Ramp {
+    static constexpr std::size_t kNext = static_cast<std::size_t>(-1);
+
     std::int32_t start = 0;  // DAC code of the first point
     std::int32_t step = 0;   // signed code step per point
     std::uint32_t count = 0;
     std::uint16_t cycle = 0;  // carried in the record (cyclic sweeps), else 0
     bool levelMark = false;   // the first point opens a new level
     bool rising = false;      // the direction flag of cyclic sweeps
+    Control control = Control::Potential;
+    bool silent = false;           // held before the scan, without records
+    std::uint64_t intervalNs = 0;  // per point; 0 for the method's point interval
+    // Mixed-mode stages: the level counts from where the last stage ended; the stage ends
+    // early once the current (potential control) or the potential (otherwise) passes a code.
+    bool relative = false;
+    bool stopsAbove = false;
+    bool stopsBelow = false;
+    std::uint16_t above = 0;
+    std::uint16_t below = 0;
+    bool exitsScan = false;
+    std::size_t afterStop = kNext;  // the ramp a stop continues at
 };
 
 DecodedMethod DecodedMethod::Decode(std::span<const MethodEntry> entries) {
@@ -223,6 +242,25 @@ DecodedMethod DecodedMethod::Decode(std::span<const MethodEntry> entries) {
             case kPotentialRangeCommand:
                 m.potentialRange = static_cast<std::uint8_t>(e.value);
                 break;
+            case kEquilibrationCommand:
+                m.equilibrationS = e.value;
+                break;
+            case kPretreatmentCount:
+                m.pretreatment.resize(e.value);
+                break;
+            case kPretreatmentLevel:
+                row(m.pretreatment, e.argument).code = e.value;
+                break;
+            case kPretreatmentTime: {
+                std::uint32_t& seconds = row(m.pretreatment, e.argument).points;
+                seconds = (seconds & 0xFFFF0000u) | e.value;
+                break;
+            }
+            case kPretreatmentTimeHigh: {
+                std::uint32_t& seconds = row(m.pretreatment, e.argument).points;
+                seconds = (seconds & 0xFFFFu) | (static_cast<std::uint32_t>(e.value) << 16);
+                break;
+            }
             case method_array::kRowCount:
                 if (e.argument == 0) m.levels.resize(e.value);
                 break;
@@ -269,6 +307,8 @@ DecodedMethod DecodedMethod::Decode(std::span<const MethodEntry> entries) {
     }
     if (m.frequencies.empty() && singleExponent)
         m.frequencies.push_back({singleMantissa, *singleExponent, amplitude});
+    if (m.group == kTransients && m.technique == kMixedMode)
+        m.stages = DecodeStages(entries.subspan(1, entries.size() - 2));
     return m;
 }
 
@@ -446,6 +486,7 @@ void RunModel::Start() {
         return;
     }
     cellState_ = SimulateCell(cell_);
+    lastPotential_ = lastCurrent_ = offset_ = 0.0L;
     running_ = true;
     dueNs_ = 0;
     if (method_.group == kImpedance) {
@@ -453,7 +494,7 @@ void RunModel::Start() {
         dueNs_ = static_cast<std::uint64_t>(std::max(kMinFrequencyRunS, kPeriodsPerFrequency / f) *
                                             1e9L);
     } else {
-        dueNs_ = method_.intervalNs;
+        dueNs_ = IntervalNs(ramps_.front());
     }
 }
 
@@ -477,11 +518,12 @@ std::string RunModel::Plan() {
                        (m.group == kCorrosion && IsCorrosionSweep(m.technique));
     const bool levels = m.group == kTransients &&
                         (m.technique == kChronoAmperometry || m.technique == kChronoPotentiometry);
+    const bool mixed = m.group == kTransients && m.technique == kMixedMode;
     const bool pulses =
         m.group == kElectroAnalysis && (m.technique == kDifferentialPulse ||
                                         m.technique == kSquareWave || m.technique == kNormalPulse);
     const bool held = HeldTechnique();
-    if (!sweep && !levels && !pulses && !held)
+    if (!sweep && !levels && !pulses && !held && !mixed)
         return "technique " + std::to_string(m.technique) + " of group " + std::to_string(m.group) +
                " is not simulated";
     if (currentControlled_ && pulses)
@@ -497,10 +539,104 @@ std::string RunModel::Plan() {
             (m.pulseTicks == 0 || pulseNs >= static_cast<long double>(m.intervalNs)))
             return "pulse time not shorter than the point interval";
     }
-    PlanSweeps();
+    if (mixed) {
+        const std::string unmodelled = UnmodelledStageSetting(m.stages);
+        if (!unmodelled.empty()) return unmodelled;
+        PlanStages();
+    } else {
+        PlanSweeps();
+        for (Ramp& r : ramps_)
+            r.control = currentControlled_ ? Control::Current : Control::Potential;
+    }
     if (ramps_.empty()) return "method without points";
     if (m.intervalNs == 0) return "method without a point interval";
+    PlanPreparation();
     return {};
+}
+
+// Each cycle runs the stages in order; a sequence runs its stages as many times as its first
+// stage says, and a limit met in it leaves the sequence when its last stage says so.
+void RunModel::PlanStages() {
+    const std::vector<MixedStage>& stages = method_.stages;
+    const std::uint16_t cycles = std::max<std::uint16_t>(method_.cycles, 1);
+    for (std::uint16_t cycle = 1; cycle <= cycles; ++cycle) {
+        for (std::size_t i = 0; i < stages.size(); ++i) {
+            if (!stages[i].SequenceStart()) {
+                AddStage(stages[i], cycle, i == 0, cycles > 1);
+                continue;
+            }
+            std::size_t last = i;
+            while (last + 1 < stages.size() && !stages[last].SequenceEnd()) ++last;
+            const std::size_t firstRamp = ramps_.size();
+            const std::uint16_t passes = std::max<std::uint16_t>(stages[i].repeats, 1);
+            for (std::uint16_t pass = 0; pass < passes; ++pass)
+                for (std::size_t k = i; k <= last; ++k)
+                    AddStage(stages[k], cycle, k == 0 && pass == 0, cycles > 1);
+            if (stages[last].ExitsSequence())
+                for (std::size_t r = firstRamp; r < ramps_.size(); ++r)
+                    ramps_[r].afterStop = ramps_.size();
+            i = last;
+        }
+    }
+}
+
+void RunModel::AddStage(const MixedStage& stage, std::uint16_t cycle, bool first, bool cycled) {
+    Ramp ramp;
+    ramp.start = stage.level;
+    ramp.count = stage.points;
+    if (stage.sweepStep != 0) {
+        const std::int32_t distance = stage.sweepEnd - static_cast<std::int32_t>(stage.level);
+        ramp.step = (distance >= 0 ? 1 : -1) * stage.sweepStep;
+        ramp.count = static_cast<std::uint32_t>(std::abs(distance) / stage.sweepStep + 1);
+    }
+    switch (stage.control) {
+        case MixedStage::Control::Potential:
+            ramp.control = Control::Potential;
+            break;
+        case MixedStage::Control::OpenCell:
+            ramp.control = Control::OpenCell;
+            break;
+        default:
+            ramp.control = Control::Current;
+            break;
+    }
+    ramp.levelMark = !(first && cycle == 1);
+    ramp.rising = cycle > 1 && first;
+    ramp.cycle = cycled ? cycle : 0;
+    ramp.relative = stage.Relative();
+    ramp.stopsAbove = stage.StopsAbove();
+    ramp.stopsBelow = stage.StopsBelow();
+    ramp.above = stage.above;
+    ramp.below = stage.below;
+    ramp.exitsScan = stage.ExitsScan();
+    if (ramp.count > 0) ramps_.push_back(ramp);
+}
+
+// The pretreatment rows and then the equilibration at the first level go before the scan.
+void RunModel::PlanPreparation() {
+    std::vector<Ramp> before;
+    const Control control = currentControlled_ ? Control::Current : Control::Potential;
+    for (const DecodedMethod::Level& row : method_.pretreatment) {
+        if (row.points == 0) continue;
+        Ramp ramp;
+        ramp.start = row.code;
+        ramp.count = 1;
+        ramp.control = control;
+        ramp.silent = true;
+        ramp.intervalNs = row.points * 1'000'000'000ull;
+        before.push_back(ramp);
+    }
+    if (method_.equilibrationS > 0) {
+        Ramp ramp = ramps_.front();
+        ramp.step = 0;
+        ramp.count = 1;
+        ramp.silent = true;
+        ramp.relative = false;
+        ramp.stopsAbove = ramp.stopsBelow = false;
+        ramp.intervalNs = method_.equilibrationS * 1'000'000'000ull;
+        before.push_back(ramp);
+    }
+    ramps_.insert(ramps_.begin(), before.begin(), before.end());
 }
 
 void RunModel::PlanSweeps() {
@@ -589,15 +725,36 @@ bool RunModel::HeldTechnique() const {
             (m.technique == kOpenCircuitMonitor || m.technique == kGalvanicCorrosion));
 }
 
-long double RunModel::Level(std::int32_t code) const {
+long double RunModel::Level(const Ramp& ramp, std::int32_t code) const {
     const auto word = static_cast<std::uint16_t>(std::clamp(code, 0, 65535));
-    return currentControlled_ ? AppliedCurrent(method_.currentRange, word) : AppliedPotential(word);
+    switch (ramp.control) {
+        case Control::Potential:
+            return AppliedPotential(word) + offset_;
+        case Control::Current:
+            return AppliedCurrent(method_.currentRange, word) + offset_;
+        case Control::OpenCell:
+            break;
+    }
+    return 0.0L;
+}
+
+std::uint64_t RunModel::IntervalNs(const Ramp& ramp) const {
+    return ramp.intervalNs != 0 ? ramp.intervalNs : method_.intervalNs;
+}
+
+const CellReading& RunModel::Hold(const Ramp& ramp, long double level, long double seconds) {
+    CellSimulation& cell = *cellState_;
+    const CellReading& r = ramp.control == Control::Potential ? cell.HoldPotential(level, seconds)
+                                                              : cell.HoldCurrent(level, seconds);
+    lastPotential_ = r.potential;
+    lastCurrent_ = r.current;
+    return r;
 }
 
 std::uint16_t RunModel::PointPotentialWord(long double volts) const {
-    if (!currentControlled_) return PotentialWord(volts);
-    // Under current control the host reads the potential through the potential range's gain
-    // and takes the electrode offset off: the inverse of both.
+    if (!currentControlled_ && method_.stages.empty()) return PotentialWord(volts);
+    // Under current control and in mixed-mode stages the host reads the potential through the
+    // potential range's gain and takes the electrode offset off: the inverse of both.
     const long double scale = conf_.PotentialScale();
     return PotentialWord(conf_.UnscaleByGain(
         method_.potentialRange,
@@ -606,11 +763,20 @@ std::uint16_t RunModel::PointPotentialWord(long double volts) const {
 
 void RunModel::EmitPoint() {
     const Ramp& ramp = ramps_[ramp_];
+    if (rampPoint_ == 0) {
+        offset_ = 0.0L;
+        if (ramp.relative)
+            offset_ = ramp.control == Control::Potential ? lastPotential_ : lastCurrent_;
+    }
     const std::int32_t code = ramp.start + static_cast<std::int32_t>(rampPoint_) * ramp.step;
-    const long double dt = static_cast<long double>(method_.intervalNs) * 1e-9L;
+    const long double dt = static_cast<long double>(IntervalNs(ramp)) * 1e-9L;
+    if (ramp.silent) {
+        Hold(ramp, Level(ramp, code), dt);
+        Advance(false);
+        return;
+    }
     const long double pulseS = method_.pulseTicks * kPulseTickS;
     const std::int32_t pulse = pulseSign_ * static_cast<std::int32_t>(method_.pulseCode);
-    CellSimulation& cell = *cellState_;
     // The two words of the record: the current and the potential, or a pulse technique's two
     // currents.
     long double first = 0.0L;
@@ -619,24 +785,22 @@ void RunModel::EmitPoint() {
     switch (sampling_) {
         case Sampling::End:
         case Sampling::Mean: {
-            const long double level = Level(code);
-            const CellReading& r =
-                currentControlled_ ? cell.HoldCurrent(level, dt) : cell.HoldPotential(level, dt);
+            const CellReading& r = Hold(ramp, Level(ramp, code), dt);
             first = sampling_ == Sampling::Mean ? r.meanCurrent : r.current;
             potential = r.potential;
             break;
         }
         case Sampling::DifferentialPulse:
-            first = cell.HoldPotential(Level(code), dt - pulseS).current;
-            second = cell.HoldPotential(Level(code + pulse), pulseS).current;
+            first = Hold(ramp, Level(ramp, code), dt - pulseS).current;
+            second = Hold(ramp, Level(ramp, code + pulse), pulseS).current;
             break;
         case Sampling::SquareWave:
-            first = cell.HoldPotential(Level(code + pulse), dt / 2).current;
-            second = cell.HoldPotential(Level(code - pulse), dt / 2).current;
+            first = Hold(ramp, Level(ramp, code + pulse), dt / 2).current;
+            second = Hold(ramp, Level(ramp, code - pulse), dt / 2).current;
             break;
         case Sampling::NormalPulse:
-            first = cell.HoldPotential(Level(*method_.start), dt - pulseS).current;
-            second = cell.HoldPotential(Level(code), pulseS).current;
+            first = Hold(ramp, Level(ramp, *method_.start), dt - pulseS).current;
+            second = Hold(ramp, Level(ramp, code), pulseS).current;
             break;
     }
     const std::uint8_t range = method_.currentRange;
@@ -663,11 +827,28 @@ void RunModel::EmitPoint() {
     instrument_.Device().Send(record);
     ++sent_;
 
-    dueNs_ += method_.intervalNs;
-    if (++rampPoint_ >= ramp.count) {
-        rampPoint_ = 0;
-        if (++ramp_ >= ramps_.size()) Finish();
+    // A stage's limit: on the current under potential control, else on the potential.
+    const std::uint16_t watched = ramp.control == Control::Potential ? currentWord : secondWord;
+    const bool stop =
+        (ramp.stopsAbove && watched > ramp.above) || (ramp.stopsBelow && watched < ramp.below);
+    if (stop && ramp.exitsScan) {
+        Finish();
+        return;
     }
+    Advance(stop);
+}
+
+void RunModel::Advance(bool stop) {
+    const Ramp& ramp = ramps_[ramp_];
+    if (stop || ++rampPoint_ >= ramp.count) {
+        rampPoint_ = 0;
+        ramp_ = stop && ramp.afterStop != Ramp::kNext ? ramp.afterStop : ramp_ + 1;
+        if (ramp_ >= ramps_.size()) {
+            Finish();
+            return;
+        }
+    }
+    dueNs_ += IntervalNs(ramps_[ramp_]);
 }
 
 void RunModel::EmitImpedance() {

@@ -12,6 +12,7 @@
 #include "instrument/tdevice_conf.h"
 #include "simulator/cell_models.h"
 #include "simulator/cell_simulation.h"
+#include "simulator/run_model_stages.h"
 
 namespace platform {
 class VirtualClock;
@@ -51,6 +52,11 @@ struct DecodedMethod {
     std::uint8_t potentialRange = 0;  // gain setting of the potential input
     std::vector<Level> levels;
     std::vector<Frequency> frequencies;
+    // Held before the scan without points: the pretreatment rows (points = seconds) and the
+    // equilibration at the first level.
+    std::vector<Level> pretreatment;
+    std::uint16_t equilibrationS = 0;
+    std::vector<MixedStage> stages;  // of a mixed-mode array
 
     static DecodedMethod Decode(std::span<const MethodEntry> entries);
     // Hz of one frequency entry.
@@ -70,11 +76,14 @@ struct DecodedMethod {
 // pulse and the current at the pulse's end, square wave the forward and the reverse
 // half-period's end, normal pulse the current at the base potential and at the pulse's end.
 // Amperometric detection, the open-circuit monitor (0 A) and the noise and galvanic
-// recordings (0 V) hold their level for their samples. Impedance methods send one block of 32
-// summed sample pairs per period for each frequency of the list, in list order. An array that
-// asks for what the model cannot give (mixed-mode stages, AC voltammetry, stripping,
-// impedance on a nonlinear cell, ...) gets the error record kUnsupportedMethodError and the
-// end of the scan at once.
+// recordings (0 V) hold their level for their samples. Mixed-mode stages run in turn under
+// their own control (potential, current, open cell), holding or sweeping, with their potential
+// and current limits, relative levels, sequences and cycles, each point carrying the current
+// and the potential. Pretreatment rows and the equilibration at the first level are held
+// before the first point without records. Impedance methods send one block of 32 summed
+// sample pairs per period for each frequency of the list, in list order. An array that asks
+// for what the model cannot give (AC voltammetry, stripping, impedance on a nonlinear cell,
+// ...) gets the error record kUnsupportedMethodError and the end of the scan at once.
 //
 // The run moves in virtual time: the model is an actor of the clock, and whatever became due
 // since the last advance leaves through the bridge at once. A pause byte freezes the run's
@@ -133,15 +142,23 @@ public:
 private:
     struct Ramp;
     enum class Sampling { End, Mean, DifferentialPulse, SquareWave, NormalPulse };
+    enum class Control { Potential, Current, OpenCell };
 
     void Start();
     void Stop();
     void Tick();
     std::string Plan();
     void PlanSweeps();
+    void PlanStages();
+    void AddStage(const MixedStage& stage, std::uint16_t cycle, bool first, bool cycled);
+    void PlanPreparation();
     // Techniques that hold one level for a number of samples.
     bool HeldTechnique() const;
-    long double Level(std::int32_t code) const;
+    long double Level(const Ramp& ramp, std::int32_t code) const;
+    std::uint64_t IntervalNs(const Ramp& ramp) const;
+    const CellReading& Hold(const Ramp& ramp, long double level, long double seconds);
+    // The next point after this one; a stop jumps to where the ramp says.
+    void Advance(bool stop);
     std::uint16_t PointPotentialWord(long double volts) const;
     void EmitDue();
     void EmitPoint();
@@ -173,7 +190,11 @@ private:
     Sampling sampling_ = Sampling::End;
     bool currentControlled_ = false;
     std::int32_t pulseSign_ = 1;  // pulses and square waves step with the sweep
-    std::size_t frequency_ = 0;   // impedance: the next list entry
+    // Where the last point left the cell, for stages whose level counts from there.
+    long double lastPotential_ = 0.0L;
+    long double lastCurrent_ = 0.0L;
+    long double offset_ = 0.0L;  // added to the levels of the running ramp
+    std::size_t frequency_ = 0;  // impedance: the next list entry
 };
 
 }  // namespace simulator

@@ -186,7 +186,7 @@ TEST_F(RunModelTest, PauseHoldsTheRunAndTheAbortLineEndsIt) {
 
 // Every technique the model runs, through the channel: each stores the points its method asks
 // for, repeats and cycles included.
-TEST_F(RunModelTest, EveryModelledTechniqueGivesThePointsItsMethodAsksFor) {
+TEST_F(RunModelTest, EveryTechniqueGivesThePointsItsMethodAsksFor) {
     ASSERT_TRUE(ReadCalibration());
     model->SetCell(CellModel::Randles(100, 1000, 1e-5L));
     using translator_test::kGalvanostatic;
@@ -303,6 +303,55 @@ TEST_F(RunModelTest, EveryModelledTechniqueGivesThePointsItsMethodAsksFor) {
         {"square wave", [&] { pulses(2); }, sweep(-0.2, 0.3, 0.005)},
         {"normal pulse", [&] { pulses(6); }, sweep(-0.2, 0.3, 0.005)},
         {"Tafel plot", [&] { potentialSweep(5, 2); }, sweep(-0.2, 0.3, 0.005)},
+        {"true linear sweep", [&] { potentialSweep(0, 2); }, sweep(-0.2, 0.3, 0.005)},
+        {"polarisation resistance", [&] { potentialSweep(5, 1); }, sweep(-0.2, 0.3, 0.005)},
+        {"potentiodynamic", [&] { potentialSweep(5, 3); }, sweep(-0.2, 0.3, 0.005)},
+        {"current-averaging cycles",
+         [&] {
+             CyclicVoltammogram(*method_);
+             Header(1, 1, 0);
+         },
+         2 * (sweep(0, 0.3, 0.01) + sweep(0.3, -0.2, 0.01) - 1 + sweep(-0.2, 0, 0.01) - 1)},
+        {"true linear cycles",
+         [&] {
+             CyclicVoltammogram(*method_);
+             Header(1, 2, 0);
+         },
+         2 * (sweep(0, 0.3, 0.01) + sweep(0.3, -0.2, 0.01) - 1 + sweep(-0.2, 0, 0.01) - 1)},
+        {"chronoamperometry after pretreatment and equilibration",
+         [&] {
+             Chronoamperometry(*method_);
+             Use({"Levels", "Interval time", "Current Range", "Pretreatment",
+                  "Equilibration time"});
+             SetRows("Pretreatment", 2);
+             Set("Pretreatment.E[1]", 0.5);
+             Set("Pretreatment.time[1]", 2);
+             Set("Pretreatment.E[2]", -0.5);
+             Set("Pretreatment.time[2]", 1);
+             SetInt("Equilibration time", 5);
+         },
+         150},
+        {"mixed mode of two cycles with a repeated sequence",
+         [&] {
+             Header(2, 2, 0);
+             Use({"Stages", "Interval time", "Current Range", "Cycles"});
+             Set("Interval time", 0.01);
+             SetInt("Cycles", 2);
+             SetRows("Stages", 3);
+             SetChoice("Stages.Mode[1]", 2);
+             Set("Stages.Properties[1].Duration", 0.05);
+             SetChoice("Stages.Mode[2]", 0);
+             Set("Stages.Properties[2].E applied", 0.2);
+             Set("Stages.Properties[2].Duration", 0.1);
+             SetOn("Stages.Properties[2].SequenceStart", true);
+             SetInt("Stages.Properties[2].SequenceStart.SeqRepeatCount", 3);
+             SetChoice("Stages.Mode[3]", 1);
+             Set("Stages.Properties[3].I applied", -1e-4);
+             Set("Stages.Properties[3].Duration", 0.2);
+             SetOn("Stages.Properties[3].SequenceEnd", true);
+             SetChoice("Current Range", kRange1mA);
+         },
+         2 * (5 + 3 * (10 + 20))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
