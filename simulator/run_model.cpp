@@ -42,6 +42,7 @@ constexpr std::uint8_t kChronoPotentiometry = 1;
 constexpr std::uint8_t kMixedMode = 2;
 constexpr std::uint8_t kAmperometricDetection = 0;
 constexpr std::uint8_t kDifferentialPulse = 1;
+constexpr std::uint8_t kPulseBuilder = 7;
 constexpr std::uint8_t kSquareWave = 2;
 constexpr std::uint8_t kNormalPulse = 6;
 constexpr std::uint8_t kConstantPotentialImpedance = 0;
@@ -65,6 +66,16 @@ constexpr std::uint8_t kPretreatmentLevel = 221;
 constexpr std::uint8_t kPretreatmentTime = 222;
 constexpr std::uint8_t kPretreatmentTimeHigh = 223;
 constexpr long double kPulseTickS = 10e-6L;
+// The pulse builder's periods count 20 us ticks; its levels are potential offsets coded about
+// mid-scale. Its record carries six samples: the delay's and five levels'.
+constexpr std::uint64_t kBuilderTickNs = 20'000;
+constexpr std::size_t kBuilderSamples = 6;
+constexpr std::uint8_t kPulseLevelRecord = 17;
+// Logarithmic timing: argument 1 the spacing index (shift - 2); steps in 10 us, at most 0.5 s.
+constexpr std::uint8_t kLogTimingCommand = 87;
+constexpr std::uint8_t kLogShiftBase = 2;
+constexpr std::uint64_t kLogTickNs = 10'000;
+constexpr std::uint32_t kLongestLogStep = 50'000;
 
 // Bits of the configuration word.
 constexpr std::uint16_t kCurrentControlled = 0x0001;
@@ -112,7 +123,6 @@ struct UnmodelledSetting {
     const char* what;
 };
 constexpr UnmodelledSetting kUnmodelledSettings[] = {
-    {87, -1, true, "logarithmic timing"},
     {99, -1, true, "data reduction"},
     {206, 0, false, "automatic current ranging"},
     {207, 1, true, "a second working electrode"},
@@ -241,6 +251,10 @@ DecodedMethod DecodedMethod::Decode(std::span<const MethodEntry> entries) {
                 break;
             case kPotentialRangeCommand:
                 m.potentialRange = static_cast<std::uint8_t>(e.value);
+                break;
+            case kLogTimingCommand:
+                if (e.argument == 1)
+                    m.logShift = static_cast<std::uint8_t>(e.value + kLogShiftBase);
                 break;
             case kEquilibrationCommand:
                 m.equilibrationS = e.value;
@@ -494,7 +508,8 @@ void RunModel::Start() {
         dueNs_ = static_cast<std::uint64_t>(std::max(kMinFrequencyRunS, kPeriodsPerFrequency / f) *
                                             1e9L);
     } else {
-        dueNs_ = IntervalNs(ramps_.front());
+        pointNs_ = PointIntervalNs();
+        dueNs_ = pointNs_;
     }
 }
 
@@ -519,9 +534,9 @@ std::string RunModel::Plan() {
     const bool levels = m.group == kTransients &&
                         (m.technique == kChronoAmperometry || m.technique == kChronoPotentiometry);
     const bool mixed = m.group == kTransients && m.technique == kMixedMode;
-    const bool pulses =
-        m.group == kElectroAnalysis && (m.technique == kDifferentialPulse ||
-                                        m.technique == kSquareWave || m.technique == kNormalPulse);
+    const bool pulses = m.group == kElectroAnalysis &&
+                        (m.technique == kDifferentialPulse || m.technique == kSquareWave ||
+                         m.technique == kNormalPulse || m.technique == kPulseBuilder);
     const bool held = HeldTechnique();
     if (!sweep && !levels && !pulses && !held && !mixed)
         return "technique " + std::to_string(m.technique) + " of group " + std::to_string(m.group) +
@@ -530,7 +545,15 @@ std::string RunModel::Plan() {
         return "current-controlled pulse techniques are not simulated";
     if (sweep && m.technique == kCurrentAveraging && m.group != kCorrosion)
         sampling_ = Sampling::Mean;
-    if (pulses) {
+    if (pulses && m.technique == kPulseBuilder) {
+        sampling_ = Sampling::PulseBuilder;
+        std::uint64_t levelsNs = 0;
+        for (const DecodedMethod::Level& level : m.levels)
+            levelsNs += level.points * kBuilderTickNs;
+        if (m.levels.empty() || m.levels.size() > kBuilderSamples - 1)
+            return "pulse of " + std::to_string(m.levels.size()) + " levels (1 to 5 are built)";
+        if (levelsNs >= m.intervalNs) return "pulse levels not shorter than the point interval";
+    } else if (pulses) {
         sampling_ = m.technique == kDifferentialPulse ? Sampling::DifferentialPulse
                     : m.technique == kSquareWave      ? Sampling::SquareWave
                                                       : Sampling::NormalPulse;
@@ -738,8 +761,19 @@ long double RunModel::Level(const Ramp& ramp, std::int32_t code) const {
     return 0.0L;
 }
 
-std::uint64_t RunModel::IntervalNs(const Ramp& ramp) const {
-    return ramp.intervalNs != 0 ? ramp.intervalNs : method_.intervalNs;
+std::uint64_t RunModel::PointIntervalNs() {
+    const Ramp& ramp = ramps_[ramp_];
+    if (ramp.intervalNs != 0) return ramp.intervalNs;
+    // Logarithmic timing spaces the points of each level more and more widely.
+    if (method_.logShift == 0 || method_.group != kTransients || method_.technique == kMixedMode)
+        return method_.intervalNs;
+    if (rampPoint_ == 0) {
+        logTicks_ = static_cast<std::uint32_t>(
+            std::max<std::uint64_t>((method_.intervalNs + kLogTickNs / 2) / kLogTickNs, 1));
+    } else {
+        logTicks_ = std::min(logTicks_ + (logTicks_ >> method_.logShift) + 1, kLongestLogStep);
+    }
+    return logTicks_ * kLogTickNs;
 }
 
 const CellReading& RunModel::Hold(const Ramp& ramp, long double level, long double seconds) {
@@ -769,10 +803,14 @@ void RunModel::EmitPoint() {
             offset_ = ramp.control == Control::Potential ? lastPotential_ : lastCurrent_;
     }
     const std::int32_t code = ramp.start + static_cast<std::int32_t>(rampPoint_) * ramp.step;
-    const long double dt = static_cast<long double>(IntervalNs(ramp)) * 1e-9L;
+    const long double dt = static_cast<long double>(pointNs_) * 1e-9L;
     if (ramp.silent) {
         Hold(ramp, Level(ramp, code), dt);
         Advance(false);
+        return;
+    }
+    if (sampling_ == Sampling::PulseBuilder) {
+        EmitPulseBuilder(ramp, code);
         return;
     }
     const long double pulseS = method_.pulseTicks * kPulseTickS;
@@ -801,6 +839,8 @@ void RunModel::EmitPoint() {
         case Sampling::NormalPulse:
             first = Hold(ramp, Level(ramp, *method_.start), dt - pulseS).current;
             second = Hold(ramp, Level(ramp, code), pulseS).current;
+            break;
+        case Sampling::PulseBuilder:
             break;
     }
     const std::uint8_t range = method_.currentRange;
@@ -838,6 +878,43 @@ void RunModel::EmitPoint() {
     Advance(stop);
 }
 
+// The delay at the staircase level, then each level at its offset from it, a sample at each
+// period's end: the delay's and the first level's in the point words, the second to fourth
+// level's in bytes 10 to 15 and the fifth's in bytes 4 and 5, where the host reads them.
+void RunModel::EmitPulseBuilder(const Ramp& ramp, std::int32_t code) {
+    std::uint64_t levelsNs = 0;
+    for (const DecodedMethod::Level& level : method_.levels)
+        levelsNs += level.points * kBuilderTickNs;
+    const std::uint8_t range = method_.currentRange;
+    std::array<std::uint16_t, kBuilderSamples> words;
+    words.fill(CurrentWord(range, 0.0L));
+    words[0] = CurrentWord(
+        range, Hold(ramp, Level(ramp, code), static_cast<long double>(pointNs_ - levelsNs) * 1e-9L)
+                   .current);
+    for (std::size_t i = 0; i < method_.levels.size(); ++i) {
+        const DecodedMethod::Level& level = method_.levels[i];
+        if (level.points == 0) continue;
+        const long double seconds = static_cast<long double>(level.points * kBuilderTickNs) * 1e-9L;
+        words[i + 1] = CurrentWord(
+            range, Hold(ramp, Level(ramp, code + level.code - kMidScale), seconds).current);
+    }
+    std::uint8_t status = 0;
+    for (const std::uint16_t w : words)
+        if (w == 0 || w == 65535) status |= kOverloadStatus;
+    std::array<std::uint8_t, 18> record{'D', kPulseLevelRecord};
+    PutWord(record, 2, words[0]);
+    PutWord(record, 4, words[1]);
+    PutWord(record, 6, words[5]);
+    record[8] = range;
+    record[10] = status;
+    PutWord(record, 12, words[2]);
+    PutWord(record, 14, words[3]);
+    PutWord(record, 16, words[4]);
+    instrument_.Device().Send(record);
+    ++sent_;
+    Advance(false);
+}
+
 void RunModel::Advance(bool stop) {
     const Ramp& ramp = ramps_[ramp_];
     if (stop || ++rampPoint_ >= ramp.count) {
@@ -848,7 +925,8 @@ void RunModel::Advance(bool stop) {
             return;
         }
     }
-    dueNs_ += IntervalNs(ramps_[ramp_]);
+    pointNs_ = PointIntervalNs();
+    dueNs_ += pointNs_;
 }
 
 void RunModel::EmitImpedance() {

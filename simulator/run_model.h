@@ -50,6 +50,7 @@ struct DecodedMethod {
     std::uint16_t pulseTicks = 0;     // pulse time in 10 us
     std::uint16_t pulseCode = 0;      // pulse amplitude as a potential step code
     std::uint8_t potentialRange = 0;  // gain setting of the potential input
+    std::uint8_t logShift = 0;  // of logarithmic timing: each step grows by step >> shift; 0 off
     std::vector<Level> levels;
     std::vector<Frequency> frequencies;
     // Held before the scan without points: the pretreatment rows (points = seconds) and the
@@ -74,7 +75,10 @@ struct DecodedMethod {
 // current of each interval. The pulse techniques split each interval as their timing says and
 // send the two currents the host combines: differential pulse the base current before the
 // pulse and the current at the pulse's end, square wave the forward and the reverse
-// half-period's end, normal pulse the current at the base potential and at the pulse's end.
+// half-period's end, normal pulse the current at the base potential and at the pulse's end;
+// the pulse builder holds its delay and up to five levels about each staircase level and sends
+// the current at each period's end in one record. Logarithmic timing widens the intervals of
+// each level's points as the instrument's spacing does.
 // Amperometric detection, the open-circuit monitor (0 A) and the noise and galvanic
 // recordings (0 V) hold their level for their samples. Mixed-mode stages run in turn under
 // their own control (potential, current, open cell), holding or sweeping, with their potential
@@ -141,7 +145,7 @@ public:
 
 private:
     struct Ramp;
-    enum class Sampling { End, Mean, DifferentialPulse, SquareWave, NormalPulse };
+    enum class Sampling { End, Mean, DifferentialPulse, SquareWave, NormalPulse, PulseBuilder };
     enum class Control { Potential, Current, OpenCell };
 
     void Start();
@@ -155,7 +159,10 @@ private:
     // Techniques that hold one level for a number of samples.
     bool HeldTechnique() const;
     long double Level(const Ramp& ramp, std::int32_t code) const;
-    std::uint64_t IntervalNs(const Ramp& ramp) const;
+    // Nanoseconds of the point at ramp_, rampPoint_: the ramp's own, the method's, or the next
+    // of a logarithmic spacing.
+    std::uint64_t PointIntervalNs();
+    void EmitPulseBuilder(const Ramp& ramp, std::int32_t code);
     const CellReading& Hold(const Ramp& ramp, long double level, long double seconds);
     // The next point after this one; a stop jumps to where the ramp says.
     void Advance(bool stop);
@@ -193,8 +200,10 @@ private:
     // Where the last point left the cell, for stages whose level counts from there.
     long double lastPotential_ = 0.0L;
     long double lastCurrent_ = 0.0L;
-    long double offset_ = 0.0L;  // added to the levels of the running ramp
-    std::size_t frequency_ = 0;  // impedance: the next list entry
+    long double offset_ = 0.0L;   // added to the levels of the running ramp
+    std::uint64_t pointNs_ = 0;   // the interval of the point being run
+    std::uint32_t logTicks_ = 0;  // the last step of a logarithmic spacing, 10 us
+    std::size_t frequency_ = 0;   // impedance: the next list entry
 };
 
 }  // namespace simulator

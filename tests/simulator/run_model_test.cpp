@@ -304,6 +304,27 @@ TEST_F(RunModelTest, EveryTechniqueGivesThePointsItsMethodAsksFor) {
         {"normal pulse", [&] { pulses(6); }, sweep(-0.2, 0.3, 0.005)},
         {"Tafel plot", [&] { potentialSweep(5, 2); }, sweep(-0.2, 0.3, 0.005)},
         {"true linear sweep", [&] { potentialSweep(0, 2); }, sweep(-0.2, 0.3, 0.005)},
+        {"pulse builder",
+         [&] {
+             Header(3, 7, 0);
+             Use({"PulseDefinition", "E start", "E end", "E step", "Current Range"});
+             Set("E start", -0.2);
+             Set("E end", 0.3);
+             Set("E step", 0.005);
+             SetChoice("Current Range", kRange1mA);
+         },
+         sweep(-0.2, 0.3, 0.005)},
+        {"chronoamperometry with logarithmic timing",
+         [&] {
+             Chronoamperometry(*method_);
+             Use({"Levels", "Interval time", "Current Range", "Logarithmic timing"});
+             Set("Interval time", 0.001);
+             Set("Levels.time[1]", 1.0);
+             Set("Levels.time[2]", 1.0);
+             SetOn("Logarithmic timing", true);
+             SetChoice("Logarithmic timing.Dataspacing", 0);
+         },
+         2 * 24},
         {"polarisation resistance", [&] { potentialSweep(5, 1); }, sweep(-0.2, 0.3, 0.005)},
         {"potentiodynamic", [&] { potentialSweep(5, 3); }, sweep(-0.2, 0.3, 0.005)},
         {"current-averaging cycles",
@@ -384,13 +405,13 @@ TEST_F(RunModelTest, AnArrayTheModelCannotRunEndsTheScanWithTheErrorRecord) {
              translator_test::SetHeader(m, 3, 3, 0);
          },
          CellModel::Resistor(1000), "technique 3 of group 3 is not simulated"},
-        {"logarithmic timing",
+        {"FastScan mode",
          [](Tmethodparameters& m) {
-             Chronoamperometry(m);
-             translator_test::ParamAt(m, "Logarithmic timing").Working.InUse = true;
-             translator_test::ParamAt(m, "Logarithmic timing").Working.Flag = true;
+             LinearSweep(m);
+             translator_test::SetHeader(m, 0, 0, translator_test::kFastScan);
          },
-         CellModel::Resistor(1000), "logarithmic timing is not simulated"},
+         CellModel::Resistor(1000),
+         "FastScan mode and a second working electrode are not simulated"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
