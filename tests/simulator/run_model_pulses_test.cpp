@@ -68,13 +68,7 @@ TEST_F(RunModelTest, LogarithmicTimingSpacesTheLevelsPointsWider) {
     ASSERT_TRUE(ReadCalibration());
     const long double r = 1000, c = 500e-6L;
     model->SetCell(CellModel::SeriesRc(r, c));
-    Chronoamperometry(*method_);
-    Use({"Levels", "Interval time", "Current Range", "Logarithmic timing"});
-    Set("Interval time", 0.001);
-    Set("Levels.time[1]", 1.0);
-    Set("Levels.time[2]", 1.0);
-    SetOn("Logarithmic timing", true);
-    SetChoice("Logarithmic timing.Dataspacing", 0);
+    LogTimedChronoamperometry(*method_);
     Run();
     EXPECT_EQ(model->Refusal(), "");
     const std::vector<Point> points = Stored();

@@ -314,16 +314,7 @@ TEST_F(RunModelTest, EveryTechniqueGivesThePointsItsMethodAsksFor) {
              SetChoice("Current Range", kRange1mA);
          },
          sweep(-0.2, 0.3, 0.005)},
-        {"chronoamperometry with logarithmic timing",
-         [&] {
-             Chronoamperometry(*method_);
-             Use({"Levels", "Interval time", "Current Range", "Logarithmic timing"});
-             Set("Interval time", 0.001);
-             Set("Levels.time[1]", 1.0);
-             Set("Levels.time[2]", 1.0);
-             SetOn("Logarithmic timing", true);
-             SetChoice("Logarithmic timing.Dataspacing", 0);
-         },
+        {"chronoamperometry with logarithmic timing", [&] { LogTimedChronoamperometry(*method_); },
          2 * 24},
         {"polarisation resistance", [&] { potentialSweep(5, 1); }, sweep(-0.2, 0.3, 0.005)},
         {"potentiodynamic", [&] { potentialSweep(5, 3); }, sweep(-0.2, 0.3, 0.005)},

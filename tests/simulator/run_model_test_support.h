@@ -62,6 +62,19 @@ inline void Chronoamperometry(Tmethodparameters& m) {
     ParamAt(m, "Current Range").Working.Index = kRange1mA;
 }
 
+// Chronoamperometry with two levels of 1 s at 1 ms under logarithmic timing of 10 points per
+// decade: 24 points each.
+inline void LogTimedChronoamperometry(Tmethodparameters& m) {
+    using namespace translator_test;
+    Chronoamperometry(m);
+    UseOnly(m, {"Levels", "Interval time", "Current Range", "Logarithmic timing"});
+    ParamAt(m, "Interval time").Working.Value = 0.001;
+    ParamAt(m, "Levels.time[1]").Working.Value = 1.0;
+    ParamAt(m, "Levels.time[2]").Working.Value = 1.0;
+    ParamAt(m, "Logarithmic timing").Working.Flag = true;
+    ParamAt(m, "Logarithmic timing.Dataspacing").Working.Index = 0;
+}
+
 // An impedance scan over the frequencies at 10 mV with every correction off.
 inline void ImpedanceScan(Tmethodparameters& m, const std::vector<double>& hz) {
     using namespace translator_test;
