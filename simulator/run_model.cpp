@@ -43,9 +43,13 @@ constexpr std::uint8_t kMixedMode = 2;
 constexpr std::uint8_t kAmperometricDetection = 0;
 constexpr std::uint8_t kDifferentialPulse = 1;
 constexpr std::uint8_t kPulseBuilder = 7;
+constexpr std::uint8_t kAcVoltammetry = 3;
+constexpr std::uint8_t kAcDetection = 5;
 constexpr std::uint8_t kSquareWave = 2;
 constexpr std::uint8_t kNormalPulse = 6;
-constexpr std::uint8_t kConstantPotentialImpedance = 0;
+constexpr std::uint8_t kConstantCurrentImpedance = 1;
+constexpr std::uint8_t kPotentialScanImpedance = 2;
+constexpr std::uint8_t kCurrentScanImpedance = 3;
 constexpr std::uint8_t kElectrochemicalNoise = 3;
 constexpr std::uint8_t kOpenCircuitMonitor = 0;
 constexpr std::uint8_t kGalvanicCorrosion = 5;
@@ -502,15 +506,8 @@ void RunModel::Start() {
     cellState_ = SimulateCell(cell_);
     lastPotential_ = lastCurrent_ = offset_ = 0.0L;
     running_ = true;
-    dueNs_ = 0;
-    if (method_.group == kImpedance) {
-        const long double f = DecodedMethod::FrequencyOf(method_.frequencies.front());
-        dueNs_ = static_cast<std::uint64_t>(std::max(kMinFrequencyRunS, kPeriodsPerFrequency / f) *
-                                            1e9L);
-    } else {
-        pointNs_ = PointIntervalNs();
-        dueNs_ = pointNs_;
-    }
+    pointNs_ = PointIntervalNs();
+    dueNs_ = pointNs_;
 }
 
 // What the decoded method asks of the run: the sampling, the control and the ramps. Returns
@@ -523,10 +520,9 @@ std::string RunModel::Plan() {
     sampling_ = Sampling::End;
     pulseSign_ = 1;
     if (m.group == kImpedance) {
-        if (m.technique != kConstantPotentialImpedance || currentControlled_)
-            return "only constant-potential impedance is simulated";
-        if (!cell_.HasImpedance()) return "impedance is simulated on linear cells only";
         if (m.frequencies.empty()) return "impedance method without frequencies";
+        PlanImpedance();
+        PlanPreparation();
         return {};
     }
     const bool sweep = m.group == kLinearSweep || m.group == kCyclicVoltammetry ||
@@ -538,7 +534,13 @@ std::string RunModel::Plan() {
                         (m.technique == kDifferentialPulse || m.technique == kSquareWave ||
                          m.technique == kNormalPulse || m.technique == kPulseBuilder);
     const bool held = HeldTechnique();
-    if (!sweep && !levels && !pulses && !held && !mixed)
+    const bool ac = m.group == kElectroAnalysis &&
+                    (m.technique == kAcVoltammetry || m.technique == kAcDetection);
+    if (ac) {
+        if (m.frequencies.empty()) return "AC method without a frequency";
+        sampling_ = Sampling::Ac;
+    }
+    if (!sweep && !levels && !pulses && !held && !mixed && !ac)
         return "technique " + std::to_string(m.technique) + " of group " + std::to_string(m.group) +
                " is not simulated";
     if (currentControlled_ && pulses)
@@ -575,6 +577,26 @@ std::string RunModel::Plan() {
     if (m.intervalNs == 0) return "method without a point interval";
     PlanPreparation();
     return {};
+}
+
+// The DC levels the frequency list runs at: the start, or each step of a scan from the start
+// to the end, potentials or currents as the technique says.
+void RunModel::PlanImpedance() {
+    const DecodedMethod& m = method_;
+    const bool scan =
+        m.technique == kPotentialScanImpedance || m.technique == kCurrentScanImpedance;
+    Ramp ramp;
+    ramp.start = m.start.value_or(kMidScale);
+    ramp.count = 1;
+    ramp.control = m.technique == kConstantCurrentImpedance || m.technique == kCurrentScanImpedance
+                       ? Control::Current
+                       : Control::Potential;
+    if (scan && m.end && m.step > 0) {
+        const std::int32_t distance = *m.end - ramp.start;
+        ramp.step = (distance >= 0 ? 1 : -1) * m.step;
+        ramp.count = static_cast<std::uint32_t>(std::abs(distance) / m.step + 1);
+    }
+    ramps_.push_back(ramp);
 }
 
 // Each cycle runs the stages in order; a sequence runs its stages as many times as its first
@@ -733,7 +755,7 @@ void RunModel::Tick() {
 
 void RunModel::EmitDue() {
     while (running_ && dueNs_ <= runNs_) {
-        if (method_.group == kImpedance)
+        if (method_.group == kImpedance && !ramps_[ramp_].silent)
             EmitImpedance();
         else
             EmitPoint();
@@ -742,7 +764,8 @@ void RunModel::EmitDue() {
 
 bool RunModel::HeldTechnique() const {
     const DecodedMethod& m = method_;
-    return (m.group == kElectroAnalysis && m.technique == kAmperometricDetection) ||
+    return (m.group == kElectroAnalysis &&
+            (m.technique == kAmperometricDetection || m.technique == kAcDetection)) ||
            (m.group == kTransients && m.technique == kElectrochemicalNoise) ||
            (m.group == kCorrosion &&
             (m.technique == kOpenCircuitMonitor || m.technique == kGalvanicCorrosion));
@@ -764,6 +787,11 @@ long double RunModel::Level(const Ramp& ramp, std::int32_t code) const {
 std::uint64_t RunModel::PointIntervalNs() {
     const Ramp& ramp = ramps_[ramp_];
     if (ramp.intervalNs != 0) return ramp.intervalNs;
+    if (method_.group == kImpedance) {
+        const long double f = DecodedMethod::FrequencyOf(method_.frequencies[frequency_]);
+        return static_cast<std::uint64_t>(std::max(kMinFrequencyRunS, kPeriodsPerFrequency / f) *
+                                          1e9L);
+    }
     // Logarithmic timing spaces the points of each level more and more widely.
     if (method_.logShift == 0 || method_.group != kTransients || method_.technique == kMixedMode)
         return method_.intervalNs;
@@ -813,6 +841,11 @@ void RunModel::EmitPoint() {
         EmitPulseBuilder(ramp, code);
         return;
     }
+    if (sampling_ == Sampling::Ac) {
+        SendAcBlock(method_.frequencies.front(), Hold(ramp, Level(ramp, code), dt), false);
+        Advance(false);
+        return;
+    }
     const long double pulseS = method_.pulseTicks * kPulseTickS;
     const std::int32_t pulse = pulseSign_ * static_cast<std::int32_t>(method_.pulseCode);
     // The two words of the record: the current and the potential, or a pulse technique's two
@@ -841,6 +874,7 @@ void RunModel::EmitPoint() {
             second = Hold(ramp, Level(ramp, code), pulseS).current;
             break;
         case Sampling::PulseBuilder:
+        case Sampling::Ac:
             break;
     }
     const std::uint8_t range = method_.currentRange;
@@ -929,15 +963,43 @@ void RunModel::Advance(bool stop) {
     dueNs_ += pointNs_;
 }
 
+// One frequency of the list at the DC level of the running ramp: the cell holds the level
+// through the block's time, then answers the excitation by its impedance about where it
+// stands.
 void RunModel::EmitImpedance() {
+    const Ramp& ramp = ramps_[ramp_];
     const DecodedMethod::Frequency& entry = method_.frequencies[frequency_];
+    const std::int32_t code = ramp.start + static_cast<std::int32_t>(rampPoint_) * ramp.step;
+    const CellReading& dc =
+        Hold(ramp, Level(ramp, code), static_cast<long double>(pointNs_) * 1e-9L);
+    SendAcBlock(entry, dc, ramp.control != Control::Potential);
+    if (++frequency_ < method_.frequencies.size()) {
+        pointNs_ = PointIntervalNs();
+        dueNs_ += pointNs_;
+        return;
+    }
+    frequency_ = 0;
+    Advance(false);
+}
+
+// A block of 32 summed sample pairs over one period of the entry's frequency: the DC reading
+// plus the steady answer to the excitation, e(k) = Re(E e^(j theta k)) and i(k) =
+// Re(I e^(j theta k)) with I = E / Z, or, when the current is excited, E = I Z.
+void RunModel::SendAcBlock(const DecodedMethod::Frequency& entry, const CellReading& dc,
+                           bool currentExcited) {
     const long double f = DecodedMethod::FrequencyOf(entry);
-    const long double amplitude =
-        entry.amplitude * conf_.AcFullScale() / 65535.0L;  // the inverse of AcAmplitudeToCode
     const std::uint8_t range = method_.currentRange;
-    // Steady state: e(k) = Re(E e^(j theta k)) and i(k) = Re(E / Z e^(j theta k)).
-    const std::complex<long double> current = amplitude / cell_.Impedance(f);
-    const long double dc = 0.0L;  // the cell rests at 0 V before the excitation
+    const std::complex<long double> z = cellState_->SmallSignalImpedance(f);
+    // The inverses of AcAmplitudeToCode and AcCurrentAmplitudeToCode.
+    std::complex<long double> potential;
+    std::complex<long double> current;
+    if (currentExcited) {
+        current = entry.amplitude * I_config::CurrentRangeFullScale(range) / 65535.0L;
+        potential = current * z;
+    } else {
+        potential = entry.amplitude * conf_.AcFullScale() / 65535.0L;
+        current = potential / z;
+    }
 
     // Sample period t1 * t3 * 125 ns; t3 stretches periods beyond the 16-bit t1.
     const long double ticks = 1.0L / (f * kSamples) / kTickS;
@@ -960,29 +1022,21 @@ void RunModel::EmitImpedance() {
     record[raw + 6] = range;
     at += 16;
     const long double theta = 2 * std::numbers::pi_v<long double> / kSamples;
+    const auto sum = [&](long double word) {
+        return static_cast<std::uint32_t>(
+            static_cast<std::int32_t>(platform::Round(word * acquisitions_)));
+    };
     for (std::size_t k = 0; k < kSamples; ++k) {
         const long double c = std::cos(theta * k);
         const long double s = std::sin(theta * k);
-        const long double e = dc + amplitude * c;
-        const long double i = current.real() * c - current.imag() * s;
-        const auto sum = [&](long double word) {
-            return static_cast<std::uint32_t>(
-                static_cast<std::int32_t>(platform::Round(word * acquisitions_)));
-        };
+        const long double e = dc.potential + potential.real() * c - potential.imag() * s;
+        const long double i = dc.current + current.real() * c - current.imag() * s;
         platform::WriteU32Le(&record[at], sum(MeanCurrentWord(range, i)));
         platform::WriteU32Le(&record[at + 4], sum(MeanPotentialWord(e)));
         at += 8;
     }
     instrument_.Device().Send(record);
     ++sent_;
-
-    if (++frequency_ >= method_.frequencies.size()) {
-        Finish();
-        return;
-    }
-    const long double next = DecodedMethod::FrequencyOf(method_.frequencies[frequency_]);
-    dueNs_ +=
-        static_cast<std::uint64_t>(std::max(kMinFrequencyRunS, kPeriodsPerFrequency / next) * 1e9L);
 }
 
 void RunModel::Finish() {

@@ -84,10 +84,13 @@ struct DecodedMethod {
 // their own control (potential, current, open cell), holding or sweeping, with their potential
 // and current limits, relative levels, sequences and cycles, each point carrying the current
 // and the potential. Pretreatment rows and the equilibration at the first level are held
-// before the first point without records. Impedance methods send one block of 32 summed
-// sample pairs per period for each frequency of the list, in list order. An array that asks
-// for what the model cannot give (AC voltammetry, stripping, impedance on a nonlinear cell,
-// ...) gets the error record kUnsupportedMethodError and the end of the scan at once.
+// before the first point without records. Impedance methods hold their DC level (a potential
+// or a current, at one level or at each step of a scan) and send one block of 32 summed sample
+// pairs per period for each frequency of the list, in list order: the cell's small-signal
+// answer about where it stands, the current excited under current control. AC voltammetry
+// and AC detection send such a block for each point of their sweep or recording. An array
+// that asks for what the model cannot give (stripping, a second working electrode, ...) gets
+// the error record kUnsupportedMethodError and the end of the scan at once.
 //
 // The run moves in virtual time: the model is an actor of the clock, and whatever became due
 // since the last advance leaves through the bridge at once. A pause byte freezes the run's
@@ -145,7 +148,7 @@ public:
 
 private:
     struct Ramp;
-    enum class Sampling { End, Mean, DifferentialPulse, SquareWave, NormalPulse, PulseBuilder };
+    enum class Sampling { End, Mean, DifferentialPulse, SquareWave, NormalPulse, PulseBuilder, Ac };
     enum class Control { Potential, Current, OpenCell };
 
     void Start();
@@ -154,6 +157,7 @@ private:
     std::string Plan();
     void PlanSweeps();
     void PlanStages();
+    void PlanImpedance();
     void AddStage(const MixedStage& stage, std::uint16_t cycle, bool first, bool cycled);
     void PlanPreparation();
     // Techniques that hold one level for a number of samples.
@@ -170,6 +174,8 @@ private:
     void EmitDue();
     void EmitPoint();
     void EmitImpedance();
+    void SendAcBlock(const DecodedMethod::Frequency& entry, const CellReading& dc,
+                     bool currentExcited);
     void Finish();
     std::uint8_t AnswerQuery(std::uint8_t code, std::span<const std::uint8_t> parameters,
                              std::span<std::uint8_t, 8> result);

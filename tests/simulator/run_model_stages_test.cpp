@@ -83,7 +83,9 @@ TEST_F(RunModelStagesTest, ALimitEndsTheStageOrTheScan) {
         ASSERT_EQ(points.size(), endsScan ? 62u : 67u);
         EXPECT_GT(points[61].current, 3e-4L);
         EXPECT_LT(points[60].current, 3e-4L + count);
-        if (!endsScan) EXPECT_NEAR(static_cast<double>(points.back().current), 0.0, 2 * count);
+        if (!endsScan) {
+            EXPECT_NEAR(static_cast<double>(points.back().current), 0.0, 2 * count);
+        }
     }
 }
 

@@ -245,6 +245,32 @@ TEST_F(RunModelTest, EveryTechniqueGivesThePointsItsMethodAsksFor) {
         Set("Run time", 0.5);
         SetChoice("Current Range", kRange1mA);
     };
+    // Impedance at each of three frequencies, at one level or at each step of a scan.
+    const std::vector<double> hz = {1000, 100, 10};
+    const auto impedance = [&](std::int32_t technique, std::int32_t dconfig, bool scan) {
+        const bool galvanostatic = dconfig == kGalvanostatic;
+        const std::string list = galvanostatic ? "I_Frequencies" : "Frequencies";
+        Header(4, technique, dconfig);
+        if (galvanostatic)
+            Use({"I start", "I end", "I step", "I_Frequencies", "Current Range"});
+        else
+            Use({"E start", "E end", "E step", "Frequencies", "Current Range"});
+        if (!scan) At(galvanostatic ? "I end" : "E end").Working.InUse = false;
+        if (!scan) At(galvanostatic ? "I step" : "E step").Working.InUse = false;
+        Set("E start", -0.2);
+        Set("E end", 0.3);
+        Set("E step", 0.05);
+        Set("I start", 0);
+        Set("I end", 2e-4);
+        Set("I step", 2e-5);
+        SetRows(list, static_cast<std::int32_t>(hz.size()));
+        for (std::size_t i = 0; i < hz.size(); ++i) {
+            const std::string n = std::to_string(i + 1);
+            Set(list + ".freq[" + n + "]", hz[i]);
+            Set(list + ".amp[" + n + "]", galvanostatic ? 1e-5 : 0.01);
+        }
+        SetChoice("Current Range", kRange1mA);
+    };
     const struct {
         const char* name;
         std::function<void()> setup;
@@ -316,6 +342,27 @@ TEST_F(RunModelTest, EveryTechniqueGivesThePointsItsMethodAsksFor) {
          sweep(-0.2, 0.3, 0.005)},
         {"chronoamperometry with logarithmic timing", [&] { LogTimedChronoamperometry(*method_); },
          2 * 24},
+        {"AC voltammetry",
+         [&] {
+             potentialSweep(3, 3);
+             Use({"E start", "E end", "E step", "Scanrate", "Amplitude", "Frequency",
+                  "Current Range"});
+         },
+         sweep(-0.2, 0.3, 0.005)},
+        {"AC detection",
+         [&] {
+             recording(3, 5);
+             Use({"E start", "Interval time", "Run time", "Amplitude", "Frequency",
+                  "Current Range"});
+         },
+         50},
+        {"impedance at a constant potential", [&] { impedance(0, 0, false); }, hz.size()},
+        {"impedance at a constant current", [&] { impedance(1, kGalvanostatic, false); },
+         hz.size()},
+        {"impedance over a potential scan", [&] { impedance(2, 0, true); },
+         sweep(-0.2, 0.3, 0.05) * hz.size()},
+        {"impedance over a current scan", [&] { impedance(3, kGalvanostatic, true); },
+         currentSweep(0, 2e-4, 2e-5) * hz.size()},
         {"polarisation resistance", [&] { potentialSweep(5, 1); }, sweep(-0.2, 0.3, 0.005)},
         {"potentiodynamic", [&] { potentialSweep(5, 3); }, sweep(-0.2, 0.3, 0.005)},
         {"current-averaging cycles",
@@ -387,15 +434,20 @@ TEST_F(RunModelTest, AnArrayTheModelCannotRunEndsTheScanWithTheErrorRecord) {
         CellModel cell;
         std::string refusal;
     } cases[] = {
-        {"impedance on a nonlinear cell", [](Tmethodparameters& m) { ImpedanceScan(m, {1000}); },
-         CellModel::Corroding(CorrodingElectrode{}, 0, 0),
-         "impedance is simulated on linear cells only"},
-        {"AC voltammetry",
+        {"a second working electrode",
+         [](Tmethodparameters& m) {
+             LinearSweep(m);
+             translator_test::ParamAt(m, "BiStat").Working.InUse = true;
+             translator_test::ParamAt(m, "BiStat").Working.Flag = true;
+         },
+         CellModel::Resistor(1000),
+         "FastScan mode and a second working electrode are not simulated"},
+        {"AC voltammetry without a frequency",
          [](Tmethodparameters& m) {
              LinearSweep(m);
              translator_test::SetHeader(m, 3, 3, 0);
          },
-         CellModel::Resistor(1000), "technique 3 of group 3 is not simulated"},
+         CellModel::Resistor(1000), "AC method without a frequency"},
         {"FastScan mode",
          [](Tmethodparameters& m) {
              LinearSweep(m);
