@@ -53,9 +53,15 @@ constexpr std::uint8_t kCurrentScanImpedance = 3;
 constexpr std::uint8_t kElectrochemicalNoise = 3;
 constexpr std::uint8_t kOpenCircuitMonitor = 0;
 constexpr std::uint8_t kGalvanicCorrosion = 5;
+constexpr std::uint8_t kCyclicPolarisation = 4;
+constexpr std::uint8_t kCorrosionRateMonitor = 6;
 // The DAC code of 0 V and of 0 A.
 constexpr std::int32_t kMidScale = 32768;
-constexpr bool IsCorrosionSweep(std::uint8_t technique) { return technique >= 1 && technique <= 3; }
+// Polarisation resistance, Tafel plot, potentiodynamic, cyclic polarisation and the corrosion
+// rate monitor.
+constexpr bool IsCorrosionSweep(std::uint8_t technique) {
+    return (technique >= 1 && technique <= 4) || technique == 6;
+}
 
 // Commands of the array that carry a parameter's id.
 constexpr std::uint8_t kCyclesCommand = method_ids::kCycles;
@@ -65,6 +71,10 @@ constexpr std::uint8_t kPulseTimeCommand = method_ids::kPulseTime;
 constexpr std::uint8_t kPulseAmplitudeCommand = 81;
 constexpr std::uint8_t kPotentialRangeCommand = method_ids::kPotentialRange;
 constexpr std::uint8_t kEquilibrationCommand = 24;
+constexpr std::uint8_t kLimitsCommand = 51;
+// The open-circuit monitor: argument 0 on, 1 and 2 the monitor time in seconds, 6 and 7 (when
+// 0) the start and the vertex or end potentials absolute.
+constexpr std::uint8_t kRestMonitorCommand = 208;
 constexpr std::uint8_t kPretreatmentCount = 220;
 constexpr std::uint8_t kPretreatmentLevel = 221;
 constexpr std::uint8_t kPretreatmentTime = 222;
@@ -104,6 +114,7 @@ constexpr std::uint8_t kPauseByte = 2;
 
 // Point records.
 constexpr std::uint8_t kPointRecord = 10;
+constexpr std::uint8_t kWaveformEnd = 254;
 constexpr std::uint8_t kImpedanceRecord = 7;
 constexpr std::uint8_t kOverloadStatus = 0x04;
 constexpr std::uint8_t kPotentialOverloadStatus = 0x20;
@@ -130,7 +141,6 @@ constexpr UnmodelledSetting kUnmodelledSettings[] = {
     {99, -1, true, "data reduction"},
     {206, 0, false, "automatic current ranging"},
     {207, 1, true, "a second working electrode"},
-    {208, 0, false, "potentials relative to the open-circuit potential"},
     {209, -1, true, "IR compensation"},
     {225, -1, true, "the 32-electrode module"},
     {235, 0, false, "the electrode multiplexer"},
@@ -180,6 +190,10 @@ struct RunModel::Ramp {
     std::uint16_t below = 0;
     bool exitsScan = false;
     std::size_t afterStop = kNext;  // the ramp a stop continues at
+    bool fromRest = false;          // its levels count from the last open-circuit potential
+    bool endsWaveform = false;      // its last point closes a repeated sweep
+    // A return branch: from where the last ramp ended towards this code, by the method's step.
+    std::optional<std::int32_t> returnTo;
 };
 
 DecodedMethod DecodedMethod::Decode(std::span<const MethodEntry> entries) {
@@ -262,6 +276,20 @@ DecodedMethod DecodedMethod::Decode(std::span<const MethodEntry> entries) {
                 break;
             case kEquilibrationCommand:
                 m.equilibrationS = e.value;
+                break;
+            case kLimitsCommand:
+                if (e.argument == 0) m.limits = e.value != 0;
+                if (e.argument == 1) m.limitAbove = e.value;
+                if (e.argument == 2) m.limitBelow = e.value;
+                break;
+            case kRestMonitorCommand:
+                if (e.argument == 0 || e.argument == 1) m.restRelative = true;
+                if (e.argument == 1) m.monitorS = (m.monitorS & 0xFFFF0000u) | e.value;
+                if (e.argument == 2)
+                    m.monitorS =
+                        (m.monitorS & 0xFFFFu) | (static_cast<std::uint32_t>(e.value) << 16);
+                if (e.argument == 6) m.startFromRest = e.value != 0;
+                if (e.argument == 7) m.endFromRest = e.value != 0;
                 break;
             case kPretreatmentCount:
                 m.pretreatment.resize(e.value);
@@ -572,6 +600,17 @@ std::string RunModel::Plan() {
         PlanSweeps();
         for (Ramp& r : ramps_)
             r.control = currentControlled_ ? Control::Current : Control::Potential;
+        // Limits outside a cyclic polarisation end the scan once passed: on the current
+        // under potential control, on the potential under current control.
+        if (m.limits && !(m.group == kCorrosion && m.technique == kCyclicPolarisation)) {
+            for (Ramp& r : ramps_) {
+                r.stopsAbove = r.stopsBelow = r.exitsScan = true;
+                r.above = m.limitAbove;
+                r.below = m.limitBelow;
+            }
+        }
+        const std::string monitor = PlanRestMonitor();
+        if (!monitor.empty()) return monitor;
     }
     if (ramps_.empty()) return "method without points";
     if (m.intervalNs == 0) return "method without a point interval";
@@ -657,6 +696,36 @@ void RunModel::AddStage(const MixedStage& stage, std::uint16_t cycle, bool first
     if (ramp.count > 0) ramps_.push_back(ramp);
 }
 
+// Sweeps relative to the open-circuit potential: the open cell for the monitor time, then the
+// sweep from where it stood; the corrosion rate monitor repeats both for its scans.
+std::string RunModel::PlanRestMonitor() {
+    const DecodedMethod& m = method_;
+    if (!m.restRelative) return {};
+    if (m.startFromRest != m.endFromRest)
+        return "a sweep partly relative to the open-circuit potential is not simulated";
+    if (!m.startFromRest) return {};
+    Ramp rest;
+    rest.start = kMidScale;
+    rest.count = 1;
+    rest.control = Control::OpenCell;
+    rest.silent = true;
+    rest.intervalNs = std::max<std::uint64_t>(m.monitorS, 1) * 1'000'000'000ull;
+    const std::vector<Ramp> sweep = ramps_;
+    const bool repeated = m.group == kCorrosion && m.technique == kCorrosionRateMonitor;
+    const std::uint16_t scans = repeated ? std::max<std::uint16_t>(m.scans, 1) : 1;
+    ramps_.clear();
+    for (std::uint16_t scan = 0; scan < scans; ++scan) {
+        ramps_.push_back(rest);
+        for (Ramp r : sweep) {
+            r.fromRest = true;
+            ramps_.push_back(r);
+        }
+        // The host takes each sweep of the monitor as a whole when its end is marked.
+        ramps_.back().endsWaveform = repeated;
+    }
+    return {};
+}
+
 // The pretreatment rows and then the equilibration at the first level go before the scan.
 void RunModel::PlanPreparation() {
     std::vector<Ramp> before;
@@ -707,8 +776,28 @@ void RunModel::PlanSweeps() {
         // Amperometric detection holds its start potential; the open-circuit monitor holds
         // 0 A and the noise and galvanic recordings 0 V between their electrodes.
         const bool atStart = m.group == kElectroAnalysis;
-        if (m.samples > 0 && (m.start || !atStart))
-            ramps_.push_back({atStart ? *m.start : kMidScale, 0, m.samples, 0, false, false});
+        if (m.samples > 0 && (m.start || !atStart)) {
+            Ramp held;
+            held.start = atStart ? *m.start : kMidScale;
+            held.count = m.samples;
+            ramps_.push_back(held);
+        }
+    } else if (m.group == kCorrosion && m.technique == kCyclicPolarisation && m.start &&
+               m.vertex1 && step > 0) {
+        // Out to the vertex, or until the current passes its limit on the sweep's side, and
+        // back to the start.
+        branch(*m.start, *m.vertex1, true, 1);
+        if (!ramps_.empty() && m.limits) {
+            ramps_.front().stopsAbove = *m.vertex1 > *m.start;
+            ramps_.front().stopsBelow = *m.vertex1 < *m.start;
+            ramps_.front().above = m.limitAbove;
+            ramps_.front().below = m.limitBelow;
+        }
+        Ramp back;
+        back.count = 1;  // fixed on the way, from where the vertex was
+        back.cycle = 1;
+        back.returnTo = *m.start;
+        ramps_.push_back(back);
     } else if (straight && m.start && m.end && step > 0) {
         branch(*m.start, *m.end, true, 0);
         // A straight sweep has no direction flag; its pulses follow its direction.
@@ -810,6 +899,7 @@ const CellReading& RunModel::Hold(const Ramp& ramp, long double level, long doub
                                                               : cell.HoldCurrent(level, seconds);
     lastPotential_ = r.potential;
     lastCurrent_ = r.current;
+    if (ramp.control == Control::OpenCell) restPotential_ = r.potential;
     return r;
 }
 
@@ -829,8 +919,10 @@ void RunModel::EmitPoint() {
         offset_ = 0.0L;
         if (ramp.relative)
             offset_ = ramp.control == Control::Potential ? lastPotential_ : lastCurrent_;
+        if (ramp.fromRest) offset_ = restPotential_;
     }
     const std::int32_t code = ramp.start + static_cast<std::int32_t>(rampPoint_) * ramp.step;
+    lastCode_ = code;
     const long double dt = static_cast<long double>(pointNs_) * 1e-9L;
     if (ramp.silent) {
         Hold(ramp, Level(ramp, code), dt);
@@ -949,11 +1041,25 @@ void RunModel::EmitPulseBuilder(const Ramp& ramp, std::int32_t code) {
     Advance(false);
 }
 
+// A return branch starts one step from where the last point stood; false when it has no point.
+bool RunModel::TurnBack(Ramp& ramp) const {
+    const std::int32_t distance = *ramp.returnTo - lastCode_;
+    const std::int32_t step = method_.step;
+    ramp.step = (distance >= 0 ? 1 : -1) * step;
+    ramp.start = lastCode_ + ramp.step;
+    ramp.count = static_cast<std::uint32_t>(std::abs(distance) / step);
+    ramp.rising = distance > 0;
+    return ramp.count > 0;
+}
+
 void RunModel::Advance(bool stop) {
     const Ramp& ramp = ramps_[ramp_];
     if (stop || ++rampPoint_ >= ramp.count) {
+        if (ramp.endsWaveform)
+            instrument_.Device().Send(std::vector<std::uint8_t>{'D', kWaveformEnd});
         rampPoint_ = 0;
         ramp_ = stop && ramp.afterStop != Ramp::kNext ? ramp.afterStop : ramp_ + 1;
+        if (ramp_ < ramps_.size() && ramps_[ramp_].returnTo && !TurnBack(ramps_[ramp_])) ++ramp_;
         if (ramp_ >= ramps_.size()) {
             Finish();
             return;

@@ -51,6 +51,13 @@ struct DecodedMethod {
     std::uint16_t pulseCode = 0;      // pulse amplitude as a potential step code
     std::uint8_t potentialRange = 0;  // gain setting of the potential input
     std::uint8_t logShift = 0;  // of logarithmic timing: each step grows by step >> shift; 0 off
+    // Current limits of a sweep (ADC codes), which reverse a cyclic polarisation.
+    bool limits = false;
+    std::uint16_t limitAbove = 0, limitBelow = 0;
+    // The open-circuit potential measured before each sweep, which its potentials count from.
+    bool restRelative = false;
+    std::uint32_t monitorS = 0;  // seconds at open circuit before the sweep
+    bool startFromRest = true, endFromRest = true;
     std::vector<Level> levels;
     std::vector<Frequency> frequencies;
     // Held before the scan without points: the pretreatment rows (points = seconds) and the
@@ -88,9 +95,13 @@ struct DecodedMethod {
 // or a current, at one level or at each step of a scan) and send one block of 32 summed sample
 // pairs per period for each frequency of the list, in list order: the cell's small-signal
 // answer about where it stands, the current excited under current control. AC voltammetry
-// and AC detection send such a block for each point of their sweep or recording. An array
-// that asks for what the model cannot give (stripping, a second working electrode, ...) gets
-// the error record kUnsupportedMethodError and the end of the scan at once.
+// and AC detection send such a block for each point of their sweep or recording. Sweeps
+// relative to the open-circuit potential rest at open circuit for the monitor time first; the
+// corrosion rate monitor repeats that with its sweep and marks each sweep's end; a cyclic
+// polarisation turns at its vertex or where the current passes its limit, and the limits of
+// other techniques end the scan. An array that asks for what the model cannot give
+// (potentiometric stripping, a second working electrode, ...) gets the error record
+// kUnsupportedMethodError and the end of the scan at once.
 //
 // The run moves in virtual time: the model is an actor of the clock, and whatever became due
 // since the last advance leaves through the bridge at once. A pause byte freezes the run's
@@ -160,6 +171,8 @@ private:
     void PlanImpedance();
     void AddStage(const MixedStage& stage, std::uint16_t cycle, bool first, bool cycled);
     void PlanPreparation();
+    // Returns why the method's open-circuit monitor cannot run, or an empty text.
+    std::string PlanRestMonitor();
     // Techniques that hold one level for a number of samples.
     bool HeldTechnique() const;
     long double Level(const Ramp& ramp, std::int32_t code) const;
@@ -170,6 +183,7 @@ private:
     const CellReading& Hold(const Ramp& ramp, long double level, long double seconds);
     // The next point after this one; a stop jumps to where the ramp says.
     void Advance(bool stop);
+    bool TurnBack(Ramp& ramp) const;
     std::uint16_t PointPotentialWord(long double volts) const;
     void EmitDue();
     void EmitPoint();
@@ -206,10 +220,12 @@ private:
     // Where the last point left the cell, for stages whose level counts from there.
     long double lastPotential_ = 0.0L;
     long double lastCurrent_ = 0.0L;
-    long double offset_ = 0.0L;   // added to the levels of the running ramp
-    std::uint64_t pointNs_ = 0;   // the interval of the point being run
-    std::uint32_t logTicks_ = 0;  // the last step of a logarithmic spacing, 10 us
-    std::size_t frequency_ = 0;   // impedance: the next list entry
+    long double offset_ = 0.0L;         // added to the levels of the running ramp
+    long double restPotential_ = 0.0L;  // where the last open-circuit point stood
+    std::int32_t lastCode_ = 0;         // the code of the last point
+    std::uint64_t pointNs_ = 0;         // the interval of the point being run
+    std::uint32_t logTicks_ = 0;        // the last step of a logarithmic spacing, 10 us
+    std::size_t frequency_ = 0;         // impedance: the next list entry
 };
 
 }  // namespace simulator

@@ -1,5 +1,6 @@
-// Mixed-mode stages on the simulated instrument: their limits, their levels relative to where
-// the last stage ended and what the model refuses of them.
+// Mixed-mode stages on the simulated instrument and the limits of the other techniques: the
+// stages' limits, their levels relative to where the last stage ended and what the model
+// refuses of them.
 
 #include <gtest/gtest.h>
 
@@ -114,6 +115,28 @@ TEST_F(RunModelStagesTest, ARelativeLevelCountsFromWhereTheLastStageEnded) {
     // icorr (10^(50/60) - 10^(-50/120)), within 1 % for the DAC's step at 8 % per mV.
     const double expected = 1e-4 * (std::pow(10.0, 50.0 / 60) - std::pow(10.0, -50.0 / 120));
     EXPECT_NEAR(static_cast<double>(points[19].current), expected, 0.01 * expected);
+}
+
+// Chronopotentiometry at 0.1 mA on 1 kohm and 1 mF in series with "Thresholds" E max 0.3 V:
+// E = I R + I t / C passes 0.3 V after 2 s, and the scan ends with that point.
+TEST_F(RunModelStagesTest, APotentialLimitEndsAChronopotentiometry) {
+    model->SetCell(CellModel::SeriesRc(1000, 1e-3L));
+    Header(2, 1, translator_test::kGalvanostatic);
+    Use({"I_Levels", "Interval time", "Current Range", "Thresholds"});
+    Set("Interval time", 0.1);
+    SetRows("I_Levels", 1);
+    Set("I_Levels.I[1]", 1e-4);
+    Set("I_Levels.time[1]", 5);
+    SetChoice("Current Range", kRange1mA);
+    SetOn("Thresholds", true);
+    Set("Thresholds.E max", 0.3);
+    Set("Thresholds.E min", -0.3);
+    Run();
+    EXPECT_EQ(model->Refusal(), "");
+    const std::vector<StagePoint> points = Points();
+    ASSERT_EQ(points.size(), 21u);
+    EXPECT_GT(points.back().current, 0.3L);
+    EXPECT_LT(points[19].current, 0.3L + conf_.PotentialPerCount(0));
 }
 
 TEST_F(RunModelStagesTest, StagesTheModelCannotRunEndTheScanWithTheErrorRecord) {

@@ -275,6 +275,7 @@ TEST_F(RunModelTest, EveryTechniqueGivesThePointsItsMethodAsksFor) {
         const char* name;
         std::function<void()> setup;
         std::size_t points;
+        std::size_t stored = points;  // the corrosion rate monitor stores one point per sweep
     } cases[] = {
         {"linear sweep", [&] { potentialSweep(0, 0); }, sweep(-0.2, 0.3, 0.005)},
         {"current-averaging sweep", [&] { potentialSweep(0, 1); }, sweep(-0.2, 0.3, 0.005)},
@@ -364,6 +365,28 @@ TEST_F(RunModelTest, EveryTechniqueGivesThePointsItsMethodAsksFor) {
         {"impedance over a current scan", [&] { impedance(3, kGalvanostatic, true); },
          currentSweep(0, 2e-4, 2e-5) * hz.size()},
         {"polarisation resistance", [&] { potentialSweep(5, 1); }, sweep(-0.2, 0.3, 0.005)},
+        {"polarisation resistance from the open-circuit potential",
+         [&] {
+             potentialSweep(5, 1);
+             Use({"vs Eoc", "E start", "E end", "E step", "Scanrate", "Current Range"});
+             SetOn("vs Eoc", true);
+             SetInt("vs Eoc.Monitor time", 5);
+         },
+         sweep(-0.2, 0.3, 0.005)},
+        {"cyclic polarisation", [&] { CyclicPolarisation(*method_, -0.2, 0.3, 1e-3, 0.005, 0.1); },
+         2 * sweep(-0.2, 0.3, 0.005) - 1},
+        {"corrosion rate monitor of four scans",
+         [&] {
+             potentialSweep(5, 6);
+             Use({"Duration", "Repeat interval", "E start", "E end", "E step", "Scanrate",
+                  "Current Range"});
+             Set("E start", -0.02);
+             Set("E end", 0.02);
+             Set("Scanrate", 0.01);
+             SetInt("Duration", 1);
+             SetInt("Repeat interval", 10);
+         },
+         4 * sweep(-0.02, 0.02, 0.005), 4},
         {"potentiodynamic", [&] { potentialSweep(5, 3); }, sweep(-0.2, 0.3, 0.005)},
         {"current-averaging cycles",
          [&] {
@@ -419,7 +442,7 @@ TEST_F(RunModelTest, EveryTechniqueGivesThePointsItsMethodAsksFor) {
         c.setup();
         Run();
         EXPECT_EQ(model->Refusal(), "");
-        EXPECT_EQ(Stored().size(), c.points);
+        EXPECT_EQ(Stored().size(), c.stored);
         EXPECT_EQ(model->RecordsSent(), c.points);
         EXPECT_EQ(channel.state, 1);
         EXPECT_FALSE(model->Running());

@@ -75,6 +75,21 @@ inline void LogTimedChronoamperometry(Tmethodparameters& m) {
     ParamAt(m, "Logarithmic timing.Dataspacing").Working.Index = 0;
 }
 
+// A cyclic polarisation from start towards the vertex, turning where the current passes the
+// limit, on the 1 mA range.
+inline void CyclicPolarisation(Tmethodparameters& m, double start, double vertex, double limit,
+                               double step, double scanrate) {
+    using namespace translator_test;
+    SetHeader(m, 5, 4, 0);
+    UseOnly(m, {"E start", "Vertex 1", "I Vertex", "E step", "Scanrate", "Current Range"});
+    ParamAt(m, "E start").Working.Value = start;
+    ParamAt(m, "Vertex 1").Working.Value = vertex;
+    ParamAt(m, "I Vertex").Working.Value = limit;
+    ParamAt(m, "E step").Working.Value = step;
+    ParamAt(m, "Scanrate").Working.Value = scanrate;
+    ParamAt(m, "Current Range").Working.Index = kRange1mA;
+}
+
 // An impedance scan over the frequencies at 10 mV with every correction off.
 inline void ImpedanceScan(Tmethodparameters& m, const std::vector<double>& hz) {
     using namespace translator_test;
