@@ -45,6 +45,7 @@ constexpr std::uint8_t kDifferentialPulse = 1;
 constexpr std::uint8_t kPulseBuilder = 7;
 constexpr std::uint8_t kAcVoltammetry = 3;
 constexpr std::uint8_t kAcDetection = 5;
+constexpr std::uint8_t kStripping = 4;
 constexpr std::uint8_t kSquareWave = 2;
 constexpr std::uint8_t kNormalPulse = 6;
 constexpr std::uint8_t kConstantCurrentImpedance = 1;
@@ -71,6 +72,15 @@ constexpr std::uint8_t kPulseTimeCommand = method_ids::kPulseTime;
 constexpr std::uint8_t kPulseAmplitudeCommand = 81;
 constexpr std::uint8_t kPotentialRangeCommand = method_ids::kPotentialRange;
 constexpr std::uint8_t kEquilibrationCommand = 24;
+// Potentiometric stripping: the deposition time in seconds, and the stripping current (argument
+// 0 on, 1 its DAC code). The window from E start to E end is counted in bins, the time in each
+// in ticks: bins x tick = 0.08192 s, so the host's count x 0.08192 / |E end - E start| is dt/dE.
+constexpr std::uint8_t kDepositionCommand = 84;
+constexpr std::uint8_t kStrippingCurrentCommand = 83;
+constexpr std::uint32_t kStrippingBins = 1024;
+constexpr std::uint64_t kStrippingTickNs = 80'000;
+// The longest stripping the instrument waits for the potential to cross the window.
+constexpr std::uint64_t kLongestStrippingNs = 20'000'000'000ull;
 constexpr std::uint8_t kLimitsCommand = 51;
 // The open-circuit monitor: argument 0 on, 1 and 2 the monitor time in seconds, 6 and 7 (when
 // 0) the start and the vertex or end potentials absolute.
@@ -266,6 +276,12 @@ DecodedMethod DecodedMethod::Decode(std::span<const MethodEntry> entries) {
                 break;
             case kPulseAmplitudeCommand:
                 m.pulseCode = e.value;
+                break;
+            case kDepositionCommand:
+                m.depositionS = e.value;
+                break;
+            case kStrippingCurrentCommand:
+                if (e.argument == 1) m.strippingCode = e.value;
                 break;
             case kPotentialRangeCommand:
                 m.potentialRange = static_cast<std::uint8_t>(e.value);
@@ -562,6 +578,12 @@ std::string RunModel::Plan() {
                         (m.technique == kDifferentialPulse || m.technique == kSquareWave ||
                          m.technique == kNormalPulse || m.technique == kPulseBuilder);
     const bool held = HeldTechnique();
+    if (m.group == kElectroAnalysis && m.technique == kStripping) {
+        if (!m.start || !m.end || *m.start == *m.end) return "stripping without a window";
+        PlanStripping();
+        PlanPreparation();
+        return {};
+    }
     const bool ac = m.group == kElectroAnalysis &&
                     (m.technique == kAcVoltammetry || m.technique == kAcDetection);
     if (ac) {
@@ -694,6 +716,65 @@ void RunModel::AddStage(const MixedStage& stage, std::uint16_t cycle, bool first
     ramp.below = stage.below;
     ramp.exitsScan = stage.ExitsScan();
     if (ramp.count > 0) ramps_.push_back(ramp);
+}
+
+// Deposition at the start potential, then one point per bin of the window as the stripping
+// current (or the open cell) drives the potential across it.
+void RunModel::PlanStripping() {
+    Ramp deposition;
+    deposition.start = *method_.start;
+    deposition.count = 1;
+    deposition.silent = true;
+    deposition.intervalNs = std::max<std::uint64_t>(method_.depositionS, 1) * 1'000'000'000ull;
+    ramps_.push_back(deposition);
+    Ramp strip;
+    strip.start = method_.strippingCode.value_or(kMidScale);
+    strip.count = kStrippingBins;
+    strip.control = method_.strippingCode ? Control::Current : Control::OpenCell;
+    ramps_.push_back(strip);
+    sampling_ = Sampling::Stripping;
+}
+
+// Runs the stripping through the window in ticks and keeps, for each bin, the ticks spent in
+// it and when the potential left it. Bins never reached keep 0 ticks and end with the run.
+void RunModel::Strip(const Ramp& ramp) {
+    const long double from = AppliedPotential(*method_.start);
+    const long double to = AppliedPotential(*method_.end);
+    const long double level = Level(ramp, ramp.start);
+    binTicks_.assign(kStrippingBins, 0);
+    binEndNs_.assign(kStrippingBins, 0);
+    std::uint64_t t = 0;
+    std::uint32_t bin = 0;
+    const long double seconds = static_cast<long double>(kStrippingTickNs) * 1e-9L;
+    while (bin < kStrippingBins && t < kLongestStrippingNs) {
+        const long double e = Hold(ramp, level, seconds).potential;
+        t += kStrippingTickNs;
+        const long double share = (e - from) / (to - from);
+        const auto reached = static_cast<std::uint32_t>(
+            std::clamp(share * kStrippingBins, 0.0L, static_cast<long double>(kStrippingBins)));
+        if (binTicks_[bin] < 65535) ++binTicks_[bin];
+        for (; bin < reached; ++bin) binEndNs_[bin] = t;
+    }
+    for (; bin < kStrippingBins; ++bin) binEndNs_[bin] = t;
+}
+
+void RunModel::EmitStrippingBin() {
+    const long double from = AppliedPotential(*method_.start);
+    const long double to = AppliedPotential(*method_.end);
+    const long double centre = from + (to - from) * (rampPoint_ + 0.5L) / kStrippingBins;
+    std::array<std::uint8_t, 12> record{'D', kPointRecord};
+    PutWord(record, 2, binTicks_[rampPoint_]);
+    // The host reads the bin's potential directly and through the potential range's gain,
+    // the electrode offset taken off: the inverse of both.
+    PutWord(record, 4,
+            PotentialWord(conf_.UnscaleByGain(
+                method_.potentialRange,
+                centre + record_.Get(layout::kElOffset) / record_.Get(layout::kElGain))));
+    record[8] = method_.currentRange;
+    record[10] = binTicks_[rampPoint_] == 65535 ? kOverloadStatus : 0;
+    instrument_.Device().Send(record);
+    ++sent_;
+    Advance(false);
 }
 
 // Sweeps relative to the open-circuit potential: the open cell for the monitor time, then the
@@ -876,6 +957,10 @@ long double RunModel::Level(const Ramp& ramp, std::int32_t code) const {
 std::uint64_t RunModel::PointIntervalNs() {
     const Ramp& ramp = ramps_[ramp_];
     if (ramp.intervalNs != 0) return ramp.intervalNs;
+    if (sampling_ == Sampling::Stripping) {
+        if (rampPoint_ == 0) Strip(ramp);
+        return binEndNs_[rampPoint_] - (rampPoint_ == 0 ? 0 : binEndNs_[rampPoint_ - 1]);
+    }
     if (method_.group == kImpedance) {
         const long double f = DecodedMethod::FrequencyOf(method_.frequencies[frequency_]);
         return static_cast<std::uint64_t>(std::max(kMinFrequencyRunS, kPeriodsPerFrequency / f) *
@@ -933,6 +1018,10 @@ void RunModel::EmitPoint() {
         EmitPulseBuilder(ramp, code);
         return;
     }
+    if (sampling_ == Sampling::Stripping) {
+        EmitStrippingBin();
+        return;
+    }
     if (sampling_ == Sampling::Ac) {
         SendAcBlock(method_.frequencies.front(), Hold(ramp, Level(ramp, code), dt), false);
         Advance(false);
@@ -967,6 +1056,7 @@ void RunModel::EmitPoint() {
             break;
         case Sampling::PulseBuilder:
         case Sampling::Ac:
+        case Sampling::Stripping:
             break;
     }
     const std::uint8_t range = method_.currentRange;

@@ -56,7 +56,9 @@ struct DecodedMethod {
     std::uint16_t limitAbove = 0, limitBelow = 0;
     // The open-circuit potential measured before each sweep, which its potentials count from.
     bool restRelative = false;
-    std::uint32_t monitorS = 0;  // seconds at open circuit before the sweep
+    std::uint32_t monitorS = 0;                  // seconds at open circuit before the sweep
+    std::uint16_t depositionS = 0;               // of potentiometric stripping
+    std::optional<std::uint16_t> strippingCode;  // its current's DAC code; else the open cell
     bool startFromRest = true, endFromRest = true;
     std::vector<Level> levels;
     std::vector<Frequency> frequencies;
@@ -99,9 +101,12 @@ struct DecodedMethod {
 // relative to the open-circuit potential rest at open circuit for the monitor time first; the
 // corrosion rate monitor repeats that with its sweep and marks each sweep's end; a cyclic
 // polarisation turns at its vertex or where the current passes its limit, and the limits of
-// other techniques end the scan. An array that asks for what the model cannot give
-// (potentiometric stripping, a second working electrode, ...) gets the error record
-// kUnsupportedMethodError and the end of the scan at once.
+// other techniques end the scan. Potentiometric stripping holds the start potential for the
+// deposition time, then drives the stripping current (or leaves the cell open) and sends, for
+// each of 1024 bins of the window, the 80 us ticks the potential spent in it. An array that
+// asks for what the model cannot give (FastScan mode, a second working electrode, automatic
+// current ranging, IR compensation, ...) gets the error record kUnsupportedMethodError and the
+// end of the scan at once.
 //
 // The run moves in virtual time: the model is an actor of the clock, and whatever became due
 // since the last advance leaves through the bridge at once. A pause byte freezes the run's
@@ -159,7 +164,16 @@ public:
 
 private:
     struct Ramp;
-    enum class Sampling { End, Mean, DifferentialPulse, SquareWave, NormalPulse, PulseBuilder, Ac };
+    enum class Sampling {
+        End,
+        Mean,
+        DifferentialPulse,
+        SquareWave,
+        NormalPulse,
+        PulseBuilder,
+        Ac,
+        Stripping
+    };
     enum class Control { Potential, Current, OpenCell };
 
     void Start();
@@ -169,6 +183,9 @@ private:
     void PlanSweeps();
     void PlanStages();
     void PlanImpedance();
+    void PlanStripping();
+    void Strip(const Ramp& ramp);
+    void EmitStrippingBin();
     void AddStage(const MixedStage& stage, std::uint16_t cycle, bool first, bool cycled);
     void PlanPreparation();
     // Returns why the method's open-circuit monitor cannot run, or an empty text.
@@ -223,9 +240,12 @@ private:
     long double offset_ = 0.0L;         // added to the levels of the running ramp
     long double restPotential_ = 0.0L;  // where the last open-circuit point stood
     std::int32_t lastCode_ = 0;         // the code of the last point
-    std::uint64_t pointNs_ = 0;         // the interval of the point being run
-    std::uint32_t logTicks_ = 0;        // the last step of a logarithmic spacing, 10 us
-    std::size_t frequency_ = 0;         // impedance: the next list entry
+    // Potentiometric stripping: the ticks in each bin and the run time at which each ended.
+    std::vector<std::uint16_t> binTicks_;
+    std::vector<std::uint64_t> binEndNs_;
+    std::uint64_t pointNs_ = 0;   // the interval of the point being run
+    std::uint32_t logTicks_ = 0;  // the last step of a logarithmic spacing, 10 us
+    std::size_t frequency_ = 0;   // impedance: the next list entry
 };
 
 }  // namespace simulator

@@ -343,6 +343,18 @@ TEST_F(RunModelTest, EveryTechniqueGivesThePointsItsMethodAsksFor) {
          sweep(-0.2, 0.3, 0.005)},
         {"chronoamperometry with logarithmic timing", [&] { LogTimedChronoamperometry(*method_); },
          2 * 24},
+        {"potentiometric stripping",
+         [&] {
+             Header(3, 4, 0);
+             Use({"E start", "E end", "Deposition time", "Current stripping", "Current Range"});
+             Set("E start", -0.2);
+             Set("E end", 0.3);
+             SetInt("Deposition time", 1);
+             SetOn("Current stripping", true);
+             Set("Current stripping.Stripping current", 1e-4);
+             SetChoice("Current Range", kRange1mA);
+         },
+         1024},
         {"AC voltammetry",
          [&] {
              potentialSweep(3, 3);
