@@ -72,6 +72,10 @@ constexpr std::uint8_t kPulseTimeCommand = method_ids::kPulseTime;
 constexpr std::uint8_t kPulseAmplitudeCommand = 81;
 constexpr std::uint8_t kPotentialRangeCommand = method_ids::kPotentialRange;
 constexpr std::uint8_t kEquilibrationCommand = 24;
+// Automatic current ranging: argument 0 on, 1 and 2 the most and the least sensitive range.
+constexpr std::uint8_t kAutoRangeCommand = 206;
+// A reading moves to a less sensitive range above this share of the full scale.
+constexpr long double kRangeHeadroom = 0.95L;
 // Potentiometric stripping: the deposition time in seconds, and the stripping current (argument
 // 0 on, 1 its DAC code). The window from E start to E end is counted in bins, the time in each
 // in ticks: bins x tick = 0.08192 s, so the host's count x 0.08192 / |E end - E start| is dt/dE.
@@ -149,7 +153,6 @@ struct UnmodelledSetting {
 };
 constexpr UnmodelledSetting kUnmodelledSettings[] = {
     {99, -1, true, "data reduction"},
-    {206, 0, false, "automatic current ranging"},
     {207, 1, true, "a second working electrode"},
     {209, -1, true, "IR compensation"},
     {225, -1, true, "the 32-electrode module"},
@@ -292,6 +295,11 @@ DecodedMethod DecodedMethod::Decode(std::span<const MethodEntry> entries) {
                 break;
             case kEquilibrationCommand:
                 m.equilibrationS = e.value;
+                break;
+            case kAutoRangeCommand:
+                if (e.argument == 0) m.autoRange = e.value != 0;
+                if (e.argument == 1) m.sensitiveRange = static_cast<std::uint8_t>(e.value);
+                if (e.argument == 2) m.coarseRange = static_cast<std::uint8_t>(e.value);
                 break;
             case kLimitsCommand:
                 if (e.argument == 0) m.limits = e.value != 0;
@@ -595,6 +603,8 @@ std::string RunModel::Plan() {
                " is not simulated";
     if (currentControlled_ && pulses)
         return "current-controlled pulse techniques are not simulated";
+    if (m.autoRange && (currentControlled_ || mixed))
+        return "automatic current ranging under current control is not simulated";
     if (sweep && m.technique == kCurrentAveraging && m.group != kCorrosion)
         sampling_ = Sampling::Mean;
     if (pulses && m.technique == kPulseBuilder) {
@@ -954,6 +964,17 @@ long double RunModel::Level(const Ramp& ramp, std::int32_t code) const {
     return 0.0L;
 }
 
+// The method's range, or under automatic ranging the most sensitive allowed range whose full
+// scale holds both readings.
+std::uint8_t RunModel::RangeFor(long double first, long double second) const {
+    if (!method_.autoRange) return method_.currentRange;
+    const long double peak = std::max(std::fabs(first), std::fabs(second));
+    const std::uint8_t coarse = std::min(method_.coarseRange, method_.sensitiveRange);
+    for (std::uint8_t r = std::max(method_.coarseRange, method_.sensitiveRange); r > coarse; --r)
+        if (peak < kRangeHeadroom * I_config::CurrentRangeFullScale(r, record_)) return r;
+    return coarse;
+}
+
 std::uint64_t RunModel::PointIntervalNs() {
     const Ramp& ramp = ramps_[ramp_];
     if (ramp.intervalNs != 0) return ramp.intervalNs;
@@ -1059,8 +1080,8 @@ void RunModel::EmitPoint() {
         case Sampling::Stripping:
             break;
     }
-    const std::uint8_t range = method_.currentRange;
     const bool pulses = sampling_ != Sampling::End && sampling_ != Sampling::Mean;
+    const std::uint8_t range = RangeFor(first, pulses ? second : 0.0L);
     const std::uint16_t currentWord = CurrentWord(range, first);
     const std::uint16_t secondWord =
         pulses ? CurrentWord(range, second) : PointPotentialWord(potential);

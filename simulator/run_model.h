@@ -56,7 +56,10 @@ struct DecodedMethod {
     std::uint16_t limitAbove = 0, limitBelow = 0;
     // The open-circuit potential measured before each sweep, which its potentials count from.
     bool restRelative = false;
-    std::uint32_t monitorS = 0;                  // seconds at open circuit before the sweep
+    std::uint32_t monitorS = 0;  // seconds at open circuit before the sweep
+    // Automatic current ranging between two absolute range indices (0 = 10 A).
+    bool autoRange = false;
+    std::uint8_t sensitiveRange = 0, coarseRange = 0;
     std::uint16_t depositionS = 0;               // of potentiometric stripping
     std::optional<std::uint16_t> strippingCode;  // its current's DAC code; else the open cell
     bool startFromRest = true, endFromRest = true;
@@ -103,10 +106,11 @@ struct DecodedMethod {
 // polarisation turns at its vertex or where the current passes its limit, and the limits of
 // other techniques end the scan. Potentiometric stripping holds the start potential for the
 // deposition time, then drives the stripping current (or leaves the cell open) and sends, for
-// each of 1024 bins of the window, the 80 us ticks the potential spent in it. An array that
-// asks for what the model cannot give (FastScan mode, a second working electrode, automatic
-// current ranging, IR compensation, ...) gets the error record kUnsupportedMethodError and the
-// end of the scan at once.
+// each of 1024 bins of the window, the 80 us ticks the potential spent in it. Under
+// automatic ranging each point record comes on the most sensitive allowed range that holds
+// it. An array that asks for what the model cannot give (FastScan mode, a second working
+// electrode, IR compensation, automatic ranging under current control, ...) gets the error
+// record kUnsupportedMethodError and the end of the scan at once.
 //
 // The run moves in virtual time: the model is an actor of the clock, and whatever became due
 // since the last advance leaves through the bridge at once. A pause byte freezes the run's
@@ -196,6 +200,7 @@ private:
     // Nanoseconds of the point at ramp_, rampPoint_: the ramp's own, the method's, or the next
     // of a logarithmic spacing.
     std::uint64_t PointIntervalNs();
+    std::uint8_t RangeFor(long double first, long double second) const;
     void EmitPulseBuilder(const Ramp& ramp, std::int32_t code);
     const CellReading& Hold(const Ramp& ramp, long double level, long double seconds);
     // The next point after this one; a stop jumps to where the ramp says.
