@@ -39,6 +39,10 @@ class CircuitSimulation final : public CellSimulation {
 public:
     explicit CircuitSimulation(const CellModel& cell) : CellSimulation(cell.Noise()), cell_(cell) {}
 
+    std::complex<long double> SmallSignalImpedance(long double f) const override {
+        return cell_.Impedance(f);
+    }
+
 protected:
     CellReading PotentialStep(long double e, long double h) override {
         CellReading r{0, e, 0, e};
@@ -115,6 +119,12 @@ public:
     virtual long double MeanCurrent(long double x) const { return Current(x); }
     // The step ended at x.
     virtual void Commit(long double x) = 0;
+    // Siemens for a small excitation of omega rad/s about x, the element's history as it
+    // stands: by default the slope of a memoryless element.
+    virtual std::complex<long double> Admittance(long double x, long double /*omega*/) const {
+        constexpr long double kHalfSpanV = 1e-6L;
+        return (Current(x + kHalfSpanV) - Current(x - kHalfSpanV)) / (2 * kHalfSpanV);
+    }
 };
 
 // The reversible couple: the surface holds the Nernst ratio, and the flux is the diffusion
@@ -140,6 +150,12 @@ public:
         const long double next = Fraction(x);
         history_.CommitJump(next - fraction_);
         fraction_ = next;
+    }
+    // The surface follows Nernst, so a small dx moves the share by nf f (1 - f) dx, and the
+    // diffusion answers a share oscillation with scale sqrt(j omega).
+    std::complex<long double> Admittance(long double x, long double omega) const override {
+        const long double f = Fraction(x);
+        return scale_ * nf_ * f * (1.0L - f) * std::sqrt(std::complex<long double>(0.0L, omega));
     }
 
 private:
@@ -187,6 +203,10 @@ public:
         return (x - warburg_ * history_.AtEnd()) / (rct_ + ownPerAmpere_);
     }
     void Commit(long double x) override { history_.CommitFlow(Current(x)); }
+    std::complex<long double> Admittance(long double, long double omega) const override {
+        const long double sigma = warburg_ / std::numbers::sqrt2_v<long double>;
+        return 1.0L / (rct_ + sigma * std::complex<long double>(1.0L, -1.0L) / std::sqrt(omega));
+    }
 
 private:
     long double rct_;
@@ -270,6 +290,13 @@ public:
           rs_(cell.Rs()),
           cdl_(cell.Cdl()),
           element_(std::move(element)) {}
+
+    std::complex<long double> SmallSignalImpedance(long double f) const override {
+        const long double omega = 2 * std::numbers::pi_v<long double> * f;
+        const long double x = std::isnan(x_) ? element_->RestPotential() : x_;
+        return rs_ + 1.0L / (std::complex<long double>(0.0L, omega * cdl_) +
+                             element_->Admittance(x, omega));
+    }
 
 protected:
     CellReading PotentialStep(long double e, long double h) override {

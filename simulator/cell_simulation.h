@@ -1,5 +1,6 @@
 #pragma once
 
+#include <complex>
 #include <memory>
 #include <random>
 
@@ -32,6 +33,12 @@ public:
     const CellReading& HoldPotential(long double volts, long double seconds);
     const CellReading& HoldCurrent(long double amperes, long double seconds);
     const CellReading& Last() const { return last_; }
+    // The impedance at f Hz (f > 0) for a small excitation about where the cell stands now,
+    // ohms, capacitive with a negative imaginary part: the linear circuits' own, and for the
+    // other cells Rs in series with Cdl parallel to the interface linearised about its
+    // potential (a reversible couple's Warburg admittance n^2 F^2 A C sqrt(j omega D) f (1 - f)
+    // / (R T) with f its oxidised surface share, the slope dI/dE of kinetics and diodes).
+    virtual std::complex<long double> SmallSignalImpedance(long double f) const = 0;
 
 protected:
     virtual CellReading PotentialStep(long double volts, long double seconds) = 0;

@@ -39,17 +39,30 @@ using technique_catalogue::kTransients;
 constexpr std::uint8_t kCurrentAveraging = 1;
 constexpr std::uint8_t kChronoAmperometry = 0;
 constexpr std::uint8_t kChronoPotentiometry = 1;
+constexpr std::uint8_t kMixedMode = 2;
 constexpr std::uint8_t kAmperometricDetection = 0;
 constexpr std::uint8_t kDifferentialPulse = 1;
+constexpr std::uint8_t kPulseBuilder = 7;
+constexpr std::uint8_t kAcVoltammetry = 3;
+constexpr std::uint8_t kAcDetection = 5;
+constexpr std::uint8_t kStripping = 4;
 constexpr std::uint8_t kSquareWave = 2;
 constexpr std::uint8_t kNormalPulse = 6;
-constexpr std::uint8_t kConstantPotentialImpedance = 0;
+constexpr std::uint8_t kConstantCurrentImpedance = 1;
+constexpr std::uint8_t kPotentialScanImpedance = 2;
+constexpr std::uint8_t kCurrentScanImpedance = 3;
 constexpr std::uint8_t kElectrochemicalNoise = 3;
 constexpr std::uint8_t kOpenCircuitMonitor = 0;
 constexpr std::uint8_t kGalvanicCorrosion = 5;
+constexpr std::uint8_t kCyclicPolarisation = 4;
+constexpr std::uint8_t kCorrosionRateMonitor = 6;
 // The DAC code of 0 V and of 0 A.
 constexpr std::int32_t kMidScale = 32768;
-constexpr bool IsCorrosionSweep(std::uint8_t technique) { return technique >= 1 && technique <= 3; }
+// Polarisation resistance, Tafel plot, potentiodynamic, cyclic polarisation and the corrosion
+// rate monitor.
+constexpr bool IsCorrosionSweep(std::uint8_t technique) {
+    return (technique >= 1 && technique <= 4) || technique == 6;
+}
 
 // Commands of the array that carry a parameter's id.
 constexpr std::uint8_t kCyclesCommand = method_ids::kCycles;
@@ -58,7 +71,39 @@ constexpr std::uint8_t kSamplesHigh = 39;
 constexpr std::uint8_t kPulseTimeCommand = method_ids::kPulseTime;
 constexpr std::uint8_t kPulseAmplitudeCommand = 81;
 constexpr std::uint8_t kPotentialRangeCommand = method_ids::kPotentialRange;
+constexpr std::uint8_t kEquilibrationCommand = 24;
+// Automatic current ranging: argument 0 on, 1 and 2 the most and the least sensitive range.
+constexpr std::uint8_t kAutoRangeCommand = 206;
+// A reading moves to a less sensitive range above this share of the full scale.
+constexpr long double kRangeHeadroom = 0.95L;
+// Potentiometric stripping: the deposition time in seconds, and the stripping current (argument
+// 0 on, 1 its DAC code). The window from E start to E end is counted in bins, the time in each
+// in ticks: bins x tick = 0.08192 s, so the host's count x 0.08192 / |E end - E start| is dt/dE.
+constexpr std::uint8_t kDepositionCommand = 84;
+constexpr std::uint8_t kStrippingCurrentCommand = 83;
+constexpr std::uint32_t kStrippingBins = 1024;
+constexpr std::uint64_t kStrippingTickNs = 80'000;
+// The longest stripping the instrument waits for the potential to cross the window.
+constexpr std::uint64_t kLongestStrippingNs = 20'000'000'000ull;
+constexpr std::uint8_t kLimitsCommand = 51;
+// The open-circuit monitor: argument 0 on, 1 and 2 the monitor time in seconds, 6 and 7 (when
+// 0) the start and the vertex or end potentials absolute.
+constexpr std::uint8_t kRestMonitorCommand = 208;
+constexpr std::uint8_t kPretreatmentCount = 220;
+constexpr std::uint8_t kPretreatmentLevel = 221;
+constexpr std::uint8_t kPretreatmentTime = 222;
+constexpr std::uint8_t kPretreatmentTimeHigh = 223;
 constexpr long double kPulseTickS = 10e-6L;
+// The pulse builder's periods count 20 us ticks; its levels are potential offsets coded about
+// mid-scale. Its record carries six samples: the delay's and five levels'.
+constexpr std::uint64_t kBuilderTickNs = 20'000;
+constexpr std::size_t kBuilderSamples = 6;
+constexpr std::uint8_t kPulseLevelRecord = 17;
+// Logarithmic timing: argument 1 the spacing index (shift - 2); steps in 10 us, at most 0.5 s.
+constexpr std::uint8_t kLogTimingCommand = 87;
+constexpr std::uint8_t kLogShiftBase = 2;
+constexpr std::uint64_t kLogTickNs = 10'000;
+constexpr std::uint32_t kLongestLogStep = 50'000;
 
 // Bits of the configuration word.
 constexpr std::uint16_t kCurrentControlled = 0x0001;
@@ -83,6 +128,7 @@ constexpr std::uint8_t kPauseByte = 2;
 
 // Point records.
 constexpr std::uint8_t kPointRecord = 10;
+constexpr std::uint8_t kWaveformEnd = 254;
 constexpr std::uint8_t kImpedanceRecord = 7;
 constexpr std::uint8_t kOverloadStatus = 0x04;
 constexpr std::uint8_t kPotentialOverloadStatus = 0x20;
@@ -106,13 +152,9 @@ struct UnmodelledSetting {
     const char* what;
 };
 constexpr UnmodelledSetting kUnmodelledSettings[] = {
-    {87, -1, true, "logarithmic timing"},
     {99, -1, true, "data reduction"},
-    {206, 0, false, "automatic current ranging"},
     {207, 1, true, "a second working electrode"},
-    {208, 0, false, "potentials relative to the open-circuit potential"},
     {209, -1, true, "IR compensation"},
-    {220, 0, false, "pretreatment"},
     {225, -1, true, "the 32-electrode module"},
     {235, 0, false, "the electrode multiplexer"},
 };
@@ -139,14 +181,32 @@ std::size_t PutWord(std::span<std::uint8_t> bytes, std::size_t at, std::uint16_t
 
 }  // namespace
 
-// A run of points that step by one code each: a sweep branch or a level.
+// A run of points that step by one code each: a sweep branch, a level or a stage.
 struct RunModel::Ramp {
+    static constexpr std::size_t kNext = static_cast<std::size_t>(-1);
+
     std::int32_t start = 0;  // DAC code of the first point
     std::int32_t step = 0;   // signed code step per point
     std::uint32_t count = 0;
     std::uint16_t cycle = 0;  // carried in the record (cyclic sweeps), else 0
     bool levelMark = false;   // the first point opens a new level
     bool rising = false;      // the direction flag of cyclic sweeps
+    Control control = Control::Potential;
+    bool silent = false;           // held before the scan, without records
+    std::uint64_t intervalNs = 0;  // per point; 0 for the method's point interval
+    // Mixed-mode stages: the level counts from where the last stage ended; the stage ends
+    // early once the current (potential control) or the potential (otherwise) passes a code.
+    bool relative = false;
+    bool stopsAbove = false;
+    bool stopsBelow = false;
+    std::uint16_t above = 0;
+    std::uint16_t below = 0;
+    bool exitsScan = false;
+    std::size_t afterStop = kNext;  // the ramp a stop continues at
+    bool fromRest = false;          // its levels count from the last open-circuit potential
+    bool endsWaveform = false;      // its last point closes a repeated sweep
+    // A return branch: from where the last ramp ended towards this code, by the method's step.
+    std::optional<std::int32_t> returnTo;
 };
 
 DecodedMethod DecodedMethod::Decode(std::span<const MethodEntry> entries) {
@@ -220,9 +280,57 @@ DecodedMethod DecodedMethod::Decode(std::span<const MethodEntry> entries) {
             case kPulseAmplitudeCommand:
                 m.pulseCode = e.value;
                 break;
+            case kDepositionCommand:
+                m.depositionS = e.value;
+                break;
+            case kStrippingCurrentCommand:
+                if (e.argument == 1) m.strippingCode = e.value;
+                break;
             case kPotentialRangeCommand:
                 m.potentialRange = static_cast<std::uint8_t>(e.value);
                 break;
+            case kLogTimingCommand:
+                if (e.argument == 1)
+                    m.logShift = static_cast<std::uint8_t>(e.value + kLogShiftBase);
+                break;
+            case kEquilibrationCommand:
+                m.equilibrationS = e.value;
+                break;
+            case kAutoRangeCommand:
+                if (e.argument == 0) m.autoRange = e.value != 0;
+                if (e.argument == 1) m.sensitiveRange = static_cast<std::uint8_t>(e.value);
+                if (e.argument == 2) m.coarseRange = static_cast<std::uint8_t>(e.value);
+                break;
+            case kLimitsCommand:
+                if (e.argument == 0) m.limits = e.value != 0;
+                if (e.argument == 1) m.limitAbove = e.value;
+                if (e.argument == 2) m.limitBelow = e.value;
+                break;
+            case kRestMonitorCommand:
+                if (e.argument == 0 || e.argument == 1) m.restRelative = true;
+                if (e.argument == 1) m.monitorS = (m.monitorS & 0xFFFF0000u) | e.value;
+                if (e.argument == 2)
+                    m.monitorS =
+                        (m.monitorS & 0xFFFFu) | (static_cast<std::uint32_t>(e.value) << 16);
+                if (e.argument == 6) m.startFromRest = e.value != 0;
+                if (e.argument == 7) m.endFromRest = e.value != 0;
+                break;
+            case kPretreatmentCount:
+                m.pretreatment.resize(e.value);
+                break;
+            case kPretreatmentLevel:
+                row(m.pretreatment, e.argument).code = e.value;
+                break;
+            case kPretreatmentTime: {
+                std::uint32_t& seconds = row(m.pretreatment, e.argument).points;
+                seconds = (seconds & 0xFFFF0000u) | e.value;
+                break;
+            }
+            case kPretreatmentTimeHigh: {
+                std::uint32_t& seconds = row(m.pretreatment, e.argument).points;
+                seconds = (seconds & 0xFFFFu) | (static_cast<std::uint32_t>(e.value) << 16);
+                break;
+            }
             case method_array::kRowCount:
                 if (e.argument == 0) m.levels.resize(e.value);
                 break;
@@ -269,6 +377,8 @@ DecodedMethod DecodedMethod::Decode(std::span<const MethodEntry> entries) {
     }
     if (m.frequencies.empty() && singleExponent)
         m.frequencies.push_back({singleMantissa, *singleExponent, amplitude});
+    if (m.group == kTransients && m.technique == kMixedMode)
+        m.stages = DecodeStages(entries.subspan(1, entries.size() - 2));
     return m;
 }
 
@@ -449,15 +559,10 @@ void RunModel::Start() {
         return;
     }
     cellState_ = SimulateCell(runCell_);
+    lastPotential_ = lastCurrent_ = offset_ = 0.0L;
     running_ = true;
-    dueNs_ = 0;
-    if (method_.group == kImpedance) {
-        const long double f = DecodedMethod::FrequencyOf(method_.frequencies.front());
-        dueNs_ = static_cast<std::uint64_t>(std::max(kMinFrequencyRunS, kPeriodsPerFrequency / f) *
-                                            1e9L);
-    } else {
-        dueNs_ = method_.intervalNs;
-    }
+    pointNs_ = PointIntervalNs();
+    dueNs_ = pointNs_;
 }
 
 // What the decoded method asks of the run: the sampling, the control and the ramps. Returns
@@ -470,28 +575,50 @@ std::string RunModel::Plan() {
     sampling_ = Sampling::End;
     pulseSign_ = 1;
     if (m.group == kImpedance) {
-        if (m.technique != kConstantPotentialImpedance || currentControlled_)
-            return "only constant-potential impedance is simulated";
-        if (!runCell_.HasImpedance()) return "impedance is simulated on linear cells only";
         if (m.frequencies.empty()) return "impedance method without frequencies";
+        PlanImpedance();
+        PlanPreparation();
         return {};
     }
     const bool sweep = m.group == kLinearSweep || m.group == kCyclicVoltammetry ||
                        (m.group == kCorrosion && IsCorrosionSweep(m.technique));
     const bool levels = m.group == kTransients &&
                         (m.technique == kChronoAmperometry || m.technique == kChronoPotentiometry);
-    const bool pulses =
-        m.group == kElectroAnalysis && (m.technique == kDifferentialPulse ||
-                                        m.technique == kSquareWave || m.technique == kNormalPulse);
+    const bool mixed = m.group == kTransients && m.technique == kMixedMode;
+    const bool pulses = m.group == kElectroAnalysis &&
+                        (m.technique == kDifferentialPulse || m.technique == kSquareWave ||
+                         m.technique == kNormalPulse || m.technique == kPulseBuilder);
     const bool held = HeldTechnique();
-    if (!sweep && !levels && !pulses && !held)
+    if (m.group == kElectroAnalysis && m.technique == kStripping) {
+        if (!m.start || !m.end || *m.start == *m.end) return "stripping without a window";
+        PlanStripping();
+        PlanPreparation();
+        return {};
+    }
+    const bool ac = m.group == kElectroAnalysis &&
+                    (m.technique == kAcVoltammetry || m.technique == kAcDetection);
+    if (ac) {
+        if (m.frequencies.empty()) return "AC method without a frequency";
+        sampling_ = Sampling::Ac;
+    }
+    if (!sweep && !levels && !pulses && !held && !mixed && !ac)
         return "technique " + std::to_string(m.technique) + " of group " + std::to_string(m.group) +
                " is not simulated";
     if (currentControlled_ && pulses)
         return "current-controlled pulse techniques are not simulated";
+    if (m.autoRange && (currentControlled_ || mixed))
+        return "automatic current ranging under current control is not simulated";
     if (sweep && m.technique == kCurrentAveraging && m.group != kCorrosion)
         sampling_ = Sampling::Mean;
-    if (pulses) {
+    if (pulses && m.technique == kPulseBuilder) {
+        sampling_ = Sampling::PulseBuilder;
+        std::uint64_t levelsNs = 0;
+        for (const DecodedMethod::Level& level : m.levels)
+            levelsNs += level.points * kBuilderTickNs;
+        if (m.levels.empty() || m.levels.size() > kBuilderSamples - 1)
+            return "pulse of " + std::to_string(m.levels.size()) + " levels (1 to 5 are built)";
+        if (levelsNs >= m.intervalNs) return "pulse levels not shorter than the point interval";
+    } else if (pulses) {
         sampling_ = m.technique == kDifferentialPulse ? Sampling::DifferentialPulse
                     : m.technique == kSquareWave      ? Sampling::SquareWave
                                                       : Sampling::NormalPulse;
@@ -500,10 +627,224 @@ std::string RunModel::Plan() {
             (m.pulseTicks == 0 || pulseNs >= static_cast<long double>(m.intervalNs)))
             return "pulse time not shorter than the point interval";
     }
-    PlanSweeps();
+    if (mixed) {
+        const std::string unmodelled = UnmodelledStageSetting(m.stages);
+        if (!unmodelled.empty()) return unmodelled;
+        PlanStages();
+    } else {
+        PlanSweeps();
+        for (Ramp& r : ramps_)
+            r.control = currentControlled_ ? Control::Current : Control::Potential;
+        // Limits outside a cyclic polarisation end the scan once passed: on the current
+        // under potential control, on the potential under current control.
+        if (m.limits && !(m.group == kCorrosion && m.technique == kCyclicPolarisation)) {
+            for (Ramp& r : ramps_) {
+                r.stopsAbove = r.stopsBelow = r.exitsScan = true;
+                r.above = m.limitAbove;
+                r.below = m.limitBelow;
+            }
+        }
+        const std::string monitor = PlanRestMonitor();
+        if (!monitor.empty()) return monitor;
+    }
     if (ramps_.empty()) return "method without points";
     if (m.intervalNs == 0) return "method without a point interval";
+    PlanPreparation();
     return {};
+}
+
+// The DC levels the frequency list runs at: the start, or each step of a scan from the start
+// to the end, potentials or currents as the technique says.
+void RunModel::PlanImpedance() {
+    const DecodedMethod& m = method_;
+    const bool scan =
+        m.technique == kPotentialScanImpedance || m.technique == kCurrentScanImpedance;
+    Ramp ramp;
+    ramp.start = m.start.value_or(kMidScale);
+    ramp.count = 1;
+    ramp.control = m.technique == kConstantCurrentImpedance || m.technique == kCurrentScanImpedance
+                       ? Control::Current
+                       : Control::Potential;
+    if (scan && m.end && m.step > 0) {
+        const std::int32_t distance = *m.end - ramp.start;
+        ramp.step = (distance >= 0 ? 1 : -1) * m.step;
+        ramp.count = static_cast<std::uint32_t>(std::abs(distance) / m.step + 1);
+    }
+    ramps_.push_back(ramp);
+}
+
+// Each cycle runs the stages in order; a sequence runs its stages as many times as its first
+// stage says, and a limit met in it leaves the sequence when its last stage says so.
+void RunModel::PlanStages() {
+    const std::vector<MixedStage>& stages = method_.stages;
+    const std::uint16_t cycles = std::max<std::uint16_t>(method_.cycles, 1);
+    for (std::uint16_t cycle = 1; cycle <= cycles; ++cycle) {
+        for (std::size_t i = 0; i < stages.size(); ++i) {
+            if (!stages[i].SequenceStart()) {
+                AddStage(stages[i], cycle, i == 0, cycles > 1);
+                continue;
+            }
+            std::size_t last = i;
+            while (last + 1 < stages.size() && !stages[last].SequenceEnd()) ++last;
+            const std::size_t firstRamp = ramps_.size();
+            const std::uint16_t passes = std::max<std::uint16_t>(stages[i].repeats, 1);
+            for (std::uint16_t pass = 0; pass < passes; ++pass)
+                for (std::size_t k = i; k <= last; ++k)
+                    AddStage(stages[k], cycle, k == 0 && pass == 0, cycles > 1);
+            if (stages[last].ExitsSequence())
+                for (std::size_t r = firstRamp; r < ramps_.size(); ++r)
+                    ramps_[r].afterStop = ramps_.size();
+            i = last;
+        }
+    }
+}
+
+void RunModel::AddStage(const MixedStage& stage, std::uint16_t cycle, bool first, bool cycled) {
+    Ramp ramp;
+    ramp.start = stage.level;
+    ramp.count = stage.points;
+    if (stage.sweepStep != 0) {
+        const std::int32_t distance = stage.sweepEnd - static_cast<std::int32_t>(stage.level);
+        ramp.step = (distance >= 0 ? 1 : -1) * stage.sweepStep;
+        ramp.count = static_cast<std::uint32_t>(std::abs(distance) / stage.sweepStep + 1);
+    }
+    switch (stage.control) {
+        case MixedStage::Control::Potential:
+            ramp.control = Control::Potential;
+            break;
+        case MixedStage::Control::OpenCell:
+            ramp.control = Control::OpenCell;
+            break;
+        default:
+            ramp.control = Control::Current;
+            break;
+    }
+    ramp.levelMark = !(first && cycle == 1);
+    ramp.rising = cycle > 1 && first;
+    ramp.cycle = cycled ? cycle : 0;
+    ramp.relative = stage.Relative();
+    ramp.stopsAbove = stage.StopsAbove();
+    ramp.stopsBelow = stage.StopsBelow();
+    ramp.above = stage.above;
+    ramp.below = stage.below;
+    ramp.exitsScan = stage.ExitsScan();
+    if (ramp.count > 0) ramps_.push_back(ramp);
+}
+
+// Deposition at the start potential, then one point per bin of the window as the stripping
+// current (or the open cell) drives the potential across it.
+void RunModel::PlanStripping() {
+    Ramp deposition;
+    deposition.start = *method_.start;
+    deposition.count = 1;
+    deposition.silent = true;
+    deposition.intervalNs = std::max<std::uint64_t>(method_.depositionS, 1) * 1'000'000'000ull;
+    ramps_.push_back(deposition);
+    Ramp strip;
+    strip.start = method_.strippingCode.value_or(kMidScale);
+    strip.count = kStrippingBins;
+    strip.control = method_.strippingCode ? Control::Current : Control::OpenCell;
+    ramps_.push_back(strip);
+    sampling_ = Sampling::Stripping;
+}
+
+// Runs the stripping through the window in ticks and keeps, for each bin, the ticks spent in
+// it and when the potential left it. Bins never reached keep 0 ticks and end with the run.
+void RunModel::Strip(const Ramp& ramp) {
+    const long double from = AppliedPotential(*method_.start);
+    const long double to = AppliedPotential(*method_.end);
+    const long double level = Level(ramp, ramp.start);
+    binTicks_.assign(kStrippingBins, 0);
+    binEndNs_.assign(kStrippingBins, 0);
+    std::uint64_t t = 0;
+    std::uint32_t bin = 0;
+    const long double seconds = static_cast<long double>(kStrippingTickNs) * 1e-9L;
+    while (bin < kStrippingBins && t < kLongestStrippingNs) {
+        const long double e = Hold(ramp, level, seconds).potential;
+        t += kStrippingTickNs;
+        const long double share = (e - from) / (to - from);
+        const auto reached = static_cast<std::uint32_t>(
+            std::clamp(share * kStrippingBins, 0.0L, static_cast<long double>(kStrippingBins)));
+        if (binTicks_[bin] < 65535) ++binTicks_[bin];
+        for (; bin < reached; ++bin) binEndNs_[bin] = t;
+    }
+    for (; bin < kStrippingBins; ++bin) binEndNs_[bin] = t;
+}
+
+void RunModel::EmitStrippingBin() {
+    const long double from = AppliedPotential(*method_.start);
+    const long double to = AppliedPotential(*method_.end);
+    const long double centre = from + (to - from) * (rampPoint_ + 0.5L) / kStrippingBins;
+    std::array<std::uint8_t, 12> record{'D', kPointRecord};
+    PutWord(record, 2, binTicks_[rampPoint_]);
+    // The host reads the bin's potential directly and through the potential range's gain,
+    // the electrode offset taken off: the inverse of both.
+    PutWord(record, 4,
+            PotentialWord(conf_.UnscaleByGain(
+                method_.potentialRange,
+                centre + record_.Get(layout::kElOffset) / record_.Get(layout::kElGain))));
+    record[8] = method_.currentRange;
+    record[10] = binTicks_[rampPoint_] == 65535 ? kOverloadStatus : 0;
+    instrument_.SendRunRecord(record);
+    ++sent_;
+    Advance(false);
+}
+
+// Sweeps relative to the open-circuit potential: the open cell for the monitor time, then the
+// sweep from where it stood; the corrosion rate monitor repeats both for its scans.
+std::string RunModel::PlanRestMonitor() {
+    const DecodedMethod& m = method_;
+    if (!m.restRelative) return {};
+    if (m.startFromRest != m.endFromRest)
+        return "a sweep partly relative to the open-circuit potential is not simulated";
+    if (!m.startFromRest) return {};
+    Ramp rest;
+    rest.start = kMidScale;
+    rest.count = 1;
+    rest.control = Control::OpenCell;
+    rest.silent = true;
+    rest.intervalNs = std::max<std::uint64_t>(m.monitorS, 1) * 1'000'000'000ull;
+    const std::vector<Ramp> sweep = ramps_;
+    const bool repeated = m.group == kCorrosion && m.technique == kCorrosionRateMonitor;
+    const std::uint16_t scans = repeated ? std::max<std::uint16_t>(m.scans, 1) : 1;
+    ramps_.clear();
+    for (std::uint16_t scan = 0; scan < scans; ++scan) {
+        ramps_.push_back(rest);
+        for (Ramp r : sweep) {
+            r.fromRest = true;
+            ramps_.push_back(r);
+        }
+        // The host takes each sweep of the monitor as a whole when its end is marked.
+        ramps_.back().endsWaveform = repeated;
+    }
+    return {};
+}
+
+// The pretreatment rows and then the equilibration at the first level go before the scan.
+void RunModel::PlanPreparation() {
+    std::vector<Ramp> before;
+    const Control control = currentControlled_ ? Control::Current : Control::Potential;
+    for (const DecodedMethod::Level& row : method_.pretreatment) {
+        if (row.points == 0) continue;
+        Ramp ramp;
+        ramp.start = row.code;
+        ramp.count = 1;
+        ramp.control = control;
+        ramp.silent = true;
+        ramp.intervalNs = row.points * 1'000'000'000ull;
+        before.push_back(ramp);
+    }
+    if (method_.equilibrationS > 0) {
+        Ramp ramp = ramps_.front();
+        ramp.step = 0;
+        ramp.count = 1;
+        ramp.silent = true;
+        ramp.relative = false;
+        ramp.stopsAbove = ramp.stopsBelow = false;
+        ramp.intervalNs = method_.equilibrationS * 1'000'000'000ull;
+        before.push_back(ramp);
+    }
+    ramps_.insert(ramps_.begin(), before.begin(), before.end());
 }
 
 void RunModel::PlanSweeps() {
@@ -529,8 +870,28 @@ void RunModel::PlanSweeps() {
         // Amperometric detection holds its start potential; the open-circuit monitor holds
         // 0 A and the noise and galvanic recordings 0 V between their electrodes.
         const bool atStart = m.group == kElectroAnalysis;
-        if (m.samples > 0 && (m.start || !atStart))
-            ramps_.push_back({atStart ? *m.start : kMidScale, 0, m.samples, 0, false, false});
+        if (m.samples > 0 && (m.start || !atStart)) {
+            Ramp held;
+            held.start = atStart ? *m.start : kMidScale;
+            held.count = m.samples;
+            ramps_.push_back(held);
+        }
+    } else if (m.group == kCorrosion && m.technique == kCyclicPolarisation && m.start &&
+               m.vertex1 && step > 0) {
+        // Out to the vertex, or until the current passes its limit on the sweep's side, and
+        // back to the start.
+        branch(*m.start, *m.vertex1, true, 1);
+        if (!ramps_.empty() && m.limits) {
+            ramps_.front().stopsAbove = *m.vertex1 > *m.start;
+            ramps_.front().stopsBelow = *m.vertex1 < *m.start;
+            ramps_.front().above = m.limitAbove;
+            ramps_.front().below = m.limitBelow;
+        }
+        Ramp back;
+        back.count = 1;  // fixed on the way, from where the vertex was
+        back.cycle = 1;
+        back.returnTo = *m.start;
+        ramps_.push_back(back);
     } else if (straight && m.start && m.end && step > 0) {
         branch(*m.start, *m.end, true, 0);
         // A straight sweep has no direction flag; its pulses follow its direction.
@@ -577,7 +938,7 @@ void RunModel::Tick() {
 
 void RunModel::EmitDue() {
     while (running_ && dueNs_ <= runNs_) {
-        if (method_.group == kImpedance)
+        if (method_.group == kImpedance && !ramps_[ramp_].silent)
             EmitImpedance();
         else
             EmitPoint();
@@ -586,21 +947,75 @@ void RunModel::EmitDue() {
 
 bool RunModel::HeldTechnique() const {
     const DecodedMethod& m = method_;
-    return (m.group == kElectroAnalysis && m.technique == kAmperometricDetection) ||
+    return (m.group == kElectroAnalysis &&
+            (m.technique == kAmperometricDetection || m.technique == kAcDetection)) ||
            (m.group == kTransients && m.technique == kElectrochemicalNoise) ||
            (m.group == kCorrosion &&
             (m.technique == kOpenCircuitMonitor || m.technique == kGalvanicCorrosion));
 }
 
-long double RunModel::Level(std::int32_t code) const {
+long double RunModel::Level(const Ramp& ramp, std::int32_t code) const {
     const auto word = static_cast<std::uint16_t>(std::clamp(code, 0, 65535));
-    return currentControlled_ ? AppliedCurrent(method_.currentRange, word) : AppliedPotential(word);
+    switch (ramp.control) {
+        case Control::Potential:
+            return AppliedPotential(word) + offset_;
+        case Control::Current:
+            return AppliedCurrent(method_.currentRange, word) + offset_;
+        case Control::OpenCell:
+            break;
+    }
+    return 0.0L;
+}
+
+// The method's range, or under automatic ranging the most sensitive allowed range whose full
+// scale holds both readings.
+std::uint8_t RunModel::RangeFor(long double first, long double second) const {
+    if (!method_.autoRange) return method_.currentRange;
+    const long double peak = std::max(std::fabs(first), std::fabs(second));
+    const std::uint8_t coarse = std::min(method_.coarseRange, method_.sensitiveRange);
+    for (std::uint8_t r = std::max(method_.coarseRange, method_.sensitiveRange); r > coarse; --r)
+        if (peak < kRangeHeadroom * I_config::CurrentRangeFullScale(r, record_)) return r;
+    return coarse;
+}
+
+std::uint64_t RunModel::PointIntervalNs() {
+    const Ramp& ramp = ramps_[ramp_];
+    if (ramp.intervalNs != 0) return ramp.intervalNs;
+    if (sampling_ == Sampling::Stripping) {
+        if (rampPoint_ == 0) Strip(ramp);
+        return binEndNs_[rampPoint_] - (rampPoint_ == 0 ? 0 : binEndNs_[rampPoint_ - 1]);
+    }
+    if (method_.group == kImpedance) {
+        const long double f = DecodedMethod::FrequencyOf(method_.frequencies[frequency_]);
+        return static_cast<std::uint64_t>(std::max(kMinFrequencyRunS, kPeriodsPerFrequency / f) *
+                                          1e9L);
+    }
+    // Logarithmic timing spaces the points of each level more and more widely.
+    if (method_.logShift == 0 || method_.group != kTransients || method_.technique == kMixedMode)
+        return method_.intervalNs;
+    if (rampPoint_ == 0) {
+        logTicks_ = static_cast<std::uint32_t>(
+            std::max<std::uint64_t>((method_.intervalNs + kLogTickNs / 2) / kLogTickNs, 1));
+    } else {
+        logTicks_ = std::min(logTicks_ + (logTicks_ >> method_.logShift) + 1, kLongestLogStep);
+    }
+    return logTicks_ * kLogTickNs;
+}
+
+const CellReading& RunModel::Hold(const Ramp& ramp, long double level, long double seconds) {
+    CellSimulation& cell = *cellState_;
+    const CellReading& r = ramp.control == Control::Potential ? cell.HoldPotential(level, seconds)
+                                                              : cell.HoldCurrent(level, seconds);
+    lastPotential_ = r.potential;
+    lastCurrent_ = r.current;
+    if (ramp.control == Control::OpenCell) restPotential_ = r.potential;
+    return r;
 }
 
 std::uint16_t RunModel::PointPotentialWord(long double volts) const {
-    if (!currentControlled_) return PotentialWord(volts);
-    // Under current control the host reads the potential through the potential range's gain
-    // and takes the electrode offset off: the inverse of both.
+    if (!currentControlled_ && method_.stages.empty()) return PotentialWord(volts);
+    // Under current control and in mixed-mode stages the host reads the potential through the
+    // potential range's gain and takes the electrode offset off: the inverse of both.
     const long double scale = conf_.PotentialScale();
     return PotentialWord(conf_.UnscaleByGain(
         method_.potentialRange,
@@ -609,11 +1024,35 @@ std::uint16_t RunModel::PointPotentialWord(long double volts) const {
 
 void RunModel::EmitPoint() {
     const Ramp& ramp = ramps_[ramp_];
+    if (rampPoint_ == 0) {
+        offset_ = 0.0L;
+        if (ramp.relative)
+            offset_ = ramp.control == Control::Potential ? lastPotential_ : lastCurrent_;
+        if (ramp.fromRest) offset_ = restPotential_;
+    }
     const std::int32_t code = ramp.start + static_cast<std::int32_t>(rampPoint_) * ramp.step;
-    const long double dt = static_cast<long double>(method_.intervalNs) * 1e-9L;
+    lastCode_ = code;
+    const long double dt = static_cast<long double>(pointNs_) * 1e-9L;
+    if (ramp.silent) {
+        Hold(ramp, Level(ramp, code), dt);
+        Advance(false);
+        return;
+    }
+    if (sampling_ == Sampling::PulseBuilder) {
+        EmitPulseBuilder(ramp, code);
+        return;
+    }
+    if (sampling_ == Sampling::Stripping) {
+        EmitStrippingBin();
+        return;
+    }
+    if (sampling_ == Sampling::Ac) {
+        SendAcBlock(method_.frequencies.front(), Hold(ramp, Level(ramp, code), dt), false);
+        Advance(false);
+        return;
+    }
     const long double pulseS = method_.pulseTicks * kPulseTickS;
     const std::int32_t pulse = pulseSign_ * static_cast<std::int32_t>(method_.pulseCode);
-    CellSimulation& cell = *cellState_;
     // The two words of the record: the current and the potential, or a pulse technique's two
     // currents.
     long double first = 0.0L;
@@ -622,28 +1061,30 @@ void RunModel::EmitPoint() {
     switch (sampling_) {
         case Sampling::End:
         case Sampling::Mean: {
-            const long double level = Level(code);
-            const CellReading& r =
-                currentControlled_ ? cell.HoldCurrent(level, dt) : cell.HoldPotential(level, dt);
+            const CellReading& r = Hold(ramp, Level(ramp, code), dt);
             first = sampling_ == Sampling::Mean ? r.meanCurrent : r.current;
             potential = r.potential;
             break;
         }
         case Sampling::DifferentialPulse:
-            first = cell.HoldPotential(Level(code), dt - pulseS).current;
-            second = cell.HoldPotential(Level(code + pulse), pulseS).current;
+            first = Hold(ramp, Level(ramp, code), dt - pulseS).current;
+            second = Hold(ramp, Level(ramp, code + pulse), pulseS).current;
             break;
         case Sampling::SquareWave:
-            first = cell.HoldPotential(Level(code + pulse), dt / 2).current;
-            second = cell.HoldPotential(Level(code - pulse), dt / 2).current;
+            first = Hold(ramp, Level(ramp, code + pulse), dt / 2).current;
+            second = Hold(ramp, Level(ramp, code - pulse), dt / 2).current;
             break;
         case Sampling::NormalPulse:
-            first = cell.HoldPotential(Level(*method_.start), dt - pulseS).current;
-            second = cell.HoldPotential(Level(code), pulseS).current;
+            first = Hold(ramp, Level(ramp, *method_.start), dt - pulseS).current;
+            second = Hold(ramp, Level(ramp, code), pulseS).current;
+            break;
+        case Sampling::PulseBuilder:
+        case Sampling::Ac:
+        case Sampling::Stripping:
             break;
     }
-    const std::uint8_t range = method_.currentRange;
     const bool pulses = sampling_ != Sampling::End && sampling_ != Sampling::Mean;
+    const std::uint8_t range = RangeFor(first, pulses ? second : 0.0L);
     const std::uint16_t currentWord = CurrentWord(range, first);
     const std::uint16_t secondWord =
         pulses ? CurrentWord(range, second) : PointPotentialWord(potential);
@@ -666,22 +1107,119 @@ void RunModel::EmitPoint() {
     instrument_.SendRunRecord(record);
     ++sent_;
 
-    dueNs_ += method_.intervalNs;
-    if (++rampPoint_ >= ramp.count) {
-        rampPoint_ = 0;
-        if (++ramp_ >= ramps_.size()) Finish();
+    // A stage's limit: on the current under potential control, else on the potential.
+    const std::uint16_t watched = ramp.control == Control::Potential ? currentWord : secondWord;
+    const bool stop =
+        (ramp.stopsAbove && watched > ramp.above) || (ramp.stopsBelow && watched < ramp.below);
+    if (stop && ramp.exitsScan) {
+        Finish();
+        return;
     }
+    Advance(stop);
 }
 
-void RunModel::EmitImpedance() {
-    const DecodedMethod::Frequency& entry = method_.frequencies[frequency_];
-    const long double f = DecodedMethod::FrequencyOf(entry);
-    const long double amplitude =
-        entry.amplitude * conf_.AcFullScale() / 65535.0L;  // the inverse of AcAmplitudeToCode
+// The delay at the staircase level, then each level at its offset from it, a sample at each
+// period's end: the delay's and the first level's in the point words, the second to fourth
+// level's in bytes 10 to 15 and the fifth's in bytes 4 and 5, where the host reads them.
+void RunModel::EmitPulseBuilder(const Ramp& ramp, std::int32_t code) {
+    std::uint64_t levelsNs = 0;
+    for (const DecodedMethod::Level& level : method_.levels)
+        levelsNs += level.points * kBuilderTickNs;
     const std::uint8_t range = method_.currentRange;
-    // Steady state: e(k) = Re(E e^(j theta k)) and i(k) = Re(E / Z e^(j theta k)).
-    const std::complex<long double> current = amplitude / runCell_.Impedance(f);
-    const long double dc = 0.0L;  // the cell rests at 0 V before the excitation
+    std::array<std::uint16_t, kBuilderSamples> words;
+    words.fill(CurrentWord(range, 0.0L));
+    words[0] = CurrentWord(
+        range, Hold(ramp, Level(ramp, code), static_cast<long double>(pointNs_ - levelsNs) * 1e-9L)
+                   .current);
+    for (std::size_t i = 0; i < method_.levels.size(); ++i) {
+        const DecodedMethod::Level& level = method_.levels[i];
+        if (level.points == 0) continue;
+        const long double seconds = static_cast<long double>(level.points * kBuilderTickNs) * 1e-9L;
+        words[i + 1] = CurrentWord(
+            range, Hold(ramp, Level(ramp, code + level.code - kMidScale), seconds).current);
+    }
+    std::uint8_t status = 0;
+    for (const std::uint16_t w : words)
+        if (w == 0 || w == 65535) status |= kOverloadStatus;
+    std::array<std::uint8_t, 18> record{'D', kPulseLevelRecord};
+    PutWord(record, 2, words[0]);
+    PutWord(record, 4, words[1]);
+    PutWord(record, 6, words[5]);
+    record[8] = range;
+    record[10] = status;
+    PutWord(record, 12, words[2]);
+    PutWord(record, 14, words[3]);
+    PutWord(record, 16, words[4]);
+    instrument_.SendRunRecord(record);
+    ++sent_;
+    Advance(false);
+}
+
+// A return branch starts one step from where the last point stood; false when it has no point.
+bool RunModel::TurnBack(Ramp& ramp) const {
+    const std::int32_t distance = *ramp.returnTo - lastCode_;
+    const std::int32_t step = method_.step;
+    ramp.step = (distance >= 0 ? 1 : -1) * step;
+    ramp.start = lastCode_ + ramp.step;
+    ramp.count = static_cast<std::uint32_t>(std::abs(distance) / step);
+    ramp.rising = distance > 0;
+    return ramp.count > 0;
+}
+
+void RunModel::Advance(bool stop) {
+    const Ramp& ramp = ramps_[ramp_];
+    if (stop || ++rampPoint_ >= ramp.count) {
+        if (ramp.endsWaveform)
+            instrument_.Device().Send(std::vector<std::uint8_t>{'D', kWaveformEnd});
+        rampPoint_ = 0;
+        ramp_ = stop && ramp.afterStop != Ramp::kNext ? ramp.afterStop : ramp_ + 1;
+        if (ramp_ < ramps_.size() && ramps_[ramp_].returnTo && !TurnBack(ramps_[ramp_])) ++ramp_;
+        if (ramp_ >= ramps_.size()) {
+            Finish();
+            return;
+        }
+    }
+    pointNs_ = PointIntervalNs();
+    dueNs_ += pointNs_;
+}
+
+// One frequency of the list at the DC level of the running ramp: the cell holds the level
+// through the block's time, then answers the excitation by its impedance about where it
+// stands.
+void RunModel::EmitImpedance() {
+    const Ramp& ramp = ramps_[ramp_];
+    const DecodedMethod::Frequency& entry = method_.frequencies[frequency_];
+    const std::int32_t code = ramp.start + static_cast<std::int32_t>(rampPoint_) * ramp.step;
+    const CellReading& dc =
+        Hold(ramp, Level(ramp, code), static_cast<long double>(pointNs_) * 1e-9L);
+    SendAcBlock(entry, dc, ramp.control != Control::Potential);
+    if (++frequency_ < method_.frequencies.size()) {
+        pointNs_ = PointIntervalNs();
+        dueNs_ += pointNs_;
+        return;
+    }
+    frequency_ = 0;
+    Advance(false);
+}
+
+// A block of 32 summed sample pairs over one period of the entry's frequency: the DC reading
+// plus the steady answer to the excitation, e(k) = Re(E e^(j theta k)) and i(k) =
+// Re(I e^(j theta k)) with I = E / Z, or, when the current is excited, E = I Z.
+void RunModel::SendAcBlock(const DecodedMethod::Frequency& entry, const CellReading& dc,
+                           bool currentExcited) {
+    const long double f = DecodedMethod::FrequencyOf(entry);
+    const std::uint8_t range = method_.currentRange;
+    const std::complex<long double> z = cellState_->SmallSignalImpedance(f);
+    // The inverses of AcAmplitudeToCode and AcCurrentAmplitudeToCode.
+    std::complex<long double> potential;
+    std::complex<long double> current;
+    if (currentExcited) {
+        current = entry.amplitude * I_config::CurrentRangeFullScale(range) / 65535.0L;
+        potential = current * z;
+    } else {
+        potential = entry.amplitude * conf_.AcFullScale() / 65535.0L;
+        current = potential / z;
+    }
 
     // Sample period t1 * t3 * 125 ns; t3 stretches periods beyond the 16-bit t1.
     const long double ticks = 1.0L / (f * kSamples) / kTickS;
@@ -704,29 +1242,21 @@ void RunModel::EmitImpedance() {
     record[raw + 6] = range;
     at += 16;
     const long double theta = 2 * std::numbers::pi_v<long double> / kSamples;
+    const auto sum = [&](long double word) {
+        return static_cast<std::uint32_t>(
+            static_cast<std::int32_t>(platform::Round(word * acquisitions_)));
+    };
     for (std::size_t k = 0; k < kSamples; ++k) {
         const long double c = std::cos(theta * k);
         const long double s = std::sin(theta * k);
-        const long double e = dc + amplitude * c;
-        const long double i = current.real() * c - current.imag() * s;
-        const auto sum = [&](long double word) {
-            return static_cast<std::uint32_t>(
-                static_cast<std::int32_t>(platform::Round(word * acquisitions_)));
-        };
+        const long double e = dc.potential + potential.real() * c - potential.imag() * s;
+        const long double i = dc.current + current.real() * c - current.imag() * s;
         platform::WriteU32Le(&record[at], sum(MeanCurrentWord(range, i)));
         platform::WriteU32Le(&record[at + 4], sum(MeanPotentialWord(e)));
         at += 8;
     }
     instrument_.SendRunRecord(record);
     ++sent_;
-
-    if (++frequency_ >= method_.frequencies.size()) {
-        Finish();
-        return;
-    }
-    const long double next = DecodedMethod::FrequencyOf(method_.frequencies[frequency_]);
-    dueNs_ +=
-        static_cast<std::uint64_t>(std::max(kMinFrequencyRunS, kPeriodsPerFrequency / next) * 1e9L);
 }
 
 void RunModel::Finish() {

@@ -13,6 +13,7 @@
 #include "instrument/tdevice_conf.h"
 #include "simulator/cell_models.h"
 #include "simulator/cell_simulation.h"
+#include "simulator/run_model_stages.h"
 
 namespace platform {
 class VirtualClock;
@@ -50,8 +51,26 @@ struct DecodedMethod {
     std::uint16_t pulseTicks = 0;     // pulse time in 10 us
     std::uint16_t pulseCode = 0;      // pulse amplitude as a potential step code
     std::uint8_t potentialRange = 0;  // gain setting of the potential input
+    std::uint8_t logShift = 0;  // of logarithmic timing: each step grows by step >> shift; 0 off
+    // Current limits of a sweep (ADC codes), which reverse a cyclic polarisation.
+    bool limits = false;
+    std::uint16_t limitAbove = 0, limitBelow = 0;
+    // The open-circuit potential measured before each sweep, which its potentials count from.
+    bool restRelative = false;
+    std::uint32_t monitorS = 0;  // seconds at open circuit before the sweep
+    // Automatic current ranging between two absolute range indices (0 = 10 A).
+    bool autoRange = false;
+    std::uint8_t sensitiveRange = 0, coarseRange = 0;
+    std::uint16_t depositionS = 0;               // of potentiometric stripping
+    std::optional<std::uint16_t> strippingCode;  // its current's DAC code; else the open cell
+    bool startFromRest = true, endFromRest = true;
     std::vector<Level> levels;
     std::vector<Frequency> frequencies;
+    // Held before the scan without points: the pretreatment rows (points = seconds) and the
+    // equilibration at the first level.
+    std::vector<Level> pretreatment;
+    std::uint16_t equilibrationS = 0;
+    std::vector<MixedStage> stages;  // of a mixed-mode array
 
     static DecodedMethod Decode(std::span<const MethodEntry> entries);
     // Hz of one frequency entry.
@@ -69,13 +88,30 @@ struct DecodedMethod {
 // current of each interval. The pulse techniques split each interval as their timing says and
 // send the two currents the host combines: differential pulse the base current before the
 // pulse and the current at the pulse's end, square wave the forward and the reverse
-// half-period's end, normal pulse the current at the base potential and at the pulse's end.
+// half-period's end, normal pulse the current at the base potential and at the pulse's end;
+// the pulse builder holds its delay and up to five levels about each staircase level and sends
+// the current at each period's end in one record. Logarithmic timing widens the intervals of
+// each level's points as the instrument's spacing does.
 // Amperometric detection, the open-circuit monitor (0 A) and the noise and galvanic
-// recordings (0 V) hold their level for their samples. Impedance methods send one block of 32
-// summed sample pairs per period for each frequency of the list, in list order. An array that
-// asks for what the model cannot give (mixed-mode stages, AC voltammetry, stripping,
-// impedance on a nonlinear cell, ...) gets the error record kUnsupportedMethodError and the
-// end of the scan at once.
+// recordings (0 V) hold their level for their samples. Mixed-mode stages run in turn under
+// their own control (potential, current, open cell), holding or sweeping, with their potential
+// and current limits, relative levels, sequences and cycles, each point carrying the current
+// and the potential. Pretreatment rows and the equilibration at the first level are held
+// before the first point without records. Impedance methods hold their DC level (a potential
+// or a current, at one level or at each step of a scan) and send one block of 32 summed sample
+// pairs per period for each frequency of the list, in list order: the cell's small-signal
+// answer about where it stands, the current excited under current control. AC voltammetry
+// and AC detection send such a block for each point of their sweep or recording. Sweeps
+// relative to the open-circuit potential rest at open circuit for the monitor time first; the
+// corrosion rate monitor repeats that with its sweep and marks each sweep's end; a cyclic
+// polarisation turns at its vertex or where the current passes its limit, and the limits of
+// other techniques end the scan. Potentiometric stripping holds the start potential for the
+// deposition time, then drives the stripping current (or leaves the cell open) and sends, for
+// each of 1024 bins of the window, the 80 us ticks the potential spent in it. Under
+// automatic ranging each point record comes on the most sensitive allowed range that holds
+// it. An array that asks for what the model cannot give (FastScan mode, a second working
+// electrode, IR compensation, automatic ranging under current control, ...) gets the error
+// record kUnsupportedMethodError and the end of the scan at once.
 //
 // The run moves in virtual time: the model is an actor of the clock, and whatever became due
 // since the last advance leaves through the bridge at once. A pause byte freezes the run's
@@ -136,20 +172,50 @@ public:
 
 private:
     struct Ramp;
-    enum class Sampling { End, Mean, DifferentialPulse, SquareWave, NormalPulse };
+    enum class Sampling {
+        End,
+        Mean,
+        DifferentialPulse,
+        SquareWave,
+        NormalPulse,
+        PulseBuilder,
+        Ac,
+        Stripping
+    };
+    enum class Control { Potential, Current, OpenCell };
 
     void Start();
     void Stop();
     void Tick();
     std::string Plan();
     void PlanSweeps();
+    void PlanStages();
+    void PlanImpedance();
+    void PlanStripping();
+    void Strip(const Ramp& ramp);
+    void EmitStrippingBin();
+    void AddStage(const MixedStage& stage, std::uint16_t cycle, bool first, bool cycled);
+    void PlanPreparation();
+    // Returns why the method's open-circuit monitor cannot run, or an empty text.
+    std::string PlanRestMonitor();
     // Techniques that hold one level for a number of samples.
     bool HeldTechnique() const;
-    long double Level(std::int32_t code) const;
+    long double Level(const Ramp& ramp, std::int32_t code) const;
+    // Nanoseconds of the point at ramp_, rampPoint_: the ramp's own, the method's, or the next
+    // of a logarithmic spacing.
+    std::uint64_t PointIntervalNs();
+    std::uint8_t RangeFor(long double first, long double second) const;
+    void EmitPulseBuilder(const Ramp& ramp, std::int32_t code);
+    const CellReading& Hold(const Ramp& ramp, long double level, long double seconds);
+    // The next point after this one; a stop jumps to where the ramp says.
+    void Advance(bool stop);
+    bool TurnBack(Ramp& ramp) const;
     std::uint16_t PointPotentialWord(long double volts) const;
     void EmitDue();
     void EmitPoint();
     void EmitImpedance();
+    void SendAcBlock(const DecodedMethod::Frequency& entry, const CellReading& dc,
+                     bool currentExcited);
     void Finish();
     std::uint8_t AnswerQuery(std::uint8_t code, std::span<const std::uint8_t> parameters,
                              std::span<std::uint8_t, 8> result);
@@ -178,6 +244,17 @@ private:
     Sampling sampling_ = Sampling::End;
     bool currentControlled_ = false;
     std::int32_t pulseSign_ = 1;  // pulses and square waves step with the sweep
+    // Where the last point left the cell, for stages whose level counts from there.
+    long double lastPotential_ = 0.0L;
+    long double lastCurrent_ = 0.0L;
+    long double offset_ = 0.0L;         // added to the levels of the running ramp
+    long double restPotential_ = 0.0L;  // where the last open-circuit point stood
+    std::int32_t lastCode_ = 0;         // the code of the last point
+    // Potentiometric stripping: the ticks in each bin and the run time at which each ended.
+    std::vector<std::uint16_t> binTicks_;
+    std::vector<std::uint64_t> binEndNs_;
+    std::uint64_t pointNs_ = 0;   // the interval of the point being run
+    std::uint32_t logTicks_ = 0;  // the last step of a logarithmic spacing, 10 us
     std::size_t frequency_ = 0;   // impedance: the next list entry
 };
 

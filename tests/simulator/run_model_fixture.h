@@ -96,6 +96,9 @@ protected:
         list->CurrentMethod.Assign(*method_);
         for (std::int32_t i = 1; i <= method_->Count(); ++i)
             list->CurrentMethod.Param(i).Working.InUse = method_->Param(i).Working.InUse;
+        // The copy reads choices back through the program's choice lists, which only a
+        // configurator fills for the method's group: the technique keeps the set's index.
+        list->CurrentMethod.Param(2).Working.Index = method_->Param(2).Working.Index;
         list->CurrentMethod.RebuildIndex();
         manager->StartMeasurement();
         ASSERT_TRUE(despatch->UploadMethod(translator_.Data()));

@@ -186,7 +186,7 @@ TEST_F(RunModelTest, PauseHoldsTheRunAndTheAbortLineEndsIt) {
 
 // Every technique the model runs, through the channel: each stores the points its method asks
 // for, repeats and cycles included.
-TEST_F(RunModelTest, EveryModelledTechniqueGivesThePointsItsMethodAsksFor) {
+TEST_F(RunModelTest, EveryTechniqueGivesThePointsItsMethodAsksFor) {
     ASSERT_TRUE(ReadCalibration());
     model->SetCell(CellModel::Randles(100, 1000, 1e-5L));
     using translator_test::kGalvanostatic;
@@ -245,10 +245,37 @@ TEST_F(RunModelTest, EveryModelledTechniqueGivesThePointsItsMethodAsksFor) {
         Set("Run time", 0.5);
         SetChoice("Current Range", kRange1mA);
     };
+    // Impedance at each of three frequencies, at one level or at each step of a scan.
+    const std::vector<double> hz = {1000, 100, 10};
+    const auto impedance = [&](std::int32_t technique, std::int32_t dconfig, bool scan) {
+        const bool galvanostatic = dconfig == kGalvanostatic;
+        const std::string list = galvanostatic ? "I_Frequencies" : "Frequencies";
+        Header(4, technique, dconfig);
+        if (galvanostatic)
+            Use({"I start", "I end", "I step", "I_Frequencies", "Current Range"});
+        else
+            Use({"E start", "E end", "E step", "Frequencies", "Current Range"});
+        if (!scan) At(galvanostatic ? "I end" : "E end").Working.InUse = false;
+        if (!scan) At(galvanostatic ? "I step" : "E step").Working.InUse = false;
+        Set("E start", -0.2);
+        Set("E end", 0.3);
+        Set("E step", 0.05);
+        Set("I start", 0);
+        Set("I end", 2e-4);
+        Set("I step", 2e-5);
+        SetRows(list, static_cast<std::int32_t>(hz.size()));
+        for (std::size_t i = 0; i < hz.size(); ++i) {
+            const std::string n = std::to_string(i + 1);
+            Set(list + ".freq[" + n + "]", hz[i]);
+            Set(list + ".amp[" + n + "]", galvanostatic ? 1e-5 : 0.01);
+        }
+        SetChoice("Current Range", kRange1mA);
+    };
     const struct {
         const char* name;
         std::function<void()> setup;
         std::size_t points;
+        std::size_t stored = points;  // the corrosion rate monitor stores one point per sweep
     } cases[] = {
         {"linear sweep", [&] { potentialSweep(0, 0); }, sweep(-0.2, 0.3, 0.005)},
         {"current-averaging sweep", [&] { potentialSweep(0, 1); }, sweep(-0.2, 0.3, 0.005)},
@@ -303,6 +330,122 @@ TEST_F(RunModelTest, EveryModelledTechniqueGivesThePointsItsMethodAsksFor) {
         {"square wave", [&] { pulses(2); }, sweep(-0.2, 0.3, 0.005)},
         {"normal pulse", [&] { pulses(6); }, sweep(-0.2, 0.3, 0.005)},
         {"Tafel plot", [&] { potentialSweep(5, 2); }, sweep(-0.2, 0.3, 0.005)},
+        {"true linear sweep", [&] { potentialSweep(0, 2); }, sweep(-0.2, 0.3, 0.005)},
+        {"pulse builder",
+         [&] {
+             Header(3, 7, 0);
+             Use({"PulseDefinition", "E start", "E end", "E step", "Current Range"});
+             Set("E start", -0.2);
+             Set("E end", 0.3);
+             Set("E step", 0.005);
+             SetChoice("Current Range", kRange1mA);
+         },
+         sweep(-0.2, 0.3, 0.005)},
+        {"chronoamperometry with logarithmic timing", [&] { LogTimedChronoamperometry(*method_); },
+         2 * 24},
+        {"potentiometric stripping",
+         [&] {
+             Header(3, 4, 0);
+             Use({"E start", "E end", "Deposition time", "Current stripping", "Current Range"});
+             Set("E start", -0.2);
+             Set("E end", 0.3);
+             SetInt("Deposition time", 1);
+             SetOn("Current stripping", true);
+             Set("Current stripping.Stripping current", 1e-4);
+             SetChoice("Current Range", kRange1mA);
+         },
+         1024},
+        {"AC voltammetry",
+         [&] {
+             potentialSweep(3, 3);
+             Use({"E start", "E end", "E step", "Scanrate", "Amplitude", "Frequency",
+                  "Current Range"});
+         },
+         sweep(-0.2, 0.3, 0.005)},
+        {"AC detection",
+         [&] {
+             recording(3, 5);
+             Use({"E start", "Interval time", "Run time", "Amplitude", "Frequency",
+                  "Current Range"});
+         },
+         50},
+        {"impedance at a constant potential", [&] { impedance(0, 0, false); }, hz.size()},
+        {"impedance at a constant current", [&] { impedance(1, kGalvanostatic, false); },
+         hz.size()},
+        {"impedance over a potential scan", [&] { impedance(2, 0, true); },
+         sweep(-0.2, 0.3, 0.05) * hz.size()},
+        {"impedance over a current scan", [&] { impedance(3, kGalvanostatic, true); },
+         currentSweep(0, 2e-4, 2e-5) * hz.size()},
+        {"polarisation resistance", [&] { potentialSweep(5, 1); }, sweep(-0.2, 0.3, 0.005)},
+        {"polarisation resistance from the open-circuit potential",
+         [&] {
+             potentialSweep(5, 1);
+             Use({"vs Eoc", "E start", "E end", "E step", "Scanrate", "Current Range"});
+             SetOn("vs Eoc", true);
+             SetInt("vs Eoc.Monitor time", 5);
+         },
+         sweep(-0.2, 0.3, 0.005)},
+        {"cyclic polarisation", [&] { CyclicPolarisation(*method_, -0.2, 0.3, 1e-3, 0.005, 0.1); },
+         2 * sweep(-0.2, 0.3, 0.005) - 1},
+        {"corrosion rate monitor of four scans",
+         [&] {
+             potentialSweep(5, 6);
+             Use({"Duration", "Repeat interval", "E start", "E end", "E step", "Scanrate",
+                  "Current Range"});
+             Set("E start", -0.02);
+             Set("E end", 0.02);
+             Set("Scanrate", 0.01);
+             SetInt("Duration", 1);
+             SetInt("Repeat interval", 10);
+         },
+         4 * sweep(-0.02, 0.02, 0.005), 4},
+        {"potentiodynamic", [&] { potentialSweep(5, 3); }, sweep(-0.2, 0.3, 0.005)},
+        {"current-averaging cycles",
+         [&] {
+             CyclicVoltammogram(*method_);
+             Header(1, 1, 0);
+         },
+         2 * (sweep(0, 0.3, 0.01) + sweep(0.3, -0.2, 0.01) - 1 + sweep(-0.2, 0, 0.01) - 1)},
+        {"true linear cycles",
+         [&] {
+             CyclicVoltammogram(*method_);
+             Header(1, 2, 0);
+         },
+         2 * (sweep(0, 0.3, 0.01) + sweep(0.3, -0.2, 0.01) - 1 + sweep(-0.2, 0, 0.01) - 1)},
+        {"chronoamperometry after pretreatment and equilibration",
+         [&] {
+             Chronoamperometry(*method_);
+             Use({"Levels", "Interval time", "Current Range", "Pretreatment",
+                  "Equilibration time"});
+             SetRows("Pretreatment", 2);
+             Set("Pretreatment.E[1]", 0.5);
+             Set("Pretreatment.time[1]", 2);
+             Set("Pretreatment.E[2]", -0.5);
+             Set("Pretreatment.time[2]", 1);
+             SetInt("Equilibration time", 5);
+         },
+         150},
+        {"mixed mode of two cycles with a repeated sequence",
+         [&] {
+             Header(2, 2, 0);
+             Use({"Stages", "Interval time", "Current Range", "Cycles"});
+             Set("Interval time", 0.01);
+             SetInt("Cycles", 2);
+             SetRows("Stages", 3);
+             SetChoice("Stages.Mode[1]", 2);
+             Set("Stages.Properties[1].Duration", 0.05);
+             SetChoice("Stages.Mode[2]", 0);
+             Set("Stages.Properties[2].E applied", 0.2);
+             Set("Stages.Properties[2].Duration", 0.1);
+             SetOn("Stages.Properties[2].SequenceStart", true);
+             SetInt("Stages.Properties[2].SequenceStart.SeqRepeatCount", 3);
+             SetChoice("Stages.Mode[3]", 1);
+             Set("Stages.Properties[3].I applied", -1e-4);
+             Set("Stages.Properties[3].Duration", 0.2);
+             SetOn("Stages.Properties[3].SequenceEnd", true);
+             SetChoice("Current Range", kRange1mA);
+         },
+         2 * (5 + 3 * (10 + 20))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -311,7 +454,7 @@ TEST_F(RunModelTest, EveryModelledTechniqueGivesThePointsItsMethodAsksFor) {
         c.setup();
         Run();
         EXPECT_EQ(model->Refusal(), "");
-        EXPECT_EQ(Stored().size(), c.points);
+        EXPECT_EQ(Stored().size(), c.stored);
         EXPECT_EQ(model->RecordsSent(), c.points);
         EXPECT_EQ(channel.state, 1);
         EXPECT_FALSE(model->Running());
@@ -326,22 +469,27 @@ TEST_F(RunModelTest, AnArrayTheModelCannotRunEndsTheScanWithTheErrorRecord) {
         CellModel cell;
         std::string refusal;
     } cases[] = {
-        {"impedance on a nonlinear cell", [](Tmethodparameters& m) { ImpedanceScan(m, {1000}); },
-         CellModel::Corroding(CorrodingElectrode{}, 0, 0),
-         "impedance is simulated on linear cells only"},
-        {"AC voltammetry",
+        {"a second working electrode",
+         [](Tmethodparameters& m) {
+             LinearSweep(m);
+             translator_test::ParamAt(m, "BiStat").Working.InUse = true;
+             translator_test::ParamAt(m, "BiStat").Working.Flag = true;
+         },
+         CellModel::Resistor(1000),
+         "FastScan mode and a second working electrode are not simulated"},
+        {"AC voltammetry without a frequency",
          [](Tmethodparameters& m) {
              LinearSweep(m);
              translator_test::SetHeader(m, 3, 3, 0);
          },
-         CellModel::Resistor(1000), "technique 3 of group 3 is not simulated"},
-        {"logarithmic timing",
+         CellModel::Resistor(1000), "AC method without a frequency"},
+        {"FastScan mode",
          [](Tmethodparameters& m) {
-             Chronoamperometry(m);
-             translator_test::ParamAt(m, "Logarithmic timing").Working.InUse = true;
-             translator_test::ParamAt(m, "Logarithmic timing").Working.Flag = true;
+             LinearSweep(m);
+             translator_test::SetHeader(m, 0, 0, translator_test::kFastScan);
          },
-         CellModel::Resistor(1000), "logarithmic timing is not simulated"},
+         CellModel::Resistor(1000),
+         "FastScan mode and a second working electrode are not simulated"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -62,6 +62,34 @@ inline void Chronoamperometry(Tmethodparameters& m) {
     ParamAt(m, "Current Range").Working.Index = kRange1mA;
 }
 
+// Chronoamperometry with two levels of 1 s at 1 ms under logarithmic timing of 10 points per
+// decade: 24 points each.
+inline void LogTimedChronoamperometry(Tmethodparameters& m) {
+    using namespace translator_test;
+    Chronoamperometry(m);
+    UseOnly(m, {"Levels", "Interval time", "Current Range", "Logarithmic timing"});
+    ParamAt(m, "Interval time").Working.Value = 0.001;
+    ParamAt(m, "Levels.time[1]").Working.Value = 1.0;
+    ParamAt(m, "Levels.time[2]").Working.Value = 1.0;
+    ParamAt(m, "Logarithmic timing").Working.Flag = true;
+    ParamAt(m, "Logarithmic timing.Dataspacing").Working.Index = 0;
+}
+
+// A cyclic polarisation from start towards the vertex, turning where the current passes the
+// limit, on the 1 mA range.
+inline void CyclicPolarisation(Tmethodparameters& m, double start, double vertex, double limit,
+                               double step, double scanrate) {
+    using namespace translator_test;
+    SetHeader(m, 5, 4, 0);
+    UseOnly(m, {"E start", "Vertex 1", "I Vertex", "E step", "Scanrate", "Current Range"});
+    ParamAt(m, "E start").Working.Value = start;
+    ParamAt(m, "Vertex 1").Working.Value = vertex;
+    ParamAt(m, "I Vertex").Working.Value = limit;
+    ParamAt(m, "E step").Working.Value = step;
+    ParamAt(m, "Scanrate").Working.Value = scanrate;
+    ParamAt(m, "Current Range").Working.Index = kRange1mA;
+}
+
 // An impedance scan over the frequencies at 10 mV with every correction off.
 inline void ImpedanceScan(Tmethodparameters& m, const std::vector<double>& hz) {
     using namespace translator_test;
