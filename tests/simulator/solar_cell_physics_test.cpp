@@ -33,7 +33,7 @@ long double DeliveredCurrent(const SolarCellDiode& d, long double b, long double
     return lo;
 }
 
-TEST_F(RunModelTest, SolarCellSweepFollowsTheDiodeAndGivesItsShortCircuitCurrent) {
+TEST_F(RunModelTest, SolarCellSweepFollowsTheDiodeAndTheAnalysisRecoversItsParameters) {
     ASSERT_TRUE(ReadCalibration());
     SolarCellDiode diode;
     diode.photoCurrentA = 5e-3L;
@@ -72,10 +72,13 @@ TEST_F(RunModelTest, SolarCellSweepFollowsTheDiodeAndGivesItsShortCircuitCurrent
 
     analysis.Calculate();
     EXPECT_THAT(sink.Messages(), testing::IsEmpty());
-    EXPECT_NEAR(static_cast<double>(analysis.Parameters()[1] / diode.photoCurrentA), 1.0, 0.02);
-    // TODO: expect AA (I0), BB (b), Rs and Rp within 2 % as well once the fit runs to its
-    // minimum. On this curve it stops at about 1e5 times the residual sum of the cell's own
-    // parameters (I0 860 times too large, b 0.8, Rs 0.43, Rp 2.6 times the cell's).
+    // Photo current, diode current, exponent factor, series and parallel resistance.
+    const long double truth[] = {diode.photoCurrentA, diode.saturationCurrentA, b, diode.seriesOhm,
+                                 diode.shuntOhm};
+    for (int k = 1; k <= 5; ++k) {
+        SCOPED_TRACE("parameter " + std::to_string(k));
+        EXPECT_NEAR(static_cast<double>(analysis.Parameters()[k] / truth[k - 1]), 1.0, 0.02);
+    }
 }
 
 }  // namespace
