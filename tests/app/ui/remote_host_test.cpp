@@ -4,16 +4,26 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QTabWidget>
+#include <QToolButton>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "app/ui/gui_form.h"
 #include "data/kxresultlist.h"
+#include "platform/atomic_file_writer.h"
 #include "remote/remote_driver.h"
+#include "simulator/cell_models.h"
+#include "simulator/direct_answers.h"
+#include "simulator/run_model.h"
 #include "tests/app/ui/gui_form_fixture.h"
+#include "tests/simulator/run_model_test_support.h"
+#include "tests/support/file_bytes.h"
 
 namespace {
 
@@ -49,8 +59,86 @@ protected:
         return texts;
     }
 
+    // What other programs read in the slot: its status word and its name.
+    std::pair<int, std::string> SlotSeen() {
+        char name[9] = "unread";
+        const int status = driver.GetDeviceStatus();
+        EXPECT_EQ(driver.ReadSerial(name), 0);
+        return {status, name};
+    }
+
     remote::RemoteDriver driver{temp / "run"};
 };
+
+TEST_F(RemoteHostTest, AnUnpluggedInstrumentLeavesTheSlotNotConnectedAndNameless) {
+    simulator::SimulatedInstrument& instrument = Attach("KXA90001");
+    simulator::RunModel model(instrument, clock, simulator::CellModel::Resistor(1000));
+    simulator::DirectAnswers answers(instrument, model, clock);
+    MakeServing();
+    grid_test::MouseClick(form->ConnectSpeedButton(), form->ConnectSpeedButton()->rect().center());
+    Ttorvane0& channel = form->GetChannel(0);
+    ASSERT_EQ(channel.State(), 1);
+    EXPECT_EQ(SlotSeen(), std::make_pair(1, std::string("A90001")));
+
+    // Unplugged while measuring, the run's end on the host side must not leave "idle" behind.
+    run_model_test::Chronoamperometry(channel.GetMethodParameters());
+    form->StartAction()->trigger();
+    ASSERT_EQ(channel.State(), 2);
+    QApplication::processEvents();
+    EXPECT_EQ(SlotSeen(), std::make_pair(2, std::string("A90001")));
+
+    instrument.Device().Unplug();
+    form->WMDeviceChange();
+    QApplication::processEvents();
+    EXPECT_EQ(channel.State(), 0);
+    EXPECT_EQ(SlotSeen(), std::make_pair(0, std::string()));
+}
+
+TEST_F(RemoteHostTest, AMethodSaveThatFailsLeavesTheOldFileWhole) {
+    // Each step of the write fails on the method's path as a read-only folder, a full disk or
+    // a failing disk would make it fail.
+    class FailingSave : public platform::IWriteFaults {
+    public:
+        FailingSave(platform::WriteStep step, int error) : step_(step), error_(error) {
+            platform::SetWriteFaults(this);
+        }
+        ~FailingSave() override { platform::SetWriteFaults(nullptr); }
+        int FaultAt(platform::WriteStep step, const std::filesystem::path&) override {
+            return step == step_ ? error_ : 0;
+        }
+
+    private:
+        platform::WriteStep step_;
+        int error_;
+    };
+    struct Row {
+        platform::WriteStep step;
+        int error;
+    };
+    MakeServing();
+    const std::filesystem::path folder = temp / "methods";
+    std::filesystem::create_directory(folder);
+    const std::filesystem::path path = folder / "kept.kmf";
+    const std::string old = "the method saved before\n";
+    WriteBytes(path, old);
+    for (const Row row :
+         {Row{platform::WriteStep::Create, EACCES}, Row{platform::WriteStep::Write, ENOSPC},
+          Row{platform::WriteStep::Commit, EIO}}) {
+        SCOPED_TRACE(static_cast<int>(row.step));
+        FailingSave faults(row.step, row.error);
+        EXPECT_EQ(Ask([&](remote::RemoteDriver& d) { return d.SaveMethod(path.c_str()); }), 0);
+        EXPECT_EQ(ReadBytes(path), old);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                                std::filesystem::directory_iterator()),
+                  1);  // no temporary file left beside it
+        EXPECT_THAT(ShownTexts(),
+                    testing::Contains(testing::HasSubstr("cannot write '" + path.string() + "'")));
+        EXPECT_THAT(messages.Messages(), testing::IsEmpty());
+    }
+    // The same save without a fault replaces the file.
+    EXPECT_EQ(Ask([&](remote::RemoteDriver& d) { return d.SaveMethod(path.c_str()); }), 0);
+    EXPECT_NE(ReadBytes(path), old);
+}
 
 TEST_F(RemoteHostTest, AValueBeyondItsLimitKeepsTheOldValueAndIsShownModeless) {
     MakeServing();
