@@ -13,21 +13,29 @@ namespace {}  // namespace
 struct CircuitForm::ElementKind {
     char letter;
     char companion;
-    TComplex (*impedance)(long double f, long double value, long double companion);
+    // `memo` keeps repeating parts of the computation for the next call; nullptr for none.
+    TComplex (*impedance)(long double f, long double value, long double companion, PowerMemo* memo);
 };
 
 namespace {
 
 using Kind = CircuitForm::ElementKind;
 constexpr Kind kElementKinds[] = {
-    {'R', 0, [](long double, long double v, long double) { return ZResistor(v); }},
-    {'C', 0, [](long double f, long double v, long double) { return ZCapacitor(f, v); }},
-    {'L', 0, [](long double f, long double v, long double) { return ZInductor(f, v); }},
-    {'W', 0, [](long double f, long double v, long double) { return ZWarburg(f, v); }},
-    {'Q', 'N', [](long double f, long double v, long double n) { return ZCPE(f, n, v); }},
-    {'T', 't', [](long double f, long double v, long double t) { return ZFiniteCoth(f, t, v); }},
-    {'O', 'o', [](long double f, long double v, long double o) { return ZFiniteTanh(f, o, v); }},
-    {'G', 'g', [](long double f, long double v, long double g) { return ZGerischer(f, g, v); }},
+    {'R', 0, [](long double, long double v, long double, PowerMemo*) { return ZResistor(v); }},
+    {'C', 0,
+     [](long double f, long double v, long double, PowerMemo*) { return ZCapacitor(f, v); }},
+    {'L', 0, [](long double f, long double v, long double, PowerMemo*) { return ZInductor(f, v); }},
+    {'W', 0, [](long double f, long double v, long double, PowerMemo*) { return ZWarburg(f, v); }},
+    {'Q', 'N',
+     [](long double f, long double v, long double n, PowerMemo* memo) {
+         return memo != nullptr ? ZCPE(f, n, v, *memo) : ZCPE(f, n, v);
+     }},
+    {'T', 't',
+     [](long double f, long double v, long double t, PowerMemo*) { return ZFiniteCoth(f, t, v); }},
+    {'O', 'o',
+     [](long double f, long double v, long double o, PowerMemo*) { return ZFiniteTanh(f, o, v); }},
+    {'G', 'g',
+     [](long double f, long double v, long double g, PowerMemo*) { return ZGerischer(f, g, v); }},
 };
 
 const Kind* KindOf(char letter) {
@@ -130,7 +138,7 @@ TComplex CircuitForm::Evaluate(const Tmodeltermlist::ValueArray& values, long do
                                bool fitForm) const {
     std::vector<TComplex> computed(nodes_.size());
     for (std::size_t i = 0; i < nodes_.size(); ++i)
-        computed[i] = ComputeNode(nodes_[i], computed, values, f, fitForm);
+        computed[i] = ComputeNode(nodes_[i], computed, values, f, fitForm, nullptr);
     return computed.back();
 }
 
@@ -140,8 +148,9 @@ void CircuitForm::EvaluateWithTrials(Tmodeltermlist::ValueArray& values,
                                      Workspace& workspace) const {
     std::vector<TComplex>& computed = workspace.base;
     computed.resize(nodes_.size());
+    workspace.memos.resize(nodes_.size());
     for (std::size_t i = 0; i < nodes_.size(); ++i)
-        computed[i] = ComputeNode(nodes_[i], computed, values, f, fitForm);
+        computed[i] = ComputeNode(nodes_[i], computed, values, f, fitForm, &workspace.memos[i]);
     base = computed.back();
     // Parts that do not depend on the entry keep their values, which were computed without
     // an error, so a trial raises what a whole evaluation would raise. After each trial the
@@ -154,7 +163,8 @@ void CircuitForm::EvaluateWithTrials(Tmodeltermlist::ValueArray& values,
         try {
             for (const std::int32_t i : dependents_[k]) {
                 const auto at = static_cast<std::size_t>(i);
-                trial[at] = ComputeNode(nodes_[at], trial, values, f, fitForm);
+                trial[at] =
+                    ComputeNode(nodes_[at], trial, values, f, fitForm, &workspace.memos[at]);
             }
         } catch (...) {
             values[k] = kept;
@@ -249,7 +259,7 @@ std::int32_t CircuitForm::Fail(Failure failure, std::string message) {
 
 TComplex CircuitForm::ComputeNode(const Node& node, const std::vector<TComplex>& computed,
                                   const Tmodeltermlist::ValueArray& values, long double f,
-                                  bool fitForm) const {
+                                  bool fitForm, PowerMemo* memo) const {
     switch (node.kind) {
         case NodeKind::Element: {
             const long double v = values[static_cast<std::size_t>(node.value)];
@@ -257,7 +267,7 @@ TComplex CircuitForm::ComputeNode(const Node& node, const std::vector<TComplex>&
             if (node.companion >= 0) c = values[static_cast<std::size_t>(node.companion)];
             // In the fit form a constant-phase exponent p stands for 1 / (|p| + 1).
             if (fitForm && node.element->companion == 'N') c = 1.0L / (std::fabs(c) + 1.0L);
-            return node.element->impedance(f, v, c);
+            return node.element->impedance(f, v, c, memo);
         }
         case NodeKind::Series:
             return CAdd(computed[static_cast<std::size_t>(node.left)],

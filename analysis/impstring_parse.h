@@ -83,10 +83,12 @@ public:
     // A kind of circuit element (letter, second parameter, impedance); the parser's table.
     struct ElementKind;
 
-    // Impedances of the parts of the circuit; one per caller of EvaluateWithTrials.
+    // Impedances of the parts of the circuit and the memos of their elements; one per caller
+    // of EvaluateWithTrials.
     struct Workspace {
         std::vector<TComplex> base;
         std::vector<TComplex> trial;
+        std::vector<PowerMemo> memos;
     };
 
     CircuitForm(std::string_view equation, const Tmodeltermlist& names);
@@ -124,8 +126,8 @@ private:
     std::int32_t AddNode(Node node);
     std::int32_t Fail(Failure failure, std::string message);
     TComplex ComputeNode(const Node& node, const std::vector<TComplex>& computed,
-                         const Tmodeltermlist::ValueArray& values, long double f,
-                         bool fitForm) const;
+                         const Tmodeltermlist::ValueArray& values, long double f, bool fitForm,
+                         PowerMemo* memo) const;
 
     std::vector<Node> nodes_;
     // Per entry, in order, the nodes that depend on it.

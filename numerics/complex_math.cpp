@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <utility>
 
 #include "platform/checked_math.h"
 
@@ -29,6 +30,21 @@ long double IntegralPower(long double base, std::int64_t e) {
         if (k > 1) factor = CheckedValue(factor * factor);
     }
     return e < 0 ? CheckedDivide(1.0L, result) : result;
+}
+
+// RealPower with the natural logarithm `log`.
+template <typename Log>
+long double PowerWith(long double base, long double exponent, Log log) {
+    if (std::isnan(base) || std::isnan(exponent)) throw InvalidOperationError();
+    if (exponent == 0.0L) return 1.0L;
+    if (base == 0.0L && exponent > 0.0L) return 0.0L;
+    // Whole numbers are those rounding leaves unchanged; std::rint, unlike std::trunc, rounds
+    // without switching the rounding mode of the extended unit.
+    if (std::rint(exponent) == exponent && std::fabs(exponent) <= kMaxIntegralExponent)
+        return IntegralPower(base, static_cast<std::int64_t>(exponent));
+    if (base < 0.0L) throw InvalidOperationError();
+    if (base == 0.0L) throw DivisionByZeroError();  // ln 0 for a negative exponent
+    return CheckedValue(std::exp(exponent * log(base)));
 }
 
 }  // namespace
@@ -63,6 +79,17 @@ TComplex CPower(TComplex z, long double p) {
     return {CheckedValue(r * std::cos(p * t)), CheckedValue(r * std::sin(p * t))};
 }
 
+TComplex CPower(TComplex z, long double p, PowerMemo& memo) {
+    const long double base = CAbs(z);
+    const long double r = PowerWith(base, p, [&memo](long double x) {
+        return memo.logarithms.Get(x, [](long double y) { return std::log(y); });
+    });
+    const auto [c, s] = memo.rotations.Get(p * CArg(z), [](long double angle) {
+        return std::pair{std::cos(angle), std::sin(angle)};
+    });
+    return {CheckedValue(r * c), CheckedValue(r * s)};
+}
+
 TComplex CSqrt(TComplex z) {
     const long double r = std::sqrt(CAbs(z));
     const long double t = CArg(z) / 2;
@@ -86,14 +113,7 @@ TComplex CTanh(TComplex z) { return CDiv(CSinh(z), CCosh(z)); }
 TComplex CCoth(TComplex z) { return CRecip(CTanh(z)); }
 
 long double RealPower(long double base, long double exponent) {
-    if (std::isnan(base) || std::isnan(exponent)) throw InvalidOperationError();
-    if (exponent == 0.0L) return 1.0L;
-    if (base == 0.0L && exponent > 0.0L) return 0.0L;
-    if (std::trunc(exponent) == exponent && std::fabs(exponent) <= kMaxIntegralExponent)
-        return IntegralPower(base, static_cast<std::int64_t>(exponent));
-    if (base < 0.0L) throw InvalidOperationError();
-    if (base == 0.0L) throw DivisionByZeroError();  // ln 0 for a negative exponent
-    return CheckedValue(std::exp(exponent * std::log(base)));
+    return PowerWith(base, exponent, [](long double x) { return std::log(x); });
 }
 
 TComplex ZWarburg(long double f, long double w) {
@@ -103,6 +123,10 @@ TComplex ZWarburg(long double f, long double w) {
 
 TComplex ZCPE(long double f, long double n, long double q) {
     return CPower({0.0L, CheckedValue(Omega(f) * q)}, -n);
+}
+
+TComplex ZCPE(long double f, long double n, long double q, PowerMemo& memo) {
+    return CPower({0.0L, CheckedValue(Omega(f) * q)}, -n, memo);
 }
 
 TComplex ZFiniteCoth(long double f, long double t, long double bigT) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <utility>
 
 #include "platform/checked_math.h"
 
@@ -64,8 +65,45 @@ inline TComplex CDiv(TComplex a, TComplex b) {
     const TComplex n = CMul(a, CConj(b));
     return {Divide(n.Re, d), Divide(n.Im, d)};
 }
+// The last two results of a costly function of one argument. A fit evaluates an element at
+// the base values and at one trial of each parameter, so the same arguments come back in turns
+// of two: the rotation of a constant-phase element changes only with its exponent, the
+// logarithm of its |w Q| only with the frequency and Q.
+template <typename Value>
+class TwoEntryMemo {
+public:
+    // fn(x), from the memo when x was one of the last two arguments (+0 and -0 told apart).
+    template <typename Fn>
+    Value Get(long double x, Fn fn) {
+        for (const Entry& entry : entries_)
+            if (entry.filled && entry.x == x && std::signbit(entry.x) == std::signbit(x))
+                return entry.value;
+        Entry& entry = entries_[next_];
+        next_ = 1 - next_;
+        entry = {x, fn(x), true};
+        return entry.value;
+    }
+
+private:
+    struct Entry {
+        long double x = 0.0L;
+        Value value{};
+        bool filled = false;
+    };
+    Entry entries_[2];
+    int next_ = 0;
+};
+
+// The repeating parts of CPower: ln |z| and the rotation (cos, sin) of its angle.
+struct PowerMemo {
+    TwoEntryMemo<long double> logarithms;
+    TwoEntryMemo<std::pair<long double, long double>> rotations;
+};
+
 // |z|^p (cos(p t) + j sin(p t)), t = CArg(z), with the real power of RealPower.
 TComplex CPower(TComplex z, long double p);
+// CPower bit for bit, taking the logarithm and the rotation from `memo` where it holds them.
+TComplex CPower(TComplex z, long double p, PowerMemo& memo);
 TComplex CSqrt(TComplex z);
 TComplex CCosh(TComplex z);
 TComplex CSinh(TComplex z);
@@ -97,6 +135,8 @@ TComplex ZWarburg(long double f, long double w);
 // Constant-phase element (j w Q)^(-N): magnitude (w Q)^(-N), phase -N pi/2 for w Q > 0.
 // w Q = 0 with N > 0 raises DivisionByZeroError.
 TComplex ZCPE(long double f, long double n, long double q);
+// ZCPE with the memo of CPower, for evaluating one element at many points.
+TComplex ZCPE(long double f, long double n, long double q, PowerMemo& memo);
 // Finite diffusion coth(t s) / (T s) and tanh(o s) / (O s), s = sqrt(j w); f = 0 or a zero
 // T (O) raises.
 TComplex ZFiniteCoth(long double f, long double t, long double bigT);

@@ -87,6 +87,50 @@ TEST(ComplexOperations, RealPowerFollowsThePowerRules) {
     }
 }
 
+TEST(ComplexOperations, PowerWithAMemoGivesThePowerBitForBit) {
+    // The order of a fit's Jacobian: base, a trial of the base, a trial of the exponent, and
+    // back; with signed zeros, integral exponents, a point in each half-plane and errors, so
+    // that a memo answering for the wrong argument shows.
+    struct Case {
+        TComplex z;
+        long double p;
+    };
+    const Case cases[] = {
+        {{0, 3e-2L}, -0.85L},
+        {{0, 3.00003e-2L}, -0.85L},
+        {{0, 3e-2L}, -0.85000085L},
+        {{0, 7e-1L}, -0.85L},
+        {{0, -7e-1L}, -0.85L},
+        {{0, 7e-1L}, -1},
+        {{0, 7e-1L}, 0},
+        {{0, 7e-1L}, -0.0L},
+        {{0, 0}, -0.5L},
+        {{0, 0}, 0.5L},
+        {{-2, 0}, 0.5L},
+        {{3, -4}, 0.25L},
+        {{3, -4}, -0.25L},
+        {{0, 7e-1L}, -0.85L},
+        {{1e-3L, 0}, 1.5L},
+    };
+    PowerMemo memo;
+    for (int round = 0; round < 2; ++round)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.z.Re << "+j" << c.z.Im << " ^ " << c.p);
+            TComplex expected;
+            try {
+                expected = CPower(c.z, c.p);
+            } catch (const DivisionByZeroError&) {
+                EXPECT_THAT([&] { CPower(c.z, c.p, memo); },
+                            testing::Throws<DivisionByZeroError>());
+                continue;
+            }
+            const TComplex z = CPower(c.z, c.p, memo);
+            EXPECT_EQ(z.Re, expected.Re);
+            EXPECT_EQ(z.Im, expected.Im);
+            EXPECT_EQ(std::signbit(z.Im), std::signbit(expected.Im));
+        }
+}
+
 TEST(ComplexOperations, InvalidArithmeticRaisesTheFloatingPointErrors) {
     using testing::Throws;
     const std::function<void()> divisionByZero[] = {
