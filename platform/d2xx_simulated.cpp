@@ -33,6 +33,14 @@ void SimulatedFtdiDevice::SendAfter(std::uint32_t delayMs, std::span<const std::
     Enter(owner_.NowMs() + delayMs, bytes);
 }
 
+void SimulatedFtdiDevice::CancelScheduled() {
+    const std::uint64_t nowMs = owner_.NowMs();
+    while (runsHead_ != runs_.size() && runs_.back().atMs > nowMs) {
+        output_.resize(output_.size() - runs_.back().count);
+        runs_.pop_back();
+    }
+}
+
 void SimulatedFtdiDevice::Unplug() { owner_.HandleUnplug(*this); }
 
 void SimulatedFtdiDevice::Replug() { present_ = true; }

@@ -91,6 +91,9 @@ public:
     // Bytes entering the bridge now, or delayMs from now.
     void Send(std::span<const std::uint8_t> bytes);
     void SendAfter(std::uint32_t delayMs, std::span<const std::uint8_t> bytes);
+    // Forgets the bytes SendAfter scheduled for later than now, as a device that stops
+    // sending does; what entered the bridge already still reaches the host.
+    void CancelScheduled();
     // Bytes sent by the device that the host has not read yet (in the bridge or the host
     // queue).
     std::size_t PendingOutput() const { return output_.size() - outputHead_; }

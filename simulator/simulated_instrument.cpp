@@ -155,9 +155,11 @@ void SimulatedInstrument::LineChanged(std::string_view call) {
     if (call == "FT_ResetDevice") DropPartialFrame();
     // The abort line also ends a file transfer under way.
     if (call == "FT_ClrDtr") transfer_ = Transfer::None;
-    // The abort input stops a running scan at once; the instrument reports the end.
+    // The abort input stops a running scan at once: the rest of its records never leave, and
+    // the instrument reports the end.
     if (call == "FT_ClrDtr" && scanning_) {
         scanning_ = false;
+        device_.CancelScheduled();
         if (OnAbortLine) OnAbortLine();
         Reply(kEndOfScan);
     }
@@ -336,6 +338,7 @@ void SimulatedInstrument::SendRunRecord(std::span<const std::uint8_t> record) {
             return;
         case RecordFault::Reset:
             scanning_ = false;
+            device_.CancelScheduled();
             DropPartialFrame();
             if (OnAbortLine) OnAbortLine();
             device_.Send(std::vector<std::uint8_t>(kBootGreeting.begin(), kBootGreeting.end()));

@@ -119,8 +119,8 @@ public:
     // count their first word asks for, counting up from 0, and the others an empty block.
     void SetExtendedBlock(std::uint8_t code, std::vector<std::uint8_t> block);
     // Records streamed after a scan start ('R'): each record's bytes leave afterMs after the
-    // start. A record may be any bytes, so faults (a bad checksum, a stray lead byte, a cut
-    // record) are scripted as data.
+    // start, unless the abort input or a reset stopped the scan before. A record may be any bytes,
+    // so faults (a bad checksum, a stray lead byte, a cut record) are scripted as data.
     struct TimedRecord {
         std::uint32_t afterMs = 0;
         std::vector<std::uint8_t> bytes;

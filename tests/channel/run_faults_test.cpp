@@ -270,7 +270,10 @@ TEST_F(RunFaultsTest, EveryFaultEndsOrSparesTheRunAndTheNextRunIsWhole) {
         EXPECT_EQ(Dialogs().size(), 1u) << testing::PrintToString(Dialogs());
         if (row.after) row.after();
 
-        // The next run stores every point, without a word to the user.
+        // The next run, a moment later, stores every point and nothing of the run before,
+        // without a word to the user. The wait lets what was left of the old scan's records
+        // fall due during the new run had the instrument not stopped them.
+        Poll(700);
         host.lines.clear();
         Channel().ResultList().Clear();
         Instrument().SetScanScript(ThreePointsThen({Point(4), kEndOfScan}));

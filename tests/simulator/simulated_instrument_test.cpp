@@ -166,6 +166,15 @@ TEST_F(Instrument, ScriptedCommandsQueriesAndFrames) {
     EXPECT_EQ(Answer(), (Bytes{'c', 3, 'q', 0, 26, 0, 0, 0, 0, 0, 0, 0x42, 'D', 0}));
 }
 
+TEST_F(Instrument, TheAbortInputStopsTheScanBeforeItsLaterRecords) {
+    instrument->SetScanScript({{100, {'D', 1, 1, 0, 0, 0}}, {300, {'D', 1, 2, 0, 0, 0}}});
+    Send({'R', 0, 0});
+    EXPECT_EQ(Answer(150), (Bytes{'D', 1, 1, 0, 0, 0}));
+    port->SetAbortLine(true);
+    EXPECT_EQ(Answer(1000), (Bytes{'D', 0}));
+    EXPECT_FALSE(instrument->Scanning());
+}
+
 TEST_F(Instrument, UnplugClosesThePortAndReconnectReachesTheInstrumentAgain) {
     instrument->Unplug();
     EXPECT_FALSE(port->CheckLink());
