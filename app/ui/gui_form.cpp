@@ -19,6 +19,7 @@
 #include "app/ui/message_box_sink.h"
 #include "app/ui/scan_list_widget.h"
 #include "app/ui/technique_tree_widget.h"
+#include "app/ui/tool_window_installers.h"
 #include "channel/tchannels.h"
 #include "data/data_library_state.h"
 #include "data/datahandoptions.h"
@@ -57,6 +58,7 @@ TGUIForm::TGUIForm(const GuiFormServices& services, QWidget* parent)
     BuildPages();
     BuildStatusBar();
     FormCreate();
+    InstallToolWindows(*this);
     StartRemoteControl();
 }
 

@@ -41,6 +41,7 @@
 #include "app/method_page.h"
 #include "app/multi_channel.h"
 #include "app/result_view_setup.h"
+#include "app/tool_windows.h"
 #include "channel/record_facts.h"
 #include "instrument/usb_com1.h"
 
@@ -135,6 +136,8 @@ public:
     ConnectControl& Connection() { return *connectControl_; }
     MeasurementControl& Measurement() { return *measurementControl_; }
     MultiChannel& Multi() { return *multiChannel_; }
+    // The openers of the tool, analysis and service windows the commands open.
+    ToolWindowOpeners& ToolWindows() { return toolWindows_; }
 
     // Handlers of the window's events, also called by the program.
     // Refreshes the device list (the application's activate handler).
@@ -403,6 +406,7 @@ private:
     bool shownMultiPages_ = false;
     std::size_t shownTabCount_ = 0;
     std::unique_ptr<TActionForm> actionForm_;
+    ToolWindowOpeners toolWindows_;
     bool closeWithoutQuestion_ = false;
 
     // Owned by the window through Qt's parent chain.
