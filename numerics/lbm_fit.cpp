@@ -1,6 +1,6 @@
 #include "numerics/lbm_fit.h"
 
-#include <array>
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -28,6 +28,10 @@ void Tlbmarfit::Init(std::int32_t ma, std::int32_t ndata, TLMModelProc model, co
     iteration_ = 0;
     // The initialising pass: checks the free list and takes the first chi-square.
     CheckFreeList();
+    const auto points = static_cast<std::size_t>(std::clamp(ndata, 0, kMaxPointNumber));
+    slopes_.resize(points * static_cast<std::size_t>(mfit_));
+    weighted_.resize(points * static_cast<std::size_t>(mfit_));
+    residuals_.resize(points);
     lambda_ = 0.001L;
     Curvature(a, alpha_, beta_, chisq_);
     previousChisq_ = chisq_;
@@ -118,33 +122,62 @@ void Tlbmarfit::Iterate(TLMVector& a) {
 
 void Tlbmarfit::Curvature(const TLMVector& a, TLMMatrix& alpha, TLMVector& beta,
                           long double& chisq) {
-    for (std::int32_t j = 1; j <= mfit_; ++j) {
-        for (std::int32_t k = 1; k <= j; ++k) alpha[j][k] = 0.0L;
-        beta[j] = 0.0L;
-    }
     chisq = 0.0L;
     long double sigma = 1.0L;
     TLMVector dyda{};
-    // The innermost loops run for every point of every pass; the free list and mfit_ were
-    // checked against the 12 slots in Init, so they index the element arrays directly.
-    std::array<long double, kMaxFitParameters> freeSlope{};
+    // The model's slopes go into columns by free parameter first; each sum of alpha and beta then
+    // runs over contiguous points in a register instead of adding into the matrix point by
+    // point. The sums take the same terms in the same order, so the values are the same.
+    const auto points = static_cast<std::size_t>(std::clamp(ndata_, 0, kMaxPointNumber));
     for (std::int32_t i = 1; i <= ndata_; ++i) {
         if (i > kMaxPointNumber) throw platform::RangeError();
         long double residual = 0.0L;
         model_(static_cast<std::uint16_t>(i), a, dyda, residual, sigma);
         const long double s2 = CheckedDivide(1.0L, sigma * sigma);
-        for (std::int32_t j = 0; j < mfit_; ++j)
-            freeSlope[j] = dyda.elements[static_cast<std::size_t>(free_.elements[j] - 1)];
+        const auto at = static_cast<std::size_t>(i - 1);
         for (std::int32_t j = 0; j < mfit_; ++j) {
-            const long double w = freeSlope[j] * s2;
-            TLMVector& row = alpha.elements[static_cast<std::size_t>(j)];
-            for (std::int32_t k = 0; k <= j; ++k) row.elements[k] += w * freeSlope[k];
-            beta.elements[j] += residual * w;
+            const long double slope =
+                dyda.elements[static_cast<std::size_t>(free_.elements[j] - 1)];
+            slopes_[static_cast<std::size_t>(j) * points + at] = slope;
+            weighted_[static_cast<std::size_t>(j) * points + at] = slope * s2;
         }
+        residuals_[at] = residual;
         chisq += residual * residual * s2;
     }
     // A chi-square that is not a number would make every step look like no progress forever.
     if (!std::isfinite(chisq)) throw InvalidOperationError();
+    for (std::int32_t j = 0; j < mfit_; ++j) {
+        const long double* w = weighted_.data() + static_cast<std::size_t>(j) * points;
+        TLMVector& row = alpha.elements[static_cast<std::size_t>(j)];
+        // Four sums at a time, as one sum waits for the addition before it.
+        std::int32_t k = 0;
+        for (; k + 3 <= j; k += 4) {
+            const long double* s0 = slopes_.data() + static_cast<std::size_t>(k) * points;
+            const long double* s1 = s0 + points;
+            const long double* s2 = s1 + points;
+            const long double* s3 = s2 + points;
+            long double sum0 = 0.0L, sum1 = 0.0L, sum2 = 0.0L, sum3 = 0.0L;
+            for (std::size_t i = 0; i < points; ++i) {
+                sum0 += w[i] * s0[i];
+                sum1 += w[i] * s1[i];
+                sum2 += w[i] * s2[i];
+                sum3 += w[i] * s3[i];
+            }
+            row.elements[static_cast<std::size_t>(k)] = sum0;
+            row.elements[static_cast<std::size_t>(k) + 1] = sum1;
+            row.elements[static_cast<std::size_t>(k) + 2] = sum2;
+            row.elements[static_cast<std::size_t>(k) + 3] = sum3;
+        }
+        for (; k <= j; ++k) {
+            const long double* slope = slopes_.data() + static_cast<std::size_t>(k) * points;
+            long double sum = 0.0L;
+            for (std::size_t i = 0; i < points; ++i) sum += w[i] * slope[i];
+            row.elements[static_cast<std::size_t>(k)] = sum;
+        }
+        long double sum = 0.0L;
+        for (std::size_t i = 0; i < points; ++i) sum += residuals_[i] * w[i];
+        beta.elements[static_cast<std::size_t>(j)] = sum;
+    }
     for (std::int32_t j = 2; j <= mfit_; ++j)
         for (std::int32_t k = 1; k < j; ++k) alpha[k][j] = alpha[j][k];
 }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "graph/one_based_array.h"
 
@@ -35,7 +36,8 @@ using TLMModelProc = std::function<void(std::uint16_t point, const TLMVector& a,
 // Minimises chi-square = sum over the points of (residual / sigma)^2 over up to 12 parameters.
 // Each step solves the damped normal equations by its own Gauss-Jordan elimination and keeps
 // the trial parameters only when chi-square falls. One instance serves one fit at a time and
-// may be reused: Init starts afresh. Fixed-size state, no allocation during a fit. GUI thread.
+// may be reused: Init starts afresh. Init sizes the per-point buffers of a pass; the steps do
+// not allocate. GUI thread.
 class Tlbmarfit {
 public:
     // A fit ends after this many consecutive steps (plus one) without progress: steps that are
@@ -99,4 +101,9 @@ private:
     OneBasedArray<std::int32_t, kMaxFitParameters> free_{};  // parameter numbers, 1..mfit_ used
     TLMVector beta_{};
     TLMModelProc model_;
+    // Per point of a pass, sized by Init: the slopes and the slopes over sigma^2 of the free
+    // parameters (free parameter by free parameter), and the residuals.
+    std::vector<long double> slopes_;
+    std::vector<long double> weighted_;
+    std::vector<long double> residuals_;
 };
