@@ -272,11 +272,9 @@ TComplex CircuitForm::ComputeNode(const Node& node, const std::vector<TComplex>&
         case NodeKind::Series:
             return CAdd(computed[static_cast<std::size_t>(node.left)],
                         computed[static_cast<std::size_t>(node.right)]);
-        case NodeKind::Parallel: {
-            const TComplex a = computed[static_cast<std::size_t>(node.left)];
-            const TComplex b = computed[static_cast<std::size_t>(node.right)];
-            return CDiv(CMul(a, b), CAdd(a, b));
-        }
+        case NodeKind::Parallel:
+            return CParallel(computed[static_cast<std::size_t>(node.left)],
+                             computed[static_cast<std::size_t>(node.right)]);
         case NodeKind::BadOperator:
             throw EparserError(node.message);
         case NodeKind::Fail:

@@ -32,19 +32,49 @@ long double IntegralPower(long double base, std::int64_t e) {
     return e < 0 ? CheckedDivide(1.0L, result) : result;
 }
 
-// RealPower with the natural logarithm `log`.
-template <typename Log>
-long double PowerWith(long double base, long double exponent, Log log) {
-    if (std::isnan(base) || std::isnan(exponent)) throw InvalidOperationError();
-    if (exponent == 0.0L) return 1.0L;
-    if (base == 0.0L && exponent > 0.0L) return 0.0L;
-    // Whole numbers are those rounding leaves unchanged; std::rint, unlike std::trunc, rounds
-    // without switching the rounding mode of the extended unit.
-    if (std::rint(exponent) == exponent && std::fabs(exponent) <= kMaxIntegralExponent)
-        return IntegralPower(base, static_cast<std::int64_t>(exponent));
-    if (base < 0.0L) throw InvalidOperationError();
-    if (base == 0.0L) throw DivisionByZeroError();  // ln 0 for a negative exponent
-    return CheckedValue(std::exp(exponent * log(base)));
+// fn(), or memo's answer for (x, y) when there is a memo.
+template <typename Value, int Size, typename Fn>
+Value Remembered(ArgumentMemo<Value, Size>* memo, long double x, long double y, Fn fn) {
+    return memo != nullptr ? memo->Get(x, y, fn) : fn();
+}
+
+// |w q|^-n for a w q that is neither 0 nor whole in n, as |w|^-n |q|^-n. Where a factor
+// leaves the extended range although the product would not, exp(-n ln |w q|) directly.
+long double CpeMagnitude(long double omega, long double q, long double n, PowerMemo* memo) {
+    const long double logOmega = Remembered(memo ? &memo->logOmega : nullptr, omega, 0.0L,
+                                            [omega] { return std::log(std::fabs(omega)); });
+    const long double omegaPower = Remembered(memo ? &memo->omegaPowers : nullptr, omega, n,
+                                              [n, logOmega] { return std::exp(-n * logOmega); });
+    const long double valuePower = Remembered(memo ? &memo->valuePowers : nullptr, q, n, [n, q] {
+        return std::exp(-n * std::log(std::fabs(q)));
+    });
+    const long double magnitude = omegaPower * valuePower;
+    if (std::isnormal(omegaPower) && std::isnormal(valuePower) && std::isnormal(magnitude))
+        return magnitude;
+    return CheckedValue(std::exp(-n * (logOmega + std::log(std::fabs(q)))));
+}
+
+// (j w q)^-n: its magnitude |w q|^-n, its angle -n pi/2 for w q > 0 and n pi/2 for w q < 0.
+TComplex Cpe(long double f, long double n, long double q, PowerMemo* memo) {
+    const long double omega = Omega(f);
+    const long double wq = CheckedValue(omega * q);
+    long double magnitude = 0.0L;
+    if (std::isnan(n)) throw InvalidOperationError();
+    if (n == 0.0L)
+        magnitude = 1.0L;
+    else if (wq == 0.0L && n > 0.0L)
+        throw DivisionByZeroError();
+    else if (wq == 0.0L)
+        magnitude = 0.0L;
+    else if (std::rint(n) == n && std::fabs(n) <= kMaxIntegralExponent)
+        magnitude = IntegralPower(std::fabs(wq), -static_cast<std::int64_t>(n));
+    else
+        magnitude = CpeMagnitude(omega, q, n, memo);
+    const long double angle = -n * (wq > 0.0L ? kHalfPi : wq < 0.0L ? -kHalfPi : 0.0L);
+    const auto [c, s] = Remembered(memo ? &memo->rotations : nullptr, angle, 0.0L, [angle] {
+        return std::pair{std::cos(angle), std::sin(angle)};
+    });
+    return {CheckedValue(magnitude * c), CheckedValue(magnitude * s)};
 }
 
 }  // namespace
@@ -79,17 +109,6 @@ TComplex CPower(TComplex z, long double p) {
     return {CheckedValue(r * std::cos(p * t)), CheckedValue(r * std::sin(p * t))};
 }
 
-TComplex CPower(TComplex z, long double p, PowerMemo& memo) {
-    const long double base = CAbs(z);
-    const long double r = PowerWith(base, p, [&memo](long double x) {
-        return memo.logarithms.Get(x, [](long double y) { return std::log(y); });
-    });
-    const auto [c, s] = memo.rotations.Get(p * CArg(z), [](long double angle) {
-        return std::pair{std::cos(angle), std::sin(angle)};
-    });
-    return {CheckedValue(r * c), CheckedValue(r * s)};
-}
-
 TComplex CSqrt(TComplex z) {
     const long double r = std::sqrt(CAbs(z));
     const long double t = CArg(z) / 2;
@@ -113,7 +132,16 @@ TComplex CTanh(TComplex z) { return CDiv(CSinh(z), CCosh(z)); }
 TComplex CCoth(TComplex z) { return CRecip(CTanh(z)); }
 
 long double RealPower(long double base, long double exponent) {
-    return PowerWith(base, exponent, [](long double x) { return std::log(x); });
+    if (std::isnan(base) || std::isnan(exponent)) throw InvalidOperationError();
+    if (exponent == 0.0L) return 1.0L;
+    if (base == 0.0L && exponent > 0.0L) return 0.0L;
+    // Whole numbers are those rounding leaves unchanged; std::rint, unlike std::trunc, rounds
+    // without switching the rounding mode of the extended unit.
+    if (std::rint(exponent) == exponent && std::fabs(exponent) <= kMaxIntegralExponent)
+        return IntegralPower(base, static_cast<std::int64_t>(exponent));
+    if (base < 0.0L) throw InvalidOperationError();
+    if (base == 0.0L) throw DivisionByZeroError();  // ln 0 for a negative exponent
+    return CheckedValue(std::exp(exponent * std::log(base)));
 }
 
 TComplex ZWarburg(long double f, long double w) {
@@ -121,12 +149,10 @@ TComplex ZWarburg(long double f, long double w) {
     return {re, -re};
 }
 
-TComplex ZCPE(long double f, long double n, long double q) {
-    return CPower({0.0L, CheckedValue(Omega(f) * q)}, -n);
-}
+TComplex ZCPE(long double f, long double n, long double q) { return Cpe(f, n, q, nullptr); }
 
 TComplex ZCPE(long double f, long double n, long double q, PowerMemo& memo) {
-    return CPower({0.0L, CheckedValue(Omega(f) * q)}, -n, memo);
+    return Cpe(f, n, q, &memo);
 }
 
 TComplex ZFiniteCoth(long double f, long double t, long double bigT) {

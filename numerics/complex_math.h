@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <limits>
 #include <numbers>
 #include <utility>
@@ -56,54 +58,91 @@ inline TComplex CMul(TComplex a, TComplex b) {
     using complex_math_detail::Finite;
     return {Finite(a.Re * b.Re - a.Im * b.Im), Finite(a.Im * b.Re + a.Re * b.Im)};
 }
-// a * conj(b) / |b|^2 with |b| from CAbs; b = 0 raises InvalidOperationError or
-// DivisionByZeroError.
+// a * conj(b) / |b|^2; b = 0 raises InvalidOperationError or DivisionByZeroError. A fit
+// divides at every parallel node of every evaluation, so the way that does not fail takes one
+// reciprocal and one check of the results; any other case takes the checked way of CAbs, CMul
+// and two divisions, which raises the error of the step that fails.
 inline TComplex CDiv(TComplex a, TComplex b) {
+    using complex_math_detail::Finite;
+    const long double d = b.Re * b.Re + b.Im * b.Im;
+    const long double inverse = 1.0L / d;
+    const TComplex q{(a.Re * b.Re + a.Im * b.Im) * inverse, (a.Im * b.Re - a.Re * b.Im) * inverse};
+    constexpr long double kMax = std::numeric_limits<long double>::max();
+    if (d != 0.0L && d <= kMax && inverse <= kMax && std::fabs(q.Re) <= kMax &&
+        std::fabs(q.Im) <= kMax)
+        return q;
     using complex_math_detail::Divide;
     const long double modulus = CAbs(b);
-    const long double d = complex_math_detail::Finite(modulus * modulus);
+    const long double checkedD = Finite(modulus * modulus);
     const TComplex n = CMul(a, CConj(b));
-    return {Divide(n.Re, d), Divide(n.Im, d)};
+    return {Divide(n.Re, checkedD), Divide(n.Im, checkedD)};
 }
-// The last two results of a costly function of one argument. A fit evaluates an element at
-// the base values and at one trial of each parameter, so the same arguments come back in turns
-// of two: the rotation of a constant-phase element changes only with its exponent, the
-// logarithm of its |w Q| only with the frequency and Q.
-template <typename Value>
-class TwoEntryMemo {
+// The parallel value a b / (a + b), as CDiv(CMul(a, b), CAdd(a, b)) with one check of the
+// results on the way that does not fail.
+inline TComplex CParallel(TComplex a, TComplex b) {
+    const TComplex product{a.Re * b.Re - a.Im * b.Im, a.Im * b.Re + a.Re * b.Im};
+    const TComplex sum{a.Re + b.Re, a.Im + b.Im};
+    constexpr long double kMax = std::numeric_limits<long double>::max();
+    if (std::fabs(product.Re) <= kMax && std::fabs(product.Im) <= kMax &&
+        std::fabs(sum.Re) <= kMax && std::fabs(sum.Im) <= kMax)
+        return CDiv(product, sum);
+    return CDiv(CMul(a, b), CAdd(a, b));
+}
+// The last few results of a costly function of two arguments. A fit evaluates an element at
+// the base values and at one trial of each parameter, so within a pass over the data the same
+// arguments come back: the rotation of a constant-phase element changes only with its exponent,
+// the power |Q|^-N only with Q and N, |w|^-N only with the frequency and N.
+template <typename Value, int Size>
+class ArgumentMemo {
 public:
-    // fn(x), from the memo when x was one of the last two arguments (+0 and -0 told apart).
+    // fn(), from the memo when (x, y) was one of the last Size arguments bit for bit (so +0 and
+    // -0 differ).
     template <typename Fn>
-    Value Get(long double x, Fn fn) {
+    Value Get(long double x, long double y, Fn fn) {
+        const Bits bx(x);
+        const Bits by(y);
         for (const Entry& entry : entries_)
-            if (entry.filled && entry.x == x && std::signbit(entry.x) == std::signbit(x))
-                return entry.value;
+            if (entry.filled && entry.x == bx && entry.y == by) return entry.value;
         Entry& entry = entries_[next_];
-        next_ = 1 - next_;
-        entry = {x, fn(x), true};
+        next_ = (next_ + 1) % Size;
+        entry = {bx, by, fn(), true};
         return entry.value;
     }
 
 private:
+    // The value bytes of an argument, without the padding of the extended type; comparing them
+    // costs two integer comparisons where comparing the values costs the floating-point unit.
+    struct Bits {
+        static constexpr std::size_t kBytes =
+            std::numeric_limits<long double>::digits == 64 ? 10 : sizeof(long double);
+        unsigned char bytes[kBytes] = {};
+        Bits() = default;
+        explicit Bits(long double x) { std::memcpy(bytes, &x, kBytes); }
+        bool operator==(const Bits& other) const {
+            return std::memcmp(bytes, other.bytes, kBytes) == 0;
+        }
+    };
     struct Entry {
-        long double x = 0.0L;
+        Bits x;
+        Bits y;
         Value value{};
         bool filled = false;
     };
-    Entry entries_[2];
+    Entry entries_[Size];
     int next_ = 0;
 };
 
-// The repeating parts of CPower: ln |z| and the rotation (cos, sin) of its angle.
+// The repeating parts of a constant-phase element (j w Q)^-N. A pass of a fit meets three pairs
+// of Q and N (the base values and the trials of each), and per data row two exponents.
 struct PowerMemo {
-    TwoEntryMemo<long double> logarithms;
-    TwoEntryMemo<std::pair<long double, long double>> rotations;
+    ArgumentMemo<long double, 1> logOmega;                           // ln |w| by w
+    ArgumentMemo<long double, 2> omegaPowers;                        // |w|^-N by w and N
+    ArgumentMemo<long double, 3> valuePowers;                        // |Q|^-N by Q and N
+    ArgumentMemo<std::pair<long double, long double>, 2> rotations;  // (cos, sin) by angle
 };
 
 // |z|^p (cos(p t) + j sin(p t)), t = CArg(z), with the real power of RealPower.
 TComplex CPower(TComplex z, long double p);
-// CPower bit for bit, taking the logarithm and the rotation from `memo` where it holds them.
-TComplex CPower(TComplex z, long double p, PowerMemo& memo);
 TComplex CSqrt(TComplex z);
 TComplex CCosh(TComplex z);
 TComplex CSinh(TComplex z);
@@ -133,9 +172,12 @@ inline TComplex ZInductor(long double f, long double l) {
 // Semi-infinite diffusion: (W / sqrt(w)) (1 - j); f = 0 raises.
 TComplex ZWarburg(long double f, long double w);
 // Constant-phase element (j w Q)^(-N): magnitude (w Q)^(-N), phase -N pi/2 for w Q > 0.
-// w Q = 0 with N > 0 raises DivisionByZeroError.
+// w Q = 0 with N > 0 raises DivisionByZeroError. A whole N takes repeated multiplication, any
+// other the magnitude as |w|^-N |Q|^-N (each factor by exp and ln), so that a fit can keep
+// the factors that repeat.
 TComplex ZCPE(long double f, long double n, long double q);
-// ZCPE with the memo of CPower, for evaluating one element at many points.
+// ZCPE bit for bit, taking the factors that repeat from `memo` where it holds them; for
+// evaluating one element at many points.
 TComplex ZCPE(long double f, long double n, long double q, PowerMemo& memo);
 // Finite diffusion coth(t s) / (T s) and tanh(o s) / (O s), s = sqrt(j w); f = 0 or a zero
 // T (O) raises.

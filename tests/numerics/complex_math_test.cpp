@@ -87,44 +87,37 @@ TEST(ComplexOperations, RealPowerFollowsThePowerRules) {
     }
 }
 
-TEST(ComplexOperations, PowerWithAMemoGivesThePowerBitForBit) {
-    // The order of a fit's Jacobian: base, a trial of the base, a trial of the exponent, and
-    // back; with signed zeros, integral exponents, a point in each half-plane and errors, so
-    // that a memo answering for the wrong argument shows.
+TEST(ElementImpedances, ConstantPhaseWithAMemoGivesTheElementBitForBit) {
+    // The order of a fit's Jacobian: base, a trial of Q, a trial of N, the next frequency, and
+    // back; with signed zeros, whole exponents, a point in each half-plane, factors beyond the
+    // extended range and errors, so that a memo answering for the wrong argument shows.
     struct Case {
-        TComplex z;
-        long double p;
+        long double f;
+        long double n;
+        long double q;
     };
     const Case cases[] = {
-        {{0, 3e-2L}, -0.85L},
-        {{0, 3.00003e-2L}, -0.85L},
-        {{0, 3e-2L}, -0.85000085L},
-        {{0, 7e-1L}, -0.85L},
-        {{0, -7e-1L}, -0.85L},
-        {{0, 7e-1L}, -1},
-        {{0, 7e-1L}, 0},
-        {{0, 7e-1L}, -0.0L},
-        {{0, 0}, -0.5L},
-        {{0, 0}, 0.5L},
-        {{-2, 0}, 0.5L},
-        {{3, -4}, 0.25L},
-        {{3, -4}, -0.25L},
-        {{0, 7e-1L}, -0.85L},
-        {{1e-3L, 0}, 1.5L},
+        {10, 0.85L, 3e-4L},       {10, 0.85L, 3.00003e-4L},
+        {10, 0.85000085L, 3e-4L}, {20, 0.85L, 3e-4L},
+        {20, 0.85L, -3e-4L},      {-20, 0.85L, 3e-4L},
+        {20, 1, 3e-4L},           {20, 0, 3e-4L},
+        {20, -0.0L, 3e-4L},       {20, 0.5L, 0},
+        {20, -0.5L, 0},           {20, 0.85L, -0.0L},
+        {1e-300L, 20.5L, 1e300L}, {20, 0.85L, 3e-4L},
     };
     PowerMemo memo;
     for (int round = 0; round < 2; ++round)
         for (const Case& c : cases) {
-            SCOPED_TRACE(testing::Message() << c.z.Re << "+j" << c.z.Im << " ^ " << c.p);
+            SCOPED_TRACE(testing::Message() << "f " << c.f << " n " << c.n << " q " << c.q);
             TComplex expected;
             try {
-                expected = CPower(c.z, c.p);
+                expected = ZCPE(c.f, c.n, c.q);
             } catch (const DivisionByZeroError&) {
-                EXPECT_THAT([&] { CPower(c.z, c.p, memo); },
+                EXPECT_THAT([&] { ZCPE(c.f, c.n, c.q, memo); },
                             testing::Throws<DivisionByZeroError>());
                 continue;
             }
-            const TComplex z = CPower(c.z, c.p, memo);
+            const TComplex z = ZCPE(c.f, c.n, c.q, memo);
             EXPECT_EQ(z.Re, expected.Re);
             EXPECT_EQ(z.Im, expected.Im);
             EXPECT_EQ(std::signbit(z.Im), std::signbit(expected.Im));
@@ -198,6 +191,11 @@ TEST(ElementImpedances, LimitsAndSpecialCases) {
     EXPECT_NEAR(cpe.Im, capacitor.Im, 1e-15L);
     ExpectComplexNear(ZCPE(f, 0, 5e-3L), 1, 0, 0);
     ExpectComplexNear(ZCPE(f, 0, 0), 1, 0, 0);
+    // |w|^-N is about 1e6150 here, beyond the extended range, but (w Q)^-N = (2 pi)^-20.5 with
+    // the angle -10.25 pi is not.
+    const long double farMagnitude = std::pow(2 * kPi, -20.5L);
+    ExpectComplexNear(ZCPE(1e-300L, 20.5L, 1e300L), farMagnitude * std::sqrt(0.5L),
+                      -farMagnitude * std::sqrt(0.5L), 1e-15L * farMagnitude);
     for (long double freq : {1e-3L, 1.0L, 1e5L}) {
         const TComplex z = ZWarburg(freq, 7);
         EXPECT_EQ(z.Re, -z.Im);
