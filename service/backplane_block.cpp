@@ -1,0 +1,69 @@
+#include "service/backplane_block.h"
+
+#include <cmath>
+
+#include "instrument/crc16.h"
+#include "platform/date_time.h"
+#include "platform/errors.h"
+#include "platform/number_text.h"
+
+namespace {
+
+std::uint8_t CheckedByte(std::int64_t value, std::string_view field) {
+    if (value < 0 || value > 255)
+        throw platform::RangeError(std::string("\"")
+                                       .append(field)
+                                       .append("\" ")
+                                       .append(platform::IntToStr(value))
+                                       .append(" is outside 0 to 255 (type a value that fits one "
+                                               "byte)"));
+    return static_cast<std::uint8_t>(value);
+}
+
+}  // namespace
+
+BackplaneIdentity DecodeBackplaneBlock(const BackplaneBlock& block) {
+    BackplaneIdentity id;
+    id.slot = block[15];
+    id.config = block[14];
+    id.dateLabel = "D:M:Y = " + platform::IntToStr(block[11]) + ":" +
+                   platform::IntToStr(block[12]) + ":" + platform::IntToStr(block[13]);
+    id.serial.assign(block.begin() + 5, block.begin() + 11);
+    id.revision = static_cast<std::uint16_t>(block[3] + 256 * block[4]);
+    id.hardwareId = block[2];
+    id.storedCrc = static_cast<std::uint16_t>(block[0] + 256 * block[1]);
+    for (std::size_t i = 0; i < block.size(); ++i) {
+        if (i > 0) id.rawLabel += ':';
+        id.rawLabel += platform::IntToStr(block[i]);
+    }
+    return id;
+}
+
+BackplaneBlock EncodeBackplaneBlock(const BackplaneFields& fields, double today) {
+    BackplaneBlock block{};
+    block[15] = CheckedByte(fields.slot, "Slotnr");
+    block[14] = CheckedByte(fields.config, "Config");
+    block[2] = CheckedByte(fields.hardwareId, "HwID");
+    if (fields.serial.size() < 6)
+        throw platform::RangeError(
+            "\"SNnr\" \"" + fields.serial + "\" has " +
+            platform::IntToStr(static_cast<std::int64_t>(fields.serial.size())) +
+            " characters, 6 are needed (type the six-character serial)");
+    const platform::DateTimeParts date = platform::DecodeDateTime(std::floor(today));
+    block[11] = static_cast<std::uint8_t>(date.day);
+    block[12] = static_cast<std::uint8_t>(date.month);
+    block[13] = static_cast<std::uint8_t>(date.year % 100);
+    for (std::size_t i = 0; i < 6; ++i) block[5 + i] = static_cast<std::uint8_t>(fields.serial[i]);
+    block[3] = static_cast<std::uint8_t>(fields.revision & 0xFF);
+    block[4] = static_cast<std::uint8_t>((fields.revision >> 8) & 0xFF);
+    const std::uint16_t crc = BackplaneCrc(block);
+    block[0] = static_cast<std::uint8_t>(crc & 0xFF);
+    block[1] = static_cast<std::uint8_t>(crc >> 8);
+    return block;
+}
+
+std::uint16_t BackplaneCrc(const BackplaneBlock& block) {
+    std::uint16_t crc = 0;
+    Crc16Block(block.data() + 2, 14, crc);
+    return crc;
+}
