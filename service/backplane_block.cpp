@@ -6,21 +6,7 @@
 #include "platform/date_time.h"
 #include "platform/errors.h"
 #include "platform/number_text.h"
-
-namespace {
-
-std::uint8_t CheckedByte(std::int64_t value, std::string_view field) {
-    if (value < 0 || value > 255)
-        throw platform::RangeError(std::string("\"")
-                                       .append(field)
-                                       .append("\" ")
-                                       .append(platform::IntToStr(value))
-                                       .append(" is outside 0 to 255 (type a value that fits one "
-                                               "byte)"));
-    return static_cast<std::uint8_t>(value);
-}
-
-}  // namespace
+#include "service/typed_values.h"
 
 BackplaneIdentity DecodeBackplaneBlock(const BackplaneBlock& block) {
     BackplaneIdentity id;
@@ -41,9 +27,9 @@ BackplaneIdentity DecodeBackplaneBlock(const BackplaneBlock& block) {
 
 BackplaneBlock EncodeBackplaneBlock(const BackplaneFields& fields, double today) {
     BackplaneBlock block{};
-    block[15] = CheckedByte(fields.slot, "Slotnr");
-    block[14] = CheckedByte(fields.config, "Config");
-    block[2] = CheckedByte(fields.hardwareId, "HwID");
+    block[15] = FittingByte(fields.slot, "Slotnr");
+    block[14] = FittingByte(fields.config, "Config");
+    block[2] = FittingByte(fields.hardwareId, "HwID");
     if (fields.serial.size() < 6)
         throw platform::RangeError(
             "\"SNnr\" \"" + fields.serial + "\" has " +

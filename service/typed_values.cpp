@@ -57,6 +57,10 @@ std::uint16_t ParseHexWord(std::string_view text, std::string_view field) {
     return static_cast<std::uint16_t>(InRange(Hexadecimal(text), 65535, field));
 }
 
+std::uint8_t FittingByte(std::int64_t value, std::string_view field) {
+    return static_cast<std::uint8_t>(InRange(value, 255, field));
+}
+
 std::uint8_t RoundedByte(long double value, std::string_view field) {
     return static_cast<std::uint8_t>(InRange(Rounded(value, field), 255, field));
 }

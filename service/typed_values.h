@@ -13,6 +13,8 @@ std::uint8_t ParseByte(std::string_view text, std::string_view field);
 std::uint16_t ParseWord(std::string_view text, std::string_view field);
 std::uint8_t ParseHexByte(std::string_view text, std::string_view field);
 std::uint16_t ParseHexWord(std::string_view text, std::string_view field);
+// A whole value that must fit a byte (a field read from a number edit and rounded).
+std::uint8_t FittingByte(std::int64_t value, std::string_view field);
 // A value of a number edit rounded (halves to even) into a byte or word.
 std::uint8_t RoundedByte(long double value, std::string_view field);
 std::uint16_t RoundedWord(long double value, std::string_view field);

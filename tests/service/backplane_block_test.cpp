@@ -46,12 +46,9 @@ TEST(BackplaneBlock, WriteRefusesFieldsThatDoNotFit) {
         const char* message;
     };
     const Case cases[] = {
-        {{256, 0, 0, 0, "ABCDEF"},
-         "\"Slotnr\" 256 is outside 0 to 255 (type a value that fits one byte)"},
-        {{0, -1, 0, 0, "ABCDEF"},
-         "\"Config\" -1 is outside 0 to 255 (type a value that fits one byte)"},
-        {{0, 0, 300, 0, "ABCDEF"},
-         "\"HwID\" 300 is outside 0 to 255 (type a value that fits one byte)"},
+        {{256, 0, 0, 0, "ABCDEF"}, "\"Slotnr\" 256 is outside 0 to 255 (type a value that fits)"},
+        {{0, -1, 0, 0, "ABCDEF"}, "\"Config\" -1 is outside 0 to 255 (type a value that fits)"},
+        {{0, 0, 300, 0, "ABCDEF"}, "\"HwID\" 300 is outside 0 to 255 (type a value that fits)"},
         {{0, 0, 0, 0, "A1234"},
          "\"SNnr\" \"A1234\" has 5 characters, 6 are needed (type the six-character serial)"},
     };
