@@ -5,7 +5,10 @@
 
 #include <vector>
 
+#include "data/tdatacalc.h"
+#include "instrument/envoption_layout.h"
 #include "instrument/envoptionfile.h"
+#include "instrument/tdevice_conf.h"
 #include "platform/message_sink.h"
 #include "platform/real48.h"
 #include "tests/analysis/equifit_test_support.h"
@@ -193,6 +196,38 @@ TEST_F(CalibrationFitsTest, FitOperationsReturnValuesAndStoreNothing) {
     EXPECT_NEAR(c1, 2e-6, 2e-6 * 1e-5);
     EXPECT_EQ(model->FitData().Equation(), "R1+R2*C1");
     EXPECT_EQ(Block(record), before);
+}
+
+TEST_F(CalibrationFitsTest, HfResidualsChangeOnlyTheChannelsStageZeroCorrection) {
+    namespace layout = envoption_layout;
+    Tdevice_conf deviceConf;
+    deviceConf.SetRecord(record);
+    Tdatacalc calc(1);
+    calc.SetCalibration(record, deviceConf);
+    channel.dataCalc = &calc;
+    // 1 + 0.01 f on the real part, 0.005 f on the imaginary one, at 1 .. 40 Hz.
+    TZtLine& m = model->Measured();
+    m.SetCount(0);
+    for (int f = 1; f <= 40; ++f) m.Append(1 + 0.01L * f, 0.005L * f, f);
+    const auto image = record.Image();
+    const std::vector<std::uint8_t> before(image.begin(), image.end());
+    TEnvoptionfile other;
+    ASSERT_TRUE(calibrations.Run(CalibrationHandler::HFresiduals, channel, &other));
+
+    EXPECT_NEAR(static_cast<double>(record.Get(layout::AcCalStageField(0, 0, 0))), 0.01, 1e-9);
+    EXPECT_NEAR(static_cast<double>(record.Get(layout::AcCalStageField(0, 1, 0))), 0.005, 1e-9);
+    std::vector<std::uint8_t> expected = before;
+    const auto now = record.Image();
+    const auto keep = [&](std::size_t offset, std::size_t width) {
+        std::copy(now.begin() + offset, now.begin() + offset + width, expected.begin() + offset);
+    };
+    for (std::size_t part = 0; part < layout::kAcCalParts; ++part)
+        for (std::size_t k = 0; k < layout::kAcCalStageCoefficients; ++k)
+            keep(layout::AcCalStageField(0, part, k).Offset(), platform::kReal48Bytes);
+    keep(layout::kAcCalStageMask.Offset(), 2);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), now.begin()));
+    EXPECT_EQ(Block(other), Block(TEnvoptionfile())) << "the target record is not the channel's";
+    InstrumentRecords().Reset();
 }
 
 }  // namespace
