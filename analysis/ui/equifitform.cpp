@@ -437,6 +437,11 @@ void TImpfittingform::ShowLabels() {
 void TImpfittingform::SetRunning(bool running) {
     for (QWidget* w : idleWidgets_) w->setEnabled(!running);
     for (QAction* a : idleActions_) a->setEnabled(!running);
+    if (!running) {
+        const bool planar = model_->CurrentViewSetup().styleButtonsOn;
+        style2DButton_->setEnabled(planar);
+        style3DButton_->setEnabled(planar);
+    }
     progressGroup_->setTitle(running ? "Fit progress: fitting (Stop ends it)" : "Fit progress");
 }
 

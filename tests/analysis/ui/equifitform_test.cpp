@@ -145,6 +145,7 @@ TEST_F(EquifitFormTest, ExecuteRunsUntilStopAndOnlyStopStaysEnabled) {
     EXPECT_EQ(Text("iterationLabel"), std::to_string(form->Model().FitData().Iterations));
     EXPECT_LE(form->Model().FitData().Iterations, 2) << "the fit ended at the step of the Stop";
     EXPECT_TRUE(execute->isEnabled());
+    EXPECT_FALSE(Widget("ToolButton10")->isEnabled()) << "2D stays off in the |Z|,Phi view";
     EXPECT_TRUE(form->Model().FitData().Available);
 }
 
