@@ -172,6 +172,8 @@ QWidget* TImpfittingform::BuildDrawingSide() {
     idleWidgets_.push_back(drawing_);
 
     auto* panel3 = new QWidget(side);
+    panel3_ = panel3;
+    panel3->installEventFilter(this);
     auto* drawingButtons = new QHBoxLayout(panel3);
     drawingButtons->setContentsMargins(0, 0, 0, 0);
     QPushButton* acceptDrawing = Button("Accept", "Button4", panel3);
@@ -703,4 +705,9 @@ void TImpfittingform::reject() {
         return;
     }
     QDialog::reject();
+}
+
+bool TImpfittingform::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == panel3_ && event->type() == QEvent::MouseButtonDblClick) drawing_->update();
+    return QDialog::eventFilter(watched, event);
 }

@@ -101,6 +101,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // A double click on the panel under the drawing redraws the drawing.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildLayout(std::int32_t accessLevel);
@@ -125,6 +127,7 @@ private:
     bool closeAfterFit_ = false;
 
     CircuitGridWidget* drawing_ = nullptr;
+    QWidget* panel3_ = nullptr;
     QActionGroup* tools_ = nullptr;
     QLineEdit* equationedit_ = nullptr;
     QComboBox* equationcombo_ = nullptr;
