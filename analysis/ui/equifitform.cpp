@@ -228,12 +228,8 @@ QWidget* TImpfittingform::BuildDrawingSide() {
     iterationLabel_->setObjectName("iterationLabel");
     chisquareLabel_ = new QLabel("0.0E+00", progressGroup_);
     chisquareLabel_->setObjectName("chisquareLabel");
-    statusLabel_ = new QLabel(progressGroup_);
-    statusLabel_->setObjectName("statusLabel");
-    statusLabel_->setWordWrap(true);
     progress->addWidget(iterationLabel_);
     progress->addWidget(chisquareLabel_);
-    progress->addWidget(statusLabel_);
     auto* rangeGroup = new QGroupBox("Fit range", panel7);
     auto* range = new QVBoxLayout(rangeGroup);
     startindexedit_ = RangeEdit("startindexedit", rangeGroup);
@@ -247,6 +243,11 @@ QWidget* TImpfittingform::BuildDrawingSide() {
     fitRow->addWidget(progressGroup_, 1);
     fitRow->addWidget(rangeGroup);
     column->addWidget(panel7);
+    // The last fit's verdict or error, the width of the column so that a long message fits.
+    statusLabel_ = new QLabel(side);
+    statusLabel_->setObjectName("statusLabel");
+    statusLabel_->setWordWrap(true);
+    column->addWidget(statusLabel_);
 
     for (QWidget* w :
          std::initializer_list<QWidget*>{acceptDrawing, clearDrawing, equationedit_, equationcombo_,
