@@ -24,6 +24,8 @@
 #include "platform/clock.h"
 #include "platform/message_sink.h"
 #include "tests/analysis/equifit_test_support.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -224,6 +226,35 @@ TEST_F(EquifitFormTest, CalibrationsMenuOnlyAtTheServiceLevel) {
     EXPECT_FALSE(form->findChild<QMenu*>("Calibrations1")->menuAction()->isVisible());
     TImpfittingform service(messages, &clock, 2);
     EXPECT_TRUE(service.findChild<QMenu*>("Calibrations1")->menuAction()->isVisible());
+}
+
+TEST_F(EquifitFormTest, BadFilesSayWhatWentWrongAndChangeNothing) {
+    TD_result result;
+    equifit_test::FillLine(result, equifit_test::ParallelRC(100, 1e-6), 1, 1e4, 5);
+    form->SetData(result);
+    form->equationcomboChange(0);
+    TempDir dir;
+    const auto z = dir.Path() / "bad.z";
+    WriteBytes(z, "End Comments\r\n1,0,0,0,10,-1,0,0,5\r\n2,0,x,0,20,-2,0,0,5\r\n");
+    const auto kfr = dir.Path() / "bad.kfr";
+    WriteBytes(kfr, "no fit\r\n");
+    std::filesystem::path next;
+    form->AskFile = [&](TImpfittingform::FileKind, bool) { return std::optional(next); };
+
+    next = z;
+    Find<QAction>("loaddata1")->trigger();
+    next = kfr;
+    Find<QAction>("loadfitresult1")->trigger();
+    ASSERT_EQ(messages.Messages().size(), 2u);
+    EXPECT_EQ(messages.Messages()[0].text,
+              "cannot load " + z.string() +
+                  ": 'x' is not a valid floating point value (the result was not changed)");
+    EXPECT_EQ(messages.Messages()[1].text.rfind("cannot load the fit result " + kfr.string(), 0),
+              0u);
+    EXPECT_EQ(result.Count(), 5);
+    EXPECT_EQ(result.Get(1, 1), equifit_test::ParallelRC(100, 1e-6)(2 * M_PI).real());
+    EXPECT_EQ(Text("equationedit"), "R1+C1");
+    EXPECT_EQ(form->Model().FitData().Equation(), "R1+C1");
 }
 
 }  // namespace
