@@ -1,0 +1,8 @@
+#pragma once
+
+class TGUIForm;
+
+// Installs the opener of the equivalent-circuit window: the active channel's current result,
+// its instrument record as the current one (the calibration fits write into it), shown modally
+// and freed when it closes.
+void InstallEquivalentCircuitOpener(TGUIForm& form);

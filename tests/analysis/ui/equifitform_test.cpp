@@ -1,0 +1,260 @@
+#include "analysis/ui/equifitform.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QToolButton>
+#include <string>
+
+#include "analysis/impcpx_fit.h"
+#include "analysis/ui/sc_grid_widget.h"
+#include "data/kxresultfiles_result.h"
+#include "graph/ui/z_man.h"
+#include "parameters/ui/g_grid.h"
+#include "platform/clock.h"
+#include "platform/message_sink.h"
+#include "tests/analysis/equifit_test_support.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+// A left click as the window system delivers it: press, then release.
+void Click(QWidget* widget, QPoint at) {
+    ASSERT_NE(widget, nullptr);
+    const QPointF local(at);
+    const QPointF global(widget->mapToGlobal(at));
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QApplication::sendEvent(widget, &release);
+}
+
+void Click(QWidget* widget) {
+    ASSERT_NE(widget, nullptr);
+    Click(widget, widget->rect().center());
+}
+
+class EquifitFormTest : public testing::Test {
+protected:
+    // Shown, so that its controls are laid out and take clicks.
+    EquifitFormTest() { form->show(); }
+    ~EquifitFormTest() override {
+        form.reset();
+        ResetImpFit();
+        ProgramParameterFramework().Reset();
+        ProgramChoiceLists().Reset();
+    }
+
+    template <class T>
+    T* Find(const char* name) const {
+        return form->findChild<T*>(name);
+    }
+    QWidget* Widget(const char* name) const { return Find<QWidget>(name); }
+    std::string Text(const char* name) const {
+        if (auto* edit = Find<QLineEdit>(name)) return edit->text().toStdString();
+        return Find<QLabel>(name)->text().toStdString();
+    }
+    void Tool(const char* name) { Find<QAction>(name)->trigger(); }
+    // Cell (column, row) of the drawing grid.
+    void ClickCell(int column, int row) {
+        Click(Widget("StringGrid2"), QPoint(column * CircuitGridWidget::kCellWidth + 40,
+                                            row * CircuitGridWidget::kCellHeight + 20));
+    }
+
+    equifit_test::SetFactories factories;  // before the window makes its parameter sets
+    platform::RecordingMessageSink messages;
+    platform::VirtualClock clock;
+    std::unique_ptr<TImpfittingform> form = std::make_unique<TImpfittingform>(messages, &clock, 0);
+};
+
+TEST_F(EquifitFormTest, OpensOnAResultWithOrWithoutAStoredFit) {
+    EXPECT_EQ(form->windowTitle().toStdString(), "Kelvo Equivalent  Circuit Evaluator");
+    TD_result plain;
+    equifit_test::FillLine(plain, equifit_test::ParallelRC(1000, 1e-7), 1, 1e5, 12);
+    form->SetData(plain);
+    EXPECT_EQ(Text("equationedit"), "R1+R2*C1");
+    EXPECT_EQ(form->Model().Measured().Count(), 12);
+
+    TD_result fitted;
+    equifit_test::FillLine(fitted, equifit_test::ParallelRC(1000, 1e-7), 1, 1e5, 12);
+    fitted.AnalysisSet = std::make_unique<Timpedanceanalysisparameters>();
+    TimpFitdata fit;
+    fit.SetEquation("R1+L1");
+    fitted.AnalysisSet->RebuildIndex();
+    fit.WriteToSet(*fitted.AnalysisSet);
+    form->SetData(fitted);
+    EXPECT_EQ(Text("equationedit"), "R1+L1");
+    EXPECT_EQ(form->findChild<QComboBox*>("equationcombo")->currentText().toStdString(), "R1L1");
+    EXPECT_TRUE(messages.Messages().empty());
+}
+
+TEST_F(EquifitFormTest, DrawingByClicksGivesTheEquation) {
+    Tool("ToolButton1");  // R
+    ClickCell(0, 2);
+    Tool("ToolButton2");  // C
+    ClickCell(1, 1);
+    Tool("ToolButton1");
+    ClickCell(1, 3);
+    Tool("ToolButton16");  // wire
+    ClickCell(2, 2);
+    EXPECT_EQ(form->Model().CellCaption(1, 1), "C");
+    Click(Widget("Button4"));
+    EXPECT_EQ(Text("equationedit"), "R1+C1*R2");
+    EXPECT_EQ(form->Model().FitData().Equation(), "R1+C1*R2");
+    EXPECT_EQ(form->Model().CellCaption(1, 3), "R2");
+    auto* grid = Find<Tmulticolparametergrid>("fitParameterGrid");
+    ASSERT_NE(grid, nullptr);
+    EXPECT_GE(grid->rowCount(), 3);
+
+    Tool("ToolButton19");  // del
+    ClickCell(2, 2);
+    EXPECT_FALSE(form->Model().Grid().Cell(2, 2).HasElement());
+    Click(Widget("Button5"));
+    EXPECT_FALSE(form->Model().Grid().Cell(0, 2).HasElement());
+}
+
+TEST_F(EquifitFormTest, ExecuteRunsUntilStopAndOnlyStopStaysEnabled) {
+    equifit_test::FillLine(form->Model().Measured(), equifit_test::RRC(50, 500, 2e-6), 1, 1e5);
+    QWidget* execute = Widget("executeButton1");
+    QWidget* stop = Widget("Button6");
+    bool checked = false;
+    clock.AddActor([&] {
+        if (checked) return;
+        checked = true;
+        EXPECT_FALSE(execute->isEnabled());
+        EXPECT_FALSE(Widget("Simulatebutton1")->isEnabled());
+        EXPECT_FALSE(Widget("StringGrid2")->isEnabled());
+        EXPECT_FALSE(Find<QAction>("loaddata1")->isEnabled());
+        EXPECT_TRUE(stop->isEnabled());
+        Click(stop);
+    });
+    Click(execute);
+    EXPECT_TRUE(checked);
+    EXPECT_TRUE(ImpFitObject().Stopped());
+    EXPECT_EQ(Text("iterationLabel"), std::to_string(form->Model().FitData().Iterations));
+    EXPECT_LE(form->Model().FitData().Iterations, 2) << "the fit ended at the step of the Stop";
+    EXPECT_TRUE(execute->isEnabled());
+    EXPECT_FALSE(Widget("ToolButton10")->isEnabled()) << "2D stays off in the |Z|,Phi view";
+    EXPECT_TRUE(form->Model().FitData().Available);
+}
+
+TEST_F(EquifitFormTest, ExecuteFitsAndAcceptStoresInTheResult) {
+    TD_result result;
+    equifit_test::FillLine(result, equifit_test::RRC(50, 500, 2e-6), 1, 1e5);
+    form->SetData(result);
+    form->equationcomboChange(4);
+    Click(Widget("executeButton1"));
+    EXPECT_EQ(Text("iterationLabel"), std::to_string(form->Model().FitData().Iterations));
+    EXPECT_EQ(Text("chisquareLabel"), form->Model().ChisquareText);
+    Click(Widget("Button1"));
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+    ASSERT_NE(result.AnalysisSet, nullptr) << "a result without an analysis set gets one";
+    result.AnalysisSet->RebuildIndex();
+    EXPECT_NEAR(result.AnalysisSet->ParamByName("Fit.Value[2]").Working.Value, 500, 0.05);
+}
+
+TEST_F(EquifitFormTest, CancelStoresNothing) {
+    TD_result result;
+    equifit_test::FillLine(result, equifit_test::RRC(50, 500, 2e-6), 1, 1e5);
+    form->SetData(result);
+    Click(Widget("executeButton1"));
+    Click(Widget("cancelButton"));
+    EXPECT_EQ(form->result(), QDialog::Rejected);
+    EXPECT_EQ(result.AnalysisSet, nullptr);
+}
+
+TEST_F(EquifitFormTest, StartValuesFillTheParameterGrid) {
+    equifit_test::FillLine(form->Model().Measured(), equifit_test::ParallelRC(1024, 2e-8), 100,
+                           1e6);
+    form->equationcomboChange(1);
+    Click(Widget("startvalueButton"));
+    Tmethodparameters& set = form->Model().Set();
+    set.RebuildIndex();
+    EXPECT_NEAR(set.ParamByName("Fit.Value[1]").Working.Value, 1024, 10);
+}
+
+TEST_F(EquifitFormTest, ViewsSetTheGraphsAxes) {
+    TZtGraph* graph = form->Graph();
+    EXPECT_EQ(graph->Graphattributes().mlegends.YaxisLabel, "10log|Z| /ohm");
+    EXPECT_FALSE(Widget("ToolButton10")->isEnabled());
+    Click(Widget("z1z2button"));
+    const TZtAattributes& a = graph->Graphattributes();
+    EXPECT_EQ(a.mlegends.XaxisLabel, "Z'");
+    EXPECT_EQ(a.mlegends.YaxisLabel, "-Z''");
+    EXPECT_EQ(a.maxisoutlook.Yaxis.transform, ttransform::_Z2c);
+    EXPECT_EQ(a.mlegends.Graphstyle1, 0);
+    EXPECT_TRUE(a.mlegends.XYequalscale);
+    EXPECT_TRUE(Widget("ToolButton10")->isEnabled());
+    EXPECT_EQ(graph->DataContainer(), &form->Model().MeasuredContainer());
+    Click(Widget("errorbutton"));
+    EXPECT_EQ(a.mlegends.Graphstyle1, 3);
+    EXPECT_FALSE(a.mlegends.XYequalscale);
+    EXPECT_EQ(graph->DataContainer(), &form->Model().ErrorContainer());
+    EXPECT_EQ(form->Model().Errors().Count(), 100) << "the error view simulates first";
+}
+
+TEST_F(EquifitFormTest, DataPageAndCopyData) {
+    TZtLine& m = form->Model().Measured();
+    m.SetCount(0);
+    m.Append(3, -4, 10);
+    Click(Widget("ToolButton18"));
+    QTableWidget* grid = form->DataGrid();
+    ASSERT_EQ(grid->rowCount(), 2);
+    ASSERT_EQ(grid->columnCount(), 4);
+    EXPECT_EQ(grid->item(0, 2)->text().toStdString(), " Z1 /ohm");
+    EXPECT_EQ(grid->item(1, 3)->text().toStdString(), "-4.000000E+00");
+    EXPECT_EQ(grid->columnWidth(0), 40);
+    Click(Widget("ToolButton20"));
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(),
+              "index\tFreq /Hz\t Z1 /ohm\t Z2 /ohm\r1\t1.000000E+01\t3.000000E+00\t-4.000000E+00");
+}
+
+TEST_F(EquifitFormTest, CalibrationsMenuOnlyAtTheServiceLevel) {
+    EXPECT_FALSE(form->findChild<QMenu*>("Calibrations1")->menuAction()->isVisible());
+    TImpfittingform service(messages, &clock, 2);
+    EXPECT_TRUE(service.findChild<QMenu*>("Calibrations1")->menuAction()->isVisible());
+}
+
+TEST_F(EquifitFormTest, BadFilesSayWhatWentWrongAndChangeNothing) {
+    TD_result result;
+    equifit_test::FillLine(result, equifit_test::ParallelRC(100, 1e-6), 1, 1e4, 5);
+    form->SetData(result);
+    form->equationcomboChange(0);
+    TempDir dir;
+    const auto z = dir.Path() / "bad.z";
+    WriteBytes(z, "End Comments\r\n1,0,0,0,10,-1,0,0,5\r\n2,0,x,0,20,-2,0,0,5\r\n");
+    const auto kfr = dir.Path() / "bad.kfr";
+    WriteBytes(kfr, "no fit\r\n");
+    std::filesystem::path next;
+    form->AskFile = [&](TImpfittingform::FileKind, bool) { return std::optional(next); };
+
+    next = z;
+    Find<QAction>("loaddata1")->trigger();
+    next = kfr;
+    Find<QAction>("loadfitresult1")->trigger();
+    ASSERT_EQ(messages.Messages().size(), 2u);
+    EXPECT_EQ(messages.Messages()[0].text,
+              "cannot load " + z.string() +
+                  ": 'x' is not a valid floating point value (the result was not changed)");
+    EXPECT_EQ(messages.Messages()[1].text.rfind("cannot load the fit result " + kfr.string(), 0),
+              0u);
+    EXPECT_EQ(result.Count(), 5);
+    EXPECT_EQ(result.Get(1, 1), equifit_test::ParallelRC(100, 1e-6)(2 * M_PI).real());
+    EXPECT_EQ(Text("equationedit"), "R1+C1");
+    EXPECT_EQ(form->Model().FitData().Equation(), "R1+C1");
+}
+
+}  // namespace
