@@ -113,8 +113,10 @@ TCorrosionForm::TCorrosionForm(const DataLibraryState& library, platform::IMessa
     resultGrid_->horizontalHeader()->hide();
     resultGrid_->verticalHeader()->hide();
     resultGrid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    resultGrid_->setMinimumHeight(8 * 24);
     resultGrid_->setColumnWidth(0, 120);
+    // The whole table shows: eight rows, no scrolling.
+    resultGrid_->setFixedHeight(8 * resultGrid_->verticalHeader()->defaultSectionSize() +
+                                2 * resultGrid_->frameWidth());
     layout->addWidget(resultGrid_);
     statusBar1_ = new QLabel(this);
     statusBar1_->setObjectName(QStringLiteral("StatusBar1"));
