@@ -138,6 +138,9 @@ public:
     MultiChannel& Multi() { return *multiChannel_; }
     // The openers of the tool, analysis and service windows the commands open.
     ToolWindowOpeners& ToolWindows() { return toolWindows_; }
+    // Where the window's messages go, and its clock, for the windows it opens.
+    platform::IMessageSink& Messages() { return messages_; }
+    platform::IClock& Clock() { return services_.clock; }
 
     // Handlers of the window's events, also called by the program.
     // Refreshes the device list (the application's activate handler).

@@ -1,6 +1,10 @@
 #include "app/ui/tool_window_installers.h"
 
+#include "app/ui/analysis_window_openers_b.h"
 #include "app/ui/equivalent_circuit_opener.h"
 #include "app/ui/gui_form.h"
 
-void InstallToolWindows(TGUIForm& form) { InstallEquivalentCircuitOpener(form); }
+void InstallToolWindows(TGUIForm& form) {
+    InstallEquivalentCircuitOpener(form);
+    InstallAnalysisWindowsB(form);
+}

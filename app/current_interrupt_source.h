@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+
+#include "analysis/ci_view.h"
+
+class Ttorvane0;
+
+// The current-interrupt transient of a channel's instrument: the direct-control exchange
+// with 50 samples, each pair of raw words converted with the channel's calibration and the
+// range and gain indices of the latest point its data manager took. The channel is not owned
+// and outlives the source. GUI thread only.
+class ChannelCurrentInterruptSource : public ICurrentInterruptSource {
+public:
+    explicit ChannelCurrentInterruptSource(Ttorvane0& channel) : channel_(channel) {}
+
+    bool ReadTransient(std::uint16_t intervalCode, CurrentInterruptTransient& samples) override;
+
+private:
+    Ttorvane0& channel_;
+};
