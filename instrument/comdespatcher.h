@@ -201,6 +201,11 @@ private:
     // One record through the parser: nothing when no lead byte came, else the bytes it counts.
     // A record whose handling throws is dropped and reported (see ParseReplies).
     std::optional<std::uint32_t> ParseGuarded(ReplyParser::Form form);
+    // The point the parser still holds goes to the data manager before the scan closes.
+    void ReleaseHeldPoint();
+    // Runs parse; a record whose handling throws is dropped and reported.
+    template <class Parse>
+    std::optional<std::uint32_t> Guarded(Parse parse);
     // The scan starts: records reach the data manager, the silence is measured from now.
     void OpenScan();
     // At the end of a scan: what the scan lost in the stream, if anything, to the user or to
