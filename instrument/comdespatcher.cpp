@@ -495,11 +495,13 @@ void Tdespatch::SetAbortLine(bool abort) {
 
 void Tdespatch::ParseReplies() {
     if (!port_.IsOpen()) return;
-    const std::uint32_t waiting = port_.BytesAvailable() + parser_.BytesPending();
+    // A held point alone waits for the next bytes: reading now would only wait out the read
+    // time-out.
+    const std::uint32_t waiting = port_.BytesAvailable() + parser_.BytesReadAhead();
     if (waiting == 0) return;
     // Only point bytes count, so the limit bounds the points of one poll while other records
-    // are handled until the time runs out or nothing is waiting.
-    const std::uint32_t limit = waiting + 1;
+    // are handled until the time runs out or nothing is waiting; the held point is one of them.
+    const std::uint32_t limit = waiting + parser_.BytesHeld() + 1;
     std::uint32_t counted = 0;
     const std::uint32_t start = clock_.TickCount();
     while (platform::TicksSince(start, clock_.TickCount()) < kPollTimeLimitMs && counted < limit) {
@@ -514,7 +516,7 @@ void Tdespatch::ParseReplies() {
 }
 
 void Tdespatch::ParseOneReply() {
-    if (!port_.IsOpen() || (!port_.DataAvailable() && parser_.BytesPending() == 0)) return;
+    if (!port_.IsOpen() || (!port_.DataAvailable() && parser_.BytesReadAhead() == 0)) return;
     (void)ParseGuarded(ReplyParser::Form::Acknowledgement);
 }
 

@@ -62,11 +62,10 @@ public:
     // all the same.
     std::uint32_t ReleaseHeld(ILinkDataManager& data);
     bool HoldsPoint() const { return !held_.empty(); }
-    // Bytes the parser took from the source and has not handled yet: those read ahead and
-    // those of the held point. A poll counts them with the bytes waiting at the port.
-    std::uint32_t BytesPending() const {
-        return static_cast<std::uint32_t>(replay_.size() + held_.size());
-    }
+    // Bytes the parser read ahead and reads again before the source's.
+    std::uint32_t BytesReadAhead() const { return static_cast<std::uint32_t>(replay_.size()); }
+    // The bytes of the held point.
+    std::uint32_t BytesHeld() const { return static_cast<std::uint32_t>(held_.size()); }
     // The input is flushed: what was read ahead goes with it.
     void DropReadAhead() { replay_.clear(); }
 

@@ -257,9 +257,7 @@ TEST_F(RunFaultsTest, EveryFaultEndsOrSparesTheRunAndTheNextRunIsWhole) {
              ProgramDataHandlingOptions().SetSavetiming(0);
              FreeSaveFolder();
          },
-         // Every point read before the poll whose autosave failed, the one still held by the
-         // parser then included.
-         62, false, "dialog The run on channel 1 was ended: cannot create '"},
+         63, false, "dialog The run on channel 1 was ended: cannot create '"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
