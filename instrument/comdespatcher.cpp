@@ -54,7 +54,10 @@ void Tdespatch::SetMode(LinkMode mode) {
     if (mode != LinkMode::Closed && !port_.IsOpen() && !EnsureConnected()) return;
     parser_.ClearZSeen();
     // Only the scan mode parses the records of a scan; a scan left for any other mode is over.
-    if (mode != LinkMode::Scan) parser_.SetScanOpen(false);
+    if (mode != LinkMode::Scan) {
+        ReleaseHeldPoint();
+        parser_.SetScanOpen(false);
+    }
     switch (mode) {
         case LinkMode::Closed:
             port_.SetOpen(false);
@@ -96,6 +99,7 @@ bool Tdespatch::EnsureConnected() {
 }
 
 void Tdespatch::FlushInput() {
+    parser_.DropReadAhead();
     std::vector<std::uint8_t> dropped;
     while (port_.IsOpen()) {
         const std::uint32_t waiting = port_.BytesAvailable();
@@ -491,11 +495,13 @@ void Tdespatch::SetAbortLine(bool abort) {
 
 void Tdespatch::ParseReplies() {
     if (!port_.IsOpen()) return;
-    const std::uint32_t waiting = port_.BytesAvailable();
+    // A held point alone waits for the next bytes: reading now would only wait out the read
+    // time-out.
+    const std::uint32_t waiting = port_.BytesAvailable() + parser_.BytesReadAhead();
     if (waiting == 0) return;
     // Only point bytes count, so the limit bounds the points of one poll while other records
-    // are handled until the time runs out or nothing is waiting.
-    const std::uint32_t limit = waiting + 1;
+    // are handled until the time runs out or nothing is waiting; the held point is one of them.
+    const std::uint32_t limit = waiting + parser_.BytesHeld() + 1;
     std::uint32_t counted = 0;
     const std::uint32_t start = clock_.TickCount();
     while (platform::TicksSince(start, clock_.TickCount()) < kPollTimeLimitMs && counted < limit) {
@@ -510,13 +516,14 @@ void Tdespatch::ParseReplies() {
 }
 
 void Tdespatch::ParseOneReply() {
-    if (!port_.IsOpen() || !port_.DataAvailable()) return;
+    if (!port_.IsOpen() || (!port_.DataAvailable() && parser_.BytesReadAhead() == 0)) return;
     (void)ParseGuarded(ReplyParser::Form::Acknowledgement);
 }
 
-std::optional<std::uint32_t> Tdespatch::ParseGuarded(ReplyParser::Form form) {
+template <class Parse>
+std::optional<std::uint32_t> Tdespatch::Guarded(Parse parse) {
     try {
-        const std::optional<std::uint32_t> bytes = parser_.ParseRecord(form, Data());
+        const std::optional<std::uint32_t> bytes = parse();
         if (bytes) lastRecordTick_ = clock_.TickCount();
         return bytes;
     } catch (const std::exception& e) {
@@ -538,6 +545,15 @@ std::optional<std::uint32_t> Tdespatch::ParseGuarded(ReplyParser::Form form) {
     }
 }
 
+std::optional<std::uint32_t> Tdespatch::ParseGuarded(ReplyParser::Form form) {
+    return Guarded([&] { return parser_.ParseRecord(form, Data()); });
+}
+
+void Tdespatch::ReleaseHeldPoint() {
+    if (parser_.HoldsPoint())
+        (void)Guarded([&] { return std::optional<std::uint32_t>(parser_.ReleaseHeld(Data())); });
+}
+
 void Tdespatch::ScanCompleted() {
     host_.ShowMainStatus("Scan completed");
     Status(1, "Scan completed");
@@ -552,6 +568,7 @@ void Tdespatch::ScanCompleted() {
 
 void Tdespatch::EndScanOnHost() {
     if (port_.IsOpen()) SetAbortLine(true);
+    ReleaseHeldPoint();
     parser_.SetScanOpen(false);
     // An open port stays usable; a closed one is not opened again for this.
     SetMode(port_.IsOpen() ? LinkMode::Ready : LinkMode::Closed);

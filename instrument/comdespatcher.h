@@ -16,6 +16,7 @@
 #include "instrument/usb_com1.h"
 
 class ILinkHost;
+class ResourceContainer;
 class IUploadProgress;
 class TEnvoptionfile;
 class Tdevice_conf;
@@ -139,11 +140,15 @@ public:
     // Sends a file of at most 300000 bytes under its lower-cased name (a name starting with
     // "firmware" ends in "exe"). True only when the instrument's verdict came with status 0;
     // a file that cannot be read, is too large or has a name above 255 bytes is refused with
-    // a dialog before anything is sent. The caller sets the silent mode around it.
+    // a dialog before anything is sent; a block the instrument did not take in time (its
+    // handshake line stayed) makes the upload fail. The caller sets the silent mode around it.
     bool UploadFile(const std::filesystem::path& path);
     // Sends the program image stored as entry 1 ("firmware.exe") or 2 ("portboot.exe") of the
     // program's container; an entry this build does not carry is refused with a dialog.
+    // True only when every block went and the verdict came with status 0.
     bool UploadEmbeddedFile(std::int32_t entry);
+    // The same from container.
+    bool UploadEmbeddedFile(std::int32_t entry, const ResourceContainer& container);
 
     // --- Replies ---
     // The poll handler of Ready and Scan: as many records as a poll may handle. A record the
@@ -201,6 +206,11 @@ private:
     // One record through the parser: nothing when no lead byte came, else the bytes it counts.
     // A record whose handling throws is dropped and reported (see ParseReplies).
     std::optional<std::uint32_t> ParseGuarded(ReplyParser::Form form);
+    // The point the parser still holds goes to the data manager before the scan closes.
+    void ReleaseHeldPoint();
+    // Runs parse; a record whose handling throws is dropped and reported.
+    template <class Parse>
+    std::optional<std::uint32_t> Guarded(Parse parse);
     // The scan starts: records reach the data manager, the silence is measured from now.
     void OpenScan();
     // At the end of a scan: what the scan lost in the stream, if anything, to the user or to

@@ -54,13 +54,17 @@ bool Tdespatch::UploadFile(const std::filesystem::path& path) {
 }
 
 bool Tdespatch::UploadEmbeddedFile(std::int32_t entry) {
+    return UploadEmbeddedFile(entry, iresourcebase::ProgramContainer());
+}
+
+bool Tdespatch::UploadEmbeddedFile(std::int32_t entry, const ResourceContainer& container) {
     if (entry != 1 && entry != 2) {
         host_.ShowDialog("cannot upload stored entry " + std::to_string(entry) +
                          ": only the program images 1 and 2 go to the instrument");
         return false;
     }
     std::vector<std::uint8_t> image;
-    if (!iresourcebase::GetEntry(iresourcebase::kContainerResource, entry, image)) {
+    if (!container.GetEntry(entry, image)) {
         host_.ShowDialog(iresourcebase::MissingEntryText(entry));
         return false;
     }
@@ -83,6 +87,9 @@ bool Tdespatch::UploadImage(std::string_view name, std::span<const std::uint8_t>
         kUploadLead, static_cast<std::uint8_t>(name.size()), static_cast<std::uint8_t>(size & 0xFF),
         static_cast<std::uint8_t>((size >> 8) & 0xFF), static_cast<std::uint8_t>(size >> 16)};
     header.insert(header.end(), name.begin(), name.end());
+    // A stored image's receiver, the boot shell, toggles its line as soon as the header came,
+    // ready for the first block: the level to wait on is the one before the header.
+    bool level = GetHandshakeLine();
     port_.WriteBlock(static_cast<std::uint32_t>(header.size()), header);
     FlushInput();
     Status(1, "upload " + std::string(name));
@@ -92,16 +99,19 @@ bool Tdespatch::UploadImage(std::string_view name, std::span<const std::uint8_t>
     std::uint16_t crc = 0;
     clock_.Sleep(kStartPauseMs);
     // Disk files: the line must be high before the first block.
-    bool level = GetHandshakeLine();
     if (pacing == UploadPacing::AfterBlock) {
         (void)WaitHandshakeToggle(false);
         level = true;
     }
+    // The instrument stopped taking blocks: the trailer and the verdict still come, as the
+    // instrument expects them, but the file is not whole whatever the verdict says.
+    bool everyBlock = true;
     while (sent < size) {
         const std::size_t chunk = std::min<std::size_t>(kBlockBytes, size - sent);
         const std::span<const std::uint8_t> block = image.subspan(sent, chunk);
         if (!WritePacedBlock(block, sent, pacing, level)) {
             host_.ShowDialog("timeout 1");
+            everyBlock = false;
             break;
         }
         Crc16Array(block, chunk, crc);
@@ -138,7 +148,7 @@ bool Tdespatch::UploadImage(std::string_view name, std::span<const std::uint8_t>
     ShowUploadEnd(name, verdict, status);
     RestorePollHandler();
     port_.SetFlowControl(true);
-    return verdict && status == 0;
+    return everyBlock && verdict && status == 0;
 }
 
 bool Tdespatch::WritePacedBlock(std::span<const std::uint8_t> block, std::uint32_t offset,

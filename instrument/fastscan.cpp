@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "instrument/fastscan_api.h"
+#include "platform/scope_exit.h"
 
 namespace {
 
@@ -203,6 +204,15 @@ void Tfastscan::FlushBuffers() {
 }
 
 bool Tfastscan::ReadData() {
+    return TakeData([this](std::span<const std::uint8_t> bytes) {
+        const std::size_t points = bytes.size() / kBytesPerPoint;
+        // Every point is overwritten, so a buffer of the same size is not cleared first.
+        readBack_.resize(points);
+        if (points > 0) std::memcpy(readBack_.data(), bytes.data(), bytes.size());
+    });
+}
+
+bool Tfastscan::TakeData(const std::function<void(std::span<const std::uint8_t>)>& take) {
     if (!HasData() && !HasData()) return false;
     FastscanBuffer* buffer = nullptr;
     entries_->nextBuffer(handle_, &buffer);
@@ -215,10 +225,11 @@ bool Tfastscan::ReadData() {
             points = std::min<std::size_t>(static_cast<std::size_t>(end - start) / kBytesPerPoint,
                                            kMaxReadBackPoints);
     }
-    // Every point is overwritten, so a buffer of the same size is not cleared first.
-    readBack_.resize(points);
-    if (points > 0) std::memcpy(readBack_.data(), start, points * kBytesPerPoint);
-    if (buffer != nullptr) entries_->releaseBuffer(buffer);
+    // The buffer goes back to the board on every path out.
+    const platform::ScopeExit release{[this, buffer]() noexcept {
+        if (buffer != nullptr) entries_->releaseBuffer(buffer);
+    }};
+    take(std::span<const std::uint8_t>(start, points * kBytesPerPoint));
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -58,6 +59,10 @@ public:
     // points, none when end <= start or the buffer is null. False, the buffer unchanged, when
     // none is queued after asking twice.
     bool ReadData();
+    // As ReadData, but take gets the buffer's point bytes (4 a point, two words in host order)
+    // where the board holds them, and the buffer goes back to the board after; ReadBack()
+    // stays as it was. Nothing is copied: what a whole acquisition costs is reading it once.
+    bool TakeData(const std::function<void(std::span<const std::uint8_t>)>& take);
 
     std::span<const FastScanSample> ReadBack() const { return readBack_; }
     // Replaces the read-back buffer with points zeroed pairs.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "instrument/fastscan.h"
@@ -148,13 +149,30 @@ void TFS_device::Prepare() {
 void TFS_device::SetArmed(bool on) { board_->SetArmed(on); }
 
 void TFS_device::ReadAndDeliver(PointHandler handler) {
-    if (boardOpen_) {
-        while (!board_->HasData() && !abort_) clock_.ProcessMessages();
-        board_->ReadData();
-    }
-    pointsReadBack_ = static_cast<std::int32_t>(board_->ReadBack().size());
     handler_ = std::move(handler);
-    Deliver();
+    if (!boardOpen_) {
+        pointsReadBack_ = static_cast<std::int32_t>(board_->ReadBack().size());
+        Deliver();
+        return;
+    }
+    while (!board_->HasData() && !abort_) clock_.ProcessMessages();
+    // A whole acquisition is up to 64 MB: its points go to the handler from the board's own
+    // buffer. An abort that left nothing queued delivers nothing.
+    delivering_ = true;
+    const platform::ScopeExit done{[this]() noexcept {
+        delivering_ = false;
+        busy_ = false;
+    }};
+    pointsReadBack_ = 0;
+    (void)board_->TakeData([this](std::span<const std::uint8_t> bytes) {
+        pointsReadBack_ = static_cast<std::int32_t>(bytes.size() / sizeof(FastScanSample));
+        if (!handler_) return;
+        for (std::size_t at = 0; at < bytes.size(); at += sizeof(FastScanSample)) {
+            FastScanSample sample;
+            std::memcpy(&sample, bytes.data() + at, sizeof sample);
+            DeliverSample(sample.first, sample.second);
+        }
+    });
 }
 
 void TFS_device::Abort() {
@@ -350,6 +368,11 @@ void TFS_device::Deliver() {
     }};
     if (!handler_) return;
     for (const FastScanSample& sample : board_->ReadBack())
-        handler_(static_cast<std::uint16_t>(0xFFFF - (sample.first ^ kSignBit)),
-                 static_cast<std::uint16_t>(sample.second ^ kSignBit));
+        DeliverSample(sample.first, sample.second);
+}
+
+void TFS_device::DeliverSample(std::uint16_t first, std::uint16_t second) {
+    // Both words from two's complement to offset binary, the first one inverted.
+    handler_(static_cast<std::uint16_t>(0xFFFF - (first ^ kSignBit)),
+             static_cast<std::uint16_t>(second ^ kSignBit));
 }

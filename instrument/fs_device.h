@@ -112,6 +112,8 @@ private:
     // Pumps events until the acquisition ended and a buffer is queued, or Abort.
     void AwaitAcquisition();
     void Deliver();
+    // One read-back pair (two's complement) to the handler.
+    void DeliverSample(std::uint16_t first, std::uint16_t second);
 
     platform::IClock& clock_;
     std::unique_ptr<Tfastscan> board_;

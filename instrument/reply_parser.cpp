@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "instrument/crc16.h"
@@ -26,27 +27,54 @@ constexpr std::uint8_t kHarmonicFactors[] = {9, 7, 5, 3, 1};
 constexpr std::uint8_t kLiveRecordKind = 4;
 constexpr std::uint8_t kIdleReadingSubCode = 11;
 
-// 'D' sub-codes with a fixed body, what the poll form counts for them, and whether the
-// acknowledgement form handles them (the others it consumes and ignores).
+// 'D' sub-codes with a fixed body, what the poll form counts for them, whether the
+// acknowledgement form handles them (the others it consumes and ignores) and whether they are
+// points without a checksum, which the poll form holds until a record start follows.
 struct SubCode {
     std::uint8_t code;
     std::uint16_t bodyBytes;
     std::uint32_t counted;
     bool inAcknowledgement;
+    bool heldPoint;
 };
 
 constexpr SubCode kSubCodes[] = {
-    {0, 0, 0, true},      {1, 4, 6, true},      {9, 16, 18, true},    {10, 10, 12, true},
-    {11, 10, 0, true},    {16, 16, 18, true},   {17, 16, 18, false},  {18, 16, 18, false},
-    {21, 1, 0, true},     {22, 2, 0, true},     {91, 40, 42, false},  {128, 80, 82, false},
-    {129, 144, 0, false}, {130, 144, 0, false}, {131, 208, 0, false}, {201, 16, 18, true},
-    {254, 0, 0, true},
+    {0, 0, 0, true, false},     {1, 4, 6, true, true},      {9, 16, 18, true, false},
+    {10, 10, 12, true, true},   {11, 10, 0, true, false},   {16, 16, 18, true, true},
+    {17, 16, 18, false, true},  {18, 16, 18, false, true},  {21, 1, 0, true, false},
+    {22, 2, 0, true, false},    {91, 40, 42, false, true},  {128, 80, 82, false, true},
+    {129, 144, 0, false, true}, {130, 144, 0, false, true}, {131, 208, 0, false, true},
+    {201, 16, 18, true, true},  {254, 0, 0, true, false},
 };
+
+// The sub-codes of variable length.
+constexpr std::uint8_t kRecord7 = 7;
+constexpr std::uint8_t kCycleRecord = 31;
 
 const SubCode* FindSubCode(std::uint8_t code) {
     for (const SubCode& sub : kSubCodes)
         if (sub.code == code) return &sub;
     return nullptr;
+}
+
+bool IsKnownSubCode(std::uint8_t code) {
+    return code == kRecord7 || code == kCycleRecord || FindSubCode(code) != nullptr;
+}
+
+bool IsLeadOf(std::string_view leads, std::uint8_t byte) {
+    return leads.find(static_cast<char>(byte)) != std::string_view::npos;
+}
+
+constexpr std::string_view kLeads = "DEGacmprfuqsyz";
+// The leads a scan streams; a record start searched for inside held bytes is one of these,
+// which keeps a stray acknowledgement byte in a point's data from being taken for one.
+constexpr std::string_view kScanLeads = "DEGyz";
+
+// "G" or "D <sub-code>" of a record from its lead byte on.
+std::string RecordName(std::span<const std::uint8_t> record) {
+    std::string name(1, static_cast<char>(record[0]));
+    if (record[0] == 'D') name += " " + std::to_string(record[1]);
+    return name;
 }
 
 std::string HexByte(std::uint8_t byte) {
@@ -75,22 +103,64 @@ ReplyParser::ReplyParser(IReplySource& source, ILinkHost& host, ReplyState& stat
 bool ReplyParser::InScan(std::uint8_t lead, std::uint8_t subCode) {
     if (scanOpen_) return true;
     ++strayRecords_;
-    std::string name(1, static_cast<char>(lead));
-    if (lead == 'D') name += " " + std::to_string(subCode);
-    host_.ServiceLine("record " + name + " outside a scan dropped (" +
+    const std::array<std::uint8_t, 2> record{lead, subCode};
+    host_.ServiceLine("record " + RecordName(record) + " outside a scan dropped (" +
                       std::to_string(strayRecords_) + " so far)");
     return false;
 }
 
+bool ReplyParser::ReadByte(std::uint8_t& byte) {
+    if (replay_.empty()) return source_.ReadByte(byte);
+    byte = replay_.front();
+    replay_.pop_front();
+    return true;
+}
+
 bool ReplyParser::ReadBody(std::span<std::uint8_t> bytes) {
-    if (bytes.empty() || source_.ReadBlock(bytes)) return true;
+    const std::size_t replayed = std::min(bytes.size(), replay_.size());
+    std::copy_n(replay_.begin(), replayed, bytes.begin());
+    replay_.erase(replay_.begin(), replay_.begin() + static_cast<std::ptrdiff_t>(replayed));
+    const std::span<std::uint8_t> rest = bytes.subspan(replayed);
+    if (rest.empty() || source_.ReadBlock(rest)) return true;
     ++shortRecords_;
+    return false;
+}
+
+bool ReplyParser::StartsRecord(std::uint8_t lead) {
+    if (lead != 'D') return IsLeadOf(kLeads, lead);
+    std::uint8_t code = 0;
+    // A lone 'D' at the end of the stream may well start a record.
+    if (!ReadByte(code)) return true;
+    replay_.push_front(code);
+    return IsKnownSubCode(code);
+}
+
+bool ReplyParser::Resync(std::uint8_t lead) {
+    for (std::size_t i = 1; i < held_.size(); ++i) {
+        if (!IsLeadOf(kScanLeads, held_[i])) continue;
+        const std::uint8_t next = i + 1 < held_.size() ? held_[i + 1] : lead;
+        if (held_[i] == 'D' && !IsKnownSubCode(next)) continue;
+        replay_.push_front(lead);
+        replay_.insert(replay_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(i),
+                       held_.end());
+        ++shortRecords_;
+        host_.ServiceLine("record " + RecordName(held_) + " cut short; read again from its byte " +
+                          std::to_string(i));
+        held_.clear();
+        return true;
+    }
     return false;
 }
 
 std::optional<std::uint32_t> ReplyParser::ParseRecord(Form form, ILinkDataManager& data) {
     std::uint8_t lead = 0;
-    if (!source_.ReadByte(lead)) return std::nullopt;
+    if (!ReadByte(lead)) return std::nullopt;
+    if (!held_.empty()) {
+        if (!StartsRecord(lead) && Resync(lead)) return 0;
+        // The lead is read again once the held point is stored.
+        replay_.push_front(lead);
+        return ReleaseHeld(data);
+    }
     const bool poll = form == Form::Poll;
     switch (lead) {
         case 'D': {
@@ -112,10 +182,12 @@ std::optional<std::uint32_t> ReplyParser::ParseRecord(Form form, ILinkDataManage
                 host_.LinkMessage("G");
                 return 0;
             }
-            if (!InScan(lead, 0)) return 0;
-            data.RawRecord()[kPointFlagsByte] = static_cast<std::uint8_t>(body[4] & ~kPointMarker);
-            data.AddRawPoint(platform::ReadU16Le(&body[0]), platform::ReadU16Le(&body[2]));
-            return 6;
+            if (scanOpen_) {
+                held_.assign({lead});
+                held_.insert(held_.end(), body.begin(), body.end());
+                return 0;
+            }
+            return StorePointG(body, data);
         }
         case 'y':
         case 'z':
@@ -141,6 +213,22 @@ std::optional<std::uint32_t> ReplyParser::ParseRecord(Form form, ILinkDataManage
                 host_.LinkMessage(std::string(1, static_cast<char>(lead)));
             return 0;
     }
+}
+
+std::uint32_t ReplyParser::ReleaseHeld(ILinkDataManager& data) {
+    if (held_.empty()) return 0;
+    const std::vector<std::uint8_t> held = std::move(held_);
+    held_.clear();
+    const std::span<const std::uint8_t> bytes(held);
+    if (held[0] == 'G') return StorePointG(bytes.subspan(1), data);
+    return HandleD(held[1], bytes.subspan(2), Form::Poll, data);
+}
+
+std::uint32_t ReplyParser::StorePointG(std::span<const std::uint8_t> body, ILinkDataManager& data) {
+    if (!InScan('G', 0)) return 0;
+    data.RawRecord()[kPointFlagsByte] = static_cast<std::uint8_t>(body[4] & ~kPointMarker);
+    data.AddRawPoint(platform::ReadU16Le(&body[0]), platform::ReadU16Le(&body[2]));
+    return 6;
 }
 
 void ReplyParser::Acknowledge(std::uint8_t lead, Form form) {
@@ -177,11 +265,11 @@ void ReplyParser::Acknowledge(std::uint8_t lead, Form form) {
 std::uint32_t ReplyParser::ParseD(Form form, ILinkDataManager& data) {
     std::uint8_t code = 0;
     if (!ReadBody({&code, 1})) return 0;
-    if (code == 7) {
+    if (code == kRecord7) {
         ParseRecord7(form, data);
         return 0;
     }
-    if (code == 31) {
+    if (code == kCycleRecord) {
         ParseCycle(form, data);
         return 0;
     }
@@ -190,6 +278,17 @@ std::uint32_t ReplyParser::ParseD(Form form, ILinkDataManager& data) {
     std::array<std::uint8_t, 208> body{};
     const std::span<std::uint8_t> bytes(body.data(), sub->bodyBytes);
     if (!ReadBody(bytes)) return 0;
+    if (form == Form::Poll && scanOpen_ && sub->heldPoint) {
+        held_.assign({'D', code});
+        held_.insert(held_.end(), bytes.begin(), bytes.end());
+        return 0;
+    }
+    return HandleD(code, bytes, form, data);
+}
+
+std::uint32_t ReplyParser::HandleD(std::uint8_t code, std::span<const std::uint8_t> body, Form form,
+                                   ILinkDataManager& data) {
+    const SubCode* sub = FindSubCode(code);
     const bool poll = form == Form::Poll;
     if (!poll && !sub->inAcknowledgement) return 0;
     // The idle readings come while no scan runs.

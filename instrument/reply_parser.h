@@ -2,9 +2,11 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <span>
+#include <vector>
 
 class ILinkDataManager;
 class ILinkHost;
@@ -37,6 +39,14 @@ struct ReplyState {
 // framed exchange waits, handles the records that can arrive then. Every record is consumed
 // whole; a body still short after the read time-out is dropped and counted, never completed
 // with stale bytes. Owned by the despatcher. GUI thread only.
+//
+// A point record without a checksum has nothing that shows it arrived whole: one cut short
+// and followed at once by the next record reads that record's first bytes as its own. So
+// while a scan is open the poll form holds each such point until the byte after it starts a
+// record; when that byte starts none, the held bytes are searched for a record start, and
+// from there they are read again (the held point is dropped and counted as cut short). A
+// held point is stored before the record that follows it, or by ReleaseHeld when the scan
+// ends without one.
 class ReplyParser {
 public:
     enum class Form { Poll, Acknowledgement };
@@ -46,6 +56,18 @@ public:
     // Reads and handles one record. Returns the point bytes it counts towards a poll's limit,
     // or nothing when no lead byte could be read. Poll form only counts.
     std::optional<std::uint32_t> ParseRecord(Form form, ILinkDataManager& data);
+
+    // Stores the held point, if any, and returns its counted bytes. The despatcher calls it
+    // before it closes the scan. Throws what the data manager throws; the point is let go
+    // all the same.
+    std::uint32_t ReleaseHeld(ILinkDataManager& data);
+    bool HoldsPoint() const { return !held_.empty(); }
+    // Bytes the parser read ahead and reads again before the source's.
+    std::uint32_t BytesReadAhead() const { return static_cast<std::uint32_t>(replay_.size()); }
+    // The bytes of the held point.
+    std::uint32_t BytesHeld() const { return static_cast<std::uint32_t>(held_.size()); }
+    // The input is flushed: what was read ahead goes with it.
+    void DropReadAhead() { replay_.clear(); }
 
     // 'y' verified: the last 'y' record had a correct checksum.
     bool YVerified() const { return yVerified_; }
@@ -75,13 +97,22 @@ public:
     std::function<void()> OnScanEnd;
 
 private:
+    bool ReadByte(std::uint8_t& byte);
     bool ReadBody(std::span<std::uint8_t> bytes);
+    // Whether lead starts a record; for 'D' the sub-code is read ahead and given back.
+    bool StartsRecord(std::uint8_t lead);
+    // Gives back the held bytes from the first record start inside them, and lead after
+    // them; false when they hold no record start.
+    bool Resync(std::uint8_t lead);
+    std::uint32_t StorePointG(std::span<const std::uint8_t> body, ILinkDataManager& data);
     std::uint32_t ParseD(Form form, ILinkDataManager& data);
+    std::uint32_t HandleD(std::uint8_t code, std::span<const std::uint8_t> body, Form form,
+                          ILinkDataManager& data);
     void ParseRecord7(Form form, ILinkDataManager& data);
     void ParseCycle(Form form, ILinkDataManager& data);
     void ParseChecksummed(std::uint8_t lead, Form form, ILinkDataManager& data);
     void Acknowledge(std::uint8_t lead, Form form);
-    bool NothingWaiting() { return source_.BytesAvailable() == 0; }
+    bool NothingWaiting() { return replay_.empty() && source_.BytesAvailable() == 0; }
     // False, with the record counted as stray, when a scan record comes outside a scan.
     bool InScan(std::uint8_t lead, std::uint8_t subCode);
 
@@ -97,6 +128,10 @@ private:
     std::uint32_t unknownBytes_ = 0;
     std::uint32_t errorRecords_ = 0;
     std::uint8_t lastErrorCode_ = 0;
+    // The held point record from its lead byte on; empty when none is held.
+    std::vector<std::uint8_t> held_;
+    // Bytes read ahead and given back; read before the source's.
+    std::deque<std::uint8_t> replay_;
 };
 
 // Point flags in byte 9 of the raw record.

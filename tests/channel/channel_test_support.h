@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -63,12 +64,14 @@ protected:
     }
 
     ChannelServices Services() {
-        return ChannelServices{clock,
-                               PortLibraries{d2xx},
-                               host,
-                               ProgramParameterFramework(),
-                               ProgramChoiceLists(),
-                               temp.Path()};
+        ChannelServices services{clock,
+                                 PortLibraries{d2xx},
+                                 host,
+                                 ProgramParameterFramework(),
+                                 ProgramChoiceLists(),
+                                 temp.Path()};
+        services.fastScanLibrary = fastScanLibrary;
+        return services;
     }
 
     // The connect steps that make channel n talk to instrument n: the port opens on it, the
@@ -104,6 +107,8 @@ protected:
     }
 
     TempDir temp;
+    // The FastScan board's library the channels load; empty: none beside the test programs.
+    std::filesystem::path fastScanLibrary;
     platform::VirtualClock clock;
     platform::SimulatedD2xx d2xx{clock};
     std::vector<std::unique_ptr<simulator::SimulatedInstrument>> instruments;

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "channel/run_watch.h"
@@ -115,6 +116,14 @@ protected:
     }
 
     std::int32_t PointsOfResult() { return Channel().ResultList().GetCurrentResult().Count(); }
+    // The time and current of each point of the current result.
+    std::vector<std::pair<long double, long double>> PointsStored() {
+        const TD_result& result = Channel().ResultList().GetCurrentResult();
+        std::vector<std::pair<long double, long double>> points;
+        for (std::int32_t row = 1; row <= result.Count(); ++row)
+            points.emplace_back(result.Get(1, row), result.Get(2, row));
+        return points;
+    }
     bool ResultSaved() {
         const std::string& path = Channel().ResultList().GetCurrentResult().IndexRecord.Path;
         return !path.empty() && fs::exists(path);
@@ -350,10 +359,17 @@ TEST_F(RunFaultsTest, TheSilenceBoundFollowsTheMethodsLongestWait) {
 }
 
 // A point record without a checksum cut short, and the next record right behind it in the same
-// read: nothing marks where the cut record ends, so its body takes the start of the next record
-// and the rest of that record reads as unknown bytes. The stream comes back into step at the
-// next record, the run goes on and the user is told of the faulty data.
-TEST_F(RunFaultsTest, ACutRecordFollowedAtOnceByAnotherKeepsTheRunGoing) {
+// read: the cut record's body takes the start of the next record. The stream is read again from
+// that start, so the run stores exactly what a run without the cut record stores, and the user
+// is told of the one record cut short.
+TEST_F(RunFaultsTest, ACutRecordFollowedAtOnceByAnotherLosesOnlyItself) {
+    Instrument().SetScanScript(ThreePointsThen({Point(5), Point(6), kEndOfScan}));
+    Run();
+    const std::vector<std::pair<long double, long double>> withoutTheCut = PointsStored();
+    ASSERT_EQ(withoutTheCut.size(), 5u);
+    host.lines.clear();
+    Channel().ResultList().Clear();
+
     Bytes cutThenNext{'D', 16, 4, 0, 0, 0};
     const Bytes next = Point(5);
     cutThenNext.insert(cutThenNext.end(), next.begin(), next.end());
@@ -362,11 +378,11 @@ TEST_F(RunFaultsTest, ACutRecordFollowedAtOnceByAnotherKeepsTheRunGoing) {
     EXPECT_EQ(Channel().State(), 1);
     EXPECT_EQ(Channel().Despatcher().Mode(), LinkMode::Ready);
     EXPECT_TRUE(ResultSaved());
-    // Points 1 to 3, the cut record read with the next one's start, and point 6.
-    EXPECT_EQ(PointsOfResult(), 5);
-    EXPECT_THAT(Dialogs(), testing::ElementsAre(testing::StartsWith(
-                               "dialog The run on channel 1 received faulty data: 6 unknown "
-                               "byte(s)")));
+    EXPECT_EQ(PointsStored(), withoutTheCut);
+    EXPECT_THAT(Dialogs(), testing::ElementsAre(
+                               "dialog The run on channel 1 received faulty data: 1 record(s) cut "
+                               "short. What they carried is missing from the result; check the "
+                               "cable."));
 
     host.lines.clear();
     Channel().ResultList().Clear();

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -13,10 +14,12 @@
 
 #include "data/datahandoptions.h"
 #include "data/kxresultlist.h"
+#include "data/run_journal.h"
 #include "data/tdatacalc.h"
 #include "data/tmeasdata_man.h"
 #include "instrument/envoptionfile.h"
 #include "instrument/tdevice_conf.h"
+#include "platform/atomic_file_writer.h"
 #include "platform/byte_order.h"
 #include "platform/clock.h"
 #include "platform/real48.h"
@@ -310,6 +313,44 @@ TEST_F(IntakeTest, LongLinesStreamToTheirCsvCopyAndKeepTheNewerHalf) {
     // The final streamed save brings every point back from the CSV copy.
     EXPECT_EQ(man_->CurrentLine->Count(), 45);
     EXPECT_EQ(man_->CurrentLine->Get(2, 1), 1 / 64.0L);
+}
+
+// A final save the disk refuses must not take the run's journal with it: the journal is then
+// the only copy of the points on disk, and the next start makes it a data file.
+TEST_F(IntakeTest, AFinalSaveThatFailsKeepsTheRunsJournal) {
+    struct DiskFull : platform::IWriteFaults {
+        int FaultAt(platform::WriteStep step, const fs::path&) override {
+            return step == platform::WriteStep::Write ? ENOSPC : 0;
+        }
+    } diskFull;
+    Group(2, 0);
+    man_->StartMeasurement();
+    for (int k = 1; k <= 3; ++k) Feed(CurrentWord(k / 64.0), 32768);
+    platform::SetWriteFaults(&diskFull);
+    man_->MeasurementEnded();
+    platform::SetWriteFaults(nullptr);
+
+    ASSERT_EQ(channel_.faults.size(), 1u);
+    EXPECT_THAT(channel_.faults[0],
+                testing::StartsWith("The result of channel 0 could not be saved: cannot write '"));
+    std::vector<fs::path> journals;
+    for (const fs::directory_entry& entry : fs::directory_iterator(list_->SaveFolder()))
+        if (entry.path().extension() == kRunJournalExtension) journals.push_back(entry.path());
+    ASSERT_EQ(journals.size(), 1u);
+    const RunJournalContents kept = ReadRunJournal(journals[0]);
+    const TZtLine& line = *man_->CurrentLine;
+    ASSERT_EQ(line.Count(), 3);
+    std::vector<JournalPoint> inMemory;
+    for (std::int32_t r = 1; r <= line.Count(); ++r)
+        inMemory.push_back({line.Get(1, r), line.Get(2, r), line.Get(3, r)});
+    // The journal keeps 15 significant digits of the points the run holds.
+    ASSERT_EQ(kept.scans.size(), 1u);
+    ASSERT_EQ(kept.scans[0].size(), inMemory.size());
+    for (std::size_t i = 0; i < inMemory.size(); ++i)
+        for (std::size_t c = 0; c < 3; ++c)
+            EXPECT_LE(std::fabs(kept.scans[0][i][c] - inMemory[i][c]),
+                      5e-15L * std::fabs(inMemory[i][c]))
+                << "point " << i << " column " << c;
 }
 
 TEST_F(IntakeTest, OpenCircuitRecordsFeedTheirCurves) {

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "instrument/crc16.h"
+#include "instrument/iresourcebase.h"
 #include "instrument/upload_progress.h"
+#include "platform/byte_order.h"
 #include "tests/instrument/link_fakes.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/temp_dir.h"
@@ -16,6 +18,17 @@
 namespace {
 
 using testing::ElementsAre;
+using Bytes = std::vector<std::uint8_t>;
+
+// A container image holding one entry of size bytes (i mod 251) under identifier id.
+Bytes ContainerWith(std::int32_t id, std::size_t size) {
+    Bytes image(ResourceContainer::kHeaderBytes, 0);
+    platform::WriteU32Le(&image[4], 1);
+    platform::WriteU32Le(&image[8], static_cast<std::uint32_t>(size));
+    platform::WriteU32Le(&image[408], static_cast<std::uint32_t>(id));
+    for (std::size_t i = 0; i < size; ++i) image.push_back(static_cast<std::uint8_t>(i % 251));
+    return image;
+}
 
 class RecordingProgress : public IUploadProgress {
 public:
@@ -135,6 +148,47 @@ TEST_F(UploadTest, SucceedsOnlyOnAVerdictOfStatus0) {
         EXPECT_EQ(host.With("status1").back(), c.panel);
         EXPECT_EQ(progress.lines.back(), c.window);
     }
+}
+
+// A stored image goes block by block, each only once the instrument toggled its handshake
+// line for the one before (the boot shell toggles for the header).
+TEST_F(UploadTest, SendsAStoredImageEachBlockAfterAToggle) {
+    const Bytes image = ContainerWith(2, 130);
+    const ResourceContainer container(image);
+    instrument->SetUploadReadyToggle(true);
+    EXPECT_TRUE(despatch->UploadEmbeddedFile(2, container));
+
+    ASSERT_EQ(instrument->Uploads().size(), 1u);
+    const auto& upload = instrument->Uploads()[0];
+    EXPECT_EQ(upload.name, "portboot.exe");
+    std::vector<std::size_t> writes;
+    Bytes data;
+    for (const auto& write : upload.writes) {
+        writes.push_back(write.size());
+        data.insert(data.end(), write.begin(), write.end());
+    }
+    EXPECT_THAT(writes, ElementsAre(64, 64, 2));
+    EXPECT_EQ(data, Bytes(image.begin() + ResourceContainer::kHeaderBytes, image.end()));
+    std::uint16_t crc = 0;
+    Crc16Array(data, data.size(), crc);
+    EXPECT_EQ(upload.crc, crc);
+    EXPECT_THAT(host.With("dialog"), testing::IsEmpty());
+}
+
+// An instrument that does not toggle its handshake line takes no block: after the wait of 2 s
+// the transfer stops with "timeout 1", the trailer still goes, and the upload fails.
+TEST_F(UploadTest, AHandshakeTimeOutEndsTheTransferAndFailsTheUpload) {
+    const Bytes image = ContainerWith(1, 130);
+    const ResourceContainer container(image);
+    instrument->SetUploadReadyToggle(false);
+    const std::uint32_t start = clock.TickCount();
+    EXPECT_FALSE(despatch->UploadEmbeddedFile(1, container));
+    EXPECT_GE(clock.TickCount() - start, 2000u);
+    EXPECT_THAT(host.With("dialog"), ElementsAre("dialog timeout 1"));
+    ASSERT_EQ(instrument->Uploads().size(), 1u);
+    // The trailer is all the instrument got.
+    EXPECT_THAT(instrument->Uploads()[0].writes, ElementsAre(ElementsAre(0, 0)));
+    EXPECT_THAT(progress.lines, ElementsAre("blocks sent", "status timeout error"));
 }
 
 TEST_F(UploadTest, RefusesBeforeSendingAnything) {

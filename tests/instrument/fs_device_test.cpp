@@ -105,6 +105,23 @@ TEST_F(BoardTest, DeliversReadBackWordsAsOffsetBinary) {
     EXPECT_FALSE(device.Delivering());
 }
 
+// An abort that ends the wait before the board queued anything delivers nothing: not the
+// points of the acquisition before.
+TEST_F(BoardTest, AnAbortedReadBackDeliversNoOldPoints) {
+    device.SetActive(true);
+    board.QueueBuffer({0x00, 0x00, 0x00, 0x00});
+    Pairs delivered;
+    const auto handler = [&](std::uint16_t a, std::uint16_t b) { delivered.emplace_back(a, b); };
+    device.ReadAndDeliver(handler);
+    ASSERT_EQ(delivered.size(), 1u);
+    delivered.clear();
+    device.Abort();
+    device.ReadAndDeliver(handler);
+    EXPECT_TRUE(delivered.empty());
+    EXPECT_EQ(device.PointsReadBack(), 0);
+    EXPECT_FALSE(device.Busy());
+}
+
 TEST_F(BoardTest, ReadDataTakesOnlyWholeForwardBuffers) {
     device.SetActive(true);
     Tfastscan& binding = device.Board();

@@ -110,8 +110,8 @@ TEST_F(Parser, EachRecordReachesTheDataManager) {
          Join({{'D', 91}, Zeros(40)}),
          {"raw 0 0", "raw 0 0", "raw 0 0", "raw 0 0", "raw 0 0", "raw 0 0", "raw 0 0", "raw 0 0",
           "raw 0 0", "raw 0 0", "refresh 42"}},
-        {"D128", Join({{'D', 128}, Zeros(80)}), {"ac 0 live", "refresh 82"}},
-        {"D129", Join({{'D', 129}, Zeros(144)}), {"ac 1 live"}},
+        {"D128", Join({{'D', 128}, Zeros(80)}), {"ac 0 store", "refresh 82"}},
+        {"D129", Join({{'D', 129}, Zeros(144)}), {"ac 1 store"}},
         {"D131 then D1",
          Join({{'D', 131}, Zeros(208), {'D', 1, 1, 0, 1, 0}}),
          {"ac 0 store", "raw 1 1", "refresh 6"}},
@@ -143,7 +143,9 @@ TEST_F(Parser, EachRecordReachesTheDataManager) {
         SCOPED_TRACE(c.name);
         data.calls.clear();
         data.harmonics = c.harmonics;
-        Poll(c.stream);
+        // The record start behind lets a held point go; being a byte that waits, it makes
+        // every refresh a store.
+        Poll(Join({c.stream, {'s'}}));
         EXPECT_EQ(data.calls, c.calls);
         EXPECT_EQ(bridge->PendingOutput(), 0u);
     }
@@ -178,7 +180,7 @@ TEST_F(Parser, Record7FillsItsArea) {
 
 TEST_F(Parser, PlainPointsStopOnceCheckedPointsArriveUntilTheScanEnds) {
     const Bytes d10 = Join({{'D', 10}, {1, 0}, Zeros(8)});
-    Poll(Join({d10, Checked('z', Zeros(10)), d10}));
+    Poll(Join({d10, Checked('z', Zeros(10)), d10, {'s'}}));
     EXPECT_THAT(data.calls,
                 ElementsAre("record store w=1 f=0", "record store w=0 f=0", "refresh 36"));
     data.calls.clear();
@@ -188,7 +190,7 @@ TEST_F(Parser, PlainPointsStopOnceCheckedPointsArriveUntilTheScanEnds) {
     EXPECT_EQ(despatch->Parser().StrayRecords(), 1u);
     data.calls.clear();
     despatch->StartScan(0, 0);
-    Poll(d10);
+    Poll(Join({d10, {'s'}}));
     EXPECT_THAT(data.calls, ElementsAre("record store w=1 f=0", "refresh 12"));
 }
 
@@ -211,8 +213,8 @@ TEST_F(Parser, ARecordTheManagerCannotConvertIsDroppedAndTheScanGoesOn) {
     };
     const auto d16 = [](std::uint8_t word) { return Join({{'D', 16, word}, Zeros(15)}); };
     // A dropped record counts no point bytes.
-    Poll(Join({d16(1), d16(2), d16(3)}));
-    Poll(Join({d16(2), d16(4)}));
+    Poll(Join({d16(1), d16(2), d16(3), {'s'}}));
+    Poll(Join({d16(2), d16(4), {'s'}}));
     EXPECT_THAT(
         data.calls,
         ElementsAre("record store w=1 f=1", "record store w=2 f=1", "record store w=3 f=1",
@@ -229,12 +231,12 @@ TEST_F(Parser, ARecordTheManagerCannotConvertIsDroppedAndTheScanGoesOn) {
 
 TEST_F(Parser, AutoSaveTicksWhileMeasuring) {
     data.state = 2;
-    Poll({'D', 1, 1, 0, 1, 0});
+    Poll({'D', 1, 1, 0, 1, 0, 's'});
     EXPECT_THAT(data.calls, ElementsAre("raw 1 1", "autosave", "refresh 6"));
 }
 
 TEST_F(Parser, FaultsInTheStream) {
-    Poll({'E', 7, 'H', 'D', 1, 1, 0, 1, 0});
+    Poll({'E', 7, 'H', 'D', 1, 1, 0, 1, 0, 's'});
     EXPECT_THAT(host.lines, ElementsAre("error 7", "service errchar: 48 H"));
     EXPECT_THAT(data.calls, ElementsAre("raw 1 1", "refresh 6"));
 
@@ -243,7 +245,7 @@ TEST_F(Parser, FaultsInTheStream) {
     Poll({'D', 16, 1, 2, 3});
     EXPECT_TRUE(data.calls.empty());
     EXPECT_EQ(despatch->Parser().ShortRecords(), 1u);
-    Poll({'D', 1, 2, 0, 2, 0});
+    Poll({'D', 1, 2, 0, 2, 0, 's'});
     EXPECT_THAT(data.calls, ElementsAre("raw 2 2", "refresh 6"));
 
     // An unplugged instrument leaves nothing to parse.
@@ -255,11 +257,81 @@ TEST_F(Parser, FaultsInTheStream) {
     EXPECT_TRUE(data.calls.empty());
 }
 
+// Nothing marks the end of a point without a checksum: one cut short takes the next record's
+// first bytes as its own. So a point is stored only once a record start follows it, and held
+// bytes that hide a record start are read again from there.
+TEST_F(Parser, APointWaitsForTheNextRecordStart) {
+    const auto d16 = [](std::uint8_t word) { return Join({{'D', 16, word}, Zeros(15)}); };
+    struct Case {
+        const char* name;
+        std::vector<Bytes> polls;
+        Calls calls;
+        std::uint32_t cutShort;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"stored once the next poll starts a record",
+         {d16(1), {'s'}},
+         {"record store w=1 f=1", "refresh 18"},
+         0,
+         {}},
+        {"a D 16 cut short, the next point right behind",
+         {Join({{'D', 16, 1, 0, 0, 0}, d16(2), d16(3), {'s'}})},
+         {"record store w=2 f=1", "record store w=3 f=1", "refresh 36"},
+         1,
+         {"service record D 16 cut short; read again from its byte 6"}},
+        {"a G cut short, a D 1 right behind",
+         {{'G', 1, 0, 'D', 1, 2, 0, 2, 0, 's'}},
+         {"raw 2 2", "refresh 6"},
+         1,
+         {"service record G cut short; read again from its byte 3"}},
+        {"a whole point before stray bytes",
+         {Join({d16(1), {0xA5}, d16(2), {'s'}})},
+         {"record store w=1 f=1", "record store w=2 f=1", "refresh 36"},
+         0,
+         {"service errchar: A5 \xA5"}},
+        {"a whole point before an unknown sub-code",
+         {Join({d16(1), {'D', 50}, d16(2), {'s'}})},
+         {"record store w=1 f=1", "record store w=2 f=1", "refresh 36"},
+         0,
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        data.calls.clear();
+        host.lines.clear();
+        const std::uint32_t cutBefore = despatch->Parser().ShortRecords();
+        for (const Bytes& bytes : c.polls) Poll(bytes);
+        EXPECT_EQ(data.calls, c.calls);
+        EXPECT_EQ(despatch->Parser().ShortRecords() - cutBefore, c.cutShort);
+        EXPECT_EQ(host.lines, c.lines);
+        EXPECT_FALSE(despatch->Parser().HoldsPoint());
+    }
+}
+
+// The link leaving the scan mode, or a scan the host ends, stores the point still held; with
+// nothing behind it, an AC point refreshes the graphs at once.
+TEST_F(Parser, AHeldPointIsStoredWhenTheScanCloses) {
+    const Bytes d1{'D', 1, 7, 0, 7, 0};
+    Poll(d1);
+    EXPECT_THAT(data.calls, ElementsAre());
+    despatch->SetMode(LinkMode::Ready);
+    EXPECT_THAT(data.calls, ElementsAre("raw 7 7"));
+
+    data.calls.clear();
+    despatch->StartScan(0, 0);
+    Poll(Join({{'D', 128}, Zeros(80)}));
+    despatch->EndScanOnHost();
+    EXPECT_THAT(data.calls, ElementsAre("ac 0 live", "ended", "state 1"));
+    EXPECT_EQ(despatch->Parser().StrayRecords(), 0u);
+}
+
 TEST_F(Parser, OnePollStopsAfterItsTimeLimit) {
     // Each point takes the data manager 100 ms: a poll ends after 1400 ms and leaves the rest
     // for the next one.
     Bytes stream;
     for (int i = 0; i < 20; ++i) stream.insert(stream.end(), {'D', 1, 1, 0, 1, 0});
+    stream.push_back('s');
     bridge->Send(stream);
     Settle();
     struct SlowData : RecordingDataManager {
