@@ -1,8 +1,6 @@
 #include "app/ui/tool_window_installers.h"
 
+#include "app/ui/analysis_window_openers_a.h"
 #include "app/ui/gui_form.h"
 
-void InstallToolWindows(TGUIForm& form) {
-    // No window family is installed yet; their commands stay disabled.
-    (void)form;
-}
+void InstallToolWindows(TGUIForm& form) { InstallAnalysisWindowOpenersA(form); }
