@@ -111,6 +111,8 @@ QTableWidget* MakeResultTable(QWidget* parent, int columns, int columnWidth) {
     table->horizontalHeader()->hide();
     table->verticalHeader()->hide();
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setWordWrap(false);
+    table->verticalHeader()->setDefaultSectionSize(22);
     for (int c = 0; c < columns; ++c) table->setColumnWidth(c, columnWidth);
     return table;
 }

@@ -38,7 +38,7 @@ Tgetmanualpeaks::Tgetmanualpeaks(QWidget* parent) : QDialog(parent) {
     panel->setFixedHeight(96);
     auto* bottom = new QHBoxLayout(panel);
     bottom->setContentsMargins(0, 0, 0, 0);
-    peakGrid1_ = MakeResultTable(panel, 4, 45);
+    peakGrid1_ = MakeResultTable(panel, 4, 60);
     const char* headers[] = {"peaknr", "left", "top", "right"};
     for (int c = 0; c < 4; ++c) SetCell(*peakGrid1_, 0, c, headers[c]);
     bottom->addWidget(peakGrid1_);

@@ -93,7 +93,7 @@ QWidget* TPeakSearchForm::BuildPeakPage() {
     right->addWidget(fGraph_, 1);
     right->addWidget(new QLabel(QStringLiteral("Peak results"), page));
     peakGrid1_ = MakeResultTable(page, kPeakColumns, 84);
-    peakGrid1_->setMaximumHeight(140);
+    peakGrid1_->setMaximumHeight(160);
     right->addWidget(peakGrid1_);
     auto* bottom = new QHBoxLayout();
     auto* clearAll = new QPushButton(QStringLiteral("Clear all peaks"), page);

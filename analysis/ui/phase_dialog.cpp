@@ -17,8 +17,8 @@ Tphasedialog::Tphasedialog(QWidget* parent) : QDialog(parent) {
     auto* top = new QVBoxLayout(this);
     auto* scale = new QHBoxLayout();
     for (const char* label : {"-180", "-90", "0", "90", "180"}) {
+        if (scale->count() > 0) scale->addStretch();
         scale->addWidget(new QLabel(QString::fromUtf8(label), this));
-        scale->addStretch();
     }
     top->addLayout(scale);
     TrackBar1_ = new QSlider(Qt::Horizontal, this);

@@ -59,6 +59,7 @@ TSmoothForm::TSmoothForm(QWidget* parent) : QDialog(parent) {
     pages_->addTab(BuildSmoothPage(), QStringLiteral("Smooth"));
     pages_->addTab(BuildFftPage(), QStringLiteral("FFTsmooth"));
     pages_->addTab(BuildPointPage(), QStringLiteral("Change point"));
+    pages_->setMinimumWidth(320);
     left->addWidget(pages_);
     auto* undo = new QPushButton(QStringLiteral("Undo"), this);
     auto* accept = new QPushButton(QStringLiteral("Accept and close"), this);
@@ -193,6 +194,12 @@ void TSmoothForm::SetData(TZtLine& line, TZtGraph& mainGraph, long double sample
     data.mlegends.YaxisLabel = main.mlegends.YaxisLabel;
     data.maxisoutlook.Yaxis.SetUnit(main.maxisoutlook.Yaxis.UnitText);
     freqgraph_->Graphattributes().maxisoutlook.Xaxis.SetUnit("Hz");
+    // Neither graph has a title or spectrum axis names of its own.
+    data.mlegends.TitleLabel.clear();
+    Tlegend& spectrum = freqgraph_->Graphattributes().mlegends;
+    spectrum.TitleLabel.clear();
+    spectrum.XaxisLabel.clear();
+    spectrum.YaxisLabel.clear();
     mainGraph_ = &mainGraph;
 
     datagraph_->SetDataContainer(nullptr);
