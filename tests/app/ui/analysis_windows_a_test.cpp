@@ -215,16 +215,35 @@ TEST_F(AnalysisWindowsOnMeasuredResults, LinearSweepOverTheResistor) {
 
 TEST_F(AnalysisWindowsOnMeasuredResults, LevelsOfAChronoamperometryOverTheResistor) {
     Connect("resistor", "Transients", "ChronoAmperometry");
+    // Five levels of 1 s at 0.1 .. 0.5 V, a point every 10 ms.
+    Tmethodparameters& method = form->GetChannel(0).GetMethodParameters();
+    method.RebuildIndex();
+    ASSERT_EQ(Param("Levels").Working.Rows, 5);
+    for (int i = 1; i <= 5; ++i) {
+        method.ParamByName("Levels.E[" + std::to_string(i) + "]").Working.Value = 0.1 * i;
+        method.ParamByName("Levels.time[" + std::to_string(i) + "]").Working.Value = 1;
+    }
+    Param("Interval time").Working.Value = 0.01;
     Measure();
+    Tmethodparameters& settings = *Result().OptionSet.ParamByName("Levels").ChildSet;
+    settings.RebuildIndex();
+    // Steps of 0.1 mA within 10 ms rise at several mA/s; the plateaus are flat.
+    settings.ParamByName("Minimum separation").Working.Value = 0.5;
+    settings.ParamByName("Threshold slope").Working.Value = 1e-4;
+
+    // Each level of the staircase carries the current E / R of its step.
     std::int32_t levels = 0;
     OpenAndDrive<Tendpointform>(ToolWindow::LevelSearch, [&](Tendpointform& window) {
         window.Button1Click();
-        levels = static_cast<std::int32_t>(window.Model().Levels().size());
-        for (const LevelRecord& level : window.Model().Levels())
-            EXPECT_NEAR(level.height, Result().Get(2, level.index), 1e-12L);
+        const std::vector<LevelRecord>& found = window.Model().Levels();
+        levels = static_cast<std::int32_t>(found.size());
+        ASSERT_EQ(levels, 5);
+        for (std::size_t k = 0; k < found.size(); ++k) {
+            const long double current = 0.1L * static_cast<long double>(k + 1) / kResistor;
+            EXPECT_NEAR(found[k].height, current, 0.02L * current) << "level " << k + 1;
+        }
         window.accept();
     });
-    EXPECT_GE(levels, 1);
     // Reopened, the window shows the levels of its last close.
     OpenAndDrive<Tendpointform>(ToolWindow::LevelSearch, [&](Tendpointform& window) {
         EXPECT_EQ(window.LevelGrid()->rowCount(), levels + 2);
