@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "analysis/ohmic_drop.h"
+#include "analysis/ui/analysis_window_parts.h"
 #include "parameters/ui/tkedit.h"
 
 TIRcorrForm::TIRcorrForm(QWidget* parent) : QDialog(parent) {
@@ -30,6 +31,8 @@ void TIRcorrForm::SetData(TZtLine& line) { line_ = &line; }
 
 void TIRcorrForm::Button1Click() {
     if (!Kedit1_->Validate()) return;
-    if (line_) CorrectOhmicDrop(*line_, Kedit1_->value());
+    if (line_ &&
+        !RunGuarded(Messages, this, [this] { CorrectOhmicDrop(*line_, Kedit1_->value()); }))
+        return;
     accept();
 }

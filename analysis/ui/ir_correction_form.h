@@ -5,6 +5,9 @@
 class QPushButton;
 class TKedit;
 class TZtLine;
+namespace platform {
+class IMessageSink;
+}  // namespace platform
 
 // "Correct for ohmic drop": "Apply" subtracts the drop over the typed resistance from the
 // potentials of a result (E := E - I R) and closes; closing otherwise changes nothing. The
@@ -17,9 +20,12 @@ public:
     explicit TIRcorrForm(QWidget* parent = nullptr);
 
     void SetData(TZtLine& line);
-    // "Apply": a resistance that is not a number within its limits shows the field's message
-    // and changes nothing; the dialog stays open then.
+    // "Apply": a resistance that is not a number within its limits shows the field's message,
+    // and a correction that would not be finite its error; the result stays as it was and the
+    // dialog open then.
     void Button1Click();
+
+    platform::IMessageSink* Messages = nullptr;  // not owned; none: message boxes
 
     TKedit* Resistance() const { return Kedit1_; }
     QPushButton* ApplyButton() const { return Button1_; }

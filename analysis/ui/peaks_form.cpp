@@ -249,7 +249,7 @@ void TPeakSearchForm::MarkerClicked(long double x, long double) {
 
 void TPeakSearchForm::Button1Click() {
     if (!peaks_) return;
-    peaks_->Search(Curve(), *peakSet_);
+    RunGuarded(Messages, this, [this] { peaks_->Search(Curve(), *peakSet_); });
     ShowPeaks();
 }
 
@@ -300,13 +300,18 @@ void TPeakSearchForm::AutoUpdateClicked() {
 bool TPeakSearchForm::HasReversal() const { return turns_.First < line_->Count(); }
 
 bool TPeakSearchForm::MarkedBaselineNow() {
+    bool made = false;
     std::vector<MarkerPoint> points;
     for (std::int32_t k = 1; k <= arrowdata_.LineCount(); ++k) {
         const TZtLine& marker = *arrowdata_.GetLine(k);
         if (marker.Count() >= 1) points.push_back({marker.Get(1, 1), marker.Get(2, 1)});
     }
-    return MarkedBaseline(Curve(), points, orders_->checkedId() + 1,
-                          baselineTypes_->checkedId() == kExponential, Baseline());
+    // A polynomial that cannot be fitted leaves no baseline, so nothing is subtracted.
+    RunGuarded(Messages, this, [&] {
+        made = MarkedBaseline(Curve(), points, orders_->checkedId() + 1,
+                              baselineTypes_->checkedId() == kExponential, Baseline());
+    });
+    return made;
 }
 
 void TPeakSearchForm::CalculateBaseline() {

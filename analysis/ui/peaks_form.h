@@ -21,6 +21,9 @@ class TZtGraph;
 class Tmethodparameters;
 class Tmulticolparametergrid;
 class Tpeaklist;
+namespace platform {
+class IMessageSink;
+}  // namespace platform
 
 // The "Search Peaks" window: finds the peaks of a result automatically or from markers
 // clicked on its graph, and subtracts a baseline from the curve first when asked. It works on
@@ -51,6 +54,8 @@ public:
     void Button9Click();          // "subtract baseline "
     void Button10Click();         // "undo subtraction"
     void CopypeaksbuttonClick();  // "Copy peaks "
+
+    platform::IMessageSink* Messages = nullptr;  // not owned; none: message boxes
 
     TZtGraph* PeakGraph() const { return fGraph_; }
     TZtGraph* BaselineGraph() const { return baselinegraph_; }

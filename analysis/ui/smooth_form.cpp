@@ -246,13 +246,15 @@ void TSmoothForm::Button5Click() {
 
 void TSmoothForm::Button4Click() {
     if (!editor_ || !Kedit2_->Validate()) return;
-    editor_->LowPass(Kedit2_->value());
+    RunGuarded(Messages, this, [this] { editor_->LowPass(Kedit2_->value()); });
     RedrawData();
 }
 
 void TSmoothForm::Button6Click() {
     if (!editor_ || !Kedit1_->Validate() || !Kedit3_->Validate()) return;
-    editor_->BandReject(Kedit1_->value(), Kedit3_->value(), harmonicCheckBox_->isChecked());
+    RunGuarded(Messages, this, [this] {
+        editor_->BandReject(Kedit1_->value(), Kedit3_->value(), harmonicCheckBox_->isChecked());
+    });
     RedrawData();
 }
 

@@ -13,6 +13,9 @@ class SmoothEditor;
 class TKedit;
 class TZtGraph;
 class TZtLine;
+namespace platform {
+class IMessageSink;
+}  // namespace platform
 
 // The "Edit data" window: smoothing, spike rejection, Fourier filters and dragging of single
 // points on a working copy of a result, shown against the unedited curve and its spectrum.
@@ -37,6 +40,8 @@ public:
     void mouseeditCheckBoxClick();
     void undoButtonClick();
     void Button1Click();  // "Accept and close"
+
+    platform::IMessageSink* Messages = nullptr;  // not owned; none: message boxes
 
     SmoothEditor& Editor() { return *editor_; }
     TZtGraph* DataGraph() const { return datagraph_; }

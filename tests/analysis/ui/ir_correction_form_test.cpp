@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "parameters/ui/tkedit.h"
+#include "platform/message_sink.h"
 #include "tests/analysis/line_test_support.h"
 #include "tests/graph/column_test_support.h"
 
@@ -53,6 +54,21 @@ TEST(OhmicDropDialog, ANonNumberOrOutOfRangeResistanceChangesNothing) {
         EXPECT_NE(dialog.result(), QDialog::Accepted);
         EXPECT_THAT(Column(*line, 1), ElementsAre(1.0L));
     }
+}
+
+TEST(OhmicDropDialog, ACorrectionBeyondTheNumberRangeIsToldAndChangesNothing) {
+    // 1e4925 A x 1e8 ohm lies beyond the largest extended value.
+    auto line = MakeLine({1.0L, 2.0L}, {0.01L, 1e4925L});
+    platform::RecordingMessageSink messages;
+    TIRcorrForm dialog;
+    dialog.Messages = &messages;
+    dialog.SetData(*line);
+    dialog.Resistance()->setText("100000000");
+    dialog.ApplyButton()->click();
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(messages.Messages()[0].kind, platform::MessageKind::Error);
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_THAT(Column(*line, 1), ElementsAre(1.0L, 2.0L));
 }
 
 }  // namespace
