@@ -86,9 +86,16 @@ TEST_F(PeakSearchWindow, ThreeMarkersAreLeftTopRightAndAFourthMovesTheFirst) {
     EXPECT_EQ(peak.BaseY, 1);
     EXPECT_EQ(peak.Height, 3);
     EXPECT_EQ(window->Arrows().LineCount(), 0);
+    // The marked peak is stored at once; removing peaks leaves the stored rows until the next
+    // search or marked peak.
+    settings.RebuildIndex();
+    EXPECT_EQ(settings.ParamByName("Peakresults").Working.Rows, 1);
     // Charge = area x interval / x step: 10 x the area for 1 mV every 10 ms.
     const long double area = platform::StrToFloat(Cell(1, 4));
     EXPECT_NEAR(platform::StrToFloat(Cell(1, 5)), 10 * area, 1e-7L * std::fabs(area));
+    window->ToolButton1Click();
+    EXPECT_EQ(peaks.Count(), 0);
+    EXPECT_EQ(settings.ParamByName("Peakresults").Working.Rows, 1);
 }
 
 TEST_F(PeakSearchWindow, TwoReverseMarkersTakeTheLowestPointAndANegativeHeight) {
