@@ -1,5 +1,6 @@
 #include "app/ui/tool_window_installers.h"
 
+#include "app/ui/analysis_window_openers_a.h"
 #include "app/ui/analysis_window_openers_b.h"
 #include "app/ui/equivalent_circuit_opener.h"
 #include "app/ui/gui_form.h"
@@ -7,4 +8,5 @@
 void InstallToolWindows(TGUIForm& form) {
     InstallEquivalentCircuitOpener(form);
     InstallAnalysisWindowsB(form);
+    InstallAnalysisWindowOpenersA(form);
 }

@@ -1,0 +1,254 @@
+// The peak, edit, ohmic-drop, phase, CV, curve and level windows opened through the main
+// window's openers on results measured on the simulated instrument, each checked against the
+// elements of the simulated cell.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QMetaObject>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analysis/curve_analysis.h"
+#include "analysis/level_analysis.h"
+#include "analysis/smooth_editor.h"
+#include "analysis/ui/curve_fit_form.h"
+#include "analysis/ui/cv_time_form.h"
+#include "analysis/ui/endpoint_form.h"
+#include "analysis/ui/ir_correction_form.h"
+#include "analysis/ui/manualpeak.h"
+#include "analysis/ui/peaks_form.h"
+#include "analysis/ui/phase_dialog.h"
+#include "analysis/ui/smooth_form.h"
+#include "app/tool_windows.h"
+#include "app/ui/gui_form.h"
+#include "channel/torvane0.h"
+#include "data/kxresultlist.h"
+#include "graph/ui/z_man.h"
+#include "graph/z_pars.h"
+#include "numerics/k_analysis.h"
+#include "parameters/ui/tkedit.h"
+#include "simulator/direct_answers.h"
+#include "simulator/program_instruments_cells.h"
+#include "simulator/run_model.h"
+#include "tests/app/ui/gui_form_fixture.h"
+#include "tests/graph/column_test_support.h"
+
+namespace {
+
+using graph_test::Column;
+
+// The program's simulated cells: "redox" has E0 = 0.25 V, "resistor" is 1 kOhm.
+constexpr long double kFormalPotential = 0.25L;
+constexpr long double kResistor = 1000;
+
+class AnalysisWindowsOnMeasuredResults : public gui_form_test::GuiFormTest {
+protected:
+    void TearDown() override {
+        form.reset();
+        answers.reset();
+        model.reset();
+        GuiFormTest::TearDown();
+    }
+
+    // The window connected to an instrument with the named cell, the technique chosen.
+    void Connect(const char* cell, const QString& group, const QString& technique) {
+        simulator::SimulatedInstrument& instrument = Attach("KXA90001");
+        model = std::make_unique<simulator::RunModel>(instrument, clock,
+                                                      simulator::ProgramCellNamed(cell));
+        answers = std::make_unique<simulator::DirectAnswers>(instrument, *model, clock);
+        Make();
+        form->show();
+        form->ConnectSpeedButton()->click();
+        ASSERT_EQ(form->GetChannel(0).State(), 1);
+        ChooseTechnique(group, technique);
+        form->RunModal = [this](QDialog& dialog) {
+            ASSERT_TRUE(act) << "a window opened that the test did not expect";
+            act(dialog);
+        };
+    }
+    // Starts the method and polls as the window's timer does until the run has ended.
+    void Measure() {
+        form->StartAction()->trigger();
+        ASSERT_EQ(form->GetChannel(0).State(), 2);
+        for (int tick = 0; tick < 3000 && form->GetChannel(0).State() == 2; ++tick) {
+            clock.Advance(200);
+            ASSERT_TRUE(QMetaObject::invokeMethod(form->PollTimer(), "timeout"));
+            QApplication::processEvents();
+        }
+        ASSERT_EQ(form->GetChannel(0).State(), 1);
+        ASSERT_GE(Result().Count(), 3);
+    }
+    TD_result& Result() { return form->ActiveResultList()->GetCurrentResult(); }
+
+    // Opens the window through its opener; `drive` runs while it is shown.
+    template <typename Window>
+    void OpenAndDrive(ToolWindow which, const std::function<void(Window&)>& drive) {
+        ASSERT_TRUE(form->ToolWindows().Available(which));
+        bool shown = false;
+        act = [&](QDialog& dialog) {
+            auto* window = dynamic_cast<Window*>(&dialog);
+            ASSERT_NE(window, nullptr);
+            shown = true;
+            drive(*window);
+        };
+        form->ToolWindows().Open(which);
+        act = nullptr;
+        EXPECT_TRUE(shown);
+        EXPECT_THAT(messages.Messages(), testing::IsEmpty());
+    }
+
+    std::unique_ptr<simulator::RunModel> model;
+    std::unique_ptr<simulator::DirectAnswers> answers;
+    std::function<void(QDialog&)> act;
+};
+
+TEST_F(AnalysisWindowsOnMeasuredResults, CyclicVoltammogramOfTheRedoxCouple) {
+    Connect("redox", "CyclicVoltammetry", "Standard");
+    Param("N scans").Working.IntValue = 1;
+    Param("Scanrate").Working.Value = 0.1;
+    Param("Vertex 1").Working.Value = 0.8;
+    Param("Vertex 2").Working.Value = -0.3;
+    Measure();
+    const std::vector<long double> y = Column(Result(), 2);
+
+    // The automatic search finds the anodic peak: a reversible couple has it 28.5 mV above E0,
+    // here moved up by the drop over the 50 ohm in series (less than 25 mV).
+    OpenAndDrive<TPeakSearchForm>(ToolWindow::PeakSearch, [&](TPeakSearchForm& window) {
+        window.Button1Click();
+        EXPECT_GE(window.PeakGrid()->rowCount(), 3);
+        window.accept();
+    });
+    Tpeaklist& peaks = Result().PeakList;
+    long double anodic = -10;
+    for (std::int32_t k = 1; k <= peaks.Count(); ++k)
+        if (peaks.Peak(k).Height > 0) anodic = std::max(anodic, peaks.Peak(k).TopX);
+    EXPECT_NEAR(anodic, kFormalPotential + 0.0285L + 0.0125L, 0.02L);
+    EXPECT_TRUE(Result().OptionSet.ParamByName("Peaks").Working.Flag);
+    EXPECT_GT(form->Containers().peakdata.LineCount(), 0);
+
+    // Two clicks on the reverse sweep round the cathodic peak add it by hand; the two peaks
+    // lie symmetrically about E0.
+    const std::int32_t before = peaks.Count();
+    OpenAndDrive<Tgetmanualpeaks>(ToolWindow::ManualPeaks, [&](Tgetmanualpeaks& window) {
+        window.ReverseBox()->setChecked(true);
+        window.PointPicked(kFormalPotential + 0.2L, 0);
+        window.PointPicked(kFormalPotential - 0.35L, 0);
+        window.Button2Click();
+        window.accept();
+    });
+    ASSERT_EQ(peaks.Count(), before + 1);
+    const Tpeak& cathodic = peaks.Peak(before + 1);
+    EXPECT_LT(cathodic.Height, 0);
+    EXPECT_NEAR((anodic + cathodic.TopX) / 2, kFormalPotential, 0.015L);
+
+    // The time view: 10 mV at 0.1 V/s is one point every 0.1 s.
+    OpenAndDrive<TCVtimeForm>(ToolWindow::CvPlots, [&](TCVtimeForm& window) {
+        window.Views()->button(1)->click();
+        EXPECT_NEAR(window.Shown().GetLine(1)->Get(1, 1), 0.1L, 0.002L);
+        window.accept();
+    });
+
+    // Undo after a drag and a smoothing restores the result's y; cancel leaves it.
+    OpenAndDrive<TSmoothForm>(ToolWindow::EditData, [&](TSmoothForm& window) {
+        window.Editor().WorkingCopy().Put(2, 5, 1);
+        window.Levels()->button(3)->click();
+        window.undoButtonClick();
+        EXPECT_EQ(Column(window.Editor().WorkingCopy(), 2), y);
+        window.reject();
+    });
+    EXPECT_EQ(Column(Result(), 2), y);
+
+    OpenAndDrive<Tphasedialog>(ToolWindow::SetPhase, [&](Tphasedialog& window) {
+        window.TrackBar()->setValue(45);
+        window.accept();
+    });
+    EXPECT_EQ(form->ResultGraph()->Graphattributes().maxisoutlook.TransOffset, 45);
+}
+
+TEST_F(AnalysisWindowsOnMeasuredResults, LinearSweepOverTheResistor) {
+    Connect("resistor", "LinearSweep", "Standard");
+    Param("Scanrate").Working.Value = 1;
+    Measure();
+
+    // A straight line through the origin with the slope 1 / R.
+    OpenAndDrive<TcurveFitform>(ToolWindow::CurveFit, [&](TcurveFitform& window) {
+        window.Button2Click();
+        const std::vector<long double>& a = window.Model().Coefficients();
+        ASSERT_EQ(a.size(), 2u);
+        EXPECT_NEAR(a[1], 1 / kResistor, 0.01L / kResistor);
+        EXPECT_NEAR(a[0], 0, 2e-6L);
+        window.accept();
+    });
+
+    // Correcting for a drop over R leaves no potential across the cell.
+    OpenAndDrive<TIRcorrForm>(ToolWindow::SubtractOhmicDrop, [&](TIRcorrForm& window) {
+        window.Resistance()->setText("1000");
+        window.Button1Click();
+    });
+    for (long double e : Column(Result(), 1)) EXPECT_NEAR(e, 0, 0.005L);
+
+    // Accepted smoothing reaches the result.
+    const std::vector<long double> z = Column(Result(), 3);
+    OpenAndDrive<TSmoothForm>(ToolWindow::EditData, [&](TSmoothForm& window) {
+        window.Editor().WorkingCopy().Put(2, 10, 1);
+        window.Button1Click();
+    });
+    EXPECT_EQ(Result().Get(2, 10), 1);
+    EXPECT_EQ(Column(Result(), 3), z);
+}
+
+TEST_F(AnalysisWindowsOnMeasuredResults, LevelsOfAChronoamperometryOverTheResistor) {
+    Connect("resistor", "Transients", "ChronoAmperometry");
+    // Five levels of 1 s at 0.1 .. 0.5 V, a point every 10 ms.
+    Tmethodparameters& method = form->GetChannel(0).GetMethodParameters();
+    method.RebuildIndex();
+    ASSERT_EQ(Param("Levels").Working.Rows, 5);
+    for (int i = 1; i <= 5; ++i) {
+        method.ParamByName("Levels.E[" + std::to_string(i) + "]").Working.Value = 0.1 * i;
+        method.ParamByName("Levels.time[" + std::to_string(i) + "]").Working.Value = 1;
+    }
+    Param("Interval time").Working.Value = 0.01;
+    Measure();
+    Tmethodparameters& settings = *Result().OptionSet.ParamByName("Levels").ChildSet;
+    settings.RebuildIndex();
+    // Steps of 0.1 mA within 10 ms rise at several mA/s; the plateaus are flat.
+    settings.ParamByName("Minimum separation").Working.Value = 0.5;
+    settings.ParamByName("Threshold slope").Working.Value = 1e-4;
+
+    // Each level of the staircase carries the current E / R of its step.
+    std::int32_t levels = 0;
+    OpenAndDrive<Tendpointform>(ToolWindow::LevelSearch, [&](Tendpointform& window) {
+        window.Button1Click();
+        const std::vector<LevelRecord>& found = window.Model().Levels();
+        levels = static_cast<std::int32_t>(found.size());
+        ASSERT_EQ(levels, 5);
+        for (std::size_t k = 0; k < found.size(); ++k) {
+            const long double current = 0.1L * static_cast<long double>(k + 1) / kResistor;
+            EXPECT_NEAR(found[k].height, current, 0.02L * current) << "level " << k + 1;
+        }
+        window.accept();
+    });
+    // Reopened, the window shows the levels of its last close.
+    OpenAndDrive<Tendpointform>(ToolWindow::LevelSearch, [&](Tendpointform& window) {
+        EXPECT_EQ(window.LevelGrid()->rowCount(), levels + 2);
+        window.accept();
+    });
+}
+
+}  // namespace
