@@ -53,6 +53,7 @@ class DataSheetPage;
 class DirectPageWidget;
 class FilePanel;
 class GraphOptionMenu;
+class ISignalMonitor;
 class ISlotStatus;
 class LinkReports;
 class MessageBoxSink;
@@ -138,6 +139,9 @@ public:
     MultiChannel& Multi() { return *multiChannel_; }
     // The openers of the tool, analysis and service windows the commands open.
     ToolWindowOpeners& ToolWindows() { return toolWindows_; }
+    // The signal monitor the data managers' calls reach; none: they show nothing. Not owned.
+    void SetSignalMonitor(ISignalMonitor* monitor) { signalMonitor_ = monitor; }
+    platform::IClock& Clock() const { return services_.clock; }
 
     // Handlers of the window's events, also called by the program.
     // Refreshes the device list (the application's activate handler).
@@ -407,6 +411,7 @@ private:
     std::size_t shownTabCount_ = 0;
     std::unique_ptr<TActionForm> actionForm_;
     ToolWindowOpeners toolWindows_;
+    ISignalMonitor* signalMonitor_ = nullptr;  // not owned
     bool closeWithoutQuestion_ = false;
 
     // Owned by the window through Qt's parent chain.

@@ -1,8 +1,6 @@
 #include "app/ui/tool_window_installers.h"
 
 #include "app/ui/gui_form.h"
+#include "app/ui/periphery_windows.h"
 
-void InstallToolWindows(TGUIForm& form) {
-    // No window family is installed yet; their commands stay disabled.
-    (void)form;
-}
+void InstallToolWindows(TGUIForm& form) { InstallPeripheryWindows(form); }
