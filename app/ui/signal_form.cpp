@@ -195,10 +195,10 @@ void TSignalForm::SetFrequency(long double hz) { fundamental_ = hz; }
 void TSignalForm::ApplyViewMode() {
     TZtAattributes& attributes = graph_->Graphattributes();
     if (freqAction_->isChecked()) {
+        harmonicsPanel_->setFixedHeight(kHarmonicsPanelHeight);
+        graph_->setFixedHeight(kFrequencyViewGraphHeight);
+        harmonicsPanel_->show();
         if (height() != kFrequencyViewHeight) {
-            harmonicsPanel_->setFixedHeight(kHarmonicsPanelHeight);
-            graph_->setFixedHeight(kFrequencyViewGraphHeight);
-            harmonicsPanel_->show();
             layout()->activate();
             resize(width(), kFrequencyViewHeight);
         }
@@ -216,10 +216,10 @@ void TSignalForm::ApplyViewMode() {
         attributes.mhiddenlines[1] = true;
         attributes.mhiddenlines[2] = false;
     } else {
+        graph_->setFixedHeight(kTimeViewGraphHeight);
+        harmonicsPanel_->setFixedHeight(0);
+        harmonicsPanel_->hide();
         if (height() != kTimeViewHeight) {
-            graph_->setFixedHeight(kTimeViewGraphHeight);
-            harmonicsPanel_->setFixedHeight(0);
-            harmonicsPanel_->hide();
             layout()->activate();
             resize(width(), kTimeViewHeight);
         }
