@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ui/calibration_page_widget.h"
 #include "app/ui/pulse_form.h"
 #include "app/ui/restore_form.h"
 #include "app/ui/tessel32_form.h"
@@ -17,6 +18,7 @@
 #include "parameters/ui/tkedit.h"
 #include "tests/app/app_test_support.h"
 #include "tests/channel/channel_test_support.h"
+#include "tests/support/file_bytes.h"
 
 namespace {
 
@@ -159,6 +161,30 @@ TEST_F(RestoreFormTest, ButtonsTypeTheirLinesIntoTheBootShell) {
         (std::vector<std::string>{"", "del torvane.kos", "", "copy torvane.org torvane.kos"}));
     form.accept();
     EXPECT_TRUE(messages.Messages().empty());
+}
+
+}  // namespace
+
+namespace {
+
+class CalibrationPageFileTest : public channel_test::ChannelTest {};
+
+TEST_F(CalibrationPageFileTest, AShortSettingsFileIsRefusedWhole) {
+    Build(0);
+    Ttorvane0& channel = channels->GetChannel(1);
+    platform::RecordingMessageSink messages;
+    CalibrationPageWidget page([&]() -> Ttorvane0& { return channel; }, clock, messages);
+    const std::filesystem::path file = temp.Path() / "short.kos";
+    WriteBytes(file, std::string(100, '\x5A'));
+    page.AskSettingsFile = [&](bool) { return std::optional<std::filesystem::path>(file); };
+    const auto stored = channel.Record().StoredBytes();
+    const std::vector<std::uint8_t> before(stored.begin(), stored.end());
+
+    page.LoadFileClick();
+    EXPECT_EQ(std::vector<std::uint8_t>(stored.begin(), stored.end()), before);
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_TRUE(messages.Messages()[0].text.ends_with("(the record was left as it was)"))
+        << messages.Messages()[0].text;
 }
 
 }  // namespace
