@@ -53,6 +53,7 @@ class DataSheetPage;
 class DirectPageWidget;
 class FilePanel;
 class GraphOptionMenu;
+class ISignalMonitor;
 class ISlotStatus;
 class LinkReports;
 class MessageBoxSink;
@@ -140,7 +141,9 @@ public:
     ToolWindowOpeners& ToolWindows() { return toolWindows_; }
     // Where the window's messages go, and its clock, for the windows it opens.
     platform::IMessageSink& Messages() { return messages_; }
-    platform::IClock& Clock() { return services_.clock; }
+    platform::IClock& Clock() const { return services_.clock; }
+    // The signal monitor the data managers' calls reach; none: they show nothing. Not owned.
+    void SetSignalMonitor(ISignalMonitor* monitor) { signalMonitor_ = monitor; }
 
     // Handlers of the window's events, also called by the program.
     // Refreshes the device list (the application's activate handler).
@@ -410,6 +413,7 @@ private:
     std::size_t shownTabCount_ = 0;
     std::unique_ptr<TActionForm> actionForm_;
     ToolWindowOpeners toolWindows_;
+    ISignalMonitor* signalMonitor_ = nullptr;  // not owned
     bool closeWithoutQuestion_ = false;
 
     // Owned by the window through Qt's parent chain.

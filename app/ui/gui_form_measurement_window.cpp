@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "app/direct_page.h"
+#include "app/signal_monitor.h"
 #include "app/slot_status.h"
 #include "app/ui/action_form.h"
 #include "app/ui/direct_page_widget.h"
@@ -31,12 +32,25 @@ void TGUIForm::MeasurementWindow::SetThinLongLines(bool on) {
     form_.resultGraph_->ThinLongLines = on;
 }
 
-void TGUIForm::MeasurementWindow::SetSignalMonitorACMode(bool) {}
-void TGUIForm::MeasurementWindow::ShowImpedanceReadout(std::int32_t, std::int32_t, long double,
-                                                       long double, long double) {}
-void TGUIForm::MeasurementWindow::ApplySignalViewMode() {}
-void TGUIForm::MeasurementWindow::SetSignalFrequency(long double) {}
-void TGUIForm::MeasurementWindow::ShowSignalLabels(const SignalLabels&) {}
+void TGUIForm::MeasurementWindow::SetSignalMonitorACMode(bool on) {
+    if (form_.signalMonitor_ != nullptr) form_.signalMonitor_->SetACMode(on);
+}
+void TGUIForm::MeasurementWindow::ShowImpedanceReadout(std::int32_t line, std::int32_t point,
+                                                       long double x, long double y,
+                                                       long double z) {
+    // The point's frequency is its column 3.
+    if (form_.signalMonitor_ != nullptr)
+        form_.signalMonitor_->ShowImpedanceReadout(line, point, z, x, y);
+}
+void TGUIForm::MeasurementWindow::ApplySignalViewMode() {
+    if (form_.signalMonitor_ != nullptr) form_.signalMonitor_->ApplyViewMode();
+}
+void TGUIForm::MeasurementWindow::SetSignalFrequency(long double hz) {
+    if (form_.signalMonitor_ != nullptr) form_.signalMonitor_->SetFrequency(hz);
+}
+void TGUIForm::MeasurementWindow::ShowSignalLabels(const SignalLabels& labels) {
+    if (form_.signalMonitor_ != nullptr) form_.signalMonitor_->ShowLabels(labels);
+}
 
 void TGUIForm::MeasurementWindow::ShowCorrosionGraphTitle(const std::string& title) {
     form_.peripheralGraph2_->Graphattributes().mlegends.TitleLabel = title;

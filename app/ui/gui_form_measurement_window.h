@@ -10,8 +10,8 @@ class Tmeasdata_man;
 
 // The window as the channels' data managers see it: the result graph's point hover and line
 // drawing, the extra and peripheral graphs, the all-channel page, the end of a run, the
-// instrument's capabilities, the caption and the direct readings. The signal monitor is not
-// built yet: its calls show nothing. Owned by the window. GUI thread only.
+// instrument's capabilities, the caption, the direct readings and the signal monitor
+// (its calls show nothing while the window has none). Owned by the window. GUI thread only.
 class TGUIForm::MeasurementWindow : public IMeasurementWindow {
 public:
     explicit MeasurementWindow(TGUIForm& form) : form_(form) {}

@@ -4,9 +4,11 @@
 #include "app/ui/analysis_window_openers_b.h"
 #include "app/ui/equivalent_circuit_opener.h"
 #include "app/ui/gui_form.h"
+#include "app/ui/periphery_windows.h"
 
 void InstallToolWindows(TGUIForm& form) {
     InstallEquivalentCircuitOpener(form);
     InstallAnalysisWindowsB(form);
     InstallAnalysisWindowOpenersA(form);
+    InstallPeripheryWindows(form);
 }

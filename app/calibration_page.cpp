@@ -1,0 +1,71 @@
+#include "app/calibration_page.h"
+
+#include "data/tdatacalc.h"
+#include "platform/clock.h"
+#include "platform/number_text.h"
+
+namespace {
+
+constexpr std::array<std::uint16_t, kCorrectionItems.size()> kCorrectionBits = {0, 1,  2,  8,
+                                                                                9, 10, 11, 12};
+
+void CheckCells(const char* name, const CalibrationGrid& grid) {
+    for (std::int32_t row = 0; row < grid.RowCount(); ++row)
+        for (std::int32_t column = 0; column < grid.ColumnCount(); ++column) {
+            if (!grid.IsValueCell(column, row) || !grid.Edited(column, row)) continue;
+            long double value = 0;
+            const std::string& text = grid.Cell(column, row);
+            if (!platform::TryStrToFloat(text, value))
+                throw CalibrationCellError(
+                    std::string("calibration grid \"") + name + "\", column " +
+                    platform::IntToStr(column) + ", row " + platform::IntToStr(row) + ": '" + text +
+                    "' is not a number; nothing was stored (correct the cell and apply "
+                    "again)");
+        }
+}
+
+}  // namespace
+
+void ShowCalibration(const Tdatacalc& calc, CalibrationGrids& grids) {
+    calc.ShowGeneralCalibration(grids.general);
+    calc.ShowGainCalibration(grids.gain);
+    calc.ShowRangeCalibration(grids.range);
+    calc.ShowWE2RangeCalibration(grids.we2Range);
+    calc.ShowFrequencyCalibration(grids.frequency);
+}
+
+void ApplyCalibration(Tdatacalc& calc, const CalibrationGrids& grids) {
+    CheckCells("general", grids.general);
+    CheckCells("gains", grids.gain);
+    CheckCells("CR", grids.range);
+    CheckCells("CRbistat", grids.we2Range);
+    CheckCells("AC cal", grids.frequency);
+    calc.StoreGeneralCalibration(grids.general);
+    calc.StoreGainCalibration(grids.gain);
+    calc.StoreRangeCalibration(grids.range);
+    calc.StoreWE2RangeCalibration(grids.we2Range);
+    calc.StoreFrequencyCalibration(grids.frequency);
+}
+
+std::uint16_t CorrectionMask(const std::array<bool, kCorrectionItems.size()>& checked) {
+    std::uint16_t mask = 0xFFFF;
+    for (std::size_t i = 0; i < checked.size(); ++i)
+        if (checked[i]) mask = static_cast<std::uint16_t>(mask & ~(1u << kCorrectionBits[i]));
+    return mask;
+}
+
+void RunStandardCalibration(ICalibrationCommands& commands, platform::IClock& clock) {
+    // Each routine needs the instrument's settling time before the next; the gain stages take
+    // longer, and the last routine longest.
+    struct Step {
+        std::uint16_t routine;
+        std::uint32_t waitMs;
+    };
+    constexpr Step kSteps[] = {{1, 400}, {11, 400}, {2, 400}, {12, 1200}, {15, 2000}};
+    for (const Step& step : kSteps) {
+        commands.RunCalibration(step.routine, 0);
+        clock.Sleep(step.waitMs);
+    }
+    constexpr int kReadCalibrationBack = 4;
+    commands.Synchronize(kReadCalibrationBack);
+}

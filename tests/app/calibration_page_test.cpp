@@ -1,0 +1,119 @@
+#include "app/calibration_page.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+#include "data/tdatacalc.h"
+#include "instrument/envoption_layout.h"
+#include "instrument/envoptionfile.h"
+#include "instrument/tdevice_conf.h"
+#include "platform/clock.h"
+
+namespace {
+
+namespace layout = envoption_layout;
+
+class CalibrationPageTest : public testing::Test {
+protected:
+    CalibrationPageTest() {
+        conf_.SetRecord(record_);
+        calc_.SetCalibration(record_, conf_);
+        // Constants no grid pattern shows in full.
+        record_.Set(layout::kCp, 3.14159265358979e-12L);
+        record_.Set(layout::kCurrentRangeGain[3], 1.00012345678L);
+        record_.Set(layout::kInputChannelX.gain[4], 0.999876543219L);
+        record_.Set(layout::kAcCalStage[7], -2.71828182845L);
+        record_.Set(layout::kBiStatRangeOffset[2], 0.0012345678912L);
+    }
+    ~CalibrationPageTest() override { InstrumentRecords().Reset(); }
+
+    std::vector<std::uint8_t> Bytes() const {
+        return {record_.Image().begin(), record_.Image().end()};
+    }
+
+    TEnvoptionfile record_;
+    Tdevice_conf conf_;
+    Tdatacalc calc_{1};
+    CalibrationGrids grids_;
+};
+
+TEST_F(CalibrationPageTest, ShowThenApplyLeavesTheRecordAlone) {
+    const std::vector<std::uint8_t> before = Bytes();
+    ShowCalibration(calc_, grids_);
+    ApplyCalibration(calc_, grids_);
+    EXPECT_EQ(Bytes(), before);
+}
+
+TEST_F(CalibrationPageTest, ABadCellStoresNothing) {
+    ShowCalibration(calc_, grids_);
+    const std::vector<std::uint8_t> before = Bytes();
+    // A good edit in the first grid, a bad one in the last: neither is stored.
+    grids_.general.SetCell(1, 1, "42");
+    grids_.frequency.SetCell(2, 3, "1,5");
+    EXPECT_THAT([&] { ApplyCalibration(calc_, grids_); },
+                testing::ThrowsMessage<CalibrationCellError>(testing::StrEq(
+                    "calibration grid \"AC cal\", column 2, row 3: '1,5' is not a number; "
+                    "nothing was stored (correct the cell and apply again)")));
+    EXPECT_EQ(Bytes(), before);
+
+    grids_.frequency.SetCell(2, 3, "1.5");
+    ApplyCalibration(calc_, grids_);
+    EXPECT_NE(Bytes(), before);
+}
+
+TEST(CalibrationMask, CheckedItemsClearTheirBits) {
+    struct Case {
+        std::array<bool, 8> checked;
+        std::uint16_t mask;
+    };
+    const Case cases[] = {
+        {{}, 65535},
+        {{true, false, false, false, false, false, false, true}, 61438},  // ldacX, Cp
+        {{true, true, true, true, true, true, true, true}, 0xE0F8},
+        {{false, false, false, true, false, false, false, false}, 0xFEFF},  // Cfb
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mask);
+        EXPECT_EQ(CorrectionMask(c.checked), c.mask);
+    }
+}
+
+// Records what was sent and when, in virtual milliseconds.
+class RecordingCommands : public ICalibrationCommands {
+public:
+    explicit RecordingCommands(platform::IClock& clock) : clock_(clock) {}
+    void RunCalibration(std::uint16_t routine, std::uint16_t argument) override {
+        sent.push_back({routine, argument, clock_.TickCount()});
+    }
+    void Synchronize(int mode) override { synchronized.push_back({mode, clock_.TickCount()}); }
+
+    struct Sent {
+        std::uint16_t routine;
+        std::uint16_t argument;
+        std::uint32_t at;
+        bool operator==(const Sent&) const = default;
+    };
+    std::vector<Sent> sent;
+    std::vector<std::pair<int, std::uint32_t>> synchronized;
+
+private:
+    platform::IClock& clock_;
+};
+
+TEST(StandardCalibration, RoutinesInOrderWithTheirWaits) {
+    platform::VirtualClock clock;
+    RecordingCommands commands(clock);
+    const std::uint32_t start = clock.TickCount();
+    RunStandardCalibration(commands, clock);
+    std::vector<RecordingCommands::Sent> expected = {
+        {1, 0, 0}, {11, 0, 400}, {2, 0, 800}, {12, 0, 1200}, {15, 0, 2400}};
+    for (auto& e : expected) e.at += start;
+    EXPECT_EQ(commands.sent, expected);
+    EXPECT_EQ(commands.synchronized,
+              (std::vector<std::pair<int, std::uint32_t>>{{4, start + 4400}}));
+}
+
+}  // namespace

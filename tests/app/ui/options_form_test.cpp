@@ -1,0 +1,89 @@
+#include "app/ui/options_form.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QPushButton>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "instrument/envoption_layout.h"
+#include "instrument/envoptionfile.h"
+#include "instrument/tdevice_conf.h"
+#include "parameters/ui/tkedit.h"
+#include "tests/app/options_fakes.h"
+
+namespace {
+
+namespace layout = envoption_layout;
+
+class OptionsFormTest : public testing::Test {
+protected:
+    OptionsFormTest() { conf_.SetRecord(record_); }
+    ~OptionsFormTest() override { InstrumentRecords().Reset(); }
+
+    std::vector<std::uint8_t> Bytes() const {
+        return {record_.StoredBytes().begin(), record_.StoredBytes().end()};
+    }
+
+    TEnvoptionfile record_;
+    Tdevice_conf conf_;
+    ProgramWideOptions program_;
+    app_test::RecordingOptionsInstrument instrument_;
+};
+
+TEST_F(OptionsFormTest, UnchangedOpenAndCloseChangesNoByte) {
+    std::mt19937 random(815);
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        for (std::uint8_t& b : record_.StoredBytes()) b = static_cast<std::uint8_t>(random());
+        const std::vector<std::uint8_t> before = Bytes();
+        TOptionsForm form(record_, conf_, program_, instrument_);
+        form.CloseButton()->click();
+        form.Finish();
+        EXPECT_EQ(Bytes(), before);
+    }
+}
+
+TEST_F(OptionsFormTest, BoosterRangeFollowsTheRadioButtons) {
+    record_.Set(layout::kOptionWord, std::uint16_t{0x0180});
+    TOptionsForm form(record_, conf_, program_, instrument_);
+    QAbstractButton* fortyAmperes = form.BoosterRadioGroup()->button(0);
+    EXPECT_TRUE(form.BoosterRadioGroup()->button(1)->isChecked());
+    EXPECT_EQ(form.BoosterRadioGroup()->button(1)->text(), "20A");
+    fortyAmperes->click();
+    form.Finish();
+    EXPECT_EQ(record_.Get(layout::kOptionWord), 0x0080);
+    // "KelvoBoost" is checked: its defaults follow the synchronisation.
+    EXPECT_EQ(instrument_.sent, (std::vector<std::string>{"synchronize 3", "booster defaults"}));
+}
+
+TEST_F(OptionsFormTest, TypedUnderloadIsStoredAsItsCode) {
+    TOptionsForm form(record_, conf_, program_, instrument_);
+    TKedit* underload = form.Edit(&OptionsView::underloadPercent);
+    ASSERT_NE(underload, nullptr);
+    underload->setText("5");
+    form.Finish();
+    EXPECT_EQ(record_.Get(layout::kUnderloadCode), 335);
+    EXPECT_EQ(instrument_.sent, std::vector<std::string>{"synchronize 3"});
+
+    TOptionsForm again(record_, conf_, program_, instrument_);
+    EXPECT_EQ(again.Edit(&OptionsView::underloadPercent)->text(), "5.0");
+}
+
+TEST_F(OptionsFormTest, SetDefaultRefillsAndWritesTheFactoryBlock) {
+    record_.Set(layout::kOptionWord, std::uint16_t{0x0001});
+    TOptionsForm form(record_, conf_, program_, instrument_);
+    EXPECT_TRUE(form.Box(&OptionsView::hz60)->isChecked());
+    form.DefaultButton()->click();
+    EXPECT_EQ(instrument_.sent, std::vector<std::string>{"factory options"});
+    const std::vector<std::uint8_t> defaults = Bytes();
+    form.Finish();
+    EXPECT_EQ(Bytes(), defaults);
+    EXPECT_FALSE(form.CalibrateFastScanButton()->isEnabled());
+}
+
+}  // namespace

@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/ui/calibration_page_widget.h"
+#include "app/ui/pulse_form.h"
+#include "app/ui/restore_form.h"
+#include "app/ui/tessel32_form.h"
+#include "channel/torvane0.h"
+#include "parameters/ui/tkedit.h"
+#include "tests/app/app_test_support.h"
+#include "tests/channel/channel_test_support.h"
+#include "tests/support/file_bytes.h"
+
+namespace {
+
+class RecordingPulseOutput : public IPulseOutput {
+public:
+    void SetAbortLine(bool raised) override { sent.push_back(raised ? "abort" : "release"); }
+    void SetPulseLevels(std::uint16_t high, std::uint16_t low) override {
+        levels = {high, low};
+        sent.push_back("levels");
+    }
+    void SetPulsePeriods(bool istat, std::uint16_t high, std::uint16_t low) override {
+        periods = {high, low};
+        sent.push_back(istat ? "periods Istat" : "periods Estat");
+    }
+    std::vector<std::string> sent;
+    std::pair<std::uint16_t, std::uint16_t> levels;
+    std::pair<std::uint16_t, std::uint16_t> periods;
+};
+
+class PulseFormTest : public app_test::ChannelFixture {
+protected:
+    RecordingPulseOutput output_;
+    TpulseForm form_{conf_, record_, output_, 3};  // the 10 mA range
+};
+
+TEST_F(PulseFormTest, CurrentPulseOnTheTenMilliampereRange) {
+    form_.ModeBox()->setCurrentIndex(1);
+    EXPECT_EQ(form_.HighCaption()->text(), "Hi_Current");
+    EXPECT_EQ(form_.HighUnitLabel()->text(), "mA");
+    EXPECT_TRUE(form_.HighValueEdit()->CheckText("20"));
+    EXPECT_FALSE(form_.HighValueEdit()->CheckText("20.1"));
+    EXPECT_TRUE(form_.LowValueEdit()->CheckText("-40"));
+
+    form_.HighValueEdit()->setText("20");
+    form_.HighPeriodEdit()->setText("650");
+    form_.ApplyButton()->click();
+    EXPECT_EQ(output_.sent, (std::vector<std::string>{"release", "levels", "periods Istat"}));
+    EXPECT_EQ(output_.levels.first, conf_.CurrentToDac(3, 0.02L));
+    EXPECT_EQ(output_.periods, (std::pair<std::uint16_t, std::uint16_t>{65000, 100}));
+    EXPECT_FALSE(form_.ApplyButton()->isEnabled());
+    EXPECT_TRUE(form_.StopButton()->isEnabled());
+}
+
+TEST_F(PulseFormTest, ClosingInAnyWayStopsThePulse) {
+    form_.ApplyButton()->click();
+    EXPECT_EQ(output_.sent.back(), "periods Estat");
+    form_.reject();  // Escape or the close box
+    EXPECT_EQ(output_.sent.back(), "abort");
+    EXPECT_FALSE(form_.StopButton()->isEnabled());
+}
+
+class RecordingModule : public ITessel32Module {
+public:
+    void SetCurrentRange(std::uint8_t item) override { Log("range", item); }
+    void SetOffsetMode(std::uint8_t mode) override { Log("mode", mode); }
+    void SetOffset(int channel, std::uint16_t code) override {
+        Log("offset " + std::to_string(channel), code);
+    }
+    std::optional<std::pair<int, long double>> ReadElectrode(int electrode) override {
+        return std::pair<int, long double>{electrode, 1.5e-6L};
+    }
+    std::vector<long double> ReadAllElectrodes() override { return {}; }
+    void SetMuxChannel(int channel) override { muxChannels.push_back(channel); }
+    long double ReadDirectCurrent() override { return muxChannels.back() * 1e-7L; }
+    void SetReferenceMode(bool on) override { Log("reference", on); }
+    void SelectUnit(std::uint8_t unit) override { Log("unit", unit); }
+    void Initialize() override { Log("initialize", 0); }
+
+    void Log(const std::string& what, int value) {
+        sent.push_back(what + " " + std::to_string(value));
+    }
+    std::vector<std::string> sent;
+    std::vector<int> muxChannels;
+};
+
+class Tessel32FormTest : public testing::Test {
+protected:
+    platform::VirtualClock clock_;
+    RecordingModule module_;
+    TMultiTessel32form form_{module_, clock_};
+
+    QString Cell(int row, int column) const {
+        const QTableWidgetItem* item = form_.Grid()->item(row, column);
+        return item != nullptr ? item->text() : QString();
+    }
+};
+
+TEST_F(Tessel32FormTest, ElectrodeNineLandsInItsColumn) {
+    form_.ReadChannel()->setValue(9);
+    form_.ReadOneClick();
+    EXPECT_EQ(Cell(0, 1), "9-16");
+    // 1.5 uA read on the 1 mA range, shown for the "1nA" range (10^6 smaller).
+    EXPECT_EQ(Cell(1, 1), "1.500 pA");
+}
+
+TEST_F(Tessel32FormTest, OffsetsAndAverages) {
+    form_.OffsetChannel()->setValue(5);
+    form_.OffsetEdit()->setText("0");
+    form_.ApplyOffsetClick();
+    form_.AllOffsetEdit()->setText("-2");
+    form_.ApplyAllOffsetsClick();
+    EXPECT_EQ(module_.sent, (std::vector<std::string>{"offset 5 32768", "offset 0 768"}));
+
+    const std::uint32_t start = clock_.TickCount();
+    form_.ReadAveragesClick();
+    EXPECT_EQ(module_.muxChannels.size(), 64u);
+    EXPECT_EQ(platform::TicksSince(start, clock_.TickCount()), 64u * 20u);
+    EXPECT_EQ(Cell(1, 0), "1.00 mV");
+    EXPECT_EQ(Cell(8, 3), "32.00 mV");
+}
+
+class RestoreFormTest : public channel_test::ChannelTest {};
+
+TEST_F(RestoreFormTest, WithoutADeviceTheSheetsStayDisabled) {
+    Build(0);
+    Ttorvane0& channel = channels->GetChannel(1);
+    platform::RecordingMessageSink messages;
+    TRestoreForm form(channel.Despatcher(), channel.DirectControl(), clock, messages, true);
+    EXPECT_FALSE(form.Pages()->isEnabled());
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(messages.Messages()[0].text,
+              "No device available, attach device, power on,  and retry");
+}
+
+TEST_F(RestoreFormTest, ButtonsTypeTheirLinesIntoTheBootShell) {
+    Build(1);
+    Ttorvane0& channel = channels->GetChannel(1);
+    std::vector<SlotListEntry> names;
+    channel.Despatcher().Port().EnumerateDevices(names);
+    channel.Despatcher().Port().SetSelectedEntry(0);
+    platform::RecordingMessageSink messages;
+    TRestoreForm form(channel.Despatcher(), channel.DirectControl(), clock, messages, false);
+    EXPECT_TRUE(form.Pages()->isEnabled());
+    EXPECT_EQ(form.Pages()->count(), 1);  // "Save" only at the Service level
+    QPushButton* restore = form.Button("Restore factory settings");
+    ASSERT_NE(restore, nullptr);
+    restore->click();
+    EXPECT_EQ(
+        instruments[0]->ConsoleLines(),
+        (std::vector<std::string>{"", "del torvane.kos", "", "copy torvane.org torvane.kos"}));
+    form.accept();
+    EXPECT_TRUE(messages.Messages().empty());
+}
+
+}  // namespace
+
+namespace {
+
+class CalibrationPageFileTest : public channel_test::ChannelTest {};
+
+TEST_F(CalibrationPageFileTest, AShortSettingsFileIsRefusedWhole) {
+    Build(0);
+    Ttorvane0& channel = channels->GetChannel(1);
+    platform::RecordingMessageSink messages;
+    CalibrationPageWidget page([&]() -> Ttorvane0& { return channel; }, clock, messages);
+    const std::filesystem::path file = temp.Path() / "short.kos";
+    WriteBytes(file, std::string(100, '\x5A'));
+    page.AskSettingsFile = [&](bool) { return std::optional<std::filesystem::path>(file); };
+    const auto stored = channel.Record().StoredBytes();
+    const std::vector<std::uint8_t> before(stored.begin(), stored.end());
+
+    page.LoadFileClick();
+    EXPECT_EQ(std::vector<std::uint8_t>(stored.begin(), stored.end()), before);
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_TRUE(messages.Messages()[0].text.ends_with("(the record was left as it was)"))
+        << messages.Messages()[0].text;
+}
+
+}  // namespace

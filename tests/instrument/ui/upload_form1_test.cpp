@@ -1,0 +1,100 @@
+#include "instrument/ui/upload_form1.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <algorithm>
+#include <string>
+
+#include "tests/instrument/link_fakes.h"
+
+namespace {
+
+using simulator::SimulatedInstrument;
+
+class UploadForm1Test : public LinkTest {
+protected:
+    UploadForm1Test() {
+        form.SetPort(despatch->Port());
+        form.Prepare(1, "");
+    }
+    // A synthetic container holding a firmware image of `size` bytes.
+    void Carry(std::size_t size) {
+        form.GetEntry = [size](std::int32_t id, std::vector<std::uint8_t>& image) {
+            if (id != 1) return false;
+            image.assign(size, 0x5A);
+            return true;
+        };
+    }
+
+    std::size_t FramesWith(std::uint8_t lead) const {
+        return static_cast<std::size_t>(
+            std::count_if(instrument->Frames().begin(), instrument->Frames().end(),
+                          [lead](const simulator::HostFrame& f) { return f.lead == lead; }));
+    }
+
+    Tuploadform1 form{clock};
+};
+
+TEST_F(UploadForm1Test, PreparedTexts) {
+    EXPECT_EQ(form.windowTitle(), "Uploading Firmware");
+    EXPECT_EQ(form.StatusLabel()->text(), "Press Start to begin Uploading Firmware");
+    EXPECT_EQ(form.ProgressLabel()->text(), " ,or Close to Cancel");
+    form.Prepare(2, "portboot.exe");
+    EXPECT_EQ(form.windowTitle(), "Uploading portboot.exe");
+    EXPECT_EQ(form.StatusLabel()->text(), "Press Start to begin Uploading Config");
+}
+
+TEST_F(UploadForm1Test, WithoutItsStoredEntryNothingIsSent) {
+    form.GetEntry = [](std::int32_t, std::vector<std::uint8_t>&) { return false; };
+    QTest::mouseClick(form.StartButton(), Qt::LeftButton);
+    EXPECT_EQ(form.StatusLabel()->text(), "this build carries no stored entry 1");
+    EXPECT_TRUE(bridge->Received().empty());
+}
+
+TEST_F(UploadForm1Test, SilentDeviceIsNotResponding) {
+    Carry(300);
+    // The instrument swallows the handshake frame.
+    instrument->OnFrame = [](const simulator::HostFrame& frame) -> std::optional<Bytes> {
+        if (frame.lead == 'S') return Bytes{};
+        return std::nullopt;
+    };
+    const std::uint32_t start = clock.TickCount();
+    QTest::mouseClick(form.StartButton(), Qt::LeftButton);
+    EXPECT_EQ(form.StatusLabel()->text(), "Device not responding");
+    EXPECT_GE(platform::TicksSince(start, clock.TickCount()), 8000u);
+    EXPECT_EQ(FramesWith(SimulatedInstrument::kPacketHeaderLead), 0u);
+}
+
+TEST_F(UploadForm1Test, SendsTheFirmwareWithProgressAndRate) {
+    Carry(300);
+    std::vector<std::string> titles;
+    std::vector<int> bars;
+    clock.AddActor([&] {
+        titles.push_back(form.windowTitle().toStdString());
+        bars.push_back(form.ProgressBar()->value());
+    });
+    QTest::mouseClick(form.StartButton(), Qt::LeftButton);
+    EXPECT_EQ(form.windowTitle(),
+              "firmware successfully uploaded, reboot device to complete upgrade");
+    EXPECT_EQ(form.Transfer().packetNumber, 5u);  // 300 bytes in blocks of 64
+    EXPECT_EQ(form.ProgressBar()->value(), 100);
+    EXPECT_EQ(FramesWith(SimulatedInstrument::kPacketBlockLead), 5u);
+    EXPECT_TRUE(std::any_of(titles.begin(), titles.end(), [](const std::string& t) {
+        return t.starts_with("Uploading firmware at ") && t.ends_with(" kB/s");
+    }));
+
+    // The link's upload reports through the same window.
+    form.ShowProgress(128, 512);
+    EXPECT_EQ(form.ProgressLabel()->text(), "128 Bytes transferred from 512 Bytes total");
+    EXPECT_EQ(form.ProgressBar()->value(), 25);
+    form.ShowUploadComplete();
+    EXPECT_EQ(form.ProgressLabel()->text(), "Upload complete");
+    form.SetUploadStatus("complete ");
+    EXPECT_EQ(form.StatusLabel()->text(), "Upload: complete ");
+}
+
+}  // namespace
