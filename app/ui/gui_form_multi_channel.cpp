@@ -65,6 +65,10 @@ void TGUIForm::CreateMultiChannel() {
     allChannelPage_->AllChannelGraph()->setObjectName("allchannelGraph");
     allChannelPage_->AllChannelGraph()->SetDataContainer(&containers_.allchandata);
     sheetLayout->addWidget(allChannelPage_);
+    sheetLayout->addWidget(FileActionButtons({{"SaveAllChannels", "savechannelsButton"},
+                                              {"LoadAllChannels", "loadallchannelbutton"},
+                                              {"deleteallchannelsaction", "delchanneldatabutton"}},
+                                             allChannelSheet_));
     Ttilepanel* tiles = allChannelPage_->TilePanel();
     tiles->setObjectName("tilepanel");
     tiles->Bind(channels_.get(), multiChannel_.get());

@@ -236,6 +236,10 @@ void ResultSheetBars::PlaceScanList(QWidget* scanList) {
     static_cast<QVBoxLayout*>(scanSheet_->layout())->insertWidget(0, scanList, 1);
 }
 
+void ResultSheetBars::PlaceScanButtons(QWidget* buttons) {
+    static_cast<QVBoxLayout*>(scanSheet_->layout())->insertWidget(1, buttons);
+}
+
 void ResultSheetBars::PlaceEscanSheet(QTabWidget& pages) {
     mainPages_ = &pages;
     pages.addTab(escanSheet_, "E scan");

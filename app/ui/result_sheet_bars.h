@@ -64,6 +64,8 @@ public:
     void SetActions(QAction* reverseScan, QAction* pause, QAction* setValue);
     // Puts the scan list on the "Scan" page.
     void PlaceScanList(QWidget* scanList);
+    // The scan list's "Delete" and "Delete all" buttons, below the list.
+    void PlaceScanButtons(QWidget* buttons);
     // Adds the "E scan" page to pages (hidden until an impedance potential scan is set up).
     void PlaceEscanSheet(QTabWidget& pages);
     // The "EIamp" button is offered only where the instrument can show amplitudes.
