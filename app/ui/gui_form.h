@@ -226,6 +226,17 @@ public:
     void HistMoveFilesExecute();
     void HistFilesToTempExecute();
     void HistDeletePermanentExecute();
+    // The tool, analysis and service commands (by object name, as "SetOptions"); null for an
+    // unknown name. Each opens its window through ToolWindows() and is disabled until that
+    // window's opener is installed.
+    QAction* ToolAction(const char* name) const;
+    // "Analysis": the window of the current result's group and technique.
+    void GenericAnalysisExecute();
+    QMenu* AnalysisPopupMenu() const { return analysisPopupMenu_; }
+    // The peak markers of every result from the peaks each stored, after loading, deleting
+    // or averaging scans; "Clear peaks" takes the markers away and keeps the stored peaks.
+    void ReloadAllPeaks();
+    void Clearpeaks1Click();
     // The file action of that object name (as "LoadData"); null for an unknown name.
     QAction* FileAction(const char* name) const;
 
@@ -256,8 +267,34 @@ public:
     void ToolButton8Click();
     void ToolButton4Click();
     void ToolButton23Click();
-    // "Smooth all data": every result of the active channel smoothed, the graph redrawn.
+    // "Smooth all data" (the edit menu): every result of the active channel smoothed, the
+    // graph redrawn.
     void SmoothdataExecute();
+    // The graph style: "2D " (the twin-axis style for the two-electrode and mixed-mode views,
+    // else plain; the extra graphs plain), "3D" (z from the points' third column) and "3Di"
+    // (z from the line number), the last two on the result graph and both extra graphs.
+    void ToolButton5Click();
+    void ToolButton6Click();
+    void ToolButton3DiClick();
+    // "Zm": point editing off, the result graph's menu the graph options; "Cor": point editing
+    // on, the result graph's menu "Delete Point".
+    void SetzoomExecute();
+    void SetcorrectExecute();
+    // "Delete Point": the point picked in point-edit mode leaves its curve.
+    void DE1Click();
+    // "Set phase" and "CV plots" of the graph options menu open their windows through
+    // ToolWindows(); each stays disabled until its opener is installed.
+    void Setphase1Click();
+    void CVplots1Click();
+    // What "CV plots" hands its window: per result of the active channel, the quantised
+    // "E step" over "Scanrate" in s per point, 0 without "Scanrate".
+    std::vector<long double> CvPlotTimeSteps();
+    // "Zm", "Cor", the result graph's point menu and the edit menu with "Smooth all data".
+    QAction* SetzoomAction() const { return setzoomAction_; }
+    QAction* SetcorrectAction() const { return setcorrectAction_; }
+    QMenu* DeletepointPopupMenu() const { return deletePointMenu_; }
+    QMenu* EditPopupMenu() const { return editPopupMenu_; }
+    QAction* SmoothdataAction() const { return smoothdataAction_; }
     // The extra-data panel shows plot kind (2 open-circuit data, 3 pretreatment data, 4 charge).
     void SetExtraPlot(std::int32_t kind);
     // The value of the result page's set-value edit of a running transient, in V or A.
@@ -355,6 +392,10 @@ private:
     void BuildMenus();
     // The File menu's commands and the buttons that show some of them.
     void BuildFileMenu(QMenu& file);
+    // The Options and Tools menus' windows and the analysis and edit menus.
+    void BuildToolCommands();
+    void OpenToolWindow(ToolWindow window);
+    void ApplyToolRules(const ActionRuleOutputs& rules);
     // The history commands on the file panel's pop-up menu.
     void AddHistoryCommands();
     // The existing files of the file panel's selected rows, top row first.
@@ -403,6 +444,10 @@ private:
     // The result graph's axes for the active channel's method and current result.
     void PrepareResultView();
     void RedrawExtraGraphs();
+    // "3D" and "3Di" on the result graph and both extra graphs.
+    void ShowThreeDimensional(bool zFromLineNumber);
+    // What the result page's menus keep of the enable rules and the installed openers.
+    void ApplyResultToolRules(const ActionRuleOutputs& rules);
     // The "Scan" page: the check marks show and hide the active channel's results; "Show all"
     // and "Hide all" set every mark; "Hide previous" shows only the newest result.
     void ScanCheckListBoxClickCheck();
@@ -519,5 +564,14 @@ private:
     AllChannelPage* allChannelPage_ = nullptr;
     MultiChannelBar* multiBar_ = nullptr;
     QAction* invertXAction_ = nullptr;
+    QAction* setzoomAction_ = nullptr;
+    QAction* setcorrectAction_ = nullptr;
+    QAction* smoothdataAction_ = nullptr;
+    QMenu* deletePointMenu_ = nullptr;
+    QMenu* editPopupMenu_ = nullptr;
+    QMenu* analysisPopupMenu_ = nullptr;
+    QAction* genericAnalysisAction_ = nullptr;
+    QAction* helpMenuAction_ = nullptr;
+    std::vector<QAction*> toolActions_;
     QWidget* calibrationSheet_ = nullptr;
 };

@@ -87,6 +87,7 @@ void TGUIForm::BuildMenus() {
     connect(defineSlotsAction_, &QAction::triggered, this, &TGUIForm::DefineSlotsExecute);
 
     QMenu* help = menuBar()->addMenu("&Help");
+    helpMenuAction_ = help->menuAction();
     QAction* contents = help->addAction("Contents");
     connect(contents, &QAction::triggered, this, [this] {
         const std::filesystem::path& index = helpFile_;
@@ -327,6 +328,7 @@ QWidget* TGUIForm::BuildResultSheet() {
         [this](QDialog& dialog) { ShowModal(dialog); }, resultBars_->PageControl5());
     resultBars_->PageControl5()->addTab(overlayPage_, "Olay");
     ConnectResultTools();
+    BuildToolCommands();
     return sheet;
 }
 

@@ -270,6 +270,8 @@ void TGUIForm::ApplyWindowRules(const ActionRuleOutputs& rules) {
     defineSlotsAction_->setEnabled(rules.disconnectedToolsEnabled);
     dataExplorerAction_->setEnabled(rules.dataCommandsEnabled);
     ApplyFileRules(rules);
+    ApplyResultToolRules(rules);
+    ApplyToolRules(rules);
     pageControl1_->setTabVisible(pageControl1_->indexOf(calibrationSheet_),
                                  rules.calibrationTabVisible);
 }

@@ -210,7 +210,8 @@ void TGUIForm::ShowLoadedData() {
     methodPage_->MethodLoaded();
     PrepareResultView();
     RefreshDerivedLines();
-    resultGraph_->SetPointEditMode(false);
+    ReloadAllPeaks();
+    SetzoomExecute();
 }
 
 std::int32_t TGUIForm::CurrentGroup() {
@@ -416,7 +417,7 @@ void TGUIForm::LoadAllChannelsExecute() {
 
 void TGUIForm::deleteallchannelsactionExecute() {
     Guarded("clear the channels", [&] { channels_->ClearAllResults(); });
-    containers_.peakdata.Clear();
+    ReloadAllPeaks();
     resultGraph_->Refresh();
 }
 
@@ -428,12 +429,13 @@ void TGUIForm::DeleteScanExecute() {
         results.DeleteResult(item + 1);
         results.RefreshScanList();
     });
+    ReloadAllPeaks();
     resultGraph_->Refresh();
 }
 
 void TGUIForm::DeleteAllExecute() {
     Guarded("delete the scans", [&] { activeChannel_->ResultList().Clear(); });
-    containers_.peakdata.Clear();
+    ReloadAllPeaks();
     resultGraph_->Refresh();
 }
 
