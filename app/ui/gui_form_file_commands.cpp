@@ -275,9 +275,15 @@ void TGUIForm::LoadDataExecute() {
     const std::vector<fs::path> chosen = RunFileDialog(FileDialogKind::OpenData);
     if (chosen.empty()) return;
     TkxResultlist& results = activeChannel_->ResultList();
-    Guarded("load the data file", [&] { results.LoadDataFile(chosen.front()); });
+    bool loaded = false;
+    Guarded("load the data file", [&] {
+        results.LoadDataFile(chosen.front());
+        loaded = true;
+    });
     Guarded("show the data", [&] {
         ShowLoadedData();
+        // A file that did not read enters neither history.
+        if (!loaded) return;
         methodPage_->AddToHistory(chosen.front().string());
         fileLinks_->AddToHistory(results.GetCurrentResult().IndexRecord);
     });
@@ -288,11 +294,14 @@ void TGUIForm::AddDataExecute() {
     const std::vector<fs::path> chosen = RunFileDialog(FileDialogKind::OpenData, true);
     if (chosen.empty()) return;
     TkxResultlist& results = activeChannel_->ResultList();
+    bool loaded = false;
     Guarded("add the data files", [&] {
         for (const fs::path& file : chosen) results.AddDataFile(file);
+        loaded = true;
     });
     Guarded("show the data", [&] {
         ShowLoadedData();
+        if (!loaded) return;
         methodPage_->AddToHistory(chosen.front().string());
         fileLinks_->AddToHistory(results.GetCurrentResult().IndexRecord);
     });
@@ -310,9 +319,14 @@ void TGUIForm::LoadDataSetExecute() {
     const std::vector<fs::path> chosen = RunFileDialog(FileDialogKind::OpenDataSet);
     if (chosen.empty()) return;
     TkxResultlist& results = activeChannel_->ResultList();
-    Guarded("load the data set", [&] { results.LoadDataSet(chosen.front(), true); });
+    bool loaded = false;
+    Guarded("load the data set", [&] {
+        results.LoadDataSet(chosen.front(), true);
+        loaded = true;
+    });
     Guarded("show the data", [&] {
         ShowLoadedData();
+        if (!loaded) return;
         methodPage_->AddToHistory(chosen.front().string());
         for (std::int32_t k = 1; k <= results.Count(); ++k)
             fileLinks_->AddToHistory(results.GetResult(k).IndexRecord);

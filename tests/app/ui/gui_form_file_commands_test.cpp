@@ -248,6 +248,7 @@ TEST_F(GuiFormFileCommandsTest, CorruptDataFileKeepsTheResults) {
     EXPECT_EQ(messages.Messages().front().kind, platform::MessageKind::Error);
     EXPECT_THAT(messages.Messages().front().text, HasSubstr("bad.kdf"));
     EXPECT_EQ(ReadBytes(bad), "not a data file");
+    EXPECT_EQ(form->HistoryList().Count(), 0);
 }
 
 // "Delete" removes the selected scan and does nothing without a selection.
