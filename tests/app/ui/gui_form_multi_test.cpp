@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPixmap>
 #include <QTabWidget>
 #include <QToolButton>
@@ -23,6 +24,7 @@
 #include "app/tool_windows.h"
 #include "app/ui/all_channel_page.h"
 #include "app/ui/data_sheet_page.h"
+#include "app/ui/graph_option_menu.h"
 #include "app/ui/multi_channel_bar.h"
 #include "app/ui/tile_panel.h"
 #include "data/kxresultlist.h"
@@ -417,6 +419,13 @@ TEST_F(GuiFormMultiTest, ToolsAndCodesActOnTheActiveChannelTwo) {
     EXPECT_EQ(grid.CellText(2, 1), std::to_string(codes[5]));
     EXPECT_TRUE(form->GetChannel(1).Translator().Data().empty());
     EXPECT_TRUE(messages.Messages().empty());
+}
+
+// The all-channel graph opens the same graph options menu as the result graph.
+TEST_F(GuiFormMultiTest, AllChannelGraphHasTheGraphMenu) {
+    Make();
+    EXPECT_EQ(form->AllChannelView()->AllChannelGraph()->PopupMenu(),
+              static_cast<QMenu*>(form->GraphOptionpopup()));
 }
 
 }  // namespace
