@@ -12,6 +12,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr std::array<FileDialogSpec, static_cast<std::size_t>(FileDialogKind::Count)> kFileDialogs =
+    {{
+        {"OpenDataDialog", "Load measurement data", "Torvane Data File|*.kdf", "kdf", false, false},
+        {"SavedataDialog", "Save measurement data", "Torvane Data File|*.kdf", "kdf", true, true},
+        {"OpenMethodDialog", "Load method information", "Torvane Method File|*.kmf", "kmf", false,
+         false},
+        {"SavemethodDialog", "Save method information", "Torvane Method File|*.kmf", "kmf", true,
+         true},
+        {"OpenDataSetDialog", "Load measurement set data", "Torvane Data File|*.kds", "kds", false,
+         false},
+        {"SavedatasetDialog", "Save measurement set data", "Torvane Dataset File|*.kds", "kds",
+         true, false},
+        {"exportDialog", "", "", "", true, true},
+        {"importDialog", "", "", "", false, false},
+    }};
+
 constexpr std::array<std::string_view, 6> kGroupPrefixes = {"LSV", "CV", "TR", "EA", "EIS", "COR"};
 constexpr std::string_view kFamilyMark = "_ch";
 constexpr std::string_view kDataSetExtension = ".kds";
@@ -36,6 +52,27 @@ void Rename(const fs::path& from, const fs::path& to) {
 }  // namespace
 
 IAllChannelsWindow::~IAllChannelsWindow() = default;
+
+const FileDialogSpec& FileDialogOf(FileDialogKind kind) {
+    return kFileDialogs.at(static_cast<std::size_t>(kind));
+}
+
+std::vector<std::string> FilterEntries(std::string_view filter) {
+    std::vector<std::string> entries;
+    while (!filter.empty()) {
+        const std::size_t wordEnd = filter.find('|');
+        if (wordEnd == std::string_view::npos) break;
+        const std::string_view word = filter.substr(0, wordEnd);
+        filter.remove_prefix(wordEnd + 1);
+        const std::size_t patternEnd = filter.find('|');
+        const std::string_view pattern = filter.substr(0, patternEnd);
+        filter.remove_prefix(patternEnd == std::string_view::npos ? filter.size() : patternEnd + 1);
+        entries.push_back(std::string(word) + " (" + std::string(pattern) + ")");
+    }
+    return entries;
+}
+
+bool ExportsTimeColumn(std::int32_t group) { return group == 0 || group == 1; }
 
 fs::path ProposedSaveName(const fs::path& previousName, const fs::path& lastFolder) {
     const std::string name = previousName.filename().string();

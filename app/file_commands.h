@@ -5,10 +5,48 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 // The rules of the file commands: how the file dialogs propose names, how the per-channel data
 // sets of a multi-channel instrument are named and loaded back, and moving a history file into
 // the active project. GUI thread only.
+
+// The file dialogs of the commands. The overlay page brings its own open dialog.
+enum class FileDialogKind {
+    OpenData,
+    SaveData,
+    OpenMethod,
+    SaveMethod,
+    OpenDataSet,
+    SaveDataSet,
+    Export,
+    Import,
+    Count
+};
+
+// What a file dialog offers. Save dialogs ask before they replace a file; open dialogs take
+// only files that exist.
+struct FileDialogSpec {
+    std::string_view name;
+    std::string_view title;
+    // Pairs of file-type words and patterns, "|" between all of them; empty: every file.
+    std::string_view filter;
+    // The extension a name typed without one gets; empty: none.
+    std::string_view defaultExtension;
+    bool save = false;
+    // The name proposed follows ProposedSaveName.
+    bool proposesDefault = false;
+};
+
+const FileDialogSpec& FileDialogOf(FileDialogKind kind);
+
+// "Torvane Data File|*.kdf|General Textfile|*.*" as the entries of a file dialog's type box:
+// "Torvane Data File (*.kdf)", "General Textfile (*.*)". A word without its pattern is left out.
+std::vector<std::string> FilterEntries(std::string_view filter);
+
+// The group whose results get a time column in the text exports: the sweeps (0 and 1).
+bool ExportsTimeColumn(std::int32_t group);
 
 // What "Load all channels" has the window do, in this order per channel file found.
 class IAllChannelsWindow {

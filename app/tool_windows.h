@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <optional>
 
 // The windows other parts of the program bring to the main window's commands: the instrument
 // tool windows, the analysis windows, the service windows and the stored-method chooser. Each
@@ -56,6 +58,12 @@ public:
 private:
     std::array<std::function<void()>, static_cast<std::size_t>(ToolWindow::Count)> openers_;
 };
+
+// "Analysis": the window of the current result's group and technique: the equivalent circuit
+// for impedance, the corrosion rate for a linear sweep, the noise analysis for an
+// electrochemical-noise transient and the level search for the other transients; none for the
+// groups whose analysis is the automatic peak search (1, 3 and 5).
+std::optional<ToolWindow> GenericAnalysisWindow(std::int32_t group, std::int32_t technique);
 
 // A tool command is enabled when its rule allows it and its window can be opened.
 inline bool ToolCommandEnabled(const IToolWindows& windows, ToolWindow window, bool ruleAllows) {

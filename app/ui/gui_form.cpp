@@ -6,6 +6,7 @@
 #include "app/ui/action_form.h"
 #include "app/ui/all_channel_page.h"
 #include "app/ui/direct_page_widget.h"
+#include "app/ui/file_dialogs.h"
 #include "app/ui/gui_form_connect_window.h"
 #include "app/ui/gui_form_file_links.h"
 #include "app/ui/gui_form_measurement_control_view.h"

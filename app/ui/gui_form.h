@@ -29,12 +29,15 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/connect_control.h"
 #include "app/direct_page.h"
+#include "app/file_commands.h"
 #include "app/gui_settings.h"
 #include "app/main_window_rules.h"
 #include "app/measurement_control.h"
@@ -51,6 +54,7 @@ class ChannelCountBox;
 class ConnectionControls;
 class DataSheetPage;
 class DirectPageWidget;
+class FileDialogs;
 class FilePanel;
 class GraphOptionMenu;
 class ISignalMonitor;
@@ -63,6 +67,7 @@ class QAction;
 class QComboBox;
 class QDialog;
 class QLabel;
+class QMenu;
 class QTabWidget;
 class QTimer;
 class QToolBar;
@@ -73,6 +78,7 @@ class ScanListWidget;
 class StatusBarPanels;
 class TActionForm;
 class TD_QRlist;
+class TD_QRobject;
 class TkxResultlist;
 class TechniqueTreeWidget;
 class Tchannels;
@@ -184,9 +190,61 @@ public:
     // Options > "Datahandling Options": the data-handling dialog; afterwards, applied or
     // cancelled, the file panel's project box shows the current project again.
     void datahandling1Execute();
-    // File > "Open data file...": a data file or data set chosen in a file dialog that starts
-    // in the folder of the file opened last, at first in the data library.
-    void OpenDataFileClick();
+    // The file commands. Their dialogs open in the folder of the file chosen last, at first
+    // in the current project's; a cancelled dialog changes nothing. Errors go to the message
+    // sink, and what was loaded before an error stays shown.
+    // Method files: "Load method", "Save method", "Save method in project" (named by group and
+    // time, in the project's folder) and "Load Testmethod" (the stored-method chooser).
+    void LoadMethodExecute();
+    void SaveMethodExecute();
+    void SavemethodfileProjectExecute();
+    void LoadtestmethodExecute();
+    // Data: "Load data", "Add data" (several files), "Save data", "Load dataset",
+    // "Save dataset", "Save  Visible DataSet" (the checked scans), "Save dataset in project".
+    void LoadDataExecute();
+    void AddDataExecute();
+    void SaveDataExecute();
+    void LoadDataSetExecute();
+    void SaveDataSetExecute();
+    void SaveVisibleDataSetExecute();
+    void SavedatasetprojectExecute();
+    // Text: "Export data as ASCII", "Export DataSet asAscii" (one file per scan, asked once
+    // before numbered files are replaced), "Import data as ASCII", "Import CSV". Sweeps are
+    // exported with a time column.
+    void ExportasAsciiExecute();
+    void ExportSetasAsciiExecute();
+    void ImportFromAsciiExecute();
+    void ImportFromCSVExecute();
+    // All channels: one data set per channel ("run_ch1.kds" ..), loaded back into channels
+    // 16 down to 1 (the count growing), and every channel's results cleared.
+    void SaveAllChannelsExecute();
+    void LoadAllChannelsExecute();
+    void deleteallchannelsactionExecute();
+    // The scan list's "Delete" (the selected scan; nothing without one) and "Delete all".
+    void DeleteScanExecute();
+    void DeleteAllExecute();
+    // The file history's pop-up commands on its selected rows: "Load Scans" (the first file
+    // replacing the results, the others appended), "Add Scans"; and on the first selected
+    // history file: "Move to active project" (never replacing a file there), "Move to
+    // tempfiles" and "Delete permanently" (asked first). Files that are gone are skipped.
+    void HistLoadScansExecute();
+    void HistAddScansExecute();
+    void HistMoveFilesExecute();
+    void HistFilesToTempExecute();
+    void HistDeletePermanentExecute();
+    // The tool, analysis and service commands (by object name, as "SetOptions"); null for an
+    // unknown name. Each opens its window through ToolWindows() and is disabled until that
+    // window's opener is installed.
+    QAction* ToolAction(const char* name) const;
+    // "Analysis": the window of the current result's group and technique.
+    void GenericAnalysisExecute();
+    QMenu* AnalysisPopupMenu() const { return analysisPopupMenu_; }
+    // The peak markers of every result from the peaks each stored, after loading, deleting
+    // or averaging scans; "Clear peaks" takes the markers away and keeps the stored peaks.
+    void ReloadAllPeaks();
+    void Clearpeaks1Click();
+    // The file action of that object name (as "LoadData"); null for an unknown name.
+    QAction* FileAction(const char* name) const;
 
     // The window's place on the screen, as the settings files keep it.
     void PlaceWindow(const WindowPlacement& placement);
@@ -215,8 +273,34 @@ public:
     void ToolButton8Click();
     void ToolButton4Click();
     void ToolButton23Click();
-    // "Smooth all data": every result of the active channel smoothed, the graph redrawn.
+    // "Smooth all data" (the edit menu): every result of the active channel smoothed, the
+    // graph redrawn.
     void SmoothdataExecute();
+    // The graph style: "2D " (the twin-axis style for the two-electrode and mixed-mode views,
+    // else plain; the extra graphs plain), "3D" (z from the points' third column) and "3Di"
+    // (z from the line number), the last two on the result graph and both extra graphs.
+    void ToolButton5Click();
+    void ToolButton6Click();
+    void ToolButton3DiClick();
+    // "Zm": point editing off, the result graph's menu the graph options; "Cor": point editing
+    // on, the result graph's menu "Delete Point".
+    void SetzoomExecute();
+    void SetcorrectExecute();
+    // "Delete Point": the point picked in point-edit mode leaves its curve.
+    void DE1Click();
+    // "Set phase" and "CV plots" of the graph options menu open their windows through
+    // ToolWindows(); each stays disabled until its opener is installed.
+    void Setphase1Click();
+    void CVplots1Click();
+    // What "CV plots" hands its window: per result of the active channel, the quantised
+    // "E step" over "Scanrate" in s per point, 0 without "Scanrate".
+    std::vector<long double> CvPlotTimeSteps();
+    // "Zm", "Cor", the result graph's point menu and the edit menu with "Smooth all data".
+    QAction* SetzoomAction() const { return setzoomAction_; }
+    QAction* SetcorrectAction() const { return setcorrectAction_; }
+    QMenu* DeletepointPopupMenu() const { return deletePointMenu_; }
+    QMenu* EditPopupMenu() const { return editPopupMenu_; }
+    QAction* SmoothdataAction() const { return smoothdataAction_; }
     // The extra-data panel shows plot kind (2 open-circuit data, 3 pretreatment data, 4 charge).
     void SetExtraPlot(std::int32_t kind);
     // The value of the result page's set-value edit of a running transient, in V or A.
@@ -287,7 +371,6 @@ public:
     QAction* DefineSlotsAction() const { return defineSlotsAction_; }
     QAction* DataExplorerAction() const { return dataExplorerAction_; }
     QAction* DataHandlingAction() const { return dataHandlingAction_; }
-    QAction* OpenDataFileAction() const { return openDataFileAction_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -303,6 +386,7 @@ private:
     class ConnectWindow;
     class MultiChannelWindow;
     class RemoteHost;
+    class AllChannelsLoader;
 
     void FormCreate();
     // The status map of services_.remoteFolder and the note when no slot is free.
@@ -312,12 +396,38 @@ private:
     void RunCreationStep(LifecycleStep step);
     void RunDestructionStep(LifecycleStep step);
     void BuildMenus();
+    // The File menu's commands and the buttons that show some of them.
+    void BuildFileMenu(QMenu& file);
+    // The Options and Tools menus' windows and the analysis and edit menus.
+    void BuildToolCommands();
+    void OpenToolWindow(ToolWindow window);
+    void ApplyToolRules(const ActionRuleOutputs& rules);
+    // The history commands on the file panel's pop-up menu.
+    void AddHistoryCommands();
+    // The existing files of the file panel's selected rows, top row first.
+    std::vector<std::filesystem::path> SelectedHistoryFiles() const;
+    // The first selected history record whose file exists; none while the bookmarks show.
+    TD_QRobject* SelectedHistoryRecord();
+    // A row of buttons for file actions: pairs of the action's and the button's object name.
+    QWidget* FileActionButtons(std::initializer_list<std::pair<const char*, const char*>> buttons,
+                               QWidget* parent) const;
+    QAction* AddFileAction(QMenu* menu, const char* name, const char* caption,
+                           void (TGUIForm::*command)());
+    // A file command's dialog, opened in the last folder; a choice makes its folder the
+    // last one.
+    std::vector<std::filesystem::path> RunFileDialog(FileDialogKind kind, bool multiSelect = false);
+    // After results were loaded into the active channel: peaks cleared, method page, result
+    // graph, charge lines, then the graph back in zoom mode.
+    void ShowLoadedData();
+    // Group and technique of the active channel's current result.
+    std::int32_t CurrentGroup();
     void BuildToolBar();
     void BuildMeasurementBar();
     // Makes the action form over the measurement control and puts its actions on the bar.
     void CreateActionForm();
     // What the window keeps itself of the enable rules.
     void ApplyWindowRules(const ActionRuleOutputs& rules);
+    void ApplyFileRules(const ActionRuleOutputs& rules);
     void BuildPages();
     // Connects the result page's view tool buttons to their handlers.
     void ConnectResultTools();
@@ -340,6 +450,10 @@ private:
     // The result graph's axes for the active channel's method and current result.
     void PrepareResultView();
     void RedrawExtraGraphs();
+    // "3D" and "3Di" on the result graph and both extra graphs.
+    void ShowThreeDimensional(bool zFromLineNumber);
+    // What the result page's menus keep of the enable rules and the installed openers.
+    void ApplyResultToolRules(const ActionRuleOutputs& rules);
     // The "Scan" page: the check marks show and hide the active channel's results; "Show all"
     // and "Hide all" set every mark; "Hide previous" shows only the newest result.
     void ScanCheckListBoxClickCheck();
@@ -403,8 +517,10 @@ private:
     RecordInstrumentFacts instrumentFacts_;
     GuiSettings settings_;
     std::filesystem::path helpFile_;
-    // The folder of the data file opened last; empty until one was.
+    // The folder of the file chosen last in a file dialog; empty until one was.
     std::filesystem::path lastDataFolder_;
+    std::unique_ptr<FileDialogs> fileDialogs_;
+    std::vector<QAction*> fileActions_;
     std::unique_ptr<ConnectControl> connectControl_;
     std::unique_ptr<MeasurementControl> measurementControl_;
     std::unique_ptr<MultiChannel> multiChannel_;
@@ -425,7 +541,6 @@ private:
     QAction* defineSlotsAction_ = nullptr;
     QAction* dataExplorerAction_ = nullptr;
     QAction* dataHandlingAction_ = nullptr;
-    QAction* openDataFileAction_ = nullptr;
     QAction* channelCountAction_ = nullptr;  // the channel-count box's place on its bar
     QToolBar* measurementBar_ = nullptr;
     QToolButton* connectSpeedButton_ = nullptr;
@@ -456,5 +571,14 @@ private:
     AllChannelPage* allChannelPage_ = nullptr;
     MultiChannelBar* multiBar_ = nullptr;
     QAction* invertXAction_ = nullptr;
+    QAction* setzoomAction_ = nullptr;
+    QAction* setcorrectAction_ = nullptr;
+    QAction* smoothdataAction_ = nullptr;
+    QMenu* deletePointMenu_ = nullptr;
+    QMenu* editPopupMenu_ = nullptr;
+    QMenu* analysisPopupMenu_ = nullptr;
+    QAction* genericAnalysisAction_ = nullptr;
+    QAction* helpMenuAction_ = nullptr;
+    std::vector<QAction*> toolActions_;
     QWidget* calibrationSheet_ = nullptr;
 };

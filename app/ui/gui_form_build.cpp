@@ -69,10 +69,7 @@ void TGUIForm::BuildMenus() {
     dataExplorerAction_ = file->addAction("Data Explorer");
     dataExplorerAction_->setObjectName("DatamanagerOpen");
     connect(dataExplorerAction_, &QAction::triggered, this, &TGUIForm::DatamanagerOpenExecute);
-    file->addSeparator();
-    openDataFileAction_ = file->addAction("Open data file...");
-    openDataFileAction_->setObjectName("LoadData");
-    connect(openDataFileAction_, &QAction::triggered, this, &TGUIForm::OpenDataFileClick);
+    BuildFileMenu(*file);
     file->addSeparator();
     exitAction_ = file->addAction("E&xit");
     exitAction_->setObjectName("Exit1");
@@ -90,6 +87,7 @@ void TGUIForm::BuildMenus() {
     connect(defineSlotsAction_, &QAction::triggered, this, &TGUIForm::DefineSlotsExecute);
 
     QMenu* help = menuBar()->addMenu("&Help");
+    helpMenuAction_ = help->menuAction();
     QAction* contents = help->addAction("Contents");
     connect(contents, &QAction::triggered, this, [this] {
         const std::filesystem::path& index = helpFile_;
@@ -284,6 +282,7 @@ QWidget* TGUIForm::BuildResultSheet() {
     // The panel sets its list's height from the number of files; the graphs take the rest.
     filePanel_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     layout->addWidget(filePanel_);
+    AddHistoryCommands();
     resultView_ = std::make_unique<ResultViewSetup>(
         resultGraph_->Graphattributes(), peripheralGraph1_->Graphattributes(),
         peripheralGraph2_->Graphattributes(), containers_, *resultViewHost_);
@@ -319,6 +318,8 @@ QWidget* TGUIForm::BuildResultSheet() {
     std::unique_ptr<QLayoutItem>(
         graphs->replaceWidget(scanCheckListBox_, resultBars_->PageControl5()));
     resultBars_->PlaceScanList(scanCheckListBox_);
+    resultBars_->PlaceScanButtons(
+        FileActionButtons({{"DeleteScan", "Button31"}, {"DeleteAll", "Button32"}}, sheet));
     overlayPage_ = new OverlayPage(
         containers_.overlayresultdata, *resultGraph_, [this] { return ActiveResultList(); },
         [this](const char* doing, const std::function<void()>& handler) {
@@ -327,6 +328,7 @@ QWidget* TGUIForm::BuildResultSheet() {
         [this](QDialog& dialog) { ShowModal(dialog); }, resultBars_->PageControl5());
     resultBars_->PageControl5()->addTab(overlayPage_, "Olay");
     ConnectResultTools();
+    BuildToolCommands();
     return sheet;
 }
 

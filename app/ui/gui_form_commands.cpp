@@ -5,7 +5,6 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QToolButton>
 #include <QVariant>
 #include <exception>
@@ -13,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "app/data_dialog_folder.h"
 #include "app/main_window_rules.h"
 #include "app/slot_assignment.h"
 #include "app/ui/about_box.h"
@@ -165,23 +163,6 @@ void TGUIForm::AddDataFile(const std::filesystem::path& fileName) {
     });
 }
 
-void TGUIForm::OpenDataFileClick() {
-    QFileDialog dialog(
-        this, "Open data file",
-        QString::fromStdString(
-            DataDialogFolder(lastDataFolder_, ProgramDataHandlingOptions()).string()),
-        "Data files (*.kdf);;Data sets (*.kds)");
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    ShowModal(dialog);
-    if (dialog.result() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    const std::filesystem::path path = dialog.selectedFiles().front().toStdString();
-    lastDataFolder_ = path.parent_path();
-    if (StartFileOf(std::vector<std::string>{path.string()}) == StartFile::DataSet)
-        OpenDataSet(path);
-    else
-        OpenDataFile(path);
-}
-
 void TGUIForm::DatamanagerOpenExecute() {
     if (fileLinks_->ActiveChannelMeasuring()) return;
     DataHandlingOptions& options = ProgramDataHandlingOptions();
@@ -288,7 +269,9 @@ void TGUIForm::ApplyWindowRules(const ActionRuleOutputs& rules) {
     actionForm_->skipstageAction()->setVisible(rules.skipButtonVisible);
     defineSlotsAction_->setEnabled(rules.disconnectedToolsEnabled);
     dataExplorerAction_->setEnabled(rules.dataCommandsEnabled);
-    openDataFileAction_->setEnabled(rules.dataCommandsEnabled);
+    ApplyFileRules(rules);
+    ApplyResultToolRules(rules);
+    ApplyToolRules(rules);
     pageControl1_->setTabVisible(pageControl1_->indexOf(calibrationSheet_),
                                  rules.calibrationTabVisible);
 }

@@ -64,7 +64,13 @@ void TGUIForm::CreateMultiChannel() {
     allChannelPage_->ScanList()->setObjectName("channelCheckListBox");
     allChannelPage_->AllChannelGraph()->setObjectName("allchannelGraph");
     allChannelPage_->AllChannelGraph()->SetDataContainer(&containers_.allchandata);
+    // Its options, axes and appearance are reached the same way as the result graph's.
+    if (graphOptionMenu_ != nullptr) graphOptionMenu_->GiveTo(*allChannelPage_->AllChannelGraph());
     sheetLayout->addWidget(allChannelPage_);
+    sheetLayout->addWidget(FileActionButtons({{"SaveAllChannels", "savechannelsButton"},
+                                              {"LoadAllChannels", "loadallchannelbutton"},
+                                              {"deleteallchannelsaction", "delchanneldatabutton"}},
+                                             allChannelSheet_));
     Ttilepanel* tiles = allChannelPage_->TilePanel();
     tiles->setObjectName("tilepanel");
     tiles->Bind(channels_.get(), multiChannel_.get());

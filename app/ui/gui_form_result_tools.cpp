@@ -1,11 +1,15 @@
 // The result page's tools: the charge plot, "Idens" and "Ecor", the pulse views, the zoom axes,
 // the second axis window and "Smooth all data".
 
+#include <QAction>
+#include <QActionGroup>
+#include <QMenu>
 #include <QToolButton>
 #include <string>
 
 #include "app/charge_tools.h"
 #include "app/graph_view_tools.h"
+#include "app/ui/graph_option_menu.h"
 #include "app/ui/gui_form.h"
 #include "app/ui/result_sheet_bars.h"
 #include "channel/torvane0.h"
@@ -20,6 +24,7 @@ namespace {
 constexpr std::int32_t kMeasuring = 2;
 constexpr std::int32_t kMixedModeKind = 7;
 constexpr std::int32_t kNotePanel = 0;
+constexpr std::int32_t kThreeDimensionalStyle = 1;
 
 long double ScanRateOf(Tmethodparameters& method) {
     return method.Exists("Scanrate") ? method_set_values::FloatValue(method, "Scanrate") : 0;
@@ -40,6 +45,99 @@ void TGUIForm::ConnectResultTools() {
                 [this] { ToolButton4Click(); });
     connect(resultBars_->AxisButton(2), &QToolButton::clicked, this,
             [this] { ToolButton23Click(); });
+    connect(resultBars_->StyleButton(0), &QToolButton::clicked, this,
+            [this] { ToolButton5Click(); });
+    connect(resultBars_->StyleButton(1), &QToolButton::clicked, this,
+            [this] { ToolButton6Click(); });
+    connect(resultBars_->StyleButton(2), &QToolButton::clicked, this,
+            [this] { ToolButton3DiClick(); });
+    connect(resultBars_->Setphase1(), &QAction::triggered, this, [this] { Setphase1Click(); });
+    connect(resultBars_->CVplots1(), &QAction::triggered, this, [this] { CVplots1Click(); });
+
+    setzoomAction_ = new QAction("Zm", this);
+    setzoomAction_->setObjectName("Setzoom");
+    setzoomAction_->setCheckable(true);
+    setzoomAction_->setChecked(true);
+    setcorrectAction_ = new QAction("Cor", this);
+    setcorrectAction_->setObjectName("Setcorrect");
+    setcorrectAction_->setCheckable(true);
+    auto* editMode = new QActionGroup(this);
+    editMode->addAction(setzoomAction_);
+    editMode->addAction(setcorrectAction_);
+    connect(setzoomAction_, &QAction::triggered, this, [this] { SetzoomExecute(); });
+    connect(setcorrectAction_, &QAction::triggered, this, [this] { SetcorrectExecute(); });
+    deletePointMenu_ = new QMenu(this);
+    deletePointMenu_->setObjectName("DeletepointPopupMenu");
+    QAction* deletePoint = deletePointMenu_->addAction("Delete Point");
+    deletePoint->setObjectName("DE1");
+    connect(deletePoint, &QAction::triggered, this, [this] { DE1Click(); });
+
+    editPopupMenu_ = new QMenu(this);
+    editPopupMenu_->setObjectName("editPopupMenu");
+    smoothdataAction_ = editPopupMenu_->addAction("Smooth all data");
+    smoothdataAction_->setObjectName("Smoothdata");
+    connect(smoothdataAction_, &QAction::triggered, this, [this] {
+        SmoothdataExecute();
+        UpdateActions();
+    });
+    auto* edit = new QAction("Edit", this);
+    edit->setObjectName("EditMenuAction");
+    edit->setMenu(editPopupMenu_);
+    resultBars_->AddGraphActions({{setzoomAction_, "ToolButtonzoom"},
+                                  {setcorrectAction_, "ToolButtonCorrect"},
+                                  {edit, "editToolButton"}});
+}
+
+void TGUIForm::ToolButton5Click() {
+    resultGraph_->Graphattributes().mlegends.Graphstyle1 =
+        TwoDimensionalStyle(resultView_->BiStatView(), resultView_->MixedModeView());
+    resultGraph_->Refresh();
+    for (TZtGraph* extra : {peripheralGraph1_, peripheralGraph2_}) {
+        extra->Graphattributes().mlegends.Graphstyle1 = 0;
+        extra->Refresh();
+    }
+}
+
+void TGUIForm::ToolButton6Click() { ShowThreeDimensional(false); }
+
+void TGUIForm::ToolButton3DiClick() { ShowThreeDimensional(true); }
+
+void TGUIForm::ShowThreeDimensional(bool zFromLineNumber) {
+    for (TZtGraph* graph : {resultGraph_, peripheralGraph1_, peripheralGraph2_}) {
+        graph->Graphattributes().mlegends.Graphstyle1 = kThreeDimensionalStyle;
+        // A new style makes a new plot window, which starts with z from the points.
+        graph->SelectWindow();
+        graph->SetZFromLineNumber(zFromLineNumber);
+        graph->Refresh();
+    }
+}
+
+void TGUIForm::SetzoomExecute() {
+    setzoomAction_->setChecked(true);
+    resultGraph_->SetPointEditMode(false);
+    resultGraph_->SetPopupMenu(graphOptionMenu_);
+}
+
+void TGUIForm::SetcorrectExecute() {
+    setcorrectAction_->setChecked(true);
+    resultGraph_->SetPointEditMode(true);
+    resultGraph_->SetPopupMenu(deletePointMenu_);
+}
+
+void TGUIForm::DE1Click() {
+    Guarded("delete the point", [&] { resultGraph_->DeleteSelectedPoint(); });
+}
+
+void TGUIForm::Setphase1Click() {
+    Guarded("open the phase window", [&] { toolWindows_.Open(ToolWindow::SetPhase); });
+}
+
+void TGUIForm::CVplots1Click() {
+    Guarded("open the CV plots", [&] { toolWindows_.Open(ToolWindow::CvPlots); });
+}
+
+std::vector<long double> TGUIForm::CvPlotTimeSteps() {
+    return CvTimeSteps(activeChannel_->ResultList(), activeChannel_->DeviceConf());
 }
 
 std::string TGUIForm::BuildChargePlot() {
@@ -128,4 +226,15 @@ void TGUIForm::SmoothdataExecute() {
         SmoothResultList(activeChannel_->ResultList());
         resultGraph_->Refresh();
     });
+}
+
+void TGUIForm::ApplyResultToolRules(const ActionRuleOutputs& rules) {
+    setzoomAction_->setEnabled(rules.dataCommandsEnabled);
+    setcorrectAction_->setEnabled(rules.dataCommandsEnabled);
+    smoothdataAction_->setEnabled(rules.peakAndEditEnabled);
+    const ResultViewControls& controls = resultView_->Controls();
+    resultBars_->Setphase1()->setEnabled(
+        ToolCommandEnabled(toolWindows_, ToolWindow::SetPhase, controls.setPhaseItem));
+    resultBars_->CVplots1()->setEnabled(
+        ToolCommandEnabled(toolWindows_, ToolWindow::CvPlots, controls.cvPlotsItem));
 }

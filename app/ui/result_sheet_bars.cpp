@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTabWidget>
@@ -81,6 +82,17 @@ ResultSheetBars::ResultSheetBars(ResultViewSetup& view, const ResultSheetGraphs&
     // " L " and "R" are down at start: a zoom acts on both Y axes.
     axisButtons_[0]->setChecked(true);
     axisButtons_[1]->setChecked(true);
+
+    styleToolBar_ = AddBar("StyleToolBar");
+    auto* styleGroup = new QButtonGroup(this);
+    const std::array<const char*, 3> styleCaptions = {"2D ", "3D", "3Di"};
+    const std::array<const char*, 3> styleNames = {"ToolButton5", "ToolButton6", "ToolButton3Di"};
+    for (std::size_t i = 0; i < styleButtons_.size(); ++i) {
+        styleButtons_[i] = AddButton(styleToolBar_, styleCaptions[i]);
+        styleButtons_[i]->setObjectName(styleNames[i]);
+        styleGroup->addButton(styleButtons_[i]);
+    }
+    styleButtons_[0]->setChecked(true);
 
     strip->addStretch(1);
     extraPlotBar_ = AddBar("ToolBar14");
@@ -198,6 +210,9 @@ void ResultSheetBars::ShowSetUp() {
         applyCAEdit_->max_value = controls.setValueMax;
         unitLabel_->setText(QString::fromStdString(controls.setValueUnit));
     }
+    styleButtons_[0]->setEnabled(controls.graphStyleButtons);
+    styleButtons_[1]->setEnabled(controls.graphStyleButtons);
+    styleButtons_[2]->setEnabled(controls.threeDiButton);
     setPhaseItem_->setEnabled(controls.setPhaseItem);
     cvPlotsItem_->setEnabled(controls.cvPlotsItem);
     QToolButton* charge = extraPlotButtons_[kChargeChoice];
@@ -234,6 +249,22 @@ void ResultSheetBars::SetActions(QAction* reverseScan, QAction* pause, QAction* 
 
 void ResultSheetBars::PlaceScanList(QWidget* scanList) {
     static_cast<QVBoxLayout*>(scanSheet_->layout())->insertWidget(0, scanList, 1);
+}
+
+void ResultSheetBars::AddGraphActions(
+    const std::vector<std::pair<QAction*, const char*>>& actions) {
+    styleToolBar_->addSeparator();
+    for (const auto& [action, name] : actions) {
+        auto* button = new QToolButton(styleToolBar_);
+        button->setObjectName(name);
+        button->setDefaultAction(action);
+        if (action->menu() != nullptr) button->setPopupMode(QToolButton::InstantPopup);
+        styleToolBar_->addWidget(button);
+    }
+}
+
+void ResultSheetBars::PlaceScanButtons(QWidget* buttons) {
+    static_cast<QVBoxLayout*>(scanSheet_->layout())->insertWidget(1, buttons);
 }
 
 void ResultSheetBars::PlaceEscanSheet(QTabWidget& pages) {

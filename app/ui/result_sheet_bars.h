@@ -62,8 +62,12 @@ public:
 
     // The action panel's buttons run these actions (reverse scan, pause, set value).
     void SetActions(QAction* reverseScan, QAction* pause, QAction* setValue);
+    // Buttons of the window's actions on the graph style bar, named by buttonNames.
+    void AddGraphActions(const std::vector<std::pair<QAction*, const char*>>& actions);
     // Puts the scan list on the "Scan" page.
     void PlaceScanList(QWidget* scanList);
+    // The scan list's "Delete" and "Delete all" buttons, below the list.
+    void PlaceScanButtons(QWidget* buttons);
     // Adds the "E scan" page to pages (hidden until an impedance potential scan is set up).
     void PlaceEscanSheet(QTabWidget& pages);
     // The "EIamp" button is offered only where the instrument can show amplitudes.
@@ -99,6 +103,9 @@ public:
     // " L ", "R", "2nd" (0..2).
     QToolButton* AxisButton(std::int32_t i) const { return axisButtons_.at(Index(i)); }
     QToolButton* IdensityToolButton() const { return idensButton_; }
+    // "2D ", "3D", "3Di" (0..2); "2D " down at start.
+    QToolButton* StyleButton(std::int32_t i) const { return styleButtons_.at(Index(i)); }
+    QToolBar* StyleToolBar() const { return styleToolBar_; }
     QWidget* Panel3() const { return actionPanel_; }
     QWidget* PanelSetE() const { return setValuePanel_; }
     TKedit* ApplyCAEdit() const { return applyCAEdit_; }
@@ -145,6 +152,8 @@ private:
     QToolButton* idensButton_ = nullptr;
     std::array<QToolButton*, 3> pulseButtons_{};
     std::array<QToolButton*, 3> axisButtons_{};
+    QToolBar* styleToolBar_ = nullptr;
+    std::array<QToolButton*, 3> styleButtons_{};
     QWidget* actionPanel_ = nullptr;
     std::array<QToolButton*, 3> actionButtons_{};
     QWidget* setValuePanel_ = nullptr;

@@ -37,6 +37,15 @@ TEST(FileCommands, SaveDialogsProposeDefaultAfterANamedUse) {
     EXPECT_EQ(ProposedSaveName("*.kmf", "/m"), fs::path("*.kmf"));
 }
 
+TEST(FileCommands, FilterWordsAndPatternsBecomeTypeEntries) {
+    EXPECT_THAT(FilterEntries("Torvane Data File|*.kdf|Autolab Data File|*.ocw|General "
+                              "Textfile|*.*|Torvane Data Set|*.kds"),
+                testing::ElementsAre("Torvane Data File (*.kdf)", "Autolab Data File (*.ocw)",
+                                     "General Textfile (*.*)", "Torvane Data Set (*.kds)"));
+    EXPECT_THAT(FilterEntries(""), testing::IsEmpty());
+    EXPECT_THAT(FilterEntries("Words without a pattern"), testing::IsEmpty());
+}
+
 TEST(FileCommands, ProjectMethodNamesCarryGroupAndTime) {
     std::tm time{};
     time.tm_year = 126;  // 2026

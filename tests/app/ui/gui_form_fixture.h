@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
 #include <QString>
 #include <QTreeWidgetItem>
 #include <cstdint>
@@ -29,6 +33,41 @@
 #include "tests/parameters/ui/grid_test_support.h"
 
 namespace gui_form_test {
+
+// A left click at pos with the keys held, as the user gives it.
+inline void Click(QWidget* widget, QPoint pos, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    const QPointF local(pos);
+    const QPointF global(widget->mapToGlobal(pos));
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
+                      modifiers);
+    QApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
+                        modifiers);
+    QApplication::sendEvent(widget, &release);
+}
+
+inline void Click(QWidget* widget) { Click(widget, widget->rect().center()); }
+
+// Clicks the menu bar's menu, then its item; false when either is missing, hidden or disabled.
+inline bool ChooseMenuItem(QMainWindow& window, const QString& menuTitle, const QString& itemText) {
+    QMenuBar* bar = window.menuBar();
+    QAction* menuAction = nullptr;
+    for (QAction* action : bar->actions())
+        if (action->text() == menuTitle) menuAction = action;
+    if (menuAction == nullptr || menuAction->menu() == nullptr) return false;
+    Click(bar, bar->actionGeometry(menuAction).center());
+    QMenu* menu = menuAction->menu();
+    if (!menu->isVisible()) return false;
+    QAction* item = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->text() == itemText) item = action;
+    if (item == nullptr || !item->isVisible() || !item->isEnabled()) {
+        menu->close();
+        return false;
+    }
+    Click(menu, menu->actionGeometry(item).center());
+    return true;
+}
 
 // Device changes come only when a test calls the window.
 class QuietMonitor : public platform::IDeviceChangeMonitor {

@@ -9,9 +9,6 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QMenu>
-#include <QMenuBar>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <filesystem>
@@ -34,19 +31,7 @@ namespace fs = std::filesystem;
 using testing::ElementsAre;
 using testing::IsEmpty;
 
-// A left click at pos with the keys held, as the user gives it.
-void Click(QWidget* widget, QPoint pos, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    const QPointF local(pos);
-    const QPointF global(widget->mapToGlobal(pos));
-    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
-                      modifiers);
-    QApplication::sendEvent(widget, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
-                        modifiers);
-    QApplication::sendEvent(widget, &release);
-}
-
-void Click(QWidget* widget) { Click(widget, widget->rect().center()); }
+using gui_form_test::Click;
 
 class GuiFormMenusTest : public gui_form_test::GuiFormTest {
 protected:
@@ -57,25 +42,8 @@ protected:
         QApplication::processEvents();
     }
 
-    // Clicks the menu bar's menu, then its item; false when either is missing or disabled.
     bool Choose(const QString& menuTitle, const QString& itemText) {
-        QMenuBar* bar = form->menuBar();
-        QAction* menuAction = nullptr;
-        for (QAction* action : bar->actions())
-            if (action->text() == menuTitle) menuAction = action;
-        if (menuAction == nullptr || menuAction->menu() == nullptr) return false;
-        Click(bar, bar->actionGeometry(menuAction).center());
-        QMenu* menu = menuAction->menu();
-        if (!menu->isVisible()) return false;
-        QAction* item = nullptr;
-        for (QAction* action : menu->actions())
-            if (action->text() == itemText) item = action;
-        if (item == nullptr || !item->isEnabled()) {
-            menu->close();
-            return false;
-        }
-        Click(menu, menu->actionGeometry(item).center());
-        return true;
+        return gui_form_test::ChooseMenuItem(*form, menuTitle, itemText);
     }
 
     static QPushButton* Button(QWidget& window, const QString& text) {
@@ -236,8 +204,8 @@ TEST_F(GuiFormMenusTest, FileOpenStartsInTheDataFolder) {
             dialog.reject();
         }
     };
-    ASSERT_TRUE(Choose("&File", "Open data file..."));
-    ASSERT_TRUE(Choose("&File", "Open data file..."));
+    ASSERT_TRUE(Choose("&File", "Load data"));
+    ASSERT_TRUE(Choose("&File", "Load data"));
     EXPECT_THAT(startedIn, ElementsAre(project, elsewhere));
     EXPECT_EQ(form->ActiveResultList()->GetCurrentResult().Count(), 5);
     EXPECT_THAT(messages.Messages(), IsEmpty());

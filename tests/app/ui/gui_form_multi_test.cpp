@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPixmap>
 #include <QTabWidget>
 #include <QToolButton>
@@ -18,13 +19,19 @@
 #include <vector>
 
 #include "app/connect_control.h"
+#include "app/data_sheet.h"
+#include "app/data_sheet_grid.h"
+#include "app/tool_windows.h"
 #include "app/ui/all_channel_page.h"
 #include "app/ui/data_sheet_page.h"
+#include "app/ui/graph_option_menu.h"
 #include "app/ui/multi_channel_bar.h"
 #include "app/ui/tile_panel.h"
 #include "data/kxresultlist.h"
 #include "graph/ui/z_man.h"
 #include "graph/win2d.h"
+#include "instrument/comarraytranslator.h"
+#include "instrument/envoptionfile.h"
 #include "parameters/ui/g_grid.h"
 #include "simulator/cell_models.h"
 #include "simulator/direct_answers.h"
@@ -378,6 +385,47 @@ TEST_F(GuiFormMultiTest, MultiViewWithDataDraws) {
             shot.save(QString::fromUtf8(folder) + QString("/window_%1_channels.png").arg(n));
     }
     EXPECT_TRUE(messages.Messages().empty());
+}
+
+// With channel 2 active, the openers get channel 2's results and instrument record and
+// "Show Codes" lists channel 2's command array.
+TEST_F(GuiFormMultiTest, ToolsAndCodesActOnTheActiveChannelTwo) {
+    AttachCells(2);
+    Make();
+    ChooseCount(1);
+    ClickTab(1);
+    ASSERT_EQ(&form->GetChannel(0), &form->GetChannel(2));
+
+    const TEnvoptionfile* record = nullptr;
+    TkxResultlist* results = nullptr;
+    form->ToolWindows().SetOpener(ToolWindow::EquivalentCircuit, [&] {
+        record = InstrumentRecords().CurrentInstrumentRecord();
+        results = form->ActiveResultList();
+    });
+    form->UpdateActions();
+    form->ToolAction("EquivalentCircuit")->trigger();
+    EXPECT_EQ(record, &form->GetChannel(2).Record());
+    EXPECT_EQ(results, &form->GetChannel(2).ResultList());
+
+    Ttorvane0& second = form->GetChannel(2);
+    second.Translator().Translate(second.GetMethodParameters());
+    const std::span<const std::uint8_t> codes = second.Translator().Data();
+    ASSERT_GE(codes.size(), 8u);
+    form->DataSheet()->codeButtonClick();
+    const DataSheetGrid& grid = form->DataSheet()->Sheet().Grid();
+    // Row 1 lists entry 1 (bytes 4..7): its index, command and argument.
+    EXPECT_EQ(grid.CellText(0, 1), "1");
+    EXPECT_EQ(grid.CellText(1, 1), std::to_string(codes[4]));
+    EXPECT_EQ(grid.CellText(2, 1), std::to_string(codes[5]));
+    EXPECT_TRUE(form->GetChannel(1).Translator().Data().empty());
+    EXPECT_TRUE(messages.Messages().empty());
+}
+
+// The all-channel graph opens the same graph options menu as the result graph.
+TEST_F(GuiFormMultiTest, AllChannelGraphHasTheGraphMenu) {
+    Make();
+    EXPECT_EQ(form->AllChannelView()->AllChannelGraph()->PopupMenu(),
+              static_cast<QMenu*>(form->GraphOptionpopup()));
 }
 
 }  // namespace

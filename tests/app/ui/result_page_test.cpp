@@ -1,5 +1,6 @@
 // The result page's lists, its graph menu and the data page, driven as the user does.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -10,13 +11,16 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QTableView>
+#include <QToolButton>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "app/tool_windows.h"
 #include "app/ui/data_sheet_page.h"
 #include "app/ui/graph_option_menu.h"
 #include "app/ui/overlay_page.h"
+#include "app/ui/result_sheet_bars.h"
 #include "app/ui/scan_edit_form.h"
 #include "app/ui/scan_list_widget.h"
 #include "channel/torvane0.h"
@@ -198,6 +202,83 @@ TEST_F(ResultPageTest, DataPageListsTheScanAndShowCodesListsTheCommandArray) {
     EXPECT_EQ(page.Sheet().Grid().CellText(0, 1), "1");
     EXPECT_EQ(page.DataGrid()->model()->data(page.DataGrid()->model()->index(0, 0)).toString(),
               "index");
+}
+
+// "2D " chooses the twin-axis style only for the views that need it; "3D" after "3Di" takes
+// z from the points again in all three graphs.
+TEST_F(ResultPageTest, GraphStyleButtonsSetTheStyleOfTheGraphs) {
+    Make();
+    TwoScans();
+    ResultSheetBars& bars = *form->ResultBars();
+    TZtGraph* graphs[] = {form->ResultGraph(), form->PeripheralGraph(1), form->PeripheralGraph(2)};
+    auto style = [](TZtGraph* graph) { return graph->Graphattributes().mlegends.Graphstyle1; };
+
+    grid_test::MouseClick(bars.StyleButton(2), bars.StyleButton(2)->rect().center());
+    for (TZtGraph* graph : graphs) {
+        EXPECT_EQ(style(graph), 1);
+        EXPECT_TRUE(graph->PointCursor().ZFromLine);
+    }
+    grid_test::MouseClick(bars.StyleButton(1), bars.StyleButton(1)->rect().center());
+    for (TZtGraph* graph : graphs) {
+        EXPECT_EQ(style(graph), 1);
+        EXPECT_FALSE(graph->PointCursor().ZFromLine);
+    }
+    grid_test::MouseClick(bars.StyleButton(0), bars.StyleButton(0)->rect().center());
+    for (TZtGraph* graph : graphs) EXPECT_EQ(style(graph), 0);
+    EXPECT_THAT(messages.Messages(), testing::IsEmpty());
+}
+
+// "Cor" gives the result graph the "Delete Point" menu, which removes the picked point; "Zm"
+// brings the graph options back.
+TEST_F(ResultPageTest, DeletePointRemovesThePickedPoint) {
+    Make();
+    TkxResultlist& results = TwoScans();
+    form->UpdateActions();
+    TZtGraph& graph = *form->ResultGraph();
+    graph.Refresh();
+    form->SetcorrectAction()->trigger();
+    EXPECT_TRUE(graph.PointEditMode());
+    ASSERT_EQ(graph.PopupMenu(), form->DeletepointPopupMenu());
+    const QPoint at(graph.PlotWindow().PixOfX(0.4L), graph.PlotWindow().PixOfY(4e-3L));
+    grid_test::MouseClick(&graph, at);
+    form->DeletepointPopupMenu()->actions().front()->trigger();
+    EXPECT_EQ(results.GetResult(1).Count(), 2);
+    EXPECT_EQ(results.GetResult(2).Count(), 1);
+
+    form->SetzoomAction()->trigger();
+    EXPECT_FALSE(graph.PointEditMode());
+    EXPECT_EQ(graph.PopupMenu(), form->GraphOptionpopup());
+}
+
+// "Smooth all data" is in the edit menu, disabled for an impedance result and while measuring.
+TEST_F(ResultPageTest, SmoothAllDataFollowsItsRule) {
+    Make();
+    TkxResultlist& results = TwoScans();
+    form->UpdateActions();
+    EXPECT_TRUE(form->SmoothdataAction()->isEnabled());
+    results.GetCurrentResult().MethodSet.Param(1).Working.Index = 4;  // "Impedance"
+    form->UpdateActions();
+    EXPECT_FALSE(form->SmoothdataAction()->isEnabled());
+    EXPECT_TRUE(form->EditPopupMenu()->actions().contains(form->SmoothdataAction()));
+}
+
+// "CV plots" stays disabled until its window is installed; then it opens that window.
+TEST_F(ResultPageTest, CvPlotsWaitsForItsWindow) {
+    Make();
+    TkxResultlist& results = TwoScans();
+    results.CurrentMethod.Param(1).Working.Index = 1;  // "CyclicVoltammetry"
+    results.CurrentMethod.RebuildIndex();
+    form->PrepareResultGraph();
+    form->UpdateActions();
+    QAction* cvPlots = form->ResultBars()->CVplots1();
+    EXPECT_FALSE(cvPlots->isEnabled());
+    int opened = 0;
+    form->ToolWindows().SetOpener(ToolWindow::CvPlots, [&] { ++opened; });
+    form->UpdateActions();
+    ASSERT_TRUE(cvPlots->isEnabled());
+    cvPlots->trigger();
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(form->CvPlotTimeSteps().size(), 2u);
 }
 
 }  // namespace

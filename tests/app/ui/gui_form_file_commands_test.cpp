@@ -1,0 +1,289 @@
+// The file commands as the user meets them: the dialogs of the File menu, the data sets of all
+// channels, the text export, the scan list's "Delete" and the history's moves.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QStringList>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/ui/gui_form.h"
+#include "app/ui/scan_list_widget.h"
+#include "channel/tchannels.h"
+#include "channel/torvane0.h"
+#include "data/datahandoptions.h"
+#include "data/kxresultfiles_reflist.h"
+#include "data/kxresultlist.h"
+#include "tests/app/ui/gui_form_fixture.h"
+#include "tests/data/explorer_test_support.h"
+#include "tests/support/file_bytes.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+
+class GuiFormFileCommandsTest : public gui_form_test::GuiFormTest {
+protected:
+    void Make() {
+        GuiFormTest::Make();
+        form->show();
+        QApplication::processEvents();
+        project = ProgramDataHandlingOptions().ProjectFolder();
+        fs::create_directories(project);
+    }
+
+    bool Choose(const QString& item) { return gui_form_test::ChooseMenuItem(*form, "&File", item); }
+
+    // The next file dialog is answered by answer; the dialogs shown are counted.
+    void Answer(std::function<void(QFileDialog&)> answer) {
+        form->RunModal = [this, answer](QDialog& dialog) {
+            ++shown;
+            answer(dynamic_cast<QFileDialog&>(dialog));
+        };
+    }
+    // The dialog chooses path as its button does, without asking before a replace.
+    static void Pick(QFileDialog& dialog, const fs::path& path) {
+        dialog.selectFile(QString::fromStdString(path.string()));
+        static_cast<QDialog&>(dialog).done(QDialog::Accepted);
+    }
+    static QString ProposedName(QFileDialog& dialog) {
+        auto* edit = dialog.findChild<QLineEdit*>("fileNameEdit");
+        return edit == nullptr ? QString("?") : edit->text();
+    }
+
+    TkxResultlist& Results(std::int32_t channel) { return form->GetChannel(channel).ResultList(); }
+    void FillResults(std::int32_t channel, std::int32_t count) {
+        TkxResultlist& results = Results(channel);
+        results.Clear();
+        for (std::int32_t i = 1; i <= count; ++i) {
+            results.GetResult(i).Append(1, i, 0);
+            results.GetResult(i).Append(2, 2 * i, 0);
+        }
+        results.RefreshScanList();
+    }
+
+    fs::path project;
+    int shown = 0;
+};
+
+// Every File menu entry opens its own dialog, in the project's folder at first; cancelling it
+// changes nothing.
+TEST_F(GuiFormFileCommandsTest, FileMenuEntriesOpenTheirDialogs) {
+    Make();
+    struct Case {
+        const char* item;
+        const char* name;
+        const char* title;
+        QStringList filters;
+        const char* suffix;
+        QFileDialog::AcceptMode mode;
+    };
+    const QStringList data = {"Torvane Data File (*.kdf)"};
+    const QStringList method = {"Torvane Method File (*.kmf)"};
+    const QStringList all = {"All Files (*)"};
+    const Case cases[] = {
+        {"Load data", "OpenDataDialog", "Load measurement data", data, "kdf",
+         QFileDialog::AcceptOpen},
+        {"Add data", "OpenDataDialog", "Load measurement data", data, "kdf",
+         QFileDialog::AcceptOpen},
+        {"Save data", "SavedataDialog", "Save measurement data", data, "kdf",
+         QFileDialog::AcceptSave},
+        {"Load dataset",
+         "OpenDataSetDialog",
+         "Load measurement set data",
+         {"Torvane Data File (*.kds)"},
+         "kds",
+         QFileDialog::AcceptOpen},
+        {"Save dataset",
+         "SavedatasetDialog",
+         "Save measurement set data",
+         {"Torvane Dataset File (*.kds)"},
+         "kds",
+         QFileDialog::AcceptSave},
+        {"Save  Visible DataSet",
+         "SavedatasetDialog",
+         "Save measurement set data",
+         {"Torvane Dataset File (*.kds)"},
+         "kds",
+         QFileDialog::AcceptSave},
+        {"Load method", "OpenMethodDialog", "Load method information", method, "kmf",
+         QFileDialog::AcceptOpen},
+        {"Save method", "SavemethodDialog", "Save method information", method, "kmf",
+         QFileDialog::AcceptSave},
+        {"Export data as ASCII", "exportDialog", "", all, "", QFileDialog::AcceptSave},
+        {"Export DataSet asAscii", "exportDialog", "", all, "", QFileDialog::AcceptSave},
+        {"Import data as ASCII", "importDialog", "", all, "", QFileDialog::AcceptOpen},
+        {"Import CSV", "importDialog", "", all, "", QFileDialog::AcceptOpen},
+    };
+    FillResults(1, 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        QString name, title, suffix, folder;
+        QStringList filters;
+        QFileDialog::AcceptMode mode{};
+        shown = 0;
+        Answer([&](QFileDialog& dialog) {
+            name = dialog.objectName();
+            title = dialog.windowTitle();
+            filters = dialog.nameFilters();
+            suffix = dialog.defaultSuffix();
+            mode = dialog.acceptMode();
+            folder = dialog.directory().absolutePath();
+            dialog.reject();
+        });
+        ASSERT_TRUE(Choose(c.item));
+        EXPECT_EQ(shown, 1);
+        EXPECT_EQ(name, c.name);
+        // Without a title of its own the dialog shows the platform's.
+        if (*c.title != '\0') {
+            EXPECT_EQ(title, c.title);
+        }
+        EXPECT_EQ(filters, c.filters);
+        EXPECT_EQ(suffix, c.suffix);
+        EXPECT_EQ(mode, c.mode);
+        EXPECT_EQ(folder.toStdString(), project.string());
+        EXPECT_EQ(Results(1).Count(), 2);
+    }
+    EXPECT_THAT(messages.Messages(), IsEmpty());
+}
+
+// The first "Save method" proposes no name; after cv1.kmf was saved in m, the next opens in m
+// and proposes "default".
+TEST_F(GuiFormFileCommandsTest, SaveMethodProposesDefaultInTheLastFolder) {
+    Make();
+    const fs::path folder = temp / "m";
+    fs::create_directories(folder);
+    std::vector<QString> proposed;
+    std::vector<std::string> folders;
+    Answer([&](QFileDialog& dialog) {
+        proposed.push_back(ProposedName(dialog));
+        folders.push_back(dialog.directory().absolutePath().toStdString());
+        if (proposed.size() == 1)
+            Pick(dialog, folder / "cv1.kmf");
+        else
+            dialog.reject();
+    });
+    ASSERT_TRUE(Choose("Save method"));
+    ASSERT_TRUE(Choose("Save method"));
+    EXPECT_THAT(proposed, ElementsAre("", "default"));
+    EXPECT_THAT(folders, ElementsAre(project.string(), folder.string()));
+    EXPECT_TRUE(fs::exists(folder / "cv1.kmf"));
+    EXPECT_THAT(messages.Messages(), IsEmpty());
+}
+
+// "Save all channels" writes one set per channel; "Load all channels" brings them back from
+// the highest channel down, growing the channel count to the highest file, and ends with
+// channel 1 active. A name of no family loads nothing and clears nothing.
+TEST_F(GuiFormFileCommandsTest, AllChannelsRoundTrip) {
+    Make();
+    FillResults(1, 2);
+    FillResults(2, 3);
+    const fs::path folder = temp / "sets";
+    fs::create_directories(folder);
+    Answer([&](QFileDialog& dialog) { Pick(dialog, folder / "run.kds"); });
+    form->FileAction("SaveAllChannels")->trigger();
+    ASSERT_TRUE(fs::exists(folder / "run_ch1.kds"));
+    ASSERT_TRUE(fs::exists(folder / "run_ch2.kds"));
+    fs::copy_file(folder / "run_ch2.kds", folder / "run_ch12.kds");
+    WriteBytes(folder / "run_ch.kds", "");
+
+    Answer([&](QFileDialog& dialog) { Pick(dialog, folder / "run_ch.kds"); });
+    form->FileAction("LoadAllChannels")->trigger();
+    EXPECT_EQ(form->Channels().Count(), 2);
+    EXPECT_EQ(Results(1).Count(), 2);
+    EXPECT_EQ(Results(2).Count(), 3);
+
+    FillResults(1, 5);
+    Answer([&](QFileDialog& dialog) { Pick(dialog, folder / "run_ch12.kds"); });
+    form->FileAction("LoadAllChannels")->trigger();
+    EXPECT_EQ(form->Channels().Count(), 16);
+    EXPECT_EQ(form->Channels().ActiveIndex(), 1);
+    EXPECT_EQ(Results(1).Count(), 2);
+    EXPECT_EQ(Results(2).Count(), 3);
+    EXPECT_EQ(Results(12).Count(), 3);
+    EXPECT_EQ(Results(5).GetResult(1).Count(), 0);
+    EXPECT_THAT(messages.Messages(), IsEmpty());
+}
+
+// A sweep is exported with its time column; an impedance result without one.
+TEST_F(GuiFormFileCommandsTest, ExportWritesATimeColumnForSweepsOnly) {
+    Make();
+    struct Case {
+        std::uint16_t group;
+        bool timeColumn;
+    };
+    const Case cases[] = {{1, true}, {4, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.group);
+        const fs::path data = temp / ("g" + std::to_string(c.group) + ".kdf");
+        data_test::SaveExplorerScan(data, "g", c.group, 0, 3);
+        form->OpenDataFile(data);
+        const fs::path text = temp / ("g" + std::to_string(c.group) + ".txt");
+        Answer([&](QFileDialog& dialog) { Pick(dialog, text); });
+        ASSERT_TRUE(Choose("Export data as ASCII"));
+        EXPECT_EQ(ReadBytes(text).find("time/s") != std::string::npos, c.timeColumn);
+    }
+    EXPECT_THAT(messages.Messages(), IsEmpty());
+}
+
+// A corrupt data file names itself in the error; the results shown before stay.
+TEST_F(GuiFormFileCommandsTest, CorruptDataFileKeepsTheResults) {
+    Make();
+    FillResults(1, 2);
+    const fs::path bad = temp / "bad.kdf";
+    WriteBytes(bad, "not a data file");
+    Answer([&](QFileDialog& dialog) { Pick(dialog, bad); });
+    ASSERT_TRUE(Choose("Load data"));
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(messages.Messages().front().kind, platform::MessageKind::Error);
+    EXPECT_THAT(messages.Messages().front().text, HasSubstr("bad.kdf"));
+    EXPECT_EQ(ReadBytes(bad), "not a data file");
+    EXPECT_EQ(form->HistoryList().Count(), 0);
+}
+
+// "Delete" removes the selected scan and does nothing without a selection.
+TEST_F(GuiFormFileCommandsTest, DeleteActsOnTheSelectedScanOnly) {
+    Make();
+    FillResults(1, 3);
+    ScanListWidget& scans = *form->ScanCheckListBox();
+    scans.clearSelection();
+    scans.setCurrentRow(-1);
+    form->FileAction("DeleteScan")->trigger();
+    EXPECT_EQ(Results(1).Count(), 3);
+    scans.setCurrentRow(1);
+    form->FileAction("DeleteScan")->trigger();
+    EXPECT_EQ(Results(1).Count(), 2);
+    EXPECT_EQ(Results(1).GetResult(2).Get(2, 1), 3);
+}
+
+// "Move to active project" never replaces a file of the same name there: the error says so,
+// both files and the history record stay as they were.
+TEST_F(GuiFormFileCommandsTest, RefusedMoveKeepsFilesAndRecord) {
+    Make();
+    const fs::path elsewhere = temp / "elsewhere";
+    fs::create_directories(elsewhere);
+    data_test::SaveExplorerScan(elsewhere / "a.kdf", "scan-a", 0, 0, 3);
+    WriteBytes(project / "a.kdf", "theirs");
+    const std::string ours = ReadBytes(elsewhere / "a.kdf");
+    form->OpenDataFile(elsewhere / "a.kdf");
+    ASSERT_EQ(form->HistoryList().Record(1).Path, (elsewhere / "a.kdf").string());
+
+    form->FileAction("HistMoveFiles")->trigger();
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_THAT(messages.Messages().front().text, HasSubstr("unable to move file"));
+    EXPECT_EQ(ReadBytes(project / "a.kdf"), "theirs");
+    EXPECT_EQ(ReadBytes(elsewhere / "a.kdf"), ours);
+    EXPECT_EQ(form->HistoryList().Record(1).Path, (elsewhere / "a.kdf").string());
+}
+
+}  // namespace
