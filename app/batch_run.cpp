@@ -111,6 +111,12 @@ bool MethodFileExists(Tbatchset& batch, std::int32_t n) {
 }
 
 void CopyMethod(Tmethodparameters& target, Tmethodparameters& source) {
+    // The copy goes through text, whose "Technique" is an item of the technique list: the list
+    // must be the source's group's while the source writes it.
+    const p_parrecord& group = source.Param(1).Working;
+    if (target.OnMethodChanged && group.Kind == ParameterKind::Choice && group.Index >= 0 &&
+        group.Index <= 255)
+        target.OnMethodChanged(static_cast<std::uint8_t>(group.Index));
     auto onChange = target.OnChange;
     target.Assign(source);
     target.OnChange = std::move(onChange);

@@ -66,7 +66,9 @@ std::vector<std::string> ValidateBatch(Tbatchset& batch, bool meaOption);
 // The "Method folder" + line n's "Methodfile" + ".kmf" is a file.
 bool MethodFileExists(Tbatchset& batch, std::int32_t n);
 // Copies source's values into target, which keeps its own change event (a plain copy would
-// take over the source's, and a channel's method would lose its configurator).
+// take over the source's, and a channel's method would lose its configurator). Target's
+// method-changed hook first gets the source's group, so that a method of another group keeps
+// its technique.
 void CopyMethod(Tmethodparameters& target, Tmethodparameters& source);
 
 // One run of a batch on the active channel, line by line: a stack of open loops, methods

@@ -71,6 +71,7 @@ class RoutedMessageSink;
 class ScanListWidget;
 class StatusBarPanels;
 class TActionForm;
+class TBatchmanager;
 class TD_QRlist;
 class TkxResultlist;
 class TechniqueTreeWidget;
@@ -282,6 +283,8 @@ public:
     QAction* DataExplorerAction() const { return dataExplorerAction_; }
     QAction* DataHandlingAction() const { return dataHandlingAction_; }
     QAction* OpenDataFileAction() const { return openDataFileAction_; }
+    // The batch page's editor and runner; null before its creation step and after its end.
+    TBatchmanager* BatchManager() const { return batchManager_.get(); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -386,6 +389,7 @@ private:
     MainWindowContainers containers_;
     std::unique_ptr<Tchannels> channels_;
     Ttorvane0* activeChannel_ = nullptr;  // owned by channels_
+    std::unique_ptr<TBatchmanager> batchManager_;
     std::unique_ptr<MethodPage> methodPage_;
     DirectPage directPage_;
     std::unique_ptr<DirectChannel> directChannel_;
