@@ -143,6 +143,8 @@ void TBatchmanager::BuildPage(QWidget& page) {
     splitter->addWidget(batchlinesPanel_);
     splitter->addWidget(propGroupBox_);
     splitter->setStretchFactor(1, 1);
+    // Wide enough for "Line[161]" and a summary beside the kind.
+    splitter->setSizes({380, 620});
     layout->addWidget(splitter, 1);
 
     auto* runButtons = new QHBoxLayout;
