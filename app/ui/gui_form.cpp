@@ -5,6 +5,7 @@
 #include "app/slot_status.h"
 #include "app/ui/action_form.h"
 #include "app/ui/all_channel_page.h"
+#include "app/ui/batch_manager.h"
 #include "app/ui/direct_page_widget.h"
 #include "app/ui/file_dialogs.h"
 #include "app/ui/gui_form_connect_window.h"

@@ -77,6 +77,7 @@ class RoutedMessageSink;
 class ScanListWidget;
 class StatusBarPanels;
 class TActionForm;
+class TBatchmanager;
 class TD_QRlist;
 class TD_QRobject;
 class TkxResultlist;
@@ -371,6 +372,8 @@ public:
     QAction* DefineSlotsAction() const { return defineSlotsAction_; }
     QAction* DataExplorerAction() const { return dataExplorerAction_; }
     QAction* DataHandlingAction() const { return dataHandlingAction_; }
+    // The batch page's editor and runner; null before its creation step and after its end.
+    TBatchmanager* BatchManager() const { return batchManager_.get(); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -506,6 +509,7 @@ private:
     MainWindowContainers containers_;
     std::unique_ptr<Tchannels> channels_;
     Ttorvane0* activeChannel_ = nullptr;  // owned by channels_
+    std::unique_ptr<TBatchmanager> batchManager_;
     std::unique_ptr<MethodPage> methodPage_;
     DirectPage directPage_;
     std::unique_ptr<DirectChannel> directChannel_;

@@ -12,6 +12,8 @@
 #include "app/slot_status.h"
 #include "app/ui/action_form.h"
 #include "app/ui/all_channel_page.h"
+#include "app/ui/batch_manager.h"
+#include "app/ui/batch_window.h"
 #include "app/ui/direct_page_widget.h"
 #include "app/ui/graph_option_menu.h"
 #include "app/ui/gui_form.h"
@@ -218,8 +220,11 @@ void TGUIForm::RunCreationStep(LifecycleStep step) {
             PrepareResultView();
             return;
         case LifecycleStep::CreateBatchManager: {
-            // The batch page comes with the batch editor; until then it stays hidden and empty.
             pageControl1_->setTabVisible(pageControl1_->indexOf(batchSheet_), false);
+            batchManager_ =
+                CreateBatchManager(*this, *batchSheet_,
+                                   {services_.clock, messages_, services_.programFolder,
+                                    [this](QDialog& dialog) { ShowModal(dialog); }});
             TEnvoptionfile& record = activeChannel_->Record();
             record.Set(envoption_layout::kInstrumentOptionWord,
                        static_cast<std::uint16_t>(
@@ -319,6 +324,7 @@ void TGUIForm::RunDestructionStep(LifecycleStep step) {
             activeChannel_->ResultList().SetChannelScanListBox(nullptr);
             return;
         case LifecycleStep::FreeBatchManagerAndLists:
+            batchManager_.reset();
             // The file panel shows the lists: it goes first.
             delete filePanel_;
             filePanel_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include <QPushButton>
 
+#include "app/ui/batch_manager.h"
 #include "app/ui/data_sheet_page.h"
 #include "app/ui/direct_page_widget.h"
 #include "app/ui/result_sheet_bars.h"
@@ -24,7 +25,9 @@ void TGUIForm::MethodPageView::ShowServiceControls(bool shown) {
     form_.dataSheet_->CodeButton()->setVisible(shown);
 }
 
-void TGUIForm::MethodPageView::ApplyLevelToBatchEditor(std::int32_t) {}
+void TGUIForm::MethodPageView::ApplyLevelToBatchEditor(std::int32_t level) {
+    if (form_.batchManager_ != nullptr) form_.batchManager_->ApplyLevel(level);
+}
 
 void TGUIForm::MethodPageView::AccessBoxChanged() { form_.RefreshAccessBox(); }
 

@@ -1,0 +1,205 @@
+#include "app/batch_file.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+
+#include "app/batch_set.h"
+#include "platform/atomic_file_writer.h"
+#include "platform/errors.h"
+#include "platform/number_text.h"
+#include "tests/app/app_test_support.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using testing::HasSubstr;
+using testing::Not;
+
+class BatchFileTest : public app_test::ChannelFixture {
+protected:
+    BatchFileTest() { Hook(batch_); }
+
+    // The batch page's hook: the active channel's configurator moves the technique list.
+    void Hook(Tbatchset& batch) {
+        batch.OnMethodChanged = [this](std::uint8_t group) {
+            configurator_->MethodGroupChanged(group);
+        };
+    }
+    std::unique_ptr<Tbatchset> MakeSet() {
+        auto set = std::make_unique<Tbatchset>("/elsewhere");
+        Hook(*set);
+        return set;
+    }
+    BatchFileRead Read(const std::filesystem::path& path) {
+        return ReadBatchFile(path, [this] { return MakeSet(); });
+    }
+    Tmethodparameter& Property(Tbatchset& batch, std::int32_t line, std::string_view name) {
+        Tmethodparameters& properties = batch.LineProperties(line);
+        for (std::int32_t i = 1; i <= properties.Count(); ++i)
+            if (properties.Param(i).Working.Name == name) return properties.Param(i);
+        ADD_FAILURE() << "no property " << name;
+        return properties.Param(1);
+    }
+    Tmethodparameters& LineMethod(Tbatchset& batch, std::int32_t line) {
+        return *Property(batch, line, "Methodpars").ChildSet;
+    }
+    std::string Saved() {
+        WriteBatchFile(batch_, dir_ / "b.kbf");
+        return ReadBytes(dir_ / "b.kbf");
+    }
+
+    TempDir dir_;
+    Tbatchset batch_{"/home/u/KelvoSoft"};
+};
+
+TEST_F(BatchFileTest, NewBatchStartsWithVersionAndLineCountAndEndsEveryLineInCrLf) {
+    const std::string text = Saved();
+    EXPECT_EQ(text.substr(0, 49), "vs=1\r\nActionlist=5\r\nActionlist.Line[1]=Empty\r\nAct");
+    EXPECT_THAT(text, HasSubstr("\r\nActionlist.Properties[1].Methodfile=default\r\n"));
+    EXPECT_THAT(text, HasSubstr("\r\nActionlist.Properties[1].Methodpars.Method=LinearSweep\r\n"));
+    EXPECT_THAT(text,
+                HasSubstr("\r\nMethod folder=/home/u/KelvoSoft/BatchFiles/\r\nOCPvalue=10\r\n"));
+    std::size_t lines = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\n') continue;
+        ++lines;
+        ASSERT_GT(i, 0u);
+        EXPECT_EQ(text[i - 1], '\r') << "line " << lines;
+    }
+    EXPECT_EQ(text.back(), '\n');
+    EXPECT_EQ(text.find('\r', text.size() - 1), std::string::npos);
+}
+
+TEST_F(BatchFileTest, SwitchedOffPropertiesLeaveTheirChildrenOut) {
+    batch_.SetLineKind(1, BatchLineKind::DirectCommand);
+    std::string text = Saved();
+    EXPECT_THAT(text, HasSubstr("\r\nActionlist.Properties[1].SetDAC=false\r\n"));
+    EXPECT_THAT(text, Not(HasSubstr("Actionlist.Properties[1].SetDAC.DAC 1")));
+
+    Property(batch_, 1, "SetDAC").Working.Flag = true;
+    text = Saved();
+    EXPECT_THAT(text, HasSubstr("\r\nActionlist.Properties[1].SetDAC=true\r\n"
+                                "Actionlist.Properties[1].SetDAC.DAC 1=0\r\n"
+                                "Actionlist.Properties[1].SetDAC.DAC 2=0\r\n"));
+
+    Property(batch_, 1, "Methodpars").Working.Flag = false;
+    EXPECT_THAT(Saved(), Not(HasSubstr("Actionlist.Properties[1].Methodpars.")));
+}
+
+TEST_F(BatchFileTest, EachLineMethodKeepsTheTechniqueOfItsOwnGroup) {
+    Choose(0, 2);  // the active method: LinearSweep "TrueLinear"
+    const std::vector<std::string> activeTechniques = ProgramChoiceLists().List(1).Items();
+    batch_.SetLineKind(1, BatchLineKind::DefineMethod);
+    batch_.SetLineKind(2, BatchLineKind::DefineMethod);
+    LineMethod(batch_, 1).Param(1).Working.Index = 1;  // CyclicVoltammetry "CurrentAveraging"
+    LineMethod(batch_, 1).Param(2).Working.Index = 1;
+    LineMethod(batch_, 2).Param(1).Working.Index = 4;  // Impedance "PotentialScan"
+    LineMethod(batch_, 2).Param(2).Working.Index = 2;
+
+    const std::string text = Saved();
+    EXPECT_THAT(text, HasSubstr("Properties[1].Methodpars.Technique=CurrentAveraging\r\n"));
+    EXPECT_THAT(text, HasSubstr("Properties[2].Methodpars.Technique=PotentialScan\r\n"));
+    EXPECT_EQ(ProgramChoiceLists().List(1).Items(), activeTechniques);
+
+    const BatchFileRead read = Read(dir_ / "b.kbf");
+    EXPECT_EQ(read.unreadLines, 0);
+    EXPECT_EQ(LineMethod(*read.batch, 1).Param(1).Working.Index, 1);
+    EXPECT_EQ(LineMethod(*read.batch, 1).Param(2).Working.Index, 1);
+    EXPECT_EQ(LineMethod(*read.batch, 2).Param(1).Working.Index, 4);
+    EXPECT_EQ(LineMethod(*read.batch, 2).Param(2).Working.Index, 2);
+    EXPECT_EQ(ProgramChoiceLists().List(1).Items(), activeTechniques);
+
+    // "Save method" of the active method afterwards writes its own technique.
+    Method().SaveToFile(dir_ / "active.kmf");
+    EXPECT_THAT(ReadBytes(dir_ / "active.kmf"), HasSubstr("\r\nTechnique=TrueLinear\r\n"));
+}
+
+TEST_F(BatchFileTest, SaveAndLoadKeepEveryValueAndTheMethodFolder) {
+    batch_.AddLine();
+    batch_.SetLineKind(1, BatchLineKind::Loop);
+    Property(batch_, 1, "LoopCycles").Working.IntValue = 12;
+    Property(batch_, 1, "SetMuxToIndex").Working.Flag = true;
+    batch_.SetLineKind(2, BatchLineKind::DirectCommand);
+    Property(batch_, 2, "WaitForDigin1").Working.Flag = true;
+    Property(batch_, 2, "WaitForDigin1").ChildSet->Param(2).Working.IntValue = 17;
+    Property(batch_, 2, "SetDAC").Working.Flag = true;
+    Property(batch_, 2, "SetDAC").ChildSet->Param(2).Working.Value = 1.234;
+    batch_.SetLineKind(3, BatchLineKind::EditMethod);
+    Property(batch_, 3, "ValueText").Working.Text = "0.25";
+    batch_.SetLineKind(6, BatchLineKind::LoadMethod);
+    Property(batch_, 6, "Methodfile").Working.Text = "cv3";
+    LineMethod(batch_, 4).Param(1).Working.Index = 2;
+    batch_.Param(3).Working.Value = -2.5;
+    batch_.SetMethodFolder("/srv/methods");
+    RefreshAllLines(batch_);
+    const std::string first = Saved();
+
+    const BatchFileRead read = Read(dir_ / "b.kbf");
+    EXPECT_EQ(read.unreadLines, 0);
+    EXPECT_EQ(read.batch->MethodFolder(), "/srv/methods/");
+    EXPECT_EQ(MethodFolderFieldText(*read.batch), "/srv/methods");
+    EXPECT_EQ(read.batch->LineCount(), 6);
+    EXPECT_EQ(read.batch->SummaryCell(1).Working.Text, "LoopCycles=12");
+    WriteBatchFile(*read.batch, dir_ / "again.kbf");
+    EXPECT_EQ(ReadBytes(dir_ / "again.kbf"), first);
+}
+
+TEST_F(BatchFileTest, BackslashFoldersOfOtherFilesBecomeForward) {
+    std::string text = Saved();
+    const std::string key = "Method folder=/home/u/KelvoSoft/BatchFiles/";
+    text.replace(text.find(key), key.size(), "Method folder=D:\\kelvo\\batch\\");
+    WriteBytes(dir_ / "win.kbf", text);
+    EXPECT_EQ(Read(dir_ / "win.kbf").batch->MethodFolder(), "D:/kelvo/batch/");
+}
+
+TEST_F(BatchFileTest, TheLargestBatchLoadsWholeAndALongerFileIsRefused) {
+    batch_.Lines().SetCount(kMaxBatchLines);
+    batch_.Param(1).Working.Rows = kMaxBatchLines;
+    Property(batch_, kMaxBatchLines, "Methodfile").Working.Text = "last";
+    const std::string text = Saved();
+    const BatchFileRead read = Read(dir_ / "b.kbf");
+    EXPECT_EQ(read.unreadLines, 0);
+    ASSERT_EQ(read.batch->LineCount(), kMaxBatchLines);
+    EXPECT_EQ(Property(*read.batch, kMaxBatchLines, "Methodfile").Working.Text, "last");
+
+    std::string longer = text;
+    longer.replace(longer.find("Actionlist=161"), 14, "Actionlist=162");
+    WriteBytes(dir_ / "long.kbf", longer);
+    const std::string path = (dir_ / "long.kbf").string();
+    EXPECT_THAT([&] { Read(dir_ / "long.kbf"); },
+                testing::ThrowsMessage<BatchError>(testing::StrEq(
+                    path + " holds 162 lines. A batch holds at most 161 lines; split it into "
+                           "two batch files")));
+}
+
+TEST_F(BatchFileTest, BadFilesRaiseTheReadersErrors) {
+    WriteBytes(dir_ / "empty.kbf", "");
+    EXPECT_THROW(Read(dir_ / "empty.kbf"), platform::FileError);
+    EXPECT_THROW(Read(dir_ / "missing.kbf"), platform::FileError);
+    WriteBytes(dir_ / "version.kbf", "vs=x\r\nActionlist=2\r\n");
+    EXPECT_THROW(Read(dir_ / "version.kbf"), platform::ConvertError);
+    WriteBytes(dir_ / "foreign.kbf", "vs=1\r\nActionlist=2\r\nsomething=else\r\n");
+    const BatchFileRead read = Read(dir_ / "foreign.kbf");
+    EXPECT_EQ(read.batch->LineCount(), 2);
+    EXPECT_GT(read.unreadLines, 0);
+}
+
+TEST_F(BatchFileTest, AFileThatCannotBeWrittenKeepsTheOldOne) {
+    // A full disk as the batch is put in place.
+    struct FullDisk : platform::IWriteFaults {
+        int FaultAt(platform::WriteStep step, const std::filesystem::path&) override {
+            return step == platform::WriteStep::Commit ? ENOSPC : 0;
+        }
+    } fullDisk;
+    WriteBytes(dir_ / "b.kbf", "old");
+    platform::SetWriteFaults(&fullDisk);
+    EXPECT_THROW(WriteBatchFile(batch_, dir_ / "b.kbf"), platform::FileError);
+    platform::SetWriteFaults(nullptr);
+    EXPECT_EQ(ReadBytes(dir_ / "b.kbf"), "old");
+}
+
+}  // namespace

@@ -1,0 +1,324 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
+
+#include "app/batch_file.h"
+#include "app/batch_set.h"
+#include "app/ui/batch_manager.h"
+#include "data/kxresultlist.h"
+#include "simulator/direct_answers.h"
+#include "simulator/run_model.h"
+#include "tests/app/ui/gui_form_fixture.h"
+#include "tests/simulator/run_model_test_support.h"
+#include "tests/support/file_bytes.h"
+
+namespace {
+
+using grid_test::CellText;
+using grid_test::ClickCell;
+using grid_test::RowOf;
+using grid_test::ShownRow;
+using testing::ElementsAre;
+
+class BatchPageTest : public gui_form_test::GuiFormTest {
+protected:
+    TBatchmanager& Page() { return *form->BatchManager(); }
+    Tmulticolparametergrid& Lines() { return *Page().LinesGrid(); }
+    Tmulticolparametergrid& Properties() { return *Page().PropertyGrid(); }
+
+    void Show() {
+        form->resize(1300, 900);
+        form->show();
+        BatchMode()->click();
+        QApplication::processEvents();
+    }
+    QToolButton* BatchMode() { return form->findChild<QToolButton*>("BatchprocessButton"); }
+    // Picks kind in line's "Line" cell as the user does with the drop-down.
+    void ChooseKind(int line, BatchLineKind kind) {
+        Lines().setCurrentCell(line - 1, 1);
+        ASSERT_EQ(Lines().ActiveEditor(), Lines().ChoiceEditor());
+        const int item = static_cast<int>(kind);
+        Lines().ChoiceEditor()->setCurrentIndex(item);
+        Q_EMIT Lines().ChoiceEditor()->activated(item);
+        QApplication::processEvents();
+    }
+    std::string Summary(int line) { return CellText(Lines(), 2, line); }
+    // The file dialogs answer with path (empty: cancelled).
+    void AnswerFileDialogs(const std::filesystem::path& path) {
+        form->RunModal = [path](QDialog& dialog) {
+            if (path.empty()) return dialog.reject();
+            static_cast<QFileDialog&>(dialog).selectFile(QString::fromStdString(path.string()));
+            // Past the file dialog's own checks, which would ask about existing files.
+            dialog.QDialog::accept();
+        };
+    }
+    std::vector<std::string> MessageTexts() {
+        std::vector<std::string> texts;
+        for (const platform::Message& m : messages.Messages()) texts.push_back(m.text);
+        return texts;
+    }
+    Tmethodparameter& LineProperty(int line, std::string_view name) {
+        Tmethodparameters& properties = Page().Batch().LineProperties(line);
+        for (std::int32_t i = 1; i <= properties.Count(); ++i)
+            if (properties.Param(i).Working.Name == name) return properties.Param(i);
+        ADD_FAILURE() << "no property " << name;
+        return properties.Param(1);
+    }
+    Tmethodparameters& LineMethod(int line) { return *LineProperty(line, "Methodpars").ChildSet; }
+};
+
+TEST_F(BatchPageTest, TheEditorShowsEachKindsPropertiesAndSummary) {
+    Make();
+    Show();
+    EXPECT_TRUE(form->PageControl1()->isTabVisible(
+        form->PageControl1()->indexOf(form->findChild<QWidget*>("Batchtabsheet1"))));
+    EXPECT_FALSE(
+        form->PageControl1()->isTabVisible(form->PageControl1()->indexOf(form->MethodSheet())));
+    ASSERT_EQ(Lines().rowCount(), 5);
+    for (int line = 1; line <= 5; ++line) {
+        EXPECT_EQ(CellText(Lines(), 1, line), "Empty");
+        EXPECT_EQ(Summary(line), "");
+    }
+    EXPECT_EQ(Page().PropertyBox()->title(), "Set Line[1] properties");
+
+    ChooseKind(1, BatchLineKind::Loop);
+    EXPECT_EQ(Summary(1), "LoopCycles=8");
+    EXPECT_GT(ShownRow(Properties(), "LoopCycles"), 0);
+    EXPECT_GT(ShownRow(Properties(), "SetMuxToIndex"), 0);
+    EXPECT_GT(ShownRow(Properties(), "SetTessel32ToIndex"), 0);
+    EXPECT_EQ(ShownRow(Properties(), "Wait"), 0);
+
+    ChooseKind(2, BatchLineKind::DirectCommand);
+    EXPECT_EQ(Page().PropertyBox()->title(), "Set Line[2] properties");
+    EXPECT_EQ(Summary(2), "Wait=5s");
+    ClickCell(Properties(), 1, RowOf(Properties(), "Scheduler"));
+    Page().UpdateAllSummaries();
+    EXPECT_EQ(Summary(2), "Scheduler");
+
+    ChooseKind(3, BatchLineKind::DefineMethod);
+    EXPECT_EQ(Summary(3), "LinearSweep");
+    EXPECT_FALSE(Page().FileBar()->isHidden());
+    EXPECT_GT(ShownRow(Properties(), "Technique"), 0);
+
+    ChooseKind(4, BatchLineKind::LoadMethod);
+    EXPECT_FALSE(Page().FileButton()->isHidden());
+    EXPECT_FALSE(Page().FolderPanel()->isHidden());
+    AnswerFileDialogs("/anywhere/else/cv3.kmf");
+    Page().FileButton()->click();
+    EXPECT_EQ(LineProperty(4, "Methodfile").Working.Text, "cv3");
+    EXPECT_EQ(Summary(4), "Methodfile=cv3");
+}
+
+TEST_F(BatchPageTest, LinesAreAddedInsertedAndDeletedButOneStays) {
+    Make();
+    Show();
+    Page().AddLineButton()->click();
+    EXPECT_EQ(Lines().rowCount(), 6);
+    ChooseKind(2, BatchLineKind::Loop);
+    Page().InsertLineButton()->click();
+    EXPECT_EQ(Page().Batch().LineKind(2), BatchLineKind::Loop);
+    EXPECT_EQ(Page().Batch().LineKind(3), BatchLineKind::Empty);
+    EXPECT_EQ(Lines().rowCount(), 7);
+    for (int i = 0; i < 10; ++i) Page().DeleteLineButton()->click();
+    EXPECT_EQ(Page().Batch().LineCount(), 1);
+    EXPECT_EQ(Lines().rowCount(), 1);
+    EXPECT_EQ(Page().CurrentLine(), 1);
+
+    Page().Batch().Lines().SetCount(kMaxBatchLines);
+    Page().AddLineButton()->click();
+    EXPECT_EQ(Page().Batch().LineCount(), kMaxBatchLines);
+    EXPECT_THAT(MessageTexts(),
+                ElementsAre("A batch holds at most 161 lines; split it into two batch files"));
+}
+
+TEST_F(BatchPageTest, BatchFilesGoThroughTheFileMenuAndBadOnesChangeNothing) {
+    Make();
+    Show();
+    ChooseKind(1, BatchLineKind::Loop);
+    Page().MethodFolderEdit()->setText(QString::fromStdString((temp / "methods").string()));
+    AnswerFileDialogs(temp / "good.kbf");
+    QAction* save = form->findChild<QAction*>("Savebatch");
+    ASSERT_NE(save, nullptr);
+    save->trigger();
+    const std::string saved = ReadBytes(temp / "good.kbf");
+    EXPECT_EQ(saved.substr(0, 20), "vs=1\r\nActionlist=5\r\n");
+    EXPECT_EQ(Page().FileNameEdit()->text().toStdString(), (temp / "good.kbf").string());
+
+    // A file of the wrong kind and one too long leave the page's batch and the file alone.
+    WriteBytes(temp / "bad.kbf", "vs=one\r\n");
+    std::string tooLong = saved;
+    tooLong.replace(tooLong.find("Actionlist=5"), 12, "Actionlist=162");
+    WriteBytes(temp / "long.kbf", tooLong);
+    Tbatchset* before = &Page().Batch();
+    for (const char* name : {"bad.kbf", "long.kbf"}) {
+        SCOPED_TRACE(name);
+        messages.Clear();
+        AnswerFileDialogs(temp / name);
+        form->findChild<QAction*>("LoadBatch")->trigger();
+        ASSERT_EQ(messages.Messages().size(), 1u);
+        EXPECT_THAT(messages.Messages()[0].text,
+                    testing::StartsWith("Cannot load the batch file: "));
+        EXPECT_EQ(&Page().Batch(), before);
+        EXPECT_EQ(Page().Batch().LineKind(1), BatchLineKind::Loop);
+    }
+    EXPECT_EQ(ReadBytes(temp / "good.kbf"), saved);
+
+    messages.Clear();
+    Page().Batch().SetLineKind(1, BatchLineKind::Empty);
+    Page().MethodFolderEdit()->clear();
+    AnswerFileDialogs(temp / "good.kbf");
+    form->findChild<QAction*>("LoadBatch")->trigger();
+    EXPECT_TRUE(messages.Messages().empty());
+    EXPECT_EQ(Page().Batch().LineKind(1), BatchLineKind::Loop);
+    EXPECT_EQ(Page().MethodFolderEdit()->text().toStdString(), (temp / "methods").string());
+    EXPECT_EQ(Summary(1), "LoopCycles=8");
+}
+
+TEST_F(BatchPageTest, ATypedValueOutsideItsLimitsIsRefusedWithItsMessage) {
+    Make();
+    Show();
+    ChooseKind(1, BatchLineKind::Loop);
+    ClickCell(Properties(), 1, RowOf(Properties(), "LoopCycles"));
+    ASSERT_NE(Properties().ActiveEditor(), nullptr);
+    grid_test::KeyClicks(Properties().ActiveEditor(), "0");
+    EXPECT_FALSE(Properties().CommitEdit());
+    EXPECT_EQ(LineProperty(1, "LoopCycles").Working.IntValue, 8);
+    EXPECT_THAT(MessageTexts(), testing::Contains(testing::HasSubstr("LoopCycles")));
+}
+
+TEST_F(BatchPageTest, ValidationErrorsStopTheStart) {
+    Make();
+    Show();
+    ChooseKind(2, BatchLineKind::LoopEnd);
+    Page().TestButton()->click();
+    EXPECT_THAT(MessageTexts(), ElementsAre("Error. Unmatched LoopEnd in line[2]"));
+    messages.Clear();
+    Page().StartButton()->click();
+    EXPECT_THAT(MessageTexts(), ElementsAre("Error. Unmatched LoopEnd in line[2]"));
+    EXPECT_TRUE(Page().Memo()->toPlainText().isEmpty());
+    EXPECT_TRUE(Page().StartButton()->isEnabled());
+    EXPECT_FALSE(Properties().isHidden());
+}
+
+// A batch looping a linear sweep and a galvanostatic step on 1 kohm: each result follows the
+// resistor, I = E / R for the sweep and E = I R for the step.
+class BatchRunOnInstrument : public BatchPageTest {
+protected:
+    void Connect() {
+        Make();
+        Show();
+        form->ConnectSpeedButton()->click();
+        ASSERT_EQ(form->GetChannel(0).State(), 1);
+        // The window's 200 ms poll, in the clock's time.
+        poll_ = clock.AddActor([this] {
+            if (platform::TicksSince(lastPoll_, clock.TickCount()) < 200) return;
+            lastPoll_ = clock.TickCount();
+            form->Channels().ChannelTimer();
+        });
+    }
+    void TearDown() override {
+        clock.RemoveActor(poll_);
+        BatchPageTest::TearDown();
+    }
+
+    std::size_t poll_ = 0;
+    std::uint32_t lastPoll_ = 0;
+};
+
+TEST_F(BatchRunOnInstrument, LoopedSweepAndStepLeaveResultsThatFollowTheCell) {
+    simulator::SimulatedInstrument& instrument = Attach("KXA90001");
+    simulator::RunModel model(instrument, clock, simulator::CellModel::Resistor(1000));
+    simulator::DirectAnswers answers(instrument, model, clock);
+    Connect();
+    Tbatchset& batch = Page().Batch();
+    batch.Lines().SetCount(5);
+    batch.Param(1).Working.Rows = 5;
+    const BatchLineKind kinds[] = {BatchLineKind::Loop, BatchLineKind::DefineMethod,
+                                   BatchLineKind::ExecuteMethod, BatchLineKind::DefineMethod,
+                                   BatchLineKind::ExecuteMethod};
+    for (int n = 1; n <= 5; ++n) batch.SetLineKind(n, kinds[n - 1]);
+    batch.Lines().SetCount(6);
+    batch.Param(1).Working.Rows = 6;
+    batch.SetLineKind(6, BatchLineKind::LoopEnd);
+    LineProperty(1, "LoopCycles").Working.IntValue = 2;
+    run_model_test::LinearSweep(LineMethod(2));
+    Tmethodparameters& step = LineMethod(4);
+    translator_test::SetHeader(step, 2, 1, translator_test::kGalvanostatic);
+    translator_test::UseOnly(step, {"I_Levels", "Interval time", "Current Range"});
+    translator_test::ParamAt(step, "Interval time").Working.Value = 0.01;
+    translator_test::SetRowCount(step, "I_Levels", 1);
+    translator_test::ParamAt(step, "I_Levels.I[1]").Working.Value = 1e-4;
+    translator_test::ParamAt(step, "I_Levels.time[1]").Working.Value = 1.0;
+    translator_test::ParamAt(step, "Current Range").Working.Index = run_model_test::kRange1mA;
+    Page().UpdateAllSummaries();
+
+    Page().StartButton()->click();
+
+    EXPECT_TRUE(MessageTexts().empty()) << testing::PrintToString(MessageTexts());
+    TkxResultlist& results = form->GetChannel(0).ResultList();
+    ASSERT_EQ(results.Count(), 4);
+    for (const std::int32_t sweep : {1, 3}) {
+        const TZtLine& line = results.GetResult(sweep);
+        ASSERT_EQ(line.Count(), 101) << sweep;
+        for (std::int32_t row = 1; row <= line.Count(); ++row)
+            EXPECT_NEAR(static_cast<double>(line.Get(2, row)),
+                        static_cast<double>(line.Get(1, row) / 1000), 2e-6)  // 2 counts
+                << "sweep " << sweep << " point " << row;
+    }
+    for (const std::int32_t steps : {2, 4}) {
+        const TZtLine& line = results.GetResult(steps);
+        // One second of points (the channel's method keeps its own interval).
+        ASSERT_GE(line.Count(), 50) << steps;
+        EXPECT_NEAR(static_cast<double>(line.Get(1, line.Count())), 1.0, 0.05) << steps;
+        for (std::int32_t row = 1; row <= line.Count(); ++row)
+            EXPECT_NEAR(static_cast<double>(line.Get(2, row)), 0.1, 0.002)
+                << "step " << steps << " point " << row;
+    }
+    const QStringList memo = Page().Memo()->toPlainText().split('\n');
+    EXPECT_EQ(memo.front(), "Line : 1 Loop : ");
+    EXPECT_EQ(memo.back(), "Line : 6 Loop :  [2 of 2]");
+    EXPECT_EQ(Lines().markedrow(), -1);
+    EXPECT_TRUE(Page().StartButton()->isEnabled());
+    EXPECT_FALSE(Page().AbortLineButton()->isEnabled());
+    EXPECT_FALSE(Properties().isHidden());
+}
+
+TEST_F(BatchRunOnInstrument, APulledCableEndsTheMeasuringLine) {
+    simulator::SimulatedInstrument& instrument = Attach("KXA90001");
+    simulator::RunModel model(instrument, clock, simulator::CellModel::Resistor(1000));
+    simulator::DirectAnswers answers(instrument, model, clock);
+    Connect();
+    run_model_test::LinearSweep(form->GetChannel(0).GetMethodParameters());
+    Tbatchset& batch = Page().Batch();
+    batch.Lines().SetCount(2);
+    batch.Param(1).Working.Rows = 2;
+    batch.SetLineKind(1, BatchLineKind::ExecuteMethod);
+    batch.SetLineKind(2, BatchLineKind::Empty);
+    bool pulled = false;
+    std::uint32_t started = 0;
+    const std::size_t unplug = clock.AddActor([&] {
+        if (pulled || form->GetChannel(0).State() != 2) return;
+        if (started == 0) started = clock.TickCount() | 1;
+        if (platform::TicksSince(started, clock.TickCount()) < 3000) return;
+        pulled = true;
+        instrument.Device().Unplug();
+        Page().AbortLineButton()->click();
+    });
+    Page().StartButton()->click();
+    clock.RemoveActor(unplug);
+    EXPECT_TRUE(pulled);
+    EXPECT_TRUE(Page().StartButton()->isEnabled());
+    EXPECT_THAT(Page().Memo()->toPlainText().toStdString(), testing::HasSubstr("Line : 2 Loop : "));
+}
+
+}  // namespace
