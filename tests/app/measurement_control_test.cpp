@@ -515,8 +515,10 @@ TEST_F(MeasurementControlTest, IdleUpdateFollowsTheRunningScan) {
     BuildConnected(1);
     ProgramParameterFramework().AccessLevel = 2;
     EXPECT_TRUE(control->UpdateActions().sendMethodEnabled);
-    // One plain point record 300 ms into the scan: 'D', kind 1, current and potential words.
-    instruments[0]->SetScanScript({{300, Bytes{'D', 1, 0x20, 0x80, 0x00, 0x80}}});
+    // Plain point records 300 and 350 ms into the scan: 'D', kind 1, current and potential
+    // words. A point without a checksum is stored once the next record shows where it ends.
+    instruments[0]->SetScanScript({{300, Bytes{'D', 1, 0x20, 0x80, 0x00, 0x80}},
+                                   {350, Bytes{'D', 1, 0x20, 0x80, 0x00, 0x80}}});
     control->StartMethodExecute();
     ClearLogs();
     ActionRuleOutputs out = control->UpdateActions();

@@ -271,6 +271,8 @@ TEST_F(ResultPageTest, CvPlotsWaitsForItsWindow) {
     form->PrepareResultGraph();
     form->UpdateActions();
     QAction* cvPlots = form->ResultBars()->CVplots1();
+    form->ToolWindows().SetOpener(ToolWindow::CvPlots, nullptr);
+    form->UpdateActions();
     EXPECT_FALSE(cvPlots->isEnabled());
     int opened = 0;
     form->ToolWindows().SetOpener(ToolWindow::CvPlots, [&] { ++opened; });
