@@ -422,6 +422,10 @@ private:
     // After results were loaded into the active channel: peaks cleared, method page, result
     // graph, charge lines, then the graph back in zoom mode.
     void ShowLoadedData();
+    // Runs a read of data files into the active channel's list, then shows the list and
+    // enters the files that read into the histories (each result's record when everyResult).
+    void ReadIntoResults(const char* what, const std::vector<std::filesystem::path>& chosen,
+                         const std::function<void(TkxResultlist&)>& read, bool everyResult);
     // Group and technique of the active channel's current result.
     std::int32_t CurrentGroup();
     void BuildToolBar();

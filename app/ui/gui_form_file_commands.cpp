@@ -274,37 +274,21 @@ void TGUIForm::LoadDataExecute() {
     if (!CommitMethodEdit()) return;
     const std::vector<fs::path> chosen = RunFileDialog(FileDialogKind::OpenData);
     if (chosen.empty()) return;
-    TkxResultlist& results = activeChannel_->ResultList();
-    bool loaded = false;
-    Guarded("load the data file", [&] {
-        results.LoadDataFile(chosen.front());
-        loaded = true;
-    });
-    Guarded("show the data", [&] {
-        ShowLoadedData();
-        // A file that did not read enters neither history.
-        if (!loaded) return;
-        methodPage_->AddToHistory(chosen.front().string());
-        fileLinks_->AddToHistory(results.GetCurrentResult().IndexRecord);
-    });
+    ReadIntoResults(
+        "load the data file", chosen,
+        [&](TkxResultlist& results) { results.LoadDataFile(chosen.front()); }, false);
 }
 
 void TGUIForm::AddDataExecute() {
     if (!CommitMethodEdit()) return;
     const std::vector<fs::path> chosen = RunFileDialog(FileDialogKind::OpenData, true);
     if (chosen.empty()) return;
-    TkxResultlist& results = activeChannel_->ResultList();
-    bool loaded = false;
-    Guarded("add the data files", [&] {
-        for (const fs::path& file : chosen) results.AddDataFile(file);
-        loaded = true;
-    });
-    Guarded("show the data", [&] {
-        ShowLoadedData();
-        if (!loaded) return;
-        methodPage_->AddToHistory(chosen.front().string());
-        fileLinks_->AddToHistory(results.GetCurrentResult().IndexRecord);
-    });
+    ReadIntoResults(
+        "add the data files", chosen,
+        [&](TkxResultlist& results) {
+            for (const fs::path& file : chosen) results.AddDataFile(file);
+        },
+        false);
 }
 
 void TGUIForm::SaveDataExecute() {
@@ -318,16 +302,29 @@ void TGUIForm::LoadDataSetExecute() {
     if (!CommitMethodEdit()) return;
     const std::vector<fs::path> chosen = RunFileDialog(FileDialogKind::OpenDataSet);
     if (chosen.empty()) return;
+    ReadIntoResults(
+        "load the data set", chosen,
+        [&](TkxResultlist& results) { results.LoadDataSet(chosen.front(), true); }, true);
+}
+
+// The view follows what the list holds after a read, also a failed one; only files that read
+// enter the histories.
+void TGUIForm::ReadIntoResults(const char* what, const std::vector<fs::path>& chosen,
+                               const std::function<void(TkxResultlist&)>& read, bool everyResult) {
     TkxResultlist& results = activeChannel_->ResultList();
     bool loaded = false;
-    Guarded("load the data set", [&] {
-        results.LoadDataSet(chosen.front(), true);
+    Guarded(what, [&] {
+        read(results);
         loaded = true;
     });
     Guarded("show the data", [&] {
         ShowLoadedData();
         if (!loaded) return;
         methodPage_->AddToHistory(chosen.front().string());
+        if (!everyResult) {
+            fileLinks_->AddToHistory(results.GetCurrentResult().IndexRecord);
+            return;
+        }
         for (std::int32_t k = 1; k <= results.Count(); ++k)
             fileLinks_->AddToHistory(results.GetResult(k).IndexRecord);
     });
