@@ -60,13 +60,18 @@ public:
 
     // The sequences. Each first checks that the build carries every stored method it may
     // run; without one it says "this build carries no stored entry <id>" through the host,
-    // changes and sends nothing and returns false.
+    // changes and sends nothing and returns false. A fit that cannot store its constants
+    // says so through the host and the sequence goes on; a stage fit of the AC sequences
+    // throws what Tdatacalc's fits throw (a run without enough points) and ends the sequence,
+    // with every constant stored so far kept.
     bool CalibrateFRA();
     bool CalibrateFRAShort();
     bool CalibrateACGains();
     bool CalibrateACRanges();
-    // "Impedance calibration": the record's factory options back to their defaults and sent,
-    // then CalibrateFRA. Refused as the sequences are, before anything changes.
+    // The impedance calibration of the performance window and the calibration tool bar: the
+    // record's factory options back to their defaults and sent, then CalibrateFRA. Refused as
+    // the sequences are, before anything changes; the caller asks the user and keeps a backup
+    // of the record (BackupInstrumentRecord) first.
     bool CalibrateFRAFromDefaults();
 
     // True when the build carries every entry; otherwise the first missing one is reported.
