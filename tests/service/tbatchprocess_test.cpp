@@ -214,6 +214,35 @@ TEST_F(BatchProcessTest, FitsWriteIntoTheActiveChannelsRecordOnly) {
     EXPECT_TRUE(std::equal(firstBlock.begin(), firstBlock.end(),
                            first.Record().CalibrationBlock().begin()));
     EXPECT_EQ(InstrumentRecords().CurrentInstrumentRecord(), &second.Record());
+
+    // Kinds without a handler fit and store nothing.
+    const std::vector<std::uint8_t> secondBlock(second.Record().CalibrationBlock().begin(),
+                                                second.Record().CalibrationBlock().end());
+    for (const std::int16_t kind : {3, 4, 11, 13}) batch.CalibrationFit(kind);
+    EXPECT_TRUE(std::equal(secondBlock.begin(), secondBlock.end(),
+                           second.Record().CalibrationBlock().begin()));
+}
+
+TEST_F(BatchProcessTest, TheRRCFitHandsBackItsValuesForKindFourOnly) {
+    BuildWithMethods(1, {});
+    // The fit starts at R1 100, R2 1000, C1 1e-6 and stays on data of that circuit.
+    equifit_test::FillLine(channels->GetChannel(1).ResultList().GetCurrentResult(),
+                           equifit_test::RRC(100, 1000, 1e-6), 1, 1e5);
+    const std::vector<std::uint8_t> block(
+        channels->GetChannel(1).Record().CalibrationBlock().begin(),
+        channels->GetChannel(1).Record().CalibrationBlock().end());
+    Tbatchprocess batch(*host);
+    double r1 = -1, r2 = -1, c1 = -1;
+    batch.CalibrationFitRRC(3, r1, r2, c1);
+    EXPECT_EQ(r1, -1);
+    EXPECT_EQ(r2, -1);
+    EXPECT_EQ(c1, -1);
+    batch.CalibrationFitRRC(Tbatchprocess::kRRC, r1, r2, c1);
+    EXPECT_NEAR(r1, 100, 1e-6 * 100);
+    EXPECT_NEAR(r2, 1000, 1e-6 * 1000);
+    EXPECT_NEAR(c1, 1e-6, 1e-6 * 1e-6);
+    EXPECT_TRUE(std::equal(block.begin(), block.end(),
+                           channels->GetChannel(1).Record().CalibrationBlock().begin()));
 }
 
 TEST_F(BatchProcessTest, FixedModelFitsStartFromTheModelsFactor) {
