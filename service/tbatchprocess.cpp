@@ -34,6 +34,8 @@ constexpr std::uint16_t kDunmereHardware = 5;
 constexpr std::uint16_t kGainStage1 = 2;
 constexpr std::uint16_t kGainStages2And3 = 4;
 constexpr std::uint16_t kFastTrackStage = 8;
+// The longest wait one WaitUntil takes; a run's wait goes round it as often as it must.
+constexpr std::uint32_t kNoTimeLimit = 0xFFFFFFFF;
 
 constexpr std::array<std::int32_t, 5> kACGainMethods = {121, 122, 123, 124, 125};
 constexpr std::array<std::int32_t, 7> kACRangeMethods = {133, 134, 135, 136, 144, 145, 146};
@@ -154,10 +156,8 @@ void Tbatchprocess::StartAndWait() {
     }
     // No time limit: the run ends with the instrument's end record, an abort, or the host
     // ending it when the instrument goes silent or is unplugged.
-    platform::IClock& clock = host_.Clock();
-    while (channel.State() == 2) {
-        clock.ProcessMessages();
-        clock.Sleep(1);
+    const auto ended = [&] { return channel.State() != 2; };
+    while (!platform::WaitUntil(host_.Clock(), kNoTimeLimit, ended)) {
     }
 }
 
