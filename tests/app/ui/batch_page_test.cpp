@@ -300,6 +300,9 @@ TEST_F(BatchRunOnInstrument, LoopedSweepAndStepLeaveResultsThatFollowTheCell) {
     translator_test::ParamAt(step, "I_Levels.time[1]").Working.Value = 1.0;
     translator_test::ParamAt(step, "Current Range").Working.Index = run_model_test::kRange1mA;
     Page().UpdateAllSummaries();
+    // Shown in the editor, as a user who set the line up saw it: the configurator marks the
+    // parameters of the step's technique in use.
+    Page().SelectLine(4);
     // The window's idle-time rules run between the lines, while the channel is idle.
     bool batchModeEnabledInRun = false;
     const std::size_t watch = clock.AddActor([&] {
@@ -326,12 +329,13 @@ TEST_F(BatchRunOnInstrument, LoopedSweepAndStepLeaveResultsThatFollowTheCell) {
     }
     for (const std::int32_t steps : {2, 4}) {
         const TZtLine& line = results.GetResult(steps);
-        // One second of points (the channel's method keeps its own interval).
-        ASSERT_GE(line.Count(), 50) << steps;
-        EXPECT_NEAR(static_cast<double>(line.Get(1, line.Count())), 1.0, 0.05) << steps;
-        for (std::int32_t row = 1; row <= line.Count(); ++row)
-            EXPECT_NEAR(static_cast<double>(line.Get(2, row)), 0.1, 0.002)
-                << "step " << steps << " point " << row;
+        // One second of points, one every 10 ms as the line's method asks.
+        ASSERT_EQ(line.Count(), 100) << steps;
+        for (std::int32_t row = 1; row <= line.Count(); ++row) {
+            SCOPED_TRACE(testing::Message() << "step " << steps << " point " << row);
+            EXPECT_NEAR(static_cast<double>(line.Get(1, row)), row * 0.01, 1e-9);
+            EXPECT_NEAR(static_cast<double>(line.Get(2, row)), 0.1, 0.002);
+        }
     }
     const QStringList memo = Page().Memo()->toPlainText().split('\n');
     EXPECT_EQ(memo.front(), "Line : 1 Loop : ");
