@@ -126,18 +126,7 @@ TEST_F(RunModelTest, AnImpedancePotentialScanGivesAResultPerPotential) {
     const long double rs = 100, rct = 1000, cdl = 1e-5L;
     model->SetCell(CellModel::Randles(rs, rct, cdl));
     const std::vector<double> hz = {1000, 100, 10};
-    Header(4, 2, 0);
-    Use({"E start", "E end", "E step", "Frequencies", "Current Range"});
-    Set("E start", -0.2);
-    Set("E end", 0.0);
-    Set("E step", 0.1);
-    SetRows("Frequencies", static_cast<std::int32_t>(hz.size()));
-    for (std::size_t i = 0; i < hz.size(); ++i) {
-        const std::string n = std::to_string(i + 1);
-        Set("Frequencies.freq[" + n + "]", hz[i]);
-        Set("Frequencies.amp[" + n + "]", 0.01);
-    }
-    SetChoice("Current Range", kRange1mA);
+    ImpedancePotentialScan(*method_, -0.2, 0.0, 0.1, hz);
     Run();
     const char* names[] = {"E = -0.200", "E = -0.100", "E = 0.000"};
     ASSERT_EQ(list->Count(), 3);

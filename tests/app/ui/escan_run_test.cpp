@@ -49,28 +49,9 @@ TEST_F(EscanRunTest, TheSheetShowsACurvePerFrequencyOverThePotentials) {
     form->ConnectSpeedButton()->click();
     Ttorvane0& channel = form->GetChannel(0);
     ASSERT_EQ(channel.State(), 1);
-    Tmethodparameters& method = channel.GetMethodParameters();
-    using namespace translator_test;
-    SetHeader(method, 4, 2, 0);
-    UseOnly(method, {"E start", "E end", "E step", "Frequencies", "Current Range"});
-    ParamAt(method, "E start").Working.Value = -0.2;
-    ParamAt(method, "E end").Working.Value = 0.0;
-    ParamAt(method, "E step").Working.Value = 0.1;
     const std::vector<double> hz = {1000, 100, 10};
-    SetRowCount(method, "Frequencies", static_cast<std::int32_t>(hz.size()));
-    for (std::size_t i = 0; i < hz.size(); ++i) {
-        const std::string n = std::to_string(i + 1);
-        ParamAt(method, "Frequencies.freq[" + n + "]").Working.Value = hz[i];
-        ParamAt(method, "Frequencies.amp[" + n + "]").Working.Value = 0.01;
-    }
-    ParamAt(method, "Current Range").Working.Index = run_model_test::kRange1mA;
-    form->StartAction()->trigger();
-    ASSERT_EQ(channel.State(), 2);
-    for (int tick = 0; tick < 20000 && channel.State() == 2; ++tick) {
-        clock.Advance(100);
-        form->Channels().ChannelTimer();
-    }
-    ASSERT_EQ(channel.State(), 1);
+    run_model_test::ImpedancePotentialScan(channel.GetMethodParameters(), -0.2, 0.0, 0.1, hz);
+    ASSERT_NO_FATAL_FAILURE(RunToEnd());
     ASSERT_EQ(channel.ResultList().Count(), 3);
 
     QWidget* sheet = form->ResultBars()->EscanFRASheet();
