@@ -22,6 +22,9 @@
 namespace {
 
 constexpr long double kScaleFactor = 0.001L;
+// Residuals below this fraction of the data are the rounding of data and model (values of
+// double precision, a model in extended precision): a fit that gets there is exact.
+constexpr long double kRoundingResidual = 1e-14L;
 constexpr long double kRelativeStep = 1.000001L;
 // A parameter at exactly 0 is stepped to this value: a relative step would stay at 0 and give
 // the parameter a derivative of 0 for ever (an exponent N = 1 enters the fit as 0).
@@ -316,6 +319,13 @@ bool Timpfitobject::Fit(TimpFitdata& input, TimpFitdata& result, TZtextendedList
                         long double& residual,
                         long double& sigma) { fitModel(point, p, dyda, residual, sigma); },
             a, fixedMask);
+        // Set after Init, which reports a zero scale as the division by zero it is. The size of
+        // a fitted value over its sigma: the mean modulus over scale for residuals in ohm, 1
+        // over scale where the sigmas follow the values (or the values are phases).
+        const bool inOhm = options_.WeightMode == 0 && options_.OptimizeMode != 4;
+        const long double valueOverSigma = CheckedDivide(inOhm ? meanModulus : 1.0L, scale);
+        const long double floorTerm = kRoundingResidual * valueOverSigma;
+        fitter_.ExactChisq = fitterPoints * floorTerm * floorTerm;
         std::int32_t iteration = 1;
         result.Success = false;
         bool done = false;
@@ -348,7 +358,6 @@ bool Timpfitobject::Fit(TimpFitdata& input, TimpFitdata& result, TZtextendedList
         result.Chisquare = CheckedDivide(std::fabs(scale) * std::sqrt(chisq), m);
         // Residuals in ohm are compared relative to the data's size, as the other weight modes
         // compare them already.
-        const bool inOhm = options_.WeightMode == 0 && options_.OptimizeMode != 4;
         const long double verdictChi =
             inOhm ? CheckedDivide(result.Chisquare, meanModulus) : result.Chisquare;
         result.Success = verdictChi < result.Maxchisquare;

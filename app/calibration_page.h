@@ -77,6 +77,24 @@ public:
     virtual void Synchronize(int mode) = 0;
 };
 
+// The service subsystem's calibration sequences: each runs stored methods on the active
+// channel, waits with message pumping and writes its results into the channel's record.
+// The service window provides them; without it the page and the options dialog keep their
+// buttons for them disabled. Throws what the sequence raises. GUI thread only.
+class ICalibrationSequences {
+public:
+    virtual ~ICalibrationSequences() = default;
+    // "ACresid": the AC gains.
+    virtual void CalibrateACGains() = 0;
+    // "ACfrontend": the AC current ranges.
+    virtual void CalibrateACRanges() = 0;
+    // "accal", after the page has set and sent the factory options: the FRA, working in the
+    // program's data folder.
+    virtual void CalibrateFRA() = 0;
+    // The options dialog's "Calibrate FastScan": the mDAC gain, then the ADC calibration.
+    virtual void CalibrateFastScan() = 0;
+};
+
 // Routines 1, 11, 2, 12 and 15 with the instrument's settling waits between them, then the
 // calibration block read back. The waits block (no message pumping): the routines run inside
 // the instrument and nothing may be sent meanwhile.

@@ -654,17 +654,21 @@ void Tmeasdata_man::PotentialRecord(std::uint16_t raw) {
     TkxResultlist& list = List();
     const long double potential = DeviceConf != nullptr ? DeviceConf->DacToPotential(raw) : 0.0L;
     RunningSetValue = potential;
-    if (CurrentLine != nullptr && CurrentLine->Count() > 0) {
-        // The level that ends here keeps its own end time and report, as a cycle split does.
-        SelectCurrentLine();
-        list.FinishResult(kNormalEnd);
+    // The first level takes the run's result while it is still empty, so that a run after
+    // others leaves no empty result in the list.
+    if (CurrentLine == nullptr || CurrentLine->Count() > 0) {
+        if (CurrentLine != nullptr) {
+            // The level that ends here keeps its own end time and report, as a cycle split does.
+            SelectCurrentLine();
+            list.FinishResult(kNormalEnd);
+            CurrentLine->Recording = false;
+        }
+        list.StartNewResult(true);
+        CurrentLine = &list.GetResult(list.Count());
+        if (journal_) journal_->StartScan();
     }
-    if (CurrentLine != nullptr) CurrentLine->Recording = false;
-    list.StartNewResult(true);
-    CurrentLine = &list.GetResult(list.Count());
     CurrentLine->Recording = true;
     CurrentLine->SummaryValues[1] = potential;
-    if (journal_) journal_->StartScan();
     CurrentLine->Name = "E = " + platform::FormatFloat("0.000", potential);
     SetStatusText(2, CurrentLine->Name);
 }

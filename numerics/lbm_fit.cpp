@@ -47,7 +47,7 @@ void Tlbmarfit::Step(std::int32_t& iterations, TLMVector& a, bool& done, long do
         noProgress_ = 0;
     else
         ++noProgress_;
-    done = chisq_ == 0.0L || noProgress_ > NoProgressLimit || iteration_ - 1 >= MaxSteps;
+    done = chisq_ <= ExactChisq || noProgress_ > NoProgressLimit || iteration_ - 1 >= MaxSteps;
     chisq = chisq_;
 }
 

@@ -50,6 +50,11 @@ public:
     // Progress is relative, so a fit ends at its optimum whatever the units of the data; the
     // chi-square of data with 1 % noise is known to about this fraction after a few steps.
     static constexpr long double kRelativeProgress = 1e-6L;
+    // Chi-square at or below this counts as an exact fit and ends the fit at once. On exact
+    // data chi-square falls to the rounding noise of the model, not to 0, and the steps there
+    // make no steady progress; where that floor lies only the caller knows, from the size of
+    // its data and its sigmas. 0: only chi-square 0 is exact. Step reads it; Init keeps it.
+    long double ExactChisq = 0.0L;
 
     // Prepares a fit of parameters 1..ma over points 1..ndata; bit i-1 of fixedMask holds
     // parameter i. Computes the first chi-square at a; a is not changed. Throws
@@ -63,7 +68,7 @@ public:
     // a parameter that is not finite is refused like one that raises chi-square, whatever the
     // model makes of it. iterations receives the iteration counter (2 on the first step after
     // Init); done turns true after more than NoProgressLimit consecutive steps without progress,
-    // when chi-square is 0 or after MaxSteps steps; chisq receives chi-square.
+    // when chi-square is at most ExactChisq or after MaxSteps steps; chisq receives chi-square.
     void Step(std::int32_t& iterations, TLMVector& a, bool& done, long double& chisq);
     // For a model whose sigmas follow the parameters it accepted: takes curvature and
     // chi-square afresh at a (the parameters after the last Step) and returns chi-square, so

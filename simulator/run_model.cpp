@@ -130,6 +130,9 @@ constexpr std::uint8_t kPauseByte = 2;
 constexpr std::uint8_t kPointRecord = 10;
 constexpr std::uint8_t kWaveformEnd = 254;
 constexpr std::uint8_t kImpedanceRecord = 7;
+// Opens each level of an impedance scan with its DAC word: the host makes a result per level,
+// and numbers the frequencies of a block by its count in that result.
+constexpr std::uint8_t kLevelRecord = 22;
 constexpr std::uint8_t kOverloadStatus = 0x04;
 constexpr std::uint8_t kPotentialOverloadStatus = 0x20;
 constexpr std::uint8_t kErrorRecord = 'E';
@@ -1192,6 +1195,15 @@ void RunModel::EmitImpedance() {
     const std::int32_t code = ramp.start + static_cast<std::int32_t>(rampPoint_) * ramp.step;
     const CellReading& dc =
         Hold(ramp, Level(ramp, code), static_cast<long double>(pointNs_) * 1e-9L);
+    const bool scan =
+        method_.technique == kPotentialScanImpedance || method_.technique == kCurrentScanImpedance;
+    if (scan && frequency_ == 0) {
+        std::vector<std::uint8_t> level(4);
+        level[0] = 'D';
+        level[1] = kLevelRecord;
+        PutWord(level, 2, static_cast<std::uint16_t>(code));
+        instrument_.SendRunRecord(level);
+    }
     SendAcBlock(entry, dc, ramp.control != Control::Potential);
     if (++frequency_ < method_.frequencies.size()) {
         pointNs_ = PointIntervalNs();

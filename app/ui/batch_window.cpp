@@ -3,8 +3,10 @@
 #include <QAction>
 #include <QComboBox>
 #include <QEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QToolBar>
@@ -94,6 +96,29 @@ private:
     std::vector<QAction*> actions_;
 };
 
+// A click on the booster bar's lit "An1" indicator aborts the batch, as "Abort batch" does; a
+// dark indicator, like any disabled control, takes no click.
+class ClickAbortsBatch : public QObject {
+public:
+    ClickAbortsBatch(QWidget& label, TGUIForm& form) : QObject(&label), form_(form) {
+        label.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::MouseButtonRelease) return false;
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        TBatchmanager* page = form_.BatchManager();
+        if (page != nullptr && mouse->button() == Qt::LeftButton &&
+            static_cast<QWidget*>(watched)->isEnabled())
+            page->AbortBatch();
+        return false;
+    }
+
+private:
+    TGUIForm& form_;  // the label's window; its batch page goes before its widgets
+};
+
 void ShowAccessLevel(TGUIForm& form, std::int32_t level) {
     AccessLevelBox& box = form.Method().AccessBox();
     if (level == kLevelService) box.EnsureService();
@@ -143,7 +168,13 @@ std::unique_ptr<TBatchmanager> CreateBatchManager(TGUIForm& form, QWidget& batch
         [&form](std::int32_t level, Tmethodparameters& method) {
             form.GetChannel(0).Configurator().SetAccessLevel(level, method);
         },
-        [modeButton](bool enabled) { modeButton->setEnabled(enabled); },
+        [&form, modeButton](bool enabled) {
+            // The idle-time rules enable the button whenever the channel is idle, as it is
+            // between a run's lines; a run keeps it disabled until it ends.
+            if (form.Actions() != nullptr)
+                form.Actions()->SetBatchButton(enabled ? modeButton : nullptr);
+            modeButton->setEnabled(enabled);
+        },
     };
     auto manager = std::make_unique<TBatchmanager>(batchSheet, std::move(services));
     TBatchmanager* page = manager.get();
@@ -167,5 +198,6 @@ std::unique_ptr<TBatchmanager> CreateBatchManager(TGUIForm& form, QWidget& batch
     });
     QObject::connect(save, &QAction::triggered, &form, [page] { page->SaveBatchDialog(); });
     new FollowEnabled(*modeButton, {load, save});
+    if (auto* an1 = form.findChild<QLabel*>("LabelAn1ovl")) new ClickAbortsBatch(*an1, form);
     return manager;
 }

@@ -106,9 +106,24 @@ CalibrationPageWidget::CalibrationPageWidget(std::function<Ttorvane0&()> channel
                     [&] { channel_().InstrumentControl().RunCalibration(code, 0); });
         });
     }
-    // The service sequences come with the service window, which this program does not have.
-    for (const char* sequence : {"ACresid", "ACfrontend", "accal"})
-        routineBar_->addAction(sequence)->setEnabled(false);
+    // The service sequences come with the service window (SetSequences).
+    sequenceActions_ = {routineBar_->addAction("ACresid"), routineBar_->addAction("ACfrontend"),
+                        routineBar_->addAction("accal")};
+    connect(sequenceActions_[0], &QAction::triggered, this, [this] {
+        RunSequence("ACresid", [](ICalibrationSequences& s) { s.CalibrateACGains(); });
+    });
+    connect(sequenceActions_[1], &QAction::triggered, this, [this] {
+        RunSequence("ACfrontend", [](ICalibrationSequences& s) { s.CalibrateACRanges(); });
+    });
+    connect(sequenceActions_[2], &QAction::triggered, this, [this] {
+        RunSequence("accal", [this](ICalibrationSequences& s) {
+            Ttorvane0& channel = channel_();
+            channel.Record().SetFactoryOptionDefaults();
+            (void)channel.DirectControl().WriteFactoryOptions();
+            s.CalibrateFRA();
+        });
+    });
+    SetSequences(nullptr);
     connect(routineBar_->addAction("remSpikes"), &QAction::triggered, this, [this] {
         Guarded("remove spikes", [&] {
             RemoveSpikes(channel_().ResultList().GetCurrentResult());
@@ -301,6 +316,18 @@ void CalibrationPageWidget::Guarded(const char* doing, const std::function<void(
         messages_.ShowMessage(platform::MessageKind::Error,
                               std::string("Calibration page, ") + doing + ": " + error.what());
     }
+}
+
+void CalibrationPageWidget::SetSequences(ICalibrationSequences* sequences) {
+    sequences_ = sequences;
+    for (QAction* action : sequenceActions_) action->setEnabled(sequences != nullptr);
+}
+
+void CalibrationPageWidget::RunSequence(const char* doing,
+                                        const std::function<void(ICalibrationSequences&)>& run) {
+    if (sequences_ == nullptr) return;
+    Guarded(doing, [&] { run(*sequences_); });
+    ShowClick();
 }
 
 void CalibrationPageWidget::ShowClick() {

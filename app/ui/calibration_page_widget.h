@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "app/calibration_page.h"
 
+class QAction;
 class QButtonGroup;
 class QComboBox;
 class QLabel;
@@ -39,6 +41,10 @@ public:
     // The action form's "SendMethod"; the result graph redrawn.
     std::function<void()> SendMethod;
     std::function<void()> RedrawResult;
+
+    // The service sequences behind "ACresid", "ACfrontend" and "accal", which stay disabled
+    // while there are none. Not owned; null: none.
+    void SetSequences(ICalibrationSequences* sequences);
 
     // "Show": every grid from the record.
     void ShowClick();
@@ -72,7 +78,12 @@ private:
     // Runs a handler, telling the user what it threw.
     void Guarded(const char* doing, const std::function<void()>& handler);
 
+    // One service sequence, then "Show".
+    void RunSequence(const char* doing, const std::function<void(ICalibrationSequences&)>& run);
+
     std::function<Ttorvane0&()> channel_;
+    ICalibrationSequences* sequences_ = nullptr;
+    std::vector<QAction*> sequenceActions_;
     platform::IClock& clock_;
     platform::IMessageSink& messages_;
     CalibrationGrids grids_;

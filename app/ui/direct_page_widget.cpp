@@ -119,6 +119,8 @@ DirectPageWidget::DirectPageWidget(DirectPage& page, platform::IMessageSink& mes
     layout->addWidget(Row({overloads_[0], overloads_[1], overloads_[2], rangeLabel_}));
     boosterLabels_ = {Indicator("Temp"), Indicator("Emax"), Indicator("Emin"), Indicator("Osc"),
                       Indicator("An1"),  Indicator("Eovl"), Indicator("Ebut")};
+    // The batch page binds a click on this one to "Abort batch".
+    boosterLabels_[4]->setObjectName("LabelAn1ovl");
     auto* boosterReset = new QPushButton(QStringLiteral("Reset"));
     boosterBar_ = Row({boosterLabels_[0], boosterLabels_[1], boosterLabels_[2], boosterLabels_[3],
                        boosterLabels_[4], boosterLabels_[5], boosterLabels_[6], boosterReset});

@@ -7,13 +7,16 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <string>
 
+#include "app/calibration_page.h"
 #include "parameters/ui/tkedit.h"
 
 namespace {
@@ -222,14 +225,29 @@ QWidget* TOptionsForm::BuildFraSheet() {
     defaultButton_ = new QPushButton("Set default");
     defaultButton_->setObjectName("defaultButton");
     calibrateFastScan_ = new QPushButton("Calibrate FastScan (wait 20s)");
-    // The FastScan calibration belongs to the service window, which this program lacks.
+    // The FastScan calibration belongs to the service window (SetCalibrationSequences).
     calibrateFastScan_->setEnabled(false);
+    connect(calibrateFastScan_, &QPushButton::clicked, this, [this] {
+        if (sequences_ == nullptr) return;
+        try {
+            sequences_->CalibrateFastScan();
+        } catch (const std::exception& error) {
+            QMessageBox::warning(
+                this, "Torvane Options",
+                QString::fromStdString(std::string("Calibrate FastScan failed: ") + error.what()));
+        }
+    });
     buttons->addWidget(defaultButton_);
     buttons->addWidget(calibrateFastScan_);
     layout->addLayout(buttons);
     layout->addStretch();
     connect(defaultButton_, &QPushButton::clicked, this, &TOptionsForm::defaultButtonClick);
     return sheet;
+}
+
+void TOptionsForm::SetCalibrationSequences(ICalibrationSequences* sequences) {
+    sequences_ = sequences;
+    calibrateFastScan_->setEnabled(sequences != nullptr);
 }
 
 QCheckBox* TOptionsForm::Box(bool OptionsView::*value) const {

@@ -12,6 +12,7 @@ class QComboBox;
 class QPushButton;
 class QSpinBox;
 class QTabWidget;
+class ICalibrationSequences;
 class TKedit;
 
 // "Torvane Options": the user-settable options of an instrument record and two program-wide
@@ -34,6 +35,9 @@ public:
     void Finish();
     // "Set default".
     void defaultButtonClick();
+    // The service sequence behind "Calibrate FastScan", which stays disabled while there is
+    // none. Not owned; null: none.
+    void SetCalibrationSequences(ICalibrationSequences* sequences);
 
     QTabWidget* Pages() const { return pages_; }
     QCheckBox* Box(bool OptionsView::*value) const;
@@ -63,6 +67,7 @@ private:
     const Tdevice_conf& conf_;
     ProgramWideOptions& program_;
     IOptionsInstrument& instrument_;
+    ICalibrationSequences* sequences_ = nullptr;
     OptionsView filled_;
     std::vector<BoxBinding> boxes_;
     std::vector<EditBinding> edits_;

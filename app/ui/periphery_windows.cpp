@@ -153,6 +153,7 @@ public:
     explicit PeripheryParts(TGUIForm& form) : QObject(&form), signalSource(form), messages(&form) {}
     ActiveChannelSignalSource signalSource;
     MessageBoxSink messages;
+    ICalibrationSequences* sequences = nullptr;  // the service subsystem's; not owned
 };
 
 void ShowModal(TGUIForm& form, QDialog& dialog) {
@@ -162,12 +163,13 @@ void ShowModal(TGUIForm& form, QDialog& dialog) {
         dialog.exec();
 }
 
-void OpenOptions(TGUIForm& form) {
+void OpenOptions(TGUIForm& form, PeripheryParts& parts) {
     Ttorvane0& channel = form.GetChannel(0);
     ChannelOptionsInstrument instrument(channel);
     ProgramWideOptions program{ProgramDataLibraryState().Inches(),
                                ConversionSettings::Program().ACfactor()};
     TOptionsForm dialog(channel.Record(), channel.DeviceConf(), program, instrument, &form);
+    dialog.SetCalibrationSequences(parts.sequences);
     ShowModal(form, dialog);
     try {
         dialog.Finish();
@@ -271,8 +273,14 @@ void InstallPeripheryWindows(TGUIForm& form) {
     InstallEscanPage(form);
     InstallCalibrationPage(form, *parts);
     ToolWindowOpeners& openers = form.ToolWindows();
-    openers.SetOpener(ToolWindow::Options, [&form] { OpenOptions(form); });
+    openers.SetOpener(ToolWindow::Options, [&form, parts] { OpenOptions(form, *parts); });
     openers.SetOpener(ToolWindow::PulseGenerator, [&form] { OpenPulseGenerator(form); });
     openers.SetOpener(ToolWindow::MultiTessel32, [&form] { OpenTessel32(form); });
     openers.SetOpener(ToolWindow::RestoreDevice, [&form, parts] { OpenRestore(form, *parts); });
+}
+
+void SetCalibrationSequences(TGUIForm& form, ICalibrationSequences* sequences) {
+    for (QObject* child : form.children())
+        if (auto* parts = dynamic_cast<PeripheryParts*>(child)) parts->sequences = sequences;
+    if (auto* page = form.findChild<CalibrationPageWidget*>()) page->SetSequences(sequences);
 }

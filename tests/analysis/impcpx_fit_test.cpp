@@ -292,6 +292,47 @@ TEST(ImpFit, FromTheDefaultValuesNoiseFreeDataEndAtTheirGeneratingValues) {
     }
 }
 
+TEST(ImpFit, AnExactFitEndsOnTheStepThatReachesTheRoundingOfTheData) {
+    // Noise-free R(RC) in ohm, milliohm and kiloohm, in every weight mode: chi-square falls to
+    // the rounding of the data, where steps no longer make steady progress. The fit ends on
+    // the step that got there instead of after a run of steps without progress, in the same
+    // number of steps whatever the units.
+    const fit_reference::StartCase* start = nullptr;
+    for (const fit_reference::StartCase& s : fit_reference::kStarts)
+        if (std::string(s.code) == "R(RC)") start = &s;
+    ASSERT_NE(start, nullptr);
+    for (const std::int32_t weight : {0, 1, 2}) {
+        std::int32_t unscaledSteps = 0;
+        for (const long double factor : {1.0L, 1e-3L, 1e3L}) {
+            SCOPED_TRACE(testing::Message() << "weight " << weight << " factor " << factor);
+            const auto data = MakeImpedanceTable(start->points, start->count);
+            for (std::int32_t r = 1; r <= data->Count(); ++r) {
+                data->Put(1, r, data->Get(1, r) * factor);
+                data->Put(2, r, data->Get(2, r) * factor);
+            }
+            const long double scales[] = {factor, factor, 1 / factor};
+            TimpFitdata fit;
+            fit.SetEquation("R1+R2*C1");
+            for (int i = 1; i <= 3; ++i)
+                fit.SetValue(i, static_cast<double>(start->generating[i - 1] * scales[i - 1] *
+                                                    (i == 2 ? 1.3L : 0.7L)));
+            const ImpFitOptions options{0, weight};
+            Timpfitobject fitter(options);
+            std::vector<long double> chisquares;
+            fitter.OnProgress = [&](Timpfitobject&) { chisquares.push_back(fit.Chisquare); };
+            TZtextendedList model(3, 0);
+            EXPECT_TRUE(fitter.Fit(fit, fit, model, *data)) << fit.StatusText;
+            for (int i = 1; i <= 3; ++i)
+                EXPECT_LT(Relative(fit.GetValue(i), start->generating[i - 1] * scales[i - 1]),
+                          1e-9L);
+            ASSERT_GE(chisquares.size(), 2u);
+            EXPECT_LT(chisquares.back(), chisquares[chisquares.size() - 2]);
+            if (factor == 1) unscaledSteps = fit.Iterations;
+            EXPECT_EQ(fit.Iterations, unscaledSteps);
+        }
+    }
+}
+
 TEST(ImpFit, WithoutNegativeValuesAParameterStopsAtTheBoundZero) {
     // R1 = 150 fixed against 100 ohm: the least-squares R2 is -50.
     struct Case {

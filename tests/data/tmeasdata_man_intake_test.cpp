@@ -562,6 +562,22 @@ TEST_F(IntakeTest, APotentialRecordClosesTheLevelBeforeItWithItsOwnTimes) {
     }
 }
 
+// The potential record of a run's first level takes the run's still empty result, after
+// earlier runs too, so that every level's result holds points.
+TEST_F(IntakeTest, TheFirstLevelOfARunTakesItsEmptyResult) {
+    for (int run = 1; run <= 2; ++run) {
+        man_->StartMeasurement();
+        for (const std::uint16_t level : {40000, 41000}) {
+            man_->PotentialRecord(level);
+            for (int k = 0; k < 3; ++k) Feed(CurrentWord(1), 32768, 0, 1);
+        }
+        man_->MeasurementEnded();
+    }
+    ASSERT_EQ(list_->Count(), 4);
+    for (std::int32_t i = 1; i <= list_->Count(); ++i)
+        EXPECT_EQ(list_->GetResult(i).Count(), 3) << i;
+}
+
 TEST_F(IntakeTest, BoosterRecordsAdaptTheWindowOnlyWhenTheKindChanges) {
     auto raw = man_->RawRecord();
     raw[9] = 2;

@@ -152,6 +152,7 @@ TEST(Tlbmarfit, OnlyConsecutiveStepsWithoutRelativeProgressEndTheFit) {
         std::int32_t steps;
         long double finalChisq;
         std::int32_t maxSteps = 1000;
+        long double exactChisq = 0;
     };
     const Case cases[] = {
         // Eight rejections, a good step, then nine rejections: the good step starts the count
@@ -166,6 +167,12 @@ TEST(Tlbmarfit, OnlyConsecutiveStepsWithoutRelativeProgressEndTheFit) {
         {"chi-square zero", ScriptedChisq{{100}}.Then(10).Then(0), 2, 0},
         // Progress on every step ends at the step limit.
         {"step limit", ScriptedChisq{{100}}.Falling(0.01L, 60), 50, 100 * std::pow(0.99L, 50), 50},
+        // The caller's rounding floor ends an exact fit on the step that reaches it; without
+        // one, the fit goes on until the steps stop making progress.
+        {"at the exact-fit floor", ScriptedChisq{{100}}.Then(10).Then(1e-25L).Then(1e-26L, 20), 2,
+         1e-25L, 1000, 1e-24L},
+        {"without a floor", ScriptedChisq{{100}}.Then(10).Then(1e-25L).Then(1e-26L, 20), 12,
+         1e-26L},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -180,6 +187,7 @@ TEST(Tlbmarfit, OnlyConsecutiveStepsWithoutRelativeProgressEndTheFit) {
         };
         Tlbmarfit fitter;
         fitter.MaxSteps = c.maxSteps;
+        fitter.ExactChisq = c.exactChisq;
         TLMVector a{};
         fitter.Init(1, 1, scripted, a, 0);
         const StepsTaken taken = StepUntilDone(fitter, a, 100);

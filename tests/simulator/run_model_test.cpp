@@ -118,6 +118,32 @@ TEST_F(RunModelTest, ImpedanceGivesTheRandlesImpedanceWithCorrectionsOff) {
     EXPECT_EQ(channel.state, 1);
 }
 
+// An impedance scan over potentials, as the E-scan sheet reads it: a result per potential,
+// each with one point per frequency holding Z', Z'' and that frequency. Without the level
+// record every block landed in one result, and the frequencies after the first level read 0.
+TEST_F(RunModelTest, AnImpedancePotentialScanGivesAResultPerPotential) {
+    ASSERT_TRUE(ReadCalibration());
+    const long double rs = 100, rct = 1000, cdl = 1e-5L;
+    model->SetCell(CellModel::Randles(rs, rct, cdl));
+    const std::vector<double> hz = {1000, 100, 10};
+    ImpedancePotentialScan(*method_, -0.2, 0.0, 0.1, hz);
+    Run();
+    const char* names[] = {"E = -0.200", "E = -0.100", "E = 0.000"};
+    ASSERT_EQ(list->Count(), 3);
+    for (std::int32_t r = 1; r <= list->Count(); ++r) {
+        SCOPED_TRACE(names[r - 1]);
+        const TZtLine& line = list->GetResult(r);
+        EXPECT_EQ(line.Name, names[r - 1]);
+        ASSERT_EQ(line.Count(), static_cast<std::int32_t>(hz.size()));
+        for (std::int32_t p = 1; p <= line.Count(); ++p) {
+            EXPECT_NEAR(static_cast<double>(line.Get(3, p)), hz[static_cast<std::size_t>(p - 1)],
+                        1e-9);
+            ExpectRandlesImpedance(line.Get(3, p), line.Get(1, p), line.Get(2, p), rs, rct, cdl);
+        }
+    }
+    EXPECT_EQ(channel.state, 1);
+}
+
 TEST_F(RunModelTest, AHostWithTheDefaultCalibrationMisreadsThePoints) {
     // The instrument's calibration never read: the record's defaults convert the words.
     model->SetCell(CellModel::Resistor(1500));

@@ -90,19 +90,38 @@ inline void CyclicPolarisation(Tmethodparameters& m, double start, double vertex
     ParamAt(m, "Current Range").Working.Index = kRange1mA;
 }
 
-// An impedance scan over the frequencies at 10 mV with every correction off.
-inline void ImpedanceScan(Tmethodparameters& m, const std::vector<double>& hz) {
+// The frequency list: each of hz at 10 mV.
+inline void SetFrequencies(Tmethodparameters& m, const std::vector<double>& hz) {
     using namespace translator_test;
-    SetHeader(m, 4, 0, 0);
-    UseOnly(m, {"Frequencies", "Current Range", "Calibration mode"});
     SetRowCount(m, "Frequencies", static_cast<std::int32_t>(hz.size()));
     for (std::size_t i = 0; i < hz.size(); ++i) {
         const std::string n = std::to_string(i + 1);
         ParamAt(m, "Frequencies.freq[" + n + "]").Working.Value = hz[i];
         ParamAt(m, "Frequencies.amp[" + n + "]").Working.Value = 0.01;
     }
+}
+
+// An impedance scan over the frequencies at 10 mV with every correction off.
+inline void ImpedanceScan(Tmethodparameters& m, const std::vector<double>& hz) {
+    using namespace translator_test;
+    SetHeader(m, 4, 0, 0);
+    UseOnly(m, {"Frequencies", "Current Range", "Calibration mode"});
+    SetFrequencies(m, hz);
     ParamAt(m, "Current Range").Working.Index = kRange1mA;
     ParamAt(m, "Calibration mode").Working.IntValue = kNoCorrections;
+}
+
+// An impedance scan over the potentials from..to in steps, at each the frequencies at 10 mV.
+inline void ImpedancePotentialScan(Tmethodparameters& m, double from, double to, double step,
+                                   const std::vector<double>& hz) {
+    using namespace translator_test;
+    SetHeader(m, 4, 2, 0);
+    UseOnly(m, {"E start", "E end", "E step", "Frequencies", "Current Range"});
+    ParamAt(m, "E start").Working.Value = from;
+    ParamAt(m, "E end").Working.Value = to;
+    ParamAt(m, "E step").Working.Value = step;
+    SetFrequencies(m, hz);
+    ParamAt(m, "Current Range").Working.Index = kRange1mA;
 }
 
 // The current at the end of each interval of the staircase levels, each held for dt

@@ -61,13 +61,7 @@ protected:
         Ttorvane0& channel = form->GetChannel(0);
         ASSERT_EQ(channel.State(), 1);
         method(channel.GetMethodParameters());
-        form->StartAction()->trigger();
-        ASSERT_EQ(channel.State(), 2);
-        for (int tick = 0; tick < 20000 && channel.State() == 2; ++tick) {
-            clock.Advance(100);
-            form->Channels().ChannelTimer();
-        }
-        ASSERT_EQ(channel.State(), 1);
+        ASSERT_NO_FATAL_FAILURE(RunToEnd());
         ASSERT_GE(channel.ResultList().Count(), 1);
     }
 

@@ -4,12 +4,14 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QToolButton>
 
 #include "app/batch_file.h"
@@ -184,6 +186,43 @@ TEST_F(BatchPageTest, BatchFilesGoThroughTheFileMenuAndBadOnesChangeNothing) {
     EXPECT_EQ(Summary(1), "LoopCycles=8");
 }
 
+// A "DefineMethod" line's "Save" and "Load" write and read its method in a method file; both
+// dialogs open in the method folder.
+TEST_F(BatchPageTest, ALineMethodGoesToAndFromAMethodFileInTheMethodFolder) {
+    Make();
+    Show();
+    ChooseKind(1, BatchLineKind::DefineMethod);
+    const std::filesystem::path folder = temp / "methods";
+    std::filesystem::create_directories(folder);
+    Page().MethodFolderEdit()->setText(QString::fromStdString(folder.string()));
+    const std::filesystem::path answer = folder / "line.kmf";
+    std::vector<std::string> openedIn;
+    form->RunModal = [&](QDialog& dialog) {
+        auto& files = static_cast<QFileDialog&>(dialog);
+        openedIn.push_back(files.directory().absolutePath().toStdString());
+        files.selectFile(QString::fromStdString(answer.string()));
+        dialog.QDialog::accept();
+    };
+    const auto scanrate = [&]() -> double& {
+        LineMethod(1).RebuildIndex();
+        return LineMethod(1).ParamByName("Scanrate").Working.Value;
+    };
+    const auto click = [&](const char* name) {
+        QPushButton* button = Page().FileBar()->findChild<QPushButton*>(name);
+        ASSERT_NE(button, nullptr) << name;
+        button->click();
+    };
+    scanrate() = 0.25;
+    click("BatchSaveButton");
+    ASSERT_TRUE(std::filesystem::exists(answer));
+    EXPECT_THAT(ReadBytes(answer), testing::HasSubstr("Scanrate=0.25"));
+    scanrate() = 0.5;
+    click("batchloadButton");
+    EXPECT_EQ(scanrate(), 0.25);
+    EXPECT_THAT(openedIn, ElementsAre(folder.string(), folder.string()));
+    EXPECT_TRUE(MessageTexts().empty()) << testing::PrintToString(MessageTexts());
+}
+
 TEST_F(BatchPageTest, ATypedValueOutsideItsLimitsIsRefusedWithItsMessage) {
     Make();
     Show();
@@ -261,10 +300,23 @@ TEST_F(BatchRunOnInstrument, LoopedSweepAndStepLeaveResultsThatFollowTheCell) {
     translator_test::ParamAt(step, "I_Levels.time[1]").Working.Value = 1.0;
     translator_test::ParamAt(step, "Current Range").Working.Index = run_model_test::kRange1mA;
     Page().UpdateAllSummaries();
+    // Shown in the editor, as a user who set the line up saw it: the configurator marks the
+    // parameters of the step's technique in use.
+    Page().SelectLine(4);
+    // The window's idle-time rules run between the lines, while the channel is idle.
+    bool batchModeEnabledInRun = false;
+    const std::size_t watch = clock.AddActor([&] {
+        if (!Page().Running()) return;
+        form->UpdateActions();
+        batchModeEnabledInRun = batchModeEnabledInRun || BatchMode()->isEnabled();
+    });
 
     Page().StartButton()->click();
+    clock.RemoveActor(watch);
 
     EXPECT_TRUE(MessageTexts().empty()) << testing::PrintToString(MessageTexts());
+    EXPECT_FALSE(batchModeEnabledInRun);
+    EXPECT_TRUE(BatchMode()->isEnabled());
     TkxResultlist& results = form->GetChannel(0).ResultList();
     ASSERT_EQ(results.Count(), 4);
     for (const std::int32_t sweep : {1, 3}) {
@@ -277,12 +329,13 @@ TEST_F(BatchRunOnInstrument, LoopedSweepAndStepLeaveResultsThatFollowTheCell) {
     }
     for (const std::int32_t steps : {2, 4}) {
         const TZtLine& line = results.GetResult(steps);
-        // One second of points (the channel's method keeps its own interval).
-        ASSERT_GE(line.Count(), 50) << steps;
-        EXPECT_NEAR(static_cast<double>(line.Get(1, line.Count())), 1.0, 0.05) << steps;
-        for (std::int32_t row = 1; row <= line.Count(); ++row)
-            EXPECT_NEAR(static_cast<double>(line.Get(2, row)), 0.1, 0.002)
-                << "step " << steps << " point " << row;
+        // One second of points, one every 10 ms as the line's method asks.
+        ASSERT_EQ(line.Count(), 100) << steps;
+        for (std::int32_t row = 1; row <= line.Count(); ++row) {
+            SCOPED_TRACE(testing::Message() << "step " << steps << " point " << row);
+            EXPECT_NEAR(static_cast<double>(line.Get(1, row)), row * 0.01, 1e-9);
+            EXPECT_NEAR(static_cast<double>(line.Get(2, row)), 0.1, 0.002);
+        }
     }
     const QStringList memo = Page().Memo()->toPlainText().split('\n');
     EXPECT_EQ(memo.front(), "Line : 1 Loop : ");
@@ -291,6 +344,21 @@ TEST_F(BatchRunOnInstrument, LoopedSweepAndStepLeaveResultsThatFollowTheCell) {
     EXPECT_TRUE(Page().StartButton()->isEnabled());
     EXPECT_FALSE(Page().AbortLineButton()->isEnabled());
     EXPECT_FALSE(Properties().isHidden());
+}
+
+// A click on the booster bar's "An1" indicator aborts the batch like "Abort batch": the
+// channel's abort line goes up; a dark indicator takes no click.
+TEST_F(BatchRunOnInstrument, AClickOnTheLitAn1IndicatorAbortsTheBatch) {
+    simulator::SimulatedInstrument& instrument = Attach("KXA90001");
+    Connect();
+    auto* an1 = form->findChild<QLabel*>("LabelAn1ovl");
+    ASSERT_NE(an1, nullptr);
+    an1->setEnabled(false);
+    QTest::mouseClick(an1, Qt::LeftButton);
+    EXPECT_FALSE(instrument.AbortActive());
+    an1->setEnabled(true);
+    QTest::mouseClick(an1, Qt::LeftButton);
+    EXPECT_TRUE(instrument.AbortActive());
 }
 
 TEST_F(BatchRunOnInstrument, APulledCableEndsTheMeasuringLine) {

@@ -136,6 +136,19 @@ protected:
         channel.SetState(1);
     }
 
+    // Starts the active channel's method as the Start action does and runs the window's poll
+    // in the clock's time until the run has ended.
+    void RunToEnd() {
+        Ttorvane0& channel = form->GetChannel(0);
+        form->StartAction()->trigger();
+        ASSERT_EQ(channel.State(), 2);
+        for (int tick = 0; tick < 20000 && channel.State() == 2; ++tick) {
+            clock.Advance(100);
+            form->Channels().ChannelTimer();
+        }
+        ASSERT_EQ(channel.State(), 1);
+    }
+
     // Top-level parameter of the active channel's method by name, in use or not.
     Tmethodparameter& Param(const std::string& name) {
         Tmethodparameters& method = form->GetChannel(0).GetMethodParameters();

@@ -61,6 +61,20 @@ TEST_F(OptionsFormTest, BoosterRangeFollowsTheRadioButtons) {
     EXPECT_EQ(instrument_.sent, (std::vector<std::string>{"synchronize 3", "booster defaults"}));
 }
 
+// "Calibrate FastScan" belongs to the service subsystem: disabled without its sequences, and
+// with them it runs the FastScan calibration.
+TEST_F(OptionsFormTest, CalibrateFastScanRunsTheServiceSequenceWhenGiven) {
+    TOptionsForm form(record_, conf_, program_, instrument_);
+    EXPECT_FALSE(form.CalibrateFastScanButton()->isEnabled());
+    app_test::RecordingSequences sequences;
+    form.SetCalibrationSequences(&sequences);
+    ASSERT_TRUE(form.CalibrateFastScanButton()->isEnabled());
+    form.CalibrateFastScanButton()->click();
+    EXPECT_EQ(sequences.run, std::vector<std::string>{"FastScan"});
+    form.SetCalibrationSequences(nullptr);
+    EXPECT_FALSE(form.CalibrateFastScanButton()->isEnabled());
+}
+
 TEST_F(OptionsFormTest, TypedUnderloadIsStoredAsItsCode) {
     TOptionsForm form(record_, conf_, program_, instrument_);
     TKedit* underload = form.Edit(&OptionsView::underloadPercent);

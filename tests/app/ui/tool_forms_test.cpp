@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QToolBar>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "channel/torvane0.h"
 #include "parameters/ui/tkedit.h"
 #include "tests/app/app_test_support.h"
+#include "tests/app/options_fakes.h"
 #include "tests/channel/channel_test_support.h"
 #include "tests/support/file_bytes.h"
 
@@ -185,6 +188,33 @@ TEST_F(CalibrationPageFileTest, AShortSettingsFileIsRefusedWhole) {
     ASSERT_EQ(messages.Messages().size(), 1u);
     EXPECT_TRUE(messages.Messages()[0].text.ends_with("(the record was left as it was)"))
         << messages.Messages()[0].text;
+}
+
+// The service sequences stay disabled until the service subsystem gives them; each then runs
+// on its button, "accal" after the factory options were set and sent, and the grids show the
+// record afterwards.
+TEST_F(CalibrationPageFileTest, ServiceSequencesRunOnlyWhenGiven) {
+    Build(0);
+    Ttorvane0& channel = channels->GetChannel(1);
+    platform::RecordingMessageSink messages;
+    CalibrationPageWidget page([&]() -> Ttorvane0& { return channel; }, clock, messages);
+    const auto action = [&](const char* caption) -> QAction* {
+        for (QAction* a : page.RoutineBar()->actions())
+            if (a->text() == caption) return a;
+        ADD_FAILURE() << caption;
+        return nullptr;
+    };
+    const char* captions[] = {"ACresid", "ACfrontend", "accal"};
+    for (const char* caption : captions) EXPECT_FALSE(action(caption)->isEnabled()) << caption;
+    app_test::RecordingSequences sequences;
+    page.SetSequences(&sequences);
+    for (const char* caption : captions) {
+        ASSERT_TRUE(action(caption)->isEnabled()) << caption;
+        action(caption)->trigger();
+    }
+    EXPECT_EQ(sequences.run, (std::vector<std::string>{"AC gains", "AC ranges", "FRA"}));
+    page.SetSequences(nullptr);
+    for (const char* caption : captions) EXPECT_FALSE(action(caption)->isEnabled()) << caption;
 }
 
 }  // namespace
