@@ -74,8 +74,7 @@ void CalibrateTab::SingleRoutine(std::string_view text, std::uint16_t routine,
 }
 
 void CalibrateTab::Electrometer() {
-    SingleRoutine("Calibrating Electrometer, please wait", calibration_routine::kElectrometer,
-                  500);
+    SingleRoutine("Calibrating Electrometer, please wait", calibration_routine::kElectrometer, 500);
 }
 
 void CalibrateTab::BiStat() {
@@ -126,7 +125,8 @@ std::string BackupTimeStamp(double dayCount) {
            Digits(static_cast<int>(static_cast<unsigned>(date.month())), 2) +
            Digits(static_cast<int>(static_cast<unsigned>(date.day())), 2) + "-" +
            Digits(static_cast<int>(seconds / 3600), 2) +
-           Digits(static_cast<int>(seconds / 60 % 60), 2) + Digits(static_cast<int>(seconds % 60), 2);
+           Digits(static_cast<int>(seconds / 60 % 60), 2) +
+           Digits(static_cast<int>(seconds % 60), 2);
 }
 
 std::filesystem::path BackupRecord(Ttorvane0& channel, const std::filesystem::path& programFolder,

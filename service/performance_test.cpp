@@ -27,11 +27,10 @@ struct QuickLimit {
 };
 
 constexpr QuickLimit kQuickLimits[] = {
-    {"E_offset", -0.02, 0.02},      {"E_applied", 0.98, 1.02},
-    {"I_1mA", 0.00095, 0.00105},    {"I_100uA", 9.5e-5, 1.05e-4},
-    {"I_10uA", 9.5e-6, 1.05e-5},    {"I_1uA", 9.5e-7, 1.05e-6},
-    {"I_100nA", 9.5e-8, 1.05e-7},   {"I_10nA", 9.5e-9, 1.05e-8},
-    {"I_cable", 0.00095, 0.00105},  {"E_cable", 0.95, 1.05},
+    {"E_offset", -0.02, 0.02},    {"E_applied", 0.98, 1.02},   {"I_1mA", 0.00095, 0.00105},
+    {"I_100uA", 9.5e-5, 1.05e-4}, {"I_10uA", 9.5e-6, 1.05e-5}, {"I_1uA", 9.5e-7, 1.05e-6},
+    {"I_100nA", 9.5e-8, 1.05e-7}, {"I_10nA", 9.5e-9, 1.05e-8}, {"I_cable", 0.00095, 0.00105},
+    {"E_cable", 0.95, 1.05},
 };
 
 Tmethodparameter* FindItem(Tmethodparameters& items, std::string_view name) {
@@ -62,8 +61,10 @@ bool PerformanceTestRefused(const TEnvoptionfile& record) {
 
 std::string PerformanceDeviceText(const TEnvoptionfile& record) {
     const DerivedFlags& f = record.Flags();
-    std::string text = f.IsMirlo ? "Mirlo" : f.IsBrisane ? "Brisane" : f.IsDunmere ? "Dunmere"
-                                                                                   : "Torvane";
+    std::string text = f.IsMirlo     ? "Mirlo"
+                       : f.IsBrisane ? "Brisane"
+                       : f.IsDunmere ? "Dunmere"
+                                     : "Torvane";
     if (f.IsGemmelS) text = "GemmelS";
     if (f.IsBrisane && record.IsBrisane8V()) text = "Brisane.8V";
     if (f.IsPellixE)
@@ -119,8 +120,7 @@ std::string ReportText(const std::vector<std::string>& lines) {
     return text;
 }
 
-std::filesystem::path WriteReportFile(const std::filesystem::path& folder,
-                                      std::string_view serial,
+std::filesystem::path WriteReportFile(const std::filesystem::path& folder, std::string_view serial,
                                       const std::vector<std::string>& lines) {
     const std::filesystem::path path = folder / (FileSafeSerial(serial) + ".kpt");
     platform::WriteFileAtomically(path, ReportText(lines));
@@ -199,8 +199,7 @@ bool PerformanceTest::TryResult(std::string_view name, long double value) {
 
 std::vector<std::string> PerformanceTest::HeaderLines(std::string_view dateTime) const {
     const TEnvoptionfile& record = channel_.Record();
-    return {"Testdate   : " + std::string(dateTime),
-            "Serial No. : " + record.GetSerialNumber(),
+    return {"Testdate   : " + std::string(dateTime), "Serial No. : " + record.GetSerialNumber(),
             "Software vs: " + std::to_string(record.Get(envoption_layout::kReleaseNumber)),
             "Firmware vs: " + std::to_string(channel_.FirmwareVersionWord),
             "Config     : " + PerformanceDeviceText(record)};

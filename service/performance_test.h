@@ -49,8 +49,7 @@ std::string ReportText(const std::vector<std::string>& lines);
 
 // The report "<serial>.kpt" in folder (serial made file-safe), replaced whole through a
 // temporary file. Returns its path; throws platform::FileError naming it.
-std::filesystem::path WriteReportFile(const std::filesystem::path& folder,
-                                      std::string_view serial,
+std::filesystem::path WriteReportFile(const std::filesystem::path& folder, std::string_view serial,
                                       const std::vector<std::string>& lines);
 
 // The DC and calibration-stick tests of one instrument on the active channel: its fixed
