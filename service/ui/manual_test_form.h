@@ -20,9 +20,9 @@ public:
     // library's run); while unset, "Test CV Scan" is disabled.
     void SetRunStoredMethod(std::function<void(std::int32_t method)> run);
 
-    void Button1Click();               // "Audio Test"
-    void SerialBusTestbuttonClick();   // "Serial Bus"
-    void Button2Click();               // "Test CV Scan"
+    void Button1Click();              // "Audio Test"
+    void SerialBusTestbuttonClick();  // "Serial Bus"
+    void Button2Click();              // "Test CV Scan"
 
     QPushButton* AudioButton() const { return audioButton_; }
     QPushButton* SerialBusButton() const { return serialBusButton_; }

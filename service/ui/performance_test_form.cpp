@@ -173,8 +173,9 @@ TPerformancetestform::TPerformancetestform(IServiceHost& host, bool quickTest, Q
     FillGrid(*cstickGrid_, test_->StickRows());
     (void)channel.DirectControl().SetIdleSampling(false);
     channel.InstrumentControl().SetAutoERanging(false);
-    memo1_->setPlainText(quickTest ? QStringLiteral("Connect ITEST module, and press <Run test> to start")
-                                   : QStringLiteral("Connect TestCell 1, and press <Run test> to start"));
+    memo1_->setPlainText(quickTest
+                             ? QStringLiteral("Connect ITEST module, and press <Run test> to start")
+                             : QStringLiteral("Connect TestCell 1, and press <Run test> to start"));
     SetMenusEnabled(false);
     const bool serviceLevel = channel.Configurator().AccessLevel() == kServiceLevel;
     if (!serviceLevel) pages_->removeTab(pages_->indexOf(cstickPage_));
@@ -320,7 +321,8 @@ void TPerformancetestform::FillGrid(QTableWidget& grid, const std::vector<Result
 
 void TPerformancetestform::ShowRow(bool stick, std::int32_t row) {
     QTableWidget& grid = stick ? *cstickGrid_ : *resultGrid_;
-    const ResultRow& cells = (stick ? test_->StickRows() : test_->Rows())[static_cast<std::size_t>(row)];
+    const ResultRow& cells =
+        (stick ? test_->StickRows() : test_->Rows())[static_cast<std::size_t>(row)];
     const int tableRow = row - 1;
     grid.item(tableRow, 1)->setText(Text(cells[1]));
     grid.item(tableRow, 5)->setText(Text(cells[5]));
@@ -498,9 +500,8 @@ void TPerformancetestform::Button8Click() {
 
 bool TPerformancetestform::ConfirmAndBackUp(const std::string& question) {
     platform::IMessageSink& messages = host_.Messages();
-    if (!messages.AskYesNo(question +
-                           " The record as it stands is saved to the folder "
-                           "\"calibration_backup\" first."))
+    if (!messages.AskYesNo(question + " The record as it stands is saved to the folder "
+                                      "\"calibration_backup\" first."))
         return false;
     try {
         BackupRecord(host_.GetChannel(0), host_.ProgramFolder(), host_.Clock().Now());
