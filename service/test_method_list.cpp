@@ -1,5 +1,13 @@
 #include "service/test_method_list.h"
 
+#include <vector>
+
+#include "channel/torvane0.h"
+#include "instrument/iresourcebase.h"
+#include "parameters/g_database.h"
+#include "platform/message_sink.h"
+#include "service/service_host.h"
+
 namespace {
 
 constexpr std::array<std::string_view, kTestMethodCount> kItems = {
@@ -98,4 +106,18 @@ std::int32_t TestMethodNumber(std::string_view item) {
         number = number * 10 + (item[i] - '0');
     }
     return number;
+}
+
+bool LoadStoredTestMethod(IServiceHost& host, std::int32_t number) {
+    std::vector<std::uint8_t> bytes;
+    if (!host.StoredEntries().GetEntry(number, bytes)) {
+        host.Messages().ShowMessage(platform::MessageKind::Warning,
+                                    iresourcebase::MissingEntryText(number));
+        return false;
+    }
+    host.GetChannel(0).GetMethodParameters().LoadFromStream(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    host.RefreshParameterGrid();
+    host.SelectTechniqueNode();
+    return true;
 }

@@ -12,3 +12,11 @@ const std::array<std::string_view, kTestMethodCount>& TestMethodItems();
 
 // The method number of a list item (its first three characters), -1 when they are no number.
 std::int32_t TestMethodNumber(std::string_view item);
+
+class IServiceHost;
+
+// The chooser's choice loaded into the active channel's current method from the stored
+// entries; the results stay and nothing starts. The grid and the technique tree show it. A
+// number the build does not carry is told through the host's messages ("this build carries
+// no stored entry <n>") and changes nothing: false.
+bool LoadStoredTestMethod(IServiceHost& host, std::int32_t number);

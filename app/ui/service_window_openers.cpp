@@ -21,6 +21,7 @@
 #include "platform/message_sink.h"
 #include "service/service_host.h"
 #include "service/service_values.h"
+#include "service/test_method_list.h"
 #include "service/ui/performance_test_form.h"
 #include "service/ui/testmethod_form.h"
 
@@ -92,21 +93,11 @@ void OpenPerformanceTest(TGUIForm& form, IServiceHost& host) {
     ShowModal(form, window);
 }
 
-// Loads the chosen stored method into the active channel's method; results stay and nothing
-// starts. The main window's load command shows the method afterwards.
 void OpenTestMethodChooser(TGUIForm& form, IServiceHost& host) {
     TtestmethodForm chooser(&form);
     ShowModal(form, chooser);
     const std::int32_t number = chooser.ChosenNumber();
-    if (number == -1) return;
-    std::vector<std::uint8_t> bytes;
-    if (!host.StoredEntries().GetEntry(number, bytes)) {
-        host.Messages().ShowMessage(platform::MessageKind::Warning,
-                                    iresourcebase::MissingEntryText(number));
-        return;
-    }
-    form.GetChannel(0).GetMethodParameters().LoadFromStream(
-        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    if (number != -1) LoadStoredTestMethod(host, number);
 }
 
 }  // namespace

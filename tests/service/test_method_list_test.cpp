@@ -1,8 +1,13 @@
 #include "service/test_method_list.h"
 
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
 #include <string>
+
+#include "instrument/iresourcebase.h"
+#include "parameters/g_database.h"
+#include "tests/service/service_channel_fixture.h"
+#include "tests/service/service_test_host.h"
 
 namespace {
 
@@ -27,5 +32,41 @@ TEST(TestMethodList, NumberIsTheFirstThreeCharacters) {
     EXPECT_EQ(TestMethodNumber("12"), -1);
     EXPECT_EQ(TestMethodNumber("1a2 x"), -1);
 }
+
+namespace chosen_method {
+
+using service_test::ContainerImage;
+using service_test::ServiceChannelTest;
+using service_test::TestServiceHost;
+
+// The chosen stored method replaces the active channel's method; grid and tree show it, and
+// nothing is sent or started. A number the build does not carry changes nothing and says so.
+TEST_F(ServiceChannelTest, ChosenStoredMethodReplacesTheActiveMethod) {
+    Tmethodparameters& method = Channel().GetMethodParameters();
+    std::string stored;
+    method.SaveToStream(stored);
+    Tmethodparameter* changed = nullptr;
+    for (std::int32_t i = 1; i <= method.Count() && changed == nullptr; ++i)
+        if (method.Param(i).Working.InUse && method.Param(i).Working.Kind == ParameterKind::Float)
+            changed = &method.Param(i);
+    ASSERT_NE(changed, nullptr);
+    const double original = changed->Working.Value;
+    changed->Working.Value = original + 1;
+
+    TestServiceHost host(*channels, clock, temp.Path());
+    host.SetStoredEntries(ContainerImage({{101, "x"}, {451, stored}}));
+    EXPECT_FALSE(LoadStoredTestMethod(host, 502));
+    ASSERT_EQ(host.messages.Messages().size(), 1u);
+    EXPECT_EQ(host.messages.Messages()[0].text, iresourcebase::MissingEntryText(502));
+    EXPECT_EQ(changed->Working.Value, original + 1);
+    EXPECT_TRUE(host.calls.empty());
+
+    EXPECT_TRUE(LoadStoredTestMethod(host, 451));
+    EXPECT_EQ(changed->Working.Value, original);
+    EXPECT_THAT(host.calls, testing::ElementsAre("RefreshParameterGrid", "SelectTechniqueNode"));
+    EXPECT_TRUE(log.empty());
+}
+
+}  // namespace chosen_method
 
 }  // namespace
