@@ -43,14 +43,24 @@ void SetShown(Tmethodparameters& items, std::string_view name, bool shown) {
     if (Tmethodparameter* item = FindItem(items, name)) item->Working.Visible = shown;
 }
 
+// Characters, not bytes: unit texts such as "µA" are UTF-8.
+std::size_t Characters(const std::string& text) {
+    std::size_t n = 0;
+    for (const char c : text)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+    return n;
+}
+
 std::string PadRight(std::string text, std::size_t width) {
-    if (text.size() < width) text.append(width - text.size(), ' ');
+    const std::size_t n = Characters(text);
+    if (n < width) text.append(width - n, ' ');
     return text;
 }
 
 std::string PadLeft(const std::string& text, std::size_t width) {
-    if (text.size() >= width) return text;
-    return std::string(width - text.size(), ' ') + text;
+    const std::size_t n = Characters(text);
+    if (n >= width) return text;
+    return std::string(width - n, ' ') + text;
 }
 
 }  // namespace
@@ -109,7 +119,7 @@ std::vector<std::string> ResultTableLines(const std::vector<ResultRow>& rows) {
         std::string line = "| " + PadRight(rows[r][0], 12) + " | ";
         for (std::size_t c = 1; c < 6; ++c) line += PadLeft(rows[r][c], 9) + " | ";
         lines.push_back(line);
-        if (r == 0) lines.push_back(std::string(line.size(), '-'));
+        if (r == 0) lines.push_back(std::string(Characters(line), '-'));
     }
     return lines;
 }

@@ -74,6 +74,7 @@ QTableWidget* MakeGrid(QWidget* parent, const char* name) {
     grid->verticalHeader()->setVisible(false);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->horizontalHeader()->setStretchLastSection(true);
+    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
     grid->setItemDelegateForColumn(0, new MarkedRowDelegate(grid));
     return grid;
 }
@@ -316,7 +317,7 @@ void TPerformancetestform::FillGrid(QTableWidget& grid, const std::vector<Result
             grid.setItem(static_cast<int>(r) - 1, c,
                          new QTableWidgetItem(Text(rows[r][static_cast<std::size_t>(c)])));
     Marker(grid)->markedRow = -1;
-    grid.resizeColumnsToContents();
+    for (int c = 0; c < 5; ++c) grid.resizeColumnToContents(c);
 }
 
 void TPerformancetestform::ShowRow(bool stick, std::int32_t row) {

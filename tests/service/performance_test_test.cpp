@@ -74,12 +74,14 @@ TEST(PerformanceReport, RefusesPowerEditionAndExtendedRange) {
     EXPECT_TRUE(PerformanceTestRefused(record));
 }
 
-// Names padded to 12, cells to 9 on the left, a dash line under the header line.
+// Names padded to 12, cells to 9 on the left (in characters: a micro sign is one), a dash
+// line under the header line.
 TEST(PerformanceReport, ResultTableLinesAreLaidOutByteForByte) {
     const std::vector<ResultRow> rows = {
         {"", "Value", "Unit", "min limit", "max limit", "status"},
         {"  E_offset", "0.0012", "V", "-0.0030", "0.0030", "Pass"},
         {"  I_1mA", "", "mA", "0.997", "1.003", ""},
+        {"  I_1uA", "1.000", "\u00b5A", "0.980", "1.020", "Fail"},
     };
     const std::vector<std::string> expected = {
         "",
@@ -87,6 +89,7 @@ TEST(PerformanceReport, ResultTableLinesAreLaidOutByteForByte) {
         std::string(77, '-'),
         "|   E_offset   |    0.0012 |         V |   -0.0030 |    0.0030 |      Pass | ",
         "|   I_1mA      |           |        mA |     0.997 |     1.003 |           | ",
+        "|   I_1uA      |     1.000 |        \u00b5A |     0.980 |     1.020 |      Fail | ",
     };
     EXPECT_EQ(ResultTableLines(rows), expected);
 }
