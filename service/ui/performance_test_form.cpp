@@ -450,7 +450,17 @@ bool TPerformancetestform::eventFilter(QObject* watched, QEvent* event) {
 void TPerformancetestform::SetCalibrationBusy(bool busy, std::string_view text) {
     busy_ = busy;
     caltextPanel_->setText(Text(text));
-    for (int i = 0; i < pages_->count(); ++i) pages_->widget(i)->setEnabled(!busy);
+    // The caption panel stays readable: on the Calibrate page every control but it follows.
+    for (int i = 0; i < pages_->count(); ++i) {
+        QWidget* page = pages_->widget(i);
+        if (page != calibratePage_) {
+            page->setEnabled(!busy);
+            continue;
+        }
+        for (QWidget* control : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (control != caltextPanel_) control->setEnabled(!busy);
+    }
+    if (!busy) EnableCalibrationGroups();
     closeButton_->setEnabled(!busy);
 }
 

@@ -205,7 +205,8 @@ TEST_F(PerformanceFormTest, DcCalibrationEndsWithDoneAndTheWindowUsable) {
     QTest::mouseClick(execute, Qt::LeftButton);
     EXPECT_EQ(form->CaltextPanel()->text(), "Done");
     EXPECT_TRUE(form->CloseButton()->isEnabled());
-    EXPECT_TRUE(form->CalibratePage()->isEnabled());
+    EXPECT_TRUE(form->Group("General DC calibration")->isEnabled());
+    EXPECT_FALSE(form->Group("LinScan calibration")->isEnabled());  // no LinScan option
     EXPECT_EQ(Frames('B', 1).size(), 7u);
 }
 
