@@ -1,28 +1,17 @@
 #include "service/calibrate_tab.h"
 
-#include <chrono>
-#include <cmath>
-
 #include "channel/torvane0.h"
 #include "instrument/envoptionfile.h"
 #include "instrument/qvb_bdirect.h"
 #include "instrument/qvb_direct.h"
 #include "instrument/tdevice_conf.h"
 #include "platform/clock.h"
-#include "platform/errors.h"
-#include "service/performance_test.h"
 
 namespace {
 
 constexpr std::uint8_t kToneVolume = 128;
 constexpr std::uint8_t kToneDuration = 10;
 constexpr std::uint32_t kDcStepWaitMs = 400;
-
-std::string Digits(int value, std::size_t width) {
-    std::string text = std::to_string(value);
-    if (text.size() < width) text.insert(0, width - text.size(), '0');
-    return text;
-}
 
 void Tone(TQVBdirectcontrol& direct, std::uint16_t hz) {
     (void)direct.PlayTone(hz, kToneVolume, kToneDuration);
@@ -93,18 +82,17 @@ void CalibrateTab::Impedance() {
     if (!CalibrateFra) return;
     SetBusy(true, "Calibrating FRA, please wait");
     TQVBdirectcontrol& direct = channel_.DirectControl();
+    bool ran = false;
     // Whatever the sequence throws, the page leaves its busy state and the test-run flag.
     try {
-        channel_.Record().SetFactoryOptionDefaults();
-        (void)direct.WriteFactoryOptions();
-        CalibrateFra();
-        (void)direct.WriteCalibration();
+        ran = CalibrateFra();
+        if (ran) (void)direct.WriteCalibration();
     } catch (...) {
         SetBusy(false, {});
         throw;
     }
     SetBusy(false, {});
-    Tone(direct, 500);
+    if (ran) Tone(direct, 500);
 }
 
 void CalibrateTab::ApplyNewValues() { channel_.DirectControl().Synchronize(4); }
@@ -112,36 +100,4 @@ void CalibrateTab::ApplyNewValues() { channel_.DirectControl().Synchronize(4); }
 void CalibrateTab::SetDefault() {
     channel_.Record().SetCalibrationDefaults();
     channel_.DirectControl().Synchronize(2);
-}
-
-std::string BackupTimeStamp(double dayCount) {
-    using namespace std::chrono;
-    const double wholeDays = std::floor(dayCount);
-    const auto day = sys_days{year{1899} / December / 30} + days{static_cast<int>(wholeDays)};
-    const year_month_day date{day};
-    auto seconds = static_cast<long>(std::lround((dayCount - wholeDays) * 86400.0));
-    if (seconds > 86399) seconds = 86399;
-    return Digits(static_cast<int>(date.year()), 4) +
-           Digits(static_cast<int>(static_cast<unsigned>(date.month())), 2) +
-           Digits(static_cast<int>(static_cast<unsigned>(date.day())), 2) + "-" +
-           Digits(static_cast<int>(seconds / 3600), 2) +
-           Digits(static_cast<int>(seconds / 60 % 60), 2) +
-           Digits(static_cast<int>(seconds % 60), 2);
-}
-
-std::filesystem::path BackupRecord(Ttorvane0& channel, const std::filesystem::path& programFolder,
-                                   double dayCount) {
-    const std::filesystem::path folder = programFolder / "calibration_backup";
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error)
-        throw platform::FileError("cannot create the backup folder " + folder.string() + ": " +
-                                  error.message() + " (check the program folder's permissions)");
-    const std::filesystem::path path =
-        folder / (FileSafeSerial(channel.Record().GetSerialNumber()) + "_" +
-                  BackupTimeStamp(dayCount) + ".kos");
-    // SaveToFile stamps the record's version word; a copy keeps the channel's record as it is.
-    TEnvoptionfile copy = channel.Record();
-    copy.SaveToFile(path);
-    return path;
 }

@@ -1,9 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <functional>
-#include <string>
 #include <string_view>
 
 class Ttorvane0;
@@ -36,10 +34,12 @@ public:
     std::function<void(bool busy, std::string_view text)> OnBusy;
     // The main window sends its cell mode again (after the electrometer calibration).
     std::function<void()> ApplyCellMode;
-    // The impedance calibration sequence of the calibration step library: its stored methods
-    // and fits into the record's calibration block, stopping at an abort. While unset the
-    // impedance calibration cannot run (ImpedanceAvailable).
-    std::function<void()> CalibrateFra;
+    // The impedance calibration sequence of the calibration step library from the factory
+    // options' defaults: its stored methods and fits into the record's calibration block,
+    // stopping at an abort. False when it was refused before changing anything (the build
+    // lacks a stored method; it has said so). While unset the impedance calibration cannot
+    // run (ImpedanceAvailable).
+    std::function<bool()> CalibrateFra;
 
     // "General DC calibration": routines 1, 11, 2 (not on a Mirlo), 12, 19, 22, 15 with 400 ms
     // before each after the first, then read-back and a tone; an abort seen before a step
@@ -50,8 +50,8 @@ public:
     void LinScan();
     void OffsetTrim();
     bool ImpedanceAvailable() const { return static_cast<bool>(CalibrateFra); }
-    // "Impedance  calibration": factory options to their defaults and sent, the sequence,
-    // then the calibration block sent and a tone.
+    // "Impedance  calibration": the sequence (factory options to their defaults and sent, the
+    // fits), then the calibration block sent and a tone; a refused sequence sends nothing.
     void Impedance();
     // "Apply new values": the instrument's calibration into the record, checksum and identity.
     void ApplyNewValues();
@@ -68,13 +68,3 @@ private:
     Ttorvane0& channel_;       // not owned
     platform::IClock& clock_;  // not owned
 };
-
-// Saves the record as it stands to "calibration_backup/<serial>_<yyyymmdd-hhmmss>.kos" below
-// programFolder (serial made file-safe, the folder created when missing) before its
-// calibration is replaced; dayCount is the wall clock as IClock::Now gives it. Returns the
-// path; throws platform::FileError naming it, and then nothing may be changed.
-std::filesystem::path BackupRecord(Ttorvane0& channel, const std::filesystem::path& programFolder,
-                                   double dayCount);
-
-// The backup's time stamp "yyyymmdd-hhmmss" of a day count (days since 1899-12-30).
-std::string BackupTimeStamp(double dayCount);

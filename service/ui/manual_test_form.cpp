@@ -5,9 +5,11 @@
 #include <QPushButton>
 
 #include "channel/torvane0.h"
+#include "instrument/iresourcebase.h"
 #include "platform/message_sink.h"
 #include "service/manual_test.h"
 #include "service/service_host.h"
+#include "service/tbatchprocess.h"
 
 TManualTestForm::TManualTestForm(IServiceHost& host, QWidget* parent)
     : QDialog(parent), host_(host) {
@@ -24,7 +26,11 @@ TManualTestForm::TManualTestForm(IServiceHost& host, QWidget* parent)
     audioButton_ = add(0, "Audio Test", "3 tones will be played");
     serialBusButton_ = add(1, "Serial Bus", "Connect Plus module, pwr LED will flash 3 times");
     cvScanButton_ = add(2, "Test CV Scan", "");
-    cvScanButton_->setEnabled(false);
+    runStoredMethod_ = [this](std::int32_t method) {
+        if (!Tbatchprocess(host_).RunStoredMethod(method))
+            host_.Messages().ShowMessage(platform::MessageKind::Warning,
+                                         iresourcebase::MissingEntryText(method));
+    };
     connect(audioButton_, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(serialBusButton_, &QPushButton::clicked, this, [this] { SerialBusTestbuttonClick(); });
     connect(cvScanButton_, &QPushButton::clicked, this, [this] { Button2Click(); });

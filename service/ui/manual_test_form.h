@@ -16,8 +16,8 @@ class TManualTestForm : public QDialog {
 public:
     explicit TManualTestForm(IServiceHost& host, QWidget* parent = nullptr);
 
-    // Runs a stored method by number on the active channel to its end (the calibration step
-    // library's run); while unset, "Test CV Scan" is disabled.
+    // Runs a stored method by number on the active channel to its end; the calibration step
+    // library's run unless replaced. None disables "Test CV Scan".
     void SetRunStoredMethod(std::function<void(std::int32_t method)> run);
 
     void Button1Click();              // "Audio Test"

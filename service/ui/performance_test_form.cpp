@@ -24,19 +24,24 @@
 #include "channel/torvane0.h"
 #include "instrument/comdespatcher.h"
 #include "instrument/envoptionfile.h"
+#include "instrument/iresourcebase.h"
 #include "instrument/qvb_bdirect.h"
 #include "instrument/qvb_direct.h"
 #include "instrument/tmethodconfigurator.h"
 #include "platform/clock.h"
 #include "platform/message_sink.h"
 #include "platform/text_encoding.h"
+#include "service/record_backup.h"
 #include "service/service_host.h"
 #include "service/service_values.h"
+#include "service/tbatchprocess.h"
 
 namespace {
 
 constexpr std::int32_t kServiceLevel = 2;
 constexpr std::int32_t kMeasuring = 2;
+// The stored AC test on internal dummy 4.
+constexpr std::int32_t kAcTestMethod = 451;
 
 QString Text(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
@@ -135,6 +140,20 @@ TPerformancetestform::TPerformancetestform(IServiceHost& host, bool quickTest, Q
         SetCalibrationBusy(busy, text);
     };
     calibrate_->ApplyCellMode = [this] { host_.ApplyCellMode(); };
+    calibrate_->CalibrateFra = [this] { return Tbatchprocess(host_).CalibrateFRAFromDefaults(); };
+    test_->RunAcTest = [this]() -> std::optional<std::array<long double, 3>> {
+        Tbatchprocess steps(host_);
+        if (!steps.RunStoredMethod(kAcTestMethod)) {
+            host_.Messages().ShowMessage(platform::MessageKind::Warning,
+                                         iresourcebase::MissingEntryText(kAcTestMethod));
+            return std::nullopt;
+        }
+        double r1 = 0;
+        double r2 = 0;
+        double c1 = 0;
+        steps.CalibrationFitRRC(Tbatchprocess::kRRC, r1, r2, c1);
+        return std::array<long double, 3>{r1, r2, c1};
+    };
     test_->OnStored = [this](bool stick, std::int32_t row) { ShowRow(stick, row); };
 
     auto* layout = new QVBoxLayout(this);
@@ -297,7 +316,7 @@ void TPerformancetestform::SetAcTest(
     if (test_) test_->RunAcTest = std::move(run);
 }
 
-void TPerformancetestform::SetImpedanceCalibration(std::function<void()> run) {
+void TPerformancetestform::SetImpedanceCalibration(std::function<bool()> run) {
     if (!calibrate_) return;
     calibrate_->CalibrateFra = std::move(run);
     EnableCalibrationGroups();
@@ -481,7 +500,6 @@ void TPerformancetestform::Button6Click() {
                           "impedance constants of instrument " +
                           serial + ". Continue?"))
         return;
-    ProgramServiceValues().CalibrationAborted = false;
     Guarded("calibrate the impedance path", [&] { calibrate_->Impedance(); });
 }
 
@@ -515,7 +533,8 @@ bool TPerformancetestform::ConfirmAndBackUp(const std::string& question) {
                                       "\"calibration_backup\" first."))
         return false;
     try {
-        BackupRecord(host_.GetChannel(0), host_.ProgramFolder(), host_.Clock().Now());
+        BackupInstrumentRecord(host_.GetChannel(0).Record(), host_.ProgramFolder(),
+                               host_.Clock().Now());
     } catch (const std::exception& e) {
         messages.ShowMessage(platform::MessageKind::Error,
                              std::string("Cannot save the calibration backup: ") + e.what() +

@@ -46,11 +46,13 @@ public:
     // The production window's quick test: its limits, caption "Quick Test".
     void QuickTest();
 
-    // The AC test of an instrument with the FRA option (stored method on dummy 4 and its
-    // R(RC) fit); without it the AC items stay empty.
+    // The AC test of an instrument with the FRA option (by default the calibration step
+    // library's stored method 451 on dummy 4 and its R(RC) fit); none: the AC items stay
+    // empty.
     void SetAcTest(std::function<std::optional<std::array<long double, 3>>()> run);
-    // The impedance calibration sequence; without it the group stays disabled.
-    void SetImpedanceCalibration(std::function<void()> run);
+    // The impedance calibration sequence (the calibration step library's by default); false
+    // when it was refused; without one the group stays disabled.
+    void SetImpedanceCalibration(std::function<bool()> run);
 
     // --- Handlers, also for tests ---
     void Button1Click();            // "Run test" (Test)

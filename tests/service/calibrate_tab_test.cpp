@@ -7,20 +7,17 @@
 
 #include "instrument/envoptionfile.h"
 #include "instrument/tdevice_conf.h"
-#include "platform/errors.h"
-#include "platform/text_encoding.h"
-#include "service/performance_test.h"
-#include "tests/service/service_channel_fixture.h"
+#include "tests/service/loads_channel_fixture.h"
 
 namespace {
 
-using service_test::ServiceChannelTest;
-using service_test::TimedFrame;
+using loads_test::LoadsChannelTest;
+using loads_test::TimedFrame;
 
-class CalibrateTabTest : public ServiceChannelTest {
+class CalibrateTabTest : public LoadsChannelTest {
 protected:
     void SetUp() override {
-        ServiceChannelTest::SetUp();
+        LoadsChannelTest::SetUp();
         Channel().Record().Flags() = DerivedFlags{};
         tab = std::make_unique<CalibrateTab>(Channel(), clock);
         tab->OnBusy = [this](bool busy, std::string_view text) {
@@ -30,7 +27,7 @@ protected:
     }
     void TearDown() override {
         tab.reset();
-        ServiceChannelTest::TearDown();
+        LoadsChannelTest::TearDown();
     }
     // The routines started, with the time each arrived.
     std::vector<TimedFrame> Routines() const { return Frames('B', 1); }
@@ -126,6 +123,28 @@ TEST_F(CalibrateTabTest, SingleRoutineCalibrationsReadBackAndSoundTheirTone) {
     EXPECT_EQ(cellModes, 1);  // the electrometer calibration switches the cell off
 }
 
+// The impedance calibration sends the fitted block and sounds its tone; a sequence refused
+// before it changed anything sends nothing more.
+TEST_F(CalibrateTabTest, ImpedanceSendsTheBlockOnlyAfterTheSequenceRan) {
+    EXPECT_FALSE(tab->ImpedanceAvailable());
+    bool carries = false;
+    int runs = 0;
+    tab->CalibrateFra = [&] {
+        ++runs;
+        return carries;
+    };
+    tab->Impedance();
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(Frames('P').empty());
+    EXPECT_TRUE(Tones().empty());
+    EXPECT_THAT(busyLog, testing::ElementsAre("busy Calibrating FRA, please wait testrun 1",
+                                              "idle Done testrun 0"));
+    carries = true;
+    tab->Impedance();
+    EXPECT_EQ(Frames('P').size(), 1u);
+    EXPECT_EQ(Tones(), std::vector<int>{500});
+}
+
 TEST_F(CalibrateTabTest, OffsetTrimStartsRoutineSeventyAlone) {
     tab->OffsetTrim();
     EXPECT_EQ(RoutineNumbers(), std::vector<int>{70});
@@ -151,27 +170,6 @@ TEST_F(CalibrateTabTest, ApplyReadsTheBlockAndSetDefaultWritesDefaults) {
         std::ranges::equal(Channel().Record().CalibrationBlock(), defaults.CalibrationBlock()));
     EXPECT_FALSE(Frames('P').empty());
     EXPECT_EQ(CalibrationReads(), 0u);
-}
-
-// The backup keeps the record as it stood, byte for byte, under a file-safe serial and a time
-// stamp; loading it restores the record.
-TEST_F(CalibrateTabTest, BackupRestoresTheRecordByteForByte) {
-    TEnvoptionfile& record = Channel().Record();
-    record.CalibrationBlock()[20] = 0x42;
-    std::vector<std::uint8_t> before(record.StoredBytes().begin(), record.StoredBytes().end());
-    // 2026-12-15 14:30:05
-    const double day = 46371.0 + (14 * 3600 + 30 * 60 + 5) / 86400.0;
-    const std::filesystem::path path = BackupRecord(Channel(), temp.Path(), day);
-    EXPECT_EQ(path.parent_path(), temp.Path() / "calibration_backup");
-    EXPECT_EQ(path.filename().string(),
-              FileSafeSerial(record.GetSerialNumber()) + "_20261215-143005.kos");
-    record.SetCalibrationDefaults();
-    record.LoadFromFile(path);
-    std::vector<std::uint8_t> after(record.StoredBytes().begin(), record.StoredBytes().end());
-    // The version word is stamped when the record is saved.
-    before[2] = after[2];
-    before[3] = after[3];
-    EXPECT_EQ(after, before);
 }
 
 }  // namespace

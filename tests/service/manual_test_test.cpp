@@ -3,13 +3,13 @@
 #include <gmock/gmock.h>
 
 #include "instrument/envoptionfile.h"
-#include "tests/service/service_channel_fixture.h"
+#include "tests/service/loads_channel_fixture.h"
 
 namespace {
 
-using service_test::ServiceChannelTest;
+using loads_test::LoadsChannelTest;
 
-TEST_F(ServiceChannelTest, AudioTestSwitchesAudioOnAndPlaysThreeTones) {
+TEST_F(LoadsChannelTest, AudioTestSwitchesAudioOnAndPlaysThreeTones) {
     ManualAudioTest(Channel().DirectControl());
     std::vector<std::string> sent;
     for (const auto& f : log) {
@@ -26,7 +26,7 @@ TEST_F(ServiceChannelTest, AudioTestSwitchesAudioOnAndPlaysThreeTones) {
     EXPECT_LT(log.back().ms - log.front().ms, 100u);
 }
 
-TEST_F(ServiceChannelTest, SerialBusSendsSixAlternatingCommandsHalfASecondApart) {
+TEST_F(LoadsChannelTest, SerialBusSendsSixAlternatingCommandsHalfASecondApart) {
     ManualSerialBusTest(Channel().DirectControl(), clock);
     const auto sent = Frames('Q', direct_query::kSendCellBusCommand);
     ASSERT_EQ(sent.size(), 6u);

@@ -10,13 +10,13 @@
 #include "platform/errors.h"
 #include "platform/text_encoding.h"
 #include "simulator/test_cells.h"
-#include "tests/service/service_channel_fixture.h"
+#include "tests/service/loads_channel_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-using service_test::PutWord;
-using service_test::ServiceChannelTest;
+using loads_test::LoadsChannelTest;
+using loads_test::PutWord;
 using simulator::TestCells;
 
 std::map<std::string, std::string> Statuses(const std::vector<ResultRow>& rows) {
@@ -105,7 +105,7 @@ TEST(PerformanceReport, ReportFileIsReplacedAndNamedBySafeSerial) {
     EXPECT_THROW(WriteReportFile(dir.Path() / "missing", "A1", {"x"}), platform::FileError);
 }
 
-TEST_F(ServiceChannelTest, ShownItemsFollowModelOptionsAndQuickTest) {
+TEST_F(LoadsChannelTest, ShownItemsFollowModelOptionsAndQuickTest) {
     DerivedFlags& f = Channel().Record().Flags();
     const std::vector<std::string> base = {"E_offset", "E_applied", "I_10mA", "I_1mA",
                                            "I_100uA",  "I_10uA",    "I_1uA",  "I_100nA",
@@ -131,7 +131,7 @@ TEST_F(ServiceChannelTest, ShownItemsFollowModelOptionsAndQuickTest) {
     EXPECT_EQ(Names(PerformanceTest(Channel(), clock, true).Rows()), quick);
 }
 
-TEST_F(ServiceChannelTest, QuickTestLimitsReplaceOnlyTheBoardItems) {
+TEST_F(LoadsChannelTest, QuickTestLimitsReplaceOnlyTheBoardItems) {
     PerformanceTest test(Channel(), clock, false);
     test.EnterQuickTest();
     const auto row = [&](const std::string& name) {
@@ -147,10 +147,10 @@ TEST_F(ServiceChannelTest, QuickTestLimitsReplaceOnlyTheBoardItems) {
     EXPECT_EQ(row("I_10mA")[4], "1.10");
 }
 
-class DcTest : public ServiceChannelTest {
+class DcTest : public LoadsChannelTest {
 protected:
     void SetUp() override {
-        ServiceChannelTest::SetUp();
+        LoadsChannelTest::SetUp();
         Channel().Record().Flags() = DerivedFlags{};
         answers->Fixtures().AttachToCable(TestCells::Fixture::TestCell1);
     }
@@ -246,7 +246,7 @@ TEST_F(DcTest, QuickTestSwitchesTheBoardAndReadsTheHighCurrents) {
 
 // The stick test reads the first electrode's ranges on X and the second's on Y; on scripted
 // nominal readings every item passes, and the stick positions go out in the table's order.
-TEST_F(ServiceChannelTest, CstickTestReadsBothElectrodesThroughTheStick) {
+TEST_F(LoadsChannelTest, CstickTestReadsBothElectrodesThroughTheStick) {
     Channel().Record().Flags() = DerivedFlags{};
     std::uint8_t we2Range = 1;
     std::uint8_t range = 4;
@@ -285,7 +285,7 @@ TEST_F(ServiceChannelTest, CstickTestReadsBothElectrodesThroughTheStick) {
 }
 
 // On a Brisane the stick test leaves out the three high ranges.
-TEST_F(ServiceChannelTest, CstickTestSkipsHighRangesOnABrisane) {
+TEST_F(LoadsChannelTest, CstickTestSkipsHighRangesOnABrisane) {
     Channel().Record().Flags() = DerivedFlags{};
     Channel().Record().Flags().IsBrisane = true;
     PerformanceTest test(Channel(), clock, false);

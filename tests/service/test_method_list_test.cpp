@@ -4,10 +4,11 @@
 
 #include <string>
 
+#include "data/kxresultlist.h"
 #include "instrument/iresourcebase.h"
 #include "parameters/g_database.h"
-#include "tests/service/service_channel_fixture.h"
-#include "tests/service/service_test_host.h"
+#include "tests/service/loads_channel_fixture.h"
+#include "tests/service/service_test_support.h"
 
 namespace {
 
@@ -35,13 +36,13 @@ TEST(TestMethodList, NumberIsTheFirstThreeCharacters) {
 
 namespace chosen_method {
 
+using loads_test::LoadsChannelTest;
 using service_test::ContainerImage;
-using service_test::ServiceChannelTest;
-using service_test::TestServiceHost;
+using service_test::RecordingHost;
 
 // The chosen stored method replaces the active channel's method; grid and tree show it, and
 // nothing is sent or started. A number the build does not carry changes nothing and says so.
-TEST_F(ServiceChannelTest, ChosenStoredMethodReplacesTheActiveMethod) {
+TEST_F(LoadsChannelTest, ChosenStoredMethodReplacesTheActiveMethod) {
     Tmethodparameters& method = Channel().GetMethodParameters();
     std::string stored;
     method.SaveToStream(stored);
@@ -53,17 +54,16 @@ TEST_F(ServiceChannelTest, ChosenStoredMethodReplacesTheActiveMethod) {
     const double original = changed->Working.Value;
     changed->Working.Value = original + 1;
 
-    TestServiceHost host(*channels, clock, temp.Path());
-    host.SetStoredEntries(ContainerImage({{101, "x"}, {451, stored}}));
+    RecordingHost host(*channels, clock, ContainerImage({{101, "x"}, {451, stored}}));
     EXPECT_FALSE(LoadStoredTestMethod(host, 502));
-    ASSERT_EQ(host.messages.Messages().size(), 1u);
-    EXPECT_EQ(host.messages.Messages()[0].text, iresourcebase::MissingEntryText(502));
+    ASSERT_EQ(host.messages.shown.size(), 1u);
+    EXPECT_EQ(host.messages.shown[0], iresourcebase::MissingEntryText(502));
     EXPECT_EQ(changed->Working.Value, original + 1);
     EXPECT_TRUE(host.calls.empty());
 
     EXPECT_TRUE(LoadStoredTestMethod(host, 451));
     EXPECT_EQ(changed->Working.Value, original);
-    EXPECT_THAT(host.calls, testing::ElementsAre("RefreshParameterGrid", "SelectTechniqueNode"));
+    EXPECT_THAT(host.calls, testing::ElementsAre("grid", "tree"));
     EXPECT_TRUE(log.empty());
 }
 

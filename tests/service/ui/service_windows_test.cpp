@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "data/kxresultlist.h"
 #include "instrument/envoptionfile.h"
+#include "instrument/iresourcebase.h"
 #include "instrument/tmethodconfigurator.h"
 #include "parameters/g_database.h"
 #include "platform/text_encoding.h"
@@ -24,13 +26,13 @@
 #include "service/ui/performance_test_form.h"
 #include "service/ui/testmethod_form.h"
 #include "simulator/test_cells.h"
-#include "tests/service/service_channel_fixture.h"
-#include "tests/service/service_test_host.h"
+#include "tests/service/loads_channel_fixture.h"
+#include "tests/service/service_test_support.h"
 
 namespace {
 
-using service_test::ServiceChannelTest;
-using service_test::TestServiceHost;
+using loads_test::LoadsChannelTest;
+using service_test::RecordingHost;
 using simulator::TestCells;
 
 std::vector<QString> Column(const QTableWidget& grid, int column) {
@@ -73,17 +75,23 @@ TEST(TestmethodForm, DoubleClickGivesTheMethodNumberAndCloseGivesNone) {
     EXPECT_EQ(closed.ChosenNumber(), -1);
 }
 
-class PerformanceFormTest : public ServiceChannelTest {
+class PerformanceFormTest : public LoadsChannelTest {
 protected:
     void SetUp() override {
-        ServiceChannelTest::SetUp();
+        LoadsChannelTest::SetUp();
         Channel().Record().Flags() = DerivedFlags{};
         answers->Fixtures().AttachToCable(TestCells::Fixture::TestCell1);
-        host = std::make_unique<TestServiceHost>(*channels, clock, temp.Path());
+        host = MakeHost(temp.Path());
     }
     void TearDown() override {
         host.reset();
-        ServiceChannelTest::TearDown();
+        LoadsChannelTest::TearDown();
+    }
+    std::unique_ptr<RecordingHost> MakeHost(const std::filesystem::path& folder) {
+        auto made =
+            std::make_unique<RecordingHost>(*channels, clock, service_test::ContainerImage({}));
+        made->programFolder = folder;
+        return made;
     }
     void SetLevel(std::int32_t level) {
         Channel().Configurator().SetAccessLevel(level, Channel().GetMethodParameters());
@@ -94,15 +102,15 @@ protected:
         return form;
     }
 
-    std::unique_ptr<TestServiceHost> host;
+    std::unique_ptr<RecordingHost> host;
 };
 
 TEST_F(PerformanceFormTest, PowerEditionIsRefusedWithItsMessage) {
     Channel().Record().Flags().PowerEdition = 1;
     TPerformancetestform form(*host, false);
     EXPECT_FALSE(form.Accepted());
-    ASSERT_EQ(host->messages.Messages().size(), 1u);
-    EXPECT_EQ(host->messages.Messages()[0].text,
+    ASSERT_EQ(host->messages.shown.size(), 1u);
+    EXPECT_EQ(host->messages.shown[0],
               "Cannot run performance test with present activated options.");
     EXPECT_TRUE(Frames('C').empty());
 }
@@ -219,13 +227,13 @@ TEST_F(PerformanceFormTest, SetDefaultAsksAndBacksTheRecordUp) {
                                            record.CalibrationBlock().end());
     auto form = Open();
     form->ShowCalibratePage();
-    host->messages.QueueAnswer(false);
+    host->messages.answer = false;
     form->Button8Click();
     EXPECT_TRUE(Frames('P').empty());
     EXPECT_TRUE(std::ranges::equal(record.CalibrationBlock(), before));
     EXPECT_FALSE(std::filesystem::exists(temp.Path() / "calibration_backup"));
 
-    host->messages.QueueAnswer(true);
+    host->messages.answer = true;
     form->Button8Click();
     EXPECT_FALSE(Frames('P').empty());
     EXPECT_FALSE(std::ranges::equal(record.CalibrationBlock(), before));
@@ -240,32 +248,37 @@ TEST_F(PerformanceFormTest, SetDefaultAsksAndBacksTheRecordUp) {
 
 // A backup that cannot be written stops "Set default" with a clear message.
 TEST_F(PerformanceFormTest, SetDefaultWithoutBackupChangesNothing) {
-    host = std::make_unique<TestServiceHost>(*channels, clock, temp.Path() / "missing" / "x");
+    host = MakeHost(temp.Path() / "missing" / "x");
     std::filesystem::create_directories(temp.Path() / "missing");
     platform::WriteFileAtomically(temp.Path() / "missing" / "x", "a file, not a folder");
     auto form = Open();
-    host->messages.QueueAnswer(true);
+    host->messages.answer = true;
     form->Button8Click();
     EXPECT_TRUE(Frames('P').empty());
-    ASSERT_EQ(host->messages.Messages().size(), 2u);
-    EXPECT_THAT(host->messages.Messages()[1].text,
+    ASSERT_EQ(host->messages.shown.size(), 2u);
+    EXPECT_THAT(host->messages.shown[1],
                 testing::AllOf(testing::StartsWith("Cannot save the calibration backup: "),
                                testing::EndsWith(". Nothing was changed.")));
 }
 
-class ManualTestFormTest : public ServiceChannelTest {};
+class ManualTestFormTest : public LoadsChannelTest {};
 
 TEST_F(ManualTestFormTest, ButtonsSendTheirChecksAndTheScanFollowsTheModel) {
     Channel().Record().Flags() = DerivedFlags{};
-    TestServiceHost host(*channels, clock, temp.Path());
+    RecordingHost host(*channels, clock, service_test::ContainerImage({}));
     TManualTestForm form(host);
     form.show();
     EXPECT_EQ(form.windowTitle(), "Manual Test");
-    EXPECT_FALSE(form.CvScanButton()->isEnabled());
+    EXPECT_TRUE(form.CvScanButton()->isEnabled());
     QTest::mouseClick(form.AudioButton(), Qt::LeftButton);
     EXPECT_EQ(Frames('C', direct_command::kPlayTone).size(), 3u);
     QTest::mouseClick(form.SerialBusButton(), Qt::LeftButton);
     EXPECT_EQ(Frames('Q', direct_query::kSendCellBusCommand).size(), 6u);
+
+    // This build carries no stored methods: the scan says so and runs nothing.
+    QTest::mouseClick(form.CvScanButton(), Qt::LeftButton);
+    ASSERT_EQ(host.messages.shown.size(), 1u);
+    EXPECT_EQ(host.messages.shown[0], iresourcebase::MissingEntryText(502));
 
     std::vector<std::int32_t> runs;
     form.SetRunStoredMethod([&](std::int32_t method) { runs.push_back(method); });

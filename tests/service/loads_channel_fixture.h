@@ -12,12 +12,13 @@
 #include "data/tdatacalc.h"
 #include "instrument/protocol_codes.h"
 #include "instrument/qvb_direct.h"
+#include "service/service_values.h"
 #include "simulator/cell_models.h"
 #include "simulator/direct_answers.h"
 #include "simulator/run_model.h"
 #include "tests/channel/channel_test_support.h"
 
-namespace service_test {
+namespace loads_test {
 
 // One frame the host sent, with the virtual time it arrived.
 struct TimedFrame {
@@ -30,11 +31,12 @@ struct TimedFrame {
 // internal loads and test fixtures (the cell behind them a 1 kOhm resistor), its calibration
 // read into the channel's record. Every frame is logged with its time; OnQueryHook may replace
 // a query's answer before the simulator's.
-class ServiceChannelTest : public channel_test::ChannelTest {
+class LoadsChannelTest : public channel_test::ChannelTest {
 protected:
     void SetUp() override {
         ChannelTest::SetUp();
         Build(1);
+        ProgramChannels().CurrentChannel = 1;
         simulator::SimulatedInstrument& instrument = *instruments.front();
         model = std::make_unique<simulator::RunModel>(instrument, clock,
                                                       simulator::CellModel::Resistor(1e3L));
@@ -66,6 +68,7 @@ protected:
         channels.reset();
         model.reset();
         ChannelTest::TearDown();
+        ProgramServiceValues().Reset();
     }
 
     Ttorvane0& Channel() { return channels->GetChannel(1); }
@@ -113,4 +116,4 @@ inline void PutWord(std::span<std::uint8_t, 8> result, std::size_t index, std::u
     result[2 * index + 1] = static_cast<std::uint8_t>(word >> 8);
 }
 
-}  // namespace service_test
+}  // namespace loads_test
