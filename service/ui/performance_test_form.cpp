@@ -359,6 +359,8 @@ void TPerformancetestform::Guarded(const char* doing, const std::function<void()
     try {
         step();
     } catch (const std::exception& e) {
+        // A calibration that raised leaves the busy state first, so the window stays usable.
+        if (calibrationBusy_) calibrate_->SetBusy(false, {});
         host_.Messages().ShowMessage(platform::MessageKind::Error,
                                      std::string("Cannot ") + doing + ": " + e.what());
     }
@@ -468,6 +470,7 @@ bool TPerformancetestform::eventFilter(QObject* watched, QEvent* event) {
 
 void TPerformancetestform::SetCalibrationBusy(bool busy, std::string_view text) {
     busy_ = busy;
+    calibrationBusy_ = busy;
     caltextPanel_->setText(Text(text));
     // The caption panel stays readable: on the Calibrate page every control but it follows.
     for (int i = 0; i < pages_->count(); ++i) {

@@ -114,6 +114,7 @@ private:
     IServiceHost& host_;
     bool accepted_ = false;
     bool busy_ = false;
+    bool calibrationBusy_ = false;
     bool abort_ = false;
     std::unique_ptr<PerformanceTest> test_;
     std::unique_ptr<CalibrateTab> calibrate_;

@@ -18,6 +18,7 @@
 #include "data/kxresultlist.h"
 #include "instrument/envoptionfile.h"
 #include "instrument/iresourcebase.h"
+#include "instrument/tdevice_conf.h"
 #include "instrument/tmethodconfigurator.h"
 #include "parameters/g_database.h"
 #include "platform/text_encoding.h"
@@ -216,6 +217,22 @@ TEST_F(PerformanceFormTest, DcCalibrationEndsWithDoneAndTheWindowUsable) {
     EXPECT_TRUE(form->Group("General DC calibration")->isEnabled());
     EXPECT_FALSE(form->Group("LinScan calibration")->isEnabled());  // no LinScan option
     EXPECT_EQ(Frames('B', 1).size(), 7u);
+}
+
+// A calibration step that raises is reported, and the page leaves its busy state.
+TEST_F(PerformanceFormTest, FailingCalibrationIsReportedAndTheWindowRestored) {
+    Channel().Record().Flags().HasFRA = true;
+    auto form = Open();
+    form->ShowCalibratePage();
+    form->SetImpedanceCalibration([]() -> bool { throw std::runtime_error("no fit"); });
+    ASSERT_TRUE(form->Group("Impedance  calibration")->isEnabled());
+    host->messages.answer = true;
+    form->Button6Click();
+    ASSERT_EQ(host->messages.shown.size(), 2u);  // the question, then the failure
+    EXPECT_EQ(host->messages.shown[1], "Cannot calibrate the impedance path: no fit");
+    EXPECT_EQ(form->CaltextPanel()->text(), "Done");
+    EXPECT_TRUE(form->CloseButton()->isEnabled());
+    EXPECT_FALSE(Channel().DeviceConf().TestRun());
 }
 
 // "Set default" asks first: refused, nothing changes; accepted, the record is kept in
