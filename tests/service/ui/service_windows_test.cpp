@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "channel/torvane0.h"
 #include "data/kxresultlist.h"
 #include "instrument/envoptionfile.h"
 #include "instrument/iresourcebase.h"
@@ -29,6 +30,7 @@
 #include "simulator/test_cells.h"
 #include "tests/service/loads_channel_fixture.h"
 #include "tests/service/service_test_support.h"
+#include "tests/simulator/run_model_test_support.h"
 
 namespace {
 
@@ -105,6 +107,45 @@ protected:
 
     std::unique_ptr<RecordingHost> host;
 };
+
+// With the FRA option the AC test runs stored method 451 on internal dummy 4 (100 ohm in series
+// with 1 kOhm parallel to 1 uF) and fits R(RC) to it: the three AC items pass with the DC ones.
+TEST_F(PerformanceFormTest, AcTestOnDummyFourPassesWithTheDcItems) {
+    Ttorvane0& channel = Channel();
+    channel.Record().Flags().HasFRA = true;
+    Tmethodparameters& method = channel.GetMethodParameters();
+    run_model_test::ImpedanceScan(method, {100000, 10000, 1000, 300, 100, 30, 10});
+    channel.Configurator().SetAccessLevel(2, method);
+    std::string stored;
+    method.SaveToStream(stored);
+    host = std::make_unique<RecordingHost>(*channels, clock,
+                                           service_test::ContainerImage({{451, stored}}));
+    host->programFolder = temp.Path();
+    // What the stored method's cell settings do: the run measures internal dummy 4.
+    host->OnStart = [](Ttorvane0& running) {
+        ASSERT_TRUE(running.DirectControl().SelectInternalDummy(4));
+        ASSERT_TRUE(running.DirectControl().SetDummyCell(true));
+        running.Start();
+    };
+    std::uint32_t lastPoll = clock.TickCount();
+    const std::size_t poller = clock.AddActor([&] {
+        if (platform::TicksSince(lastPoll, clock.TickCount()) < 200) return;
+        lastPoll = clock.TickCount();
+        channels->ChannelTimer();
+    });
+    auto form = Open();
+    QTest::mouseClick(form->RunTestButton(), Qt::LeftButton);
+    clock.RemoveActor(poller);
+    const std::vector<QString> names = Column(*form->ResultGrid(), 0);
+    const std::vector<QString> statuses = Column(*form->ResultGrid(), 5);
+    ASSERT_EQ(names.size(), 14u);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(statuses[i], "Pass") << names[i].toStdString();
+    EXPECT_THAT(host->Starts(), testing::SizeIs(1));
+    const std::vector<QString> values = Column(*form->ResultGrid(), 1);
+    EXPECT_THAT(std::vector<QString>(values.begin() + 11, values.end()),
+                testing::ElementsAre("100.0", "1000.0", "1.0000"));
+}
 
 TEST_F(PerformanceFormTest, PowerEditionIsRefusedWithItsMessage) {
     Channel().Record().Flags().PowerEdition = 1;
