@@ -10,6 +10,7 @@
 #include "app/direct_page.h"
 #include "app/method_page.h"
 #include "app/result_view_setup.h"
+#include "app/ui/direct_page_widget.h"
 #include "app/ui/gui_form.h"
 #include "app/ui/overlay_page.h"
 #include "channel/torvane0.h"
@@ -70,6 +71,7 @@ public:
     void ApplyCellMode() override { form_.Direct().ApplyCellMode(); }
     void ShowCellConnection(std::int32_t index) override {
         form_.Direct().Controls().connectionItem = index;
+        if (auto* page = form_.findChild<DirectPageWidget*>()) page->Refresh();
     }
     platform::IClock& Clock() override { return form_.Clock(); }
     platform::IMessageSink& Messages() override { return form_.Messages(); }

@@ -5,16 +5,19 @@
 #include <gmock/gmock.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QListWidget>
 #include <string>
 #include <vector>
 
 #include "app/tool_windows.h"
+#include "app/ui/direct_page_widget.h"
 #include "app/ui/gui_form.h"
 #include "channel/torvane0.h"
 #include "instrument/envoptionfile.h"
 #include "instrument/iresourcebase.h"
 #include "parameters/g_database.h"
+#include "service/service_host.h"
 #include "service/ui/performance_test_form.h"
 #include "service/ui/testmethod_form.h"
 #include "tests/app/ui/gui_form_fixture.h"
@@ -69,6 +72,20 @@ TEST_F(ServiceWindowOpenersTest, ChooserClosedOrMissingEntryLeavesTheMethod) {
     EXPECT_EQ(MethodText(), before);
     ASSERT_EQ(messages.Messages().size(), 1u);
     EXPECT_EQ(messages.Messages()[0].text, iresourcebase::MissingEntryText(451));
+}
+
+// The service code's view of the main window shows a connection in the direct page's list
+// without sending it, and reaches the active channel.
+TEST_F(ServiceWindowOpenersTest, HostShowsTheConnectionAndReachesTheActiveChannel) {
+    Make();
+    IServiceHost& host = *ServiceHostOf(*form);
+    EXPECT_EQ(&host.GetChannel(0), &form->GetChannel(0));
+    auto* page = form->findChild<DirectPageWidget*>();
+    ASSERT_NE(page, nullptr);
+    QComboBox* box = page->ConnectionBox();
+    host.ShowCellConnection(2);
+    EXPECT_EQ(box->currentIndex(), 2);
+    EXPECT_EQ(form->Direct().Controls().connectionItem, 2);
 }
 
 }  // namespace
