@@ -195,6 +195,28 @@ TEST_F(PerformanceFormTest, RunTestFillsTheGridReportAndReportFile) {
     EXPECT_EQ(QApplication::clipboard()->text().toStdString(), ReportText(form->ReportLines()));
 }
 
+// "Report" > "Save" writes the report where the dialog says; the window switches the idle
+// sampling off while open and on again when it goes.
+TEST_F(PerformanceFormTest, SavesTheReportAndRestoresIdleSampling) {
+    auto form = Open();
+    const auto idleSampling = [this] {
+        const auto frames = Frames('C', direct_command::kSetIdleSampling);
+        return frames.empty() ? -1 : frames.back().body[1];
+    };
+    EXPECT_EQ(idleSampling(), 0);
+    QTest::mouseClick(form->RunTestButton(), Qt::LeftButton);
+    const std::filesystem::path saved = temp.Path() / "Report.txt";
+    form->AskSaveName = [&] { return saved.string(); };
+    form->Save1Click();
+    EXPECT_EQ(platform::ReadFileBytes(saved), ReportText(form->ReportLines()));
+    form->AskSaveName = [] { return std::string(); };
+    std::filesystem::remove(saved);
+    form->Save1Click();
+    EXPECT_FALSE(std::filesystem::exists(saved));
+    form.reset();
+    EXPECT_EQ(idleSampling(), 1);
+}
+
 // Printing goes to the chosen device: a PDF with the title on each page and every line; a long
 // report breaks over pages.
 TEST_F(PerformanceFormTest, PrintsTheReportToPdf) {
