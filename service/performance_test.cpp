@@ -137,6 +137,27 @@ std::filesystem::path WriteReportFile(const std::filesystem::path& folder, std::
     return path;
 }
 
+std::vector<PrintedText> ReportPrintLayout(const std::vector<std::string>& lines, int pageHeight) {
+    constexpr int kLineStep = 100;
+    constexpr int kFirstLine = 300;
+    // Room below a baseline for the descenders of a 9 point line.
+    constexpr int kDescent = 50;
+    std::vector<PrintedText> texts;
+    int page = 1;
+    texts.push_back({page, 0, 100, true, true, "Performance test"});
+    int y = kFirstLine;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (y + kDescent > pageHeight && y > kFirstLine) {
+            ++page;
+            texts.push_back({page, 0, 100, true, true, "Performance test"});
+            y = kFirstLine;
+        }
+        texts.push_back({page, 20, y, false, i == 0, lines[i]});
+        y += kLineStep;
+    }
+    return texts;
+}
+
 PerformanceTest::PerformanceTest(Ttorvane0& channel, platform::IClock& clock, bool quickTest)
     : channel_(channel), clock_(clock), quickTest_(quickTest) {
     items_.RebuildIndex();

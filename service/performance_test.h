@@ -52,6 +52,21 @@ std::string ReportText(const std::vector<std::string>& lines);
 std::filesystem::path WriteReportFile(const std::filesystem::path& folder, std::string_view serial,
                                       const std::vector<std::string>& lines);
 
+// One text of the printed report, placed on its page's grid of 1/600 inch: x and the baseline
+// y from the page's top left corner.
+struct PrintedText {
+    int page = 1;  // 1-based
+    int x = 0;
+    int y = 0;
+    bool title = false;  // "Performance test", 12 point, bold and underlined
+    bool bold = false;   // the report's first line
+    std::string text;
+};
+
+// The printed report: on every page the title at (0, 100), then the lines 100 apart from
+// (20, 300); a line that would reach past pageHeight (grid units) starts the next page.
+std::vector<PrintedText> ReportPrintLayout(const std::vector<std::string>& lines, int pageHeight);
+
 // The DC and calibration-stick tests of one instrument on the active channel: its fixed
 // sequence of settings and averaged readings, each result judged against its item's limits.
 // The two item sets are at once the limit tables and the results; their shown items are the

@@ -90,9 +90,7 @@ int PrintReport(QPagedPaintDevice& device, const std::vector<std::string>& lines
     QPainter painter(&device);
     if (!painter.isActive()) return 0;
     painter.setPen(Qt::black);
-    const double dpi = device.logicalDpiY();
-    // The report's grid: a title, then one line every 100 units of a 1/600 inch raster.
-    const double unit = dpi / 600.0;
+    const double unit = device.logicalDpiY() / 600.0;
     QFont title(QStringLiteral("Courier"), 12);
     title.setStyleHint(QFont::TypeWriter);
     title.setFixedPitch(true);
@@ -101,27 +99,22 @@ int PrintReport(QPagedPaintDevice& device, const std::vector<std::string>& lines
     QFont body = title;
     body.setPointSize(9);
     body.setUnderline(false);
-    const double pageHeight = device.height();
-    int pages = 1;
-    auto drawTitle = [&] {
-        painter.setFont(title);
-        painter.drawText(QPointF(0, 100 * unit), QStringLiteral("Performance test"));
-    };
-    drawTitle();
-    double y = 300 * unit;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (y > pageHeight) {
+    int page = 1;
+    for (const PrintedText& text :
+         ReportPrintLayout(lines, static_cast<int>(device.height() / unit))) {
+        if (text.page != page) {
             device.newPage();
-            ++pages;
-            drawTitle();
-            y = 300 * unit;
+            page = text.page;
         }
-        body.setBold(i == 0);
-        painter.setFont(body);
-        painter.drawText(QPointF(20 * unit, y), Text(lines[i]));
-        y += 100 * unit;
+        if (text.title) {
+            painter.setFont(title);
+        } else {
+            body.setBold(text.bold);
+            painter.setFont(body);
+        }
+        painter.drawText(QPointF(text.x * unit, text.y * unit), Text(text.text));
     }
-    return pages;
+    return page;
 }
 
 TPerformancetestform::TPerformancetestform(IServiceHost& host, bool quickTest, QWidget* parent)

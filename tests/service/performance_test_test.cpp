@@ -94,6 +94,25 @@ TEST(PerformanceReport, ResultTableLinesAreLaidOutByteForByte) {
     EXPECT_EQ(ResultTableLines(rows), expected);
 }
 
+// Every line is printed once, in order, the first bold; each page starts with the title, and
+// a line that would reach past the page's foot goes to the next page.
+TEST(PerformanceReport, PrintLayoutKeepsEveryLineAndTitlesEachPage) {
+    const std::vector<std::string> lines = {"one", "two", "three", "four", "five"};
+    std::vector<std::string> placed;
+    for (const PrintedText& t : ReportPrintLayout(lines, 700))
+        placed.push_back(std::to_string(t.page) + " " + std::to_string(t.x) + " " +
+                         std::to_string(t.y) +
+                         (t.title  ? " title "
+                          : t.bold ? " bold "
+                                   : " ") +
+                         t.text);
+    EXPECT_THAT(placed, testing::ElementsAre("1 0 100 title Performance test", "1 20 300 bold one",
+                                             "1 20 400 two", "1 20 500 three", "1 20 600 four",
+                                             "2 0 100 title Performance test", "2 20 300 five"));
+    // A page too short for one line still takes one line each, never none.
+    EXPECT_EQ(ReportPrintLayout(lines, 100).size(), 10u);
+}
+
 // A second run replaces the file; a serial that would leave the folder is made safe.
 TEST(PerformanceReport, ReportFileIsReplacedAndNamedBySafeSerial) {
     TempDir dir;
