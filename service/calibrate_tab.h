@@ -19,9 +19,9 @@ inline constexpr std::uint16_t kLinScan = 22;
 
 // The steps of the performance window's Calibrate page on the active channel's instrument:
 // the DC, electrometer, second-electrode and linear-scan calibrations the instrument runs
-// itself, the offset trim, the exchange of the calibration block between instrument and
-// record, and the backup of the record before its calibration is replaced. Owned by the
-// window; channel and clock outlive it. GUI thread only; the DC waits block without pumping.
+// itself, the offset trim, the impedance calibration sequence and the exchange of the
+// calibration block between instrument and record. Owned by the window; channel and clock
+// outlive it. GUI thread only; the DC waits block without pumping.
 class CalibrateTab {
 public:
     CalibrateTab(Ttorvane0& channel, platform::IClock& clock);
