@@ -73,7 +73,8 @@ struct DirectLog {
 // The simulated instrument's direct control: it keeps the settings of the unacknowledged and
 // acknowledged commands that the connect procedure, the direct-control page and the slot
 // dialog send, and answers their queries with the values a real instrument of the run model's
-// record gives: the sample and the idle reports carry the cell's steady DC state under the
+// record gives: the sample, the averaged ADC reading on the default input and the idle
+// reports carry the cell's steady DC state under the
 // present connection (the run model's cell or what stands in its place: an internal dummy, the
 // instrument's calibration load, a test fixture on the cell cable), converted
 // with the inverse of the host's calibration at gain stage 0 in the range the host set; a
