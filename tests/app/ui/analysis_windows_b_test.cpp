@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/ci_view.h"
 #include "analysis/ui/corrosion_form.h"
 #include "analysis/ui/current_interrupt_view.h"
 #include "analysis/ui/ecn_form.h"
@@ -225,6 +226,22 @@ TEST_F(AnalysisWindowsBTest, CurrentInterruptWindowConvertsTheInstrumentsSamples
                   channel.DataCalc().RawToPotential(word(4 * k + 2), raw[5]));
         EXPECT_EQ(window.Memo()->toPlainText().split(QLatin1Char('\n')).size(), 4);
     });
+}
+
+// An instrument that answers the transient with fewer bytes than asked: the exchange failed,
+// and no samples of an earlier transient are evaluated as this one's.
+TEST_F(AnalysisWindowsBTest, CurrentInterruptWindowRefusesAShortReply) {
+    Measure(CellModel::Resistor(1000), run_model_test::Chronoamperometry);
+    form->GetChannel(0).DirectControl().ReadCurrentInterrupt(50, 2);
+    instruments.back()->SetExtendedBlock(218, std::vector<std::uint8_t>(40, 0x55));
+    Open<TCurrIntrView>(ToolWindow::CurrentInterrupt, [&](TCurrIntrView& window) {
+        window.ApplyButton()->click();
+        EXPECT_EQ(window.SignalData().GetLine(1)->Count(), 0);
+        EXPECT_TRUE(window.Memo()->toPlainText().isEmpty());
+    });
+    EXPECT_THAT(messages.Messages(),
+                testing::ElementsAre(platform::Message{platform::MessageKind::Error,
+                                                       kCurrentInterruptReadFailedText}));
 }
 
 TEST_F(AnalysisWindowsBTest, WindowsOfAnEmptyResultSaySoInsteadOfOpening) {
