@@ -155,12 +155,22 @@ TEST_F(AnalysisWindowsBTest, ElectrolysisReportGivesTheResistorsCurrentAndCharge
     EXPECT_THAT(messages.Messages(), IsEmpty());
 }
 
-// A noise recording of a cell whose current readings scatter with white noise of
-// 0.1 uA/sqrt(Hz): each reading over 10 ms scatters by density / sqrt(2 x 10 ms), which the
+struct NoiseCase {
+    const char* name;
+    simulator::CellNoise noise;
+    int view;  // "Inoise St.dev" or "Enoise St.dev"
+    double density;
+};
+
+class NoiseWindowTest : public AnalysisWindowsBTest,
+                        public testing::WithParamInterface<NoiseCase> {};
+
+// A noise recording of a cell whose current or potential readings scatter with white noise
+// of a known density: each reading over 10 ms scatters by density / sqrt(2 x 10 ms), which the
 // segments' standard deviation gives back; closing leaves the record as it was.
-TEST_F(AnalysisWindowsBTest, NoiseWindowGivesTheCurrentNoiseOfTheCell) {
-    const simulator::CellNoise noise{1e-7L, 0.0L, 7};
-    Measure(CellModel::Resistor(1000).WithNoise(noise), [](Tmethodparameters& m) {
+TEST_P(NoiseWindowTest, GivesTheNoiseOfTheCell) {
+    const NoiseCase& c = GetParam();
+    Measure(CellModel::Resistor(1000).WithNoise(c.noise), [](Tmethodparameters& m) {
         using namespace translator_test;
         SetHeader(m, 2, 3, 0);
         UseOnly(m, {"Interval time", "Run time", "Current Range"});
@@ -170,20 +180,27 @@ TEST_F(AnalysisWindowsBTest, NoiseWindowGivesTheCurrentNoiseOfTheCell) {
     });
     const long double first = Current().Get(2, 1);
     Open<TECNform>(ToolWindow::NoiseAnalysis, [&](TECNform& window) {
-        window.SegmentGroup()->SetItemIndex(0);  // "Inoise St.dev"
+        window.SegmentGroup()->SetItemIndex(c.view);
         window.SegmentSize()->setText("2");
         window.timeanalysisButtonClick();
         ASSERT_EQ(window.RpiData().GetLine(1)->Count(), 2);
         // 200 samples per segment: a deviation is good to some 5 %.
         for (int s = 1; s <= 2; ++s)
-            EXPECT_NEAR(
-                static_cast<double>(window.RpiData().GetValue(2, 1, s)) / (1e-7 / std::sqrt(0.02)),
-                1.0, 0.15);
+            EXPECT_NEAR(static_cast<double>(window.RpiData().GetValue(2, 1, s)) /
+                            (c.density / std::sqrt(0.02)),
+                        1.0, 0.15);
     });
     EXPECT_TRUE(Current().OptionSet.ParamByName("ECN").Working.Flag);
     EXPECT_EQ(Current().Get(2, 1), first);
     EXPECT_THAT(messages.Messages(), IsEmpty());
 }
+
+INSTANTIATE_TEST_SUITE_P(AnalysisWindowsBTest, NoiseWindowTest,
+                         testing::Values(NoiseCase{"CurrentNoise", {1e-7L, 0.0L, 7}, 0, 1e-7},
+                                         NoiseCase{"PotentialNoise", {0.0L, 1e-3L, 7}, 1, 1e-3}),
+                         [](const testing::TestParamInfo<NoiseCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // An impedance scan of a resistor records one period per point: the fundamental's modulus is
 // R, a linear cell has no odd harmonics, and "Zcor" lands in the main window's overlay.
