@@ -136,6 +136,10 @@ TEST_F(AnalysisWindowsBTest, SolarCellWindowReadsTheShortCircuitCurrent) {
     // At 0 V the shunt takes nothing and the diode next to nothing: Isc = Iph less Rs effects.
     EXPECT_NEAR(group.ParamByName("Isc").Working.Value / 0.03, 1.0, 0.01);
     EXPECT_GT(group.ParamByName("Eoc").Working.Value, 0.4);
+    // The sweep runs past Eoc, where the cell takes power: the maximum power point is the most
+    // it delivers, less than Isc Eoc.
+    EXPECT_GT(group.ParamByName("FF").Working.Value, 0.5);
+    EXPECT_LT(group.ParamByName("FF").Working.Value, 1.0);
     EXPECT_THAT(messages.Messages(), IsEmpty());
 }
 
