@@ -108,11 +108,12 @@ TEST_F(ChargeToolsTest, ChargePlotFollowsTheViewKind) {
         long double scanRate;
         std::vector<long double> y, z;
     };
-    // Points (0, 1, 5), (2, 2, 6), (4, 3, 7): first step 2.
+    // Points (0, 1, 5), (2, 2, 6), (4, 3, 7): first step 2. Where the current moves to z, the
+    // first point's moves too: z(1) is the start current of the electrolysis report.
     const Case cases[] = {
         {"chronopotentiometry integrates z", 2, 3, 0, {10, 22, 36}, {5, 6, 7}},
-        {"chronoamperometry moves the current", 2, 2, 0, {2, 6, 12}, {5, 2, 3}},
-        {"sweep turns the step into time", 0, 0, 4, {0.5L, 1.5L, 3}, {5, 2, 3}},
+        {"chronoamperometry moves the current", 2, 2, 0, {2, 6, 12}, {1, 2, 3}},
+        {"sweep turns the step into time", 0, 0, 4, {0.5L, 1.5L, 3}, {1, 2, 3}},
         {"sweep without scan rate stays a copy", 1, 0, 0, {1, 2, 3}, {5, 6, 7}},
     };
     for (const Case& c : cases) {

@@ -150,6 +150,10 @@ TEST_F(AnalysisWindowsBTest, ElectrolysisReportGivesTheResistorsCurrentAndCharge
     Open<TElectrolysisReportform>(ToolWindow::Electrolysis, [&](TElectrolysisReportform& window) {
         const QStringList lines = window.Memo()->toPlainText().split(QLatin1Char('\n'));
         ASSERT_EQ(lines.size(), 4);
+        // The first point is the current at 0.2 V, not the potential it was measured at.
+        ASSERT_TRUE(lines[0].startsWith("Start current = "));
+        const long double start = platform::StrToFloat(lines[0].mid(16, 9).toStdString());
+        EXPECT_NEAR(static_cast<double>(start) / 2e-4, 1.0, 0.01);
         EXPECT_EQ(lines[1], "End current   = -3.000E-04 A");
         ASSERT_TRUE(lines[2].startsWith("Total Charge  = "));
         const long double charge = platform::StrToFloat(lines[2].mid(16, 9).toStdString());
