@@ -125,6 +125,8 @@ TImpfittingform::~TImpfittingform() {
     if (parameterGrid_) parameterGrid_->Setparametersource(nullptr);
 }
 
+void TImpfittingform::SetGraphMenu(QMenu* menu) { graph_->SetPopupMenu(menu); }
+
 void TImpfittingform::BuildLayout(std::int32_t accessLevel) {
     auto* layout = new QHBoxLayout(this);
     BuildMenu(accessLevel);

@@ -93,6 +93,8 @@ public:
     // One calibration handler; true when it stored its constants.
     bool RunCalibration(CalibrationHandler handler);
 
+    // The main window's graph pop-up menu for the graph, whatever view it shows; not owned.
+    void SetGraphMenu(QMenu* menu);
     TZtGraph* Graph() const { return graph_; }
     QTableWidget* DataGrid() const { return impdataGrid_; }
 

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
 #include <QMetaObject>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -36,6 +37,7 @@
 #include "analysis/ui/phase_dialog.h"
 #include "analysis/ui/smooth_form.h"
 #include "app/tool_windows.h"
+#include "app/ui/graph_option_menu.h"
 #include "app/ui/gui_form.h"
 #include "channel/torvane0.h"
 #include "data/kxresultlist.h"
@@ -46,6 +48,7 @@
 #include "simulator/direct_answers.h"
 #include "simulator/program_instruments_cells.h"
 #include "simulator/run_model.h"
+#include "tests/app/ui/graph_menu_test_support.h"
 #include "tests/app/ui/gui_form_fixture.h"
 #include "tests/graph/column_test_support.h"
 
@@ -179,6 +182,34 @@ TEST_F(AnalysisWindowsOnMeasuredResults, CyclicVoltammogramOfTheRedoxCouple) {
         window.accept();
     });
     EXPECT_EQ(form->ResultGraph()->Graphattributes().maxisoutlook.TransOffset, 45);
+}
+
+// Every graph of the peak, manual peak, CV time, curve and level windows takes the main
+// window's graph pop-up menu, so that its options, axes and appearance can be reached: a right
+// click opens it naming that graph. "Edit data" has a menu of its own on both its graphs.
+TEST_F(AnalysisWindowsOnMeasuredResults, RightClickOnEveryGraphOpensItsMenu) {
+    Connect("redox", "CyclicVoltammetry", "Standard");
+    Param("N scans").Working.IntValue = 1;
+    Param("Scanrate").Working.Value = 0.1;
+    Param("Vertex 1").Working.Value = 0.8;
+    Param("Vertex 2").Working.Value = -0.3;
+    Measure();
+    for (ToolWindow which : {ToolWindow::PeakSearch, ToolWindow::ManualPeaks, ToolWindow::CvPlots,
+                             ToolWindow::CurveFit, ToolWindow::LevelSearch}) {
+        SCOPED_TRACE(static_cast<int>(which));
+        OpenAndDrive<QDialog>(which, [&](QDialog& window) {
+            graph_menu_test::ExpectEveryGraphOpensMenu(window, *form->GraphOptionpopup());
+            window.reject();
+        });
+    }
+    OpenAndDrive<TSmoothForm>(ToolWindow::EditData, [&](TSmoothForm& window) {
+        QMenu* own = window.DataGraph()->PopupMenu();
+        ASSERT_NE(own, nullptr);
+        EXPECT_NE(own, form->GraphOptionpopup());
+        window.Pages()->setCurrentIndex(1);  // the filter page shows the spectrum graph
+        graph_menu_test::ExpectEveryGraphOpensMenu(window, *own);
+        window.reject();
+    });
 }
 
 TEST_F(AnalysisWindowsOnMeasuredResults, LinearSweepOverTheResistor) {

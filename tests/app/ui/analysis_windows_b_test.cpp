@@ -20,6 +20,7 @@
 #include "analysis/ui/electrolysis_report_form.h"
 #include "analysis/ui/harmonics_form.h"
 #include "analysis/ui/solar_cell_form.h"
+#include "app/ui/graph_option_menu.h"
 #include "app/ui/gui_form.h"
 #include "data/kxresultfiles_result.h"
 #include "data/kxresultlist.h"
@@ -33,6 +34,7 @@
 #include "simulator/cell_models.h"
 #include "simulator/direct_answers.h"
 #include "simulator/run_model.h"
+#include "tests/app/ui/graph_menu_test_support.h"
 #include "tests/app/ui/gui_form_fixture.h"
 #include "tests/simulator/run_model_test_support.h"
 
@@ -267,6 +269,20 @@ TEST_F(AnalysisWindowsBTest, CurrentInterruptWindowRefusesAShortReply) {
     EXPECT_THAT(messages.Messages(),
                 testing::ElementsAre(platform::Message{platform::MessageKind::Error,
                                                        kCurrentInterruptReadFailedText}));
+}
+
+// Every graph of these windows takes the main window's graph pop-up menu, so that its
+// options, axes and appearance can be reached: a right click opens it naming that graph.
+TEST_F(AnalysisWindowsBTest, RightClickOnEveryGraphOpensTheGraphMenu) {
+    Measure(CellModel::Resistor(1000), run_model_test::Chronoamperometry);
+    for (ToolWindow which :
+         {ToolWindow::CurrentInterrupt, ToolWindow::SolarCell, ToolWindow::Electrolysis,
+          ToolWindow::CorrosionRate, ToolWindow::NoiseAnalysis, ToolWindow::SpectralAnalysis}) {
+        SCOPED_TRACE(static_cast<int>(which));
+        Open<QDialog>(which, [&](QDialog& window) {
+            graph_menu_test::ExpectEveryGraphOpensMenu(window, *form->GraphOptionpopup());
+        });
+    }
 }
 
 TEST_F(AnalysisWindowsBTest, WindowsOfAnEmptyResultSaySoInsteadOfOpening) {
