@@ -98,6 +98,15 @@ protected:
         ASSERT_GE(Result().Count(), 3);
     }
     TD_result& Result() { return form->ActiveResultList()->GetCurrentResult(); }
+    // One cycle over the redox couple from 0.8 V down to -0.3 V at 0.1 V/s.
+    void MeasureRedoxCycle() {
+        Connect("redox", "CyclicVoltammetry", "Standard");
+        Param("N scans").Working.IntValue = 1;
+        Param("Scanrate").Working.Value = 0.1;
+        Param("Vertex 1").Working.Value = 0.8;
+        Param("Vertex 2").Working.Value = -0.3;
+        Measure();
+    }
 
     // Opens the window through its opener; `drive` runs while it is shown.
     template <typename Window>
@@ -122,12 +131,7 @@ protected:
 };
 
 TEST_F(AnalysisWindowsOnMeasuredResults, CyclicVoltammogramOfTheRedoxCouple) {
-    Connect("redox", "CyclicVoltammetry", "Standard");
-    Param("N scans").Working.IntValue = 1;
-    Param("Scanrate").Working.Value = 0.1;
-    Param("Vertex 1").Working.Value = 0.8;
-    Param("Vertex 2").Working.Value = -0.3;
-    Measure();
+    ASSERT_NO_FATAL_FAILURE(MeasureRedoxCycle());
     const std::vector<long double> y = Column(Result(), 2);
 
     // The automatic search finds the anodic peak: a reversible couple has it 28.5 mV above E0,
@@ -188,12 +192,7 @@ TEST_F(AnalysisWindowsOnMeasuredResults, CyclicVoltammogramOfTheRedoxCouple) {
 // window's graph pop-up menu, so that its options, axes and appearance can be reached: a right
 // click opens it naming that graph. "Edit data" has a menu of its own on both its graphs.
 TEST_F(AnalysisWindowsOnMeasuredResults, RightClickOnEveryGraphOpensItsMenu) {
-    Connect("redox", "CyclicVoltammetry", "Standard");
-    Param("N scans").Working.IntValue = 1;
-    Param("Scanrate").Working.Value = 0.1;
-    Param("Vertex 1").Working.Value = 0.8;
-    Param("Vertex 2").Working.Value = -0.3;
-    Measure();
+    ASSERT_NO_FATAL_FAILURE(MeasureRedoxCycle());
     for (ToolWindow which : {ToolWindow::PeakSearch, ToolWindow::ManualPeaks, ToolWindow::CvPlots,
                              ToolWindow::CurveFit, ToolWindow::LevelSearch}) {
         SCOPED_TRACE(static_cast<int>(which));
