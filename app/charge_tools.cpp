@@ -57,9 +57,13 @@ long double FirstStep(const TZtLine& line) { return std::fabs(line.Get(1, 2) - l
 
 // Integrates line by view kind; false when a scan rate of 0 left it as it was. Where the
 // current moves to z it moves from the first point on: the electrolysis report reads its start
-// current from z(1), which would otherwise still hold the copied potential or time.
+// current from z(1), which would otherwise still hold the copied potential or time. A lone
+// point has no step, so no time passes over it: its charge is 0 and its current still moves.
 bool IntegrateByKind(TZtLine& line, std::int32_t viewKind, long double scanRate) {
-    if (line.Count() <= 1) return true;
+    if (line.Count() <= 1) {
+        Integrate(line, 0, viewKind == 3 ? Integration::ThirdColumn : Integration::MoveCurrent);
+        return true;
+    }
     long double dt = FirstStep(line);
     if (viewKind == 3) {
         Integrate(line, dt, Integration::ThirdColumn);

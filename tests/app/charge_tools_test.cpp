@@ -140,6 +140,38 @@ TEST_F(ChargeToolsTest, DerivedLinesTakeTheFirstCurrentOverToo) {
     ExpectColumn(line, 3, {1, 2});
 }
 
+// A lone point used to stay a copy, so the electrolysis report read the potential (or time)
+// as its start current and the current as its charge.
+TEST_F(ChargeToolsTest, LonePointGetsNoChargeAndItsCurrentMoves) {
+    struct Case {
+        const char* name;
+        std::int32_t kind;
+        long double scanRate;
+        long double y, z;
+    };
+    // The point (3, 0.5, 0.2): no step, so no time passes and no charge flows.
+    const Case cases[] = {
+        {"chronopotentiometry keeps z", 3, 0, 0, 0.2L},
+        {"chronoamperometry moves the current", 2, 0, 0, 0.5L},
+        {"sweep moves the current", 0, 4, 0, 0.5L},
+        {"sweep without scan rate needs no step", 0, 0, 0, 0.5L},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scan(1, {{3, 0.5L, 0.2L}});
+        EXPECT_EQ(BuildChargePlot(*results_, 2, c.kind, c.scanRate, charge_), "");
+        ExpectColumn(*charge_.GetLine(1), 1, {3});
+        ExpectColumn(*charge_.GetLine(1), 2, {c.y});
+        ExpectColumn(*charge_.GetLine(1), 3, {c.z});
+
+        Scan(1, {{3, 0.5L, 0.2L}});
+        EXPECT_EQ(RefreshDerivedLines(*results_, 2, c.kind, c.scanRate, charge_), "");
+        TZtLine& derived = *results_->GetResult(1).ExtraLines.GetLine(1);
+        ExpectColumn(derived, 2, {c.y});
+        ExpectColumn(derived, 3, {c.z});
+    }
+}
+
 TEST_F(ChargeToolsTest, CvTimeStepsUseTheQuantisedStepAndZeroWithoutScanRate) {
     Choose(1, 0);
     Method().ParamByName("E step").Working.Value = 0.002;
