@@ -26,6 +26,7 @@
 
 #include "analysis/impcpx_fit.h"
 #include "analysis/impedance_files.h"
+#include "analysis/ui/analysis_window_kit.h"
 #include "analysis/ui/fit_options.h"
 #include "analysis/ui/impfit_grid.h"
 #include "analysis/ui/sc_grid_widget.h"
@@ -450,10 +451,20 @@ void TImpfittingform::SetRunning(bool running) {
     progressGroup_->setTitle(running ? "Fit progress: fitting (Stop ends it)" : "Fit progress");
 }
 
-void TImpfittingform::ReadRangeFields() {
-    model_->StartEdit = startindexedit_->TypedValue();
-    model_->EndEdit = endindexedit_->TypedValue();
+bool TImpfittingform::ReadRangeFields() {
+    // A text the user did not change is not read back (see TKedit::TypedValue); a changed one
+    // that is not a row number stops the handler, so that no fit or calibration runs over a
+    // range the user did not ask for.
+    for (const NamedField& f : {NamedField{startindexedit_, "Fit range start"},
+                                NamedField{endindexedit_, "Fit range end"}}) {
+        if (f.field->text().toStdString() != f.field->FormatValue(f.field->value()) &&
+            !TakeFieldValue(*f.field, f.caption, messages_))
+            return false;
+    }
+    model_->StartEdit = startindexedit_->value();
+    model_->EndEdit = endindexedit_->value();
     model_->VisualRange = visualrangeCheckBox_->isChecked();
+    return true;
 }
 
 void TImpfittingform::ShowRangeFields() {
@@ -493,14 +504,13 @@ void TImpfittingform::Button5Click() {
 }
 
 void TImpfittingform::equationcomboChange(int index) {
-    ReadRangeFields();
-    Guard([&] { model_->ChooseTemplate(index); });
+    if (ReadRangeFields()) Guard([&] { model_->ChooseTemplate(index); });
     ShowModelTexts();
     drawing_->update();
 }
 
 void TImpfittingform::eqappplyButtonClick() {
-    ReadRangeFields();
+    if (!ReadRangeFields()) return;
     model_->EquationText = equationedit_->text().toStdString();
     Guard([&] { model_->Apply(); });
     parameterGrid_->setColumnWidth(1, 30);
@@ -509,14 +519,13 @@ void TImpfittingform::eqappplyButtonClick() {
 }
 
 void TImpfittingform::Simulatebutton1Click() {
-    ReadRangeFields();
+    if (!ReadRangeFields()) return;
     Guard([&] { model_->Simulate(); });
     ShowRangeFields();
 }
 
 bool TImpfittingform::executeButton1Click() {
-    if (model_->Running()) return false;
-    ReadRangeFields();
+    if (model_->Running() || !ReadRangeFields()) return false;
     bool ranToEnd = false;
     SetRunning(true);
     Guard([&] { ranToEnd = model_->Execute(); });
@@ -531,7 +540,7 @@ bool TImpfittingform::executeButton1Click() {
 void TImpfittingform::Button6Click() { model_->Stop(); }
 
 void TImpfittingform::startvalueButtonClick() {
-    ReadRangeFields();
+    if (!ReadRangeFields()) return;
     Guard([&] {
         if (!model_->CalcStartValues())
             statusLabel_->setText(QString::fromStdString(
@@ -568,10 +577,7 @@ void TImpfittingform::ApplyViewToGraph() {
 
 void TImpfittingform::zphibuttonClick(ImpView view) {
     model_->View = view;
-    if (view == ImpView::Errors) {
-        ReadRangeFields();
-        Guard([&] { model_->Simulate(); });
-    }
+    if (view == ImpView::Errors && ReadRangeFields()) Guard([&] { model_->Simulate(); });
     ApplyViewToGraph();
 }
 
@@ -675,8 +681,7 @@ void TImpfittingform::SubtractasImpedance1Click() {
 }
 
 bool TImpfittingform::RunCalibration(CalibrationHandler handler) {
-    if (model_->Running()) return false;
-    ReadRangeFields();
+    if (model_->Running() || !ReadRangeFields()) return false;
     TEnvoptionfile* target =
         CalibrationTarget ? CalibrationTarget() : InstrumentRecords().CurrentInstrumentRecord();
     bool stored = false;
