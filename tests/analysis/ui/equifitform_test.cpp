@@ -279,6 +279,26 @@ TEST_F(EquifitFormTest, ABadFitRangeIsNamedAndNothingRuns) {
     EXPECT_TRUE(form->Model().FitData().Available);
 }
 
+TEST_F(EquifitFormTest, AFailedFitSaysWhyAndTheResultStaysAsItWas) {
+    TD_result result;
+    equifit_test::FillLine(result, equifit_test::RRC(50, 500, 2e-6), 1, 1e5);
+    form->SetData(result);
+    // Thirteen free parameters, one more than the fitter takes.
+    std::string equation = "R1";
+    for (int k = 2; k <= 13; ++k) equation += "+R" + std::to_string(k);
+    Find<QLineEdit>("equationedit")->setText(QString::fromStdString(equation));
+    Click(Widget("eqappplyButton"));
+    messages.Clear();
+    EXPECT_FALSE(form->executeButton1Click());
+    // The window's status line says why, without a box in the user's way.
+    EXPECT_EQ(Text("statusLabel"),
+              "the circuit has 13 parameters, more than the 12 a fit can adjust (use a circuit "
+              "with fewer elements)");
+    EXPECT_THAT(messages.Messages(), testing::IsEmpty());
+    Click(Widget("cancelButton"));
+    EXPECT_EQ(result.AnalysisSet, nullptr);
+}
+
 TEST_F(EquifitFormTest, CalibrationsMenuOnlyAtTheServiceLevel) {
     EXPECT_FALSE(form->findChild<QMenu*>("Calibrations1")->menuAction()->isVisible());
     TImpfittingform service(messages, &clock, 2);
