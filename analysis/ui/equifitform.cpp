@@ -454,12 +454,17 @@ void TImpfittingform::SetRunning(bool running) {
 bool TImpfittingform::ReadRangeFields() {
     // A text the user did not change is not read back (see TKedit::TypedValue); a changed one
     // that is not a row number stops the handler, so that no fit or calibration runs over a
-    // range the user did not ask for.
+    // range the user did not ask for. When the click that got here took the focus from the
+    // field, the field's own range message is on its way and says it once.
     for (const NamedField& f : {NamedField{startindexedit_, "Fit range start"},
                                 NamedField{endindexedit_, "Fit range end"}}) {
-        if (f.field->text().toStdString() != f.field->FormatValue(f.field->value()) &&
-            !TakeFieldValue(*f.field, f.caption, messages_))
-            return false;
+        const std::string text = f.field->text().toStdString();
+        if (text == f.field->FormatValue(f.field->value()) || f.field->CheckText(text)) continue;
+        if (!f.field->MessagePending())
+            messages_.ShowMessage(platform::MessageKind::Error,
+                                  std::string(f.caption) + " " + f.field->Message() +
+                                      " (correct the field and try again)");
+        return false;
     }
     model_->StartEdit = startindexedit_->value();
     model_->EndEdit = endindexedit_->value();
