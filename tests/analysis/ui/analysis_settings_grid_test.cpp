@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <functional>
 #include <memory>
 #include <string>
@@ -27,30 +28,44 @@ namespace {
 using analysis_test::MakeLine;
 using graph_test::Column;
 
+struct BadSetting {
+    const char* name;
+    const char* text;
+    const char* message;
+};
+
 class AnalysisSettingsGrid : public grid_test::ParameterWindowTest {
 protected:
-    // Types text into the value cell of the named setting and presses Down, as a user moves to
-    // the next row.
-    void Type(Tmulticolparametergrid& grid, const std::string& name, const std::string& text) {
-        grid.window()->resize(900, 700);
-        grid.window()->show();
-        QApplication::processEvents();
-        grid_test::ClickCell(grid, 1, grid_test::RowOf(grid, name));
-        ASSERT_EQ(grid.ActiveEditor(), grid.NumberEditor());
-        grid.NumberEditor()->setText(QString::fromStdString(text));
-        grid_test::KeyClick(grid.NumberEditor(), Qt::Key_Down);
-        QApplication::processEvents();
+    // Opens a window on settings, types the bad setting into its grid as a user does (then
+    // Down, to move on) and closes the window: the grid names the setting, and the set keeps
+    // its value while the window is open and after it closed.
+    void ExpectRefused(Tmethodparameters& settings, const BadSetting& c,
+                       const std::function<std::unique_ptr<QDialog>()>& open) {
+        sink_.Clear();
+        settings.RebuildIndex();
+        const long double before = settings.ParamByName(c.name).Working.Value;
+        {
+            std::unique_ptr<QDialog> window = open();
+            auto* grid = window->findChild<Tmulticolparametergrid*>();
+            ASSERT_NE(grid, nullptr);
+            window->resize(900, 700);
+            window->show();
+            QApplication::processEvents();
+            grid_test::ClickCell(*grid, 1, grid_test::RowOf(*grid, c.name));
+            ASSERT_EQ(grid->ActiveEditor(), grid->NumberEditor());
+            grid->NumberEditor()->setText(QString::fromStdString(c.text));
+            grid_test::KeyClick(grid->NumberEditor(), Qt::Key_Down);
+            QApplication::processEvents();
+            EXPECT_THAT(Messages(), testing::ElementsAre(c.message));
+            EXPECT_EQ(settings.ParamByName(c.name).Working.Value, before);
+            window->reject();
+        }
+        EXPECT_EQ(settings.ParamByName(c.name).Working.Value, before);
     }
 
     TZtGraph mainGraph;
     Tpeaklist peaks;
     std::unique_ptr<TZtLine> line = MakeLine({1, 2, 3, 4, 5, 6, 7}, {0, 0, 1, 3, 1, 0, 0});
-};
-
-struct BadSetting {
-    const char* name;
-    const char* text;
-    const char* message;
 };
 
 TEST_F(AnalysisSettingsGrid, PeakWindowNamesABadSettingAndKeepsTheSet) {
@@ -59,24 +74,15 @@ TEST_F(AnalysisSettingsGrid, PeakWindowNamesABadSettingAndKeepsTheSet) {
         {"Minimum height", "21", "Minimum height must be lower than 20.000 "},
         {"Minimum width", "0", "Minimum width must be higher than 0.000 "},
     };
+    const std::vector<long double> y = Column(*line, 2);
     for (const BadSetting& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " = " + c.text);
-        sink_.Clear();
         Tpeakanalysisparameters settings;
-        settings.RebuildIndex();
-        const long double before = settings.ParamByName(c.name).Working.Value;
-        const std::vector<long double> y = Column(*line, 2);
-        {
-            TPeakSearchForm window;
-            window.SetData(mainGraph, *line, settings, peaks, 1);
-            auto* grid = window.findChild<Tmulticolparametergrid*>();
-            ASSERT_NE(grid, nullptr);
-            Type(*grid, c.name, c.text);
-            EXPECT_THAT(Messages(), testing::ElementsAre(c.message));
-            EXPECT_EQ(settings.ParamByName(c.name).Working.Value, before);
-            window.reject();
-        }
-        EXPECT_EQ(settings.ParamByName(c.name).Working.Value, before);
+        ExpectRefused(settings, c, [&] {
+            auto window = std::make_unique<TPeakSearchForm>();
+            window->SetData(mainGraph, *line, settings, peaks, 1);
+            return window;
+        });
         EXPECT_EQ(settings.ParamByName("Peakresults").Working.Rows, 0);
         EXPECT_EQ(peaks.Count(), 0);
         EXPECT_EQ(Column(*line, 2), y);
@@ -90,20 +96,13 @@ TEST_F(AnalysisSettingsGrid, LevelWindowNamesABadSettingAndKeepsTheSet) {
     };
     for (const BadSetting& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " = " + c.text);
-        sink_.Clear();
         Tendpointanalysisparameters settings;
-        settings.RebuildIndex();
-        const long double before = settings.ParamByName(c.name).Working.Value;
-        {
-            Tendpointform window;
-            window.SetData(false, mainGraph, 1e-3L, 1, *line, peaks, settings);
-            Type(*window.ParameterGrid(), c.name, c.text);
-            EXPECT_THAT(Messages(), testing::ElementsAre(c.message));
-            EXPECT_EQ(settings.ParamByName(c.name).Working.Value, before);
-            window.reject();
-        }
-        // Closing stores the levels found, none here, and nothing of the refused text.
-        EXPECT_EQ(settings.ParamByName(c.name).Working.Value, before);
+        ExpectRefused(settings, c, [&] {
+            auto window = std::make_unique<Tendpointform>();
+            window->SetData(false, mainGraph, 1e-3L, 1, *line, peaks, settings);
+            return window;
+        });
+        // Closing stored the levels found: none.
         EXPECT_EQ(settings.ParamByName("Levelresults").Working.Rows, 0);
     }
 }
