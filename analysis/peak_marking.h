@@ -43,8 +43,11 @@ private:
 
 // How a peak from markers measures its width.
 enum class MarkedWidth {
-    Signed,    // right x - left x, as the manual peak window has it
-    Distance,  // |right x - left x|, as searched peaks are compared
+    Signed,  // right x - left x, as the manual peak window has it
+    // |right x - left x|, the full distance as a searched peak's width: the peak window's
+    // table and its stored "Peakresults" hold marked and searched peaks alike, so half the
+    // distance would give one peak two widths.
+    Distance,
 };
 
 // Appends a peak built from two or three marker rows of the curve and returns it, or nullptr

@@ -318,21 +318,30 @@ void SolarCellAnalysis::DirectEvaluation() {
     const std::int32_t n = data_.Count();
     const auto e = [&](std::int32_t k) { return data_.Get(1, k); };
     const auto current = [&](std::int32_t k) { return data_.Get(2, k); };
-    long double pmax = std::fabs(e(1) * current(1));
-    long double ePmax = e(1);
     std::int32_t kI = 1;
     std::int32_t kE = 1;
     for (std::int32_t k = 2; k <= n; ++k) {
-        const long double p = std::fabs(e(k) * current(k));
-        if (p > pmax) {
-            pmax = p;
-            ePmax = e(k);
-        }
         if (std::fabs(current(k)) < std::fabs(current(kI))) kI = k;
         if (std::fabs(e(k)) < std::fabs(e(kE))) kE = k;
     }
     const long double eoc = e(kI);
     const long double isc = current(kE);
+    // The cell delivers power only where E I has the sign of Eoc Isc. Beyond the open-circuit
+    // potential, or under reverse bias, it takes power, and a sweep that runs past Eoc takes
+    // more there than the cell ever delivers: that is no maximum power point.
+    const long double delivering = eoc * isc;
+    long double pmax = 0;
+    long double ePmax = e(1);
+    bool found = false;
+    for (std::int32_t k = 1; k <= n; ++k) {
+        const long double power = e(k) * current(k);
+        if (delivering != 0 && power * delivering <= 0) continue;
+        if (!found || std::fabs(power) > pmax) {
+            pmax = std::fabs(power);
+            ePmax = e(k);
+            found = true;
+        }
+    }
     const long double ff = CheckedDivide(pmax, eoc * isc);
     const long double area = CellArea;
     const long double ce = CheckedDivide(pmax, area * LightIntensity);

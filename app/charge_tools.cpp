@@ -34,9 +34,8 @@ constexpr std::string_view kNoScanRate =
 
 // How a charge curve is made from its copy.
 enum class Integration {
-    ThirdColumn,     // Y := running sum of z·dt; z stays
-    MoveCurrent,     // z(i) := y(i) from point 2 on, Y := running sum of y·dt
-    MoveCurrentAll,  // the same with z(1) := y(1) as well
+    ThirdColumn,  // Y := running sum of z·dt; z stays
+    MoveCurrent,  // z(i) := y(i), Y := running sum of y·dt
 };
 
 void Integrate(TZtLine& line, long double dt, Integration how) {
@@ -48,7 +47,7 @@ void Integrate(TZtLine& line, long double dt, Integration how) {
             sum += z * dt;
         } else {
             sum += y * dt;
-            if (i > 1 || how == Integration::MoveCurrentAll) line.Put(3, i, y);
+            line.Put(3, i, y);
         }
         line.Put(2, i, sum);
     }
@@ -56,10 +55,15 @@ void Integrate(TZtLine& line, long double dt, Integration how) {
 
 long double FirstStep(const TZtLine& line) { return std::fabs(line.Get(1, 2) - line.Get(1, 1)); }
 
-// Integrates line by view kind; false when a scan rate of 0 left it as it was.
-bool IntegrateByKind(TZtLine& line, std::int32_t viewKind, long double scanRate,
-                     Integration moveCurrent) {
-    if (line.Count() <= 1) return true;
+// Integrates line by view kind; false when a scan rate of 0 left it as it was. Where the
+// current moves to z it moves from the first point on: the electrolysis report reads its start
+// current from z(1), which would otherwise still hold the copied potential or time. A lone
+// point has no step, so no time passes over it: its charge is 0 and its current still moves.
+bool IntegrateByKind(TZtLine& line, std::int32_t viewKind, long double scanRate) {
+    if (line.Count() <= 1) {
+        Integrate(line, 0, viewKind == 3 ? Integration::ThirdColumn : Integration::MoveCurrent);
+        return true;
+    }
     long double dt = FirstStep(line);
     if (viewKind == 3) {
         Integrate(line, dt, Integration::ThirdColumn);
@@ -69,7 +73,7 @@ bool IntegrateByKind(TZtLine& line, std::int32_t viewKind, long double scanRate,
         if (scanRate == 0) return false;
         dt /= scanRate;
     }
-    Integrate(line, dt, moveCurrent);
+    Integrate(line, dt, Integration::MoveCurrent);
     return true;
 }
 
@@ -159,7 +163,7 @@ std::string BuildChargePlot(TkxResultlist& results, std::int32_t group, std::int
     for (std::int32_t k = 1; k <= results.Count(); ++k) {
         TZtLine& line = *chargeData.GetLine(k);
         line.Assign(results.GetResult(k));
-        complete = IntegrateByKind(line, viewKind, scanRate, Integration::MoveCurrent) && complete;
+        complete = IntegrateByKind(line, viewKind, scanRate) && complete;
     }
     return complete ? "" : std::string(kNoScanRate);
 }
@@ -175,8 +179,7 @@ std::string RefreshDerivedLines(TkxResultlist& results, std::int32_t group, std:
         TD_result& result = results.GetResult(k);
         TZtLine& line = *result.ExtraLines.GetLine(1);
         line.Assign(result);
-        complete =
-            IntegrateByKind(line, viewKind, scanRate, Integration::MoveCurrentAll) && complete;
+        complete = IntegrateByKind(line, viewKind, scanRate) && complete;
     }
     return complete ? "" : std::string(kNoScanRate);
 }

@@ -47,17 +47,18 @@ std::optional<ExtraPlotLabels> ComputeExtraPlot(TkxResultlist& results, ExtraPlo
 
 // The charge curves of every result into chargeData (one curve per result, copies of the
 // results): by view kind, the running charge over the points (kind 3 integrates the third
-// column; kind 2 and the sweeps move the current to the third column and integrate it, the
-// sweeps with the potential step turned into time by scanRate). Group above 2 (analysis,
-// impedance, corrosion): chargeData is only cleared. Kind 7 is the extra plot computation's
-// and is not handled here. Returns the note for the status bar, empty when nothing was left
-// out (a scan rate of 0 leaves the sweeps' curves as copied).
+// column; kind 2 and the sweeps move the current to the third column, from the first point on,
+// and integrate it, the sweeps with the potential step turned into time by scanRate; a curve of
+// one point gets the charge 0, its current moved all the same). Group above 2 (analysis,
+// impedance, corrosion): chargeData is only cleared. Kind 7 is the extra
+// plot computation's and is not handled here. Returns the note for the status bar, empty when
+// nothing was left out (a scan rate of 0 leaves the sweeps' curves as copied).
 std::string BuildChargePlot(TkxResultlist& results, std::int32_t group, std::int32_t viewKind,
                             long double scanRate, TZtContainer& chargeData);
 
 // After loading: curve 1 of every result's extra curves becomes its running charge, as
-// BuildChargePlot (kinds 2 and 7 alike, z(1) taken over as well). Group 3 and above clears
-// chargeData. Returns the note as BuildChargePlot does.
+// BuildChargePlot (kinds 2 and 7 alike). Group 3 and above clears chargeData. Returns the note
+// as BuildChargePlot does.
 std::string RefreshDerivedLines(TkxResultlist& results, std::int32_t group, std::int32_t viewKind,
                                 long double scanRate, TZtContainer& chargeData);
 

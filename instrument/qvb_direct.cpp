@@ -127,12 +127,19 @@ bool TQVBdirectcontrol::QueryEightBytes(std::uint8_t code, std::array<std::uint8
 }
 
 bool TQVBdirectcontrol::ExtQueryBlock(std::uint8_t code, std::array<std::uint16_t, 3> words,
-                                      std::span<std::uint8_t> destination) {
+                                      std::span<std::uint8_t> destination,
+                                      std::size_t requiredBytes) {
     if (despatch_ == nullptr) return false;
     std::array<std::uint8_t, 9> query{code};
     for (std::size_t i = 0; i < 3; ++i) platform::WriteU16Le(&query[1 + 2 * i], words[i]);
     std::vector<std::uint8_t> block;
     if (!despatch_->SendExtendedQuery(query, block)) return false;
+    if (block.size() < requiredBytes) {
+        host_.LinkMessage("short reply to ext.query " + std::to_string(code) + ": " +
+                          std::to_string(block.size()) + " of " + std::to_string(requiredBytes) +
+                          " bytes");
+        return false;
+    }
     std::copy_n(block.begin(), std::min(block.size(), destination.size()), destination.begin());
     return true;
 }
@@ -733,8 +740,9 @@ bool TQVBdirectcontrol::ReadSignalTrace(std::uint16_t count, std::uint16_t inter
 }
 
 bool TQVBdirectcontrol::ReadCurrentInterrupt(std::uint16_t count, std::uint16_t period) {
-    return ExtQueryBlock(direct_query::kReadCurrentInterrupt,
-                         {CheckedWord(count * 4), period, count}, samples_);
+    const std::uint16_t bytes = CheckedWord(count * 4);
+    return ExtQueryBlock(direct_query::kReadCurrentInterrupt, {bytes, period, count}, samples_,
+                         bytes);
 }
 
 bool TQVBdirectcontrol::ReadTessel32Currents() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -356,6 +357,8 @@ public:
     // Count samples of 4 bytes into SampleBuffer(), cut at 1024 bytes; throws
     // platform::RangeError when count * 4 does not fit 16 bits.
     bool ReadSignalTrace(std::uint16_t count, std::uint16_t interval);
+    // As ReadSignalTrace; a reply of fewer than count * 4 bytes is a failed exchange and
+    // leaves SampleBuffer() as it was, so that no earlier transient passes for this one.
     bool ReadCurrentInterrupt(std::uint16_t count, std::uint16_t period);
     // Electrode-module currents into Tessel32Currents().
     bool ReadTessel32Currents();
@@ -396,9 +399,10 @@ private:
     bool QueryLongs(std::uint8_t code, std::uint32_t& first, std::uint32_t& second);
     bool QueryEightBytes(std::uint8_t code, std::array<std::uint8_t, 8>& bytes);
     bool ExtQueryText(std::uint8_t code, std::uint8_t argument, std::string& text);
-    // Copies at most destination.size() bytes of the block; false when no block came.
+    // Copies at most destination.size() bytes of the block; false when no block came, or when
+    // it held fewer than requiredBytes, which leaves destination as it was.
     bool ExtQueryBlock(std::uint8_t code, std::array<std::uint16_t, 3> words,
-                       std::span<std::uint8_t> destination);
+                       std::span<std::uint8_t> destination, std::size_t requiredBytes = 0);
     bool WriteBlock(std::uint8_t number);
 
     std::array<std::uint8_t, 5> command_{};

@@ -1015,10 +1015,18 @@ const CellReading& RunModel::Hold(const Ramp& ramp, long double level, long doub
     return r;
 }
 
+bool RunModel::RecordsBoth() const {
+    return (method_.group == kTransients && method_.technique == kElectrochemicalNoise) ||
+           (method_.group == kCorrosion && method_.technique == kGalvanicCorrosion);
+}
+
 std::uint16_t RunModel::PointPotentialWord(long double volts) const {
-    if (!currentControlled_ && method_.stages.empty()) return PotentialWord(volts);
-    // Under current control and in mixed-mode stages the host reads the potential through the
-    // potential range's gain and takes the electrode offset off: the inverse of both.
+    if (!currentControlled_ && method_.stages.empty() && !RecordsBoth())
+        return PotentialWord(volts);
+    // Under current control, in mixed-mode stages and in the recordings of both current and
+    // potential (noise, galvanic corrosion) the host reads the potential through the potential
+    // range's gain and takes the electrode offset off: the inverse of both. Sent without it,
+    // a noise record's potential noise would arrive scaled by the range's gain.
     const long double scale = conf_.PotentialScale();
     return PotentialWord(conf_.UnscaleByGain(
         method_.potentialRange,

@@ -210,6 +210,8 @@ private:
     // The next point after this one; a stop jumps to where the ramp says.
     void Advance(bool stop);
     bool TurnBack(Ramp& ramp) const;
+    // Techniques whose points the host records with current and potential both.
+    bool RecordsBoth() const;
     std::uint16_t PointPotentialWord(long double volts) const;
     void EmitDue();
     void EmitPoint();

@@ -133,6 +133,8 @@ TCorrosionForm::~TCorrosionForm() {
     fGraph_->SetDataContainer(nullptr);
 }
 
+void TCorrosionForm::SetGraphMenu(QMenu* menu) { fGraph_->SetPopupMenu(menu); }
+
 QWidget* TCorrosionForm::BuildGraphSide() {
     auto* side = new QWidget(this);
     auto* layout = new QVBoxLayout(side);

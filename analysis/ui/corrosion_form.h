@@ -10,6 +10,7 @@ class DataLibraryState;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QTableWidget;
 class QToolButton;
@@ -61,6 +62,8 @@ public:
     void Button4Click();       // "Clear" of the markers
 
     const CorrosionAnalysis& Analysis() const { return analysis_; }
+    // The main window's graph pop-up menu for the graph; not owned.
+    void SetGraphMenu(QMenu* menu);
     TZtGraph* Graph() const { return fGraph_; }
     TZtdata& Data() { return *fdata_; }
     TZtdata& MarkerData() { return *markers_; }

@@ -105,6 +105,8 @@ TCurrIntrView::TCurrIntrView(ICurrentInterruptSource& source, platform::IMessage
 
 TCurrIntrView::~TCurrIntrView() { ztGraph1_->SetDataContainer(nullptr); }
 
+void TCurrIntrView::SetGraphMenu(QMenu* menu) { ztGraph1_->SetPopupMenu(menu); }
+
 void TCurrIntrView::BuildToolBar(QWidget* bar) {
     auto* tools = static_cast<QToolBar*>(bar);
     connect(tools->addAction(QStringLiteral("Rescale")), &QAction::triggered, this,

@@ -6,6 +6,7 @@
 #include "analysis/ci_view.h"
 
 class QComboBox;
+class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
@@ -39,6 +40,8 @@ public:
     void copyToolButtonClick();
     void ToolButton1Click();  // "Copy result"
 
+    // The main window's graph pop-up menu for the graph; not owned.
+    void SetGraphMenu(QMenu* menu);
     TZtGraph* Graph() const { return ztGraph1_; }
     TZtdata& SignalData() { return *signaldata_; }
     TZtdata& FitData() { return *fitdata_; }

@@ -181,6 +181,8 @@ TcurveFitform::~TcurveFitform() {
     fgraph_->SetDataContainer(nullptr);
 }
 
+void TcurveFitform::SetGraphMenu(QMenu* menu) { fgraph_->SetPopupMenu(menu); }
+
 void TcurveFitform::SetData(TZtGraph& mainGraph, const TZtLine& line, long double sampleInterval,
                             std::int32_t dataKind) {
     mainGraph_ = &mainGraph;

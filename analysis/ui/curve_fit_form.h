@@ -12,6 +12,7 @@ class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLineEdit;
+class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
@@ -52,6 +53,8 @@ public:
     platform::IMessageSink* Messages = nullptr;  // not owned; none: message boxes
 
     CurveAnalysis& Model() { return *model_; }
+    // The main window's graph pop-up menu for the graph; not owned.
+    void SetGraphMenu(QMenu* menu);
     TZtGraph* Graph() const { return fgraph_; }
     TZtContainer& FitLines() { return linedata_; }
     TZtContainer& Arrows() { return arrowdata_; }

@@ -50,6 +50,8 @@ TElectrolysisReportform::TElectrolysisReportform(platform::IMessageSink& message
 
 TElectrolysisReportform::~TElectrolysisReportform() { ztGraph1_->SetDataContainer(nullptr); }
 
+void TElectrolysisReportform::SetGraphMenu(QMenu* menu) { ztGraph1_->SetPopupMenu(menu); }
+
 void TElectrolysisReportform::SetData(const TZtLine& line) {
     ApplyGraphSetup(*ztGraph1_, kChargeAndCurrentGraph);
     ztdata1_->Clear();

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <memory>
 
+class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class TZtGraph;
@@ -29,6 +30,8 @@ public:
     void Button1Click();  // "Copy result"
     void Button2Click();  // "Close"
 
+    // The main window's graph pop-up menu for the graph; not owned.
+    void SetGraphMenu(QMenu* menu);
     TZtGraph* Graph() const { return ztGraph1_; }
     TZtdata& Data() { return *ztdata1_; }
     QPlainTextEdit* Memo() const { return memo1_; }

@@ -71,6 +71,8 @@ Tendpointform::~Tendpointform() {
     fgraph_->SetDataContainer(nullptr);
 }
 
+void Tendpointform::SetGraphMenu(QMenu* menu) { fgraph_->SetPopupMenu(menu); }
+
 void Tendpointform::SetData(bool currentLevel, TZtGraph& mainGraph, long double firstCurrentLevel,
                             long double sampleInterval, const TZtLine& line, Tpeaklist&,
                             Tmethodparameters& levelSet) {

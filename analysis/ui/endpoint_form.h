@@ -6,6 +6,7 @@
 #include "graph/z_data.h"
 
 class LevelAnalysis;
+class QMenu;
 class QTableWidget;
 class TZtGraph;
 class Tmethodparameters;
@@ -39,6 +40,8 @@ public:
     platform::IMessageSink* Messages = nullptr;  // not owned; none: message boxes
 
     LevelAnalysis& Model() { return *model_; }
+    // The main window's graph pop-up menu for the graph; not owned.
+    void SetGraphMenu(QMenu* menu);
     TZtGraph* Graph() const { return fgraph_; }
     TZtContainer& Curve() { return fdata_; }
     TZtContainer& Arrows() { return arrowdata_; }

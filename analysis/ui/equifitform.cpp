@@ -26,6 +26,7 @@
 
 #include "analysis/impcpx_fit.h"
 #include "analysis/impedance_files.h"
+#include "analysis/ui/analysis_window_kit.h"
 #include "analysis/ui/fit_options.h"
 #include "analysis/ui/impfit_grid.h"
 #include "analysis/ui/sc_grid_widget.h"
@@ -124,6 +125,8 @@ TImpfittingform::~TImpfittingform() {
     // The grid lets go of the "Fit" list before the model that owns it goes.
     if (parameterGrid_) parameterGrid_->Setparametersource(nullptr);
 }
+
+void TImpfittingform::SetGraphMenu(QMenu* menu) { graph_->SetPopupMenu(menu); }
 
 void TImpfittingform::BuildLayout(std::int32_t accessLevel) {
     auto* layout = new QHBoxLayout(this);
@@ -448,10 +451,25 @@ void TImpfittingform::SetRunning(bool running) {
     progressGroup_->setTitle(running ? "Fit progress: fitting (Stop ends it)" : "Fit progress");
 }
 
-void TImpfittingform::ReadRangeFields() {
-    model_->StartEdit = startindexedit_->TypedValue();
-    model_->EndEdit = endindexedit_->TypedValue();
+bool TImpfittingform::ReadRangeFields() {
+    // A text the user did not change is not read back (see TKedit::TypedValue); a changed one
+    // that is not a row number stops the handler, so that no fit or calibration runs over a
+    // range the user did not ask for. When the click that got here took the focus from the
+    // field, the field's own range message is on its way and says it once.
+    for (const NamedField& f : {NamedField{startindexedit_, "Fit range start"},
+                                NamedField{endindexedit_, "Fit range end"}}) {
+        const std::string text = f.field->text().toStdString();
+        if (text == f.field->FormatValue(f.field->value()) || f.field->CheckText(text)) continue;
+        if (!f.field->MessagePending())
+            messages_.ShowMessage(platform::MessageKind::Error,
+                                  std::string(f.caption) + " " + f.field->Message() +
+                                      " (correct the field and try again)");
+        return false;
+    }
+    model_->StartEdit = startindexedit_->value();
+    model_->EndEdit = endindexedit_->value();
     model_->VisualRange = visualrangeCheckBox_->isChecked();
+    return true;
 }
 
 void TImpfittingform::ShowRangeFields() {
@@ -491,14 +509,13 @@ void TImpfittingform::Button5Click() {
 }
 
 void TImpfittingform::equationcomboChange(int index) {
-    ReadRangeFields();
-    Guard([&] { model_->ChooseTemplate(index); });
+    if (ReadRangeFields()) Guard([&] { model_->ChooseTemplate(index); });
     ShowModelTexts();
     drawing_->update();
 }
 
 void TImpfittingform::eqappplyButtonClick() {
-    ReadRangeFields();
+    if (!ReadRangeFields()) return;
     model_->EquationText = equationedit_->text().toStdString();
     Guard([&] { model_->Apply(); });
     parameterGrid_->setColumnWidth(1, 30);
@@ -507,14 +524,13 @@ void TImpfittingform::eqappplyButtonClick() {
 }
 
 void TImpfittingform::Simulatebutton1Click() {
-    ReadRangeFields();
+    if (!ReadRangeFields()) return;
     Guard([&] { model_->Simulate(); });
     ShowRangeFields();
 }
 
 bool TImpfittingform::executeButton1Click() {
-    if (model_->Running()) return false;
-    ReadRangeFields();
+    if (model_->Running() || !ReadRangeFields()) return false;
     bool ranToEnd = false;
     SetRunning(true);
     Guard([&] { ranToEnd = model_->Execute(); });
@@ -529,7 +545,7 @@ bool TImpfittingform::executeButton1Click() {
 void TImpfittingform::Button6Click() { model_->Stop(); }
 
 void TImpfittingform::startvalueButtonClick() {
-    ReadRangeFields();
+    if (!ReadRangeFields()) return;
     Guard([&] {
         if (!model_->CalcStartValues())
             statusLabel_->setText(QString::fromStdString(
@@ -566,10 +582,7 @@ void TImpfittingform::ApplyViewToGraph() {
 
 void TImpfittingform::zphibuttonClick(ImpView view) {
     model_->View = view;
-    if (view == ImpView::Errors) {
-        ReadRangeFields();
-        Guard([&] { model_->Simulate(); });
-    }
+    if (view == ImpView::Errors && ReadRangeFields()) Guard([&] { model_->Simulate(); });
     ApplyViewToGraph();
 }
 
@@ -673,8 +686,7 @@ void TImpfittingform::SubtractasImpedance1Click() {
 }
 
 bool TImpfittingform::RunCalibration(CalibrationHandler handler) {
-    if (model_->Running()) return false;
-    ReadRangeFields();
+    if (model_->Running() || !ReadRangeFields()) return false;
     TEnvoptionfile* target =
         CalibrationTarget ? CalibrationTarget() : InstrumentRecords().CurrentInstrumentRecord();
     bool stored = false;

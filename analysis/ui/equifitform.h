@@ -93,6 +93,8 @@ public:
     // One calibration handler; true when it stored its constants.
     bool RunCalibration(CalibrationHandler handler);
 
+    // The main window's graph pop-up menu for the graph, whatever view it shows; not owned.
+    void SetGraphMenu(QMenu* menu);
     TZtGraph* Graph() const { return graph_; }
     QTableWidget* DataGrid() const { return impdataGrid_; }
 
@@ -118,7 +120,9 @@ private:
     // Runs a handler; an exception it throws goes to the message sink.
     void Guard(const std::function<void()>& handler);
     bool PointInView(std::int32_t k);
-    void ReadRangeFields();
+    // Takes the fit range fields over; false, after telling the user which field is wrong,
+    // when one is not a row number, and the caller then runs nothing.
+    bool ReadRangeFields();
     void ShowRangeFields();
 
     platform::IMessageSink& messages_;

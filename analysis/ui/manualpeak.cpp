@@ -92,6 +92,8 @@ Tgetmanualpeaks::~Tgetmanualpeaks() {
     fgraph_->SetDataContainer(nullptr);
 }
 
+void Tgetmanualpeaks::SetGraphMenu(QMenu* menu) { fgraph_->SetPopupMenu(menu); }
+
 void Tgetmanualpeaks::SetData(const TZtLine& line, Tpeaklist& peaks) {
     peaks_ = &peaks;
     fdata_.Clear();

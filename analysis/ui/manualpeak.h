@@ -7,6 +7,7 @@
 
 class QCheckBox;
 class QLineEdit;
+class QMenu;
 class QSpinBox;
 class QTableWidget;
 class QToolButton;
@@ -35,6 +36,8 @@ public:
     void Button3Click();  // "remove nr"
     void ClearSelection();
 
+    // The main window's graph pop-up menu for the graph; not owned.
+    void SetGraphMenu(QMenu* menu);
     TZtGraph* Graph() const { return fgraph_; }
     const TZtLine& Curve() { return *fdata_.GetLine(1); }
     TZtContainer& Arrows() { return arrowdata_; }

@@ -59,6 +59,10 @@ TPeakSearchForm::~TPeakSearchForm() {
     if (grid_) grid_->Setparametersource(nullptr);
 }
 
+void TPeakSearchForm::SetGraphMenu(QMenu* menu) {
+    for (TZtGraph* graph : {fGraph_, baselinegraph_}) graph->SetPopupMenu(menu);
+}
+
 QWidget* TPeakSearchForm::BuildPeakPage() {
     auto* page = new QWidget(this);
     auto* layout = new QHBoxLayout(page);

@@ -11,6 +11,7 @@
 class QButtonGroup;
 class QCheckBox;
 class QGroupBox;
+class QMenu;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
@@ -57,6 +58,8 @@ public:
 
     platform::IMessageSink* Messages = nullptr;  // not owned; none: message boxes
 
+    // The main window's graph pop-up menu for every graph; not owned.
+    void SetGraphMenu(QMenu* menu);
     TZtGraph* PeakGraph() const { return fGraph_; }
     TZtGraph* BaselineGraph() const { return baselinegraph_; }
     TZtLine& Curve() { return *fdata_.GetLine(1); }

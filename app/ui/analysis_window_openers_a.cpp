@@ -102,6 +102,7 @@ void ManualPeaks(TGUIForm& form) {
     TD_result* result = CurrentResult(form);
     if (!result) return;
     Tgetmanualpeaks window(&form);
+    window.SetGraphMenu(form.GraphOptionpopup());
     window.SetData(*result, result->PeakList);
     ShowModal(form, window);
     RedrawPeaks(form, *result);
@@ -114,6 +115,7 @@ void PeakSearch(TGUIForm& form) {
     Tmethodparameter& option = AnalysisOption(*result, "Peaks");
     {
         TPeakSearchForm window(&form);
+        window.SetGraphMenu(form.GraphOptionpopup());
         window.SetData(*form.ResultGraph(), *result, *option.ChildSet, result->PeakList, interval);
         ShowModal(form, window);
     }
@@ -168,6 +170,7 @@ void CurveFit(TGUIForm& form) {
     if (!result) return;
     const long double interval = SampleInterval(form, result->MethodSet);
     TcurveFitform window(&form);
+    window.SetGraphMenu(form.GraphOptionpopup());
     window.SetData(*form.ResultGraph(), *result, interval, ViewKindOf(result->MethodSet));
     ShowModal(form, window);
 }
@@ -187,6 +190,7 @@ void LevelSearch(TGUIForm& form) {
     Tmethodparameter& option = AnalysisOption(*result, "Levels");
     {
         Tendpointform window(&form);
+        window.SetGraphMenu(form.GraphOptionpopup());
         window.SetData(currentLevel, *form.ResultGraph(), firstLevel, interval, *result,
                        result->PeakList, *option.ChildSet);
         ShowModal(form, window);

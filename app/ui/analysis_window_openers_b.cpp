@@ -78,6 +78,7 @@ Tmethodparameter& AnalysisOption(TD_result& result, const char* name) {
 void OpenCurrentInterrupt(TGUIForm& form) {
     ChannelCurrentInterruptSource source(form.GetChannel(0));
     TCurrIntrView window(source, form.Messages(), &form);
+    window.SetGraphMenu(form.GraphOptionpopup());
     ShowModal(form, window);
 }
 
@@ -100,6 +101,7 @@ void OpenElectrolysis(TGUIForm& form) {
         return;
     }
     TElectrolysisReportform window(form.Messages(), &form);
+    window.SetGraphMenu(form.GraphOptionpopup());
     window.SetData(*charges.GetLine(index));
     ShowModal(form, window);
 }
@@ -112,6 +114,7 @@ void OpenCorrosion(TGUIForm& form) {
         channel.ApplyAnalysisDefaults("Corrosion");
     {
         TCorrosionForm window(ProgramDataLibraryState(), form.Messages(), &form);
+        window.SetGraphMenu(form.GraphOptionpopup());
         window.SetData(*result);
         ShowModal(form, window);
     }

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "analysis/ui/equifitform.h"
+#include "app/ui/graph_option_menu.h"
 #include "app/ui/gui_form.h"
 #include "app/ui/message_box_sink.h"
 #include "channel/torvane0.h"
@@ -22,6 +23,7 @@ void OpenEquivalentCircuit(TGUIForm& form) {
     clock.SetEventPump([] { QCoreApplication::processEvents(); });
     auto window = std::make_unique<TImpfittingform>(messages, &clock,
                                                     channel.Configurator().AccessLevel(), &form);
+    window->SetGraphMenu(form.GraphOptionpopup());
     window->SetData(channel.ResultList().GetCurrentResult());
     const DerivedFlags& flags = channel.Record().Flags();
     window->CalibrationContext = {flags.IsBrisane || flags.IsMirlo, &channel.DataCalc()};

@@ -3,6 +3,6 @@
 class TGUIForm;
 
 // Installs the opener of the equivalent-circuit window: the active channel's current result,
-// its instrument record as the current one (the calibration fits write into it), shown modally
-// and freed when it closes.
+// its instrument record as the current one (the calibration fits write into it), the main
+// window's graph pop-up menu for its graph, shown modally and freed when it closes.
 void InstallEquivalentCircuitOpener(TGUIForm& form);

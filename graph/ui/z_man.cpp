@@ -463,7 +463,10 @@ void TZtGraph::MouseDown(Qt::MouseButton button, const MouseShift& shift, int x,
     win2d& w = *window_;
     // The 3-D window maps no pixel back to values: no readout of the position there.
     const bool flat = windowStyle_ != 1;
-    if (OnMousePosition && flat) {
+    // A right click that opens the graph's menu is for the menu: it places no marker and sets
+    // no range in the window that listens to the clicks.
+    const bool forMenu = button == Qt::RightButton && popupMenu_ != nullptr;
+    if (OnMousePosition && flat && !forMenu) {
         const long double vx = (x - w.DataOriginX) / w.DataScaleX;
         const long double vy = (y - w.DataOriginY) / w.DataScaleY;
         if (w.XAxis.Minimum < vx && vx < w.XAxis.Maximum && w.YAxis.Minimum < vy &&

@@ -170,7 +170,8 @@ public:
 
     // The menu a right click opens over the graph; none: no menu. Several graphs may share one
     // menu: before it opens it names this graph as its pop-up component (PopupComponentOf).
-    // Not owned; a menu that dies is simply gone from the graph.
+    // While the graph has a menu, a right click does not reach OnMousePosition. Not owned; a
+    // menu that dies is simply gone from the graph.
     void SetPopupMenu(QMenu* menu);
     QMenu* PopupMenu() const;
     // The graph that opened menu last; none before any did or when that graph is gone.

@@ -219,6 +219,21 @@ TEST_F(SolarCellTest, DirectEvaluationReadsThePointsAndKeepsTheModelKeys) {
                                       "FF = 4.800E-01 ", "CE = 3.000E-02 "}));
 }
 
+// A sweep past the open-circuit potential: at 0.6 V the cell takes 1.2 W, far more than the
+// 0.21 W it delivers at 0.3 V. Eoc is the row of the smallest |I| (0.4 V), Isc 1 A at 0 V.
+TEST_F(SolarCellTest, DirectMaximumPowerIsThePowerTheCellDelivers) {
+    const auto result = MakeLine({0.0L, 0.1L, 0.2L, 0.3L, 0.4L, 0.5L, 0.6L},
+                                 {1.0L, 0.95L, 0.9L, 0.7L, 0.3L, -0.5L, -2.0L});
+    analysis_.SetData(*result, 0, group_.get());
+    analysis_.Model = SolarCellModel::Direct;
+    analysis_.Calculate();
+    ASSERT_TRUE(sink_.Messages().empty());
+    EXPECT_DOUBLE_EQ(Stored("Pmax"), 0.21);
+    EXPECT_DOUBLE_EQ(Stored("E(Pmax)"), 0.3);
+    EXPECT_DOUBLE_EQ(Stored("Eoc"), 0.4);
+    EXPECT_DOUBLE_EQ(Stored("FF"), 0.525);
+}
+
 TEST_F(SolarCellTest, FailuresLeaveTheGroupAndEmptyCurvesDoNothing) {
     const solarcell_reference::Curve& c = solarcell_reference::kCurves[0];
     Bind(c);

@@ -108,11 +108,12 @@ TEST_F(ChargeToolsTest, ChargePlotFollowsTheViewKind) {
         long double scanRate;
         std::vector<long double> y, z;
     };
-    // Points (0, 1, 5), (2, 2, 6), (4, 3, 7): first step 2.
+    // Points (0, 1, 5), (2, 2, 6), (4, 3, 7): first step 2. Where the current moves to z, the
+    // first point's moves too: z(1) is the start current of the electrolysis report.
     const Case cases[] = {
         {"chronopotentiometry integrates z", 2, 3, 0, {10, 22, 36}, {5, 6, 7}},
-        {"chronoamperometry moves the current", 2, 2, 0, {2, 6, 12}, {5, 2, 3}},
-        {"sweep turns the step into time", 0, 0, 4, {0.5L, 1.5L, 3}, {5, 2, 3}},
+        {"chronoamperometry moves the current", 2, 2, 0, {2, 6, 12}, {1, 2, 3}},
+        {"sweep turns the step into time", 0, 0, 4, {0.5L, 1.5L, 3}, {1, 2, 3}},
         {"sweep without scan rate stays a copy", 1, 0, 0, {1, 2, 3}, {5, 6, 7}},
     };
     for (const Case& c : cases) {
@@ -137,6 +138,38 @@ TEST_F(ChargeToolsTest, DerivedLinesTakeTheFirstCurrentOverToo) {
     TZtLine& line = *results_->GetResult(1).ExtraLines.GetLine(1);
     ExpectColumn(line, 2, {2, 6});
     ExpectColumn(line, 3, {1, 2});
+}
+
+// A lone point used to stay a copy, so the electrolysis report read the potential (or time)
+// as its start current and the current as its charge.
+TEST_F(ChargeToolsTest, LonePointGetsNoChargeAndItsCurrentMoves) {
+    struct Case {
+        const char* name;
+        std::int32_t kind;
+        long double scanRate;
+        long double y, z;
+    };
+    // The point (3, 0.5, 0.2): no step, so no time passes and no charge flows.
+    const Case cases[] = {
+        {"chronopotentiometry keeps z", 3, 0, 0, 0.2L},
+        {"chronoamperometry moves the current", 2, 0, 0, 0.5L},
+        {"sweep moves the current", 0, 4, 0, 0.5L},
+        {"sweep without scan rate needs no step", 0, 0, 0, 0.5L},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scan(1, {{3, 0.5L, 0.2L}});
+        EXPECT_EQ(BuildChargePlot(*results_, 2, c.kind, c.scanRate, charge_), "");
+        ExpectColumn(*charge_.GetLine(1), 1, {3});
+        ExpectColumn(*charge_.GetLine(1), 2, {c.y});
+        ExpectColumn(*charge_.GetLine(1), 3, {c.z});
+
+        Scan(1, {{3, 0.5L, 0.2L}});
+        EXPECT_EQ(RefreshDerivedLines(*results_, 2, c.kind, c.scanRate, charge_), "");
+        TZtLine& derived = *results_->GetResult(1).ExtraLines.GetLine(1);
+        ExpectColumn(derived, 2, {c.y});
+        ExpectColumn(derived, 3, {c.z});
+    }
 }
 
 TEST_F(ChargeToolsTest, CvTimeStepsUseTheQuantisedStepAndZeroWithoutScanRate) {

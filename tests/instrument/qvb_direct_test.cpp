@@ -229,6 +229,21 @@ TEST_F(DirectControl, ExtendedQueriesFillTheirDestinations) {
     EXPECT_EQ(text, "cannot read");
 }
 
+// A transient shorter than asked for would leave the samples of an earlier one behind it in
+// the buffer, to be evaluated as this one's.
+TEST_F(DirectControl, ShortCurrentInterruptReplyFailsAndKeepsTheBuffer) {
+    EXPECT_TRUE(control.ReadCurrentInterrupt(50, 2));
+    const auto before = control.SampleBuffer();
+    instrument->SetExtendedBlock(218, Bytes(40, 0xEE));
+    EXPECT_FALSE(control.ReadCurrentInterrupt(50, 2));
+    EXPECT_EQ(control.SampleBuffer(), before);
+    EXPECT_THAT(host.With("message"),
+                ElementsAre("message short reply to ext.query 218: 40 of 200 bytes"));
+    instrument->SetExtendedBlock(218, Bytes(200, 0xEE));
+    EXPECT_TRUE(control.ReadCurrentInterrupt(50, 2));
+    EXPECT_EQ(control.SampleBuffer()[199], 0xEE);
+}
+
 TEST_F(DirectControl, SynchronizeWritesReadsAndSetsTheId) {
     instrument->SetExtendedBlock(212, Bytes(1480, 0x33));
     control.Synchronize(4);

@@ -20,6 +20,7 @@
 #include "analysis/ui/sc_grid_widget.h"
 #include "data/kxresultfiles_result.h"
 #include "graph/ui/z_man.h"
+#include "instrument/envoptionfile.h"
 #include "parameters/ui/g_grid.h"
 #include "platform/clock.h"
 #include "platform/message_sink.h"
@@ -220,6 +221,82 @@ TEST_F(EquifitFormTest, DataPageAndCopyData) {
     Click(Widget("ToolButton20"));
     EXPECT_EQ(QApplication::clipboard()->text().toStdString(),
               "index\tFreq /Hz\t Z1 /ohm\t Z2 /ohm\r1\t1.000000E+01\t3.000000E+00\t-4.000000E+00");
+}
+
+// A fit range typed as a non-number or beyond the row numbers used to be dropped silently:
+// the fit, and a calibration storing its constants, ran over the range shown before.
+TEST_F(EquifitFormTest, ABadFitRangeIsNamedAndNothingRuns) {
+    TD_result result;
+    equifit_test::FillLine(result, equifit_test::SeriesRL(1024, 0.01852), 100, 1e6);
+    form->SetData(result);
+    form->equationcomboChange(8);
+    TEnvoptionfile record;
+    form->CalibrationTarget = [&] { return &record; };
+    const auto block = record.CalibrationBlock();
+    const std::vector<std::uint8_t> blockBefore(block.begin(), block.end());
+    const struct {
+        const char* field;
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"startindexedit", "first",
+         "Fit range start must be a numerical value between 0 and 2147483647 (correct the field "
+         "and try again)"},
+        {"endindexedit", "3000000000",
+         "Fit range end must be a numerical value between 0 and 2147483647 (correct the field "
+         "and try again)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto* field = Find<QLineEdit>(c.field);
+        ASSERT_NE(field, nullptr);
+        field->setText(c.text);
+        for (const std::function<bool()>& run : std::initializer_list<std::function<bool()>>{
+                 [&] { return form->executeButton1Click(); },
+                 [&] { return form->RunCalibration(CalibrationHandler::Xgain); }}) {
+            messages.Clear();
+            EXPECT_FALSE(run());
+            EXPECT_THAT(messages.Messages(), testing::ElementsAre(platform::Message{
+                                                 platform::MessageKind::Error, c.message}));
+        }
+        Click(Widget("startvalueButton"));
+        Click(Widget("Simulatebutton1"));
+        EXPECT_EQ(messages.Messages().size(), 3u);
+        EXPECT_FALSE(form->Model().FitData().Available) << "no fit ran";
+        EXPECT_EQ(Text(c.field), c.text) << "the field keeps the text for the user to correct";
+        const auto now = record.CalibrationBlock();
+        EXPECT_TRUE(std::equal(blockBefore.begin(), blockBefore.end(), now.begin()));
+        field->setText("0");
+    }
+    Click(Widget("cancelButton"));
+    EXPECT_EQ(result.AnalysisSet, nullptr);
+    EXPECT_EQ(result.Count(), 40);
+
+    // Corrected, the same fields let the fit run.
+    messages.Clear();
+    EXPECT_TRUE(form->executeButton1Click());
+    EXPECT_THAT(messages.Messages(), testing::IsEmpty());
+    EXPECT_TRUE(form->Model().FitData().Available);
+}
+
+TEST_F(EquifitFormTest, AFailedFitSaysWhyAndTheResultStaysAsItWas) {
+    TD_result result;
+    equifit_test::FillLine(result, equifit_test::RRC(50, 500, 2e-6), 1, 1e5);
+    form->SetData(result);
+    // Thirteen free parameters, one more than the fitter takes.
+    std::string equation = "R1";
+    for (int k = 2; k <= 13; ++k) equation += "+R" + std::to_string(k);
+    Find<QLineEdit>("equationedit")->setText(QString::fromStdString(equation));
+    Click(Widget("eqappplyButton"));
+    messages.Clear();
+    EXPECT_FALSE(form->executeButton1Click());
+    // The window's status line says why, without a box in the user's way.
+    EXPECT_EQ(Text("statusLabel"),
+              "the circuit has 13 parameters, more than the 12 a fit can adjust (use a circuit "
+              "with fewer elements)");
+    EXPECT_THAT(messages.Messages(), testing::IsEmpty());
+    Click(Widget("cancelButton"));
+    EXPECT_EQ(result.AnalysisSet, nullptr);
 }
 
 TEST_F(EquifitFormTest, CalibrationsMenuOnlyAtTheServiceLevel) {

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
 #include <QMetaObject>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -36,6 +37,7 @@
 #include "analysis/ui/phase_dialog.h"
 #include "analysis/ui/smooth_form.h"
 #include "app/tool_windows.h"
+#include "app/ui/graph_option_menu.h"
 #include "app/ui/gui_form.h"
 #include "channel/torvane0.h"
 #include "data/kxresultlist.h"
@@ -46,6 +48,7 @@
 #include "simulator/direct_answers.h"
 #include "simulator/program_instruments_cells.h"
 #include "simulator/run_model.h"
+#include "tests/app/ui/graph_menu_test_support.h"
 #include "tests/app/ui/gui_form_fixture.h"
 #include "tests/graph/column_test_support.h"
 
@@ -95,6 +98,15 @@ protected:
         ASSERT_GE(Result().Count(), 3);
     }
     TD_result& Result() { return form->ActiveResultList()->GetCurrentResult(); }
+    // One cycle over the redox couple from 0.8 V down to -0.3 V at 0.1 V/s.
+    void MeasureRedoxCycle() {
+        Connect("redox", "CyclicVoltammetry", "Standard");
+        Param("N scans").Working.IntValue = 1;
+        Param("Scanrate").Working.Value = 0.1;
+        Param("Vertex 1").Working.Value = 0.8;
+        Param("Vertex 2").Working.Value = -0.3;
+        Measure();
+    }
 
     // Opens the window through its opener; `drive` runs while it is shown.
     template <typename Window>
@@ -119,12 +131,7 @@ protected:
 };
 
 TEST_F(AnalysisWindowsOnMeasuredResults, CyclicVoltammogramOfTheRedoxCouple) {
-    Connect("redox", "CyclicVoltammetry", "Standard");
-    Param("N scans").Working.IntValue = 1;
-    Param("Scanrate").Working.Value = 0.1;
-    Param("Vertex 1").Working.Value = 0.8;
-    Param("Vertex 2").Working.Value = -0.3;
-    Measure();
+    ASSERT_NO_FATAL_FAILURE(MeasureRedoxCycle());
     const std::vector<long double> y = Column(Result(), 2);
 
     // The automatic search finds the anodic peak: a reversible couple has it 28.5 mV above E0,
@@ -179,6 +186,29 @@ TEST_F(AnalysisWindowsOnMeasuredResults, CyclicVoltammogramOfTheRedoxCouple) {
         window.accept();
     });
     EXPECT_EQ(form->ResultGraph()->Graphattributes().maxisoutlook.TransOffset, 45);
+}
+
+// Every graph of the peak, manual peak, CV time, curve and level windows takes the main
+// window's graph pop-up menu, so that its options, axes and appearance can be reached: a right
+// click opens it naming that graph. "Edit data" has a menu of its own on both its graphs.
+TEST_F(AnalysisWindowsOnMeasuredResults, RightClickOnEveryGraphOpensItsMenu) {
+    ASSERT_NO_FATAL_FAILURE(MeasureRedoxCycle());
+    for (ToolWindow which : {ToolWindow::PeakSearch, ToolWindow::ManualPeaks, ToolWindow::CvPlots,
+                             ToolWindow::CurveFit, ToolWindow::LevelSearch}) {
+        SCOPED_TRACE(static_cast<int>(which));
+        OpenAndDrive<QDialog>(which, [&](QDialog& window) {
+            graph_menu_test::ExpectEveryGraphOpensMenu(window, *form->GraphOptionpopup());
+            window.reject();
+        });
+    }
+    OpenAndDrive<TSmoothForm>(ToolWindow::EditData, [&](TSmoothForm& window) {
+        QMenu* own = window.DataGraph()->PopupMenu();
+        ASSERT_NE(own, nullptr);
+        EXPECT_NE(own, form->GraphOptionpopup());
+        window.Pages()->setCurrentIndex(1);  // the filter page shows the spectrum graph
+        graph_menu_test::ExpectEveryGraphOpensMenu(window, *own);
+        window.reject();
+    });
 }
 
 TEST_F(AnalysisWindowsOnMeasuredResults, LinearSweepOverTheResistor) {

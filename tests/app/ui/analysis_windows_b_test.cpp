@@ -13,12 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "analysis/ci_view.h"
 #include "analysis/ui/corrosion_form.h"
 #include "analysis/ui/current_interrupt_view.h"
 #include "analysis/ui/ecn_form.h"
 #include "analysis/ui/electrolysis_report_form.h"
 #include "analysis/ui/harmonics_form.h"
 #include "analysis/ui/solar_cell_form.h"
+#include "app/ui/graph_option_menu.h"
 #include "app/ui/gui_form.h"
 #include "data/kxresultfiles_result.h"
 #include "data/kxresultlist.h"
@@ -32,6 +34,7 @@
 #include "simulator/cell_models.h"
 #include "simulator/direct_answers.h"
 #include "simulator/run_model.h"
+#include "tests/app/ui/graph_menu_test_support.h"
 #include "tests/app/ui/gui_form_fixture.h"
 #include "tests/simulator/run_model_test_support.h"
 
@@ -129,6 +132,10 @@ TEST_F(AnalysisWindowsBTest, SolarCellWindowReadsTheShortCircuitCurrent) {
     // At 0 V the shunt takes nothing and the diode next to nothing: Isc = Iph less Rs effects.
     EXPECT_NEAR(group.ParamByName("Isc").Working.Value / 0.03, 1.0, 0.01);
     EXPECT_GT(group.ParamByName("Eoc").Working.Value, 0.4);
+    // The sweep runs past Eoc, where the cell takes power: the maximum power point is the most
+    // it delivers, less than Isc Eoc.
+    EXPECT_GT(group.ParamByName("FF").Working.Value, 0.5);
+    EXPECT_LT(group.ParamByName("FF").Working.Value, 1.0);
     EXPECT_THAT(messages.Messages(), IsEmpty());
 }
 
@@ -139,6 +146,10 @@ TEST_F(AnalysisWindowsBTest, ElectrolysisReportGivesTheResistorsCurrentAndCharge
     Open<TElectrolysisReportform>(ToolWindow::Electrolysis, [&](TElectrolysisReportform& window) {
         const QStringList lines = window.Memo()->toPlainText().split(QLatin1Char('\n'));
         ASSERT_EQ(lines.size(), 4);
+        // The first point is the current at 0.2 V, not the potential it was measured at.
+        ASSERT_TRUE(lines[0].startsWith("Start current = "));
+        const long double start = platform::StrToFloat(lines[0].mid(16, 9).toStdString());
+        EXPECT_NEAR(static_cast<double>(start) / 2e-4, 1.0, 0.01);
         EXPECT_EQ(lines[1], "End current   = -3.000E-04 A");
         ASSERT_TRUE(lines[2].startsWith("Total Charge  = "));
         const long double charge = platform::StrToFloat(lines[2].mid(16, 9).toStdString());
@@ -148,12 +159,22 @@ TEST_F(AnalysisWindowsBTest, ElectrolysisReportGivesTheResistorsCurrentAndCharge
     EXPECT_THAT(messages.Messages(), IsEmpty());
 }
 
-// A noise recording of a cell whose current readings scatter with white noise of
-// 0.1 uA/sqrt(Hz): each reading over 10 ms scatters by density / sqrt(2 x 10 ms), which the
+struct NoiseCase {
+    const char* name;
+    simulator::CellNoise noise;
+    int view;  // "Inoise St.dev" or "Enoise St.dev"
+    double density;
+};
+
+class NoiseWindowTest : public AnalysisWindowsBTest,
+                        public testing::WithParamInterface<NoiseCase> {};
+
+// A noise recording of a cell whose current or potential readings scatter with white noise
+// of a known density: each reading over 10 ms scatters by density / sqrt(2 x 10 ms), which the
 // segments' standard deviation gives back; closing leaves the record as it was.
-TEST_F(AnalysisWindowsBTest, NoiseWindowGivesTheCurrentNoiseOfTheCell) {
-    const simulator::CellNoise noise{1e-7L, 0.0L, 7};
-    Measure(CellModel::Resistor(1000).WithNoise(noise), [](Tmethodparameters& m) {
+TEST_P(NoiseWindowTest, GivesTheNoiseOfTheCell) {
+    const NoiseCase& c = GetParam();
+    Measure(CellModel::Resistor(1000).WithNoise(c.noise), [](Tmethodparameters& m) {
         using namespace translator_test;
         SetHeader(m, 2, 3, 0);
         UseOnly(m, {"Interval time", "Run time", "Current Range"});
@@ -163,20 +184,27 @@ TEST_F(AnalysisWindowsBTest, NoiseWindowGivesTheCurrentNoiseOfTheCell) {
     });
     const long double first = Current().Get(2, 1);
     Open<TECNform>(ToolWindow::NoiseAnalysis, [&](TECNform& window) {
-        window.SegmentGroup()->SetItemIndex(0);  // "Inoise St.dev"
+        window.SegmentGroup()->SetItemIndex(c.view);
         window.SegmentSize()->setText("2");
         window.timeanalysisButtonClick();
         ASSERT_EQ(window.RpiData().GetLine(1)->Count(), 2);
         // 200 samples per segment: a deviation is good to some 5 %.
         for (int s = 1; s <= 2; ++s)
-            EXPECT_NEAR(
-                static_cast<double>(window.RpiData().GetValue(2, 1, s)) / (1e-7 / std::sqrt(0.02)),
-                1.0, 0.15);
+            EXPECT_NEAR(static_cast<double>(window.RpiData().GetValue(2, 1, s)) /
+                            (c.density / std::sqrt(0.02)),
+                        1.0, 0.15);
     });
     EXPECT_TRUE(Current().OptionSet.ParamByName("ECN").Working.Flag);
     EXPECT_EQ(Current().Get(2, 1), first);
     EXPECT_THAT(messages.Messages(), IsEmpty());
 }
+
+INSTANTIATE_TEST_SUITE_P(AnalysisWindowsBTest, NoiseWindowTest,
+                         testing::Values(NoiseCase{"CurrentNoise", {1e-7L, 0.0L, 7}, 0, 1e-7},
+                                         NoiseCase{"PotentialNoise", {0.0L, 1e-3L, 7}, 1, 1e-3}),
+                         [](const testing::TestParamInfo<NoiseCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // An impedance scan of a resistor records one period per point: the fundamental's modulus is
 // R, a linear cell has no odd harmonics, and "Zcor" lands in the main window's overlay.
@@ -219,6 +247,36 @@ TEST_F(AnalysisWindowsBTest, CurrentInterruptWindowConvertsTheInstrumentsSamples
                   channel.DataCalc().RawToPotential(word(4 * k + 2), raw[5]));
         EXPECT_EQ(window.Memo()->toPlainText().split(QLatin1Char('\n')).size(), 4);
     });
+}
+
+// An instrument that answers the transient with fewer bytes than asked: the exchange failed,
+// and no samples of an earlier transient are evaluated as this one's.
+TEST_F(AnalysisWindowsBTest, CurrentInterruptWindowRefusesAShortReply) {
+    Measure(CellModel::Resistor(1000), run_model_test::Chronoamperometry);
+    form->GetChannel(0).DirectControl().ReadCurrentInterrupt(50, 2);
+    instruments.back()->SetExtendedBlock(218, std::vector<std::uint8_t>(40, 0x55));
+    Open<TCurrIntrView>(ToolWindow::CurrentInterrupt, [&](TCurrIntrView& window) {
+        window.ApplyButton()->click();
+        EXPECT_EQ(window.SignalData().GetLine(1)->Count(), 0);
+        EXPECT_TRUE(window.Memo()->toPlainText().isEmpty());
+    });
+    EXPECT_THAT(messages.Messages(),
+                testing::ElementsAre(platform::Message{platform::MessageKind::Error,
+                                                       kCurrentInterruptReadFailedText}));
+}
+
+// Every graph of these windows takes the main window's graph pop-up menu, so that its
+// options, axes and appearance can be reached: a right click opens it naming that graph.
+TEST_F(AnalysisWindowsBTest, RightClickOnEveryGraphOpensTheGraphMenu) {
+    Measure(CellModel::Resistor(1000), run_model_test::Chronoamperometry);
+    for (ToolWindow which :
+         {ToolWindow::CurrentInterrupt, ToolWindow::SolarCell, ToolWindow::Electrolysis,
+          ToolWindow::CorrosionRate, ToolWindow::NoiseAnalysis, ToolWindow::SpectralAnalysis}) {
+        SCOPED_TRACE(static_cast<int>(which));
+        Open<QDialog>(which, [&](QDialog& window) {
+            graph_menu_test::ExpectEveryGraphOpensMenu(window, *form->GraphOptionpopup());
+        });
+    }
 }
 
 TEST_F(AnalysisWindowsBTest, WindowsOfAnEmptyResultSaySoInsteadOfOpening) {

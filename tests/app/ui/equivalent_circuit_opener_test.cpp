@@ -10,11 +10,13 @@
 #include "analysis/impcpx_fit.h"
 #include "analysis/ui/equifitform.h"
 #include "app/multi_channel.h"
+#include "app/ui/graph_option_menu.h"
 #include "channel/torvane0.h"
 #include "data/kxresultlist.h"
 #include "instrument/envoptionfile.h"
 #include "platform/real48.h"
 #include "tests/analysis/equifit_test_support.h"
+#include "tests/app/ui/graph_menu_test_support.h"
 #include "tests/app/ui/gui_form_fixture.h"
 
 namespace {
@@ -67,6 +69,29 @@ TEST_F(EquivalentCircuitOpenerTest, CalibratesTheActiveChannelsRecord) {
     const double xGain = static_cast<double>(platform::DecodeReal48(
         second.Record().CalibrationBlock().data() + calibration_offset::kXGain));
     EXPECT_NEAR(xGain, 1126390.75, 1126390.75 * 1e-5);
+}
+
+// The graph takes the main window's graph pop-up menu in each of its views, so that its
+// options, axes and appearance can be reached: a right click opens it naming the graph.
+TEST_F(EquivalentCircuitOpenerTest, RightClickOnTheGraphOpensTheGraphMenuInEveryView) {
+    Make();
+    equifit_test::FillLine(form->GetChannel(0).ResultList().GetCurrentResult(),
+                           equifit_test::SeriesRL(1024, 0.01852), 100, 1e6);
+    bool checked = false;
+    QTimer::singleShot(0, [&] {
+        auto* window = qobject_cast<TImpfittingform*>(QApplication::activeModalWidget());
+        ASSERT_NE(window, nullptr);
+        for (ImpView view :
+             {ImpView::ZPhi, ImpView::RsCs, ImpView::Z1Z2, ImpView::Y1Y2, ImpView::Errors}) {
+            SCOPED_TRACE(static_cast<int>(view));
+            window->zphibuttonClick(view);
+            graph_menu_test::ExpectRightClickOpensMenu(*window->Graph(), *form->GraphOptionpopup());
+        }
+        checked = true;
+        window->cancelButtonClick();
+    });
+    form->ToolWindows().Open(ToolWindow::EquivalentCircuit);
+    EXPECT_TRUE(checked);
 }
 
 }  // namespace

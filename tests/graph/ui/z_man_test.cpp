@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPrinter>
@@ -141,6 +142,24 @@ TEST_F(Graph, MousePositionIsToldInsideTheRangesBeforeTheZoomStarts) {
     Press({5, 5});
     Release({5, 5});
     EXPECT_EQ(told.size(), 1u);
+}
+
+// A window that places markers by clicks would otherwise get one from the right click that
+// opens the graph's menu.
+TEST_F(Graph, RightClickForTheMenuIsNoMousePosition) {
+    int told = 0;
+    graph.OnMousePosition = [&](long double, long double) { ++told; };
+    Press(PixelOf(5, 5), Qt::RightButton);
+    Release(PixelOf(5, 5), Qt::RightButton);
+    EXPECT_EQ(told, 1);  // no menu: every button tells the position
+    QMenu menu;
+    graph.SetPopupMenu(&menu);
+    Press(PixelOf(5, 5), Qt::RightButton);
+    Release(PixelOf(5, 5), Qt::RightButton);
+    EXPECT_EQ(told, 1);
+    Press(PixelOf(5, 5));
+    Release(PixelOf(5, 5));
+    EXPECT_EQ(told, 2);
 }
 
 TEST_F(Graph, PointEditPicksDragsVerticallyAndMissesQuietly) {
