@@ -39,15 +39,15 @@ bool OpenBoard(ServiceChannel& c) {
     return c.fastScan.BoardOpen();
 }
 
-// One measurement of the DAC calibration: the potential of the averaged potential input, in
-// the gain the sample's range bytes name.
+// One measurement of the DAC calibration: the potential of the second word (the averaged
+// potential input), in the gain index the sample's range bytes name (word 3, high byte).
 long double MeasurePotential(ServiceChannel& c) {
-    std::uint16_t potential = 0;
-    std::uint16_t current = 0;
+    std::uint16_t first = 0;
+    std::uint16_t second = 0;
     std::array<std::uint8_t, 4> ranges{};
-    static_cast<void>(c.direct.Sample(potential, current, ranges));
-    static_cast<void>(c.direct.ReadAdcAveraged(kAveragedSamples, current, potential));
-    return c.dataCalc.RawToPotential(potential, ranges[1]);
+    static_cast<void>(c.direct.Sample(first, second, ranges));
+    static_cast<void>(c.direct.ReadAdcAveraged(kAveragedSamples, first, second));
+    return c.dataCalc.RawToPotential(second, ranges[1]);
 }
 
 void SetCalibrationWord(TEnvoptionfile& record, std::size_t offset, std::uint16_t value) {

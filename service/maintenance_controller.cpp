@@ -77,9 +77,7 @@ void MaintenanceController::SynchronizeDevice() {
     channel_.DirectControl().Synchronize(kSynchronizeAll);
 }
 
-void MaintenanceController::RebootDevice() {
-    static_cast<void>(channel_.DirectControl().Reboot());
-}
+void MaintenanceController::RebootDevice() { static_cast<void>(channel_.DirectControl().Reboot()); }
 
 void MaintenanceController::WithLinkLeftToUpload(const std::function<void()>& upload) {
     TQVBdirectcontrol& direct = channel_.DirectControl();

@@ -44,7 +44,9 @@ std::string Itest(Channel& c, const Input& input, std::uint8_t command) {
 
 std::int32_t ListIndex(std::int32_t index, std::int32_t items, std::string_view list) {
     if (index < 0 || index >= items)
-        throw platform::RangeError(std::string("\"").append(list).append("\" item ")
+        throw platform::RangeError(std::string("\"")
+                                       .append(list)
+                                       .append("\" item ")
                                        .append(platform::IntToStr(index))
                                        .append(" is outside 0 to ")
                                        .append(platform::IntToStr(items - 1)));
@@ -288,7 +290,9 @@ constexpr ControlRow kRows[] = {
          return std::string();
      }},
     {"Minibooster", "Read type",
-     [](Channel& c, const Input&) { return MiniboosterTypeText(CellBus(c, kMiniboosterAddress, 0)); }},
+     [](Channel& c, const Input&) {
+         return MiniboosterTypeText(CellBus(c, kMiniboosterAddress, 0));
+     }},
     {"Minibooster", "Read status",
      [](Channel& c, const Input&) {
          return platform::IntToStr(CellBus(c, kMiniboosterAddress, 1));

@@ -18,11 +18,11 @@ struct ServiceChannel;
 
 // What a control hands its row when it is used.
 struct ControlInput {
-    std::int32_t state = 0;  // the control's own state: a box 1 or 0, a list's item index
-    std::int32_t board = 0;  // the group's "sequencenr" (0..7)
-    bool via = false;        // "via D37" / "via DB37" checked; the "command" group: port index
-    bool box = false;        // the caption-less box beside a load list, or "TYPE II"
-    std::int32_t second = 0;         // the second list of a pair (the ICAL capacitors)
+    std::int32_t state = 0;   // the control's own state: a box 1 or 0, a list's item index
+    std::int32_t board = 0;   // the group's "sequencenr" (0..7)
+    bool via = false;         // "via D37" / "via DB37" checked; the "command" group: port index
+    bool box = false;         // the caption-less box beside a load list, or "TYPE II"
+    std::int32_t second = 0;  // the second list of a pair (the ICAL capacitors)
     std::vector<std::string> texts;  // the edits the row reads, in the order its comment gives
 };
 

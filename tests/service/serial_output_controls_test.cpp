@@ -102,9 +102,13 @@ TEST_F(ServiceControlsTest, EveryControlSendsTheFrameOfItsRow) {
         {"command", "Send", Texts({"5", "129"}, 0), {CellBus(5, 129)}},
         {"command", "Send", Texts({"5", "129"}, 1), {Q({20, 5, 129, 0, 0, 0, 0, 0, 0})}},
         {"command", "Send", Texts({"5", "129"}, 2), {CellBus(5, 129)}},
-        {"command +data", "Send", Texts({"2", "7", "258"}, 0, true),
+        {"command +data",
+         "Send",
+         Texts({"2", "7", "258"}, 0, true),
          {Q({21, 2, 7, 2, 1, 0, 0, 0, 0})}},
-        {"command +data", "Send", Texts({"2", "7", "258"}, 0, false),
+        {"command +data",
+         "Send",
+         Texts({"2", "7", "258"}, 0, false),
          {Q({23, 2, 7, 2, 1, 0, 0, 0, 0})}},
         // Board 3, "Temp intern".
         {"ITEST", "set input MUX", Board(3, 6), {CellBus(98, 134)}},
@@ -241,8 +245,14 @@ TEST_F(ServiceControlsTest, BackplaneBlockIsWrittenWholeAndReadBack) {
     ASSERT_EQ(sent.size(), 2u);
     // Bytes 0..7 with query 41, 8..15 with query 42: CRC, HwID 42, RevID 258 as 2, 1,
     // "A12345", 5 March (20)24, Config 3, Slotnr 7.
-    const std::vector<std::uint8_t> first{41, static_cast<std::uint8_t>(crc & 0xFF),
-                                          static_cast<std::uint8_t>(crc >> 8), 42, 2, 1, 'A', '1',
+    const std::vector<std::uint8_t> first{41,
+                                          static_cast<std::uint8_t>(crc & 0xFF),
+                                          static_cast<std::uint8_t>(crc >> 8),
+                                          42,
+                                          2,
+                                          1,
+                                          'A',
+                                          '1',
                                           '2'};
     EXPECT_EQ(sent[0], Q(first));
     EXPECT_EQ(sent[1], Q({42, '3', '4', '5', 5, 3, 24, 3, 7}));
@@ -272,9 +282,8 @@ TEST_F(ServiceControlsTest, BackplaneBlockIsWrittenWholeAndReadBack) {
 
 // The "config" tab: configuration bytes one query or command each.
 TEST_F(ServiceControlsTest, IdentityBytesAreReadAndWrittenOneByOne) {
-    std::map<std::uint8_t, std::uint8_t> config{{2, '1'}, {3, '2'}, {4, '3'},  {5, '4'},
-                                                {6, '5'}, {7, '6'}, {8, 236}, {9, 176},
-                                                {10, 2},  {11, 1}};
+    std::map<std::uint8_t, std::uint8_t> config{{2, '1'}, {3, '2'}, {4, '3'}, {5, '4'}, {6, '5'},
+                                                {7, '6'}, {8, 236}, {9, 176}, {10, 2},  {11, 1}};
     Instrument().OnQuery = [&config](std::uint8_t code, std::span<const std::uint8_t> p,
                                      std::span<std::uint8_t, 8> result) {
         if (code == 126) result[0] = config[p[0]];
@@ -284,24 +293,24 @@ TEST_F(ServiceControlsTest, IdentityBytesAreReadAndWrittenOneByOne) {
     EXPECT_EQ(ReadSerialNumber(direct), "KX123456");
     EXPECT_EQ(ReadShipDay(direct), 45292);  // 1 January 2024
     EXPECT_EQ(ReadHardwareRevision(direct), 258);
-    EXPECT_EQ(Sent(), (Frames{Q({126, 2, 0, 0, 0, 0, 0, 0, 0}), Q({126, 3, 0, 0, 0, 0, 0, 0, 0}),
-                              Q({126, 4, 0, 0, 0, 0, 0, 0, 0}), Q({126, 5, 0, 0, 0, 0, 0, 0, 0}),
-                              Q({126, 6, 0, 0, 0, 0, 0, 0, 0}), Q({126, 7, 0, 0, 0, 0, 0, 0, 0}),
-                              Q({126, 8, 0, 0, 0, 0, 0, 0, 0}), Q({126, 9, 0, 0, 0, 0, 0, 0, 0}),
-                              Q({126, 10, 0, 0, 0, 0, 0, 0, 0}),
-                              Q({126, 11, 0, 0, 0, 0, 0, 0, 0})}));
+    EXPECT_EQ(Sent(),
+              (Frames{Q({126, 2, 0, 0, 0, 0, 0, 0, 0}), Q({126, 3, 0, 0, 0, 0, 0, 0, 0}),
+                      Q({126, 4, 0, 0, 0, 0, 0, 0, 0}), Q({126, 5, 0, 0, 0, 0, 0, 0, 0}),
+                      Q({126, 6, 0, 0, 0, 0, 0, 0, 0}), Q({126, 7, 0, 0, 0, 0, 0, 0, 0}),
+                      Q({126, 8, 0, 0, 0, 0, 0, 0, 0}), Q({126, 9, 0, 0, 0, 0, 0, 0, 0}),
+                      Q({126, 10, 0, 0, 0, 0, 0, 0, 0}), Q({126, 11, 0, 0, 0, 0, 0, 0, 0})}));
 
     UpdateSerialNumber(direct, Channel().Record().GetSerialNumber());  // "A04001"
     UpdateShipDate(direct, platform::EncodeDate(2024, 1, 1) + 0.5);
     UpdateHardwareRevision(direct, "258");
     SaveConfiguration(direct);
     WriteOrgFiles(Channel().InstrumentControl());
-    EXPECT_EQ(Sent(), (Frames{C({145, 2, 'A', 0, 0}), C({145, 3, '0', 0, 0}),
-                              C({145, 4, '4', 0, 0}), C({145, 5, '0', 0, 0}),
-                              C({145, 6, '0', 0, 0}), C({145, 7, '1', 0, 0}),
-                              C({145, 8, 236, 0, 0}), C({145, 9, 176, 0, 0}),
-                              C({145, 10, 2, 0, 0}), C({145, 11, 1, 0, 0}),
-                              C({147, 0, 0, 0, 0}), B({4, 0x58, 0x4B, 0x4F, 0x52})}));
+    EXPECT_EQ(
+        Sent(),
+        (Frames{C({145, 2, 'A', 0, 0}), C({145, 3, '0', 0, 0}), C({145, 4, '4', 0, 0}),
+                C({145, 5, '0', 0, 0}), C({145, 6, '0', 0, 0}), C({145, 7, '1', 0, 0}),
+                C({145, 8, 236, 0, 0}), C({145, 9, 176, 0, 0}), C({145, 10, 2, 0, 0}),
+                C({145, 11, 1, 0, 0}), C({147, 0, 0, 0, 0}), B({4, 0x58, 0x4B, 0x4F, 0x52})}));
 
     // Silence reads as zeros.
     Instrument().SetSilent(true);
