@@ -4,6 +4,7 @@
 #include "app/ui/analysis_window_openers_b.h"
 #include "app/ui/equivalent_circuit_opener.h"
 #include "app/ui/gui_form.h"
+#include "app/ui/maintenance_opener.h"
 #include "app/ui/periphery_windows.h"
 
 void InstallToolWindows(TGUIForm& form) {
@@ -11,4 +12,5 @@ void InstallToolWindows(TGUIForm& form) {
     InstallAnalysisWindowsB(form);
     InstallAnalysisWindowOpenersA(form);
     InstallPeripheryWindows(form);
+    InstallMaintenanceOpener(form);
 }
