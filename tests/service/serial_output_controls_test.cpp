@@ -18,7 +18,7 @@
 #include "platform/errors.h"
 #include "service/identity_commands.h"
 #include "service/service_channel.h"
-#include "tests/channel/channel_test_support.h"
+#include "tests/service/service_test_support.h"
 
 namespace {
 
@@ -37,23 +37,9 @@ HostFrame CellBus(std::uint8_t address, std::uint8_t command) {
     return Q({22, address, command, 0, 0, 255, 255, 0, 0});
 }
 
-class ServiceControlsTest : public channel_test::ChannelTest {
+class ServiceControlsTest : public service_test::ServiceChannelTest {
 protected:
-    void SetUp() override {
-        ChannelTest::SetUp();
-        Build(1);
-        Connect(1);
-        Instrument().ClearFrames();
-    }
-    simulator::SimulatedInstrument& Instrument() { return *instruments[0]; }
-    Ttorvane0& Channel() { return channels->GetChannel(1); }
     ServiceChannel Service() { return ServiceChannelOf(Channel()); }
-    // The frames since the last call.
-    Frames Sent() {
-        Frames sent = Instrument().Frames();
-        Instrument().ClearFrames();
-        return sent;
-    }
     // Every query answers with all its result bytes set to reply.
     void AnswerQueries(std::uint8_t reply) {
         Instrument().OnQuery = [reply](std::uint8_t, std::span<const std::uint8_t>,
