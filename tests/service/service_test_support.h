@@ -10,6 +10,7 @@
 
 #include "channel/tchannels.h"
 #include "channel/torvane0.h"
+#include "data/kxresultlist.h"
 #include "instrument/comdespatcher.h"
 #include "graph/z_data.h"
 #include "instrument/iresourcebase.h"
