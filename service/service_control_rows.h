@@ -32,8 +32,7 @@ const std::string& EditText(const ControlInput& in, std::size_t i);
 ServiceControlRow Row(ServiceTab tab, std::string group, std::string control, ControlKind kind,
                       std::string operation, char frame, int code, ControlAction act);
 ServiceControlRow DirectFlag(ServiceTab tab, std::string group, std::string control,
-                             std::string name, int code, DirectFlagCall call,
-                             bool inverse = false);
+                             std::string name, int code, DirectFlagCall call, bool inverse = false);
 ServiceControlRow DirectChoice(ServiceTab tab, std::string group, std::string control,
                                std::vector<std::string> items, std::string name, int code,
                                DirectIndexCall call);
@@ -47,8 +46,7 @@ ServiceControlRow BoardChoice(ServiceTab tab, std::string group, std::string con
 ServiceControlRow BoardButton(ServiceTab tab, std::string group, std::string control,
                               std::string name, int code, BoardPlainCall call);
 // A control of the window that only holds a state another row reads.
-ServiceControlRow Holder(ServiceTab tab, std::string group, std::string control,
-                         ControlKind kind);
+ServiceControlRow Holder(ServiceTab tab, std::string group, std::string control, ControlKind kind);
 
 // An instrument routine started with command 1, a wait of waitMs and the trimmer read-back.
 ServiceControlRow TrimmerRoutine(ServiceTab tab, std::string group, std::string control,

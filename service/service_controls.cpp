@@ -15,11 +15,9 @@ namespace service_rows {
 long double Number(const std::string& text, std::string_view field) {
     long double value = 0;
     if (!platform::TryStrToFloat(text, value))
-        throw platform::ConvertError(std::string("\"")
-                                         .append(field)
-                                         .append("\": '")
-                                         .append(text)
-                                         .append("' is not a valid number (type a number)"));
+        throw platform::ConvertError(
+            std::string("\"").append(field).append("\": '").append(text).append(
+                "' is not a valid number (type a number)"));
     return value;
 }
 
@@ -108,8 +106,7 @@ ServiceControlRow BoardButton(ServiceTab tab, std::string group, std::string con
                });
 }
 
-ServiceControlRow Holder(ServiceTab tab, std::string group, std::string control,
-                         ControlKind kind) {
+ServiceControlRow Holder(ServiceTab tab, std::string group, std::string control, ControlKind kind) {
     return Row(tab, std::move(group), std::move(control), kind, "", 0, 0, nullptr);
 }
 
@@ -186,13 +183,13 @@ TrimmerReadBack ReadTrimmerValues(ServiceTargets& targets) {
 std::uint32_t DdsTuningWord(long double hz, long double factor, std::string_view field) {
     const long double counts = hz * factor / kDdsHertzPerCount;
     if (!std::isfinite(counts) || counts < 0 || counts >= 4294967295.5L)
-        throw platform::RangeError(std::string("\"")
-                                       .append(field)
-                                       .append("\" ")
-                                       .append(platform::FloatToStr(hz))
-                                       .append(" Hz is outside the DDS range (type 0 to ")
-                                       .append(platform::FloatToStr(
-                                           4294967295.0L * kDdsHertzPerCount / factor))
-                                       .append(" Hz)"));
+        throw platform::RangeError(
+            std::string("\"")
+                .append(field)
+                .append("\" ")
+                .append(platform::FloatToStr(hz))
+                .append(" Hz is outside the DDS range (type 0 to ")
+                .append(platform::FloatToStr(4294967295.0L * kDdsHertzPerCount / factor))
+                .append(" Hz)"));
     return static_cast<std::uint32_t>(platform::Round(counts));
 }

@@ -64,7 +64,7 @@ struct ControlOutput {
     std::vector<std::string> shown;  // the texts of the row's result fields, in order
     std::optional<std::vector<bool>> items;
     std::optional<std::vector<std::string>> edits;  // the row's edits rewritten
-    std::optional<int> linkedState;  // the linked control is set to this without a frame
+    std::optional<int> linkedState;           // the linked control is set to this without a frame
     std::optional<TrimmerReadBack> trimmers;  // a trimmer read-back for the window's fields
 };
 

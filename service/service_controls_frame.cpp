@@ -43,47 +43,45 @@ void AddInterfaceRows(Rows& rows) {
     test.shows = {"connection"};
     rows.push_back(std::move(test));
 
-    ServiceControlRow time = Row(
-        kInterface, "Real Time Clock", "read time", ControlKind::Button,
-        "TQVBdirectcontrol.ReadClockTime", 'Q', 121, [](ServiceTargets& t, const ControlInput&) {
-            std::uint8_t h = 0, m = 0, s = 0;
-            t.direct.ReadClockTime(h, m, s);
-            return Shown({Dec(h) + ":" + Dec(m) + ":" + Dec(s)});
-        });
+    ServiceControlRow time = Row(kInterface, "Real Time Clock", "read time", ControlKind::Button,
+                                 "TQVBdirectcontrol.ReadClockTime", 'Q', 121,
+                                 [](ServiceTargets& t, const ControlInput&) {
+                                     std::uint8_t h = 0, m = 0, s = 0;
+                                     t.direct.ReadClockTime(h, m, s);
+                                     return Shown({Dec(h) + ":" + Dec(m) + ":" + Dec(s)});
+                                 });
     time.shows = {"time"};
     rows.push_back(std::move(time));
 
-    ServiceControlRow date = Row(kInterface, "Real Time Clock", "read date", ControlKind::Button,
-                                 "TQVBdirectcontrol.ReadClockDate", 'Q', 122,
-                                 [](ServiceTargets& t, const ControlInput&) {
-                                     std::array<std::uint8_t, 4> d{};
-                                     t.direct.ReadClockDate(d);
-                                     return Shown({Dec(d[0]) + ":" + Dec(d[1]) + ":" +
-                                                   Dec(d[2]) + ":" + Dec(d[3])});
-                                 });
+    ServiceControlRow date = Row(
+        kInterface, "Real Time Clock", "read date", ControlKind::Button,
+        "TQVBdirectcontrol.ReadClockDate", 'Q', 122, [](ServiceTargets& t, const ControlInput&) {
+            std::array<std::uint8_t, 4> d{};
+            t.direct.ReadClockDate(d);
+            return Shown({Dec(d[0]) + ":" + Dec(d[1]) + ":" + Dec(d[2]) + ":" + Dec(d[3])});
+        });
     date.shows = {"date"};
     rows.push_back(std::move(date));
 
-    rows.push_back(Row(kInterface, "Real Time Clock", "sync time+date with hostpc",
-                       ControlKind::Button, "TQVBdirectcontrol.SetClockTime", 'C', 140,
-                       [](ServiceTargets& t, const ControlInput&) {
-                           const platform::DateTimeParts now =
-                               platform::DecodeDateTime(t.clock.Now());
-                           t.direct.SetClockTime(static_cast<std::uint8_t>(now.hour),
-                                                 static_cast<std::uint8_t>(now.minute),
-                                                 static_cast<std::uint8_t>(now.second));
-                           t.direct.SetClockDate(static_cast<std::uint8_t>(now.year / 100),
-                                                 static_cast<std::uint8_t>(now.year % 100),
-                                                 static_cast<std::uint8_t>(now.month),
-                                                 static_cast<std::uint8_t>(now.day));
-                           return ControlOutput{};
-                       }));
+    rows.push_back(
+        Row(kInterface, "Real Time Clock", "sync time+date with hostpc", ControlKind::Button,
+            "TQVBdirectcontrol.SetClockTime", 'C', 140, [](ServiceTargets& t, const ControlInput&) {
+                const platform::DateTimeParts now = platform::DecodeDateTime(t.clock.Now());
+                t.direct.SetClockTime(static_cast<std::uint8_t>(now.hour),
+                                      static_cast<std::uint8_t>(now.minute),
+                                      static_cast<std::uint8_t>(now.second));
+                t.direct.SetClockDate(static_cast<std::uint8_t>(now.year / 100),
+                                      static_cast<std::uint8_t>(now.year % 100),
+                                      static_cast<std::uint8_t>(now.month),
+                                      static_cast<std::uint8_t>(now.day));
+                return ControlOutput{};
+            }));
 
-    ServiceControlRow cpuRead = Row(kInterface, "cpu clock", "read", ControlKind::Button,
-                                    "TQVBdirectcontrol.ReadCpuClock", 'Q', 116,
-                                    [](ServiceTargets& t, const ControlInput&) {
-                                        return Shown({Dec(t.direct.ReadCpuClock()) + " MHz"});
-                                    });
+    ServiceControlRow cpuRead =
+        Row(kInterface, "cpu clock", "read", ControlKind::Button, "TQVBdirectcontrol.ReadCpuClock",
+            'Q', 116, [](ServiceTargets& t, const ControlInput&) {
+                return Shown({Dec(t.direct.ReadCpuClock()) + " MHz"});
+            });
     cpuRead.shows = {"clock"};
     rows.push_back(std::move(cpuRead));
 
@@ -99,33 +97,31 @@ void AddInterfaceRows(Rows& rows) {
     cpuSet.start = -1;
     rows.push_back(std::move(cpuSet));
 
-    ServiceControlRow serial = Row(kInterface, "serial number", "read", ControlKind::Button,
-                                   "TQVBdirectcontrol.ReadSerialNumber", 'Q', 120,
-                                   [](ServiceTargets& t, const ControlInput&) {
-                                       std::array<std::uint16_t, 3> w{};
-                                       t.direct.ReadSerialNumber(w);
-                                       return Shown({Hex(w[0], 4) + "." + Hex(w[1], 4) + "." +
-                                                     Hex(w[2], 4)});
-                                   });
+    ServiceControlRow serial = Row(
+        kInterface, "serial number", "read", ControlKind::Button,
+        "TQVBdirectcontrol.ReadSerialNumber", 'Q', 120, [](ServiceTargets& t, const ControlInput&) {
+            std::array<std::uint16_t, 3> w{};
+            t.direct.ReadSerialNumber(w);
+            return Shown({Hex(w[0], 4) + "." + Hex(w[1], 4) + "." + Hex(w[2], 4)});
+        });
     serial.shows = {"serial number"};
     rows.push_back(std::move(serial));
 
-    ServiceControlRow resources =
-        Row(kInterface, "resources", "read resources", ControlKind::Button,
-            "TQVBdirectcontrol.ReadDiskSpace", 'Q', 123,
-            [](ServiceTargets& t, const ControlInput&) {
-                std::uint32_t a = 0, b = 0;
-                std::string text;
-                t.direct.ReadDiskSpace(a, b);
-                text += "disksize = " + Dec(a) + "\ndiskfree = " + Dec(b);
-                a = b = 0;
-                t.direct.ReadMemoryInfo(a, b);
-                text += "\nmemavail = " + Dec(a) + "\nmaxavail = " + Dec(b);
-                a = b = 0;
-                t.direct.ReadHeapInfo(a, b);
-                text += "\nheap end = " + Hex(a, 8) + "h\nheap ptr = " + Hex(b, 8) + "h";
-                return Shown({text});
-            });
+    ServiceControlRow resources = Row(
+        kInterface, "resources", "read resources", ControlKind::Button,
+        "TQVBdirectcontrol.ReadDiskSpace", 'Q', 123, [](ServiceTargets& t, const ControlInput&) {
+            std::uint32_t a = 0, b = 0;
+            std::string text;
+            t.direct.ReadDiskSpace(a, b);
+            text += "disksize = " + Dec(a) + "\ndiskfree = " + Dec(b);
+            a = b = 0;
+            t.direct.ReadMemoryInfo(a, b);
+            text += "\nmemavail = " + Dec(a) + "\nmaxavail = " + Dec(b);
+            a = b = 0;
+            t.direct.ReadHeapInfo(a, b);
+            text += "\nheap end = " + Hex(a, 8) + "h\nheap ptr = " + Hex(b, 8) + "h";
+            return Shown({text});
+        });
     resources.shows = {"resources"};
     rows.push_back(std::move(resources));
 
@@ -139,18 +135,19 @@ void AddInterfaceRows(Rows& rows) {
     software.shows = {"software vs", "program Id"};
     rows.push_back(std::move(software));
 
-    ServiceControlRow lines = Row(kInterface, "input lines", "read", ControlKind::Button,
-                                  "Tdespatch.GetModemLines", 0, 0,
-                                  [](ServiceTargets& t, const ControlInput&) {
-                                      bool cts = false, dsr = false;
-                                      t.link.GetModemLines(cts, dsr);
-                                      return Shown({cts ? "1" : "0", dsr ? "1" : "0"});
-                                  });
+    ServiceControlRow lines =
+        Row(kInterface, "input lines", "read", ControlKind::Button, "Tdespatch.GetModemLines", 0, 0,
+            [](ServiceTargets& t, const ControlInput&) {
+                bool cts = false, dsr = false;
+                t.link.GetModemLines(cts, dsr);
+                return Shown({cts ? "1" : "0", dsr ? "1" : "0"});
+            });
     lines.shows = {"CTS", "DSR"};
     rows.push_back(std::move(lines));
 
     rows.push_back(Row(kInterface, "output lines", "DTR", ControlKind::Check,
-                       "Tdespatch.SetAbortLine", 0, 0, [](ServiceTargets& t, const ControlInput& in) {
+                       "Tdespatch.SetAbortLine", 0, 0,
+                       [](ServiceTargets& t, const ControlInput& in) {
                            t.link.SetAbortLine(Flag(in));
                            return ControlOutput{};
                        }));
@@ -169,8 +166,7 @@ void AddInterfaceRows(Rows& rows) {
             'C', 190, [](ServiceTargets& t, const ControlInput& in) {
                 const std::string& text = EditText(in, 0);
                 if (text.empty())
-                    throw platform::ConvertError(
-                        "\"Com2\" is empty (type the character to send)");
+                    throw platform::ConvertError("\"Com2\" is empty (type the character to send)");
                 t.direct.SendCom2Char(static_cast<std::uint8_t>(text[0]));
                 return ControlOutput{};
             });
@@ -192,57 +188,56 @@ void AddInterfaceRows(Rows& rows) {
 
     rows.push_back(Holder(kInterface, "control firmware", "screensaver", ControlKind::Check));
     ServiceControlRow saver = Row(kInterface, "control firmware", "Toggle screensaver",
-                                  ControlKind::Button, "TQVBdirectcontrol.SetScreensaver", 'C',
-                                  148, [](ServiceTargets& t, const ControlInput& in) {
+                                  ControlKind::Button, "TQVBdirectcontrol.SetScreensaver", 'C', 148,
+                                  [](ServiceTargets& t, const ControlInput& in) {
                                       t.direct.SetScreensaver(in.linked != 0);
                                       return ControlOutput{};
                                   });
     saver.linked = "screensaver";
     rows.push_back(std::move(saver));
 
-    ServiceControlRow mirlo = Row(kInterface, "driver", "Mirlo pwr", ControlKind::Check,
-                                  "Tkxs_usbport.SetCbusPins", 0, 0,
-                                  [](ServiceTargets& t, const ControlInput& in) {
-                                      t.link.Port().SetCbusPins(!Flag(in));
-                                      return ControlOutput{};
-                                  });
+    ServiceControlRow mirlo =
+        Row(kInterface, "driver", "Mirlo pwr", ControlKind::Check, "Tkxs_usbport.SetCbusPins", 0, 0,
+            [](ServiceTargets& t, const ControlInput& in) {
+                t.link.Port().SetCbusPins(!Flag(in));
+                return ControlOutput{};
+            });
     mirlo.start = 1;
     rows.push_back(std::move(mirlo));
 
-    ServiceControlRow driver = Row(kInterface, "driver", "driver version", ControlKind::Button,
-                                   "Tkxs_usbport.GetDriverVersion", 0, 0,
-                                   [](ServiceTargets& t, const ControlInput&) {
-                                       return Shown({Dec(t.link.Port().GetDriverVersion())});
-                                   });
+    ServiceControlRow driver =
+        Row(kInterface, "driver", "driver version", ControlKind::Button,
+            "Tkxs_usbport.GetDriverVersion", 0, 0, [](ServiceTargets& t, const ControlInput&) {
+                return Shown({Dec(t.link.Port().GetDriverVersion())});
+            });
     driver.shows = {"version"};
     rows.push_back(std::move(driver));
 }
 
 void AddFilesRows(Rows& rows) {
-    ServiceControlRow dir = Row(kFiles, "Remote PC", "Read Dir", ControlKind::Button,
-                                "TQVBdirectcontrol.ReadDirectory", 'Q', 210,
-                                [](ServiceTargets& t, const ControlInput& in) {
-                                    std::string text;
-                                    if (in.state >= 0) t.direct.ReadDirectory(Index(in), text);
-                                    return Shown({text});
-                                });
+    ServiceControlRow dir =
+        Row(kFiles, "Remote PC", "Read Dir", ControlKind::Button, "TQVBdirectcontrol.ReadDirectory",
+            'Q', 210, [](ServiceTargets& t, const ControlInput& in) {
+                std::string text;
+                if (in.state >= 0) t.direct.ReadDirectory(Index(in), text);
+                return Shown({text});
+            });
     dir.items = {"*.*", "C:\\*.*", "C:\\data\\*.*", "C:\\system\\*.*", "A:\\*.*", "B:\\*.*"};
     dir.shows = {"Remote PC"};
     rows.push_back(std::move(dir));
 
     const std::vector<EditField> fiveBytes = {
         {"code", "0"}, {"b1", "12"}, {"b2", "0"}, {"b3", "0"}, {"b4", "0"}};
-    ServiceControlRow cmd = Row(kFiles, "Standard commands", "Cmd", ControlKind::Button,
-                                "Tdespatch.SendCommand", 'C', -1,
-                                [](ServiceTargets& t, const ControlInput& in) {
-                                    std::array<std::uint8_t, 5> bytes{};
-                                    static constexpr const char* kNames[] = {"code", "b1", "b2",
-                                                                             "b3", "b4"};
-                                    for (std::size_t i = 0; i < bytes.size(); ++i)
-                                        bytes[i] = ParseByte(EditText(in, i), kNames[i]);
-                                    t.link.SendCommand(bytes);
-                                    return ControlOutput{};
-                                });
+    ServiceControlRow cmd =
+        Row(kFiles, "Standard commands", "Cmd", ControlKind::Button, "Tdespatch.SendCommand", 'C',
+            -1, [](ServiceTargets& t, const ControlInput& in) {
+                std::array<std::uint8_t, 5> bytes{};
+                static constexpr const char* kNames[] = {"code", "b1", "b2", "b3", "b4"};
+                for (std::size_t i = 0; i < bytes.size(); ++i)
+                    bytes[i] = ParseByte(EditText(in, i), kNames[i]);
+                t.link.SendCommand(bytes);
+                return ControlOutput{};
+            });
     cmd.edits = fiveBytes;
     rows.push_back(std::move(cmd));
 
@@ -294,62 +289,57 @@ void AddMicropcRows(Rows& rows) {
                                           {"p3.3 = Atn host", 3, 3},
                                           {"p3.5 = digin 2", 3, 5}};
     for (const PortBit& p : kInputs) {
-        ServiceControlRow row = Row(kMicropc, p.caption, "read", ControlKind::Button,
-                                    "TQVBdirectcontrol.ReadPortBit", 'Q', 201,
-                                    [p](ServiceTargets& t, const ControlInput&) {
-                                        return Shown({t.direct.ReadPortBit(p.port, p.bit) ? "1"
-                                                                                          : "0"});
-                                    });
+        ServiceControlRow row =
+            Row(kMicropc, p.caption, "read", ControlKind::Button, "TQVBdirectcontrol.ReadPortBit",
+                'Q', 201, [p](ServiceTargets& t, const ControlInput&) {
+                    return Shown({t.direct.ReadPortBit(p.port, p.bit) ? "1" : "0"});
+                });
         row.shows = {p.caption};
         rows.push_back(std::move(row));
     }
-    ServiceControlRow ics = Row(kMicropc, "ICS = CTS1", "read", ControlKind::Button,
-                                "TQVBdirectcontrol.ReadIcsInput", 'Q', 2,
-                                [](ServiceTargets& t, const ControlInput&) {
-                                    return Shown({t.direct.ReadIcsInput() != 0 ? "1" : "0"});
-                                });
+    ServiceControlRow ics =
+        Row(kMicropc, "ICS = CTS1", "read", ControlKind::Button, "TQVBdirectcontrol.ReadIcsInput",
+            'Q', 2, [](ServiceTargets& t, const ControlInput&) {
+                return Shown({t.direct.ReadIcsInput() != 0 ? "1" : "0"});
+            });
     ics.shows = {"ICS = CTS1"};
     rows.push_back(std::move(ics));
 
-    ServiceControlRow setByte = Row(kMicropc, "set byte", "set", ControlKind::Button,
-                                    "TQVBdirectcontrol.WriteMemoryByte", 'C', 200,
-                                    [](ServiceTargets& t, const ControlInput& in) {
-                                        const std::uint16_t address =
-                                            ParseHexWord(EditText(in, 0), "address");
-                                        const std::uint8_t value =
-                                            ParseHexByte(EditText(in, 1), "value");
-                                        t.direct.WriteMemoryByte(address, value);
-                                        return ControlOutput{};
-                                    });
+    ServiceControlRow setByte =
+        Row(kMicropc, "set byte", "set", ControlKind::Button, "TQVBdirectcontrol.WriteMemoryByte",
+            'C', 200, [](ServiceTargets& t, const ControlInput& in) {
+                const std::uint16_t address = ParseHexWord(EditText(in, 0), "address");
+                const std::uint8_t value = ParseHexByte(EditText(in, 1), "value");
+                t.direct.WriteMemoryByte(address, value);
+                return ControlOutput{};
+            });
     setByte.edits = {{"address", "300"}, {"value", "01"}};
     rows.push_back(std::move(setByte));
 
-    ServiceControlRow readByte = Row(
-        kMicropc, "read byte", "read", ControlKind::Button, "TQVBdirectcontrol.ReadMemoryByte",
-        'Q', 200, [](ServiceTargets& t, const ControlInput& in) {
-            const std::uint16_t address = ParseHexWord(EditText(in, 0), "address");
-            return Shown({Hex(t.direct.ReadMemoryByte(address), 2)});
-        });
+    ServiceControlRow readByte =
+        Row(kMicropc, "read byte", "read", ControlKind::Button, "TQVBdirectcontrol.ReadMemoryByte",
+            'Q', 200, [](ServiceTargets& t, const ControlInput& in) {
+                const std::uint16_t address = ParseHexWord(EditText(in, 0), "address");
+                return Shown({Hex(t.direct.ReadMemoryByte(address), 2)});
+            });
     readByte.edits = {{"address", "300"}};
     readByte.shows = {"value"};
     rows.push_back(std::move(readByte));
 
-    ServiceControlRow spiByte = Row(kMicropc, "spi", "transferbyte", ControlKind::Button,
-                                    "TQVBdirectcontrol.SpiTransferByte", 'C', 130,
-                                    [](ServiceTargets& t, const ControlInput& in) {
-                                        t.direct.SpiTransferByte(
-                                            ParseHexByte(EditText(in, 0), "spi"));
-                                        return ControlOutput{};
-                                    });
+    ServiceControlRow spiByte = Row(
+        kMicropc, "spi", "transferbyte", ControlKind::Button, "TQVBdirectcontrol.SpiTransferByte",
+        'C', 130, [](ServiceTargets& t, const ControlInput& in) {
+            t.direct.SpiTransferByte(ParseHexByte(EditText(in, 0), "spi"));
+            return ControlOutput{};
+        });
     spiByte.edits = {{"spi", "55"}};
     rows.push_back(std::move(spiByte));
-    ServiceControlRow spiWord = Row(kMicropc, "spi", "transfer word", ControlKind::Button,
-                                    "TQVBdirectcontrol.SpiTransferWord", 'C', 131,
-                                    [](ServiceTargets& t, const ControlInput& in) {
-                                        t.direct.SpiTransferWord(
-                                            ParseHexWord(EditText(in, 0), "spi"));
-                                        return ControlOutput{};
-                                    });
+    ServiceControlRow spiWord = Row(
+        kMicropc, "spi", "transfer word", ControlKind::Button, "TQVBdirectcontrol.SpiTransferWord",
+        'C', 131, [](ServiceTargets& t, const ControlInput& in) {
+            t.direct.SpiTransferWord(ParseHexWord(EditText(in, 0), "spi"));
+            return ControlOutput{};
+        });
     spiWord.edits = {{"spi", "55"}};
     rows.push_back(std::move(spiWord));
 
@@ -369,63 +359,62 @@ void AddMicropcRows(Rows& rows) {
                            t.direct.SetTimerGate(1, Flag(in) ? 1 : 0);
                            return ControlOutput{};
                        }));
-    ServiceControlRow mode = Row(kMicropc, "timer 1", "mode", ControlKind::UpDown,
-                                 "TQVBdirectcontrol.SetTimerMode", 'C', 134,
-                                 [](ServiceTargets& t, const ControlInput& in) {
-                                     t.direct.SetTimerMode(1, Index(in));
-                                     return ControlOutput{};
-                                 });
+    ServiceControlRow mode =
+        Row(kMicropc, "timer 1", "mode", ControlKind::UpDown, "TQVBdirectcontrol.SetTimerMode", 'C',
+            134, [](ServiceTargets& t, const ControlInput& in) {
+                t.direct.SetTimerMode(1, Index(in));
+                return ControlOutput{};
+            });
     mode.low = 0;
     mode.high = 5;
     mode.start = 3;
     rows.push_back(std::move(mode));
-    ServiceControlRow value = Row(kMicropc, "timer 1", "set", ControlKind::Button,
-                                  "TQVBdirectcontrol.SetTimerValue", 'C', 133,
-                                  [](ServiceTargets& t, const ControlInput& in) {
-                                      t.direct.SetTimerValue(1, ParseWord(EditText(in, 0), "value"));
-                                      return ControlOutput{};
-                                  });
+    ServiceControlRow value =
+        Row(kMicropc, "timer 1", "set", ControlKind::Button, "TQVBdirectcontrol.SetTimerValue", 'C',
+            133, [](ServiceTargets& t, const ControlInput& in) {
+                t.direct.SetTimerValue(1, ParseWord(EditText(in, 0), "value"));
+                return ControlOutput{};
+            });
     value.edits = {{"value", "80"}};
     rows.push_back(std::move(value));
 
-    ServiceControlRow profile =
-        Row(kMicropc, "firmware test", "Profile test", ControlKind::Button,
-            "Tinstrumentcontrol.RunFirmwareTest", 'B', 95,
-            [](ServiceTargets& t, const ControlInput& in) {
-                const std::uint16_t repeat =
-                    RoundedWord(Number(EditText(in, 0), "repeat"), "repeat");
-                if (in.state >= 0) t.instrument.RunFirmwareTest(Index(in), repeat);
-                return ControlOutput{};
-            });
-    profile.items = {"R*R", "R+R",   "R+R*R",   "i*i",     "i+i",    "i+i*i",
+    ServiceControlRow profile = Row(kMicropc, "firmware test", "Profile test", ControlKind::Button,
+                                    "Tinstrumentcontrol.RunFirmwareTest", 'B', 95,
+                                    [](ServiceTargets& t, const ControlInput& in) {
+                                        const std::uint16_t repeat = RoundedWord(
+                                            Number(EditText(in, 0), "repeat"), "repeat");
+                                        if (in.state >= 0)
+                                            t.instrument.RunFirmwareTest(Index(in), repeat);
+                                        return ControlOutput{};
+                                    });
+    profile.items = {"R*R",   "R+R",   "R+R*R",   "i*i",     "i+i",   "i+i*i",
                      "L=L*i", "L=i*L", "R=R+R*L", "R=R+L*i", "R=R+i", "R=R+L"};
     profile.edits = {{"repeat", "10.0"}};
     profile.start = 0;
     rows.push_back(std::move(profile));
     for (const auto& [caption, test] : {std::pair<const char*, std::uint16_t>{"ovehead", 20},
                                         std::pair<const char*, std::uint16_t>{"fourtest", 22}}) {
-        ServiceControlRow row = Row(kMicropc, "firmware test", caption, ControlKind::Button,
-                                    "Tinstrumentcontrol.RunFirmwareTest", 'B', 95,
-                                    [test](ServiceTargets& t, const ControlInput& in) {
-                                        t.instrument.RunFirmwareTest(
-                                            test, RoundedWord(Number(EditText(in, 0), "repeat"),
-                                                              "repeat"));
-                                        return ControlOutput{};
-                                    });
+        ServiceControlRow row =
+            Row(kMicropc, "firmware test", caption, ControlKind::Button,
+                "Tinstrumentcontrol.RunFirmwareTest", 'B', 95,
+                [test](ServiceTargets& t, const ControlInput& in) {
+                    t.instrument.RunFirmwareTest(
+                        test, RoundedWord(Number(EditText(in, 0), "repeat"), "repeat"));
+                    return ControlOutput{};
+                });
         row.edits = {{"repeat", "10.0"}};
         rows.push_back(std::move(row));
     }
 
     rows.push_back(Holder(kMicropc, "Rdriver", "bit", ControlKind::Check));
-    ServiceControlRow driver =
-        Row(kMicropc, "Rdriver", "Apply", ControlKind::Button,
-            "Tinstrumentcontrol.SetRelayDriverBit", 'B', 145,
-            [](ServiceTargets& t, const ControlInput& in) {
-                const std::uint8_t reg = RoundedByte(Number(EditText(in, 0), "regnr"), "regnr");
-                const std::uint8_t bit = RoundedByte(Number(EditText(in, 1), "bitnr"), "bitnr");
-                t.instrument.SetRelayDriverBit(reg, bit, in.linked != 0);
-                return ControlOutput{};
-            });
+    ServiceControlRow driver = Row(
+        kMicropc, "Rdriver", "Apply", ControlKind::Button, "Tinstrumentcontrol.SetRelayDriverBit",
+        'B', 145, [](ServiceTargets& t, const ControlInput& in) {
+            const std::uint8_t reg = RoundedByte(Number(EditText(in, 0), "regnr"), "regnr");
+            const std::uint8_t bit = RoundedByte(Number(EditText(in, 1), "bitnr"), "bitnr");
+            t.instrument.SetRelayDriverBit(reg, bit, in.linked != 0);
+            return ControlOutput{};
+        });
     driver.edits = {{"regnr", "0"}, {"bitnr", "0"}};
     driver.linked = "bit";
     rows.push_back(std::move(driver));

@@ -26,14 +26,12 @@ ControlOutput Shown(std::vector<std::string> texts) {
 ServiceControlRow DacApply(std::string group, std::string caption, std::uint16_t index,
                            std::string name, int code,
                            void (Tinstrumentcontrol::*call)(std::uint16_t, std::uint16_t)) {
-    ServiceControlRow row = Row(kGemmel, std::move(group), caption, ControlKind::Button,
-                                "Tinstrumentcontrol." + name, 'B', code,
-                                [index, call, caption](ServiceTargets& t, const ControlInput& in) {
-                                    (t.instrument.*call)(
-                                        index,
-                                        RoundedWord(Number(EditText(in, 0), caption), caption));
-                                    return ControlOutput{};
-                                });
+    ServiceControlRow row =
+        Row(kGemmel, std::move(group), caption, ControlKind::Button, "Tinstrumentcontrol." + name,
+            'B', code, [index, call, caption](ServiceTargets& t, const ControlInput& in) {
+                (t.instrument.*call)(index, RoundedWord(Number(EditText(in, 0), caption), caption));
+                return ControlOutput{};
+            });
     row.edits = {{caption, "32768.0"}};
     return row;
 }
@@ -63,24 +61,24 @@ void AddGemmelRows(Rows& rows) {
     rows.push_back(TrimmerRoutine(kGemmel, "TrimDAC", "3 - Calibrate", 54, 3, 0));
     rows.push_back(TrimmerRoutine(kGemmel, "TrimDAC", "4 - Calibrate", 54, 1, 0));
 
-    ServiceControlRow pld = Row(kGemmel, "PLD", "Read PLD", ControlKind::Button,
-                                "TQVBdirectcontrol.ReadMemoryByte", 'Q', 200,
-                                [](ServiceTargets& t, const ControlInput&) {
-                                    return Shown({platform::IntToStr(
-                                        t.direct.ReadMemoryByte(kPldIdentityAddress) & 15)});
-                                });
+    ServiceControlRow pld = Row(
+        kGemmel, "PLD", "Read PLD", ControlKind::Button, "TQVBdirectcontrol.ReadMemoryByte", 'Q',
+        200, [](ServiceTargets& t, const ControlInput&) {
+            return Shown({platform::IntToStr(t.direct.ReadMemoryByte(kPldIdentityAddress) & 15)});
+        });
     pld.shows = {"PLD"};
     rows.push_back(std::move(pld));
 
-    ServiceControlRow bytes = Row(kGemmel, "send data to trimdac, in HEX", "Send",
-                                  ControlKind::Button, "Tinstrumentcontrol.SendTrimDacBytes", 'B',
-                                  152, [](ServiceTargets& t, const ControlInput& in) {
-                                      const std::uint8_t a = ParseHexByte(EditText(in, 0), "byte 1");
-                                      const std::uint8_t b = ParseHexByte(EditText(in, 1), "byte 2");
-                                      const std::uint8_t c = ParseHexByte(EditText(in, 2), "byte 3");
-                                      t.instrument.SendTrimDacBytes(a, b, c);
-                                      return ControlOutput{};
-                                  });
+    ServiceControlRow bytes =
+        Row(kGemmel, "send data to trimdac, in HEX", "Send", ControlKind::Button,
+            "Tinstrumentcontrol.SendTrimDacBytes", 'B', 152,
+            [](ServiceTargets& t, const ControlInput& in) {
+                const std::uint8_t a = ParseHexByte(EditText(in, 0), "byte 1");
+                const std::uint8_t b = ParseHexByte(EditText(in, 1), "byte 2");
+                const std::uint8_t c = ParseHexByte(EditText(in, 2), "byte 3");
+                t.instrument.SendTrimDacBytes(a, b, c);
+                return ControlOutput{};
+            });
     bytes.edits = {{"byte 1", "0C"}, {"byte 2", "00"}, {"byte 3", "04"}};
     rows.push_back(std::move(bytes));
 
@@ -91,29 +89,25 @@ void AddGemmelRows(Rows& rows) {
     rows.push_back(BoardFlag(kGemmel, "settings", "select ext 24MHz clock", "SetExternalClock", 61,
                              &Tinstrumentcontrol::SetExternalClock));
 
-    ServiceControlRow sync = Row(kGemmel, "Test sync signals", "Read", ControlKind::CheckList,
-                                 "TQVBdirectcontrol.ReadMemoryByte", 'Q', 200,
-                                 [](ServiceTargets& t, const ControlInput&) {
-                                     const SyncSignals s = DecodeSyncSignals(
-                                         t.direct.ReadMemoryByte(kSyncRegisterAddress));
-                                     ControlOutput out;
-                                     out.items = std::vector<bool>{s.adcStartOfConversion,
-                                                                   s.syncInput, s.master};
-                                     return out;
-                                 });
+    ServiceControlRow sync = Row(
+        kGemmel, "Test sync signals", "Read", ControlKind::CheckList,
+        "TQVBdirectcontrol.ReadMemoryByte", 'Q', 200, [](ServiceTargets& t, const ControlInput&) {
+            const SyncSignals s = DecodeSyncSignals(t.direct.ReadMemoryByte(kSyncRegisterAddress));
+            ControlOutput out;
+            out.items = std::vector<bool>{s.adcStartOfConversion, s.syncInput, s.master};
+            return out;
+        });
     sync.items = {"ADC_SOC", "Sync_in", "Master"};
     rows.push_back(std::move(sync));
-    ServiceControlRow syncApply = Row(kGemmel, "Apply sync signals", "Apply",
-                                      ControlKind::CheckList, "TQVBdirectcontrol.WriteMemoryByte",
-                                      'C', 200, [](ServiceTargets& t, const ControlInput& in) {
-                                          auto item = [&in](std::size_t i) {
-                                              return i < in.items.size() && in.items[i];
-                                          };
-                                          t.direct.WriteMemoryByte(
-                                              kSyncRegisterAddress,
-                                              SyncControlByte(item(0), item(1), item(2), item(3)));
-                                          return ControlOutput{};
-                                      });
+    ServiceControlRow syncApply =
+        Row(kGemmel, "Apply sync signals", "Apply", ControlKind::CheckList,
+            "TQVBdirectcontrol.WriteMemoryByte", 'C', 200,
+            [](ServiceTargets& t, const ControlInput& in) {
+                auto item = [&in](std::size_t i) { return i < in.items.size() && in.items[i]; };
+                t.direct.WriteMemoryByte(kSyncRegisterAddress,
+                                         SyncControlByte(item(0), item(1), item(2), item(3)));
+                return ControlOutput{};
+            });
     syncApply.items = {"ADC_SOC_enable", "ADC_SOC_Source_extern", "Sync_Event_out",
                        "Atmelserialport select"};
     rows.push_back(std::move(syncApply));
@@ -136,29 +130,27 @@ void AddGemmelRows(Rows& rows) {
     channel.low = 0;
     channel.high = 255;
     rows.push_back(std::move(channel));
-    ServiceControlRow read = Row(kGemmel, "Channel", "read", ControlKind::Button,
-                                 "TQVBdirectcontrol.ReadChannelNumber", 'Q', 3,
-                                 [](ServiceTargets& t, const ControlInput&) {
-                                     std::array<std::uint16_t, 4> words{};
-                                     t.direct.ReadChannelNumber(words);
-                                     if (words[0] > 32767)
-                                         throw platform::RangeError(
-                                             "the channel number read back, " +
-                                             platform::IntToStr(words[0]) +
-                                             ", is outside 0 to 32767 (write a channel number)");
-                                     ControlOutput out;
-                                     out.linkedState = words[0];
-                                     return out;
-                                 });
+    ServiceControlRow read =
+        Row(kGemmel, "Channel", "read", ControlKind::Button, "TQVBdirectcontrol.ReadChannelNumber",
+            'Q', 3, [](ServiceTargets& t, const ControlInput&) {
+                std::array<std::uint16_t, 4> words{};
+                t.direct.ReadChannelNumber(words);
+                if (words[0] > 32767)
+                    throw platform::RangeError("the channel number read back, " +
+                                               platform::IntToStr(words[0]) +
+                                               ", is outside 0 to 32767 (write a channel number)");
+                ControlOutput out;
+                out.linkedState = words[0];
+                return out;
+            });
     read.linked = "channel";
     rows.push_back(std::move(read));
-    ServiceControlRow write = Row(kGemmel, "Channel", "write", ControlKind::Button,
-                                  "Tinstrumentcontrol.SetChannelNumber", 'B', 5,
-                                  [](ServiceTargets& t, const ControlInput& in) {
-                                      t.instrument.SetChannelNumber(
-                                          FittingByte(in.linked, "channel"));
-                                      return ControlOutput{};
-                                  });
+    ServiceControlRow write =
+        Row(kGemmel, "Channel", "write", ControlKind::Button, "Tinstrumentcontrol.SetChannelNumber",
+            'B', 5, [](ServiceTargets& t, const ControlInput& in) {
+                t.instrument.SetChannelNumber(FittingByte(in.linked, "channel"));
+                return ControlOutput{};
+            });
     write.linked = "channel";
     rows.push_back(std::move(write));
 }
@@ -166,8 +158,8 @@ void AddGemmelRows(Rows& rows) {
 ControlOutput VerifyOffsets(ServiceTargets& t) {
     std::int16_t x = 0, y = 0;
     t.direct.ReadPgaOffsets(x, y);
-    return Shown({"X = " + platform::IntToStr(static_cast<std::uint16_t>(x)) + "uV ; Y = " +
-                  platform::IntToStr(static_cast<std::uint16_t>(y)) + "uV"});
+    return Shown({"X = " + platform::IntToStr(static_cast<std::uint16_t>(x)) +
+                  "uV ; Y = " + platform::IntToStr(static_cast<std::uint16_t>(y)) + "uV"});
 }
 
 void AddTrimmerTabRows(Rows& rows) {
@@ -178,11 +170,10 @@ void AddTrimmerTabRows(Rows& rows) {
     rows.push_back(TrimmerRoutine(kTrimmers, "Ostrel modules", "Exe Eref_Ostrel", 63, 0, 1000));
     rows.push_back(TrimmerRoutine(kTrimmers, "Dunmere trimmers", "Execute", 64, 0, 2000));
 
-    ServiceControlRow verify = Row(kTrimmers, "pre-calibrations", "verify offsets PGA",
-                                   ControlKind::Button, "TQVBdirectcontrol.ReadPgaOffsets", 'Q', 28,
-                                   [](ServiceTargets& t, const ControlInput&) {
-                                       return VerifyOffsets(t);
-                                   });
+    ServiceControlRow verify =
+        Row(kTrimmers, "pre-calibrations", "verify offsets PGA", ControlKind::Button,
+            "TQVBdirectcontrol.ReadPgaOffsets", 'Q', 28,
+            [](ServiceTargets& t, const ControlInput&) { return VerifyOffsets(t); });
     verify.shows = {"offsets"};
     rows.push_back(std::move(verify));
     ServiceControlRow recalibrate = Row(kTrimmers, "pre-calibrations", "recalibrate PGA offset",
