@@ -53,6 +53,7 @@ void AddPgaRows(Rows& rows) {
         row.kind = ControlKind::UpDown;
         row.low = 0;
         row.high = 15;
+        row.shows = {"gain byte"};
         rows.push_back(std::move(row));
     }
     for (const auto& [caption, linked, call, code] :
