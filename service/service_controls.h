@@ -84,7 +84,9 @@ using ControlAction = std::function<ControlOutput(ServiceTargets&, const Control
 struct ServiceControlRow {
     ServiceTab tab = ServiceTab::Interface;
     std::string group;    // the group box it sits in; empty: the tab itself
-    std::string control;  // its caption
+    std::string control;  // its caption, unique within its group
+    std::string button;   // the button's caption where it is not the control's
+    std::string notice;   // told the user twice before the action
     ControlKind kind = ControlKind::Button;
     std::vector<std::string> items;  // the items of a choice or check list
     std::vector<EditField> edits;
@@ -99,7 +101,7 @@ struct ServiceControlRow {
     ControlAction act;
 };
 
-// Every row, tab by tab in the window's order and within a tab in the order shown.
+// Every row; within a tab in the order shown.
 const std::vector<ServiceControlRow>& ServiceControlTable();
 
 // The row of a control; nullptr when there is none.

@@ -238,6 +238,7 @@ void AddTrimRows(Rows& rows) {
                     return ControlOutput{};
                 });
         row.edits = {{caption, "32768.0"}};
+        row.button = "Apply";
         rows.push_back(std::move(row));
     }
     rows.push_back(Row(kSignals, group, "Save trimmer values", ControlKind::Button,

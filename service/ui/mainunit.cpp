@@ -46,11 +46,10 @@
 
 namespace {
 
-constexpr ServiceTab kTabOrder[] = {ServiceTab::Interface, ServiceTab::FilesCommands,
-                                    ServiceTab::Micropc,   ServiceTab::Pga,
-                                    ServiceTab::Signals,   ServiceTab::Ibs,
-                                    ServiceTab::Alarms,    ServiceTab::Gemmel,
-                                    ServiceTab::Trimmers};
+constexpr ServiceTab kTabOrder[] = {
+    ServiceTab::Interface, ServiceTab::FilesCommands, ServiceTab::Micropc,
+    ServiceTab::Pga,       ServiceTab::Signals,       ServiceTab::Ibs,
+    ServiceTab::Alarms,    ServiceTab::Gemmel,        ServiceTab::Trimmers};
 
 // The group boxes of a tab per row of the page's grid.
 constexpr int kGroupColumns = 4;
@@ -100,8 +99,7 @@ TForm1::TForm1(Tchannels& channels, platform::IClock& clock, platform::IMessageS
     setCentralWidget(central);
     BuildControlBar();
     BuildTabs();
-    BuildBottomPanel();
-    split->addWidget(terminal_->parentWidget()->parentWidget());
+    split->addWidget(BuildBottomPanel());
     split->setStretchFactor(0, 4);
     split->setStretchFactor(1, 1);
     for (int i = 1; i <= 4; ++i) {
@@ -112,8 +110,8 @@ TForm1::TForm1(Tchannels& channels, platform::IClock& clock, platform::IMessageS
         statusPanels_.push_back(panel);
     }
     // Many desktops take Alt+F2 for themselves; Alt+Shift+F2 reaches the tab there.
-    for (const QKeySequence& keys : {QKeySequence(Qt::ALT | Qt::Key_F2),
-                                     QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_F2)}) {
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::ALT | Qt::Key_F2), QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_F2)}) {
         auto* shortcut = new QShortcut(keys, this);
         shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, this, &TForm1::ShowConfigTab);
@@ -150,7 +148,7 @@ void TForm1::BuildControlBar() {
     connect(read, &QAction::triggered, this, [this] { ReadBackSettings(); });
 }
 
-void TForm1::BuildBottomPanel() {
+QWidget* TForm1::BuildBottomPanel() {
     auto* received = new QGroupBox("Received", this);
     auto* split = new QSplitter(Qt::Horizontal, received);
     auto* row = new QHBoxLayout(received);
@@ -179,8 +177,7 @@ void TForm1::BuildBottomPanel() {
     connect(clearMemo, &QPushButton::clicked, memo_, &QPlainTextEdit::clear);
     split->addWidget(terminalBox);
     split->addWidget(messageBox);
-    // The splitter inside "Received" holds the two memos' boxes.
-    terminal_->parentWidget()->setParent(split);
+    return received;
 }
 
 void TForm1::BuildTabs() {
@@ -226,11 +223,12 @@ QWidget* TForm1::BuildTab(ServiceTab tab) {
         QGroupBox* box = boxFor(ownBox ? row.control : row.group);
         QWidget* widget = BuildRow(row, box);
         if (ownBox) {
-            // The box is the radio group: its buttons go straight into it.
-            box->layout()->addWidget(widget);
-        } else {
-            box->layout()->addWidget(widget);
+            // The outer box already carries the radio group's caption.
+            auto* choice = static_cast<QGroupBox*>(widget);
+            choice->setTitle(QString());
+            choice->setFlat(true);
         }
+        box->layout()->addWidget(widget);
         Connect(row);
     }
     if (tab == ServiceTab::FilesCommands) {
@@ -314,7 +312,8 @@ QWidget* TForm1::BuildRow(const ServiceControlRow& row, QWidget* parent) {
     }
     if (row.kind != ControlKind::UpDown || row.act == nullptr) {
         if (row.kind == ControlKind::Button || row.kind == ControlKind::CheckList) {
-            w.button = new QPushButton(caption, holder);
+            w.button = new QPushButton(row.button.empty() ? caption : Text(row.button), holder);
+            w.button->setObjectName(caption);
             layout->addWidget(w.button, line++, 0, 1, 2);
         }
     }
@@ -405,6 +404,8 @@ void TForm1::Use(const ServiceControlRow& row) {
         const auto linked = rowsByKey_.find({row.tab, row.group, row.linked});
         if (linked != rowsByKey_.end()) input.linked = StateOf(*linked->second);
     }
+    for (int i = 0; i < 2 && !row.notice.empty(); ++i)
+        messages_.ShowMessage(platform::MessageKind::Information, row.notice);
     try {
         Ttorvane0& channel = ActiveChannel();
         ServiceTargets targets{channel.DirectControl(), channel.InstrumentControl(),
@@ -422,9 +423,8 @@ void TForm1::Show(const ServiceControlRow& row, const ControlOutput& out) {
     if (out.items && w.items != nullptr)
         for (int i = 0; i < w.items->count() && static_cast<std::size_t>(i) < out.items->size();
              ++i)
-            w.items->item(i)->setCheckState((*out.items)[static_cast<std::size_t>(i)]
-                                                ? Qt::Checked
-                                                : Qt::Unchecked);
+            w.items->item(i)->setCheckState(
+                (*out.items)[static_cast<std::size_t>(i)] ? Qt::Checked : Qt::Unchecked);
     if (out.edits)
         for (std::size_t i = 0; i < out.edits->size() && i < w.edits.size(); ++i)
             w.edits[i]->setText(Text((*out.edits)[i]));
@@ -589,12 +589,12 @@ void TForm1::ShowCalibrationTrimmers() {
         const char* field;
     };
     static constexpr Target kTargets[] = {
-        {0, "ics50 trimmers", "Bipot"},  {0, "Ramsk trimmers", "CF"},
-        {0, "qvb4x trimmers", "Bipot"},  {1, "ics50 trimmers", "Emeter"},
-        {1, "Ramsk trimmers", "Emeter"}, {1, "qvb4x trimmers", "Emeter"},
-        {2, "Ramsk trimmers", "gain1"},  {2, "qvb4x trimmers", "shunt"},
-        {3, "ics50 trimmers", "CF1/10"}, {3, "Ramsk trimmers", "gain10"},
-        {3, "qvb4x trimmers", "CF1/10"}, {4, "ics50 trimmers", "pDAClo"},
+        {0, "ics50 trimmers", "Bipot"},    {0, "Ramsk trimmers", "CF"},
+        {0, "qvb4x trimmers", "Bipot"},    {1, "ics50 trimmers", "Emeter"},
+        {1, "Ramsk trimmers", "Emeter"},   {1, "qvb4x trimmers", "Emeter"},
+        {2, "Ramsk trimmers", "gain1"},    {2, "qvb4x trimmers", "shunt"},
+        {3, "ics50 trimmers", "CF1/10"},   {3, "Ramsk trimmers", "gain10"},
+        {3, "qvb4x trimmers", "CF1/10"},   {4, "ics50 trimmers", "pDAClo"},
         {5, "ics50 trimmers", "pDACgain"}, {6, "ics50 trimmers", "pDAChi"},
     };
     for (const Target& t : kTargets)
@@ -649,9 +649,7 @@ void TForm1::ShowLinkStatus(int panel, std::string_view text) {
 
 void TForm1::AppendLine(QPlainTextEdit* memo, const QString& line) { memo->appendPlainText(line); }
 
-void TForm1::AddLinkMessage(std::string_view text) {
-    AppendLine(memo_, "message : " + Text(text));
-}
+void TForm1::AddLinkMessage(std::string_view text) { AppendLine(memo_, "message : " + Text(text)); }
 
 void TForm1::AddInstrumentError(std::uint8_t code) {
     AppendLine(memo_, "remote error : " + Text(Dec(code)));
@@ -688,16 +686,16 @@ QWidget* TForm1::ControlWidget(ServiceTab tab, const std::string& group,
     return nullptr;
 }
 
-QLineEdit* TForm1::ControlEdit(ServiceTab tab, const std::string& group,
-                               const std::string& control, std::size_t index) {
+QLineEdit* TForm1::ControlEdit(ServiceTab tab, const std::string& group, const std::string& control,
+                               std::size_t index) {
     const auto found = rowsByKey_.find({tab, group, control});
     if (found == rowsByKey_.end()) return nullptr;
     const RowWidgets& w = widgets_[found->second];
     return index < w.edits.size() ? w.edits[index] : nullptr;
 }
 
-QLabel* TForm1::ControlShown(ServiceTab tab, const std::string& group,
-                             const std::string& control, std::size_t index) {
+QLabel* TForm1::ControlShown(ServiceTab tab, const std::string& group, const std::string& control,
+                             std::size_t index) {
     const auto found = rowsByKey_.find({tab, group, control});
     if (found == rowsByKey_.end()) return nullptr;
     const RowWidgets& w = widgets_[found->second];

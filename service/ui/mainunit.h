@@ -104,7 +104,7 @@ private:
 
     Ttorvane0& ActiveChannel();
     void BuildControlBar();
-    void BuildBottomPanel();
+    QWidget* BuildBottomPanel();
     void BuildTabs();
     QWidget* BuildTab(ServiceTab tab);
     QWidget* BuildRow(const ServiceControlRow& row, QWidget* parent);

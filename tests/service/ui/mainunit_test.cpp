@@ -1,0 +1,253 @@
+// The service window on channels of the simulated instrument, driven through its widgets.
+
+#include "service/ui/mainunit.h"
+
+#include <gmock/gmock.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolBar>
+#include <memory>
+#include <vector>
+
+#include "instrument/comdespatcher.h"
+#include "platform/message_sink.h"
+#include "tests/channel/channel_test_support.h"
+
+namespace {
+
+using simulator::HostFrame;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+class ServiceWindowTest : public channel_test::ChannelTest {
+protected:
+    void SetUp() override {
+        ChannelTest::SetUp();
+        Build(2);
+        Connect(1);
+        Connect(2);
+        window = std::make_unique<TForm1>(*channels, clock, messages);
+        for (auto& instrument : instruments) instrument->ClearFrames();
+        host.lines.clear();
+    }
+    void TearDown() override {
+        window.reset();
+        ChannelTest::TearDown();
+    }
+
+    // The command frames ('B', 'C', 'Q') instrument n (1-based) received.
+    std::vector<HostFrame> CommandFrames(std::size_t n = 1) const {
+        std::vector<HostFrame> found;
+        for (const HostFrame& f : instruments[n - 1]->Frames())
+            if (f.lead == 'B' || f.lead == 'C' || f.lead == 'Q') found.push_back(f);
+        return found;
+    }
+
+    void Click(QWidget* widget) {
+        ASSERT_NE(widget, nullptr);
+        QTest::mouseClick(widget, Qt::LeftButton);
+    }
+
+    QRadioButton* Item(ServiceTab tab, const std::string& group, const std::string& control,
+                       const QString& text) {
+        QWidget* box = window->ControlWidget(tab, group, control);
+        if (box == nullptr) return nullptr;
+        for (QRadioButton* button : box->findChildren<QRadioButton*>())
+            if (button->text() == text) return button;
+        return nullptr;
+    }
+
+    QAction* ToolAction(const QString& text) {
+        for (QAction* action : window->findChildren<QAction*>())
+            if (action->text() == text) return action;
+        return nullptr;
+    }
+
+    platform::RecordingMessageSink messages;
+    std::unique_ptr<TForm1> window;
+};
+
+TEST_F(ServiceWindowTest, ShowsItsTabsWithTheConfigTabHiddenUntilAltF2) {
+    EXPECT_EQ(window->windowTitle(), "Test programma Torvane vs 11");
+    QTabWidget* pages = window->Pages();
+    QStringList titles;
+    for (int i = 0; i < pages->count(); ++i) titles << pages->tabText(i);
+    EXPECT_EQ(titles, QStringList({"Interface", "Files/ Commands", "micropc", "PGA", "signals",
+                                   "IBS", "alarms", "config", "Gemmel", "Trimmers"}));
+    const int config = pages->indexOf(window->ConfigPage());
+    EXPECT_FALSE(pages->isTabVisible(config));
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    QTest::keyClick(window.get(), Qt::Key_F2, Qt::AltModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(pages->isTabVisible(config));
+    EXPECT_EQ(pages->currentIndex(), config);
+}
+
+TEST_F(ServiceWindowTest, AltF2AloneShowsTheConfigTab) {
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    QTest::keyClick(window.get(), Qt::Key_F2, Qt::AltModifier);
+    EXPECT_TRUE(window->Pages()->isTabVisible(window->Pages()->indexOf(window->ConfigPage())));
+}
+
+TEST_F(ServiceWindowTest, AddTabPutsAPageAtItsPosition) {
+    window->AddTab(new QWidget, "Serial outputs", 8);
+    EXPECT_EQ(window->Pages()->tabText(7), "config");
+    EXPECT_EQ(window->Pages()->tabText(8), "Serial outputs");
+    EXPECT_EQ(window->Pages()->tabText(9), "Gemmel");
+}
+
+TEST_F(ServiceWindowTest, ControlsActOnTheActiveChannel) {
+    Click(window->ControlWidget(ServiceTab::Ibs, "cell relais", "REL cell"));
+    EXPECT_THAT(CommandFrames(1), ElementsAre(HostFrame{'C', {66, 1, 0, 0, 0}}));
+    channels->SetActive(2);
+    Click(Item(ServiceTab::Ibs, "", "Stability", "8 MHz"));
+    EXPECT_THAT(CommandFrames(2), ElementsAre(HostFrame{'C', {68, 7, 0, 0, 0}}));
+    EXPECT_THAT(CommandFrames(1), testing::SizeIs(1));
+}
+
+TEST_F(ServiceWindowTest, ABadGridRowShowsAMessageAndSendsNothing) {
+    QLineEdit* row5 = window->ControlEdit(ServiceTab::Signals, "sDAC 1", "Set", 4);
+    ASSERT_NE(row5, nullptr);
+    row5->setText("five");
+    Click(window->ControlWidget(ServiceTab::Signals, "sDAC 1", "Set"));
+    EXPECT_THAT(CommandFrames(), IsEmpty());
+    ASSERT_THAT(messages.Messages(), testing::SizeIs(1));
+    EXPECT_EQ(messages.Messages()[0].kind, platform::MessageKind::Error);
+    EXPECT_THAT(messages.Messages()[0].text, testing::HasSubstr("'five'"));
+    EXPECT_EQ(row5->text(), "five");
+}
+
+TEST_F(ServiceWindowTest, DischargeUnchecksTheClosedLowPassBox) {
+    auto* close =
+        qobject_cast<QCheckBox*>(window->ControlWidget(ServiceTab::Pga, "gain", "close lpf.X"));
+    ASSERT_NE(close, nullptr);
+    Click(close);
+    ASSERT_TRUE(close->isChecked());
+    Click(window->ControlWidget(ServiceTab::Pga, "gain", "discharge X"));
+    EXPECT_FALSE(close->isChecked());
+    EXPECT_THAT(CommandFrames(),
+                ElementsAre(HostFrame{'C', {33, 1, 0, 0, 0}}, HostFrame{'C', {42, 0, 0, 0, 0}},
+                            HostFrame{'C', {33, 0, 0, 0, 0}}));
+}
+
+TEST_F(ServiceWindowTest, ReadsShowTheirRepliesInTheWindow) {
+    instruments[0]->OnQuery = [](std::uint8_t code, std::span<const std::uint8_t>,
+                                 std::span<std::uint8_t, 8> result) -> std::uint8_t {
+        if (code == 64) result[0] = 130;
+        if (code == 25) result[0] = 77;  // trim DAC 1
+        return 0;
+    };
+    QWidget* read = window->ControlWidget(ServiceTab::Alarms, "momentary alarmstate", "Read");
+    Click(read);
+    auto* list = read->parentWidget()->findChild<QListWidget*>();
+    ASSERT_NE(list, nullptr);
+    std::vector<int> checked;
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->checkState() == Qt::Checked) checked.push_back(i);
+    EXPECT_THAT(checked, ElementsAre(1, 7));  // "E>Emax" and "EMO "
+    Click(window->ControlWidget(ServiceTab::Trimmers, "", "Readtrimvalues"));
+    EXPECT_EQ(window->TrimmerField("qvb4x trimmers", "Bipot")->text(), "77");
+    // Without the option bit 11 the "ics50 trimmers" fields keep what they showed.
+    EXPECT_EQ(window->TrimmerField("ics50 trimmers", "Bipot")->text(), "");
+    EXPECT_EQ(
+        window->ControlEdit(ServiceTab::Signals, "qvb 40 TrimDAC", "BiStat  offset", 0)->text(),
+        "77");
+}
+
+TEST_F(ServiceWindowTest, ReadBackSendsOnlyTheSettingsQueryAndShowsTheBlock) {
+    std::vector<std::uint8_t> block(109, 0);
+    block[52] = 2;    // input mux X: "Ext"
+    block[68] = 0;    // "extern"
+    block[90] = 0;    // four electrodes (stored inverted)
+    block[85] = 1;    // cell relay
+    block[2] = 0x34;  // sDAC 1 channel 1 = 0x1234
+    block[3] = 0x12;
+    block[66] = 0x5A;  // gain X index 5, the byte 90
+    instruments[0]->SetExtendedBlock(211, block);
+    window->ReadBackSettings();
+
+    const std::vector<HostFrame> frames = CommandFrames();
+    ASSERT_THAT(frames, testing::SizeIs(1));
+    EXPECT_EQ(frames[0].body.at(0), 211);
+    EXPECT_EQ(channels->GetChannel(1).Despatcher().Mode(), LinkMode::Ready);
+    EXPECT_THAT(host.With("paused"), testing::Contains("paused 1"));
+    EXPECT_EQ(host.With("paused").back(), "paused 0");
+
+    EXPECT_TRUE(Item(ServiceTab::Pga, "", "input mux X", "Ext")->isChecked());
+    EXPECT_TRUE(Item(ServiceTab::Pga, "", "ADC source", "extern")->isChecked());
+    EXPECT_TRUE(
+        qobject_cast<QCheckBox*>(window->ControlWidget(ServiceTab::Ibs, "mode", "4 electrodes"))
+            ->isChecked());
+    EXPECT_TRUE(
+        qobject_cast<QCheckBox*>(window->ControlWidget(ServiceTab::Ibs, "cell relais", "REL cell"))
+            ->isChecked());
+    EXPECT_EQ(window->ControlEdit(ServiceTab::Signals, "sDAC 1", "Set", 0)->text(), "4660");
+    EXPECT_EQ(window->ControlEdit(ServiceTab::Signals, "Manipulate sDAC", "Apply", 0)->text(),
+              "4660");
+    EXPECT_EQ(window->ControlShown(ServiceTab::Pga, "gain", "Gain factor X", 0)->text(), "90");
+}
+
+TEST_F(ServiceWindowTest, ReadBackShowsTheActiveChannelsBlock) {
+    std::vector<std::uint8_t> first(109, 0);
+    std::vector<std::uint8_t> second(109, 0);
+    first[83] = 1;   // current range "1A"
+    second[83] = 4;  // "1mA"
+    instruments[0]->SetExtendedBlock(211, first);
+    instruments[1]->SetExtendedBlock(211, second);
+    channels->SetActive(2);
+    window->ReadBackSettings();
+    EXPECT_THAT(CommandFrames(1), IsEmpty());
+    EXPECT_THAT(CommandFrames(2), testing::SizeIs(1));
+    EXPECT_TRUE(Item(ServiceTab::Ibs, "", "current range", "1mA")->isChecked());
+    EXPECT_EQ(channels->GetChannel(2).Despatcher().Mode(), LinkMode::Ready);
+}
+
+TEST_F(ServiceWindowTest, TerminalShowsReceivedBytesInCodePage437) {
+    window->AddReceivedText("boot\r\n");
+    window->AddReceivedText("\x1b");
+    window->AddReceivedText("A");
+    window->AddReceivedText("\x82");
+    EXPECT_EQ(window->Terminal()->toPlainText(), QString::fromUtf8("boot\nESCA\xC3\xA9"));
+}
+
+TEST_F(ServiceWindowTest, LinkReportsGoToTheMemoAndStatusBar) {
+    window->AddLinkMessage("Cmd timeout");
+    window->AddInstrumentError(17);
+    window->AddServiceLine("errchar: 41");
+    window->ShowLinkStatus(2, "processing Q1");
+    EXPECT_EQ(window->MessageMemo()->toPlainText(),
+              "message : Cmd timeout\nremote error : 17\nerrchar: 41");
+    EXPECT_EQ(window->StatusPanel(2)->text(), "processing Q1");
+}
+
+TEST_F(ServiceWindowTest, UpgradewareReportsEachPressAndNeverStaysDown) {
+    QAction* upgradeware = ToolAction("Upgradeware");
+    ASSERT_NE(upgradeware, nullptr);
+    upgradeware->trigger();
+    upgradeware->trigger();
+    EXPECT_FALSE(upgradeware->isChecked());
+    EXPECT_EQ(window->MessageMemo()->toPlainText(),
+              "message : device connected\nmessage : device connected");
+    EXPECT_THAT(messages.Messages(), IsEmpty());
+}
+
+TEST_F(ServiceWindowTest, ClosingOnlyHidesTheWindow) {
+    window->show();
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+    window->show();
+    EXPECT_TRUE(window->isVisible());
+}
+
+}  // namespace
