@@ -606,3 +606,21 @@ TEST_F(ServiceControlsTest, TrimmerRoutinesWaitBeforeTheReadBack) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ServiceControlsTest, ReadDirShowsTheDirectoryOfTheChosenMask) {
+    const std::string listing = "FIRMWARE.EXE\r\nDATA\r\n";
+    instruments[0]->SetExtendedBlock(210, {listing.begin(), listing.end()});
+    const ControlOutput out = Use(kFiles, "Remote PC", "Read Dir", State(2));
+    EXPECT_THAT(CommandFrames(), ElementsAreArray({Q(210, {2})}));
+    EXPECT_EQ(out.shown, std::vector<std::string>{listing});
+}
+
+TEST_F(ServiceControlsTest, RebootSendsItsCommand) {
+    Use(kInterface, "control firmware", "reboot", {});
+    ASSERT_THAT(CommandFrames(), testing::Not(IsEmpty()));
+    EXPECT_EQ(CommandFrames().front(), C(143));
+}
+
+}  // namespace
