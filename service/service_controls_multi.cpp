@@ -168,10 +168,8 @@ void AddTrimmerTabRows(Rows& rows) {
     rows.push_back(TrimmerRoutine(kTrimmers, "qvb4x trimmers", "Execute", 59, 0, 2000));
     rows.push_back(TrimmerRoutine(kTrimmers, "Ramsk trimmers", "Execute", 60, 0, 2000));
     rows.push_back(TrimmerRoutine(kTrimmers, "Ostrel modules", "Exe shunt", 62, 0, 1000));
-    rows.back().button = "Exe";
     rows.back().notice = "First activate Ostrel module";
     rows.push_back(TrimmerRoutine(kTrimmers, "Ostrel modules", "Exe Eref_Ostrel", 63, 0, 1000));
-    rows.back().button = "Exe";
     rows.back().notice = "First activate Ostrel module";
     rows.push_back(TrimmerRoutine(kTrimmers, "Dunmere trimmers", "Execute", 64, 0, 2000));
 
