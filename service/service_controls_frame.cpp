@@ -397,7 +397,7 @@ void AddMicropcRows(Rows& rows) {
         ServiceControlRow row =
             Row(kMicropc, "firmware test", caption, ControlKind::Button,
                 "Tinstrumentcontrol.RunFirmwareTest", 'B', 95,
-                [test](ServiceTargets& t, const ControlInput& in) {
+                [test = test](ServiceTargets& t, const ControlInput& in) {
                     t.instrument.RunFirmwareTest(
                         test, RoundedWord(Number(EditText(in, 0), "repeat"), "repeat"));
                     return ControlOutput{};

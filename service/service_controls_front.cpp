@@ -63,7 +63,7 @@ void AddPgaRows(Rows& rows) {
         ServiceControlRow row =
             Row(kPga, "gain", caption, ControlKind::Button,
                 std::string("TQVBdirectcontrol.") + (x ? "DischargeX" : "DischargeY"), 'C', code,
-                [call, x](ServiceTargets& t, const ControlInput& in) {
+                [call = call, x](ServiceTargets& t, const ControlInput& in) {
                     (t.direct.*call)();
                     ControlOutput out;
                     if (in.linked != 0) {
@@ -114,7 +114,7 @@ void AddPgaRows(Rows& rows) {
                                             std::tuple{"input istat Y", "input istat X", false}}) {
         ServiceControlRow row =
             Row(kPga, "", caption, ControlKind::Choice, "TQVBdirectcontrol.SetIstatInputs", 'C', 85,
-                [x](ServiceTargets& t, const ControlInput& in) {
+                [x = x](ServiceTargets& t, const ControlInput& in) {
                     const auto own = Index(in);
                     const auto linked = static_cast<std::uint8_t>(in.linked < 0 ? 0 : in.linked);
                     t.direct.SetIstatInputs(x ? own : linked, x ? linked : own);
@@ -239,12 +239,13 @@ void AddBoosterRows(Rows& rows) {
     for (const auto& [group, call, code] :
          {std::tuple{"Booster: Status", &TQVBdirectcontrol::ReadBoosterStatus, 111},
           std::tuple{"Booster: Config", &TQVBdirectcontrol::ReadBoosterConfig, 112}}) {
-        ServiceControlRow row = Row(kIbs, group, "Read", ControlKind::Button,
-                                    std::string("TQVBdirectcontrol.") +
-                                        (code == 111 ? "ReadBoosterStatus" : "ReadBoosterConfig"),
-                                    'Q', code, [call](ServiceTargets& t, const ControlInput&) {
-                                        return Shown({platform::IntToStr((t.direct.*call)())});
-                                    });
+        ServiceControlRow row =
+            Row(kIbs, group, "Read", ControlKind::Button,
+                std::string("TQVBdirectcontrol.") +
+                    (code == 111 ? "ReadBoosterStatus" : "ReadBoosterConfig"),
+                'Q', code, [call = call](ServiceTargets& t, const ControlInput&) {
+                    return Shown({platform::IntToStr((t.direct.*call)())});
+                });
         row.shows = {"value"};
         rows.push_back(std::move(row));
     }
@@ -312,7 +313,7 @@ void AddOstrelRows(Rows& rows) {
           std::tuple{"CheckBoxcellon", 129, 128}}) {
         ServiceControlRow row =
             Row(kIbs, ostrel, caption, ControlKind::Check, "TQVBdirectcontrol.SendCellBusCommand",
-                'Q', 22, [on, off](ServiceTargets& t, const ControlInput& in) {
+                'Q', 22, [on = on, off = off](ServiceTargets& t, const ControlInput& in) {
                     const auto address =
                         static_cast<std::uint8_t>(13 + (in.linked < 0 ? 0 : in.linked));
                     t.direct.SendCellBusCommand(static_cast<std::uint8_t>(Flag(in) ? on : off),
@@ -370,14 +371,15 @@ void AddAlarmRows(Rows& rows) {
     for (const auto& [group, call, code] :
          {std::tuple{"momentary alarmstate", &TQVBdirectcontrol::ReadAlarmState, 64},
           std::tuple{"occured alarmstate", &TQVBdirectcontrol::ReadOccurredAlarms, 65}}) {
-        ServiceControlRow row = Row(kAlarms, group, "Read", ControlKind::CheckList,
-                                    std::string("TQVBdirectcontrol.") +
-                                        (code == 64 ? "ReadAlarmState" : "ReadOccurredAlarms"),
-                                    'Q', code, [call](ServiceTargets& t, const ControlInput&) {
-                                        ControlOutput out;
-                                        out.items = Bits((t.direct.*call)());
-                                        return out;
-                                    });
+        ServiceControlRow row =
+            Row(kAlarms, group, "Read", ControlKind::CheckList,
+                std::string("TQVBdirectcontrol.") +
+                    (code == 64 ? "ReadAlarmState" : "ReadOccurredAlarms"),
+                'Q', code, [call = call](ServiceTargets& t, const ControlInput&) {
+                    ControlOutput out;
+                    out.items = Bits((t.direct.*call)());
+                    return out;
+                });
         row.items = alarms;
         rows.push_back(std::move(row));
     }
@@ -387,7 +389,7 @@ void AddAlarmRows(Rows& rows) {
         ServiceControlRow row =
             Row(kAlarms, group, button, ControlKind::CheckList,
                 std::string("TQVBdirectcontrol.") + (code == 77 ? "EnableAlarms" : "ResetAlarms"),
-                'C', code, [call](ServiceTargets& t, const ControlInput& in) {
+                'C', code, [call = call](ServiceTargets& t, const ControlInput& in) {
                     (t.direct.*call)(Mask(in));
                     return ControlOutput{};
                 });
