@@ -24,6 +24,13 @@ inline bool Flag(const ControlInput& in) { return in.state != 0; }
 // A choice's index; the window sends a choice only once an item is chosen.
 inline std::uint8_t Index(const ControlInput& in) { return static_cast<std::uint8_t>(in.state); }
 
+// An output that shows texts in the row's result fields.
+inline ControlOutput Shown(std::vector<std::string> texts) {
+    ControlOutput out;
+    out.shown = std::move(texts);
+    return out;
+}
+
 // The number typed into an edit; platform::ConvertError naming the edit when it is none.
 long double Number(const std::string& text, std::string_view field);
 // Edit i of the input (empty when the window passed fewer).

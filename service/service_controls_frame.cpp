@@ -28,12 +28,6 @@ std::string Hex(std::uint32_t value, int digits) {
 
 std::string Dec(std::int64_t value) { return platform::IntToStr(value); }
 
-ControlOutput Shown(std::vector<std::string> texts) {
-    ControlOutput out;
-    out.shown = std::move(texts);
-    return out;
-}
-
 void AddInterfaceRows(Rows& rows) {
     ServiceControlRow test =
         Row(kInterface, "", "test connection", ControlKind::Button, "Tdespatch.TestConnection", 0,

@@ -15,12 +15,6 @@ constexpr ServiceTab kPga = ServiceTab::Pga;
 constexpr ServiceTab kIbs = ServiceTab::Ibs;
 constexpr ServiceTab kAlarms = ServiceTab::Alarms;
 
-ControlOutput Shown(std::vector<std::string> texts) {
-    ControlOutput out;
-    out.shown = std::move(texts);
-    return out;
-}
-
 std::string Volts(std::uint16_t raw) {
     return platform::FloatToStr(static_cast<long double>(raw) * 5 / 65536) + "V";
 }

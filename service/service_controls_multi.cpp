@@ -16,12 +16,6 @@ namespace {
 constexpr ServiceTab kGemmel = ServiceTab::Gemmel;
 constexpr ServiceTab kTrimmers = ServiceTab::Trimmers;
 
-ControlOutput Shown(std::vector<std::string> texts) {
-    ControlOutput out;
-    out.shown = std::move(texts);
-    return out;
-}
-
 // An "apply" beside a DAC edit: command code with (index, the edit's rounded value).
 ServiceControlRow DacApply(std::string group, std::string caption, std::uint16_t index,
                            std::string name, int code,

@@ -464,6 +464,15 @@ void TForm1::SetChoice(ServiceTab tab, const std::string& group, const std::stri
     if (found != rowsByKey_.end()) SetState(*found->second, index);
 }
 
+void TForm1::SetItems(ServiceTab tab, const std::string& group, const std::string& control,
+                      const std::vector<bool>& items) {
+    const auto found = rowsByKey_.find({tab, group, control});
+    if (found == rowsByKey_.end()) return;
+    ControlOutput out;
+    out.items = items;
+    Show(*found->second, out);
+}
+
 void TForm1::SetEditText(ServiceTab tab, const std::string& group, const std::string& control,
                          std::size_t index, const std::string& text) {
     if (QLineEdit* edit = ControlEdit(tab, group, control, index)) {
@@ -523,25 +532,16 @@ void TForm1::ShowSettings() {
     if (QLabel* label = ControlShown(T::Pga, "gain", "Gain factor Y", 0))
         label->setText(Text(Dec(s.gainByte[1])));
     SetChoice(T::Pga, "", "ADC source", s.adcInternalPga ? 0 : 1);
-    if (const auto found = rowsByKey_.find({T::Signals, "digital outputs", "Set"});
-        found != rowsByKey_.end()) {
-        ControlOutput out;
-        out.items = std::vector<bool>(s.digitalOut.begin(), s.digitalOut.end());
-        Show(*found->second, out);
-    }
+    SetItems(T::Signals, "digital outputs", "Set",
+             std::vector<bool>(s.digitalOut.begin(), s.digitalOut.end()));
     SetCheck(T::Signals, "LCD", "BL on", s.backlight);
     SetCheck(T::Signals, "LCD", "LCD on", s.displayOn);
     SetCheck(T::Signals, "Audio", "audio on", s.audioOn);
     SetCheck(T::Ibs, "Pellix specific", "pDAC * 2", s.pdacDoubled);
     SetCheck(T::Ibs, "Pellix specific", "Emeas div 5", s.emeasDividedBy5);
-    if (const auto found = rowsByKey_.find({T::Alarms, "enable alarm", "Set"});
-        found != rowsByKey_.end()) {
-        std::vector<bool> bits(8);
-        for (std::size_t i = 0; i < 8; ++i) bits[i] = (s.alarmMask >> i & 1u) != 0;
-        ControlOutput out;
-        out.items = bits;
-        Show(*found->second, out);
-    }
+    std::vector<bool> enabled(8);
+    for (std::size_t i = 0; i < enabled.size(); ++i) enabled[i] = (s.alarmMask >> i & 1u) != 0;
+    SetItems(T::Alarms, "enable alarm", "Set", enabled);
     SetChoice(T::Ibs, "", "current range", s.currentRange);
     SetCheck(T::Ibs, "mode", "Rfb_local", s.localFeedback != 0);
     SetCheck(T::Ibs, "cell relais", "REL cell", s.cellRelay != 0);

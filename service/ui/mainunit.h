@@ -117,6 +117,8 @@ private:
     void ShowTrimmers(const TrimmerReadBack& values);
     void SetCheck(ServiceTab tab, const std::string& group, const std::string& control, bool on);
     void SetChoice(ServiceTab tab, const std::string& group, const std::string& control, int index);
+    void SetItems(ServiceTab tab, const std::string& group, const std::string& control,
+                  const std::vector<bool>& items);
     void SetEditText(ServiceTab tab, const std::string& group, const std::string& control,
                      std::size_t index, const std::string& text);
     void ShowSettings();
