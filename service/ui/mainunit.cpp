@@ -245,6 +245,7 @@ QWidget* TForm1::BuildTab(ServiceTab tab) {
         boxFor("")->layout()->addWidget(trimmerList_);
     }
     grid->setRowStretch(99, 1);
+    tabGrids_[tab] = {grid, placed};
     scroll->setWidget(page);
     return scroll;
 }
@@ -666,6 +667,12 @@ void TForm1::AddReceivedText(std::string_view bytes) {
 
 void TForm1::AddTab(QWidget* page, const QString& title, int position) {
     pages_->insertTab(std::clamp(position, 0, pages_->count()), page, title);
+}
+
+void TForm1::AddGroup(ServiceTab tab, QWidget* group) {
+    auto& [grid, placed] = tabGrids_.at(tab);
+    grid->addWidget(group, placed / kGroupColumns, placed % kGroupColumns, Qt::AlignTop);
+    ++placed;
 }
 
 void TForm1::ShowConfigTab() {

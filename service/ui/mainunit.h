@@ -16,6 +16,7 @@ class QAction;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -60,6 +61,9 @@ public:
     // Puts a tab page built elsewhere at position (0-based, clamped) among the tabs; the
     // window owns it from then on.
     void AddTab(QWidget* page, const QString& title, int position);
+    // Adds a group box built elsewhere after the groups of a tab (the FastScan groups of
+    // "PGA", the backplane memory of "Gemmel"); the window owns it from then on.
+    void AddGroup(ServiceTab tab, QWidget* group);
     // The hidden "config" tab's page, for the identity controls; shown on Alt+F2.
     QWidget* ConfigPage() const { return configPage_; }
     void ShowConfigTab();
@@ -142,5 +146,7 @@ private:
     std::map<Key, const ServiceControlRow*> rowsByKey_;
     std::map<const ServiceControlRow*, RowWidgets> widgets_;
     std::map<std::pair<std::string, std::string>, QLineEdit*> trimmerFields_;
+    // Each tab's grid of group boxes and how many it holds.
+    std::map<ServiceTab, std::pair<QGridLayout*, int>> tabGrids_;
     QListWidget* trimmerList_ = nullptr;
 };

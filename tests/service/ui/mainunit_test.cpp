@@ -16,12 +16,14 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
 #include "instrument/comdespatcher.h"
 #include "platform/message_sink.h"
 #include "tests/channel/channel_test_support.h"
+#include "tests/support/file_bytes.h"
 
 namespace {
 
@@ -105,6 +107,12 @@ TEST_F(ServiceWindowTest, AddTabPutsAPageAtItsPosition) {
     EXPECT_EQ(window->Pages()->tabText(7), "config");
     EXPECT_EQ(window->Pages()->tabText(8), "Serial outputs");
     EXPECT_EQ(window->Pages()->tabText(9), "Gemmel");
+}
+
+TEST_F(ServiceWindowTest, AddGroupPutsABoxOnItsTab) {
+    auto* box = new QWidget;
+    window->AddGroup(ServiceTab::Gemmel, box);
+    EXPECT_TRUE(window->Pages()->widget(8)->isAncestorOf(box));
 }
 
 TEST_F(ServiceWindowTest, ControlsActOnTheActiveChannel) {
@@ -248,6 +256,30 @@ TEST_F(ServiceWindowTest, ClosingOnlyHidesTheWindow) {
     EXPECT_FALSE(window->isVisible());
     window->show();
     EXPECT_TRUE(window->isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ServiceWindowTest, UploadFileSendsTheChosenFileToTheActiveInstrument) {
+    const std::filesystem::path path = temp / "DATA.TXT";
+    WriteBytes(path, std::string(10, 'x'));
+    int asked = 0;
+    window->ChooseUploadFile = [&] {
+        ++asked;
+        return QString::fromStdString(path.string());
+    };
+    auto* upload = window->findChild<QPushButton*>("uploadFile");
+    ASSERT_NE(upload, nullptr);
+    Click(upload);
+    EXPECT_EQ(asked, 1);
+    ASSERT_EQ(instruments[0]->Uploads().size(), 1u);
+    EXPECT_EQ(instruments[0]->Uploads()[0].size, 10u);
+
+    window->ChooseUploadFile = [] { return QString(); };
+    Click(upload);
+    EXPECT_EQ(instruments[0]->Uploads().size(), 1u);
 }
 
 }  // namespace
