@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/scope_exit.h"
 #include "tests/instrument/link_fakes.h"
 
 namespace {
@@ -92,6 +93,21 @@ TEST_F(DirectControl, BaudRateChangesAfterTheAcknowledgement) {
     EXPECT_EQ(LastFrame(), (HostFrame{'C', {3, 4, 0, 0, 0}}));
     EXPECT_EQ(despatch->Port().BaudIndex(), 4);
     EXPECT_EQ(bridge->Settings().baudRate, 260417u);
+}
+
+TEST_F(DirectControl, SettledReadingsWaitTheProgramWideSettleTime) {
+    // The test windows lengthen the wait for slow loads; a fixed wait would read too early.
+    DirectControlTimings().AdcSettleTime = 1500;
+    const platform::ScopeExit reset([] { DirectControlTimings().Reset(); });
+    std::uint16_t x = 0;
+    std::uint16_t y = 0;
+    const std::function<bool()> reads[] = {[&] { return control.ReadAdcSettled(x, y); },
+                                           [&] { return control.ReadAdcAveraged(4, x, y); }};
+    for (const auto& read : reads) {
+        const std::uint32_t start = clock.TickCount();
+        EXPECT_TRUE(read());
+        EXPECT_GE(platform::TicksSince(start, clock.TickCount()), 1500u);
+    }
 }
 
 TEST_F(DirectControl, QueriesSendTheirWordsAndReadTheirAnswerBytes) {
