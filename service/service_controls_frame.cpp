@@ -256,6 +256,18 @@ void AddFilesRows(Rows& rows) {
 
     rows.push_back(DirectButton(kFiles, "", "quit firmware", "QuitFirmware", 255,
                                 &TQVBdirectcontrol::QuitFirmware));
+
+    // Sends nothing: sets how long every channel's settled and averaged ADC reads wait, here
+    // and in the production tests.
+    ServiceControlRow settle = Row(
+        kFiles, "stab time in productiontest items", "Apply", ControlKind::Button,
+        "DirectControlTimings().AdcSettleTime", 0, 0, [](ServiceTargets&, const ControlInput& in) {
+            DirectControlTimings().AdcSettleTime =
+                RoundedWord(Number(EditText(in, 0), "stab time (ms)"), "stab time (ms)");
+            return ControlOutput{};
+        });
+    settle.edits = {{"stab time (ms)", "200.0"}};
+    rows.push_back(std::move(settle));
 }
 
 // (port, bit) of the port-bit rows.

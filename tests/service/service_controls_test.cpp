@@ -13,8 +13,10 @@
 #include <tuple>
 #include <vector>
 
+#include "instrument/qvb_direct.h"
 #include "platform/date_time.h"
 #include "platform/errors.h"
+#include "platform/scope_exit.h"
 #include "tests/channel/channel_test_support.h"
 
 namespace {
@@ -358,6 +360,8 @@ const std::set<std::tuple<ServiceTab, std::string, std::string>>& LinkRows() {
         {kInterface, "control firmware", "reboot"},
         {kInterface, "Real Time Clock", "sync time+date with hostpc"},
         {kFiles, "Remote PC", "Read Dir"},
+        // Sets the program-wide settle time; checked in a test of its own.
+        {kFiles, "stab time in productiontest items", "Apply"},
     };
     return rows;
 }
@@ -615,6 +619,45 @@ TEST_F(ServiceControlsTest, ReadDirShowsTheDirectoryOfTheChosenMask) {
     const ControlOutput out = Use(kFiles, "Remote PC", "Read Dir", State(2));
     EXPECT_THAT(CommandFrames(), ElementsAreArray({Q(210, {2})}));
     EXPECT_EQ(out.shown, std::vector<std::string>{listing});
+}
+
+// The settle time the production tests and the settled ADC reads of every channel wait.
+TEST_F(ServiceControlsTest, StabTimeApplySetsTheProgramWideSettleTime) {
+    const platform::ScopeExit reset([]() noexcept { DirectControlTimings().Reset(); });
+    struct Case {
+        std::string text;
+        std::uint16_t ms;
+    };
+    const Case cases[] = {
+        {"1500", 1500}, {"200.0", 200}, {"2.5", 2}, {"3.5", 4}, {"0", 0}, {"65535", 65535},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        DirectControlTimings().Reset();
+        Use(kFiles, "stab time in productiontest items", "Apply", Edits({c.text}));
+        EXPECT_EQ(DirectControlTimings().AdcSettleTime, c.ms);
+    }
+    EXPECT_THAT(CommandFrames(), IsEmpty());
+
+    // A settled read waits what was applied.
+    Use(kFiles, "stab time in productiontest items", "Apply", Edits({"1500"}));
+    std::uint16_t x = 0;
+    std::uint16_t y = 0;
+    const std::uint32_t start = clock.TickCount();
+    ASSERT_TRUE(channels->GetChannel(1).DirectControl().ReadAdcSettled(x, y));
+    EXPECT_GE(clock.TickCount() - start, 1500u);
+
+    // A value that does not fit leaves the time as it was.
+    for (const char* bad : {"65536", "-1", "abc", ""}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(Use(kFiles, "stab time in productiontest items", "Apply", Edits({bad})),
+                     std::runtime_error);
+        EXPECT_EQ(DirectControlTimings().AdcSettleTime, 1500);
+    }
+    EXPECT_THAT(
+        [&] { Use(kFiles, "stab time in productiontest items", "Apply", Edits({"70000"})); },
+        testing::ThrowsMessage<platform::RangeError>(testing::StrEq(
+            "\"stab time (ms)\" 70000 is outside 0 to 65535 (type a value that fits)")));
 }
 
 TEST_F(ServiceControlsTest, RebootSendsItsCommand) {
