@@ -63,3 +63,19 @@ void LinkReports::ShowDialog(std::string_view text) {
 }
 
 void LinkReports::SetPollPaused(bool) {}
+
+void LinkReports::ChannelLinkStatus(std::int32_t channel, int panel, std::string_view text) {
+    if (serviceWindow_ != nullptr) serviceWindow_->ShowLinkStatus(channel, panel, text);
+}
+
+void LinkReports::ChannelLinkMessage(std::int32_t channel, std::string_view text) {
+    if (serviceWindow_ != nullptr) serviceWindow_->AddLinkMessage(channel, text);
+}
+
+void LinkReports::ChannelInstrumentError(std::int32_t channel, std::uint8_t code) {
+    if (serviceWindow_ != nullptr) serviceWindow_->AddInstrumentError(channel, code);
+}
+
+void LinkReports::ChannelReceivedText(std::int32_t channel, std::string_view text) {
+    if (serviceWindow_ != nullptr) serviceWindow_->AddReceivedText(channel, text);
+}

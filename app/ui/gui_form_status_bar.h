@@ -51,6 +51,11 @@ public:
     void ServiceLine(std::string_view text) override;
     void ShowDialog(std::string_view text) override;
     void SetPollPaused(bool paused) override;
+    // A channel's reports go to the service window, which routes them by channel.
+    void ChannelLinkStatus(std::int32_t channel, int panel, std::string_view text) override;
+    void ChannelLinkMessage(std::int32_t channel, std::string_view text) override;
+    void ChannelInstrumentError(std::int32_t channel, std::uint8_t code) override;
+    void ChannelReceivedText(std::int32_t channel, std::string_view text) override;
 
     // The service window the service texts go to; none: they are dropped. Not owned.
     void SetServiceWindow(TForm1* window) { serviceWindow_ = window; }

@@ -83,7 +83,11 @@ constexpr std::size_t kTrimmerWordsOffset = 870;
 
 TForm1::TForm1(Tchannels& channels, platform::IClock& clock, platform::IMessageSink& messages,
                QWidget* parent)
-    : QMainWindow(parent), channels_(channels), clock_(clock), messages_(messages) {
+    : QMainWindow(parent),
+      channels_(channels),
+      hookChannel_(channels.ActiveIndex()),
+      clock_(clock),
+      messages_(messages) {
     setObjectName("Form1");
     setWindowTitle("Test programma Torvane vs 11");
     ChooseUploadFile = [this] {
@@ -663,6 +667,22 @@ void TForm1::AddReceivedText(std::string_view bytes) {
     end.movePosition(QTextCursor::End);
     end.insertText(Text(TerminalText(bytes)));
     terminal_->setTextCursor(end);
+}
+
+void TForm1::ShowLinkStatus(std::int32_t channel, int panel, std::string_view text) {
+    if (channel == channels_.ActiveIndex()) ShowLinkStatus(panel, text);
+}
+
+void TForm1::AddLinkMessage(std::int32_t channel, std::string_view text) {
+    if (channel == hookChannel_) AddLinkMessage(text);
+}
+
+void TForm1::AddInstrumentError(std::int32_t channel, std::uint8_t code) {
+    if (channel == hookChannel_) AddInstrumentError(code);
+}
+
+void TForm1::AddReceivedText(std::int32_t channel, std::string_view bytes) {
+    if (channel == channels_.ActiveIndex()) AddReceivedText(bytes);
 }
 
 void TForm1::AddTab(QWidget* page, const QString& title, int position) {

@@ -58,6 +58,15 @@ public:
     // A line of the link's own in the "Messages" memo.
     void AddServiceLine(std::string_view text);
 
+    // The same reports from the link of channel (1-based), routed as the window's hooks
+    // are: received text and status texts follow the active channel; messages and instrument
+    // errors stay with the channel that was active when the window was made; the link's own
+    // lines come from every channel. A report that is not routed here is dropped.
+    void ShowLinkStatus(std::int32_t channel, int panel, std::string_view text);
+    void AddLinkMessage(std::int32_t channel, std::string_view text);
+    void AddInstrumentError(std::int32_t channel, std::uint8_t code);
+    void AddReceivedText(std::int32_t channel, std::string_view bytes);
+
     // Puts a tab page built elsewhere at position (0-based, clamped) among the tabs; the
     // window owns it from then on.
     void AddTab(QWidget* page, const QString& title, int position);
@@ -134,6 +143,8 @@ private:
     void Report(const std::exception& error);
 
     Tchannels& channels_;
+    // The channel whose messages and instrument errors the memo shows.
+    std::int32_t hookChannel_;
     platform::IClock& clock_;
     platform::IMessageSink& messages_;
     QTabWidget* pages_ = nullptr;

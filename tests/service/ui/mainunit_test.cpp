@@ -239,6 +239,36 @@ TEST_F(ServiceWindowTest, LinkReportsGoToTheMemoAndStatusBar) {
     EXPECT_EQ(window->StatusPanel(2)->text(), "processing Q1");
 }
 
+// Received text and status texts follow the active channel; messages and instrument errors
+// stay with channel 1, active when the window was made.
+TEST_F(ServiceWindowTest, ChannelReportsFollowTheActiveChannelOrTheFirst) {
+    struct Step {
+        std::int32_t active;
+        std::int32_t from;
+        QString terminal;
+        QString memo;
+        QString status;
+    };
+    const Step steps[] = {
+        {1, 1, "a", "message : m1\nremote error : 1", "s1"},
+        {1, 2, "a", "message : m1\nremote error : 1", "s1"},
+        {2, 2, "ab", "message : m1\nremote error : 1", "s2"},
+        {2, 1, "ab", "message : m1\nremote error : 1\nmessage : m1\nremote error : 1", "s2"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(testing::Message() << "active " << s.active << " from " << s.from);
+        channels->SetActive(s.active);
+        const std::string n = std::to_string(s.from);
+        window->AddReceivedText(s.from, s.from == 1 ? "a" : "b");
+        window->AddLinkMessage(s.from, "m" + n);
+        window->AddInstrumentError(s.from, static_cast<std::uint8_t>(s.from));
+        window->ShowLinkStatus(s.from, 1, "s" + n);
+        EXPECT_EQ(window->Terminal()->toPlainText(), s.terminal);
+        EXPECT_EQ(window->MessageMemo()->toPlainText(), s.memo);
+        EXPECT_EQ(window->StatusPanel(1)->text(), s.status);
+    }
+}
+
 TEST_F(ServiceWindowTest, UpgradewareReportsEachPressAndNeverStaysDown) {
     QAction* upgradeware = ToolAction("Upgradeware");
     ASSERT_NE(upgradeware, nullptr);
