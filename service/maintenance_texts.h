@@ -13,6 +13,10 @@ inline constexpr std::string_view kCouldNotStartFirmware = "Could not start firm
 inline constexpr std::string_view kFraCalibrationQuestion =
     "Executing ac calibration will take several minutes to complete. Running calibration "
     "cannot be interrupted. Do you want to continue?";
+// The FRA button of a build without the calibration steps that run it.
+inline constexpr std::string_view kFraCalibrationMissing =
+    "The frequency response calibration is not available in this build: its calibration steps "
+    "are missing. Nothing was sent to the instrument.";
 
 // "SN : " and the record's serial number.
 std::string SerialLabel(std::string_view recordSerial);

@@ -1,0 +1,57 @@
+#include "service/identity_commands.h"
+
+#include <array>
+
+#include "instrument/qvb_bdirect.h"
+#include "instrument/qvb_direct.h"
+#include "service/identity_codec.h"
+
+namespace {
+
+template <std::size_t N>
+std::array<std::uint8_t, N> ReadConfigBytes(TQVBdirectcontrol& direct, std::uint8_t first) {
+    std::array<std::uint8_t, N> bytes{};
+    for (std::size_t i = 0; i < N; ++i)
+        bytes[i] = direct.ReadConfigByte(static_cast<std::uint16_t>(first + i));
+    return bytes;
+}
+
+template <std::size_t N>
+void WriteConfigBytes(TQVBdirectcontrol& direct, std::uint8_t first,
+                      const std::array<std::uint8_t, N>& bytes) {
+    // Replies are not checked: the tab writes blind, as the instrument's own tools do.
+    for (std::size_t i = 0; i < N; ++i)
+        static_cast<void>(direct.WriteConfigByte(static_cast<std::uint8_t>(first + i), bytes[i]));
+}
+
+}  // namespace
+
+std::string ReadSerialNumber(TQVBdirectcontrol& direct) {
+    return SerialNumberText(ReadConfigBytes<6>(direct, kSerialIndex));
+}
+
+void UpdateSerialNumber(TQVBdirectcontrol& direct, std::string_view recordSerial) {
+    WriteConfigBytes(direct, kSerialIndex, SerialNumberBytes(recordSerial));
+}
+
+std::uint16_t ReadShipDay(TQVBdirectcontrol& direct) {
+    const auto bytes = ReadConfigBytes<2>(direct, kShipDateIndex);
+    return ConfigWord(bytes[0], bytes[1]);
+}
+
+void UpdateShipDate(TQVBdirectcontrol& direct, double today) {
+    WriteConfigBytes(direct, kShipDateIndex, ShipDateBytes(today));
+}
+
+std::uint16_t ReadHardwareRevision(TQVBdirectcontrol& direct) {
+    const auto bytes = ReadConfigBytes<2>(direct, kHardwareRevisionIndex);
+    return ConfigWord(bytes[0], bytes[1]);
+}
+
+void UpdateHardwareRevision(TQVBdirectcontrol& direct, std::string_view text) {
+    WriteConfigBytes(direct, kHardwareRevisionIndex, HardwareRevisionBytes(text));
+}
+
+void SaveConfiguration(TQVBdirectcontrol& direct) { static_cast<void>(direct.SaveConfig()); }
+
+void WriteOrgFiles(Tinstrumentcontrol& instrument) { instrument.WriteOrgFiles(); }

@@ -1,0 +1,203 @@
+// The service window's identity, serial-output, FastScan and backplane pages driven by clicks
+// and keys on a channel of the simulated instrument.
+
+#include <gmock/gmock.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <cstdlib>
+#include <deque>
+#include <memory>
+
+#include "channel/torvane0.h"
+#include "platform/date_time.h"
+#include "platform/message_sink.h"
+#include "service/ui/backplane_group.h"
+#include "service/ui/fastscan_tab.h"
+#include "service/ui/identity_tab.h"
+#include "service/ui/serial_outputs_tab.h"
+#include "tests/channel/channel_test_support.h"
+
+namespace {
+
+using simulator::HostFrame;
+using testing::ElementsAre;
+using testing::IsEmpty;
+using Frames = std::vector<HostFrame>;
+
+HostFrame CellBus(std::uint8_t address, std::uint8_t command) {
+    return {'Q', {22, address, command, 0, 0, 255, 255, 0, 0}};
+}
+
+// With KELVO_SHOT_DIR set, the page is saved there as it looks, for a person to view.
+void SaveShot(QWidget& page, const char* name) {
+    if (const char* folder = std::getenv("KELVO_SHOT_DIR")) {
+        page.resize(page.sizeHint().expandedTo(QSize(700, 400)));
+        page.show();
+        QTest::qWait(50);
+        page.grab().save(QString(folder) + "/" + name + ".png");
+    }
+}
+
+class ServiceTabsTest : public channel_test::ChannelTest {
+protected:
+    void SetUp() override {
+        ChannelTest::SetUp();
+        Build(1);
+        Connect(1);
+        Instrument().ClearFrames();
+    }
+    simulator::SimulatedInstrument& Instrument() { return *instruments[0]; }
+    Ttorvane0& Channel() { return channels->GetChannel(1); }
+    Frames Sent() {
+        Frames sent = Instrument().Frames();
+        Instrument().ClearFrames();
+        return sent;
+    }
+    std::vector<std::string> Errors() {
+        std::vector<std::string> texts;
+        for (const platform::Message& m : messages.Messages()) texts.push_back(m.text);
+        messages.Clear();
+        return texts;
+    }
+    static void Type(QLineEdit* edit, const QString& text) {
+        edit->clear();
+        QTest::keyClicks(edit, text);
+    }
+
+    platform::RecordingMessageSink messages;
+};
+
+TEST_F(ServiceTabsTest, IdentityTabWritesTypedValuesAndRefusesWhatDoesNotFit) {
+    IdentityTab tab(*channels, messages);
+    tab.Today = [] { return platform::EncodeDate(2024, 1, 1); };
+    Type(tab.HardwareEdit(), "258");
+    QTest::mouseClick(tab.Button("update HW"), Qt::LeftButton);
+    QTest::mouseClick(tab.Button("update shipdate"), Qt::LeftButton);
+    EXPECT_EQ(Sent(), (Frames{{'C', {145, 10, 2, 0, 0}},
+                              {'C', {145, 11, 1, 0, 0}},
+                              {'C', {145, 8, 236, 0, 0}},
+                              {'C', {145, 9, 176, 0, 0}}}));
+
+    Type(tab.HardwareEdit(), "2x");
+    QTest::mouseClick(tab.Button("update HW"), Qt::LeftButton);
+    Type(tab.HardwareEdit(), "65536");
+    QTest::mouseClick(tab.Button("update HW"), Qt::LeftButton);
+    Channel().Record().SetIdentity("KXA04");
+    QTest::mouseClick(tab.Button("update SN"), Qt::LeftButton);
+    EXPECT_EQ(Errors().size(), 3u);
+    EXPECT_THAT(Sent(), IsEmpty());
+
+    // The ship date read back shows in the locale's short date.
+    Instrument().OnQuery = [](std::uint8_t code, std::span<const std::uint8_t> p,
+                              std::span<std::uint8_t, 8> result) {
+        if (code == 126) result[0] = p[0] == 8 ? 236 : p[0] == 9 ? 176 : '0' + p[0];
+        return std::uint8_t{0};
+    };
+    QTest::mouseClick(tab.Button("Read"), Qt::LeftButton);
+    EXPECT_EQ(tab.ShipDateEdit()->text(),
+              QLocale().toString(QDate(2024, 1, 1), QLocale::ShortFormat));
+    QTest::mouseClick(tab.Button("read"), Qt::LeftButton);
+    EXPECT_EQ(tab.SerialEdit()->text(), "KX234567");
+    SaveShot(tab, "identity_tab");
+}
+
+TEST_F(ServiceTabsTest, SerialOutputsTabSendsWhatItsControlsShow) {
+    SerialOutputsTab tab(*channels, messages);
+    auto* board = static_cast<QSpinBox*>(tab.Control("ITEST", "sequencenr"));
+    auto* inputs = static_cast<QComboBox*>(tab.Control("ITEST", "input MUX"));
+    board->setValue(3);
+    inputs->setCurrentText("Temp intern");
+    QTest::mouseClick(tab.Control("ITEST", "set input MUX"), Qt::LeftButton);
+    EXPECT_THAT(Sent(), ElementsAre(CellBus(98, 134)));
+
+    // "set Default": only "1000 ppm" changes, then the DAC midpoint.
+    QTest::mouseClick(tab.Control("femtobooster", "set Default"), Qt::LeftButton);
+    EXPECT_THAT(Sent(), ElementsAre(CellBus(9, 194), CellBus(9, 197), CellBus(9, 133)));
+
+    auto* typeII = static_cast<QCheckBox*>(tab.Control("BrisanePlus", "TYPE II"));
+    QTest::mouseClick(typeII, Qt::LeftButton);
+    QTest::mouseClick(tab.Control("BrisanePlus", "Power"), Qt::LeftButton);
+    EXPECT_THAT(Sent(), ElementsAre(CellBus(12, 137)));
+
+    // A module that does not answer, and an address that does not fit a byte.
+    Instrument().OnQuery = [](std::uint8_t, std::span<const std::uint8_t>,
+                              std::span<std::uint8_t, 8> result) {
+        std::fill(result.begin(), result.end(), 255);
+        return std::uint8_t{0};
+    };
+    QTest::mouseClick(tab.Control("Minibooster", "Read type"), Qt::LeftButton);
+    EXPECT_EQ(tab.Label("Minibooster", "type")->text(), "none detected");
+    Sent();
+    auto* address = static_cast<QLineEdit*>(tab.Control("command", "address"));
+    Type(address, "300");
+    QTest::mouseClick(tab.Control("command", "Send"), Qt::LeftButton);
+    EXPECT_THAT(Errors(),
+                ElementsAre("\"address\" 300 is outside 0 to 255 (type a value that fits)"));
+    EXPECT_THAT(Sent(), IsEmpty());
+    EXPECT_EQ(tab.Label("command", "Response")->text(), "-  -");
+    SaveShot(tab, "serial_outputs_tab");
+}
+
+TEST_F(ServiceTabsTest, FastScanTabWithoutABoardSendsNothingAndReadsTheHiresBytes) {
+    FastScanTab tab(*channels, messages, clock);
+    for (QPushButton* button : tab.findChildren<QPushButton*>())
+        if (button->text() == "DAC_calib" || button->text() == "ADC_calib")
+            QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_THAT(Sent(), IsEmpty());
+    EXPECT_EQ(tab.ResultLabel("dacGainCode")->text(), "0");
+
+    std::deque<std::uint8_t> bytes{0, 0, 128, 255, 255, 127};
+    Instrument().OnQuery = [&bytes](std::uint8_t code, std::span<const std::uint8_t>,
+                                    std::span<std::uint8_t, 8> result) {
+        if (code == 200 && !bytes.empty()) {
+            result[0] = bytes.front();
+            bytes.pop_front();
+        }
+        return std::uint8_t{0};
+    };
+    QTest::mouseClick(tab.findChild<QPushButton*>("readHires"), Qt::LeftButton);
+    EXPECT_EQ(tab.ResultLabel("hexX")->text(), "000000");
+    EXPECT_EQ(tab.ResultLabel("hexY")->text(), "FFFFFF");
+    EXPECT_EQ(tab.findChild<QLineEdit*>("Ch Y")->text(), "16777215");
+    SaveShot(tab, "fastscan_tab");
+}
+
+TEST_F(ServiceTabsTest, BackplaneGroupRefusesAShortSerialAndWritesAWholeBlock) {
+    BackplaneGroup group(*channels, messages);
+    group.Today = [] { return platform::EncodeDate(2024, 3, 5); };
+    Type(group.Field("SNnr"), "A1234");
+    QPushButton* write = nullptr;
+    QPushButton* read = nullptr;
+    for (QPushButton* b : group.findChildren<QPushButton*>())
+        (b->text() == "Write" ? write : read) = b;
+    QTest::mouseClick(write, Qt::LeftButton);
+    EXPECT_EQ(Errors().size(), 1u);
+    EXPECT_THAT(Sent(), IsEmpty());
+
+    Type(group.Field("SNnr"), "A12345");
+    Type(group.Field("RevID"), "258");
+    QTest::mouseClick(write, Qt::LeftButton);
+    const Frames sent = Sent();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1], (HostFrame{'Q', {42, '3', '4', '5', 5, 3, 24, 0, 0}}));
+    EXPECT_THAT(Errors(), IsEmpty());
+
+    std::vector<std::uint8_t> block(sent[0].body.begin() + 1, sent[0].body.end());
+    block.insert(block.end(), sent[1].body.begin() + 1, sent[1].body.end());
+    Instrument().SetExtendedBlock(219, block);
+    Type(group.Field("RevID"), "0");
+    QTest::mouseClick(read, Qt::LeftButton);
+    EXPECT_EQ(group.Field("RevID")->text(), "258");
+    EXPECT_EQ(group.DateLabel()->text(), "D:M:Y = 5:3:24");
+    SaveShot(group, "backplane_group");
+}
+
+}  // namespace
