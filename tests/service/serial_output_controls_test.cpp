@@ -64,22 +64,23 @@ protected:
     }
 };
 
-ControlInput State(std::int32_t state) {
-    ControlInput input;
+SerialControlInput State(std::int32_t state) {
+    SerialControlInput input;
     input.state = state;
     return input;
 }
 
-ControlInput Texts(std::vector<std::string> texts, std::int32_t state = 0, bool via = false) {
-    ControlInput input;
+SerialControlInput Texts(std::vector<std::string> texts, std::int32_t state = 0, bool via = false) {
+    SerialControlInput input;
     input.texts = std::move(texts);
     input.state = state;
     input.via = via;
     return input;
 }
 
-ControlInput Board(std::int32_t board, std::int32_t state, bool via = false, bool box = false) {
-    ControlInput input;
+SerialControlInput Board(std::int32_t board, std::int32_t state, bool via = false,
+                         bool box = false) {
+    SerialControlInput input;
     input.board = board;
     input.state = state;
     input.via = via;
@@ -91,12 +92,12 @@ TEST_F(ServiceControlsTest, EveryControlSendsTheFrameOfItsRow) {
     struct Case {
         const char* group;
         const char* control;
-        ControlInput input;
+        SerialControlInput input;
         Frames frames;
     };
-    ControlInput brisaneTypeII = State(1);
+    SerialControlInput brisaneTypeII = State(1);
     brisaneTypeII.box = true;
-    ControlInput icalLoads = State(2);
+    SerialControlInput icalLoads = State(2);
     icalLoads.second = 5;
     const Case cases[] = {
         {"command", "Send", Texts({"5", "129"}, 0), {CellBus(5, 129)}},
@@ -177,7 +178,7 @@ TEST_F(ServiceControlsTest, RepliesShowAsTheGroupsLabelsSayAndNoModuleIsNotPrese
     struct Case {
         const char* group;
         const char* control;
-        ControlInput input;
+        SerialControlInput input;
         std::uint8_t reply;
         const char* shown;
     };
@@ -205,7 +206,7 @@ TEST_F(ServiceControlsTest, AValueThatDoesNotFitSendsNothing) {
     struct Case {
         const char* group;
         const char* control;
-        ControlInput input;
+        SerialControlInput input;
         const char* message;
     };
     const Case cases[] = {
