@@ -43,6 +43,11 @@
 #include "service/settings_block.h"
 #include "service/terminal_text.h"
 #include "service/trimmer_values.h"
+#include "service/ui/backplane_group.h"
+#include "service/ui/fastscan_tab.h"
+#include "service/ui/identity_tab.h"
+#include "service/ui/serial_outputs_tab.h"
+#include "service/ui/service_tab_kit.h"
 
 namespace {
 
@@ -68,10 +73,6 @@ const std::vector<TrimmerGroup>& TrimmerGroups() {
         {"Dunmere trimmers", {"Emeter", "Shunt"}},
     };
     return groups;
-}
-
-QString Text(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 std::string Dec(std::int64_t value) { return platform::IntToStr(value); }
@@ -103,6 +104,7 @@ TForm1::TForm1(Tchannels& channels, platform::IClock& clock, platform::IMessageS
     setCentralWidget(central);
     BuildControlBar();
     BuildTabs();
+    AddPages();
     split->addWidget(BuildBottomPanel());
     split->setStretchFactor(0, 4);
     split->setStretchFactor(1, 1);
@@ -182,6 +184,17 @@ QWidget* TForm1::BuildBottomPanel() {
     split->addWidget(terminalBox);
     split->addWidget(messageBox);
     return received;
+}
+
+// The pages that are widgets of their own: the identity on the hidden "config" tab, the
+// "Serial outputs" tab after it, the FastScan and high-resolution groups on "PGA" and the
+// backplane memory on "Gemmel".
+void TForm1::AddPages() {
+    configPage_->layout()->addWidget(new IdentityTab(channels_, messages_, configPage_));
+    AddTab(new SerialOutputsTab(channels_, messages_), "Serial outputs",
+           pages_->indexOf(configPage_) + 1);
+    AddGroup(ServiceTab::Pga, new FastScanTab(channels_, messages_, clock_));
+    AddGroup(ServiceTab::Gemmel, new BackplaneGroup(channels_, messages_));
 }
 
 void TForm1::BuildTabs() {

@@ -119,6 +119,7 @@ private:
     void BuildControlBar();
     QWidget* BuildBottomPanel();
     void BuildTabs();
+    void AddPages();
     QWidget* BuildTab(ServiceTab tab);
     QWidget* BuildRow(const ServiceControlRow& row, QWidget* parent);
     void AddTrimmerFields(ServiceTab tab, const std::string& group, QGroupBox* box);

@@ -22,6 +22,10 @@
 
 #include "instrument/comdespatcher.h"
 #include "platform/message_sink.h"
+#include "service/ui/backplane_group.h"
+#include "service/ui/fastscan_tab.h"
+#include "service/ui/identity_tab.h"
+#include "service/ui/serial_outputs_tab.h"
 #include "tests/channel/channel_test_support.h"
 #include "tests/support/file_bytes.h"
 
@@ -84,8 +88,9 @@ TEST_F(ServiceWindowTest, ShowsItsTabsWithTheConfigTabHiddenUntilAltF2) {
     QTabWidget* pages = window->Pages();
     QStringList titles;
     for (int i = 0; i < pages->count(); ++i) titles << pages->tabText(i);
-    EXPECT_EQ(titles, QStringList({"Interface", "Files/ Commands", "micropc", "PGA", "signals",
-                                   "IBS", "alarms", "config", "Gemmel", "Trimmers"}));
+    EXPECT_EQ(titles,
+              QStringList({"Interface", "Files/ Commands", "micropc", "PGA", "signals", "IBS",
+                           "alarms", "config", "Serial outputs", "Gemmel", "Trimmers"}));
     const int config = pages->indexOf(window->ConfigPage());
     EXPECT_FALSE(pages->isTabVisible(config));
     window->show();
@@ -103,16 +108,78 @@ TEST_F(ServiceWindowTest, AltF2AloneShowsTheConfigTab) {
 }
 
 TEST_F(ServiceWindowTest, AddTabPutsAPageAtItsPosition) {
-    window->AddTab(new QWidget, "Serial outputs", 8);
+    window->AddTab(new QWidget, "extra", 8);
     EXPECT_EQ(window->Pages()->tabText(7), "config");
-    EXPECT_EQ(window->Pages()->tabText(8), "Serial outputs");
-    EXPECT_EQ(window->Pages()->tabText(9), "Gemmel");
+    EXPECT_EQ(window->Pages()->tabText(8), "extra");
+    EXPECT_EQ(window->Pages()->tabText(9), "Serial outputs");
+}
+
+// The pages built apart sit where the window shows them and act on the channel that is active
+// when they are used: channel 2 here, whose instrument alone gets the frames.
+TEST_F(ServiceWindowTest, PagesBuiltApartActOnTheActiveChannel) {
+    channels->SetActive(2);
+    window->show();
+    QTabWidget* pages = window->Pages();
+    const auto tabOf = [&](QWidget* page) {
+        for (QWidget* w = page; w != nullptr; w = w->parentWidget()) {
+            const int index = pages->indexOf(w);
+            if (index >= 0) return pages->tabText(index);
+        }
+        return QString();
+    };
+    const auto click = [&](QWidget* page, const QString& caption) {
+        ASSERT_NE(page, nullptr);
+        pages->setCurrentIndex(pages->indexOf(pages->widget(0)));
+        for (QWidget* w = page; w != nullptr; w = w->parentWidget())
+            if (pages->indexOf(w) >= 0) pages->setCurrentWidget(w);
+        QPushButton* button = nullptr;
+        for (QPushButton* b : page->findChildren<QPushButton*>())
+            if (b->text() == caption || b->objectName() == caption) button = b;
+        ASSERT_NE(button, nullptr) << caption.toStdString();
+        Click(button);
+    };
+
+    auto* identity = window->findChild<IdentityTab*>();
+    ASSERT_NE(identity, nullptr);
+    EXPECT_EQ(identity->parentWidget(), window->ConfigPage());
+    window->ShowConfigTab();
+    identity->HardwareEdit()->clear();
+    QTest::keyClicks(identity->HardwareEdit(), "258");
+    click(identity, "update HW");
+    EXPECT_THAT(CommandFrames(2), ElementsAre(HostFrame{'C', {145, 10, 2, 0, 0}},
+                                              HostFrame{'C', {145, 11, 1, 0, 0}}));
+
+    auto* serial = window->findChild<SerialOutputsTab*>();
+    ASSERT_NE(serial, nullptr);
+    EXPECT_EQ(tabOf(serial), "Serial outputs");
+    instruments[1]->ClearFrames();
+    click(serial->Control("femtobooster", "set Default")->parentWidget(), "set Default");
+    EXPECT_THAT(CommandFrames(2), testing::SizeIs(3));
+
+    auto* fastScan = window->findChild<FastScanTab*>();
+    ASSERT_NE(fastScan, nullptr);
+    EXPECT_EQ(tabOf(fastScan), "PGA");
+    instruments[1]->ClearFrames();
+    click(fastScan, "readHires");
+    EXPECT_THAT(CommandFrames(2), testing::SizeIs(6));
+
+    auto* backplane = window->findChild<BackplaneGroup*>();
+    ASSERT_NE(backplane, nullptr);
+    EXPECT_EQ(tabOf(backplane), "Gemmel");
+    instruments[1]->ClearFrames();
+    click(backplane, "Read");
+    ASSERT_THAT(CommandFrames(2), testing::Not(IsEmpty()));
+    EXPECT_EQ(CommandFrames(2).front().body.front(), 219);
+
+    EXPECT_THAT(CommandFrames(1), IsEmpty());
+    EXPECT_THAT(messages.Messages(), IsEmpty());
 }
 
 TEST_F(ServiceWindowTest, AddGroupPutsABoxOnItsTab) {
     auto* box = new QWidget;
     window->AddGroup(ServiceTab::Gemmel, box);
-    EXPECT_TRUE(window->Pages()->widget(8)->isAncestorOf(box));
+    ASSERT_EQ(window->Pages()->tabText(9), "Gemmel");
+    EXPECT_TRUE(window->Pages()->widget(9)->isAncestorOf(box));
 }
 
 TEST_F(ServiceWindowTest, ControlsActOnTheActiveChannel) {
