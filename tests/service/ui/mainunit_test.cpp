@@ -21,7 +21,9 @@
 #include <vector>
 
 #include "instrument/comdespatcher.h"
+#include "instrument/qvb_direct.h"
 #include "platform/message_sink.h"
+#include "platform/scope_exit.h"
 #include "service/ui/backplane_group.h"
 #include "service/ui/fastscan_tab.h"
 #include "service/ui/identity_tab.h"
@@ -173,6 +175,27 @@ TEST_F(ServiceWindowTest, PagesBuiltApartActOnTheActiveChannel) {
 
     EXPECT_THAT(CommandFrames(1), IsEmpty());
     EXPECT_THAT(messages.Messages(), IsEmpty());
+}
+
+TEST_F(ServiceWindowTest, StabTimeApplySetsTheSettleTimeOrSaysWhyNot) {
+    const platform::ScopeExit reset([]() noexcept { DirectControlTimings().Reset(); });
+    const std::string group = "stab time in productiontest items";
+    QLineEdit* edit = window->ControlEdit(ServiceTab::FilesCommands, group, "Apply", 0);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->text(), "200.0");
+    edit->clear();
+    QTest::keyClicks(edit, "1500.5");
+    Click(window->ControlWidget(ServiceTab::FilesCommands, group, "Apply"));
+    EXPECT_EQ(DirectControlTimings().AdcSettleTime, 1500);
+
+    edit->clear();
+    QTest::keyClicks(edit, "70000");
+    Click(window->ControlWidget(ServiceTab::FilesCommands, group, "Apply"));
+    EXPECT_EQ(DirectControlTimings().AdcSettleTime, 1500);
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(messages.Messages()[0].text,
+              "\"stab time (ms)\" 70000 is outside 0 to 65535 (type a value that fits)");
+    EXPECT_THAT(CommandFrames(1), IsEmpty());
 }
 
 TEST_F(ServiceWindowTest, AddGroupPutsABoxOnItsTab) {
