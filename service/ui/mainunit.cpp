@@ -191,9 +191,14 @@ QWidget* TForm1::BuildBottomPanel() {
 // backplane memory on "Gemmel".
 void TForm1::AddPages() {
     configPage_->layout()->addWidget(new IdentityTab(channels_, messages_, configPage_));
-    AddTab(new SerialOutputsTab(channels_, messages_), "Serial outputs",
-           pages_->indexOf(configPage_) + 1);
-    AddGroup(ServiceTab::Pga, new FastScanTab(channels_, messages_, clock_));
+    // Its groups need more height than the window leaves the tabs; they scroll as the other
+    // tabs do instead of being squeezed.
+    auto* serialScroll = new QScrollArea(pages_);
+    serialScroll->setWidgetResizable(true);
+    serialScroll->setWidget(new SerialOutputsTab(channels_, messages_));
+    AddTab(serialScroll, "Serial outputs", pages_->indexOf(configPage_) + 1);
+    // Three groups side by side: a cell of the tab's grid would widen its column.
+    AddGroup(ServiceTab::Pga, new FastScanTab(channels_, messages_, clock_), true);
     AddGroup(ServiceTab::Gemmel, new BackplaneGroup(channels_, messages_));
 }
 
@@ -702,10 +707,16 @@ void TForm1::AddTab(QWidget* page, const QString& title, int position) {
     pages_->insertTab(std::clamp(position, 0, pages_->count()), page, title);
 }
 
-void TForm1::AddGroup(ServiceTab tab, QWidget* group) {
+void TForm1::AddGroup(ServiceTab tab, QWidget* group, bool wholeRow) {
     auto& [grid, placed] = tabGrids_.at(tab);
-    grid->addWidget(group, placed / kGroupColumns, placed % kGroupColumns, Qt::AlignTop);
-    ++placed;
+    if (!wholeRow) {
+        grid->addWidget(group, placed / kGroupColumns, placed % kGroupColumns, Qt::AlignTop);
+        ++placed;
+        return;
+    }
+    const int row = (placed + kGroupColumns - 1) / kGroupColumns;
+    grid->addWidget(group, row, 0, 1, kGroupColumns, Qt::AlignTop | Qt::AlignLeft);
+    placed = (row + 1) * kGroupColumns;
 }
 
 void TForm1::ShowConfigTab() {

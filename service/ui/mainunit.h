@@ -71,8 +71,9 @@ public:
     // window owns it from then on.
     void AddTab(QWidget* page, const QString& title, int position);
     // Adds a group box built elsewhere after the groups of a tab (the FastScan groups of
-    // "PGA", the backplane memory of "Gemmel"); the window owns it from then on.
-    void AddGroup(ServiceTab tab, QWidget* group);
+    // "PGA", the backplane memory of "Gemmel"), on a row of its own across the tab when
+    // wholeRow; the window owns it from then on.
+    void AddGroup(ServiceTab tab, QWidget* group, bool wholeRow = false);
     // The hidden "config" tab's page, for the identity controls; shown on Alt+F2.
     QWidget* ConfigPage() const { return configPage_; }
     void ShowConfigTab();

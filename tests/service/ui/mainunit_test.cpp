@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -16,6 +17,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
+#include <array>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -203,6 +205,23 @@ TEST_F(ServiceWindowTest, AddGroupPutsABoxOnItsTab) {
     window->AddGroup(ServiceTab::Gemmel, box);
     ASSERT_EQ(window->Pages()->tabText(9), "Gemmel");
     EXPECT_TRUE(window->Pages()->widget(9)->isAncestorOf(box));
+
+    // A wide page takes a row of its own, so it widens no column of the groups above it, and
+    // the next group starts the row after it.
+    auto* wide = new QWidget;
+    auto* next = new QWidget;
+    window->AddGroup(ServiceTab::Gemmel, wide, true);
+    window->AddGroup(ServiceTab::Gemmel, next);
+    auto* grid = qobject_cast<QGridLayout*>(box->parentWidget()->layout());
+    ASSERT_NE(grid, nullptr);
+    const auto place = [&](QWidget* w) {
+        int row = 0, column = 0, rows = 0, columns = 0;
+        grid->getItemPosition(grid->indexOf(w), &row, &column, &rows, &columns);
+        return std::array<int, 3>{row, column, columns};
+    };
+    const std::array<int, 3> boxAt = place(box);
+    EXPECT_EQ(place(wide), (std::array<int, 3>{boxAt[0] + 1, 0, 4}));
+    EXPECT_EQ(place(next), (std::array<int, 3>{boxAt[0] + 2, 0, 1}));
 }
 
 TEST_F(ServiceWindowTest, ControlsActOnTheActiveChannel) {
