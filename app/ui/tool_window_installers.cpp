@@ -4,6 +4,7 @@
 #include "app/ui/analysis_window_openers_b.h"
 #include "app/ui/equivalent_circuit_opener.h"
 #include "app/ui/gui_form.h"
+#include "app/ui/maintenance_opener.h"
 #include "app/ui/periphery_windows.h"
 #include "app/ui/service_form_opener.h"
 
@@ -13,4 +14,5 @@ void InstallToolWindows(TGUIForm& form) {
     InstallAnalysisWindowOpenersA(form);
     InstallPeripheryWindows(form);
     InstallServiceFormOpener(form);
+    InstallMaintenanceOpener(form);
 }

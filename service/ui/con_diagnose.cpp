@@ -28,6 +28,8 @@ QLabel* NamedLabel(QWidget* parent, const QString& text) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(text);
     label->setMinimumWidth(220);
+    // A designation with many options is longer than the group is wide.
+    label->setWordWrap(true);
     return label;
 }
 

@@ -14,7 +14,7 @@
 #include "instrument/comdespatcher.h"
 #include "platform/message_sink.h"
 #include "service/maintenance_texts.h"
-#include "tests/channel/channel_test_support.h"
+#include "tests/service/service_test_support.h"
 
 namespace {
 
@@ -48,32 +48,20 @@ private:
     Tdespatch& link_;
 };
 
-class MaintenanceTest : public channel_test::ChannelTest {
+class MaintenanceTest : public service_test::ConnectedServiceTest {
 protected:
     void SetUp() override {
-        ChannelTest::SetUp();
-        Build(1);
-        Connect(1);
-        Channel().Despatcher().SetMode(LinkMode::Ready);
+        ConnectedServiceTest::SetUp();
         uploads = std::make_unique<RecordingUploads>(Channel().Despatcher());
         maintenance = std::make_unique<MaintenanceController>(Channel(), clock, messages, *uploads);
-        Instrument().OnFrame = [this](const HostFrame& frame) {
+        Instrument().OnFrame = [this](const HostFrame&) {
             ticks.push_back(clock.TickCount());
-            (void)frame;
             return std::optional<std::vector<std::uint8_t>>();
         };
-        Instrument().ClearFrames();
     }
     void TearDown() override {
         maintenance.reset();
-        ChannelTest::TearDown();
-    }
-    simulator::SimulatedInstrument& Instrument() { return *instruments[0]; }
-    Ttorvane0& Channel() { return channels->GetChannel(1); }
-    Frames Sent() {
-        Frames sent = Instrument().Frames();
-        Instrument().ClearFrames();
-        return sent;
+        ConnectedServiceTest::TearDown();
     }
 
     platform::RecordingMessageSink messages;

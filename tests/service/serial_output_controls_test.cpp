@@ -18,7 +18,7 @@
 #include "platform/errors.h"
 #include "service/identity_commands.h"
 #include "service/service_channel.h"
-#include "tests/channel/channel_test_support.h"
+#include "tests/service/service_test_support.h"
 
 namespace {
 
@@ -37,23 +37,9 @@ HostFrame CellBus(std::uint8_t address, std::uint8_t command) {
     return Q({22, address, command, 0, 0, 255, 255, 0, 0});
 }
 
-class ServiceControlsTest : public channel_test::ChannelTest {
+class SerialOutputControlsTest : public service_test::ConnectedServiceTest {
 protected:
-    void SetUp() override {
-        ChannelTest::SetUp();
-        Build(1);
-        Connect(1);
-        Instrument().ClearFrames();
-    }
-    simulator::SimulatedInstrument& Instrument() { return *instruments[0]; }
-    Ttorvane0& Channel() { return channels->GetChannel(1); }
     ServiceChannel Service() { return ServiceChannelOf(Channel()); }
-    // The frames since the last call.
-    Frames Sent() {
-        Frames sent = Instrument().Frames();
-        Instrument().ClearFrames();
-        return sent;
-    }
     // Every query answers with all its result bytes set to reply.
     void AnswerQueries(std::uint8_t reply) {
         Instrument().OnQuery = [reply](std::uint8_t, std::span<const std::uint8_t>,
@@ -88,7 +74,7 @@ SerialControlInput Board(std::int32_t board, std::int32_t state, bool via = fals
     return input;
 }
 
-TEST_F(ServiceControlsTest, EveryControlSendsTheFrameOfItsRow) {
+TEST_F(SerialOutputControlsTest, EveryControlSendsTheFrameOfItsRow) {
     struct Case {
         const char* group;
         const char* control;
@@ -174,7 +160,7 @@ TEST_F(ServiceControlsTest, EveryControlSendsTheFrameOfItsRow) {
             << row.group << " / " << row.control << " has no test row";
 }
 
-TEST_F(ServiceControlsTest, RepliesShowAsTheGroupsLabelsSayAndNoModuleIsNotPresent) {
+TEST_F(SerialOutputControlsTest, RepliesShowAsTheGroupsLabelsSayAndNoModuleIsNotPresent) {
     struct Case {
         const char* group;
         const char* control;
@@ -202,7 +188,7 @@ TEST_F(ServiceControlsTest, RepliesShowAsTheGroupsLabelsSayAndNoModuleIsNotPrese
     }
 }
 
-TEST_F(ServiceControlsTest, AValueThatDoesNotFitSendsNothing) {
+TEST_F(SerialOutputControlsTest, AValueThatDoesNotFitSendsNothing) {
     struct Case {
         const char* group;
         const char* control;
@@ -237,7 +223,7 @@ TEST_F(ServiceControlsTest, AValueThatDoesNotFitSendsNothing) {
     }
 }
 
-TEST_F(ServiceControlsTest, BackplaneBlockIsWrittenWholeAndReadBack) {
+TEST_F(SerialOutputControlsTest, BackplaneBlockIsWrittenWholeAndReadBack) {
     BackplaneFields fields{7, 3, 42, 258, "A12345"};
     ServiceChannel service = Service();
     const double today = platform::EncodeDate(2024, 3, 5);
@@ -282,7 +268,7 @@ TEST_F(ServiceControlsTest, BackplaneBlockIsWrittenWholeAndReadBack) {
 }
 
 // The "config" tab: configuration bytes one query or command each.
-TEST_F(ServiceControlsTest, IdentityBytesAreReadAndWrittenOneByOne) {
+TEST_F(SerialOutputControlsTest, IdentityBytesAreReadAndWrittenOneByOne) {
     std::map<std::uint8_t, std::uint8_t> config{{2, '1'}, {3, '2'}, {4, '3'}, {5, '4'}, {6, '5'},
                                                 {7, '6'}, {8, 236}, {9, 176}, {10, 2},  {11, 1}};
     Instrument().OnQuery = [&config](std::uint8_t code, std::span<const std::uint8_t> p,
@@ -319,7 +305,7 @@ TEST_F(ServiceControlsTest, IdentityBytesAreReadAndWrittenOneByOne) {
     Instrument().SetSilent(false);
 }
 
-TEST_F(ServiceControlsTest, AnIdentityValueThatDoesNotFitWritesNothing) {
+TEST_F(SerialOutputControlsTest, AnIdentityValueThatDoesNotFitWritesNothing) {
     TQVBdirectcontrol& direct = Channel().DirectControl();
     EXPECT_THROW(UpdateSerialNumber(direct, "A0400"), platform::RangeError);
     EXPECT_THROW(UpdateHardwareRevision(direct, "65536"), platform::RangeError);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -10,7 +12,9 @@
 
 #include "channel/tchannels.h"
 #include "channel/torvane0.h"
+#include "data/kxresultlist.h"
 #include "graph/z_data.h"
+#include "instrument/comdespatcher.h"
 #include "instrument/iresourcebase.h"
 #include "instrument/tdevice_conf.h"
 #include "parameters/g_database.h"
@@ -182,6 +186,27 @@ private:
     std::optional<std::size_t> actor_;
     Ttorvane0* running_ = nullptr;
     std::uint32_t runStart_ = 0;
+};
+
+// One channel connected to its simulated instrument, its link idle, and the frames the
+// instrument received so far forgotten: what every service control test starts from.
+class ConnectedServiceTest : public channel_test::ChannelTest {
+protected:
+    void SetUp() override {
+        ChannelTest::SetUp();
+        Build(1);
+        Connect(1);
+        Channel().Despatcher().SetMode(LinkMode::Ready);
+        Instrument().ClearFrames();
+    }
+    simulator::SimulatedInstrument& Instrument() { return *instruments[0]; }
+    Ttorvane0& Channel() { return channels->GetChannel(1); }
+    // The frames since the last call.
+    std::vector<simulator::HostFrame> Sent() {
+        std::vector<simulator::HostFrame> sent = Instrument().Frames();
+        Instrument().ClearFrames();
+        return sent;
+    }
 };
 
 }  // namespace service_test

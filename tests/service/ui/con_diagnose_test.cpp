@@ -16,7 +16,8 @@
 #include "instrument/ui/upload_form1.h"
 #include "platform/message_sink.h"
 #include "service/maintenance_texts.h"
-#include "tests/channel/channel_test_support.h"
+#include "tests/service/service_test_support.h"
+#include "tests/service/ui/screenshot.h"
 
 namespace {
 
@@ -24,26 +25,8 @@ using simulator::HostFrame;
 using testing::ElementsAre;
 using testing::IsEmpty;
 
-void SaveShot(QWidget& window, const char* name) {
-    if (const char* folder = std::getenv("KELVO_SHOT_DIR")) {
-        window.show();
-        QTest::qWait(50);
-        window.grab().save(QString(folder) + "/" + name + ".png");
-    }
-}
-
-class ConDiagnoseTest : public channel_test::ChannelTest {
+class ConDiagnoseTest : public service_test::ConnectedServiceTest {
 protected:
-    void SetUp() override {
-        ChannelTest::SetUp();
-        Build(1);
-        Connect(1);
-        Channel().Despatcher().SetMode(LinkMode::Ready);
-        Instrument().ClearFrames();
-    }
-    simulator::SimulatedInstrument& Instrument() { return *instruments[0]; }
-    Ttorvane0& Channel() { return channels->GetChannel(1); }
-
     platform::RecordingMessageSink messages;
 };
 

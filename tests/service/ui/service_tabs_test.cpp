@@ -23,7 +23,8 @@
 #include "service/ui/fastscan_tab.h"
 #include "service/ui/identity_tab.h"
 #include "service/ui/serial_outputs_tab.h"
-#include "tests/channel/channel_test_support.h"
+#include "tests/service/service_test_support.h"
+#include "tests/service/ui/screenshot.h"
 
 namespace {
 
@@ -36,31 +37,8 @@ HostFrame CellBus(std::uint8_t address, std::uint8_t command) {
     return {'Q', {22, address, command, 0, 0, 255, 255, 0, 0}};
 }
 
-// With KELVO_SHOT_DIR set, the page is saved there as it looks, for a person to view.
-void SaveShot(QWidget& page, const char* name) {
-    if (const char* folder = std::getenv("KELVO_SHOT_DIR")) {
-        page.resize(page.sizeHint().expandedTo(QSize(700, 400)));
-        page.show();
-        QTest::qWait(50);
-        page.grab().save(QString(folder) + "/" + name + ".png");
-    }
-}
-
-class ServiceTabsTest : public channel_test::ChannelTest {
+class ServiceTabsTest : public service_test::ConnectedServiceTest {
 protected:
-    void SetUp() override {
-        ChannelTest::SetUp();
-        Build(1);
-        Connect(1);
-        Instrument().ClearFrames();
-    }
-    simulator::SimulatedInstrument& Instrument() { return *instruments[0]; }
-    Ttorvane0& Channel() { return channels->GetChannel(1); }
-    Frames Sent() {
-        Frames sent = Instrument().Frames();
-        Instrument().ClearFrames();
-        return sent;
-    }
     std::vector<std::string> Errors() {
         std::vector<std::string> texts;
         for (const platform::Message& m : messages.Messages()) texts.push_back(m.text);
