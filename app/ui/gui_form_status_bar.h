@@ -36,8 +36,9 @@ private:
 
 // What the instrument link reports to the main window: the main status goes to panel 5 and
 // the link's dialogs to the message sink; the exchange texts, messages, instrument errors,
-// received text and the link's own lines go to the service window once it is set (the poll
-// pause is kept by the channel list). Both references outlive it; the service window, a child
+// received text and the link's own lines go to the service window once it is set, with the
+// channel they came from, so that the window keeps what its hooks want (the poll pause is
+// kept by the channel list). Both references outlive it; the service window, a child
 // of the main window, outlives it too.
 class LinkReports : public ILinkHost {
 public:
@@ -51,7 +52,6 @@ public:
     void ServiceLine(std::string_view text) override;
     void ShowDialog(std::string_view text) override;
     void SetPollPaused(bool paused) override;
-    // A channel's reports go to the service window, which routes them by channel.
     void ChannelLinkStatus(std::int32_t channel, int panel, std::string_view text) override;
     void ChannelLinkMessage(std::int32_t channel, std::string_view text) override;
     void ChannelInstrumentError(std::int32_t channel, std::uint8_t code) override;
