@@ -16,23 +16,26 @@ constexpr char kStartPotential[] = "E start";
 
 }  // namespace
 
-Tchannels::Tchannels(const ChannelServices& services)
-    : host_(*this, services.host),
-      services_{services.clock,       services.ports,          host_,           services.framework,
-                services.choiceLists, services.programFolder,  services.window, services.statusBar,
-                services.messages,    services.fastScanLibrary} {
+Tchannels::Tchannels(const ChannelServices& services) : services_(services) {
     SetActive(1);
     lastPoll_ = services_.clock.Now();
 }
 
 Tchannels::~Tchannels() {
-    // The channels report through host_, a member that goes before the base list does.
+    // The channels report through hosts_, a member that goes before the base list does.
     OnChange = nullptr;
     Clear();
 }
 
 std::unique_ptr<Ttorvane0> Tchannels::NewItem() {
-    return std::make_unique<Ttorvane0>(services_, CreatingIndex());
+    const std::int32_t index = CreatingIndex();
+    std::unique_ptr<LinkHost>& host = hosts_[index];
+    if (!host) host = std::make_unique<LinkHost>(*this, services_.host, index);
+    const ChannelServices& s = services_;
+    return std::make_unique<Ttorvane0>(
+        ChannelServices{s.clock, s.ports, *host, s.framework, s.choiceLists, s.programFolder,
+                        s.window, s.statusBar, s.messages, s.fastScanLibrary},
+        index);
 }
 
 Ttorvane0& Tchannels::GetChannel(std::int32_t index) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string_view>
 
@@ -17,7 +18,8 @@
 // Owns its channels (see Tztbaseobjectlist; a channel view lives until the list frees it) and
 // serves any number of them: limits belong to the windows. Channels are 1-based. The services
 // outlive the list; its channels' links report through the list, which keeps the shared poll
-// pause and passes everything else on to the services' host. GUI thread only.
+// pause and passes everything else on to the services' host, each channel's reports tagged
+// with its number. GUI thread only.
 class Tchannels : public Tztbaseobjectlist<Ttorvane0> {
 public:
     // The least time between the end of one poll and the start of the next, in days.
@@ -62,18 +64,28 @@ protected:
     std::unique_ptr<Ttorvane0> NewItem() override;
 
 private:
-    // The channels' link host: keeps the poll pause and passes the rest on.
+    // One channel's link host: keeps the poll pause and passes the rest on, tagged with the
+    // channel's number.
     class LinkHost : public ILinkHost {
     public:
-        LinkHost(Tchannels& list, ILinkHost& outer) : list_(list), outer_(outer) {}
+        LinkHost(Tchannels& list, ILinkHost& outer, std::int32_t channel)
+            : list_(list), outer_(outer), channel_(channel) {}
         void ShowLinkStatus(int panel, std::string_view text) override {
-            outer_.ShowLinkStatus(panel, text);
+            outer_.ChannelLinkStatus(channel_, panel, text);
         }
         void ShowMainStatus(std::string_view text) override { outer_.ShowMainStatus(text); }
-        void LinkMessage(std::string_view text) override { outer_.LinkMessage(text); }
-        void InstrumentError(std::uint8_t code) override { outer_.InstrumentError(code); }
-        void ReceivedText(std::string_view text) override { outer_.ReceivedText(text); }
-        void ServiceLine(std::string_view text) override { outer_.ServiceLine(text); }
+        void LinkMessage(std::string_view text) override {
+            outer_.ChannelLinkMessage(channel_, text);
+        }
+        void InstrumentError(std::uint8_t code) override {
+            outer_.ChannelInstrumentError(channel_, code);
+        }
+        void ReceivedText(std::string_view text) override {
+            outer_.ChannelReceivedText(channel_, text);
+        }
+        void ServiceLine(std::string_view text) override {
+            outer_.ChannelServiceLine(channel_, text);
+        }
         void ShowDialog(std::string_view text) override { outer_.ShowDialog(text); }
         void SetPollPaused(bool paused) override {
             list_.pollPaused_ = paused;
@@ -83,13 +95,16 @@ private:
     private:
         Tchannels& list_;
         ILinkHost& outer_;
+        std::int32_t channel_;
     };
 
     // A despatcher of a counted channel holds its exchange mode.
     bool AnyExchange() const;
 
-    LinkHost host_;
+    // The services the channels get, each with its own link host from hosts_.
     ChannelServices services_;
+    // By channel number; a host outlives its channel (see the destructor).
+    std::map<std::int32_t, std::unique_ptr<LinkHost>> hosts_;
     std::int32_t activeIndex_ = 0;
     bool pollPaused_ = false;
     bool pollBusy_ = false;

@@ -27,6 +27,15 @@ public:
     virtual void ShowDialog(std::string_view text) = 0;
     // The channel list's poll-paused flag, shared by all channels.
     virtual void SetPollPaused(bool paused) = 0;
+
+    // The same reports tagged with the channel (1-based) whose link made them, so that a host
+    // can route them by channel. The channel list gives each channel's link a host of its own
+    // that reports through these; the defaults drop the channel.
+    virtual void ChannelLinkStatus(std::int32_t channel, int panel, std::string_view text);
+    virtual void ChannelLinkMessage(std::int32_t channel, std::string_view text);
+    virtual void ChannelInstrumentError(std::int32_t channel, std::uint8_t code);
+    virtual void ChannelReceivedText(std::int32_t channel, std::string_view text);
+    virtual void ChannelServiceLine(std::int32_t channel, std::string_view text);
 };
 
 // Drops every report; the poll pause is not kept.

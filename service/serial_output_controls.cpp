@@ -16,7 +16,7 @@
 
 namespace {
 
-using Input = ControlInput;
+using Input = SerialControlInput;
 using Channel = ServiceChannel;
 
 const std::string& Text(const Input& input, std::size_t index) {

@@ -17,7 +17,7 @@ struct ServiceChannel;
 // not checked; a module that did not answer reads as 255.
 
 // What a control hands its row when it is used.
-struct ControlInput {
+struct SerialControlInput {
     std::int32_t state = 0;   // the control's own state: a box 1 or 0, a list's item index
     std::int32_t board = 0;   // the group's "sequencenr" (0..7)
     bool via = false;         // "via D37" / "via DB37" checked; the "command" group: port index
@@ -31,7 +31,7 @@ struct ControlRow {
     std::string_view control;
     // Sends the control's frames; returns what the group's label or edit shows, empty when
     // nothing.
-    std::string (*act)(ServiceChannel& channel, const ControlInput& input);
+    std::string (*act)(ServiceChannel& channel, const SerialControlInput& input);
 };
 
 // Every row of the tab, in the order of its groups.

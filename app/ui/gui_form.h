@@ -146,6 +146,8 @@ public:
     MultiChannel& Multi() { return *multiChannel_; }
     // The openers of the tool, analysis and service windows the commands open.
     ToolWindowOpeners& ToolWindows() { return toolWindows_; }
+    // The link's reports, which the service window joins once it exists.
+    LinkReports& Reports() { return *linkReports_; }
     // Where the window's messages go, and its clock, for the windows it opens.
     platform::IMessageSink& Messages() { return messages_; }
     platform::IClock& Clock() const { return services_.clock; }

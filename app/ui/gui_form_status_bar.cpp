@@ -7,6 +7,7 @@
 
 #include "app/main_window_rules.h"
 #include "platform/message_sink.h"
+#include "service/ui/mainunit.h"
 
 StatusBarPanels::StatusBarPanels(QStatusBar& bar) {
     for (std::size_t i = 0; i < panels_.size(); ++i) {
@@ -33,24 +34,48 @@ void StatusBarPanels::SetPanelText(std::int32_t panel, const std::string& text) 
 LinkReports::LinkReports(IStatusPanels& panels, platform::IMessageSink& messages)
     : panels_(panels), messages_(messages) {}
 
-void LinkReports::ShowLinkStatus(int, std::string_view) {
-    // Panels 1..4 of the service window's status bar; that window is not built yet.
+void LinkReports::ShowLinkStatus(int panel, std::string_view text) {
+    if (serviceWindow_ != nullptr) serviceWindow_->ShowLinkStatus(panel, text);
 }
 
 void LinkReports::ShowMainStatus(std::string_view text) {
     panels_.SetPanelText(kMainStatusPanel, std::string(text));
 }
 
-void LinkReports::LinkMessage(std::string_view) {}
+void LinkReports::LinkMessage(std::string_view text) {
+    if (serviceWindow_ != nullptr) serviceWindow_->AddLinkMessage(text);
+}
 
-void LinkReports::InstrumentError(std::uint8_t) {}
+void LinkReports::InstrumentError(std::uint8_t code) {
+    if (serviceWindow_ != nullptr) serviceWindow_->AddInstrumentError(code);
+}
 
-void LinkReports::ReceivedText(std::string_view) {}
+void LinkReports::ReceivedText(std::string_view text) {
+    if (serviceWindow_ != nullptr) serviceWindow_->AddReceivedText(text);
+}
 
-void LinkReports::ServiceLine(std::string_view) {}
+void LinkReports::ServiceLine(std::string_view text) {
+    if (serviceWindow_ != nullptr) serviceWindow_->AddServiceLine(text);
+}
 
 void LinkReports::ShowDialog(std::string_view text) {
     messages_.ShowMessage(platform::MessageKind::Error, text);
 }
 
 void LinkReports::SetPollPaused(bool) {}
+
+void LinkReports::ChannelLinkStatus(std::int32_t channel, int panel, std::string_view text) {
+    if (serviceWindow_ != nullptr) serviceWindow_->ShowLinkStatus(channel, panel, text);
+}
+
+void LinkReports::ChannelLinkMessage(std::int32_t channel, std::string_view text) {
+    if (serviceWindow_ != nullptr) serviceWindow_->AddLinkMessage(channel, text);
+}
+
+void LinkReports::ChannelInstrumentError(std::int32_t channel, std::uint8_t code) {
+    if (serviceWindow_ != nullptr) serviceWindow_->AddInstrumentError(channel, code);
+}
+
+void LinkReports::ChannelReceivedText(std::int32_t channel, std::string_view text) {
+    if (serviceWindow_ != nullptr) serviceWindow_->AddReceivedText(channel, text);
+}

@@ -10,6 +10,7 @@
 
 class QLabel;
 class QStatusBar;
+class TForm1;
 
 namespace platform {
 class IMessageSink;
@@ -34,8 +35,11 @@ private:
 };
 
 // What the instrument link reports to the main window: the main status goes to panel 5 and
-// the link's dialogs to the message sink; the service window's texts, which that window is
-// not built yet to show, and the poll pause are dropped. Both references outlive it.
+// the link's dialogs to the message sink; the exchange texts, messages, instrument errors,
+// received text and the link's own lines go to the service window once it is set, with the
+// channel they came from, so that the window keeps what its hooks want (the poll pause is
+// kept by the channel list). Both references outlive it; the service window, a child
+// of the main window, outlives it too.
 class LinkReports : public ILinkHost {
 public:
     LinkReports(IStatusPanels& panels, platform::IMessageSink& messages);
@@ -48,8 +52,16 @@ public:
     void ServiceLine(std::string_view text) override;
     void ShowDialog(std::string_view text) override;
     void SetPollPaused(bool paused) override;
+    void ChannelLinkStatus(std::int32_t channel, int panel, std::string_view text) override;
+    void ChannelLinkMessage(std::int32_t channel, std::string_view text) override;
+    void ChannelInstrumentError(std::int32_t channel, std::uint8_t code) override;
+    void ChannelReceivedText(std::int32_t channel, std::string_view text) override;
+
+    // The service window the service texts go to; none: they are dropped. Not owned.
+    void SetServiceWindow(TForm1* window) { serviceWindow_ = window; }
 
 private:
     IStatusPanels& panels_;
     platform::IMessageSink& messages_;
+    TForm1* serviceWindow_ = nullptr;
 };

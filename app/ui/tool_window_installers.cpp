@@ -7,6 +7,7 @@
 #include "app/ui/maintenance_opener.h"
 #include "app/ui/periphery_windows.h"
 #include "app/ui/service_window_openers.h"
+#include "app/ui/service_form_opener.h"
 
 void InstallToolWindows(TGUIForm& form) {
     InstallEquivalentCircuitOpener(form);
@@ -14,5 +15,6 @@ void InstallToolWindows(TGUIForm& form) {
     InstallAnalysisWindowOpenersA(form);
     InstallPeripheryWindows(form);
     InstallServiceWindows(form);
+    InstallServiceFormOpener(form);
     InstallMaintenanceOpener(form);
 }

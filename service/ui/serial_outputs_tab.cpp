@@ -73,9 +73,9 @@ QCheckBox* Box(QWidget* parent, const QString& caption, bool checked = false) {
     return box;
 }
 
-ControlInput Input(std::int32_t state = 0, std::int32_t board = 0, bool via = false,
-                   bool box = false) {
-    ControlInput input;
+SerialControlInput Input(std::int32_t state = 0, std::int32_t board = 0, bool via = false,
+                         bool box = false) {
+    SerialControlInput input;
     input.state = state;
     input.board = board;
     input.via = via;
@@ -110,7 +110,7 @@ QGroupBox* SerialOutputsTab::Group(const QString& caption) {
 }
 
 void SerialOutputsTab::Act(std::string_view group, std::string_view control,
-                           const ControlInput& input, QLabel* shown, QLineEdit* shownEdit) {
+                           const SerialControlInput& input, QLabel* shown, QLineEdit* shownEdit) {
     kit_.Run([&](ServiceChannel& channel) {
         const std::string text = SerialOutputControl(group, control).act(channel, input);
         if (shown != nullptr) shown->setText(Text(text));
@@ -148,7 +148,7 @@ void SerialOutputsTab::BuildCommandGroups() {
     grid->addWidget(port, 2, 0, 1, 2);
     grid->addWidget(AddButton(group, "Send",
                               [=, this] {
-                                  ControlInput in = Input(port->currentIndex());
+                                  SerialControlInput in = Input(port->currentIndex());
                                   in.texts = {Std(address->text()), Std(command->text())};
                                   Act("command", "Send", in, response);
                               }),
@@ -173,7 +173,7 @@ void SerialOutputsTab::BuildCommandGroups() {
     dgrid->addWidget(
         AddButton(data, "Send",
                   [=, this] {
-                      ControlInput in = Input(0, 0, db37->isChecked());
+                      SerialControlInput in = Input(0, 0, db37->isChecked());
                       in.texts = {Std(daddress->text()), Std(dcommand->text()), Std(dword->text())};
                       Act("command +data", "Send", in, dresponse);
                   }),
@@ -216,7 +216,7 @@ void SerialOutputsTab::BuildItest() {
     grid->addWidget(code, 5, 1);
     grid->addWidget(AddButton(group, "send code",
                               [=, this] {
-                                  ControlInput in;
+                                  SerialControlInput in;
                                   in.texts = {Std(sequence->text()), Std(code->text())};
                                   Act("ITEST", "send code", in);
                               }),
@@ -287,7 +287,7 @@ void SerialOutputsTab::BuildIcal() {
     connect(mode, &QComboBox::activated, this,
             [this](int index) { Act("ICAL", "mode", Input(index)); });
     auto loadsChanged = [=, this] {
-        ControlInput in = Input(resistors->currentIndex());
+        SerialControlInput in = Input(resistors->currentIndex());
         in.second = capacitors->currentIndex();
         Act("ICAL", "load", in);
     };
@@ -324,7 +324,7 @@ void SerialOutputsTab::BuildFemtobooster() {
     grid->addWidget(frequency, 4, 1);
     grid->addWidget(AddButton(group, "Set",
                               [=, this] {
-                                  ControlInput in;
+                                  SerialControlInput in;
                                   in.texts = {Std(frequency->text())};
                                   Act("femtobooster", "Set", in);
                               }),
@@ -363,14 +363,14 @@ void SerialOutputsTab::BuildCurrentInterruptAndGemmel() {
     ggrid->addWidget(value, 1, 1);
     ggrid->addWidget(AddButton(gemmel, "Read",
                                [=, this] {
-                                   ControlInput in;
+                                   SerialControlInput in;
                                    in.texts = {Std(address->text())};
                                    Act("Gemmel eeprom", "Read", in, nullptr, value);
                                }),
                      2, 0);
     ggrid->addWidget(AddButton(gemmel, "Write",
                                [=, this] {
-                                   ControlInput in;
+                                   SerialControlInput in;
                                    in.texts = {Std(address->text()), Std(value->text())};
                                    Act("Gemmel eeprom", "Write", in);
                                }),

@@ -36,7 +36,7 @@ public:
 
 private:
     // Runs the row of group/control with input; the text it returns goes to shown when given.
-    void Act(std::string_view group, std::string_view control, const ControlInput& input,
+    void Act(std::string_view group, std::string_view control, const SerialControlInput& input,
              QLabel* shown = nullptr, QLineEdit* shownEdit = nullptr);
     QGroupBox* Group(const QString& caption);
     void BuildCommandGroups();

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -89,6 +90,34 @@ TEST_F(ChannelTest, PollParsesOnlyOpenPorts) {
     Poll();
     EXPECT_EQ(host.With("error"), (std::vector<std::string>{"error 7"}));
     EXPECT_FALSE(channels->GetChannel(1).Despatcher().IsPortOpen());
+}
+
+// The host learns which channel's link made each report, so that the service window can
+// follow the active channel; the poll pause stays with the list.
+TEST_F(ChannelTest, EachChannelsReportsComeTaggedWithItsNumber) {
+    Build(2);
+    Connect(1);
+    Connect(2);
+    host.lines.clear();
+    host.tagged.clear();
+
+    ASSERT_TRUE(channels->GetChannel(2).Despatcher().TestConnection());
+    Tdespatch& first = channels->GetChannel(1).Despatcher();
+    first.SetMode(LinkMode::Exchange);
+    const std::array<std::uint8_t, 5> setIdle = {144, 0, 0, 0, 0};
+    EXPECT_FALSE(first.SendCommandNoAck(setIdle));
+    EXPECT_TRUE(channels->PollPaused());
+    first.SetMode(LinkMode::Ready);
+    channels->GetChannel(2).Despatcher().SetMode(LinkMode::Text);
+    instruments[0]->Device().Send(Bytes{'E', 9});
+    instruments[1]->Device().Send(Bytes{'x'});
+    Poll();
+
+    EXPECT_THAT(host.tagged,
+                testing::ElementsAre("2 status1 processing Cmd", "2 status1 Cmd executed",
+                                     "1 status1 Cmd unavailable",
+                                     "1 message busy, cmd 144 not sent", "1 error 9", "2 text x"));
+    EXPECT_THAT(host.With("paused"), testing::ElementsAre("paused 1", "paused 0", "paused 0"));
 }
 
 TEST_F(ChannelTest, PollStaysAwayWhileAnExchangeOwnsAPort) {

@@ -45,6 +45,28 @@ public:
     void SetPollPaused(bool paused) override {
         lines.push_back(std::string("paused ") + (paused ? "1" : "0"));
     }
+    // A channel's reports are recorded as above and once more in tagged, with the channel in
+    // front: "2 text x".
+    void ChannelLinkStatus(std::int32_t channel, int panel, std::string_view text) override {
+        ShowLinkStatus(panel, text);
+        Tag(channel);
+    }
+    void ChannelLinkMessage(std::int32_t channel, std::string_view text) override {
+        LinkMessage(text);
+        Tag(channel);
+    }
+    void ChannelInstrumentError(std::int32_t channel, std::uint8_t code) override {
+        InstrumentError(code);
+        Tag(channel);
+    }
+    void ChannelReceivedText(std::int32_t channel, std::string_view text) override {
+        ReceivedText(text);
+        Tag(channel);
+    }
+    void ChannelServiceLine(std::int32_t channel, std::string_view text) override {
+        ServiceLine(text);
+        Tag(channel);
+    }
 
     // The lines that start with prefix.
     std::vector<std::string> With(const std::string& prefix) const {
@@ -55,6 +77,12 @@ public:
     }
 
     std::vector<std::string> lines;
+    std::vector<std::string> tagged;
+
+private:
+    void Tag(std::int32_t channel) {
+        tagged.push_back(std::to_string(channel) + " " + lines.back());
+    }
 };
 
 // Records each call of the data manager as one line, with the raw record's words and flags

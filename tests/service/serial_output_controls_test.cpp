@@ -37,7 +37,7 @@ HostFrame CellBus(std::uint8_t address, std::uint8_t command) {
     return Q({22, address, command, 0, 0, 255, 255, 0, 0});
 }
 
-class ServiceControlsTest : public service_test::ConnectedServiceTest {
+class SerialOutputControlsTest : public service_test::ConnectedServiceTest {
 protected:
     ServiceChannel Service() { return ServiceChannelOf(Channel()); }
     // Every query answers with all its result bytes set to reply.
@@ -50,22 +50,23 @@ protected:
     }
 };
 
-ControlInput State(std::int32_t state) {
-    ControlInput input;
+SerialControlInput State(std::int32_t state) {
+    SerialControlInput input;
     input.state = state;
     return input;
 }
 
-ControlInput Texts(std::vector<std::string> texts, std::int32_t state = 0, bool via = false) {
-    ControlInput input;
+SerialControlInput Texts(std::vector<std::string> texts, std::int32_t state = 0, bool via = false) {
+    SerialControlInput input;
     input.texts = std::move(texts);
     input.state = state;
     input.via = via;
     return input;
 }
 
-ControlInput Board(std::int32_t board, std::int32_t state, bool via = false, bool box = false) {
-    ControlInput input;
+SerialControlInput Board(std::int32_t board, std::int32_t state, bool via = false,
+                         bool box = false) {
+    SerialControlInput input;
     input.board = board;
     input.state = state;
     input.via = via;
@@ -73,16 +74,16 @@ ControlInput Board(std::int32_t board, std::int32_t state, bool via = false, boo
     return input;
 }
 
-TEST_F(ServiceControlsTest, EveryControlSendsTheFrameOfItsRow) {
+TEST_F(SerialOutputControlsTest, EveryControlSendsTheFrameOfItsRow) {
     struct Case {
         const char* group;
         const char* control;
-        ControlInput input;
+        SerialControlInput input;
         Frames frames;
     };
-    ControlInput brisaneTypeII = State(1);
+    SerialControlInput brisaneTypeII = State(1);
     brisaneTypeII.box = true;
-    ControlInput icalLoads = State(2);
+    SerialControlInput icalLoads = State(2);
     icalLoads.second = 5;
     const Case cases[] = {
         {"command", "Send", Texts({"5", "129"}, 0), {CellBus(5, 129)}},
@@ -159,11 +160,11 @@ TEST_F(ServiceControlsTest, EveryControlSendsTheFrameOfItsRow) {
             << row.group << " / " << row.control << " has no test row";
 }
 
-TEST_F(ServiceControlsTest, RepliesShowAsTheGroupsLabelsSayAndNoModuleIsNotPresent) {
+TEST_F(SerialOutputControlsTest, RepliesShowAsTheGroupsLabelsSayAndNoModuleIsNotPresent) {
     struct Case {
         const char* group;
         const char* control;
-        ControlInput input;
+        SerialControlInput input;
         std::uint8_t reply;
         const char* shown;
     };
@@ -187,11 +188,11 @@ TEST_F(ServiceControlsTest, RepliesShowAsTheGroupsLabelsSayAndNoModuleIsNotPrese
     }
 }
 
-TEST_F(ServiceControlsTest, AValueThatDoesNotFitSendsNothing) {
+TEST_F(SerialOutputControlsTest, AValueThatDoesNotFitSendsNothing) {
     struct Case {
         const char* group;
         const char* control;
-        ControlInput input;
+        SerialControlInput input;
         const char* message;
     };
     const Case cases[] = {
@@ -222,7 +223,7 @@ TEST_F(ServiceControlsTest, AValueThatDoesNotFitSendsNothing) {
     }
 }
 
-TEST_F(ServiceControlsTest, BackplaneBlockIsWrittenWholeAndReadBack) {
+TEST_F(SerialOutputControlsTest, BackplaneBlockIsWrittenWholeAndReadBack) {
     BackplaneFields fields{7, 3, 42, 258, "A12345"};
     ServiceChannel service = Service();
     const double today = platform::EncodeDate(2024, 3, 5);
@@ -267,7 +268,7 @@ TEST_F(ServiceControlsTest, BackplaneBlockIsWrittenWholeAndReadBack) {
 }
 
 // The "config" tab: configuration bytes one query or command each.
-TEST_F(ServiceControlsTest, IdentityBytesAreReadAndWrittenOneByOne) {
+TEST_F(SerialOutputControlsTest, IdentityBytesAreReadAndWrittenOneByOne) {
     std::map<std::uint8_t, std::uint8_t> config{{2, '1'}, {3, '2'}, {4, '3'}, {5, '4'}, {6, '5'},
                                                 {7, '6'}, {8, 236}, {9, 176}, {10, 2},  {11, 1}};
     Instrument().OnQuery = [&config](std::uint8_t code, std::span<const std::uint8_t> p,
@@ -304,7 +305,7 @@ TEST_F(ServiceControlsTest, IdentityBytesAreReadAndWrittenOneByOne) {
     Instrument().SetSilent(false);
 }
 
-TEST_F(ServiceControlsTest, AnIdentityValueThatDoesNotFitWritesNothing) {
+TEST_F(SerialOutputControlsTest, AnIdentityValueThatDoesNotFitWritesNothing) {
     TQVBdirectcontrol& direct = Channel().DirectControl();
     EXPECT_THROW(UpdateSerialNumber(direct, "A0400"), platform::RangeError);
     EXPECT_THROW(UpdateHardwareRevision(direct, "65536"), platform::RangeError);

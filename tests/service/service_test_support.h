@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -11,8 +13,8 @@
 #include "channel/tchannels.h"
 #include "channel/torvane0.h"
 #include "data/kxresultlist.h"
-#include "instrument/comdespatcher.h"
 #include "graph/z_data.h"
+#include "instrument/comdespatcher.h"
 #include "instrument/iresourcebase.h"
 #include "instrument/tdevice_conf.h"
 #include "parameters/g_database.h"
