@@ -12,9 +12,14 @@
 #include "platform/clock.h"
 #include "platform/errors.h"
 
-namespace {
+void DirectControlGlobals::Reset() { *this = DirectControlGlobals(); }
 
-constexpr std::uint32_t kSettleMs = 200;
+DirectControlGlobals& DirectControlTimings() {
+    static DirectControlGlobals globals;
+    return globals;
+}
+
+namespace {
 
 std::uint8_t Low(std::uint16_t word) { return static_cast<std::uint8_t>(word & 0xFF); }
 std::uint8_t High(std::uint16_t word) { return static_cast<std::uint8_t>(word >> 8); }
@@ -504,7 +509,7 @@ bool TQVBdirectcontrol::ReadAdc(std::uint16_t& x, std::uint16_t& y) {
 }
 
 bool TQVBdirectcontrol::ReadAdcSettled(std::uint16_t& x, std::uint16_t& y) {
-    clock_.Sleep(kSettleMs);
+    clock_.Sleep(DirectControlTimings().AdcSettleTime);
     return ReadAdc(x, y);
 }
 
@@ -550,7 +555,7 @@ std::uint8_t TQVBdirectcontrol::SendCellBusCommandData(std::uint8_t command, std
 }
 
 bool TQVBdirectcontrol::ReadAdcAveraged(std::uint16_t count, std::uint16_t& x, std::uint16_t& y) {
-    clock_.Sleep(kSettleMs);
+    clock_.Sleep(DirectControlTimings().AdcSettleTime);
     return QueryTwoWords(direct_query::kReadAdcAveraged, x, y, {0, 0, count, 0});
 }
 

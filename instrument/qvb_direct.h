@@ -13,6 +13,19 @@ namespace platform {
 class IClock;
 }
 
+// The program-wide wait before a settled or averaged ADC query: the service and production
+// test windows lengthen it for slow loads. GUI thread only; reached through
+// DirectControlTimings(); tests call Reset.
+class DirectControlGlobals {
+public:
+    // Milliseconds; 200 at start.
+    std::uint16_t AdcSettleTime = 200;
+
+    void Reset();
+};
+
+DirectControlGlobals& DirectControlTimings();
+
 // The channel's direct control of the instrument's control board: one method per acknowledged
 // command ('C' frame), per query ('Q' frame with a 9-byte answer) and per extended query
 // (a 'Q' frame answered by a block), the three parameter-block writes and the synchronisation
@@ -278,7 +291,7 @@ public:
     bool ReadHardwareInfo(std::array<std::uint16_t, 4>& words);
     // Six bytes out as the first parameter bytes, six answer bytes back.
     bool ReadHiresBytes(std::array<std::uint8_t, 6>& bytes);
-    // X and Y ADC readings; the settled form waits 200 ms first.
+    // X and Y ADC readings; the settled form waits AdcSettleTime first.
     bool ReadAdc(std::uint16_t& x, std::uint16_t& y);
     bool ReadAdcSettled(std::uint16_t& x, std::uint16_t& y);
     std::uint8_t ReadDigitalIn1();
@@ -294,7 +307,7 @@ public:
     std::uint8_t SendCellBusCommand(std::uint8_t command, std::uint8_t address);
     std::uint8_t SendCellBusCommandData(std::uint8_t command, std::uint8_t address,
                                         std::uint16_t data);
-    // Waits 200 ms, then X and Y averaged over count samples.
+    // Waits AdcSettleTime, then X and Y averaged over count samples.
     bool ReadAdcAveraged(std::uint16_t count, std::uint16_t& x, std::uint16_t& y);
     // Trimmer values 1 to 4.
     bool ReadTrimDacs(std::array<std::uint16_t, 4>& values);

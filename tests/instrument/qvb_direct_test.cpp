@@ -94,6 +94,22 @@ TEST_F(DirectControl, BaudRateChangesAfterTheAcknowledgement) {
     EXPECT_EQ(bridge->Settings().baudRate, 260417u);
 }
 
+TEST_F(DirectControl, SettledReadingsWaitTheProgramWideSettleTime) {
+    // The test windows lengthen the wait for slow loads; a fixed wait would read too early.
+    DirectControlTimings().AdcSettleTime = 1500;
+    std::uint16_t x = 0;
+    std::uint16_t y = 0;
+    const std::function<bool()> reads[] = {[&] { return control.ReadAdcSettled(x, y); },
+                                           [&] { return control.ReadAdcAveraged(4, x, y); }};
+    for (const auto& read : reads) {
+        const std::uint32_t start = clock.TickCount();
+        EXPECT_TRUE(read());
+        EXPECT_GE(platform::TicksSince(start, clock.TickCount()), 1500u);
+    }
+    DirectControlTimings().Reset();
+    EXPECT_EQ(DirectControlTimings().AdcSettleTime, 200);
+}
+
 TEST_F(DirectControl, QueriesSendTheirWordsAndReadTheirAnswerBytes) {
     EXPECT_EQ(control.ReadConfigByte(15), 16);
     EXPECT_EQ(LastFrame(), (HostFrame{'Q', {126, 15, 0, 0, 0, 0, 0, 0, 0}}));
