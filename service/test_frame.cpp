@@ -93,14 +93,12 @@ void AdjustDcTest(Tmethodparameters& testSet, const TestModel& model, bool skipH
             bool vceChanges;
             double vceMax[2], vceMin[2], iMaxHi[2], iMinHi[2];
         };
-        const Row row = model.PellixE ? Row{true, {50.2, 54}, {-54, -50.2}, {2.05, 2.4}, {-2.4, -2.05}}
-                        : model.Pellix
-                            ? Row{true, {20.2, 24}, {-24, -20.2}, {5.05, 5.4}, {-5.3, -5.05}}
-                        : model.Dunmere
-                            ? Row{true, {10.2, 14}, {-14, -10.2}, {1.05, 1.4}, {-1.4, -1.05}}
-                        : model.GemmelS ? Row{false, {0, 0}, {0, 0}, {2.65, 5.3}, {-5.3, -2.65}}
-                        : model.Has20V
-                            ? Row{true, {20.2, 24}, {-24, -20.2}, {2.55, 2.8}, {-2.8, -2.55}}
+        const Row row =
+            model.PellixE   ? Row{true, {50.2, 54}, {-54, -50.2}, {2.05, 2.4}, {-2.4, -2.05}}
+            : model.Pellix  ? Row{true, {20.2, 24}, {-24, -20.2}, {5.05, 5.4}, {-5.3, -5.05}}
+            : model.Dunmere ? Row{true, {10.2, 14}, {-14, -10.2}, {1.05, 1.4}, {-1.4, -1.05}}
+            : model.GemmelS ? Row{false, {0, 0}, {0, 0}, {2.65, 5.3}, {-5.3, -2.65}}
+            : model.Has20V  ? Row{true, {20.2, 24}, {-24, -20.2}, {2.55, 2.8}, {-2.8, -2.55}}
                             : Row{true, {10.2, 12}, {-12, -10.2}, {5.05, 5.3}, {-5.3, -5.05}};
         if (row.vceChanges) {
             SetLimits(set, "Vce max", row.vceMax[0], row.vceMax[1]);
@@ -120,8 +118,9 @@ void AdjustDcTest(Tmethodparameters& testSet, const TestModel& model, bool skipH
 void AdjustPeripherals(Tmethodparameters& testSet, const TestModel& model) {
     if (!model.GemmelS) return;
     AdjustGroup(testSet, kPeripheralsGroup, [](Tmethodparameters& set) {
-        SetShown(set, {"Busy LO", "Busy HI", "An in alarm+", "An in alarm-", "Digin 2 LO",
-                       "Digin 2 HI", "AnOut 2 LO", "AnOut 2 HI"},
+        SetShown(set,
+                 {"Busy LO", "Busy HI", "An in alarm+", "An in alarm-", "Digin 2 LO", "Digin 2 HI",
+                  "AnOut 2 LO", "AnOut 2 HI"},
                  false);
         for (int n = 3; n <= 8; ++n) {
             const std::string input = "An in " + platform::IntToStr(n);
@@ -309,10 +308,10 @@ std::vector<std::string> ProductionReport(const TestReportHeader& header,
 }
 
 std::string VerificationDeviceText(const DerivedFlags& flags) {
-    std::string text = flags.IsMirlo      ? "Mirlo"
-                       : flags.IsBrisane  ? "Brisane"
-                       : flags.IsDunmere  ? "Dunmere"
-                                          : "Torvane";
+    std::string text = flags.IsMirlo     ? "Mirlo"
+                       : flags.IsBrisane ? "Brisane"
+                       : flags.IsDunmere ? "Dunmere"
+                                         : "Torvane";
     if (flags.IsGemmelS) text = "GemmelS";
     if (!flags.IsDunmere) {
         if (flags.IsPellixE)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,23 +19,30 @@ namespace {
 using testing::ElementsAre;
 using testing::ElementsAreArray;
 
-// The item sets come from the program-wide factories, which each test installs and resets.
+// The item sets come from the program-wide factories, which each test installs (before its
+// own record is made) and resets.
 class TestFrame : public testing::Test {
 protected:
-    void SetUp() override { InstallParameterSetFactories(ProgramParameterFramework()); }
+    TestFrame() {
+        InstallParameterSetFactories(ProgramParameterFramework());
+        production_ = std::make_unique<Ttestparameters>();
+    }
     void TearDown() override {
         ProgramParameterFramework().Reset();
         ProgramChoiceLists().Reset();
     }
 
     Tmethodparameter& Item(std::int32_t group, const char* name) {
-        Tmethodparameter* item = FindTestItem(TestGroupSet(production_, group), name);
+        Tmethodparameter* item = FindTestItem(TestGroupSet(Production(), group), name);
         EXPECT_NE(item, nullptr) << name;
         return *item;
     }
     bool Shown(std::int32_t group, const char* name) { return Item(group, name).Working.InUse; }
 
-    Ttestparameters production_;
+    Ttestparameters& Production() { return *production_; }
+
+private:
+    std::unique_ptr<Ttestparameters> production_;
 };
 
 struct Limits {
@@ -53,7 +61,7 @@ TestModel Model(bool TestModel::*flag) {
     return model;
 }
 
-const char* const kDcHighItems[] = {"Vce max hi",  "Vce min hi",  "Imax hi",    "Imin hi",
+const char* const kDcHighItems[] = {"Vce max hi",  "Vce min hi",  "Imax hi",     "Imin hi",
                                     "Imax hi ovl", "Imin hi ovl", "Emax alarm+", "Emin alarm+",
                                     "Emax alarm-", "Emin alarm-"};
 const char* const kDcAlarmItems[] = {"Emax alarm+", "Emin alarm+", "Emax alarm-", "Emin alarm-"};
@@ -70,28 +78,118 @@ TEST_F(TestFrame, DcTestLimitsFollowTheModelTable) {
     TestModel pellixEAndPellix = Model(&TestModel::PellixE);
     pellixEAndPellix.Pellix = true;
     const Case cases[] = {
-        {"PellixE", Model(&TestModel::PellixE), false, {50.2, 54}, {-54, -50.2}, {2.05, 2.4},
-         {-2.4, -2.05}, {10, 12}, {-12, -10}, true, true},
-        {"PellixE before Pellix", pellixEAndPellix, false, {50.2, 54}, {-54, -50.2}, {2.05, 2.4},
-         {-2.4, -2.05}, {10, 12}, {-12, -10}, true, true},
-        {"Pellix", Model(&TestModel::Pellix), false, {20.2, 24}, {-24, -20.2}, {5.05, 5.4},
-         {-5.3, -5.05}, {10, 12}, {-12, -10}, true, true},
-        {"Dunmere", Model(&TestModel::Dunmere), false, {10.2, 14}, {-14, -10.2}, {1.05, 1.4},
-         {-1.4, -1.05}, {10, 12}, {-12, -10}, true, false},
+        {"PellixE",
+         Model(&TestModel::PellixE),
+         false,
+         {50.2, 54},
+         {-54, -50.2},
+         {2.05, 2.4},
+         {-2.4, -2.05},
+         {10, 12},
+         {-12, -10},
+         true,
+         true},
+        {"PellixE before Pellix",
+         pellixEAndPellix,
+         false,
+         {50.2, 54},
+         {-54, -50.2},
+         {2.05, 2.4},
+         {-2.4, -2.05},
+         {10, 12},
+         {-12, -10},
+         true,
+         true},
+        {"Pellix",
+         Model(&TestModel::Pellix),
+         false,
+         {20.2, 24},
+         {-24, -20.2},
+         {5.05, 5.4},
+         {-5.3, -5.05},
+         {10, 12},
+         {-12, -10},
+         true,
+         true},
+        {"Dunmere",
+         Model(&TestModel::Dunmere),
+         false,
+         {10.2, 14},
+         {-14, -10.2},
+         {1.05, 1.4},
+         {-1.4, -1.05},
+         {10, 12},
+         {-12, -10},
+         true,
+         false},
         // The table's own Vce limits stay on a GemmelS.
-        {"GemmelS", Model(&TestModel::GemmelS), false, {10.5, 12}, {-12, -10.5}, {2.65, 5.3},
-         {-5.3, -2.65}, {10, 12}, {-12, -10}, true, false},
-        {"20 V", Model(&TestModel::Has20V), false, {20.2, 24}, {-24, -20.2}, {2.55, 2.8},
-         {-2.8, -2.55}, {10, 12}, {-12, -10}, true, true},
-        {"plain", Model(nullptr), false, {10.2, 12}, {-12, -10.2}, {5.05, 5.3}, {-5.3, -5.05},
-         {10, 12}, {-12, -10}, true, true},
+        {"GemmelS",
+         Model(&TestModel::GemmelS),
+         false,
+         {10.5, 12},
+         {-12, -10.5},
+         {2.65, 5.3},
+         {-5.3, -2.65},
+         {10, 12},
+         {-12, -10},
+         true,
+         false},
+        {"20 V",
+         Model(&TestModel::Has20V),
+         false,
+         {20.2, 24},
+         {-24, -20.2},
+         {2.55, 2.8},
+         {-2.8, -2.55},
+         {10, 12},
+         {-12, -10},
+         true,
+         true},
+        {"plain",
+         Model(nullptr),
+         false,
+         {10.2, 12},
+         {-12, -10.2},
+         {5.05, 5.3},
+         {-5.3, -5.05},
+         {10, 12},
+         {-12, -10},
+         true,
+         true},
         // The high-current items keep their table limits while hidden.
-        {"Brisane", Model(&TestModel::Brisane), false, {8, 11}, {-11, -8}, {5.05, 5.4},
-         {-5.3, -5.05}, {4, 4.2}, {-4.2, -4}, false, false},
-        {"Mirlo", Model(&TestModel::Mirlo), false, {8, 11}, {-11, -8}, {5.05, 5.4},
-         {-5.3, -5.05}, {4, 4.2}, {-4.2, -4}, false, false},
-        {"PellixE skipping high currents", Model(&TestModel::PellixE), true, {8, 11}, {-11, -8},
-         {5.05, 5.4}, {-5.3, -5.05}, {4, 4.2}, {-4.2, -4}, false, false},
+        {"Brisane",
+         Model(&TestModel::Brisane),
+         false,
+         {8, 11},
+         {-11, -8},
+         {5.05, 5.4},
+         {-5.3, -5.05},
+         {4, 4.2},
+         {-4.2, -4},
+         false,
+         false},
+        {"Mirlo",
+         Model(&TestModel::Mirlo),
+         false,
+         {8, 11},
+         {-11, -8},
+         {5.05, 5.4},
+         {-5.3, -5.05},
+         {4, 4.2},
+         {-4.2, -4},
+         false,
+         false},
+        {"PellixE skipping high currents",
+         Model(&TestModel::PellixE),
+         true,
+         {8, 11},
+         {-11, -8},
+         {5.05, 5.4},
+         {-5.3, -5.05},
+         {4, 4.2},
+         {-4.2, -4},
+         false,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -109,8 +207,7 @@ TEST_F(TestFrame, DcTestLimitsFollowTheModelTable) {
         for (const char* name : kDcHighItems) {
             bool alarm = false;
             for (const char* a : kDcAlarmItems) alarm = alarm || std::string(a) == name;
-            EXPECT_EQ(FindTestItem(dc, name)->Working.InUse,
-                      alarm ? c.alarmsShown : c.highShown)
+            EXPECT_EQ(FindTestItem(dc, name)->Working.InUse, alarm ? c.alarmsShown : c.highShown)
                 << name;
         }
         // Hidden items leave the path index.
@@ -132,8 +229,7 @@ TEST_F(TestFrame, OtherGroupsFollowTheModelFlags) {
          false, true},
         {"option bit 11", Model(&TestModel::OptionBit11), false, true, false, true, false, true,
          false, true},
-        {"GemmelS", Model(&TestModel::GemmelS), false, true, false, true, true, true, false,
-         true},
+        {"GemmelS", Model(&TestModel::GemmelS), false, true, false, true, true, true, false, true},
         {"Brisane", Model(&TestModel::Brisane), false, false, true, false, false, false, true,
          false},
         {"Mirlo", Model(&TestModel::Mirlo), false, false, true, false, false, false, true, false},
@@ -163,9 +259,9 @@ TEST_F(TestFrame, OtherGroupsFollowTheModelFlags) {
         } else {
             EXPECT_GT(FindTestItem(signals, "AcDAC HI")->Working.Min, 0);
         }
-        for (const char* name : {"Busy LO", "Busy HI", "An in alarm+", "An in alarm-",
-                                 "Digin 2 LO", "Digin 2 HI", "An in 3 LO", "An in 5 HI",
-                                 "An in 8 HI", "AnOut 2 LO", "AnOut 2 HI"})
+        for (const char* name :
+             {"Busy LO", "Busy HI", "An in alarm+", "An in alarm-", "Digin 2 LO", "Digin 2 HI",
+              "An in 3 LO", "An in 5 HI", "An in 8 HI", "AnOut 2 LO", "AnOut 2 HI"})
             EXPECT_EQ(shown(3, name), !c.gemmelSPeripherals) << name;
         EXPECT_TRUE(shown(3, "An in 2 HI"));
         EXPECT_EQ(shown(11, "pulse CA HiSpeed2"), c.hiSpeed2);
@@ -213,8 +309,8 @@ TEST_F(TestFrame, LimitTextsUseTheDisplayUnit) {
 }
 
 TEST_F(TestFrame, HiddenItemsAreFoundByNameButHaveNoRow) {
-    AdjustForModel(production_, TestModel{}, true);
-    Tmethodparameters& trace = TestGroupSet(production_, 11);
+    AdjustForModel(Production(), TestModel{}, true);
+    Tmethodparameters& trace = TestGroupSet(Production(), 11);
     Tmethodparameter* hiSpeed2 = FindTestItem(trace, "pulse CA HiSpeed2");
     ASSERT_NE(hiSpeed2, nullptr);
     EXPECT_FALSE(trace.Exists("pulse CA HiSpeed2"));
@@ -287,14 +383,14 @@ TEST_F(TestFrame, VerificationExecuteAllRunsTheTablesProcedures) {
     for (std::int32_t g = 6; g <= 12; ++g) EXPECT_FALSE(VerificationExecuteProcedure(g)) << g;
 }
 
-const TestReportHeader kHeader{"A90001", "15-12-2026 10:00:00", "15-12-2026 10:20:00", 2236,
-                               517, 3};
+const TestReportHeader kHeader{"A90001", "15-12-2026 10:00:00", "15-12-2026 10:20:00", 2236, 517,
+                               3};
 
 // 246 items in the twelve production groups; all pass but three, one of them hidden.
 TEST_F(TestFrame, ProductionReportListsEveryFailingItem) {
-    AdjustForModel(production_, Model(&TestModel::Brisane), false);
+    AdjustForModel(Production(), Model(&TestModel::Brisane), false);
     for (std::int32_t g = 1; g <= kTestGroupCount; ++g) {
-        Tmethodparameters& set = TestGroupSet(production_, g);
+        Tmethodparameters& set = TestGroupSet(Production(), g);
         for (std::int32_t i = 1; i <= set.Count(); ++i)
             set.Param(i).Working.Value = set.Param(i).Working.Min;
     }
@@ -302,18 +398,18 @@ TEST_F(TestFrame, ProductionReportListsEveryFailingItem) {
     Item(9, "Imax hi").Working.Value = 0;  // hidden on a Brisane, still counted
     Item(12, "Current clamp").Working.Value = 1e9;
     Item(9, "Vce max").Working.Value = 12;  // the model's window ends at 11
-    EXPECT_THAT(ProductionReport(kHeader, production_),
-                ElementsAre("Serial Nr. : A90001", "Test start : 15-12-2026 10:00:00",
-                            "Test finish: 15-12-2026 10:20:00", "Software   : 2236",
-                            "Firmware   : 517", "Config.    : 3",
-                            "--------------------------------------------", "Non compliances:",
-                            "[1] : biasdac X", "[2] : Vce max", "[3] : Imax hi",
-                            "[4] : Current clamp", "--------------------------------------------",
-                            "Total tests executed: 246", "Total failed tests  : 4"));
+    EXPECT_THAT(
+        ProductionReport(kHeader, Production()),
+        ElementsAre("Serial Nr. : A90001", "Test start : 15-12-2026 10:00:00",
+                    "Test finish: 15-12-2026 10:20:00", "Software   : 2236", "Firmware   : 517",
+                    "Config.    : 3", "--------------------------------------------",
+                    "Non compliances:", "[1] : biasdac X", "[2] : Vce max", "[3] : Imax hi",
+                    "[4] : Current clamp", "--------------------------------------------",
+                    "Total tests executed: 246", "Total failed tests  : 4"));
 }
 
 TEST_F(TestFrame, ProductionReportOfAFreshRecordCountsEveryItem) {
-    const std::vector<std::string> report = ProductionReport(TestReportHeader{}, production_);
+    const std::vector<std::string> report = ProductionReport(TestReportHeader{}, Production());
     ASSERT_GE(report.size(), 11u);
     EXPECT_EQ(report[0], "Serial Nr. : ");
     EXPECT_EQ(report[3], "Software   : 0");
@@ -356,6 +452,7 @@ TEST_F(TestFrame, DeviceTextNamesModelOptionsAndEdition) {
 // A Mirlo: Eapplied without the 10 V items, Estat and IStat from 10 mA down, no BiStat item.
 TEST_F(TestFrame, VerificationReportOfAScriptedRun) {
     TEnvoptionfile record;
+    record.Flags() = DerivedFlags{};
     record.Flags().IsMirlo = record.Flags().IsBrisane = true;
     TSticktestparameters stick;
     MarkApplicableItems(stick, record);
@@ -428,12 +525,13 @@ TEST_F(TestFrame, VerificationReportOfAScriptedRun) {
 }
 
 TEST_F(TestFrame, ApplicableItemsFollowTheModelClass) {
-    TEnvoptionfile record;  // a plain Torvane
+    TEnvoptionfile record;
+    record.Flags() = DerivedFlags{};  // a plain Torvane
     TSticktestparameters stick;
     MarkApplicableItems(stick, record);
     Tmethodparameters& estat = TestGroupSet(stick, 2);
-    EXPECT_TRUE(FindTestItem(estat, "+5A")->Working.InUse);    // 415: plain, Pellix, GemmelS
-    EXPECT_TRUE(FindTestItem(estat, "+1nA")->Working.InUse);   // all
+    EXPECT_TRUE(FindTestItem(estat, "+5A")->Working.InUse);   // 415: plain, Pellix, GemmelS
+    EXPECT_TRUE(FindTestItem(estat, "+1nA")->Working.InUse);  // all
     EXPECT_FALSE(FindTestItem(TestGroupSet(stick, 4), "+10mA")->Working.InUse);  // 406
     record.Flags().IsGemmelS = true;
     MarkApplicableItems(stick, record);
