@@ -5,10 +5,12 @@
 #include "app/ui/equivalent_circuit_opener.h"
 #include "app/ui/gui_form.h"
 #include "app/ui/periphery_windows.h"
+#include "app/ui/production_test_openers.h"
 
 void InstallToolWindows(TGUIForm& form) {
     InstallEquivalentCircuitOpener(form);
     InstallAnalysisWindowsB(form);
     InstallAnalysisWindowOpenersA(form);
     InstallPeripheryWindows(form);
+    InstallProductionTestOpeners(form);
 }

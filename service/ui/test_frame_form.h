@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "service/test_frame.h"
+#include "service/test_window_port.h"
 
 class IServiceHost;
 class ITestRecord;
@@ -31,26 +32,35 @@ class Ttorvane0;
 // Abort, the stabilisation time, and the File and Tools menus. A window of this kind works on
 // the active channel of the host and on a test record it does not own; both outlive it. The
 // rules live in service/test_frame; this is the window over them. GUI thread only.
-class TTestFrameForm : public QDialog {
+class TTestFrameForm : public QDialog, public ITestWindow {
     Q_OBJECT
 
 public:
+    // What the two windows set differently.
+    struct Setup {
+        QString title;
+        std::array<QString, kTestGroupCount> captions;
+        QString stabTimeCaption;
+        QString fileFilter;
+        bool verification = false;
+    };
+
     ~TTestFrameForm() override;
 
     std::int32_t CurrentGroup() const { return currentGroup_; }
     bool Busy() const { return busy_; }
-    bool Aborted() const { return abort_; }
+    bool Aborted() const override { return abort_; }
     std::int32_t MarkedRow() const { return markedRow_; }
     const TestModel& Model() const { return model_; }
 
     // Stores a measured value into the item of that name in the group set, hidden or not,
     // shows it in the grid when the item has a row there, marks the row and names the value
     // in the status bar; then lets pending events through once.
-    void SetItemValue(Tmethodparameters& groupSet, std::string_view name, double value);
+    void SetItemValue(Tmethodparameters& groupSet, std::string_view name, double value) override;
     // Keeps the active channel's current result as the stored scan of that name.
-    void StoreScan(const std::string& name);
+    void StoreScan(const std::string& name) override;
     // The value column of every row written again from the shown set.
-    void RefreshValueColumn();
+    void RefreshValueColumn() override;
     // Whether the shown item passes, for the red value cells.
     bool RowFails(std::int32_t row);
 
@@ -82,15 +92,7 @@ public:
     void ClickRow(std::int32_t row);
 
 protected:
-    struct Setup {
-        QString title;
-        std::array<QString, kTestGroupCount> captions;
-        QString stabTimeCaption;
-        QString fileFilter;
-        bool verification = false;
-    };
-    TTestFrameForm(IServiceHost& host, ITestRecord& record, const Setup& setup,
-                   QWidget* parent);
+    TTestFrameForm(IServiceHost& host, ITestRecord& record, const Setup& setup, QWidget* parent);
 
     // Called once by the window that derives from the frame, after its own adjustments.
     void FinishOpening();
@@ -109,6 +111,8 @@ protected:
 
     void ShowGroup(std::int32_t group);
     void SelectGroup(std::int32_t group);
+    // During Execute all: the group becomes the current and shown one on the "Tables" page.
+    void SelectGroupWhileBusy(std::int32_t group);
     // A pass of the event loop, through the host's clock.
     void ProcessMessages();
     // Runs work with the frame's state restored and the error reported when it throws.
