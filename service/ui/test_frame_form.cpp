@@ -11,9 +11,11 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableWidgetItem>
 #include <QToolButton>
@@ -43,6 +45,38 @@ constexpr std::uint16_t kTestWindowOptionBit = 0x0001;
 constexpr std::uint8_t kCellOff = 128;
 
 std::string Text(const QString& text) { return text.toStdString(); }
+
+// Paints the grid's own cells first, then fills a failing value red (its text in white on top)
+// and writes "X" into the name cell of the row stored last.
+class TestGridDelegate : public QStyledItemDelegate {
+public:
+    TestGridDelegate(TTestFrameForm& form, QAbstractItemDelegate& gridPainting)
+        : QStyledItemDelegate(&form), form_(form), gridPainting_(gridPainting) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        gridPainting_.paint(painter, option, index);
+        const std::int32_t row = index.row() + 1;
+        painter->save();
+        if (index.column() == 1 && form_.RowFails(row)) {
+            painter->fillRect(option.rect, QColor(255, 0, 0));
+            painter->setPen(Qt::white);
+            painter->drawText(option.rect.adjusted(2, 2, -4, -2), Qt::AlignRight | Qt::AlignVCenter,
+                              index.data().toString());
+        }
+        if (index.column() == 0 && row == form_.MarkedRow()) {
+            painter->setPen(form_.palette().color(QPalette::Text));
+            painter->drawText(
+                option.rect.topLeft() + QPoint(2, 2 + painter->fontMetrics().ascent()),
+                QStringLiteral("X"));
+        }
+        painter->restore();
+    }
+
+private:
+    TTestFrameForm& form_;
+    QAbstractItemDelegate& gridPainting_;
+};
 
 }  // namespace
 
@@ -169,6 +203,9 @@ void TTestFrameForm::Build(const Setup& setup) {
     connect(copyReportButton_, &QPushButton::clicked, this, [this] { CopyReport(); });
     connect(scanList_, &QListWidget::itemClicked, this, [this] { ScanClicked(); });
     grid_->OnCellSelected = [this](std::int32_t, std::int32_t row) { ClickRow(row); };
+    auto* painting = new TestGridDelegate(*this, *grid_->itemDelegate());
+    grid_->setItemDelegateForColumn(0, painting);
+    grid_->setItemDelegateForColumn(1, painting);
 }
 
 void TTestFrameForm::FinishOpening() {
@@ -217,20 +254,11 @@ bool TTestFrameForm::RowFails(std::int32_t row) {
 }
 
 void TTestFrameForm::RefreshValueColumn() {
-    const QBrush failed(QColor(255, 0, 0));
     for (std::int32_t row = 1; row <= grid_->ParameterRowCount(); ++row) {
         Tmethodparameter* item = grid_->ParameterAt(1, row);
         QTableWidgetItem* value = grid_->item(row - 1, 1);
-        QTableWidgetItem* name = grid_->item(row - 1, 0);
-        if (item == nullptr || value == nullptr) continue;
-        value->setText(QString::fromStdString(item->GetDisplayText()));
-        value->setBackground(RowFails(row) ? failed : QBrush());
-        if (name != nullptr) {
-            // The last stored row carries an "X" before its name.
-            QString label = QStringLiteral("  ") + QString::fromStdString(item->ShortName());
-            if (row == markedRow_) label[0] = QLatin1Char('X');
-            name->setText(label);
-        }
+        if (item != nullptr && value != nullptr)
+            value->setText(QString::fromStdString(item->GetDisplayText()));
     }
     grid_->viewport()->update();
 }
