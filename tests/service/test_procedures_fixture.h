@@ -127,6 +127,15 @@ protected:
         return words;
     }
 
+    // The word pairs of the 'C' commands with that code, in order.
+    std::vector<std::pair<std::uint16_t, std::uint16_t>> DirectWords(std::uint8_t code) const {
+        std::vector<std::pair<std::uint16_t, std::uint16_t>> words;
+        for (const simulator::HostFrame& f : instruments[0]->Frames())
+            if (f.lead == 'C' && f.body.size() >= 5 && f.body[0] == code)
+                words.push_back({platform::ReadU16Le(&f.body[1]), platform::ReadU16Le(&f.body[3])});
+        return words;
+    }
+
     const simulator::DirectSettings& Settings() const { return answers->Settings(); }
 
     std::unique_ptr<simulator::RunModel> model;
