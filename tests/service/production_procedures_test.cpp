@@ -165,11 +165,11 @@ TEST_F(ProductionProcedures, GemmelSLeavesOutWhatItDoesNotHave) {
     EXPECT_THAT(window.Names(), testing::Not(testing::Contains("AC DIV 500")));
     window.stored.clear();
     RunPeripheralsTest(run);
-    EXPECT_THAT(window.Names(),
-                ElementsAre("+5V", "Digout 1 LO", "Digout 1 HI", "Digout 2 LO", "Digout 2 HI",
-                            "Digout 3 LO", "Digout 3 HI", "AnOut 1 LO", "AnOut 1 HI", "Agnd",
-                            "Digin 1 LO", "Digin 1 HI", "An in 1 LO", "An in 1 HI", "An in 2 LO",
-                            "An in 2 HI"));
+    EXPECT_THAT(
+        window.Names(),
+        ElementsAre("+5V", "Digout 1 LO", "Digout 1 HI", "Digout 2 LO", "Digout 2 HI",
+                    "Digout 3 LO", "Digout 3 HI", "AnOut 1 LO", "AnOut 1 HI", "Agnd", "Digin 1 LO",
+                    "Digin 1 HI", "An in 1 LO", "An in 1 HI", "An in 2 LO", "An in 2 HI"));
 }
 
 // The analog inputs read the volts the instrument's inputs carry; the digital inputs their
@@ -189,8 +189,7 @@ TEST_F(ProductionProcedures, PeripheralsReadTheInputs) {
 
 TEST(ProductionHelpers, AnalogInputMuxCodes) {
     const std::uint8_t expected[] = {0, 8, 12, 9, 13, 10, 14, 11, 15, 0};
-    for (std::int32_t n = 0; n <= 9; ++n)
-        EXPECT_EQ(AnalogInputMuxCode(n), expected[n]) << n;
+    for (std::int32_t n = 0; n <= 9; ++n) EXPECT_EQ(AnalogInputMuxCode(n), expected[n]) << n;
 }
 
 }  // namespace
