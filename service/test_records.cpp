@@ -93,8 +93,6 @@ void Ttestscan::ReadFrom(std::span<const std::uint8_t> block) {
 
 // --- Ttestscanlist ---
 
-Ttestscanlist::~Ttestscanlist() = default;
-
 std::unique_ptr<Ttestscan> Ttestscanlist::NewItem() { return std::make_unique<Ttestscan>(); }
 
 std::string& Ttestscanlist::AddScanStream(std::string_view name) {
@@ -326,7 +324,6 @@ std::string LocalDateTimeText(double dateTime) {
     tm.tm_min = parts.minute;
     tm.tm_sec = parts.second;
     tm.tm_isdst = -1;
-    std::mktime(&tm);  // fills the week day that some date forms show
     char text[128];
     const std::size_t length = std::strftime(text, sizeof text, "%x %X", &tm);
     return std::string(text, length);

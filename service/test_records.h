@@ -52,8 +52,6 @@ public:
 // The scans of a test record (1-based, owning its scans). GUI thread only.
 class Ttestscanlist : public Tztbaseobjectlist<Ttestscan> {
 public:
-    ~Ttestscanlist() override;
-
     // Appends a scan of that name with empty data and returns its data for the caller to
     // fill; the first older scan of the same name (exact comparison) is deleted. The
     // reference is valid until the list changes.

@@ -26,6 +26,7 @@ namespace layout = envoption_layout;
 // 'B' codes the instrument keeps. TODO: take them from the link, as the 'C' and 'Q' codes
 // are, once the unacknowledged command set names its codes instead of writing numbers.
 constexpr std::uint8_t kCellConfigCommand = 0;
+constexpr std::uint8_t kCalibrationRoutineCommand = 1;
 constexpr std::uint8_t kDisconnectCommand = 3;
 constexpr std::uint8_t kChannelNumberCommand = 5;
 constexpr std::uint8_t kCellConnectionCommand = 16;
@@ -129,6 +130,9 @@ void DirectAnswers::Unacknowledged(std::uint8_t code, std::span<const std::uint8
         case kCellConfigCommand:
             settings_.cellConfig = parameters[0];
             break;
+        case kCalibrationRoutineCommand:
+            RunCalibrationRoutine(Word(parameters, 0), Word(parameters, 2));
+            break;
         case kDisconnectCommand:
             settings_.cellOn = false;
             settings_.idleSampling = false;
@@ -190,6 +194,12 @@ std::uint8_t DirectAnswers::Command(std::uint8_t code, std::span<const std::uint
             break;
         case direct_command::kSetDummyCell:
             settings_.dummyCell = parameters[0] != 0;
+            break;
+        case direct_command::kPlayTone:
+            log_.tones.push_back({Word(parameters, 0), parameters[2], parameters[3]});
+            break;
+        case direct_command::kSetAudio:
+            log_.audio.push_back(parameters[0] != 0);
             break;
         case direct_command::kSetCalStick:
             fixtures_.SetStickPosition(parameters[0]);
@@ -260,7 +270,10 @@ std::uint8_t DirectAnswers::Query(std::uint8_t code, std::span<const std::uint8_
             result[0] = Read().status;
             return 0;
         case direct_query::kSendCellBusCommand:
-            result[4] = CellBus(parameters);
+            result[4] = CellBus(parameters, false);
+            return 0;
+        case direct_query::kSendCellBusCommandData:
+            result[5] = CellBus(parameters, true);
             return 0;
         case direct_query::kReadCpuClock:
             result[0] = kCpuClockMHz;
@@ -288,9 +301,45 @@ std::optional<CellModel> DirectAnswers::Load() const {
     return LoadInPlaceOfCell().value_or(model_.Cell());
 }
 
-std::uint8_t DirectAnswers::CellBus(std::span<const std::uint8_t> parameters) {
-    // Word 1 is the command times 256 plus the address.
+std::uint8_t DirectAnswers::CellBus(std::span<const std::uint8_t> parameters, bool withData) {
+    // Word 1 is the command times 256 plus the address; word 2 the data.
+    log_.cellBus.push_back({parameters[1], parameters[0],
+                            withData ? std::optional(Word(parameters, 2)) : std::nullopt});
     return fixtures_.CellBusCommand(parameters[0], parameters[1]);
+}
+
+void DirectAnswers::RunCalibrationRoutine(std::uint16_t routine, std::uint16_t argument) {
+    log_.routines.push_back({routine, argument});
+    TEnvoptionfile& record = model_.Record();
+    if (OnCalibrationRoutine) {
+        OnCalibrationRoutine(routine, argument, record);
+    } else {
+        const auto trim = static_cast<std::uint16_t>(0x8000 + routine);
+        switch (routine) {
+            case 1:
+                record.Set(layout::kInputChannelX.biasDac, trim);
+                record.Set(layout::kInputChannelY.biasDac, trim);
+                break;
+            case 2:
+                record.Set(layout::kPdacOffsetCode, trim);
+                break;
+            case 18:
+                record.Set(layout::kBistatDac, trim);
+                break;
+            case 19:
+                record.Set(layout::kAcDac0, trim);
+                break;
+            case 22:
+                record.Set(layout::kAcDacAc, trim);
+                break;
+            default:
+                break;
+        }
+    }
+    // The calibration query reads the changed block; the identity stays the instrument's.
+    const auto identity = instrument_.Identity();
+    model_.ServeRecord();
+    instrument_.SetIdentity(identity);
 }
 
 bool DirectAnswers::CurrentControlled() const {

@@ -12,6 +12,8 @@
 #include "simulator/cell_models.h"
 #include "simulator/test_cells.h"
 
+class TEnvoptionfile;
+
 namespace platform {
 class VirtualClock;
 }
@@ -43,6 +45,31 @@ struct DirectSettings {
     bool operator==(const DirectSettings&) const = default;
 };
 
+// What the instrument was asked to do that leaves no setting behind, in order.
+struct DirectLog {
+    struct Routine {
+        std::uint16_t routine;  // 'B' 1: the internal calibration or trim routine
+        std::uint16_t argument;
+        bool operator==(const Routine&) const = default;
+    };
+    struct Tone {
+        std::uint16_t hz;  // 'C' PlayTone
+        std::uint8_t volume;
+        std::uint8_t duration;
+        bool operator==(const Tone&) const = default;
+    };
+    struct CellBus {
+        std::uint8_t command;  // the cell-bus queries, with their data word when they carry one
+        std::uint8_t address;
+        std::optional<std::uint16_t> data;
+        bool operator==(const CellBus&) const = default;
+    };
+    std::vector<Routine> routines;
+    std::vector<Tone> tones;
+    std::vector<CellBus> cellBus;
+    std::vector<bool> audio;  // SetAudio
+};
+
 // The simulated instrument's direct control: it keeps the settings of the unacknowledged and
 // acknowledged commands that the connect procedure, the direct-control page and the slot
 // dialog send, and answers their queries with the values a real instrument of the run model's
@@ -65,6 +92,12 @@ struct DirectSettings {
 //
 // The load in the cell's place replaces the cell in the run model's runs as well.
 //
+// An internal calibration routine ('B' 1) stands for what the firmware measures by setting
+// the trim words it concerns in the instrument's calibration block, which the calibration
+// read-back then finds: 1 the X and Y bias DACs, 2 the potential DAC offset, 18 the BiStat
+// DAC, 19 the AC DAC zero, 22 the AC DAC gain, each to 0x8000 + the routine number; other
+// routines change nothing. OnCalibrationRoutine replaces that.
+//
 // Installs its handlers on the instrument (OnFrame, OnCommand, OnQuery) and the model's
 // LoadInPlace, and passes frames and queries it does not answer itself on to the handlers it
 // found there (the run model's). Its
@@ -82,6 +115,11 @@ public:
     DirectAnswers& operator=(const DirectAnswers&) = delete;
 
     const DirectSettings& Settings() const { return settings_; }
+    const DirectLog& Log() const { return log_; }
+    // Runs in place of the built-in effect of a calibration routine on the instrument's
+    // record; the calibration query reads the record's block afterwards.
+    std::function<void(std::uint16_t routine, std::uint16_t argument, TEnvoptionfile& record)>
+        OnCalibrationRoutine;
     // The potential of the cell's electrodes with the cell off (default 0 V).
     void SetOpenCircuitPotential(long double volts) { openCircuitV_ = volts; }
     // Digital inputs 1 and 2 as query 17 and 18 report them.
@@ -119,7 +157,8 @@ private:
     std::optional<CellModel> Load() const;
     // What the switches put on the electrodes in the cell's place, on or off; none for the cell.
     std::optional<CellModel> LoadInPlaceOfCell() const;
-    std::uint8_t CellBus(std::span<const std::uint8_t> parameters);
+    std::uint8_t CellBus(std::span<const std::uint8_t> parameters, bool withData);
+    void RunCalibrationRoutine(std::uint16_t routine, std::uint16_t argument);
     bool CurrentControlled() const;
     // The open-circuit potential for the cell, 0 V for a dummy load.
     long double RestPotential() const;
@@ -131,6 +170,7 @@ private:
 
     SimulatedInstrument& instrument_;
     RunModel& model_;
+    DirectLog log_;
     platform::VirtualClock& clock_;
     Tdevice_conf conf_;
     std::function<std::optional<std::vector<std::uint8_t>>(const HostFrame&)> nextFrame_;

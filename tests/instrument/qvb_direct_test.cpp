@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/scope_exit.h"
 #include "tests/instrument/link_fakes.h"
 
 namespace {
@@ -97,6 +98,7 @@ TEST_F(DirectControl, BaudRateChangesAfterTheAcknowledgement) {
 TEST_F(DirectControl, SettledReadingsWaitTheProgramWideSettleTime) {
     // The test windows lengthen the wait for slow loads; a fixed wait would read too early.
     DirectControlTimings().AdcSettleTime = 1500;
+    const platform::ScopeExit reset([] { DirectControlTimings().Reset(); });
     std::uint16_t x = 0;
     std::uint16_t y = 0;
     const std::function<bool()> reads[] = {[&] { return control.ReadAdcSettled(x, y); },
@@ -106,8 +108,6 @@ TEST_F(DirectControl, SettledReadingsWaitTheProgramWideSettleTime) {
         EXPECT_TRUE(read());
         EXPECT_GE(platform::TicksSince(start, clock.TickCount()), 1500u);
     }
-    DirectControlTimings().Reset();
-    EXPECT_EQ(DirectControlTimings().AdcSettleTime, 200);
 }
 
 TEST_F(DirectControl, QueriesSendTheirWordsAndReadTheirAnswerBytes) {
