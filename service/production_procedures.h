@@ -11,6 +11,7 @@
 
 #include "service/test_frame.h"
 
+class IServiceHost;
 class Ttorvane0;
 class ITestWindow;
 class Tmethodparameters;
@@ -25,6 +26,8 @@ struct ProductionRun {
     Tmethodparameters& testSet;  // the 12 production group switches
     ITestWindow& window;
     TestModel model;
+    // The main window, through which the linearity runs start stored methods.
+    IServiceHost& host;
 };
 
 // The ITEST board's two multiplexers over the cell bus (address 2): a below 16 selects input
@@ -42,3 +45,10 @@ void RunPgaTest(ProductionRun& run);
 void RunSignalsTest(ProductionRun& run);
 void RunPeripheralsTest(ProductionRun& run);
 void RunLogdacTest(ProductionRun& run);
+
+// Groups 5, 6, 7 and 9: the current ranges' offsets, gains and linearity, and the DC limits.
+// Each ends with the cell off, range 3 and 0 V, also when Abort stopped it.
+void RunCrHighTest(ProductionRun& run);
+void RunCrLowTest(ProductionRun& run);
+void RunCrBistatTest(ProductionRun& run);
+void RunDcTest(ProductionRun& run);

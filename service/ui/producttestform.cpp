@@ -55,7 +55,7 @@ Tproducttestform::Tproducttestform(IServiceHost& host, ITestRecord& record, Tool
 bool Tproducttestform::SkipHiCurrents() const { return skipHiCurrents_->isChecked(); }
 
 void Tproducttestform::RunGroup(std::int32_t group) {
-    ProductionRun run{channel_, host_.Clock(), record_.TestSet(), *this, model_};
+    ProductionRun run{channel_, host_.Clock(), record_.TestSet(), *this, model_, host_};
     switch (group) {
         case 1:
             RunPgaTest(run);
@@ -69,9 +69,21 @@ void Tproducttestform::RunGroup(std::int32_t group) {
         case 4:
             RunLogdacTest(run);
             break;
+        case 5:
+            RunCrHighTest(run);
+            break;
+        case 6:
+            RunCrLowTest(run);
+            break;
+        case 7:
+            RunCrBistatTest(run);
+            break;
+        case 9:
+            RunDcTest(run);
+            break;
         default:
-            // TODO: the current-range, AC, DC, trace and scan procedures (groups 5 to 12)
-            // are not built yet; their groups show their items and limits only.
+            // TODO: the AC calibration, AC test, trace and scan procedures (groups 8, 10, 11
+            // and 12) are not built yet; their groups show their items and limits only.
             break;
     }
 }

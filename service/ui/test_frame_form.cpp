@@ -32,8 +32,8 @@
 #include "parameters/ui/g_grid.h"
 #include "parameters/ui/tkedit.h"
 #include "platform/clock.h"
-#include "platform/date_time.h"
 #include "platform/message_sink.h"
+#include "service/record_backup.h"
 #include "service/service_host.h"
 #include "service/test_record_port.h"
 #include "service/typed_values.h"
@@ -434,10 +434,7 @@ void TTestFrameForm::SettingsToDefault() {
         return;
     Guarded([this] {
         TEnvoptionfile& instrument = channel_.Record();
-        const std::filesystem::path folder = host_.ProgramFolder() / "calibration_backup";
-        std::filesystem::create_directories(folder);
-        const std::string stamp = platform::FormatDateTime("yyyymmdd_hhnnss", host_.Clock().Now());
-        instrument.SaveToFile(folder / (instrument.GetSerialNumber() + "_" + stamp + ".kos"));
+        BackupInstrumentRecord(instrument, host_.ProgramFolder(), host_.Clock().Now());
         channel_.InstrumentControl().SetCellConfig(kCellOff);
         instrument.SetDefaults();
         channel_.DirectControl().Synchronize(1);

@@ -29,14 +29,14 @@ protected:
     }
 
     ProductionRun Run(TestModel model = {}) {
-        return ProductionRun{Channel(), clock, *production, window, model};
+        return ProductionRun{Channel(), clock, *production, window, model, *host};
     }
     double Value(std::int32_t group, const std::string& name) {
         return FindTestItem(TestGroupSet(*production, group), name)->Working.Value;
     }
 
-    // A calibration block the instrument answers to its read-back: its words and reals at the
-    // offsets given, the rest zero.
+    // The calibration block the instrument holds and answers to its read-back: its words and
+    // reals at the offsets given, the rest zero.
     void AnswerCalibration(const std::vector<std::pair<std::size_t, std::uint16_t>>& words,
                            const std::vector<std::pair<std::size_t, long double>>& reals) {
         std::vector<std::uint8_t> block(envoption_layout::kCalibrationBlockBytes, 0);
@@ -48,7 +48,8 @@ protected:
             const auto bytes = platform::EncodeReal48(value);
             std::copy(bytes.begin(), bytes.end(), block.begin() + static_cast<long>(offset));
         }
-        instruments[0]->SetExtendedBlock(direct_query::kReadCalibration, block);
+        std::copy(block.begin(), block.end(), model->Record().CalibrationBlock().begin());
+        model->ServeRecord();
     }
 
     std::unique_ptr<Ttestparameters> production;
@@ -74,15 +75,22 @@ TEST_F(ProductionProcedures, LogdacReadsTheGainsBackFromTheCalibrationBlock) {
     EXPECT_EQ(window.refreshes, 1);
 }
 
-// The routines in their order, then the block's words and reals into their items; the trim
-// DACs only on the models that have them.
+// The routines in their order, then what they left in the instrument's calibration block
+// (the simulator runs them on its own record) into the items: words and reals at the offsets
+// of the table; the trim DACs only on the models that have them.
 TEST_F(ProductionProcedures, PgaReadsWhatTheInstrumentsRoutinesFound) {
-    const std::vector<std::pair<std::size_t, std::uint16_t>> words = {
-        {10, 32700}, {174, 32800}, {338, 32500}, {852, 33000}, {868, 32100},
-        {870, 1001}, {872, 1002},  {874, 1003},  {876, 1004},  {878, 1005}};
-    const std::vector<std::pair<std::size_t, long double>> reals = {
-        {12, 27000}, {176, 26900}, {18, 0.0001525L}, {182, 0.000153L},
-        {120, 8},    {284, 7.75},  {840, 1.0625}};
+    struct Field {
+        const char* name;
+        std::size_t offset;
+        bool real;
+    };
+    const Field fields[] = {
+        {"biasdac X", 10, false},     {"biasdac Y", 174, false},  {"ADCoffset X", 12, true},
+        {"ADCoffset Y", 176, true},   {"ADCgain X", 18, true},    {"ADCgain Y", 182, true},
+        {"shortgain X", 120, true},   {"shortgain Y", 284, true}, {"pDAC offset", 338, false},
+        {"acDAC offset", 852, false}, {"acDAC gain", 840, true},  {"BiStat offset", 868, false},
+        {"Trimdac[1]", 870, false},   {"Trimdac[5]", 878, false},
+    };
     struct Case {
         const char* label;
         TestModel model;
@@ -102,23 +110,18 @@ TEST_F(ProductionProcedures, PgaReadsWhatTheInstrumentsRoutinesFound) {
         SCOPED_TRACE(c.label);
         production = std::make_unique<Ttestparameters>();
         instruments[0]->ClearFrames();
-        AnswerCalibration(words, reals);
+        AnswerCalibration({{870, 1001}, {872, 1002}, {874, 1003}, {876, 1004}, {878, 1005}}, {});
         ProductionRun run = Run(c.model);
         RunPgaTest(run);
         EXPECT_THAT(CommandWords(1), ElementsAreArray(c.routines));
-        EXPECT_EQ(Value(1, "biasdac X"), 32700);
-        EXPECT_EQ(Value(1, "biasdac Y"), 32800);
-        EXPECT_EQ(Value(1, "ADCoffset X"), 27000);
-        EXPECT_EQ(Value(1, "ADCoffset Y"), 26900);
-        EXPECT_NEAR(Value(1, "ADCgain X"), 0.0001525, 1e-15);  // Real48 keeps 39 bits
-        EXPECT_NEAR(Value(1, "ADCgain Y"), 0.000153, 1e-15);
-        EXPECT_EQ(Value(1, "shortgain X"), 8);
-        EXPECT_EQ(Value(1, "shortgain Y"), 7.75);
-        EXPECT_EQ(Value(1, "pDAC offset"), 32500);
-        EXPECT_EQ(Value(1, "acDAC offset"), 33000);
-        EXPECT_EQ(Value(1, "acDAC gain"), 1.0625);
-        EXPECT_EQ(Value(1, "BiStat offset"), 32100);
-        EXPECT_EQ(Value(1, "Trimdac[1]"), c.trimdacs ? 1001 : 32768);
+        const std::uint8_t* block = model->Record().CalibrationBlock().data();
+        for (const Field& f : fields) {
+            SCOPED_TRACE(f.name);
+            const bool trimdac = std::string(f.name).starts_with("Trimdac");
+            const long double held = f.real ? platform::DecodeReal48(block + f.offset)
+                                            : platform::ReadU16Le(block + f.offset);
+            EXPECT_EQ(Value(1, f.name), trimdac && !c.trimdacs ? 32768 : static_cast<double>(held));
+        }
         EXPECT_EQ(Value(1, "Trimdac[5]"), c.trimdacs ? 1005 : 32768);
     }
 }

@@ -6,19 +6,25 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "channel/torvane0.h"
 #include "data/tdatacalc.h"
+#include "graph/z_data.h"
+#include "instrument/iresourcebase.h"
 #include "instrument/protocol_codes.h"
 #include "parameters/g_database.h"
 #include "platform/byte_order.h"
+#include "platform/message_sink.h"
+#include "service/service_host.h"
 #include "service/service_values.h"
 #include "service/test_frame.h"
 #include "service/test_window_port.h"
@@ -28,6 +34,47 @@
 #include "tests/channel/channel_test_support.h"
 
 namespace service_test {
+
+// The main window as the test windows see it: the channel of the fixture, the virtual clock,
+// recorded messages and a temporary program folder. What it does to the main window's views
+// is counted.
+class FakeHost : public IServiceHost {
+public:
+    FakeHost(Ttorvane0& channel, platform::IClock& clock, std::filesystem::path folder)
+        : channel_(channel), clock_(clock), folder_(std::move(folder)) {}
+
+    Ttorvane0& GetChannel(std::int32_t) override { return channel_; }
+    void PressStart() override {}
+    void RefreshParameterGrid() override {}
+    void SelectTechniqueNode() override {}
+    void FillTechniqueTree() override {}
+    void ShowAccessLevel(std::int32_t) override {}
+    void PrepareResultGraph() override { ++resultGraphPrepared; }
+    void ReloadAllPeaks() override {}
+    void ClearPeakMarkers() override {}
+    TZtContainer& ResultData() override { return resultData; }
+    TZtContainer& OverlayData() override { return overlayData; }
+    void RefreshOverlayList() override {}
+    void SelectZoomTool() override {}
+    void RedrawResultGraph() override {}
+    void ApplyCellMode() override {}
+    void ShowCellConnection(std::int32_t) override {}
+    platform::IClock& Clock() override { return clock_; }
+    platform::IMessageSink& Messages() override { return messages; }
+    // The build's container, which carries no stored methods.
+    const ResourceContainer& StoredEntries() override { return iresourcebase::ProgramContainer(); }
+    std::filesystem::path ProgramFolder() override { return folder_; }
+
+    platform::RecordingMessageSink messages;
+    int resultGraphPrepared = 0;
+    TZtdata resultData;
+    TZtdata overlayData;
+
+private:
+    Ttorvane0& channel_;
+    platform::IClock& clock_;
+    std::filesystem::path folder_;
+};
 
 // A test window that keeps what the procedures stored, in order.
 class RecordingWindow : public ITestWindow {
@@ -92,12 +139,14 @@ protected:
             return physicalQuery ? physicalQuery(code, p, result) : 0;
         };
         Connect(1);
+        host = std::make_unique<FakeHost>(Channel(), clock, temp.Path());
         // The calibration the instrument converts with, as a connect reads it.
         ASSERT_TRUE(Channel().DirectControl().ReadCalibration());
         Channel().DataCalc().SetCalibration(Channel().Record(), Channel().DeviceConf());
         ProgramServiceValues().Reset();
     }
     void TearDown() override {
+        host.reset();
         channels.reset();
         answers.reset();
         model.reset();
@@ -145,6 +194,7 @@ protected:
         physicalQuery;
     std::map<std::uint8_t, std::deque<std::vector<std::uint8_t>>> script;
     RecordingWindow window;
+    std::unique_ptr<FakeHost> host;
     // The ADC queries read the cell's current (X) and potential (Y) as the instrument does;
     // the simulator's own answer to them is the analog inputs.
     bool adcReadsCell = false;

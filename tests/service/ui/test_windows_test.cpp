@@ -30,55 +30,8 @@ using testing::HasSubstr;
 
 constexpr std::uint16_t kGemmelSBits = 0x0100;  // option bit 8 without bit 9
 
-// The main window as the test windows see it: the channel of the fixture, the virtual clock,
-// recorded messages and a temporary program folder. What it does to the main window's views
-// is counted.
-class FakeHost : public IServiceHost {
-public:
-    FakeHost(Ttorvane0& channel, platform::IClock& clock, std::filesystem::path folder)
-        : channel_(channel), clock_(clock), folder_(std::move(folder)) {}
-
-    Ttorvane0& GetChannel(std::int32_t) override { return channel_; }
-    void PressStart() override {}
-    void RefreshParameterGrid() override {}
-    void SelectTechniqueNode() override {}
-    void FillTechniqueTree() override {}
-    void ShowAccessLevel(std::int32_t) override {}
-    void PrepareResultGraph() override { ++resultGraphPrepared; }
-    void ReloadAllPeaks() override {}
-    void ClearPeakMarkers() override {}
-    TZtContainer& ResultData() override { throw std::logic_error("no result graph"); }
-    TZtContainer& OverlayData() override { throw std::logic_error("no result graph"); }
-    void RefreshOverlayList() override {}
-    void SelectZoomTool() override {}
-    void RedrawResultGraph() override {}
-    void ApplyCellMode() override {}
-    void ShowCellConnection(std::int32_t) override {}
-    platform::IClock& Clock() override { return clock_; }
-    platform::IMessageSink& Messages() override { return messages; }
-    const ResourceContainer& StoredEntries() override { throw std::logic_error("no entries"); }
-    std::filesystem::path ProgramFolder() override { return folder_; }
-
-    platform::RecordingMessageSink messages;
-    int resultGraphPrepared = 0;
-
-private:
-    Ttorvane0& channel_;
-    platform::IClock& clock_;
-    std::filesystem::path folder_;
-};
-
 class TestWindows : public service_test::ProcedureTest {
 protected:
-    void SetUp() override {
-        ProcedureTest::SetUp();
-        host = std::make_unique<FakeHost>(Channel(), clock, temp.Path());
-    }
-    void TearDown() override {
-        host.reset();
-        ProcedureTest::TearDown();
-    }
-
     void MakeGemmelS() {
         TEnvoptionfile& record = Channel().Record();
         record.Set(envoption_layout::kInstrumentOptionWord, kGemmelSBits);
@@ -93,8 +46,6 @@ protected:
             files.push_back(entry.path().filename());
         return files;
     }
-
-    std::unique_ptr<FakeHost> host;
 };
 
 TEST_F(TestWindows, ProductionWindowOnAGemmelS) {
