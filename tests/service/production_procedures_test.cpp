@@ -196,3 +196,73 @@ TEST(ProductionHelpers, AnalogInputMuxCodes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Groups 5, 6, 7 and 9 end with the cell off in range 3 at 0 V, on every model and also when
+// Abort stopped them at their first check.
+TEST_F(ProductionProcedures, CurrentRangeAndDcTestsEndWithTheCellOff) {
+    using Procedure = void (*)(ProductionRun&);
+    const struct {
+        const char* label;
+        Procedure procedure;
+    } procedures[] = {{"CR high", RunCrHighTest},
+                      {"CR low", RunCrLowTest},
+                      {"CR BiStat", RunCrBistatTest},
+                      {"DC", RunDcTest}};
+    TestModel brisane;
+    brisane.Brisane = true;
+    for (const auto& p : procedures) {
+        for (const bool aborted : {false, true}) {
+            for (const TestModel& model : {TestModel{}, brisane}) {
+                SCOPED_TRACE(std::string(p.label) + (aborted ? " aborted" : "") +
+                             (model.Brisane ? " Brisane" : ""));
+                window.aborted = aborted;
+                ProductionRun run = Run(model);
+                p.procedure(run);
+                EXPECT_FALSE(Settings().cellOn);
+                EXPECT_EQ(Settings().connection, 0);
+                EXPECT_EQ(Settings().currentRange, 3);
+                EXPECT_EQ(Settings().dacCode, Channel().DeviceConf().PotentialToDac(0));
+            }
+        }
+    }
+}
+
+// An abort after the first pair of the CR low test leaves the other ranges unmeasured.
+TEST_F(ProductionProcedures, CrLowStopsAtTheAbortAfterItsFirstPair) {
+    window.aborted = true;
+    ProductionRun run = Run();
+    RunCrLowTest(run);
+    EXPECT_THAT(window.Names(), ElementsAre("10mA offset", "10mA gain"));
+}
+
+// The DC values from scripted averaged readings: the compliance voltage 4 k VY (k = 2.5, 1 on
+// a Brisane), the applied potential 10 VX, the current limit VX / 100.
+TEST_F(ProductionProcedures, DcTestScalesItsReadings) {
+    Tdatacalc& calc = Channel().DataCalc();
+    const std::uint16_t x = 40000;
+    const std::uint16_t y = 45000;
+    for (const bool brisane : {false, true}) {
+        SCOPED_TRACE(brisane ? "Brisane" : "plain");
+        script.clear();
+        for (int i = 0; i < 12; ++i)
+            Answer(direct_query::kReadAdcAveraged, {0x40, 0x9C, 0xC8, 0xAF});
+        TestModel model;
+        model.Brisane = brisane;
+        ProductionRun run = Run(model);
+        RunDcTest(run);
+        const long double vx = calc.CorrectAnalogIn1(0, x);
+        const long double vy = calc.CorrectAnalogIn2(0, y);
+        const long double k = brisane ? 1.0L : 2.5L;
+        EXPECT_DOUBLE_EQ(Value(9, "Vce max"), static_cast<double>(4 * k * vy));
+        EXPECT_DOUBLE_EQ(Value(9, "Vappl max"), static_cast<double>(10 * vx));
+        EXPECT_DOUBLE_EQ(Value(9, "Vmeas min"), static_cast<double>(k * vy));
+        EXPECT_DOUBLE_EQ(Value(9, "Imax"), static_cast<double>(vx / 100));
+        const std::vector<std::string> names = window.Names();
+        EXPECT_EQ(std::count(names.begin(), names.end(), "Imax hi"), brisane ? 0 : 1);
+        window.stored.clear();
+    }
+}
+
+}  // namespace

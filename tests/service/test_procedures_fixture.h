@@ -58,7 +58,9 @@ public:
     void SelectZoomTool() override {}
     void RedrawResultGraph() override {}
     void ApplyCellMode() override {}
-    void ShowCellConnection(std::int32_t) override {}
+    void ShowCellConnection(std::int32_t) override {
+        if (failConnectionList) throw std::runtime_error("the connection list is gone");
+    }
     platform::IClock& Clock() override { return clock_; }
     platform::IMessageSink& Messages() override { return messages; }
     // The build's container, which carries no stored methods.
@@ -67,6 +69,8 @@ public:
 
     platform::RecordingMessageSink messages;
     int resultGraphPrepared = 0;
+    // The main window's connection list raises, as a failing step would.
+    bool failConnectionList = false;
     TZtdata resultData;
     TZtdata overlayData;
 

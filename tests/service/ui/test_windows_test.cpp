@@ -160,6 +160,26 @@ TEST_F(TestWindows, GridClickShowsLimitsAndTheStoredScan) {
     EXPECT_TRUE(window.StatusBar()->currentMessage().isEmpty());
 }
 
+// A procedure that raises leaves the window usable: idle, its buttons and tool bar enabled,
+// the message shown, the values stored before the error kept.
+TEST_F(TestWindows, ARaisingProcedureRestoresTheWindow) {
+    Ttestdata record;
+    TestRecordLink link(record, Channel(), clock, temp.Path());
+    Tproducttestform window(*host, link, {});
+    host->failConnectionList = true;
+    QTest::mouseClick(window.GroupButton(9), Qt::LeftButton);
+    QTest::mouseClick(window.ExecuteButton(), Qt::LeftButton);
+    EXPECT_FALSE(window.Busy());
+    EXPECT_TRUE(window.ExecuteButton()->isEnabled());
+    EXPECT_TRUE(window.ExecuteAllButton()->isEnabled());
+    ASSERT_EQ(host->messages.Messages().size(), 1u);
+    EXPECT_EQ(host->messages.Messages()[0].text, "the connection list is gone");
+    EXPECT_NE(FindTestItem(TestGroupSet(link.TestSet(), 9), "Vce max")->Working.Value, 0);
+    QTest::mouseClick(window.ExecuteAllButton(), Qt::LeftButton);
+    EXPECT_TRUE(window.GroupButton(1)->isEnabled());
+    EXPECT_FALSE(window.Busy());
+}
+
 // A refused "Settings to default" leaves the instrument record as it was; an accepted one
 // keeps a backup first.
 TEST_F(TestWindows, SettingsToDefaultAsksAndKeepsABackup) {
