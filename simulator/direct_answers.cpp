@@ -243,7 +243,14 @@ std::uint8_t DirectAnswers::Query(std::uint8_t code, std::span<const std::uint8_
             return 0;
         case direct_query::kReadAdc:
         case direct_query::kReadAdcAveraged: {
-            const std::size_t pair = settings_.analogInput == 0 ? 1 : settings_.analogInput;
+            // The default input is the cell: X its current, Y its potential.
+            if (settings_.analogInput == 0) {
+                const Reading reading = Read();
+                put(0, reading.currentWord);
+                put(1, reading.potentialWord);
+                return 0;
+            }
+            const std::size_t pair = settings_.analogInput;
             if (pair > 4) return 0;
             put(0, AnalogInputWord(2 * pair - 1));
             put(1, AnalogInputWord(2 * pair));

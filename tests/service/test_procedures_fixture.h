@@ -128,18 +128,6 @@ protected:
                 std::copy(reply.begin(), reply.end(), result.begin());
                 return 0;
             }
-            if (adcReadsCell &&
-                (code == direct_query::kReadAdc || code == direct_query::kReadAdcAveraged)) {
-                // The cell's current and potential words of a sample, as X and Y.
-                std::array<std::uint8_t, 8> sample{};
-                const std::uint8_t status = physicalQuery(direct_query::kSample, p, sample);
-                std::fill(result.begin(), result.end(), 0);
-                result[0] = sample[2];
-                result[1] = sample[3];
-                result[2] = sample[0];
-                result[3] = sample[1];
-                return status;
-            }
             return physicalQuery ? physicalQuery(code, p, result) : 0;
         };
         Connect(1);
@@ -199,9 +187,6 @@ protected:
     std::map<std::uint8_t, std::deque<std::vector<std::uint8_t>>> script;
     RecordingWindow window;
     std::unique_ptr<FakeHost> host;
-    // The ADC queries read the cell's current (X) and potential (Y) as the instrument does;
-    // the simulator's own answer to them is the analog inputs.
-    bool adcReadsCell = false;
 };
 
 }  // namespace service_test

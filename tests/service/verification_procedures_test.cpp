@@ -22,7 +22,6 @@ class VerificationProcedures : public ProcedureTest {
 protected:
     void SetUp() override {
         ProcedureTest::SetUp();
-        adcReadsCell = true;
         stick = std::make_unique<TSticktestparameters>();
         MarkApplicableItems(*stick, Channel().Record());
     }

@@ -204,7 +204,6 @@ TEST_F(TestWindows, SettingsToDefaultAsksAndKeepsABackup) {
 // Verification: Execute all runs Estat, IStat and BiStat in the turns of groups 1 to 3 and
 // ends on group 12; the report marks failing rows and leaves out Signals.
 TEST_F(TestWindows, VerificationExecuteAllAndReport) {
-    adcReadsCell = true;
     Tsticktestdata record;
     TestRecordLink link(record, Channel(), clock, temp.Path());
     Tsticktestform window(*host, link);
