@@ -398,6 +398,8 @@ void TTestFrameForm::CreateReport() {
         QStringList text;
         for (const std::string& line : lines) text << QString::fromStdString(line);
         memo_->setPlainText(text.join(QLatin1Char('\n')));
+        // Writing the report may show another group; the report stays in front.
+        pages_->setCurrentIndex(2);
     });
 }
 
@@ -415,8 +417,13 @@ void TTestFrameForm::Load() {
     if (ChooseLoadFile) {
         file = ChooseLoadFile();
     } else {
+        // The result files are kept in "product_test" under the program folder.
+        const std::filesystem::path folder = host_.ProgramFolder() / "product_test";
+        const QString start = std::filesystem::is_directory(folder)
+                                  ? QString::fromStdString(folder.string())
+                                  : QString();
         const QString chosen =
-            QFileDialog::getOpenFileName(this, QStringLiteral("Load"), QString(), fileFilter_);
+            QFileDialog::getOpenFileName(this, QStringLiteral("Load"), start, fileFilter_);
         if (!chosen.isEmpty()) file = std::filesystem::path(chosen.toStdString());
     }
     if (!file.empty()) Guarded([this, &file] { record_.LoadResults(file); });
