@@ -52,3 +52,12 @@ void RunCrHighTest(ProductionRun& run);
 void RunCrLowTest(ProductionRun& run);
 void RunCrBistatTest(ProductionRun& run);
 void RunDcTest(ProductionRun& run);
+
+// Groups 8, 10, 11 and 12, built from stored test methods: a method the build does not carry
+// stores nothing and keeps no scan, and the procedure goes on. The AC calibration test puts
+// the calibration block back as it found it when Abort or an error ends it early, so that no
+// partly fitted constants stay in the record.
+void RunAcCalibrationTest(ProductionRun& run);
+void RunAcTest(ProductionRun& run);
+void RunTraceTest(ProductionRun& run);
+void RunScanTest(ProductionRun& run);

@@ -78,12 +78,22 @@ void Tproducttestform::RunGroup(std::int32_t group) {
         case 7:
             RunCrBistatTest(run);
             break;
+        case 8:
+            RunAcCalibrationTest(run);
+            break;
         case 9:
             RunDcTest(run);
             break;
+        case 10:
+            RunAcTest(run);
+            break;
+        case 11:
+            RunTraceTest(run);
+            break;
+        case 12:
+            RunScanTest(run);
+            break;
         default:
-            // TODO: the AC calibration, AC test, trace and scan procedures (groups 8, 10, 11
-            // and 12) are not built yet; their groups show their items and limits only.
             break;
     }
 }
