@@ -53,6 +53,13 @@ bool TestRecordLink::LoadScan(const std::string& name, TkxResultlist& results) {
     return true;
 }
 
+bool TestRecordLink::ReadScanLine(const std::string& name, TkxResultlist& results, TZtLine& line) {
+    const std::string* stream = record_.TestScans.FindScanStream(name);
+    if (stream == nullptr) return false;
+    results.ReadLineFromStream(*stream, line);
+    return true;
+}
+
 TestReportHeader TestRecordLink::ReportHeader() {
     Toperationalparameters& operational = record_.Operational;
     operational.RebuildIndex();

@@ -30,6 +30,7 @@ public:
     bool ScanExists(const std::string& name) override;
     void StoreScan(const std::string& name, TkxResultlist& results) override;
     bool LoadScan(const std::string& name, TkxResultlist& results) override;
+    bool ReadScanLine(const std::string& name, TkxResultlist& results, TZtLine& line) override;
     TestReportHeader ReportHeader() override;
 
     // The file the last save wrote; empty before one.

@@ -8,6 +8,7 @@
 
 class Tmethodparameters;
 class TkxResultlist;
+class TZtLine;
 
 // What the production and verification windows do with their test record: the item sets it
 // holds, the start and end of a run, its result file and its stored scans. The record's own
@@ -35,6 +36,8 @@ public:
     virtual void StoreScan(const std::string& name, TkxResultlist& results) = 0;
     // Replaces the list's contents by the stored scan; false when there is none.
     virtual bool LoadScan(const std::string& name, TkxResultlist& results) = 0;
+    // Reads the data line of the stored scan into line; false when there is none.
+    virtual bool ReadScanLine(const std::string& name, TkxResultlist& results, TZtLine& line) = 0;
     // The operational fields the reports start with.
     virtual TestReportHeader ReportHeader() = 0;
 };

@@ -24,6 +24,7 @@
 
 #include "channel/torvane0.h"
 #include "data/kxresultlist.h"
+#include "graph/z_data.h"
 #include "instrument/comdespatcher.h"
 #include "instrument/envoptionfile.h"
 #include "instrument/qvb_bdirect.h"
@@ -316,8 +317,24 @@ void TTestFrameForm::ShowStoredScan(const std::string& name) {
 
 void TTestFrameForm::ScanClicked() {
     if (busy_) return;
-    QListWidgetItem* item = scanList_->currentItem();
-    if (item != nullptr) ShowStoredScan(Text(item->text()));
+    QListWidgetItem* clicked = scanList_->currentItem();
+    if (clicked == nullptr) return;
+    ShowStoredScan(Text(clicked->text()));
+    // The other selected scans are laid over it, the first of them on top.
+    Guarded([this, clicked] {
+        TZtContainer& overlay = host_.OverlayData();
+        overlay.Clear();
+        for (int i = 0; i < scanList_->count(); ++i) {
+            QListWidgetItem* item = scanList_->item(i);
+            if (item == clicked || !item->isSelected()) continue;
+            const bool oneEmptyLine = overlay.LineCount() == 1 && overlay.GetLine(1)->Count() == 0;
+            if (!oneEmptyLine) overlay.InsertLine(1);
+            (void)record_.ReadScanLine(Text(item->text()), channel_.ResultList(),
+                                       *overlay.GetLine(1));
+        }
+        host_.RefreshOverlayList();
+        host_.RedrawResultGraph();
+    });
 }
 
 void TTestFrameForm::FillScanList() {

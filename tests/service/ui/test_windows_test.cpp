@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "data/kxresultlist.h"
 #include "instrument/envoptionfile.h"
 #include "parameters/ui/g_grid.h"
 #include "platform/message_sink.h"
@@ -178,6 +179,46 @@ TEST_F(TestWindows, ARaisingProcedureRestoresTheWindow) {
     QTest::mouseClick(window.ExecuteAllButton(), Qt::LeftButton);
     EXPECT_TRUE(window.GroupButton(1)->isEnabled());
     EXPECT_FALSE(window.Busy());
+}
+
+// Clicking a scan with another one selected shows the clicked scan and lays the other over it.
+TEST_F(TestWindows, SelectedScansAreLaidOverTheClickedOne) {
+    Ttestdata record;
+    TestRecordLink link(record, Channel(), clock, temp.Path());
+    Tproducttestform window(*host, link, {});
+    TkxResultlist& results = Channel().ResultList();
+    results.GetCurrentResult().Append(0, 1, 2);
+    window.StoreScan("first");
+    results.GetCurrentResult().Append(1, 2, 3);
+    window.StoreScan("second");
+    ASSERT_EQ(window.ScanList()->count(), 2);
+    window.ScanList()->item(1)->setSelected(true);
+    const QRect first = window.ScanList()->visualItemRect(window.ScanList()->item(0));
+    window.Pages()->setCurrentIndex(1);
+    QTest::mouseClick(window.ScanList()->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      first.center());
+    EXPECT_EQ(host->resultGraphPrepared, 1);
+    ASSERT_EQ(host->overlayData.LineCount(), 1);
+    EXPECT_EQ(host->overlayData.GetLine(1)->Count(), 2);
+    EXPECT_EQ(results.GetCurrentResult().Count(), 1);
+}
+
+// A whole Execute all on a Brisane runs every group in virtual time: the groups built on
+// stored methods find none in this build and go on, and the window ends idle on group 12.
+TEST_F(TestWindows, WholeExecuteAllRunsInVirtualTime) {
+    TEnvoptionfile& instrument = Channel().Record();
+    instrument.Flags().IsBrisane = true;
+    Ttestdata record;
+    TestRecordLink link(record, Channel(), clock, temp.Path());
+    Tproducttestform window(*host, link, {});
+    const std::uint32_t start = clock.TickCount();
+    QTest::mouseClick(window.ExecuteAllButton(), Qt::LeftButton);
+    EXPECT_EQ(window.CurrentGroup(), 12);
+    EXPECT_FALSE(window.Busy());
+    // The AC ranges' calibration sequence names the first method the build lacks.
+    ASSERT_EQ(host->messages.Messages().size(), 1u);
+    EXPECT_EQ(host->messages.Messages()[0].text, "this build carries no stored entry 133");
+    EXPECT_GT(clock.TickCount() - start, 10'000u);  // many seconds of instrument time
 }
 
 // A refused "Settings to default" leaves the instrument record as it was; an accepted one
