@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/number_text.h"
 #include "platform/real48.h"
+#include "service/procedure_steps.h"
 #include "service/test_window_port.h"
 
 namespace {
@@ -51,19 +52,10 @@ void WriteItem(Tmethodparameters& groupSet, std::string_view name, long double v
         item->Working.Value = static_cast<double>(value);
 }
 
-class Procedure {
+class Procedure : public ProcedureSteps {
 public:
-    Procedure(ProductionRun& run, std::int32_t group)
-        : run_(run),
-          set_(TestGroupSet(run.testSet, group)),
-          direct_(run.channel.DirectControl()),
-          control_(run.channel.InstrumentControl()),
-          calc_(run.channel.DataCalc()) {}
+    using ProcedureSteps::ProcedureSteps;
 
-    void Wait(std::uint32_t ms) { run_.clock.Sleep(ms); }
-    void Store(std::string_view name, long double value) {
-        run_.window.SetItemValue(set_, name, static_cast<double>(value));
-    }
     // The two words of a settled ADC reading; zeros when the query failed.
     void ReadSettled() {
         x_ = 0;
@@ -79,14 +71,8 @@ public:
         return calc_.CorrectAnalogIn2(0, y_);
     }
     void Mux(std::uint8_t a, std::uint8_t b) { SetItestMux(run_.channel, a, b); }
-    void Code(int sequence, int code) { (void)direct_.SendItestCode(sequence, code); }
     void Routine(std::uint16_t n) { control_.RunCalibration(n, 0); }
 
-    ProductionRun& run_;
-    Tmethodparameters& set_;
-    TQVBdirectcontrol& direct_;
-    Tinstrumentcontrol& control_;
-    Tdatacalc& calc_;
     std::uint16_t x_ = 0;
     std::uint16_t y_ = 0;
 };

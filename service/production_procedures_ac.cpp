@@ -11,6 +11,7 @@
 #include "numerics/k_analysis.h"
 #include "parameters/g_database.h"
 #include "platform/real48.h"
+#include "service/procedure_steps.h"
 #include "service/production_procedures.h"
 #include "service/service_host.h"
 #include "service/tbatchprocess.h"
@@ -40,16 +41,12 @@ constexpr std::uint16_t kFastStageOption = 8;
 // Raised at an abort check: the procedure goes to its closing step.
 struct AbortedRun {};
 
-class StoredMethodProcedure {
+class StoredMethodProcedure : public ProcedureSteps {
 public:
     StoredMethodProcedure(ProductionRun& run, std::int32_t group)
-        : run_(run), set_(TestGroupSet(run.testSet, group)), batch_(run.host) {}
+        : ProcedureSteps(run, group), batch_(run.host) {}
 
-    void Store(const std::string& name, long double value) {
-        run_.window.SetItemValue(set_, name, static_cast<double>(value));
-    }
     void Keep(const std::string& name) { run_.window.StoreScan(name); }
-    void Code(int a, int b) { (void)run_.channel.DirectControl().SendItestCode(a, b); }
     void AbortCheck() const {
         if (run_.window.Aborted()) throw AbortedRun{};
     }
@@ -85,8 +82,6 @@ public:
         run_.window.RefreshValueColumn();
     }
 
-    ProductionRun& run_;
-    Tmethodparameters& set_;
     Tbatchprocess batch_;
 };
 

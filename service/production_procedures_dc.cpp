@@ -8,6 +8,7 @@
 #include "numerics/k_analysis.h"
 #include "parameters/g_database.h"
 #include "platform/clock.h"
+#include "service/procedure_steps.h"
 #include "service/production_procedures.h"
 #include "service/service_host.h"
 #include "service/tbatchprocess.h"
@@ -32,26 +33,16 @@ constexpr std::uint8_t kCellBiStat4 = 10;
 const char* const kRangeNames[] = {"10A",  "1A",  "100mA", "10mA", "1mA", "100uA",
                                    "10uA", "1uA", "100nA", "10nA", "1nA"};
 
-class DcProcedure {
+class DcProcedure : public ProcedureSteps {
 public:
-    DcProcedure(ProductionRun& run, std::int32_t group)
-        : run_(run),
-          set_(TestGroupSet(run.testSet, group)),
-          direct_(run.channel.DirectControl()),
-          control_(run.channel.InstrumentControl()),
-          calc_(run.channel.DataCalc()) {}
+    using ProcedureSteps::ProcedureSteps;
 
-    void Wait(std::uint32_t ms) { run_.clock.Sleep(ms); }
-    void Store(const std::string& name, long double value) {
-        run_.window.SetItemValue(set_, name, static_cast<double>(value));
-    }
     // An averaged reading (the link waits the ADC settle time first); zeros when it failed.
     void Read(std::uint16_t count = 2) {
         if (!direct_.ReadAdcAveraged(count, x_, y_)) x_ = y_ = 0;
     }
     long double VX() const { return calc_.CorrectAnalogIn1(0, x_); }
     long double VY() const { return calc_.CorrectAnalogIn2(0, y_); }
-    void Code(int a, int b) { (void)direct_.SendItestCode(a, b); }
     void E(long double volts) { control_.SetPotential(volts); }
     void Range(std::uint8_t r) { control_.SetCurrentRange(r); }
     void Connection(std::uint8_t mode, bool on) { control_.SetCellConnection(mode, on); }
@@ -73,34 +64,22 @@ public:
         Code(kReleaseLoads, 0);
         return {a, b};
     }
-    Pair LowRangePair(std::uint8_t r, int code) {
+    // The offset at 0 V and the reading at 1 V on a low range: the working electrode's
+    // current on X, or with bistat the second electrode's on Y in its range r - 3.
+    Pair LowRangePair(std::uint8_t r, int code, bool bistat = false) {
         const std::uint16_t n = r > 5 ? 8 : 2;
         E(0);
-        Code(code, 0);
+        Code(code, bistat ? code : 0);
         Range(r);
-        Wait(200 + 10u * r);
-        Read(n);
-        const long double a = VX();
+        if (bistat) control_.SetBistatCurrentRange(static_cast<std::uint8_t>(r - 3));
+        const auto reading = [&] {
+            Wait(200 + 10u * r);
+            Read(n);
+            return bistat ? VY() : VX();
+        };
+        const long double a = reading();
         E(1.0L);
-        Wait(200 + 10u * r);
-        Read(n);
-        const long double b = VX();
-        Code(kReleaseLoads, 0);
-        return {a, b};
-    }
-    Pair BistatRangePair(std::uint8_t r, int code) {
-        const std::uint16_t n = r > 5 ? 8 : 2;
-        E(0);
-        Code(code, code);
-        Range(r);
-        control_.SetBistatCurrentRange(static_cast<std::uint8_t>(r - 3));
-        Wait(200 + 10u * r);
-        Read(n);
-        const long double a = VY();
-        E(1.0L);
-        Wait(200 + 10u * r);
-        Read(n);
-        const long double b = VY();
+        const long double b = reading();
         Code(kReleaseLoads, 0);
         return {a, b};
     }
@@ -152,11 +131,6 @@ public:
         Connection(kOff, false);
     }
 
-    ProductionRun& run_;
-    Tmethodparameters& set_;
-    TQVBdirectcontrol& direct_;
-    Tinstrumentcontrol& control_;
-    Tdatacalc& calc_;
     std::uint16_t x_ = 0;
     std::uint16_t y_ = 0;
 };
@@ -399,7 +373,7 @@ void RunCrBistatTest(ProductionRun& run) {
             p.control_.SetFilter(3);
             p.E(0);
             p.control_.SetBistatPotential(0);
-            for (std::uint8_t r = 3; r <= 9; ++r) p.StorePair(r, p.BistatRangePair(r, r - 1));
+            for (std::uint8_t r = 3; r <= 9; ++r) p.StorePair(r, p.LowRangePair(r, r - 1, true));
             run.window.RefreshValueColumn();
             p.Code(kReleaseLoads, 0);
             p.direct_.Synchronize(kReadCalibration);

@@ -4,6 +4,7 @@
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStatusBar>
 
 #include "channel/torvane0.h"
 #include "instrument/qvb_bdirect.h"
@@ -80,6 +81,10 @@ void Tproducttestform::RunGroup(std::int32_t group) {
             break;
         case 8:
             RunAcCalibrationTest(run);
+            if (Aborted())
+                StatusBar()->showMessage(QStringLiteral(
+                    "AC calibration aborted: the calibration constants are as they were before "
+                    "the test"));
             break;
         case 9:
             RunDcTest(run);
