@@ -88,6 +88,21 @@ public:
         return calc_.RawToWE2Current(y, range, currentGain_);
     }
 
+    // The "+" item with the setting of sign +1, then the "-" item with sign -1.
+    template <typename Set, typename Measure>
+    void PlusMinus(const char* plus, const char* minus, Set set, Measure measure) {
+        set(1);
+        Store(plus, measure());
+        set(-1);
+        Store(minus, measure());
+    }
+    // The cell off at 0 V, the grid written again.
+    void EndAtZero() {
+        control_.SetPotential(0);
+        control_.SetCellConnection(kOff, false);
+        run_.window.RefreshValueColumn();
+    }
+
     void Prepare(std::uint8_t connection) {
         control_.SetCellConnection(connection, true);
         control_.SetStability(kStandardStability);
@@ -207,14 +222,11 @@ void EstatTest(VerificationRun& run) {
         // The 10 mA row applies its potential before it changes the range.
         if (row.range == 3) p.control_.SetPotential(row.setting);
         p.control_.SetCurrentRange(row.range);
-        p.control_.SetPotential(row.setting);
-        p.Store(row.plus, p.MeasureCurrent(row.range));
-        p.control_.SetPotential(-row.setting);
-        p.Store(row.minus, p.MeasureCurrent(row.range));
+        p.PlusMinus(
+            row.plus, row.minus, [&](int sign) { p.control_.SetPotential(sign * row.setting); },
+            [&] { return p.MeasureCurrent(row.range); });
     }
-    p.control_.SetPotential(0);
-    p.control_.SetCellConnection(kOff, false);
-    run.window.RefreshValueColumn();
+    p.EndAtZero();
 }
 
 void IstatTest(VerificationRun& run) {
@@ -238,10 +250,10 @@ void IstatTest(VerificationRun& run) {
         // The 10 mA row sets its first current before it changes the range.
         if (row.range == 3) p.control_.SetCurrent(row.range, row.setting);
         p.control_.SetCurrentRange(row.range);
-        p.control_.SetCurrent(row.range, row.setting);
-        p.Store(row.plus, p.MeasureCurrent(row.range));
-        p.control_.SetCurrent(row.range, -row.setting);
-        p.Store(row.minus, p.MeasureCurrent(row.range));
+        p.PlusMinus(
+            row.plus, row.minus,
+            [&](int sign) { p.control_.SetCurrent(row.range, sign * row.setting); },
+            [&] { return p.MeasureCurrent(row.range); });
     }
     p.control_.SetCellConnection(kOff, false);
     p.control_.SetPotential(0);
@@ -272,14 +284,11 @@ void BiStatTest(VerificationRun& run) {
     };
     for (const Row& row : kRows) {
         p.control_.SetBistatCurrentRange(row.range);
-        p.control_.SetPotential(row.volts);
-        p.Store(row.plus, p.MeasureWE2Current(row.range));
-        p.control_.SetPotential(-row.volts);
-        p.Store(row.minus, p.MeasureWE2Current(row.range));
+        p.PlusMinus(
+            row.plus, row.minus, [&](int sign) { p.control_.SetPotential(sign * row.volts); },
+            [&] { return p.MeasureWE2Current(row.range); });
     }
-    p.control_.SetPotential(0);
-    p.control_.SetCellConnection(kOff, false);
-    run.window.RefreshValueColumn();
+    p.EndAtZero();
 }
 
 void SignalsTest(VerificationRun& run) {
