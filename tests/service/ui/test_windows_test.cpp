@@ -17,6 +17,8 @@
 #include "data/kxresultlist.h"
 #include "instrument/envoptionfile.h"
 #include "parameters/ui/g_grid.h"
+#include "parameters/ui/tkedit.h"
+#include "service/service_values.h"
 #include "platform/message_sink.h"
 #include "service/service_host.h"
 #include "service/test_record_link.h"
@@ -219,6 +221,28 @@ TEST_F(TestWindows, WholeExecuteAllRunsInVirtualTime) {
     ASSERT_EQ(host->messages.Messages().size(), 1u);
     EXPECT_EQ(host->messages.Messages()[0].text, "this build carries no stored entry 133");
     EXPECT_GT(clock.TickCount() - start, 10'000u);  // many seconds of instrument time
+}
+
+// "Set stab time" takes the rounded milliseconds; a negative value says so and changes nothing.
+// After the Signals group the status bar says the cell is left on.
+TEST_F(TestWindows, VerificationStabTimeAndSignalsEnd) {
+    Tsticktestdata record;
+    TestRecordLink link(record, Channel(), clock, temp.Path());
+    Tsticktestform window(*host, link);
+    EXPECT_EQ(window.StabTimeEdit()->text(), QStringLiteral("20"));
+    window.StabTimeEdit()->Setvalue(35.6L);
+    QTest::mouseClick(window.StabTimeButton(), Qt::LeftButton);
+    EXPECT_EQ(ProgramServiceValues().StabilisationTime, 36);
+    window.StabTimeEdit()->Setvalue(-2);
+    QTest::mouseClick(window.StabTimeButton(), Qt::LeftButton);
+    EXPECT_EQ(ProgramServiceValues().StabilisationTime, 36);
+    ASSERT_EQ(host->messages.Messages().size(), 1u);
+    EXPECT_THAT(host->messages.Messages()[0].text, HasSubstr("-2"));
+
+    QTest::mouseClick(window.GroupButton(5), Qt::LeftButton);
+    QTest::mouseClick(window.ExecuteButton(), Qt::LeftButton);
+    EXPECT_THAT(window.StatusBar()->currentMessage().toStdString(),
+                HasSubstr("the cell is left on at -3.2 V"));
 }
 
 // A refused "Settings to default" leaves the instrument record as it was; an accepted one
