@@ -203,7 +203,8 @@ void TTestFrameForm::Build(const Setup& setup) {
     connect(createReportButton_, &QPushButton::clicked, this, [this] { CreateReport(); });
     connect(copyReportButton_, &QPushButton::clicked, this, [this] { CopyReport(); });
     connect(scanList_, &QListWidget::itemClicked, this, [this] { ScanClicked(); });
-    grid_->OnCellSelected = [this](std::int32_t, std::int32_t row) { ClickRow(row); };
+    // A click anywhere in a row, its name cell too, shows that item's limits.
+    connect(grid_, &QTableWidget::cellPressed, this, [this](int row, int) { ClickRow(row + 1); });
     auto* painting = new TestGridDelegate(*this, *grid_->itemDelegate());
     grid_->setItemDelegateForColumn(0, painting);
     grid_->setItemDelegateForColumn(1, painting);

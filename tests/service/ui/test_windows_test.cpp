@@ -18,9 +18,9 @@
 #include "instrument/envoptionfile.h"
 #include "parameters/ui/g_grid.h"
 #include "parameters/ui/tkedit.h"
-#include "service/service_values.h"
 #include "platform/message_sink.h"
 #include "service/service_host.h"
+#include "service/service_values.h"
 #include "service/test_record_link.h"
 #include "service/test_records.h"
 #include "service/ui/producttestform.h"
@@ -161,6 +161,12 @@ TEST_F(TestWindows, GridClickShowsLimitsAndTheStoredScan) {
     EXPECT_EQ(host->resultGraphPrepared, 1);
     window.ClickRow(99);
     EXPECT_TRUE(window.StatusBar()->currentMessage().isEmpty());
+    // A mouse click on the name of row 3.
+    window.show();
+    const QRect name = window.Grid()->visualItemRect(window.Grid()->item(2, 0));
+    QTest::mouseClick(window.Grid()->viewport(), Qt::LeftButton, {}, name.center());
+    EXPECT_EQ(window.StatusBar()->currentMessage(),
+              QStringLiteral("Limits Vce min : min=-12.000  V  max=-10.200  V"));
 }
 
 // A procedure that raises leaves the window usable: idle, its buttons and tool bar enabled,
