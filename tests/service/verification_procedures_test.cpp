@@ -147,3 +147,34 @@ TEST_F(VerificationProcedures, DummyCodesSelectTheirInternalDummies) {
 }
 
 }  // namespace
+
+namespace {
+
+// A relay of the 10 kOhm dummy that does not switch leaves the 1 kOhm dummy in place: the two
+// 100 uA items read ten times their current and fail, and nothing else changes its verdict.
+// (The ampere rows keep the 1 kOhm dummy, whose milliamperes fail them either way.)
+TEST_F(VerificationProcedures, AStuckDummyFailsExactlyItsItems) {
+    const auto failing = [this] {
+        VerificationRun run = Run();
+        EstatTest(run);
+        std::vector<std::string> names;
+        Tmethodparameters& estat = TestGroupSet(*stick, 2);
+        for (std::int32_t i = 1; i <= estat.Count(); ++i) {
+            const Tmethodparameter& item = estat.Param(i);
+            if (item.Working.InUse && !ItemPasses(item)) names.push_back(item.Working.Name);
+        }
+        return names;
+    };
+    EXPECT_THAT(failing(), ElementsAre("+5A", "-5A", "+1A", "-1A"));
+    auto command = instruments[0]->OnCommand;
+    instruments[0]->OnCommand = [command](std::uint8_t code,
+                                          std::span<const std::uint8_t> parameters) {
+        if (code == direct_command::kSelectInternalDummy && !parameters.empty() &&
+            parameters[0] == 5)
+            return std::uint8_t{0};
+        return command(code, parameters);
+    };
+    EXPECT_THAT(failing(), ElementsAre("+5A", "-5A", "+1A", "-1A", "+100uA", "-100uA"));
+}
+
+}  // namespace
