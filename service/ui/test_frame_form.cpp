@@ -185,6 +185,7 @@ void TTestFrameForm::Build(const Setup& setup) {
     stabTimeEdit_->valueFormat = "#0.";
     stabTimeEdit_->min_value = -2;
     stabTimeEdit_->max_value = 50000;
+    stabTimeEdit_->setMaximumWidth(90);
     for (QPushButton* button : {executeButton_, executeAllButton_, abortButton_, closeButton_})
         bottom->addWidget(button);
     bottom->addStretch();
