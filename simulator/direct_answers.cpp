@@ -241,18 +241,16 @@ std::uint8_t DirectAnswers::Query(std::uint8_t code, std::span<const std::uint8_
         case direct_query::kReadHardwareInfo:
             put(0, model_.Record().Get(layout::kHardwareConfig));
             return 0;
-        case direct_query::kReadAdcAveraged:
-            // On the default input the averaged reading is the measuring ADCs' own: the
-            // current on X, the potential on Y, as a sample reads them.
+        case direct_query::kReadAdc:
+        case direct_query::kReadAdcAveraged: {
+            // The default input is the cell: X its current, Y its potential.
             if (settings_.analogInput == 0) {
                 const Reading reading = Read();
                 put(0, reading.currentWord);
                 put(1, reading.potentialWord);
                 return 0;
             }
-            [[fallthrough]];
-        case direct_query::kReadAdc: {
-            const std::size_t pair = settings_.analogInput == 0 ? 1 : settings_.analogInput;
+            const std::size_t pair = settings_.analogInput;
             if (pair > 4) return 0;
             put(0, AnalogInputWord(2 * pair - 1));
             put(1, AnalogInputWord(2 * pair));

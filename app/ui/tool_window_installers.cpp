@@ -8,6 +8,7 @@
 #include "app/ui/periphery_windows.h"
 #include "app/ui/service_window_openers.h"
 #include "app/ui/service_form_opener.h"
+#include "app/ui/production_test_openers.h"
 
 void InstallToolWindows(TGUIForm& form) {
     InstallEquivalentCircuitOpener(form);
@@ -17,4 +18,5 @@ void InstallToolWindows(TGUIForm& form) {
     InstallServiceWindows(form);
     InstallServiceFormOpener(form);
     InstallMaintenanceOpener(form);
+    InstallProductionTestOpeners(form);
 }

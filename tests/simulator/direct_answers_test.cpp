@@ -185,6 +185,26 @@ TEST_F(DirectAnswersTest, AnalogAndDigitalInputsReadBack) {
     EXPECT_THROW(answers->SetAnalogInput(9, 0), std::out_of_range);
 }
 
+// Back on the default input the ADC reads the cell as a sample does: X the current, Y the
+// potential.
+TEST_F(DirectAnswersTest, DefaultInputReadsTheCell) {
+    answers->SetAnalogInput(1, 1.25L);
+    control.SetCurrentRange(kRange1mA);
+    control.SetPotential(0.5L);
+    control.SetCellConnection(3, true);  // the 1 kOhm dummy
+    control.SelectAnalogInput(0);
+    std::uint16_t x = 0;
+    std::uint16_t y = 0;
+    ASSERT_TRUE(direct.ReadAdc(x, y));
+    std::uint16_t potential = 0;
+    std::uint16_t current = 0;
+    std::array<std::uint8_t, 4> ranges{};
+    ASSERT_TRUE(direct.Sample(potential, current, ranges));
+    EXPECT_EQ(x, current);
+    EXPECT_EQ(y, potential);
+    EXPECT_NEAR(static_cast<double>(calc.RawToCurrent(x, kRange1mA, 0)), 0.5e-3, 2e-6);
+}
+
 // Idle sampling sends the idle record while the link is idle, carrying what a sample reads;
 // switched off, or after a disconnect, nothing comes.
 TEST_F(DirectAnswersTest, IdleSamplingSendsIdleRecords) {

@@ -1,0 +1,293 @@
+#include <gmock/gmock.h>
+
+#include <QAction>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/kxresultlist.h"
+#include "instrument/envoptionfile.h"
+#include "parameters/ui/g_grid.h"
+#include "parameters/ui/tkedit.h"
+#include "platform/message_sink.h"
+#include "service/service_host.h"
+#include "service/service_values.h"
+#include "service/test_record_link.h"
+#include "service/test_records.h"
+#include "service/ui/producttestform.h"
+#include "service/ui/sticktestform.h"
+#include "tests/service/test_procedures_fixture.h"
+
+namespace {
+
+using testing::HasSubstr;
+
+constexpr std::uint16_t kGemmelSBits = 0x0100;  // option bit 8 without bit 9
+
+class TestWindows : public service_test::ProcedureTest {
+protected:
+    void MakeGemmelS() {
+        TEnvoptionfile& record = Channel().Record();
+        record.Set(envoption_layout::kInstrumentOptionWord, kGemmelSBits);
+        record.DeriveFlags();
+    }
+
+    std::vector<std::filesystem::path> ResultFiles() const {
+        std::vector<std::filesystem::path> files;
+        const std::filesystem::path folder = temp.Path() / "product_test";
+        if (!std::filesystem::exists(folder)) return files;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            files.push_back(entry.path().filename());
+        return files;
+    }
+};
+
+TEST_F(TestWindows, ProductionWindowOnAGemmelS) {
+    MakeGemmelS();
+    Ttestdata record;
+    TestRecordLink link(record, Channel(), clock, temp.Path());
+    Tproducttestform window(*host, link, {});
+    EXPECT_TRUE(window.GroupButton(7)->isEnabled());
+    EXPECT_EQ(window.Pages()->currentIndex(), 2);  // the report page in front
+    EXPECT_EQ(window.CurrentGroup(), 1);
+    // Group 3 has no busy, digital input 2, analog input 3 to 8, alarm and output 2 rows.
+    QTest::mouseClick(window.GroupButton(3), Qt::LeftButton);
+    EXPECT_EQ(window.Pages()->currentIndex(), 0);
+    EXPECT_EQ(window.Grid()->ParameterRowCount(), 36 - 20);
+    // Option bit 0 is set in memory while the window is open.
+    EXPECT_EQ(Channel().Record().Get(envoption_layout::kInstrumentOptionWord) & 1, 1);
+}
+
+TEST_F(TestWindows, OneExecuteThenCloseWritesTheFirstResultFile) {
+    {
+        Ttestdata record;
+        TestRecordLink link(record, Channel(), clock, temp.Path());
+        Tproducttestform window(*host, link, {});
+        QTest::mouseClick(window.GroupButton(4), Qt::LeftButton);
+        QTest::mouseClick(window.ExecuteButton(), Qt::LeftButton);
+        EXPECT_FALSE(window.Busy());
+        EXPECT_TRUE(window.ExecuteButton()->isEnabled());
+    }
+    const std::string serial = FileNameSerial(Channel().Record().GetSerialNumber());
+    EXPECT_THAT(ResultFiles(), testing::ElementsAre(serial + "_1.ktf"));
+    {
+        Ttestdata record;
+        TestRecordLink link(record, Channel(), clock, temp.Path());
+        Tproducttestform window(*host, link, {});
+    }
+    EXPECT_EQ(ResultFiles().size(), 1u);  // no run, nothing written
+}
+
+TEST_F(TestWindows, LoadShowsTheLoadedValuesAndRefusesAMalformedFile) {
+    {
+        Ttestdata record;
+        TestRecordLink link(record, Channel(), clock, temp.Path());
+        Tproducttestform window(*host, link, {});
+        QTest::mouseClick(window.GroupButton(4), Qt::LeftButton);
+        QTest::mouseClick(window.ExecuteButton(), Qt::LeftButton);
+        window.SetItemValue(TestGroupSet(link.TestSet(), 2), "mDAC", 0.4912);
+    }
+    Ttestdata record;
+    TestRecordLink link(record, Channel(), clock, temp.Path());
+    Tproducttestform window(*host, link, {});
+    const std::filesystem::path bad = temp.Path() / "bad.ktf";
+    std::ofstream(bad, std::ios::binary) << "not a result file";
+    window.ChooseLoadFile = [&bad] { return bad; };
+    window.LoadAction()->trigger();
+    ASSERT_EQ(host->messages.Messages().size(), 1u);
+    EXPECT_THAT(host->messages.Messages()[0].text, HasSubstr("is not a test result file"));
+    EXPECT_EQ(FindTestItem(TestGroupSet(link.TestSet(), 2), "mDAC")->Working.Value, 0);
+
+    const std::filesystem::path saved =
+        temp.Path() / "product_test" /
+        (FileNameSerial(Channel().Record().GetSerialNumber()) + "_1.ktf");
+    window.ChooseLoadFile = [&saved] { return saved; };
+    window.LoadAction()->trigger();
+    QTest::mouseClick(window.GroupButton(2), Qt::LeftButton);
+    const std::int32_t row = GridRowOf(TestGroupSet(link.TestSet(), 2),
+                                       *FindTestItem(TestGroupSet(link.TestSet(), 2), "mDAC"));
+    Tmethodparameter& mdac = *FindTestItem(TestGroupSet(link.TestSet(), 2), "mDAC");
+    EXPECT_EQ(mdac.Working.Value, 0.4912);
+    EXPECT_EQ(window.Grid()->item(row - 1, 1)->text().toStdString(), mdac.GetDisplayText());
+    EXPECT_EQ(mdac.GetDisplayText(), "0.491");
+}
+
+// Abort pressed while a group runs ends Execute all after that group; the record's end time
+// is set and the window is idle again.
+TEST_F(TestWindows, AbortEndsExecuteAllAfterTheRunningGroup) {
+    Ttestdata record;
+    TestRecordLink link(record, Channel(), clock, temp.Path());
+    Tproducttestform window(*host, link, {});
+    std::vector<std::int32_t> shown;
+    bool pressed = false;
+    const std::size_t actor = clock.AddActor([&] {
+        if (shown.empty() || shown.back() != window.CurrentGroup())
+            shown.push_back(window.CurrentGroup());
+        if (window.CurrentGroup() == 2 && !pressed) {
+            pressed = true;
+            QTest::mouseClick(window.AbortButton(), Qt::LeftButton);
+        }
+    });
+    QTest::mouseClick(window.ExecuteAllButton(), Qt::LeftButton);
+    clock.RemoveActor(actor);
+    EXPECT_THAT(shown, testing::ElementsAre(1, 2));
+    EXPECT_FALSE(window.Busy());
+    EXPECT_TRUE(window.GroupButton(1)->isEnabled());
+    record.Operational.RebuildIndex();
+    EXPECT_FALSE(record.Operational.ParamByName("endtime").Working.Text.empty());
+}
+
+TEST_F(TestWindows, GridClickShowsLimitsAndTheStoredScan) {
+    Ttestdata record;
+    TestRecordLink link(record, Channel(), clock, temp.Path());
+    Tproducttestform window(*host, link, {});
+    QTest::mouseClick(window.GroupButton(9), Qt::LeftButton);
+    window.ClickRow(1);
+    EXPECT_EQ(window.StatusBar()->currentMessage(),
+              QStringLiteral("Limits Vce max : min=10.200  V  max=12.000  V"));
+    EXPECT_EQ(host->resultGraphPrepared, 0);
+    window.StoreScan("Vce max");
+    ASSERT_EQ(window.ScanList()->count(), 1);
+    window.ClickRow(1);
+    EXPECT_EQ(host->resultGraphPrepared, 1);
+    window.ClickRow(99);
+    EXPECT_TRUE(window.StatusBar()->currentMessage().isEmpty());
+    // A mouse click on the name of row 3.
+    window.show();
+    const QRect name = window.Grid()->visualItemRect(window.Grid()->item(2, 0));
+    QTest::mouseClick(window.Grid()->viewport(), Qt::LeftButton, {}, name.center());
+    EXPECT_EQ(window.StatusBar()->currentMessage(),
+              QStringLiteral("Limits Vce min : min=-12.000  V  max=-10.200  V"));
+}
+
+// A procedure that raises leaves the window usable: idle, its buttons and tool bar enabled,
+// the message shown, the values stored before the error kept.
+TEST_F(TestWindows, ARaisingProcedureRestoresTheWindow) {
+    Ttestdata record;
+    TestRecordLink link(record, Channel(), clock, temp.Path());
+    Tproducttestform window(*host, link, {});
+    host->failConnectionList = true;
+    QTest::mouseClick(window.GroupButton(9), Qt::LeftButton);
+    QTest::mouseClick(window.ExecuteButton(), Qt::LeftButton);
+    EXPECT_FALSE(window.Busy());
+    EXPECT_TRUE(window.ExecuteButton()->isEnabled());
+    EXPECT_TRUE(window.ExecuteAllButton()->isEnabled());
+    ASSERT_EQ(host->messages.Messages().size(), 1u);
+    EXPECT_EQ(host->messages.Messages()[0].text, "the connection list is gone");
+    EXPECT_NE(FindTestItem(TestGroupSet(link.TestSet(), 9), "Vce max")->Working.Value, 0);
+    QTest::mouseClick(window.ExecuteAllButton(), Qt::LeftButton);
+    EXPECT_TRUE(window.GroupButton(1)->isEnabled());
+    EXPECT_FALSE(window.Busy());
+}
+
+// Clicking a scan with another one selected shows the clicked scan and lays the other over it.
+TEST_F(TestWindows, SelectedScansAreLaidOverTheClickedOne) {
+    Ttestdata record;
+    TestRecordLink link(record, Channel(), clock, temp.Path());
+    Tproducttestform window(*host, link, {});
+    TkxResultlist& results = Channel().ResultList();
+    results.GetCurrentResult().Append(0, 1, 2);
+    window.StoreScan("first");
+    results.GetCurrentResult().Append(1, 2, 3);
+    window.StoreScan("second");
+    ASSERT_EQ(window.ScanList()->count(), 2);
+    window.ScanList()->item(1)->setSelected(true);
+    const QRect first = window.ScanList()->visualItemRect(window.ScanList()->item(0));
+    window.Pages()->setCurrentIndex(1);
+    QTest::mouseClick(window.ScanList()->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      first.center());
+    EXPECT_EQ(host->resultGraphPrepared, 1);
+    ASSERT_EQ(host->overlayData.LineCount(), 1);
+    EXPECT_EQ(host->overlayData.GetLine(1)->Count(), 2);
+    EXPECT_EQ(results.GetCurrentResult().Count(), 1);
+}
+
+// A whole Execute all on a Brisane runs every group in virtual time: the groups built on
+// stored methods find none in this build and go on, and the window ends idle on group 12.
+TEST_F(TestWindows, WholeExecuteAllRunsInVirtualTime) {
+    TEnvoptionfile& instrument = Channel().Record();
+    instrument.Flags().IsBrisane = true;
+    Ttestdata record;
+    TestRecordLink link(record, Channel(), clock, temp.Path());
+    Tproducttestform window(*host, link, {});
+    const std::uint32_t start = clock.TickCount();
+    QTest::mouseClick(window.ExecuteAllButton(), Qt::LeftButton);
+    EXPECT_EQ(window.CurrentGroup(), 12);
+    EXPECT_FALSE(window.Busy());
+    // The AC ranges' calibration sequence names the first method the build lacks.
+    ASSERT_EQ(host->messages.Messages().size(), 1u);
+    EXPECT_EQ(host->messages.Messages()[0].text, "this build carries no stored entry 133");
+    EXPECT_GT(clock.TickCount() - start, 10'000u);  // many seconds of instrument time
+}
+
+// "Set stab time" takes the rounded milliseconds; a negative value says so and changes nothing.
+// After the Signals group the status bar says the cell is left on.
+TEST_F(TestWindows, VerificationStabTimeAndSignalsEnd) {
+    Tsticktestdata record;
+    TestRecordLink link(record, Channel(), clock, temp.Path());
+    Tsticktestform window(*host, link);
+    EXPECT_EQ(window.StabTimeEdit()->text(), QStringLiteral("20"));
+    window.StabTimeEdit()->Setvalue(35.6L);
+    QTest::mouseClick(window.StabTimeButton(), Qt::LeftButton);
+    EXPECT_EQ(ProgramServiceValues().StabilisationTime, 36);
+    window.StabTimeEdit()->Setvalue(-2);
+    QTest::mouseClick(window.StabTimeButton(), Qt::LeftButton);
+    EXPECT_EQ(ProgramServiceValues().StabilisationTime, 36);
+    ASSERT_EQ(host->messages.Messages().size(), 1u);
+    EXPECT_THAT(host->messages.Messages()[0].text, HasSubstr("-2"));
+
+    QTest::mouseClick(window.GroupButton(5), Qt::LeftButton);
+    QTest::mouseClick(window.ExecuteButton(), Qt::LeftButton);
+    EXPECT_THAT(window.StatusBar()->currentMessage().toStdString(),
+                HasSubstr("the cell is left on at -3.2 V"));
+}
+
+// A refused "Settings to default" leaves the instrument record as it was; an accepted one
+// keeps a backup first.
+TEST_F(TestWindows, SettingsToDefaultAsksAndKeepsABackup) {
+    Ttestdata record;
+    TestRecordLink link(record, Channel(), clock, temp.Path());
+    Tproducttestform window(*host, link, {});
+    TEnvoptionfile& instrument = Channel().Record();
+    const std::vector<std::uint8_t> before(instrument.StoredBytes().begin(),
+                                           instrument.StoredBytes().end());
+    host->messages.QueueAnswer(false);
+    window.SettingsToDefaultAction()->trigger();
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), instrument.StoredBytes().begin()));
+    EXPECT_FALSE(std::filesystem::exists(temp.Path() / "calibration_backup"));
+    host->messages.QueueAnswer(true);
+    window.SettingsToDefaultAction()->trigger();
+    ASSERT_TRUE(std::filesystem::exists(temp.Path() / "calibration_backup"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.Path() / "calibration_backup"),
+                            std::filesystem::directory_iterator{}),
+              1);
+}
+
+// Verification: Execute all runs Estat, IStat and BiStat in the turns of groups 1 to 3 and
+// ends on group 12; the report marks failing rows and leaves out Signals.
+TEST_F(TestWindows, VerificationExecuteAllAndReport) {
+    Tsticktestdata record;
+    TestRecordLink link(record, Channel(), clock, temp.Path());
+    Tsticktestform window(*host, link);
+    EXPECT_TRUE(window.GroupButton(4)->isHidden());
+    QTest::mouseClick(window.ExecuteAllButton(), Qt::LeftButton);
+    EXPECT_EQ(window.CurrentGroup(), 12);
+    EXPECT_NE(FindTestItem(TestGroupSet(link.TestSet(), 2), "+1mA")->Working.Value, 0);
+    EXPECT_EQ(FindTestItem(TestGroupSet(link.TestSet(), 1), "+1V")->Working.Value, 0);
+    QTest::mouseClick(window.CreateReportButton(), Qt::LeftButton);
+    const QString report = window.ReportMemo()->toPlainText();
+    EXPECT_TRUE(report.contains(QStringLiteral("Device     : Torvane")));
+    EXPECT_TRUE(report.contains(QStringLiteral("|   +1mA   |")));
+    EXPECT_FALSE(report.contains(QStringLiteral("Ece0")));
+}
+
+}  // namespace
