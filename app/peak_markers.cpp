@@ -5,19 +5,24 @@
 #include "data/kxresultlist.h"
 #include "graph/z_data.h"
 #include "parameters/g_database.h"
+#include "platform/scope_exit.h"
 
 namespace {
 
 // The change notice that redraws the graphs of a container.
 constexpr std::int32_t kRedrawNotice = 3;
 
-Tmethodparameters* PeaksGroup(Tmethodparameters& options) {
+Tmethodparameter* PeaksParameter(Tmethodparameters& options) {
     for (std::int32_t i = 1; i <= options.Count(); ++i) {
         Tmethodparameter& group = options.Param(i);
-        if (group.Working.Name == std::string_view("Peaks") && group.ChildSet)
-            return group.ChildSet.get();
+        if (group.Working.Name == std::string_view("Peaks") && group.ChildSet) return &group;
     }
     return nullptr;
+}
+
+Tmethodparameters* PeaksGroup(Tmethodparameters& options) {
+    Tmethodparameter* group = PeaksParameter(options);
+    return group != nullptr ? group->ChildSet.get() : nullptr;
 }
 
 }  // namespace
@@ -40,5 +45,39 @@ void ReloadAllPeaks(TkxResultlist& results, TZtContainer& peakdata) {
 void ClearPeakMarkers(TkxResultlist& results, TZtContainer& peakdata) {
     peakdata.Clear();
     for (std::int32_t k = 1; k <= results.Count(); ++k) results.GetResult(k).PeakList.Clear();
+    peakdata.Notify(kRedrawNotice);
+}
+
+void FindPeaksInEveryResult(TkxResultlist& results, TZtContainer& peakdata,
+                            Tmethodparameters& channelDefaults) {
+    peakdata.Clear();
+    const platform::ScopeExit notify([&] { peakdata.Notify(kRedrawNotice); });
+    channelDefaults.RebuildIndex();
+    Tmethodparameter* defaults = PeaksParameter(channelDefaults);
+    for (std::int32_t k = 1; k <= results.Count(); ++k) {
+        TD_result& result = results.GetResult(k);
+        result.PeakList.Clear();
+        result.OptionSet.RebuildIndex();
+        Tmethodparameter* group = PeaksParameter(result.OptionSet);
+        if (group == nullptr) continue;
+        if (defaults != nullptr) group->ChildSet->Assign(*defaults->ChildSet);
+        group->ChildSet->RebuildIndex();
+        result.PeakList.Search(result, *group->ChildSet);
+        group->Working.Flag = result.PeakList.Count() > 0;
+        result.PeakList.DrawMarkers(&peakdata, false, k);
+    }
+}
+
+void ClearAllPeaks(TkxResultlist& results, TZtContainer& peakdata) {
+    peakdata.Clear();
+    for (std::int32_t k = 1; k <= results.Count(); ++k) {
+        TD_result& result = results.GetResult(k);
+        result.PeakList.Clear();
+        result.OptionSet.RebuildIndex();
+        if (Tmethodparameters* peaks = PeaksGroup(result.OptionSet)) {
+            peaks->RebuildIndex();
+            result.PeakList.WriteResults(*peaks);
+        }
+    }
     peakdata.Notify(kRedrawNotice);
 }

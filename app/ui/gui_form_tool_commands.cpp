@@ -137,6 +137,7 @@ void TGUIForm::BuildToolCommands() {
     // A click runs the analysis of the current result; the arrow opens the menu.
     resultBars_->findChild<QToolButton*>("analyisToolButton")
         ->setPopupMode(QToolButton::MenuButtonPopup);
+    BuildResultActions();
 }
 
 QAction* TGUIForm::ToolAction(const char* name) const {
@@ -159,7 +160,10 @@ void TGUIForm::GenericAnalysisExecute() {
     const std::optional<ToolWindow> window =
         GenericAnalysisWindow(method_set_values::ValueAt(result.MethodSet, 1),
                               method_set_values::ValueAt(result.MethodSet, 2));
-    if (window) OpenToolWindow(*window);
+    if (window)
+        OpenToolWindow(*window);
+    else
+        autopeakfindExecute();
 }
 
 void TGUIForm::ReloadAllPeaks() {
@@ -187,6 +191,8 @@ void TGUIForm::ApplyToolRules(const ActionRuleOutputs& rules) {
     const std::optional<ToolWindow> generic =
         GenericAnalysisWindow(method_set_values::ValueAt(result.MethodSet, 1),
                               method_set_values::ValueAt(result.MethodSet, 2));
-    genericAnalysisAction_->setEnabled(rules.dataCommandsEnabled && generic &&
-                                       toolWindows_.Available(*generic));
+    // Without a window of its own the result's analysis is the automatic peak search.
+    genericAnalysisAction_->setEnabled(rules.dataCommandsEnabled &&
+                                       (!generic || toolWindows_.Available(*generic)));
+    ApplyResultActionRules(rules);
 }

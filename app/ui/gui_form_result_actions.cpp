@@ -1,0 +1,136 @@
+// The result commands of the analysis and edit menus that work on the active channel's results
+// themselves (peak search on every result, clearing every peak, averaging, overlay arithmetic,
+// the amplitude view of impedance points) and the Tools menu's "Calibrate".
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <cstdint>
+#include <string_view>
+
+#include "app/calibration_page.h"
+#include "app/peak_markers.h"
+#include "app/ui/gui_form.h"
+#include "channel/torvane0.h"
+#include "data/kxresultlist.h"
+#include "data/tmeasdata_man.h"
+#include "graph/ui/z_man.h"
+#include "graph/z_data.h"
+#include "platform/message_sink.h"
+
+namespace {
+
+constexpr std::int32_t kImpedanceGroup = 4;
+
+}  // namespace
+
+void TGUIForm::BuildResultActions() {
+    const auto add = [this](const char* name, const char* caption, void (TGUIForm::*command)()) {
+        auto* action = new QAction(caption, this);
+        action->setObjectName(name);
+        connect(action, &QAction::triggered, this, [this, command] {
+            (this->*command)();
+            UpdateActions();
+        });
+        toolActions_.push_back(action);
+        return action;
+    };
+    QAction* peakfind = add("autopeakfind", "Peakfind automatic", &TGUIForm::autopeakfindExecute);
+    analysisPopupMenu_->insertAction(ToolAction("AdvancedpeakFind"), peakfind);
+    // Not on any menu of its own elsewhere; it sits beside "Clear peaks", whose markers it
+    // also takes away.
+    QAction* clearAll = add("clearpeaks", "Clear all peaks", &TGUIForm::clearpeaksExecute);
+    const QList<QAction*> analysisItems = analysisPopupMenu_->actions();
+    for (qsizetype i = 0; i < analysisItems.size(); ++i)
+        if (analysisItems[i]->objectName() == "Clearpeaks1") {
+            analysisPopupMenu_->insertAction(
+                i + 1 < analysisItems.size() ? analysisItems[i + 1] : nullptr, clearAll);
+            break;
+        }
+
+    editPopupMenu_->addSeparator();
+    editPopupMenu_->addAction(add("Averagescans", "Average scans", &TGUIForm::AveragescansExecute));
+    editPopupMenu_->addAction(
+        add("Subtractoverlay", "Subtract overlay[1]", &TGUIForm::SubtractoverlayExecute));
+    editPopupMenu_->addAction(add("Addoverlay", "Add overlay[1]", &TGUIForm::AddoverlayExecute));
+    QAction* swap = add("SwaptoAmplitude", "SwapToAmnplitude ", &TGUIForm::SwaptoAmplitudeExecute);
+    swap->setCheckable(true);
+    editPopupMenu_->addAction(swap);
+
+    for (QAction* menu : menuBar()->actions())
+        if (menu->text() == "&Tools" && menu->menu() != nullptr)
+            menu->menu()->addAction(add("Calibrate", "Calibrate", &TGUIForm::CalibrateExecute));
+}
+
+void TGUIForm::autopeakfindExecute() {
+    Guarded("find the peaks", [&] {
+        FindPeaksInEveryResult(activeChannel_->ResultList(), containers_.peakdata,
+                               activeChannel_->OptionResults());
+    });
+    resultGraph_->Refresh();
+}
+
+void TGUIForm::clearpeaksExecute() {
+    Guarded("clear the peaks",
+            [&] { ClearAllPeaks(activeChannel_->ResultList(), containers_.peakdata); });
+}
+
+void TGUIForm::AveragescansExecute() {
+    Guarded("average the scans", [&] {
+        TkxResultlist& results = activeChannel_->ResultList();
+        results.AverageScans();
+        resultGraph_->Refresh();
+        while (results.Count() > 1) results.DeleteResult(2);
+        results.RefreshScanList();
+    });
+    ReloadAllPeaks();
+}
+
+void TGUIForm::SubtractoverlayExecute() { CombineWithOverlay(true); }
+
+void TGUIForm::AddoverlayExecute() { CombineWithOverlay(false); }
+
+void TGUIForm::CombineWithOverlay(bool subtract) {
+    TZtContainer& overlays = containers_.overlayresultdata;
+    if (overlays.LineCount() < 1 || overlays.GetLine(1)->Count() < 2) {
+        messages_.ShowMessage(platform::MessageKind::Information,
+                              "There is no overlay curve to use (load one on the \"Olay\" page "
+                              "first); the scans were left as they were.");
+        return;
+    }
+    Guarded(subtract ? "subtract the overlay" : "add the overlay", [&] {
+        TkxResultlist& results = activeChannel_->ResultList();
+        const TZtLine& line = *overlays.GetLine(1);
+        if (subtract)
+            results.SubtractOverlay(line, CurrentGroup() == kImpedanceGroup);
+        else
+            results.AddOverlay(line);
+        results.NotifyContainers();
+    });
+    resultGraph_->Refresh();
+    ReloadAllPeaks();
+}
+
+void TGUIForm::SwaptoAmplitudeExecute() {
+    // The check mark has already turned: checked now means the amplitudes are asked for.
+    QAction* swap = ToolAction("SwaptoAmplitude");
+    Guarded("swap the impedance view",
+            [&] { activeChannel_->DataManager().ShowFreqOrAmplitude(swap->isChecked()); });
+    resultGraph_->Refresh();
+}
+
+void TGUIForm::CalibrateExecute() {
+    Guarded("calibrate the instrument", [&] {
+        ChannelCalibrationCommands commands(*activeChannel_);
+        RunInternalCalibration(commands, services_.clock);
+    });
+}
+
+void TGUIForm::ApplyResultActionRules(const ActionRuleOutputs& rules) {
+    for (const char* name : {"autopeakfind", "clearpeaks"})
+        ToolAction(name)->setEnabled(rules.peakAndEditEnabled);
+    for (const char* name : {"Averagescans", "Subtractoverlay", "Addoverlay"})
+        ToolAction(name)->setEnabled(rules.dataCommandsEnabled);
+    ToolAction("SwaptoAmplitude")->setVisible(rules.serviceCommandsVisible);
+    ToolAction("Calibrate")->setEnabled(rules.idleToolsEnabled);
+}
