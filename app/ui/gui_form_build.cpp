@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "app/active_channel_link.h"
+#include "app/data_dialog_folder.h"
 #include "app/overlay_list.h"
 #include "app/ui/action_form.h"
 #include "app/ui/data_sheet_page.h"
@@ -330,6 +331,12 @@ QWidget* TGUIForm::BuildResultSheet() {
         },
         [this](QDialog& dialog) { ShowModal(dialog); }, resultBars_->PageControl5());
     resultBars_->PageControl5()->addTab(overlayPage_, "Olay");
+    overlayPage_->StartFolder = [this] {
+        return DataDialogFolder(lastDataFolder_, ProgramDataHandlingOptions());
+    };
+    overlayPage_->OnFolderChosen = [this](const std::filesystem::path& folder) {
+        lastDataFolder_ = folder;
+    };
     // Each list's items in the colours of their curves: the scans as the result graph draws
     // them, the channels as the first extra graph does, the overlays in the overlay
     // container's own appearance.
