@@ -125,8 +125,10 @@ void TGUIForm::BuildToolCommands() {
     QAction* clearPeaks = new QAction("Clear peaks", this);
     clearPeaks->setObjectName("Clearpeaks1");
     connect(clearPeaks, &QAction::triggered, this, [this] { Clearpeaks1Click(); });
-    analysisPopupMenu_->insertAction(ToolAction("ECNanalyse"), clearPeaks);
-    analysisPopupMenu_->insertSeparator(ToolAction("ECNanalyse"));
+    // Last of the peak group: before the separator that opens the noise group.
+    const QList<QAction*> analysisItems = analysisPopupMenu_->actions();
+    analysisPopupMenu_->insertAction(
+        analysisItems.at(analysisItems.indexOf(ToolAction("ECNanalyse")) - 1), clearPeaks);
 
     genericAnalysisAction_ = new QAction("Analysis", this);
     genericAnalysisAction_->setObjectName("GenericAnalysis");

@@ -60,10 +60,11 @@ protected:
         return results;
     }
 
+    // The items' object names, "-" for a separator.
     static std::vector<std::string> Items(QMenu* menu) {
         std::vector<std::string> names;
         for (QAction* action : menu->actions())
-            if (!action->isSeparator()) names.push_back(action->objectName().toStdString());
+            names.push_back(action->isSeparator() ? "-" : action->objectName().toStdString());
         return names;
     }
     QMenu* MenuOf(const QString& title) {
@@ -95,7 +96,10 @@ long double Gaussian(std::int32_t k, std::int32_t i) {
 TEST_F(ResultActionsTest, CommandsAreInTheirMenus) {
     Make();
     EXPECT_THAT(Items(form->AnalysisPopupMenu()),
-                testing::IsSupersetOf({"autopeakfind", "Clearpeaks1", "clearpeaks"}));
+                testing::ElementsAre("EquivalentCircuit", "HarmonicsAnalysis", "Corrosionlinsweep",
+                                     "-", "autopeakfind", "AdvancedpeakFind", "Clearpeaks1",
+                                     "clearpeaks", "-", "ECNanalyse", "AdvanvedEndpointfind",
+                                     "SolarcellReport", "CurveFit", "Electrolysisreport"));
     EXPECT_THAT(Items(EditMenu()), testing::IsSupersetOf({"Averagescans", "Subtractoverlay",
                                                           "Addoverlay", "SwaptoAmplitude"}));
     EXPECT_THAT(Items(MenuOf("&Tools")), testing::Contains("Calibrate"));
