@@ -20,25 +20,29 @@ Tmethodparameter* PeaksParameter(Tmethodparameters& options) {
     return nullptr;
 }
 
-Tmethodparameters* PeaksGroup(Tmethodparameters& options) {
-    Tmethodparameter* group = PeaksParameter(options);
-    return group != nullptr ? group->ChildSet.get() : nullptr;
+// Runs step on every result k (1-based) after clearing its peak list, with its "Peaks" group
+// indexed afresh; results without the group are left out.
+template <typename Step>
+void ForEveryResultsPeaks(TkxResultlist& results, Step step) {
+    for (std::int32_t k = 1; k <= results.Count(); ++k) {
+        TD_result& result = results.GetResult(k);
+        result.PeakList.Clear();
+        result.OptionSet.RebuildIndex();
+        Tmethodparameter* group = PeaksParameter(result.OptionSet);
+        if (group == nullptr) continue;
+        group->ChildSet->RebuildIndex();
+        step(k, result, *group);
+    }
 }
 
 }  // namespace
 
 void ReloadAllPeaks(TkxResultlist& results, TZtContainer& peakdata) {
     peakdata.Clear();
-    for (std::int32_t k = 1; k <= results.Count(); ++k) {
-        TD_result& result = results.GetResult(k);
-        result.PeakList.Clear();
-        result.OptionSet.RebuildIndex();
-        if (Tmethodparameters* peaks = PeaksGroup(result.OptionSet)) {
-            peaks->RebuildIndex();
-            result.PeakList.ReadResults(*peaks);
-        }
+    ForEveryResultsPeaks(results, [&](std::int32_t k, TD_result& result, Tmethodparameter& group) {
+        result.PeakList.ReadResults(*group.ChildSet);
         result.PeakList.DrawMarkers(&peakdata, false, k);
-    }
+    });
     peakdata.Notify(kRedrawNotice);
 }
 
@@ -54,30 +58,21 @@ void FindPeaksInEveryResult(TkxResultlist& results, TZtContainer& peakdata,
     const platform::ScopeExit notify([&] { peakdata.Notify(kRedrawNotice); });
     channelDefaults.RebuildIndex();
     Tmethodparameter* defaults = PeaksParameter(channelDefaults);
-    for (std::int32_t k = 1; k <= results.Count(); ++k) {
-        TD_result& result = results.GetResult(k);
-        result.PeakList.Clear();
-        result.OptionSet.RebuildIndex();
-        Tmethodparameter* group = PeaksParameter(result.OptionSet);
-        if (group == nullptr) continue;
-        if (defaults != nullptr) group->ChildSet->Assign(*defaults->ChildSet);
-        group->ChildSet->RebuildIndex();
-        result.PeakList.Search(result, *group->ChildSet);
-        group->Working.Flag = result.PeakList.Count() > 0;
+    ForEveryResultsPeaks(results, [&](std::int32_t k, TD_result& result, Tmethodparameter& group) {
+        if (defaults != nullptr) {
+            group.ChildSet->Assign(*defaults->ChildSet);
+            group.ChildSet->RebuildIndex();
+        }
+        result.PeakList.Search(result, *group.ChildSet);
+        group.Working.Flag = result.PeakList.Count() > 0;
         result.PeakList.DrawMarkers(&peakdata, false, k);
-    }
+    });
 }
 
 void ClearAllPeaks(TkxResultlist& results, TZtContainer& peakdata) {
     peakdata.Clear();
-    for (std::int32_t k = 1; k <= results.Count(); ++k) {
-        TD_result& result = results.GetResult(k);
-        result.PeakList.Clear();
-        result.OptionSet.RebuildIndex();
-        if (Tmethodparameters* peaks = PeaksGroup(result.OptionSet)) {
-            peaks->RebuildIndex();
-            result.PeakList.WriteResults(*peaks);
-        }
-    }
+    ForEveryResultsPeaks(results, [&](std::int32_t, TD_result& result, Tmethodparameter& group) {
+        result.PeakList.WriteResults(*group.ChildSet);
+    });
     peakdata.Notify(kRedrawNotice);
 }

@@ -33,13 +33,7 @@ namespace fs = std::filesystem;
 
 class ResultActionsTest : public gui_form_test::GuiFormTest {
 protected:
-    void Make() {
-        GuiFormTest::Make();
-        form->resize(1200, 800);
-        form->show();
-        form->PageControl1()->setCurrentWidget(form->ResultSheet());
-        QApplication::processEvents();
-    }
+    void Make() { MakeOnResultPage(); }
 
     // count results of the active channel with the currents y(k, i) at 0, 0.01, .. V, in the
     // group given, listed.

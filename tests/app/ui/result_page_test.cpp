@@ -40,13 +40,7 @@ namespace fs = std::filesystem;
 
 class ResultPageTest : public gui_form_test::GuiFormTest {
 protected:
-    void Make() {
-        GuiFormTest::Make();
-        form->resize(1200, 800);
-        form->show();
-        form->PageControl1()->setCurrentWidget(form->ResultSheet());
-        QApplication::processEvents();
-    }
+    void Make() { MakeOnResultPage(); }
 
     // Two results of different techniques in the active channel, listed.
     TkxResultlist& TwoScans() {
