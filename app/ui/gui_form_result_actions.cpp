@@ -76,8 +76,16 @@ void TGUIForm::clearpeaksExecute() {
 }
 
 void TGUIForm::AveragescansExecute() {
+    TkxResultlist& results = activeChannel_->ResultList();
+    // The mean is taken only from a first scan of two points or more; the other scans then
+    // must not go either.
+    if (results.Count() > 1 && results.GetResult(1).Count() < 2) {
+        messages_.ShowMessage(platform::MessageKind::Information,
+                              "The first scan has fewer than two points, so there is nothing to "
+                              "average; the scans were left as they were.");
+        return;
+    }
     Guarded("average the scans", [&] {
-        TkxResultlist& results = activeChannel_->ResultList();
         results.AverageScans();
         resultGraph_->Refresh();
         while (results.Count() > 1) results.DeleteResult(2);

@@ -149,7 +149,8 @@ TEST_F(ResultActionsTest, AnalysisFindsPeaksAndClearAllForgetsThem) {
     EXPECT_THAT(messages.Messages(), testing::IsEmpty());
 }
 
-// "Average scans" leaves one scan holding the mean, listed alone.
+// "Average scans" leaves one scan holding the mean, listed alone; with nothing to average it
+// deletes nothing.
 TEST_F(ResultActionsTest, AverageScansLeavesTheMean) {
     Make();
     TkxResultlist& results =
@@ -159,6 +160,14 @@ TEST_F(ResultActionsTest, AverageScansLeavesTheMean) {
     EXPECT_EQ(results.GetResult(1).Get(2, 1), 2);
     EXPECT_EQ(results.GetResult(1).Get(2, 2), 3);
     EXPECT_EQ(form->ScanCheckListBox()->count(), 1);
+    EXPECT_THAT(messages.Messages(), testing::IsEmpty());
+
+    // A first scan too short to average keeps every scan.
+    Scans(3, 1, 0, [](std::int32_t k, std::int32_t) { return k * 1.0L; });
+    form->ToolAction("Averagescans")->trigger();
+    EXPECT_EQ(results.Count(), 3);
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_THAT(messages.Messages()[0].text, testing::HasSubstr("nothing to average"));
 }
 
 // The overlay arithmetic takes the first overlay curve; without one it says so and changes
