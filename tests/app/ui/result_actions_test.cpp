@@ -131,6 +131,9 @@ TEST_F(ResultActionsTest, CommandsFollowTheirRules) {
         EXPECT_FALSE(form->ToolAction("SwaptoAmplitude")->isVisible());
     }
     form->GetChannel(0).SetState(0);
+    ProgramParameterFramework().AccessLevel = 2;
+    form->UpdateActions();
+    EXPECT_TRUE(form->ToolAction("SwaptoAmplitude")->isVisible());
 }
 
 // "Analysis" on a cyclic voltammogram is the automatic peak search on every result; "Clear all
