@@ -5,8 +5,11 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <algorithm>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/calibration_page.h"
 #include "app/peak_markers.h"
@@ -17,10 +20,28 @@
 #include "graph/ui/z_man.h"
 #include "graph/z_data.h"
 #include "platform/message_sink.h"
+#include "platform/number_text.h"
 
 namespace {
 
 constexpr std::int32_t kImpedanceGroup = 4;
+constexpr std::int32_t kNotePanel = 0;
+
+// The status note of "Average scans" on the scans (numbered as before averaging) that were not
+// of scan 1's point count.
+std::string LeftOutOfTheMean(const std::vector<std::int32_t>& kept, std::int32_t points) {
+    std::string numbers;
+    for (std::int32_t k : kept) numbers += (numbers.empty() ? "" : ", ") + platform::IntToStr(k);
+    return (kept.size() == 1 ? "Scan " + numbers + " was" : "Scans " + numbers + " were") +
+           " not averaged (scan 1 has " + platform::IntToStr(points) +
+           " points, they have another count) and " + (kept.size() == 1 ? "is" : "are") +
+           " kept after the mean.";
+}
+
+std::string KeptAtAZeroDivisor(std::int32_t kept) {
+    return (kept == 1 ? std::string("1 point was") : platform::IntToStr(kept) + " points were") +
+           " kept as measured: the overlay is 0 there and cannot divide.";
+}
 
 }  // namespace
 
@@ -86,10 +107,20 @@ void TGUIForm::AveragescansExecute() {
         return;
     }
     Guarded("average the scans", [&] {
-        results.AverageScans();
+        const std::int32_t count = results.Count();
+        const std::int32_t points = count > 0 ? results.GetResult(1).Count() : 0;
+        const std::vector<std::int32_t> averaged = results.AverageScans();
         resultGraph_->Refresh();
-        while (results.Count() > 1) results.DeleteResult(2);
+        // Only the scans in the mean make way for it; a scan of another length holds measured
+        // points nothing else keeps.
+        for (auto k = averaged.rbegin(); k != averaged.rend() && *k > 1; ++k)
+            results.DeleteResult(*k);
         results.RefreshScanList();
+        if (averaged.empty()) return;
+        std::vector<std::int32_t> kept;
+        for (std::int32_t k = 2; k <= count; ++k)
+            if (std::find(averaged.begin(), averaged.end(), k) == averaged.end()) kept.push_back(k);
+        if (!kept.empty()) SetPanelText(kNotePanel, LeftOutOfTheMean(kept, points));
     });
     ReloadAllPeaks();
 }
@@ -109,9 +140,11 @@ void TGUIForm::CombineWithOverlay(bool subtract) {
     Guarded(subtract ? "subtract the overlay" : "add the overlay", [&] {
         TkxResultlist& results = activeChannel_->ResultList();
         const TZtLine& line = *overlays.GetLine(1);
-        if (subtract)
-            results.SubtractOverlay(line, CurrentGroup() == kImpedanceGroup);
-        else
+        if (subtract) {
+            const std::int32_t kept =
+                results.SubtractOverlay(line, CurrentGroup() == kImpedanceGroup);
+            if (kept > 0) SetPanelText(kNotePanel, KeptAtAZeroDivisor(kept));
+        } else
             results.AddOverlay(line);
         results.NotifyContainers();
     });

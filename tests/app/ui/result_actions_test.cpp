@@ -173,6 +173,56 @@ TEST_F(ResultActionsTest, AverageScansLeavesTheMean) {
     EXPECT_THAT(messages.Messages()[0].text, testing::HasSubstr("nothing to average"));
 }
 
+// Scans of another point count than scan 1 are not in the mean, so they stay, in their order
+// after it, and the status bar names them.
+TEST_F(ResultActionsTest, AverageScansKeepsScansOfAnotherLength) {
+    Make();
+    // Scan k has k + i at point i; scan 3 has three points, scan 5 one, the others two.
+    TkxResultlist& results =
+        Scans(5, 2, 0, [](std::int32_t k, std::int32_t i) { return k * 1.0L + i; });
+    results.GetResult(3).Append(0.02L, 33, 0);
+    results.GetResult(5).DeleteRow(2);
+    results.RefreshScanList();
+    form->ToolAction("Averagescans")->trigger();
+    ASSERT_EQ(results.Count(), 3);
+    // The mean of scans 1, 2 and 4 at point 1: (1 + 2 + 4) / 3; exact halves would hide a
+    // wrong divisor, sevenths do not.
+    EXPECT_NEAR(static_cast<double>(results.GetResult(1).Get(2, 1)), 7.0 / 3, 1e-15);
+    ASSERT_EQ(results.GetResult(2).Count(), 3);
+    EXPECT_EQ(results.GetResult(2).Get(2, 3), 33);
+    ASSERT_EQ(results.GetResult(3).Count(), 1);
+    EXPECT_EQ(results.GetResult(3).Get(2, 1), 5);
+    EXPECT_EQ(form->ScanCheckListBox()->count(), 3);
+    EXPECT_EQ(form->StatusPanel(0)->text().toStdString(),
+              "Scans 3, 5 were not averaged (scan 1 has 2 points, they have another count) and "
+              "are kept after the mean.");
+    EXPECT_THAT(messages.Messages(), testing::IsEmpty());
+}
+
+// An impedance overlay point of 0 + 0i leaves the scan's point there as measured, and the
+// status bar says so.
+TEST_F(ResultActionsTest, ComplexSubtractionKeepsPointsOfAZeroOverlay) {
+    Make();
+    constexpr std::int32_t kImpedance = 4;
+    TkxResultlist& results =
+        Scans(1, 2, kImpedance, [](std::int32_t, std::int32_t) { return 2.0L; });
+    TZtContainer& overlays = form->Containers().overlayresultdata;
+    overlays.Clear();
+    TZtLine& overlay = *overlays.GetLine(1);
+    overlay.Append(0, 0, 0);
+    overlay.Append(0.5L, 0, 0);
+    form->ToolAction("Subtractoverlay")->trigger();
+    const TD_result& scan = results.GetResult(1);
+    // Point 1 kept: 0 + 2i; point 2: (0.01 + 2i) / 0.5 = 0.02 + 4i.
+    EXPECT_EQ(scan.Get(1, 1), 0);
+    EXPECT_EQ(scan.Get(2, 1), 2);
+    EXPECT_NEAR(static_cast<double>(scan.Get(1, 2)), 0.02, 1e-15);
+    EXPECT_EQ(scan.Get(2, 2), 4);
+    EXPECT_EQ(form->StatusPanel(0)->text().toStdString(),
+              "1 point was kept as measured: the overlay is 0 there and cannot divide.");
+    EXPECT_THAT(messages.Messages(), testing::IsEmpty());
+}
+
 // The overlay arithmetic takes the first overlay curve; without one it says so and changes
 // nothing.
 TEST_F(ResultActionsTest, OverlayArithmeticNeedsAnOverlay) {
