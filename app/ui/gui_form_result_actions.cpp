@@ -14,6 +14,7 @@
 #include "app/calibration_page.h"
 #include "app/peak_markers.h"
 #include "app/ui/gui_form.h"
+#include "app/ui/gui_form_status_bar.h"
 #include "channel/torvane0.h"
 #include "data/kxresultlist.h"
 #include "data/tmeasdata_man.h"
@@ -25,7 +26,6 @@
 namespace {
 
 constexpr std::int32_t kImpedanceGroup = 4;
-constexpr std::int32_t kNotePanel = 0;
 
 // The status note of "Average scans" on the scans (numbered as before averaging) that were not
 // of scan 1's point count.
@@ -120,7 +120,7 @@ void TGUIForm::AveragescansExecute() {
         std::vector<std::int32_t> kept;
         for (std::int32_t k = 2; k <= count; ++k)
             if (std::find(averaged.begin(), averaged.end(), k) == averaged.end()) kept.push_back(k);
-        if (!kept.empty()) SetPanelText(kNotePanel, LeftOutOfTheMean(kept, points));
+        if (!kept.empty()) SetPanelText(kMainStatusPanel, LeftOutOfTheMean(kept, points));
     });
     ReloadAllPeaks();
 }
@@ -143,7 +143,7 @@ void TGUIForm::CombineWithOverlay(bool subtract) {
         if (subtract) {
             const std::int32_t kept =
                 results.SubtractOverlay(line, CurrentGroup() == kImpedanceGroup);
-            if (kept > 0) SetPanelText(kNotePanel, KeptAtAZeroDivisor(kept));
+            if (kept > 0) SetPanelText(kMainStatusPanel, KeptAtAZeroDivisor(kept));
         } else
             results.AddOverlay(line);
         results.NotifyContainers();

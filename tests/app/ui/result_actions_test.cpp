@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolButton>
@@ -193,7 +194,7 @@ TEST_F(ResultActionsTest, AverageScansKeepsScansOfAnotherLength) {
     ASSERT_EQ(results.GetResult(3).Count(), 1);
     EXPECT_EQ(results.GetResult(3).Get(2, 1), 5);
     EXPECT_EQ(form->ScanCheckListBox()->count(), 3);
-    EXPECT_EQ(form->StatusPanel(0)->text().toStdString(),
+    EXPECT_EQ(form->StatusPanel(5)->text().toStdString(),
               "Scans 3, 5 were not averaged (scan 1 has 2 points, they have another count) and "
               "are kept after the mean.");
     EXPECT_THAT(messages.Messages(), testing::IsEmpty());
@@ -218,9 +219,22 @@ TEST_F(ResultActionsTest, ComplexSubtractionKeepsPointsOfAZeroOverlay) {
     EXPECT_EQ(scan.Get(2, 1), 2);
     EXPECT_NEAR(static_cast<double>(scan.Get(1, 2)), 0.02, 1e-15);
     EXPECT_EQ(scan.Get(2, 2), 4);
-    EXPECT_EQ(form->StatusPanel(0)->text().toStdString(),
+    EXPECT_EQ(form->StatusPanel(5)->text().toStdString(),
               "1 point was kept as measured: the overlay is 0 there and cannot divide.");
     EXPECT_THAT(messages.Messages(), testing::IsEmpty());
+}
+
+// What a tool left out is told in the wide status panel, where the whole text is read (the
+// first panels are a hundred pixels wide): the charge plot of a sweep without a scan rate.
+TEST_F(ResultActionsTest, ToolNotesAreReadWholeInTheStatusBar) {
+    Make();
+    Scans(1, 3, 0, [](std::int32_t, std::int32_t i) { return i * 1.0L; });
+    Param("Scanrate").Working.Value = 0;
+    gui_form_test::Click(form->ResultBars()->ExtraPlotButton(4));
+    const QLabel* note = form->StatusPanel(5);
+    EXPECT_EQ(note->text().toStdString(),
+              "The scan rate is 0: the charge of the sweeps cannot be computed.");
+    EXPECT_GE(note->width(), note->sizeHint().width());
 }
 
 // The overlay arithmetic takes the first overlay curve; without one it says so and changes
