@@ -32,10 +32,11 @@ constexpr std::int32_t kImpedanceGroup = 4;
 std::string LeftOutOfTheMean(const std::vector<std::int32_t>& kept, std::int32_t points) {
     std::string numbers;
     for (std::int32_t k : kept) numbers += (numbers.empty() ? "" : ", ") + platform::IntToStr(k);
-    return (kept.size() == 1 ? "Scan " + numbers + " was" : "Scans " + numbers + " were") +
-           " not averaged (scan 1 has " + platform::IntToStr(points) +
-           " points, they have another count) and " + (kept.size() == 1 ? "is" : "are") +
-           " kept after the mean.";
+    const bool one = kept.size() == 1;
+    return (one ? "Scan " + numbers + " was" : "Scans " + numbers + " were") +
+           " kept, not averaged: " +
+           (one ? "its point count differs" : "their point counts differ") + " from scan 1's (" +
+           platform::IntToStr(points) + ").";
 }
 
 std::string KeptAtAZeroDivisor(std::int32_t kept) {

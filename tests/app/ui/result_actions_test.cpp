@@ -195,8 +195,7 @@ TEST_F(ResultActionsTest, AverageScansKeepsScansOfAnotherLength) {
     EXPECT_EQ(results.GetResult(3).Get(2, 1), 5);
     EXPECT_EQ(form->ScanCheckListBox()->count(), 3);
     EXPECT_EQ(form->StatusPanel(5)->text().toStdString(),
-              "Scans 3, 5 were not averaged (scan 1 has 2 points, they have another count) and "
-              "are kept after the mean.");
+              "Scans 3, 5 were kept, not averaged: their point counts differ from scan 1's (2).");
     EXPECT_THAT(messages.Messages(), testing::IsEmpty());
 }
 
