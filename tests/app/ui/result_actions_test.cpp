@@ -12,7 +12,9 @@
 #include <QToolButton>
 #include <cmath>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/ui/gui_form.h"
@@ -53,6 +55,14 @@ protected:
         results.RefreshScanList();
         form->UpdateActions();
         return results;
+    }
+
+    // Overlay curve 1 alone, with the points (x, y, 0).
+    void SetOverlay(std::initializer_list<std::pair<long double, long double>> points) {
+        TZtContainer& overlays = form->Containers().overlayresultdata;
+        overlays.Clear();
+        TZtLine& overlay = *overlays.GetLine(1);
+        for (const auto& [x, y] : points) overlay.Append(x, y, 0);
     }
 
     // The items' object names, "-" for a separator.
@@ -206,11 +216,7 @@ TEST_F(ResultActionsTest, ComplexSubtractionKeepsPointsOfAZeroOverlay) {
     constexpr std::int32_t kImpedance = 4;
     TkxResultlist& results =
         Scans(1, 2, kImpedance, [](std::int32_t, std::int32_t) { return 2.0L; });
-    TZtContainer& overlays = form->Containers().overlayresultdata;
-    overlays.Clear();
-    TZtLine& overlay = *overlays.GetLine(1);
-    overlay.Append(0, 0, 0);
-    overlay.Append(0.5L, 0, 0);
+    SetOverlay({{0, 0}, {0.5L, 0}});
     form->ToolAction("Subtractoverlay")->trigger();
     const TD_result& scan = results.GetResult(1);
     // Point 1 kept: 0 + 2i; point 2: (0.01 + 2i) / 0.5 = 0.02 + 4i.
@@ -246,11 +252,7 @@ TEST_F(ResultActionsTest, OverlayArithmeticNeedsAnOverlay) {
     EXPECT_THAT(messages.Messages()[0].text, testing::HasSubstr("no overlay curve"));
     EXPECT_EQ(results.GetResult(1).Get(2, 2), 1);
 
-    TZtContainer& overlays = form->Containers().overlayresultdata;
-    overlays.Clear();
-    TZtLine& overlay = *overlays.GetLine(1);
-    overlay.Append(0, 10, 0);
-    overlay.Append(0.01L, 20, 0);
+    SetOverlay({{0, 10}, {0.01L, 20}});
     form->ToolAction("Addoverlay")->trigger();
     EXPECT_EQ(results.GetResult(1).Get(2, 1), 10);
     EXPECT_EQ(results.GetResult(1).Get(2, 2), 21);
