@@ -1,6 +1,11 @@
 #include "app/calibration_page.h"
 
+#include <span>
+
+#include "channel/torvane0.h"
 #include "data/tdatacalc.h"
+#include "instrument/qvb_bdirect.h"
+#include "instrument/qvb_direct.h"
 #include "platform/clock.h"
 #include "platform/number_text.h"
 
@@ -22,6 +27,20 @@ void CheckCells(const char* name, const CalibrationGrid& grid) {
                     "' is not a number; nothing was stored (correct the cell and apply "
                     "again)");
         }
+}
+
+struct CalibrationStep {
+    std::uint16_t routine;
+    std::uint32_t waitMs;
+};
+
+void RunCalibrationSteps(ICalibrationCommands& commands, platform::IClock& clock,
+                         std::span<const CalibrationStep> steps, int synchronizeMode) {
+    for (const CalibrationStep& step : steps) {
+        commands.RunCalibration(step.routine, 0);
+        clock.Sleep(step.waitMs);
+    }
+    commands.Synchronize(synchronizeMode);
 }
 
 }  // namespace
@@ -57,15 +76,21 @@ std::uint16_t CorrectionMask(const std::array<bool, kCorrectionItems.size()>& ch
 void RunStandardCalibration(ICalibrationCommands& commands, platform::IClock& clock) {
     // Each routine needs the instrument's settling time before the next; the gain stages take
     // longer, and the last routine longest.
-    struct Step {
-        std::uint16_t routine;
-        std::uint32_t waitMs;
-    };
-    constexpr Step kSteps[] = {{1, 400}, {11, 400}, {2, 400}, {12, 1200}, {15, 2000}};
-    for (const Step& step : kSteps) {
-        commands.RunCalibration(step.routine, 0);
-        clock.Sleep(step.waitMs);
-    }
+    constexpr CalibrationStep kSteps[] = {{1, 400}, {11, 400}, {2, 400}, {12, 1200}, {15, 2000}};
     constexpr int kReadCalibrationBack = 4;
-    commands.Synchronize(kReadCalibrationBack);
+    RunCalibrationSteps(commands, clock, kSteps, kReadCalibrationBack);
+}
+
+void RunInternalCalibration(ICalibrationCommands& commands, platform::IClock& clock) {
+    constexpr CalibrationStep kSteps[] = {{1, 400}, {11, 400}, {12, 400}, {15, 2000}};
+    constexpr int kConnectSync = 0;
+    RunCalibrationSteps(commands, clock, kSteps, kConnectSync);
+}
+
+void ChannelCalibrationCommands::RunCalibration(std::uint16_t routine, std::uint16_t argument) {
+    channel_.InstrumentControl().RunCalibration(routine, argument);
+}
+
+void ChannelCalibrationCommands::Synchronize(int mode) {
+    channel_.DirectControl().Synchronize(mode);
 }

@@ -8,6 +8,7 @@
 #include "data/calibration_grids.h"
 
 class Tdatacalc;
+class Ttorvane0;
 
 namespace platform {
 class IClock;
@@ -99,3 +100,19 @@ public:
 // calibration block read back. The waits block (no message pumping): the routines run inside
 // the instrument and nothing may be sent meanwhile.
 void RunStandardCalibration(ICalibrationCommands& commands, platform::IClock& clock);
+
+// "Calibrate" of the command actions: the instrument-internal calibration, routines 1, 11, 12
+// and 15 with their settling waits, then the instrument and the record brought into step
+// (mode 0). The waits block as in the standard calibration.
+void RunInternalCalibration(ICalibrationCommands& commands, platform::IClock& clock);
+
+// The calibration commands sent over a channel's link; the channel outlives it.
+class ChannelCalibrationCommands : public ICalibrationCommands {
+public:
+    explicit ChannelCalibrationCommands(Ttorvane0& channel) : channel_(channel) {}
+    void RunCalibration(std::uint16_t routine, std::uint16_t argument) override;
+    void Synchronize(int mode) override;
+
+private:
+    Ttorvane0& channel_;
+};

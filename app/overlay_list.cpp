@@ -2,6 +2,7 @@
 
 #include "data/kxresultlist.h"
 #include "graph/z_data.h"
+#include "graph/z_pars.h"
 
 void LoadOverlayFiles(TkxResultlist& results, TZtContainer& overlays,
                       const std::vector<std::filesystem::path>& files) {
@@ -31,4 +32,9 @@ void ShowOverlays(TZtContainer& overlays, const std::vector<bool>& checks) {
         if (line > overlays.LineCount()) return;
         overlays.GetLine(line)->Visible = checks[i];
     }
+}
+
+std::uint32_t ListItemColor(const Tdataoutlook& outlook, const Tcoloretc& colors,
+                            std::int32_t item) {
+    return outlook.linecolorI ? colors.IndexedColor(item + 1) : outlook.linecolor;
 }

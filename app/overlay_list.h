@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+class Tcoloretc;
 class TZtContainer;
+class Tdataoutlook;
 class TkxResultlist;
 
 // The rules of the result page's "Olay" list: which overlay curve a loaded file goes to, what
@@ -27,3 +29,9 @@ bool DeleteOverlay(TZtContainer& overlays, std::int32_t item);
 
 // The check marks become the curves' visible flags; a mark without a curve changes nothing.
 void ShowOverlays(TZtContainer& overlays, const std::vector<bool>& checks);
+
+// The text colour (0x00BBGGRR) of item (0-based) of the scan, channel and overlay lists, the
+// colour its curve is drawn in: colour item + 1 of colors when the appearance gives each curve
+// its indexed colour, else the appearance's one line colour.
+std::uint32_t ListItemColor(const Tdataoutlook& outlook, const Tcoloretc& colors,
+                            std::int32_t item);

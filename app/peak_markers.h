@@ -2,6 +2,7 @@
 
 class TZtContainer;
 class TkxResultlist;
+class Tmethodparameters;
 
 // The peak markers of the result graph: every result's peaks drawn into the window's peak
 // container from the peak results each result stores in its "Peaks" group. The markers are
@@ -14,3 +15,15 @@ void ReloadAllPeaks(TkxResultlist& results, TZtContainer& peakdata);
 // "Clear peaks": the markers and every result's peak list go; the stored peak results stay, so
 // the next reload shows them again.
 void ClearPeakMarkers(TkxResultlist& results, TZtContainer& peakdata);
+
+// "Peakfind automatic": every result's peaks are searched anew. Each result first takes the
+// "Peaks" settings of channelDefaults (the channel's analysis settings; the result keeps its
+// own on/off), then its peaks are found, stored in its "Peaks" group, which is switched on
+// exactly when some were found, and drawn with z = its number. A search that throws (a curve
+// with a NaN, say) stops there; the markers drawn so far are shown all the same.
+void FindPeaksInEveryResult(TkxResultlist& results, TZtContainer& peakdata,
+                            Tmethodparameters& channelDefaults);
+
+// "Clear all peaks": the markers, every result's peak list and the peaks each result stored go,
+// so no later reload brings them back.
+void ClearAllPeaks(TkxResultlist& results, TZtContainer& peakdata);

@@ -428,8 +428,9 @@ void TkxResultlist::ExportAllAsText(const fs::path& baseName) {
         DataRecord.ExportTextTable(baseName.string() + "_" + platform::IntToStr(i), GetResult(i));
 }
 
-void TkxResultlist::SubtractOverlay(const TZtLine& line, bool complex) {
-    if (line.Count() < 2 || Count() < 1 || GetResult(1).Count() < 2) return;
+std::int32_t TkxResultlist::SubtractOverlay(const TZtLine& line, bool complex) {
+    std::int32_t keptPoints = 0;
+    if (line.Count() < 2 || Count() < 1 || GetResult(1).Count() < 2) return keptPoints;
     for (std::int32_t i = 1; i <= Count(); ++i) {
         TD_result& result = GetResult(i);
         if (result.Count() != line.Count()) continue;
@@ -442,10 +443,16 @@ void TkxResultlist::SubtractOverlay(const TZtLine& line, bool complex) {
             const long double a = result.Get(1, r), b = result.Get(2, r);
             const long double c = line.Get(1, r), d = line.Get(2, r);
             const long double norm = c * c + d * d;
+            // A quotient by 0 + 0i would store infinities or NaN in place of measured values.
+            if (norm == 0) {
+                ++keptPoints;
+                continue;
+            }
             result.Put(1, r, (a * c + b * d) / norm);
             result.Put(2, r, (b * c - a * d) / norm);
         }
     }
+    return keptPoints;
 }
 
 void TkxResultlist::AddOverlay(const TZtLine& line) {
@@ -460,21 +467,24 @@ void TkxResultlist::AddOverlay(const TZtLine& line) {
     }
 }
 
-void TkxResultlist::AverageScans() {
-    if (Count() < 1 || GetResult(1).Count() < 2) return;
+std::vector<std::int32_t> TkxResultlist::AverageScans() {
+    std::vector<std::int32_t> averaged;
+    if (Count() < 1 || GetResult(1).Count() < 2) return averaged;
     TD_result& first = GetResult(1);
-    std::int32_t used = 1;
+    averaged.push_back(1);
     for (std::int32_t i = 2; i <= Count(); ++i) {
         TD_result& result = GetResult(i);
         if (result.Count() != first.Count()) continue;
-        ++used;
+        averaged.push_back(i);
         for (std::int32_t r = 1; r <= first.Count(); ++r) {
             first.Put(2, r, first.Get(2, r) + result.Get(2, r));
             first.Put(3, r, first.Get(3, r) + result.Get(3, r));
         }
     }
+    const auto used = static_cast<long double>(averaged.size());
     for (std::int32_t r = 1; r <= first.Count(); ++r) {
         first.Put(2, r, first.Get(2, r) / used);
         first.Put(3, r, first.Get(3, r) / used);
     }
+    return averaged;
 }

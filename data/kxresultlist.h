@@ -134,9 +134,14 @@ public:
     void ExportAllAsText(const std::filesystem::path& baseName);
 
     // Curve arithmetic over the results with as many points as line (or as result 1).
-    void SubtractOverlay(const TZtLine& line, bool complex);
+    // SubtractOverlay as a complex division leaves a point as it was where line's point is
+    // 0 + 0i, and returns how many points it so left; 0 otherwise.
+    std::int32_t SubtractOverlay(const TZtLine& line, bool complex);
     void AddOverlay(const TZtLine& line);
-    void AverageScans();
+    // Result 1's second and third columns become their mean over result 1 and every result of
+    // its point count. Returns the numbers (1-based, ascending, 1 first) of the results in
+    // that mean; empty, and nothing changed, when result 1 has fewer than 2 points.
+    std::vector<std::int32_t> AverageScans();
 
     // Scan bookkeeping of a run. A new scan records the method it runs with and no process
     // report yet: the first scan of a run copies CurrentMethod, a scan that continues a run

@@ -406,19 +406,8 @@ void CalibrationPageWidget::LoadFileClick() {
 }
 
 void CalibrationPageWidget::StandardCalibrationClick() {
-    class ChannelCommands : public ICalibrationCommands {
-    public:
-        explicit ChannelCommands(Ttorvane0& channel) : channel_(channel) {}
-        void RunCalibration(std::uint16_t routine, std::uint16_t argument) override {
-            channel_.InstrumentControl().RunCalibration(routine, argument);
-        }
-        void Synchronize(int mode) override { channel_.DirectControl().Synchronize(mode); }
-
-    private:
-        Ttorvane0& channel_;
-    };
     Guarded("standard calibration", [&] {
-        ChannelCommands commands(channel_());
+        ChannelCalibrationCommands commands(channel_());
         RunStandardCalibration(commands, clock_);
     });
     ShowClick();

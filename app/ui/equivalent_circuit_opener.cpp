@@ -28,7 +28,10 @@ void OpenEquivalentCircuit(TGUIForm& form) {
     const DerivedFlags& flags = channel.Record().Flags();
     window->CalibrationContext = {flags.IsBrisane || flags.IsMirlo, &channel.DataCalc()};
     InstrumentRecords().SetCurrentInstrumentRecord(&channel.Record());
-    window->exec();
+    if (form.RunModal)
+        form.RunModal(*window);
+    else
+        window->exec();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 //   gui_form_build.cpp                        the menus, tool bars, pages and status bar
 //   gui_form_data_sheet.cpp                   the data page's links to the window
 //   gui_form_result_tools.cpp                 the charge plot and the result page's view tools
+//   gui_form_result_actions.cpp               the commands on all results and "Calibrate"
 //   gui_form_lifecycle.cpp                    the steps of creation and destruction
 //   gui_form_commands.cpp                     the commands, open-by-name and the enable rules
 //   gui_form_multi_channel.{h,cpp}            the multi-channel display (IMultiChannelWindow)
@@ -246,6 +247,22 @@ public:
     // or averaging scans; "Clear peaks" takes the markers away and keeps the stored peaks.
     void ReloadAllPeaks();
     void Clearpeaks1Click();
+    // The analysis and edit menus' commands on the active channel's results, by object name
+    // through ToolAction: "Peakfind automatic" (every result searched with the channel's peak
+    // settings), "Clear all peaks" (the stored peaks too), "Average scans" (result 1 becomes
+    // the mean of the results of its length, the others are deleted), "Subtract overlay[1]"
+    // and "Add overlay[1]" (the first overlay curve; complex for impedance) and
+    // "SwapToAmnplitude " (impedance points as amplitudes while checked); the Tools menu's
+    // "Calibrate" (the instrument's internal calibration, then the record in step).
+    void autopeakfindExecute();
+    void clearpeaksExecute();
+    void AveragescansExecute();
+    void SubtractoverlayExecute();
+    void AddoverlayExecute();
+    void SwaptoAmplitudeExecute();
+    void CalibrateExecute();
+    // "SavedatafileProject": the current result as a new data file of the current project.
+    void SavedatafileProjectExecute();
     // The file action of that object name (as "LoadData"); null for an unknown name.
     QAction* FileAction(const char* name) const;
 
@@ -407,6 +424,10 @@ private:
     void BuildToolCommands();
     void OpenToolWindow(ToolWindow window);
     void ApplyToolRules(const ActionRuleOutputs& rules);
+    // The commands of gui_form_result_actions.cpp and their rules.
+    void BuildResultActions();
+    void ApplyResultActionRules(const ActionRuleOutputs& rules);
+    void CombineWithOverlay(bool subtract);
     // The history commands on the file panel's pop-up menu.
     void AddHistoryCommands();
     // The existing files of the file panel's selected rows, top row first.

@@ -25,6 +25,8 @@
 #include <vector>
 
 #include "app/active_channel_link.h"
+#include "app/data_dialog_folder.h"
+#include "app/overlay_list.h"
 #include "app/ui/action_form.h"
 #include "app/ui/data_sheet_page.h"
 #include "app/ui/direct_page_widget.h"
@@ -43,6 +45,8 @@
 #include "data/datahandoptions.h"
 #include "data/ui/file_panel.h"
 #include "graph/ui/z_man.h"
+#include "graph/z_data.h"
+#include "graph/z_pars.h"
 #include "platform/message_sink.h"
 
 namespace {
@@ -327,6 +331,35 @@ QWidget* TGUIForm::BuildResultSheet() {
         },
         [this](QDialog& dialog) { ShowModal(dialog); }, resultBars_->PageControl5());
     resultBars_->PageControl5()->addTab(overlayPage_, "Olay");
+    overlayPage_->StartFolder = [this] {
+        return DataDialogFolder(lastDataFolder_, ProgramDataHandlingOptions());
+    };
+    overlayPage_->OnFolderChosen = [this](const std::filesystem::path& folder) {
+        lastDataFolder_ = folder;
+    };
+    // Each list's items in the colours of their curves: the scans as the result graph draws
+    // them, the channels as the first extra graph does, the overlays in the overlay
+    // container's own appearance.
+    scanCheckListBox_->setItemDelegate(new CurveColorDelegate(
+        [this](std::int32_t item) {
+            TZtAattributes& shown = resultGraph_->Graphattributes();
+            return ListItemColor(shown.mdataoutlook, shown.mcoloretc, item);
+        },
+        scanCheckListBox_));
+    resultBars_->ChannelListBox()->setItemDelegate(new CurveColorDelegate(
+        [this](std::int32_t item) {
+            TZtAattributes& shown = peripheralGraph1_->Graphattributes();
+            return ListItemColor(shown.mdataoutlook, shown.mcoloretc, item);
+        },
+        resultBars_->ChannelListBox()));
+    overlayPage_->OverlayCheckListBox()->setItemDelegate(new CurveColorDelegate(
+        [this](std::int32_t item) {
+            const Tdataoutlook* own = containers_.overlayresultdata.OwnOutlook();
+            return ListItemColor(
+                own != nullptr ? *own : resultGraph_->Graphattributes().mdataoutlook,
+                peripheralGraph1_->Graphattributes().mcoloretc, item);
+        },
+        overlayPage_->OverlayCheckListBox()));
     ConnectResultTools();
     BuildToolCommands();
     return sheet;

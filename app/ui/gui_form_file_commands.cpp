@@ -111,6 +111,8 @@ void TGUIForm::BuildFileMenu(QMenu& file) {
                   &TGUIForm::SavedatasetprojectExecute);
     AddFileAction(&file, "SavemethodfileProject", "Save method in project",
                   &TGUIForm::SavemethodfileProjectExecute);
+    AddFileAction(&file, "SavedatafileProject", "SavedatafileProject",
+                  &TGUIForm::SavedatafileProjectExecute);
     file.addSeparator();
     AddFileAction(&file, "LoadData", "Load data", &TGUIForm::LoadDataExecute);
     AddFileAction(&file, "SaveData", "Save data", &TGUIForm::SaveDataExecute);
@@ -346,6 +348,23 @@ void TGUIForm::SaveVisibleDataSetExecute() {
 
 void TGUIForm::SavedatasetprojectExecute() {
     Guarded("save the data set in the project", [&] { activeChannel_->ResultList().SaveSet(); });
+}
+
+void TGUIForm::SavedatafileProjectExecute() {
+    Guarded("save the data file in the project", [&] {
+        TkxResultlist& results = activeChannel_->ResultList();
+        TD_QRobject& record = results.GetCurrentResult().IndexRecord;
+        // A count of 0 makes the save claim a new name in the project instead of rewriting
+        // the result's file; a failed save leaves the count as it was.
+        const auto saved = record.SaveCount;
+        record.SaveCount = 0;
+        try {
+            results.SaveCurrent(true, false);
+        } catch (...) {
+            record.SaveCount = saved;
+            throw;
+        }
+    });
 }
 
 void TGUIForm::ExportasAsciiExecute() {

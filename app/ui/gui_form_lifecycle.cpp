@@ -187,7 +187,7 @@ void TGUIForm::RunCreationStep(LifecycleStep step) {
             ApplyInstrumentCapabilities();
             return;
         case LifecycleStep::GiveGraphsOptionMenu:
-            // The E-scan graph takes it as well once that page has a graph of its own.
+            // The E-scan graph takes it when its page is installed with the periphery windows.
             graphOptionMenu_ = new GraphOptionMenu(
                 [this](const char* doing, const std::function<void()>& handler) {
                     Guarded(doing, handler);

@@ -11,6 +11,7 @@
 #include "app/graph_view_tools.h"
 #include "app/ui/graph_option_menu.h"
 #include "app/ui/gui_form.h"
+#include "app/ui/gui_form_status_bar.h"
 #include "app/ui/result_sheet_bars.h"
 #include "channel/torvane0.h"
 #include "data/kxresultlist.h"
@@ -23,7 +24,6 @@ namespace {
 
 constexpr std::int32_t kMeasuring = 2;
 constexpr std::int32_t kMixedModeKind = 7;
-constexpr std::int32_t kNotePanel = 0;
 constexpr std::int32_t kThreeDimensionalStyle = 1;
 
 long double ScanRateOf(Tmethodparameters& method) {
@@ -161,7 +161,7 @@ std::string TGUIForm::BuildChargePlot() {
             note = ::BuildChargePlot(results, group, resultView_->ResultViewKind(),
                                      ScanRateOf(method), containers_.ChargeData);
         }
-        if (!note.empty()) SetPanelText(kNotePanel, note);
+        if (!note.empty()) SetPanelText(kMainStatusPanel, note);
     });
     return header;
 }
@@ -173,7 +173,7 @@ void TGUIForm::RefreshDerivedLines() {
         const std::string note = ::RefreshDerivedLines(
             results, method_set_values::ValueAt(method, 1), resultView_->ResultViewKind(),
             ScanRateOf(method), containers_.ChargeData);
-        if (!note.empty()) SetPanelText(kNotePanel, note);
+        if (!note.empty()) SetPanelText(kMainStatusPanel, note);
     });
 }
 

@@ -125,8 +125,10 @@ void TGUIForm::BuildToolCommands() {
     QAction* clearPeaks = new QAction("Clear peaks", this);
     clearPeaks->setObjectName("Clearpeaks1");
     connect(clearPeaks, &QAction::triggered, this, [this] { Clearpeaks1Click(); });
-    analysisPopupMenu_->insertAction(ToolAction("ECNanalyse"), clearPeaks);
-    analysisPopupMenu_->insertSeparator(ToolAction("ECNanalyse"));
+    // Last of the peak group: before the separator that opens the noise group.
+    const QList<QAction*> analysisItems = analysisPopupMenu_->actions();
+    analysisPopupMenu_->insertAction(
+        analysisItems.at(analysisItems.indexOf(ToolAction("ECNanalyse")) - 1), clearPeaks);
 
     genericAnalysisAction_ = new QAction("Analysis", this);
     genericAnalysisAction_->setObjectName("GenericAnalysis");
@@ -137,6 +139,7 @@ void TGUIForm::BuildToolCommands() {
     // A click runs the analysis of the current result; the arrow opens the menu.
     resultBars_->findChild<QToolButton*>("analyisToolButton")
         ->setPopupMode(QToolButton::MenuButtonPopup);
+    BuildResultActions();
 }
 
 QAction* TGUIForm::ToolAction(const char* name) const {
@@ -159,7 +162,10 @@ void TGUIForm::GenericAnalysisExecute() {
     const std::optional<ToolWindow> window =
         GenericAnalysisWindow(method_set_values::ValueAt(result.MethodSet, 1),
                               method_set_values::ValueAt(result.MethodSet, 2));
-    if (window) OpenToolWindow(*window);
+    if (window)
+        OpenToolWindow(*window);
+    else
+        autopeakfindExecute();
 }
 
 void TGUIForm::ReloadAllPeaks() {
@@ -187,6 +193,8 @@ void TGUIForm::ApplyToolRules(const ActionRuleOutputs& rules) {
     const std::optional<ToolWindow> generic =
         GenericAnalysisWindow(method_set_values::ValueAt(result.MethodSet, 1),
                               method_set_values::ValueAt(result.MethodSet, 2));
-    genericAnalysisAction_->setEnabled(rules.dataCommandsEnabled && generic &&
-                                       toolWindows_.Available(*generic));
+    // Without a window of its own the result's analysis is the automatic peak search.
+    genericAnalysisAction_->setEnabled(rules.dataCommandsEnabled &&
+                                       (!generic || toolWindows_.Available(*generic)));
+    ApplyResultActionRules(rules);
 }

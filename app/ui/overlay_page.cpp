@@ -62,10 +62,19 @@ OverlayPage::OverlayPage(TZtContainer& overlays, TZtGraph& resultGraph,
     layout->addLayout(buttons);
 }
 
+bool OverlayPage::RunDialog() {
+    if (StartFolder) dialog_->setDirectory(QString::fromStdString(StartFolder().string()));
+    showModal_(*dialog_);
+    if (dialog_->result() != QDialog::Accepted || dialog_->selectedFiles().isEmpty()) return false;
+    if (OnFolderChosen)
+        OnFolderChosen(
+            std::filesystem::path(dialog_->selectedFiles().front().toStdString()).parent_path());
+    return true;
+}
+
 void OverlayPage::Button25Click() {
     dialog_->selectNameFilter(kOverlayFilters.front());
-    showModal_(*dialog_);
-    if (dialog_->result() != QDialog::Accepted) return;
+    if (!RunDialog()) return;
     std::vector<std::filesystem::path> files;
     for (const QString& file : dialog_->selectedFiles()) files.emplace_back(file.toStdString());
     LoadAndList("load the overlays",
@@ -74,9 +83,9 @@ void OverlayPage::Button25Click() {
 
 void OverlayPage::Button40Click() {
     dialog_->selectNameFilter(kOverlayFilters[kDataSetFilter]);
-    showModal_(*dialog_);
+    const bool chosen = RunDialog();
     dialog_->selectNameFilter(kOverlayFilters.front());
-    if (dialog_->result() != QDialog::Accepted || dialog_->selectedFiles().isEmpty()) return;
+    if (!chosen) return;
     const std::filesystem::path file = dialog_->selectedFiles().front().toStdString();
     LoadAndList("load the overlay set", [&](TkxResultlist& results) {
         results.LoadDataSetAsOverlay(file, overlays_, nullptr);

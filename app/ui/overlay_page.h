@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <filesystem>
 #include <functional>
 
 class QDialog;
@@ -39,7 +40,14 @@ public:
     // Several files may be chosen; its filter stays the first one between uses.
     QFileDialog* OpenoverlayDialog() const { return dialog_; }
 
+    // The folder the dialog opens in, asked each time (the data dialogs' folder), and the
+    // folder of a choice, told after it; skipped when empty.
+    std::function<std::filesystem::path()> StartFolder;
+    std::function<void(const std::filesystem::path& folder)> OnFolderChosen;
+
 private:
+    // Runs the dialog in the start folder; true when files were chosen.
+    bool RunDialog();
     void ChecksChanged();
     // Runs load on the active channel's results; the list and the graph show what it read,
     // also when it failed.

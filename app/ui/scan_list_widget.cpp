@@ -4,6 +4,9 @@
 #include <QMouseEvent>
 #include <QSignalBlocker>
 #include <QString>
+#include <utility>
+
+#include "graph/ui/color_choice.h"
 
 namespace {
 
@@ -68,4 +71,17 @@ void ScanListWidget::mouseReleaseEvent(QMouseEvent* event) {
     const std::int32_t item = pressedItem_;
     pressedItem_ = -1;
     if (OnItemClick) OnItemClick(item, ctrlAtPress_);
+}
+
+CurveColorDelegate::CurveColorDelegate(std::function<std::uint32_t(std::int32_t item)> color,
+                                       QObject* parent)
+    : QStyledItemDelegate(parent), color_(std::move(color)) {}
+
+void CurveColorDelegate::initStyleOption(QStyleOptionViewItem* option,
+                                         const QModelIndex& index) const {
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (!color_) return;
+    const QColor color = ToQColor(color_(index.row()));
+    option->palette.setColor(QPalette::Text, color);
+    option->palette.setColor(QPalette::HighlightedText, color);
 }

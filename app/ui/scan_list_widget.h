@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QListWidget>
+#include <QStyledItemDelegate>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -38,4 +39,20 @@ protected:
 private:
     bool ctrlAtPress_ = false;
     std::int32_t pressedItem_ = -1;
+};
+
+// Draws the items of a list in the colours of their curves (0x00BBGGRR), asked as each item is
+// painted so that a changed appearance shows at the next repaint. Owned by its list.
+class CurveColorDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+
+public:
+    // color: the colour of item (0-based).
+    CurveColorDelegate(std::function<std::uint32_t(std::int32_t item)> color, QObject* parent);
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+
+private:
+    std::function<std::uint32_t(std::int32_t item)> color_;
 };

@@ -103,17 +103,39 @@ private:
     platform::IClock& clock_;
 };
 
-TEST(StandardCalibration, RoutinesInOrderWithTheirWaits) {
-    platform::VirtualClock clock;
-    RecordingCommands commands(clock);
-    const std::uint32_t start = clock.TickCount();
-    RunStandardCalibration(commands, clock);
-    std::vector<RecordingCommands::Sent> expected = {
-        {1, 0, 0}, {11, 0, 400}, {2, 0, 800}, {12, 0, 1200}, {15, 0, 2400}};
-    for (auto& e : expected) e.at += start;
-    EXPECT_EQ(commands.sent, expected);
-    EXPECT_EQ(commands.synchronized,
-              (std::vector<std::pair<int, std::uint32_t>>{{4, start + 4400}}));
+// The standard calibration of the page and "Calibrate" of the command actions: each routine
+// goes out only after the settling wait of the one before, then the record is brought into
+// step.
+TEST(CalibrationSequences, RoutinesInOrderWithTheirWaits) {
+    struct Case {
+        const char* name;
+        void (*run)(ICalibrationCommands&, platform::IClock&);
+        std::vector<RecordingCommands::Sent> sent;
+        std::pair<int, std::uint32_t> synchronized;
+    };
+    const Case cases[] = {
+        {"standard",
+         RunStandardCalibration,
+         {{1, 0, 0}, {11, 0, 400}, {2, 0, 800}, {12, 0, 1200}, {15, 0, 2400}},
+         {4, 4400}},
+        {"Calibrate",
+         RunInternalCalibration,
+         {{1, 0, 0}, {11, 0, 400}, {12, 0, 800}, {15, 0, 1200}},
+         {0, 3200}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::VirtualClock clock;
+        RecordingCommands commands(clock);
+        const std::uint32_t start = clock.TickCount();
+        c.run(commands, clock);
+        std::vector<RecordingCommands::Sent> expected = c.sent;
+        for (auto& e : expected) e.at += start;
+        EXPECT_EQ(commands.sent, expected);
+        EXPECT_EQ(commands.synchronized,
+                  (std::vector<std::pair<int, std::uint32_t>>{
+                      {c.synchronized.first, start + c.synchronized.second}}));
+    }
 }
 
 }  // namespace

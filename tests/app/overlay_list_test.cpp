@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "graph/z_data.h"
+#include "graph/z_pars.h"
 #include "tests/app/app_test_support.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/temp_dir.h"
@@ -58,6 +59,20 @@ TEST_F(OverlayListTest, DeleteAndChecksLeaveMissingCurvesAlone) {
 
     EXPECT_TRUE(DeleteOverlay(overlays_, 0));
     EXPECT_EQ(overlays_.LineCount(), lines - 1);
+}
+
+// An item is drawn in its curve's colour: with indexed colours item i (0-based) takes colour
+// i + 1, as the graph draws curve i + 1; otherwise every item takes the one line colour.
+TEST(ListItemColor, FollowsTheCurvesColour) {
+    Tcoloretc colors;
+    Tdataoutlook outlook;
+    outlook.linecolor = 0x123456;
+    outlook.linecolorI = true;
+    ASSERT_NE(colors.IndexedColor(1), colors.IndexedColor(0));
+    EXPECT_EQ(ListItemColor(outlook, colors, 0), colors.IndexedColor(1));
+    EXPECT_EQ(ListItemColor(outlook, colors, 2), colors.IndexedColor(3));
+    outlook.linecolorI = false;
+    EXPECT_EQ(ListItemColor(outlook, colors, 2), 0x123456u);
 }
 
 }  // namespace

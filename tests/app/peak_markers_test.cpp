@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "graph/z_data.h"
@@ -39,8 +40,56 @@ protected:
         return z;
     }
 
+    // The "Peaks" group of result k's analysis set.
+    Tmethodparameter& PeaksOf(std::int32_t k) {
+        Toptionresults& options = results_->GetResult(k).OptionSet;
+        options.RebuildIndex();
+        for (std::int32_t i = 1; i <= options.Count(); ++i)
+            if (options.Param(i).Working.Name == "Peaks") return options.Param(i);
+        throw std::logic_error("no Peaks group");
+    }
+    // Peaks that result k stored, as a reload reads them back.
+    std::int32_t StoredPeaks(std::int32_t k) {
+        Tpeaklist read;
+        Tmethodparameters& peaks = *PeaksOf(k).ChildSet;
+        peaks.RebuildIndex();
+        read.ReadResults(peaks);
+        return read.Count();
+    }
+
     TZtdata peaks_;
 };
+
+// "Peakfind automatic" searches every result, stores what it found and switches "Peaks" on
+// only where it found something; "Clear all peaks" then also forgets what was stored, so a
+// reload brings nothing back (unlike "Clear peaks").
+TEST_F(PeakMarkersTest, AutomaticSearchStoresPeaksAndClearAllForgetsThem) {
+    // Result 1: one Gaussian peak of height 1 mA at 0.5 V on a flat base; result 2: flat.
+    for (std::int32_t k = 1; k <= 2; ++k) {
+        TD_result& result = results_->GetResult(k);
+        for (std::int32_t i = 0; i <= 200; ++i) {
+            const long double x = i / 200.0L;
+            const long double bump = std::exp(-std::pow((x - 0.5L) / 0.05L, 2));
+            result.Append(x, k == 1 ? 1e-3L * bump : 0, 0);
+        }
+        PeaksOf(k).Working.Flag = k == 2;
+    }
+
+    FindPeaksInEveryResult(*results_, peaks_, Method());
+    EXPECT_EQ(MarkerResults(), (std::vector<long double>{1}));
+    ASSERT_EQ(results_->GetResult(1).PeakList.Count(), 1);
+    EXPECT_NEAR(static_cast<double>(results_->GetResult(1).PeakList.Peak(1).TopX), 0.5, 0.01);
+    EXPECT_TRUE(PeaksOf(1).Working.Flag);
+    EXPECT_FALSE(PeaksOf(2).Working.Flag);
+    EXPECT_EQ(StoredPeaks(1), 1);
+    EXPECT_EQ(StoredPeaks(2), 0);
+
+    ClearAllPeaks(*results_, peaks_);
+    EXPECT_TRUE(MarkerResults().empty());
+    EXPECT_EQ(StoredPeaks(1), 0);
+    ReloadAllPeaks(*results_, peaks_);
+    EXPECT_TRUE(MarkerResults().empty());
+}
 
 // "Clear peaks" takes the markers away but keeps what each result stored, so deleting a scan
 // shows the markers of the others again, numbered by their new places.

@@ -415,9 +415,11 @@ TEST_F(ResultListTest, CurveArithmeticSkipsResultsOfOtherLengths) {
         list.GetResult(2).Append(r, 4, 8);
     }
     for (std::int32_t r = 1; r <= 90; ++r) list.GetResult(3).Append(r, 100, 100);
-    list.AverageScans();
-    EXPECT_EQ(list.GetResult(1).Get(2, 50), 3);
-    EXPECT_EQ(list.GetResult(1).Get(3, 100), 6);
+    for (std::int32_t r = 1; r <= 100; ++r) list.GetResult(4).Append(r, 6, 12);
+    EXPECT_THAT(list.AverageScans(), testing::ElementsAre(1, 2, 4));
+    EXPECT_EQ(list.GetResult(1).Get(2, 50), 4);
+    EXPECT_EQ(list.GetResult(1).Get(3, 100), 8);
+    EXPECT_EQ(list.GetResult(3).Get(2, 90), 100);
 
     TZtLine line;
     for (std::int32_t r = 1; r <= 90; ++r) line.Append(r, 1, 2);
@@ -432,10 +434,41 @@ TEST_F(ResultListTest, CurveArithmeticSkipsResultsOfOtherLengths) {
     TZtLine divisor;
     divisor.Append(3, 4, 0);
     divisor.Append(3, 4, 0);
-    complex.SubtractOverlay(divisor, true);
+    EXPECT_EQ(complex.SubtractOverlay(divisor, true), 0);
     // The quotient of small integers; 1e-15 leaves room for the division's rounding only.
     EXPECT_NEAR(static_cast<double>(complex.GetResult(1).Get(1, 2)), 0.44, 1e-15);
     EXPECT_NEAR(static_cast<double>(complex.GetResult(1).Get(2, 2)), 0.08, 1e-15);
+}
+
+// A first result too short to average changes nothing and takes no result in.
+TEST_F(ResultListTest, AverageScansOfAOnePointScanChangesNothing) {
+    TkxResultlist list(1, clock_);
+    list.GetResult(1).Append(1, 2, 4);
+    list.GetResult(2).Append(1, 4, 8);
+    EXPECT_THAT(list.AverageScans(), testing::IsEmpty());
+    EXPECT_EQ(list.GetResult(1).Get(2, 1), 2);
+    EXPECT_EQ(list.GetResult(1).Get(3, 1), 4);
+}
+
+// An overlay point of 0 + 0i cannot divide: the result's point there keeps its measured values
+// instead of infinities or NaN, and the others are divided.
+TEST_F(ResultListTest, ComplexSubtractionKeepsPointsOfAZeroDivisor) {
+    TkxResultlist list(1, clock_);
+    for (std::int32_t r = 1; r <= 3; ++r) list.GetResult(1).Append(4, 2, 7);
+    TZtLine divisor;
+    divisor.Append(2, 0, 0);
+    divisor.Append(0, 0, 0);
+    divisor.Append(0, 2, 0);
+    EXPECT_EQ(list.SubtractOverlay(divisor, true), 1);
+    TD_result& result = list.GetResult(1);
+    // (4 + 2i) / 2 = 2 + 1i; kept 4 + 2i; (4 + 2i) / 2i = 1 - 2i, all exact in binary.
+    const long double expected[3][2] = {{2, 1}, {4, 2}, {1, -2}};
+    for (std::int32_t r = 1; r <= 3; ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(result.Get(1, r), expected[r - 1][0]);
+        EXPECT_EQ(result.Get(2, r), expected[r - 1][1]);
+        EXPECT_EQ(result.Get(3, r), 7);
+    }
 }
 
 TEST_F(ResultListTest, ExportAllWritesOneTableAResult) {

@@ -93,6 +93,14 @@ protected:
         services.shippedFolder = temp / "bin";
         form = std::make_unique<TGUIForm>(services);
     }
+    // The window made and shown at 1200 x 800 on its result page.
+    void MakeOnResultPage() {
+        Make();
+        form->resize(1200, 800);
+        form->show();
+        form->PageControl1()->setCurrentWidget(form->ResultSheet());
+        QApplication::processEvents();
+    }
     // The window is closed and destroyed as at the end of the program.
     void Restart() {
         form.reset();

@@ -18,6 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "analysis/equifit_model.h"
+#include "analysis/smooth_editor.h"
+#include "analysis/ui/equifitform.h"
+#include "analysis/ui/smooth_form.h"
 #include "app/connect_control.h"
 #include "app/data_sheet.h"
 #include "app/data_sheet_grid.h"
@@ -26,6 +30,7 @@
 #include "app/ui/data_sheet_page.h"
 #include "app/ui/graph_option_menu.h"
 #include "app/ui/multi_channel_bar.h"
+#include "app/ui/result_sheet_bars.h"
 #include "app/ui/tile_panel.h"
 #include "data/kxresultlist.h"
 #include "graph/ui/z_man.h"
@@ -418,6 +423,112 @@ TEST_F(GuiFormMultiTest, ToolsAndCodesActOnTheActiveChannelTwo) {
     EXPECT_EQ(grid.CellText(1, 1), std::to_string(codes[4]));
     EXPECT_EQ(grid.CellText(2, 1), std::to_string(codes[5]));
     EXPECT_TRUE(form->GetChannel(1).Translator().Data().empty());
+    EXPECT_TRUE(messages.Messages().empty());
+}
+
+// Two channels measure cyclic voltammograms of their own on their own instruments; after the
+// user clicks channel 2's tab, the result tools, "Show Codes" and the windows' openers work on
+// channel 2's results, command array and instrument record, and channel 1's stay untouched.
+TEST_F(GuiFormMultiTest, AfterAClickOnTabTwoEverythingActsOnChannelTwo) {
+    AttachCells(2);
+    Make();
+    form->resize(1200, 800);
+    form->show();
+    ChooseCount(1);
+    gui_form_test::Click(Bar().ConnectAllButton());
+    ASSERT_EQ(form->GetChannel(1).State(), 1);
+    ASSERT_EQ(form->GetChannel(2).State(), 1);
+    const auto clickTab = [&](int index) {
+        gui_form_test::Click(Bar().Tabs(), Bar().Tabs()->tabRect(index).center());
+        QApplication::processEvents();
+    };
+    // Channel 1 sweeps 1 V once, channel 2 0.4 V twice: other points, scans and codes.
+    struct Run {
+        long double vertex;
+        std::int32_t scans;
+    };
+    const Run runs[] = {{0.5L, 1}, {0.2L, 2}};
+    for (int c = 0; c < 2; ++c) {
+        clickTab(c);
+        ASSERT_EQ(&form->GetChannel(0), &form->GetChannel(c + 1));
+        ChooseTechnique("CyclicVoltammetry", "Standard");
+        Param("Vertex 1").Working.Value = runs[c].vertex;
+        Param("Vertex 2").Working.Value = -runs[c].vertex;
+        Param("N scans").Working.IntValue = runs[c].scans;
+        form->StartAction()->trigger();
+        ASSERT_EQ(form->GetChannel(c + 1).State(), 2);
+        RunToEnd();
+    }
+    TkxResultlist& first = form->GetChannel(1).ResultList();
+    TkxResultlist& second = form->GetChannel(2).ResultList();
+    ASSERT_EQ(first.Count(), 1);
+    ASSERT_EQ(second.Count(), 2);
+    const std::int32_t firstPoints = first.GetResult(1).Count();
+    const std::int32_t secondPoints = second.GetResult(2).Count();
+    ASSERT_GT(secondPoints, 2);
+    ASSERT_NE(firstPoints, secondPoints);
+    const std::vector<std::uint8_t> firstCodes(form->GetChannel(1).Translator().Data().begin(),
+                                               form->GetChannel(1).Translator().Data().end());
+    const std::vector<std::uint8_t> codes(form->GetChannel(2).Translator().Data().begin(),
+                                          form->GetChannel(2).Translator().Data().end());
+    ASSERT_NE(codes, firstCodes);
+
+    clickTab(0);
+    clickTab(1);
+    ASSERT_EQ(&form->GetChannel(0), &form->GetChannel(2));
+    EXPECT_EQ(form->ActiveResultList(), &second);
+
+    // The charge plot: one curve per scan of channel 2, as long as its scans.
+    form->PageControl1()->setCurrentWidget(form->ResultSheet());
+    QApplication::processEvents();
+    gui_form_test::Click(form->ResultBars()->ExtraPlotButton(4));
+    TZtdata& charges = form->Containers().ChargeData;
+    ASSERT_EQ(charges.LineCount(), 2);
+    EXPECT_EQ(charges.GetLine(2)->Count(), secondPoints);
+
+    // "Show Codes" lists channel 2's array, one row an entry of 4 bytes after the header.
+    form->PageControl1()->setCurrentWidget(form->DataSheet());
+    QApplication::processEvents();
+    gui_form_test::Click(form->DataSheet()->CodeButton());
+    const DataSheetGrid& grid = form->DataSheet()->Sheet().Grid();
+    ASSERT_GE(codes.size(), 8u);
+    for (std::size_t entry = 1; entry < codes.size() / 4; ++entry) {
+        SCOPED_TRACE(entry);
+        const auto row = static_cast<std::int32_t>(entry);
+        EXPECT_EQ(grid.CellText(1, row), std::to_string(codes[4 * entry]));
+        EXPECT_EQ(grid.CellText(2, row), std::to_string(codes[4 * entry + 1]));
+    }
+
+    // The openers: "Edit data" edits channel 2's current scan; the equivalent circuit takes it
+    // with channel 2's instrument record.
+    std::int32_t editedPoints = 0;
+    TD_result* fitted = nullptr;
+    const TEnvoptionfile* record = nullptr;
+    form->RunModal = [&](QDialog& dialog) {
+        if (auto* edit = dynamic_cast<TSmoothForm*>(&dialog))
+            editedPoints = edit->Editor().WorkingCopy().Count();
+        if (auto* fit = dynamic_cast<TImpfittingform*>(&dialog)) {
+            fitted = fit->Model().Result();
+            record = InstrumentRecords().CurrentInstrumentRecord();
+        }
+    };
+    form->UpdateActions();
+    ASSERT_TRUE(form->ToolAction("Editdata")->isEnabled());
+    form->ToolAction("Editdata")->trigger();
+    EXPECT_EQ(editedPoints, second.GetCurrentResult().Count());
+    form->ToolWindows().Open(ToolWindow::EquivalentCircuit);
+    EXPECT_EQ(fitted, &second.GetCurrentResult());
+    EXPECT_EQ(record, &form->GetChannel(2).Record());
+
+    // "Average scans" takes channel 2's two scans into one and leaves channel 1's scan as it
+    // was.
+    const long double firstY = first.GetResult(1).Get(2, 2);
+    form->UpdateActions();
+    form->ToolAction("Averagescans")->trigger();
+    EXPECT_EQ(second.Count(), 1);
+    ASSERT_EQ(first.Count(), 1);
+    EXPECT_EQ(first.GetResult(1).Count(), firstPoints);
+    EXPECT_EQ(first.GetResult(1).Get(2, 2), firstY);
     EXPECT_TRUE(messages.Messages().empty());
 }
 

@@ -24,6 +24,7 @@
 #include "app/ui/scan_edit_form.h"
 #include "app/ui/scan_list_widget.h"
 #include "channel/torvane0.h"
+#include "data/datahandoptions.h"
 #include "data/kxresultlist.h"
 #include "graph/ui/graph_hooks.h"
 #include "graph/ui/z_man.h"
@@ -39,13 +40,7 @@ namespace fs = std::filesystem;
 
 class ResultPageTest : public gui_form_test::GuiFormTest {
 protected:
-    void Make() {
-        GuiFormTest::Make();
-        form->resize(1200, 800);
-        form->show();
-        form->PageControl1()->setCurrentWidget(form->ResultSheet());
-        QApplication::processEvents();
-    }
+    void Make() { MakeOnResultPage(); }
 
     // Two results of different techniques in the active channel, listed.
     TkxResultlist& TwoScans() {
@@ -145,6 +140,33 @@ TEST_F(ResultPageTest, OverlaysLoadIntoOneListAndACancelledSetLeavesTheFirstFilt
     EXPECT_EQ(page.OverlayCheckListBox()->count(), 1);
 }
 
+// The overlay dialog opens where the other data dialogs do, never in the working folder, and
+// the folder of a file it loads is where the next data dialog opens.
+TEST_F(ResultPageTest, OverlayDialogOpensInTheDataFolder) {
+    Make();
+    const fs::path project = ProgramDataHandlingOptions().ProjectFolder();
+    const fs::path elsewhere = temp / "elsewhere";
+    fs::create_directories(project);
+    fs::create_directories(elsewhere);
+    WriteBytes(elsewhere / "overlay.txt", "1 2 3\r\n4 5 6\r\n");
+    std::vector<fs::path> startedIn;
+    form->RunModal = [&](QDialog& shown) {
+        auto& files = dynamic_cast<QFileDialog&>(shown);
+        startedIn.push_back(files.directory().absolutePath().toStdString());
+        if (startedIn.size() == 1) {
+            files.selectFile(QString::fromStdString((elsewhere / "overlay.txt").string()));
+            shown.accept();
+        } else {
+            shown.reject();
+        }
+    };
+    QPushButton* load = form->OverlaySheet()->findChild<QPushButton*>("overlayLoad");
+    grid_test::MouseClick(load, load->rect().center());
+    form->FileAction("LoadData")->trigger();
+    EXPECT_EQ(startedIn, (std::vector<fs::path>{project, elsewhere}));
+    EXPECT_EQ(form->OverlaySheet()->OverlayCheckListBox()->count(), 1);
+}
+
 TEST_F(ResultPageTest, EachGraphsMenuReachesItsOptionAxisAndAppearanceDialogs) {
     Make();
     GraphHooks& hooks = TZtGraph::Hooks();
@@ -159,8 +181,10 @@ TEST_F(ResultPageTest, EachGraphsMenuReachesItsOptionAxisAndAppearanceDialogs) {
     hooks.ShowAxisOptions = [&](TZtGraph& g, std::int32_t axis) {
         opened.push_back(g.objectName().toStdString() + " axis " + std::to_string(axis));
     };
+    TZtGraph* escan = form->findChild<TZtGraph*>("escanGraph");
+    ASSERT_NE(escan, nullptr);
     for (TZtGraph* graph :
-         {form->ResultGraph(), form->PeripheralGraph(1), form->PeripheralGraph(2)})
+         {form->ResultGraph(), form->PeripheralGraph(1), form->PeripheralGraph(2), escan})
         for (const char* item : {"Graphoptions1", "Dataappearance1", "ScaleYaxis1"})
             ChooseFromMenu(*graph, item);
     hooks = saved;
@@ -168,7 +192,8 @@ TEST_F(ResultPageTest, EachGraphsMenuReachesItsOptionAxisAndAppearanceDialogs) {
                           "resultGraph options", "resultGraph appearance", "resultGraph axis 2",
                           "peripheralGraph1 options", "peripheralGraph1 appearance",
                           "peripheralGraph1 axis 2", "peripheralGraph2 options",
-                          "peripheralGraph2 appearance", "peripheralGraph2 axis 2"}));
+                          "peripheralGraph2 appearance", "peripheralGraph2 axis 2",
+                          "escanGraph options", "escanGraph appearance", "escanGraph axis 2"}));
 }
 
 TEST_F(ResultPageTest, PrintGraphWritesAPdf) {
