@@ -91,6 +91,12 @@ void TBatchmanager::BuildPage(QWidget& page) {
     folderLayout->addWidget(methodfolderEdit_, 1);
     QPushButton* folderButton = Button(batchfolderPanel_, "methodfolderButton", "...");
     folderLayout->addWidget(folderButton);
+    // The data folder field and its button are kept hidden: nothing offers them to the user.
+    datafolderEdit_ = new QLineEdit(batchfolderPanel_);
+    datafolderEdit_->setObjectName("datafolderEdit");
+    datafolderEdit_->hide();
+    QPushButton* dataFolderButton = Button(batchfolderPanel_, "Button41", "...");
+    dataFolderButton->hide();
     layout->addWidget(batchfolderPanel_);
 
     editButtons_ = new QWidget(&page);
@@ -162,14 +168,10 @@ void TBatchmanager::BuildPage(QWidget& page) {
                      [this] { LoadBatchDialog(); });
     QObject::connect(saveBatchToolButton_, &QToolButton::clicked, context_.get(),
                      [this] { SaveBatchDialog(); });
-    QObject::connect(folderButton, &QPushButton::clicked, context_.get(), [this] {
-        QFileDialog dialog(page_, "Method folder", methodfolderEdit_->text());
-        dialog.setFileMode(QFileDialog::Directory);
-        dialog.setOption(QFileDialog::ShowDirsOnly);
-        services_.runModal(dialog);
-        if (dialog.result() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-            methodfolderEdit_->setText(dialog.selectedFiles().front());
-    });
+    QObject::connect(folderButton, &QPushButton::clicked, context_.get(),
+                     [this] { ChooseFolder(*methodfolderEdit_, "Method folder"); });
+    QObject::connect(dataFolderButton, &QPushButton::clicked, context_.get(),
+                     [this] { ChooseFolder(*datafolderEdit_, "Data folder"); });
     QObject::connect(addlineButton_, &QPushButton::clicked, context_.get(), [this] { AddLine(); });
     QObject::connect(deletelineButton_, &QPushButton::clicked, context_.get(),
                      [this] { DeleteLine(); });
@@ -387,6 +389,15 @@ void TBatchmanager::SaveBatchFile(const std::filesystem::path& path) {
         return;
     }
     batchfilenameEdit_->setText(Text(path));
+}
+
+void TBatchmanager::ChooseFolder(QLineEdit& field, const char* title) {
+    QFileDialog dialog(page_, title, field.text());
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    services_.runModal(dialog);
+    if (dialog.result() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+        field.setText(dialog.selectedFiles().front());
 }
 
 void TBatchmanager::TakeMethodFolder() {

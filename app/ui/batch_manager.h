@@ -83,6 +83,8 @@ public:
     void LoadBatchFile(const std::filesystem::path& path);
     void SaveBatchFile(const std::filesystem::path& path);
     void TakeMethodFolder();
+    // A folder chooser starting at the field's text; the choice replaces it.
+    void ChooseFolder(QLineEdit& field, const char* title);
     void ShowMethodFolder();
     // "Test": the validation's messages; true when there were none.
     bool TestBatch();
@@ -155,6 +157,7 @@ private:
     QWidget* editButtons_ = nullptr;
     QLineEdit* batchfilenameEdit_ = nullptr;
     QLineEdit* methodfolderEdit_ = nullptr;
+    QLineEdit* datafolderEdit_ = nullptr;
     QPlainTextEdit* batchMemo_ = nullptr;
     QPushButton* filebutton_ = nullptr;
     QPushButton* startbutton_ = nullptr;

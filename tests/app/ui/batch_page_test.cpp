@@ -223,6 +223,38 @@ TEST_F(BatchPageTest, ALineMethodGoesToAndFromAMethodFileInTheMethodFolder) {
     EXPECT_TRUE(MessageTexts().empty()) << testing::PrintToString(MessageTexts());
 }
 
+// The method folder's "..." and the hidden data folder's each choose a folder for their own
+// field; only the method folder's pair is shown.
+TEST_F(BatchPageTest, EachFolderButtonFillsItsOwnField) {
+    Make();
+    Show();
+    const std::filesystem::path chosen = temp / "chosen";
+    std::filesystem::create_directories(chosen);
+    std::vector<std::string> titles;
+    form->RunModal = [&](QDialog& dialog) {
+        titles.push_back(dialog.windowTitle().toStdString());
+        static_cast<QFileDialog&>(dialog).selectFile(QString::fromStdString(chosen.string()));
+        dialog.QDialog::accept();
+    };
+    auto* methodButton = form->findChild<QPushButton*>("methodfolderButton");
+    auto* dataButton = form->findChild<QPushButton*>("Button41");
+    auto* dataField = form->findChild<QLineEdit*>("datafolderEdit");
+    ASSERT_NE(methodButton, nullptr);
+    ASSERT_NE(dataButton, nullptr);
+    ASSERT_NE(dataField, nullptr);
+    EXPECT_FALSE(methodButton->isHidden());
+    EXPECT_TRUE(dataButton->isHidden());
+    EXPECT_TRUE(dataField->isHidden());
+
+    Page().MethodFolderEdit()->setText("before");
+    dataButton->click();
+    EXPECT_EQ(dataField->text().toStdString(), chosen.string());
+    EXPECT_EQ(Page().MethodFolderEdit()->text().toStdString(), "before");
+    methodButton->click();
+    EXPECT_EQ(Page().MethodFolderEdit()->text().toStdString(), chosen.string());
+    EXPECT_THAT(titles, ElementsAre("Data folder", "Method folder"));
+}
+
 TEST_F(BatchPageTest, ATypedValueOutsideItsLimitsIsRefusedWithItsMessage) {
     Make();
     Show();
