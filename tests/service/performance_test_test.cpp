@@ -195,27 +195,43 @@ TEST_F(DcTest, SimulatedLoadsPassEveryShownItem) {
     EXPECT_FALSE(answers->Settings().cellOn);
 }
 
-// A "1kOhm Estat" load 3 % high: the 1 mA and 100 uA items fail after seven readings each;
-// the 10 mA item with its wider window passes at once. (2 % high reads 98.04 uA at 0.1 V,
-// which the 98 to 102 uA window still passes.)
-TEST_F(DcTest, HighOneKiloOhmLoadFailsAfterSevenReadings) {
-    OnQueryHook = [this](std::uint8_t code, std::span<const std::uint8_t>,
-                         std::span<std::uint8_t, 8> result) -> std::optional<std::uint8_t> {
-        if (code != direct_query::kReadAdcAveraged || answers->Settings().connection != 3)
-            return std::nullopt;
-        const std::uint8_t range = answers->Settings().currentRange;
-        PutWord(result, 0, CurrentWord(range, answers->CellCurrent() / 1.03L));
-        PutWord(result, 1, 0);
-        return 0;
+// A "1kOhm Estat" load off its value: a failing 1 mA or 100 uA item is read seven times, the
+// 10 mA item (0.9 to 1.1 mA) passes at once. The 100 uA item is judged at 0.1 V within 98 to
+// 102 uA: a load 2 % high reads 98.04 uA and still passes it, one 2 % low reads 102.04 uA and
+// fails it, as one 3 % high (97.09 uA) does.
+TEST_F(DcTest, OffValueOneKiloOhmLoadFailsAfterSevenReadings) {
+    const struct {
+        long double loadFactor;
+        const char* i1mA;
+        const char* i100uA;
+    } cases[] = {
+        {1.03L, "Fail", "Fail"},
+        {0.98L, "Fail", "Fail"},
+        {1.02L, "Fail", "Pass"},
     };
-    PerformanceTest test(Channel(), clock, false);
-    test.DCTest();
-    const auto statuses = Statuses(test.Rows());
-    EXPECT_EQ(statuses.at("I_10mA"), "Pass");
-    EXPECT_EQ(statuses.at("I_1mA"), "Fail");
-    EXPECT_EQ(statuses.at("I_100uA"), "Fail");
-    EXPECT_EQ(statuses.at("I_10uA"), "Pass");
-    EXPECT_EQ(Readings(), 12u + 2 * 6);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<double>(c.loadFactor));
+        log.clear();
+        OnQueryHook = [this, &c](std::uint8_t code, std::span<const std::uint8_t>,
+                                 std::span<std::uint8_t, 8> result) -> std::optional<std::uint8_t> {
+            if (code != direct_query::kReadAdcAveraged || answers->Settings().connection != 3)
+                return std::nullopt;
+            const std::uint8_t range = answers->Settings().currentRange;
+            PutWord(result, 0, CurrentWord(range, answers->CellCurrent() / c.loadFactor));
+            PutWord(result, 1, 0);
+            return 0;
+        };
+        PerformanceTest test(Channel(), clock, false);
+        test.DCTest();
+        const auto statuses = Statuses(test.Rows());
+        EXPECT_EQ(statuses.at("I_10mA"), "Pass");
+        EXPECT_EQ(statuses.at("I_1mA"), c.i1mA);
+        EXPECT_EQ(statuses.at("I_100uA"), c.i100uA);
+        EXPECT_EQ(statuses.at("I_10uA"), "Pass");
+        const std::size_t failing =
+            (std::string(c.i1mA) == "Fail" ? 1u : 0u) + (std::string(c.i100uA) == "Fail" ? 1u : 0u);
+        EXPECT_EQ(Readings(), 12u + 6 * failing);
+    }
 }
 
 // A reading that fails twice and then passes is stored after its third reading with "Pass".
