@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -175,6 +176,60 @@ TEST_F(VerificationProcedures, AStuckDummyFailsExactlyItsItems) {
         return command(code, parameters);
     };
     EXPECT_THAT(failing(), ElementsAre("+5A", "-5A", "+1A", "-1A", "+100uA", "-100uA"));
+}
+
+}  // namespace
+
+namespace {
+
+// The items of a group that were measured and fail their limits, in table order.
+std::vector<std::string> FailingItems(
+    Tmethodparameters& set, const std::vector<service_test::RecordingWindow::Stored>& stored) {
+    std::vector<std::string> names;
+    for (std::int32_t i = 1; i <= set.Count(); ++i) {
+        const Tmethodparameter& item = set.Param(i);
+        const bool measured = std::any_of(stored.begin(), stored.end(), [&](const auto& s) {
+            return s.set == &set && s.name == item.Working.Name;
+        });
+        if (measured && !ItemPasses(item)) names.push_back(item.Working.Name);
+    }
+    return names;
+}
+
+// Galvanostatic currents through the internal dummies read back what was set, within 0.5 % (a
+// count of the range and the current DAC's step), both signs.
+TEST_F(VerificationProcedures, IstatCurrentsReadBackWhatWasSet) {
+    VerificationRun run = Run();
+    IstatTest(run);
+    const std::pair<const char*, long double> rows[] = {
+        {"100mA", 0.1L}, {"10mA", 1e-3L}, {"1mA", 1e-3L},   {"100uA", 1e-4L},
+        {"10uA", 1e-5L}, {"1uA", 1e-6L},  {"100nA", 1e-7L},
+    };
+    for (const auto& [name, amperes] : rows) {
+        SCOPED_TRACE(name);
+        const double expected = static_cast<double>(amperes);
+        EXPECT_NEAR(Value(3, (std::string("+") + name).c_str()), expected, expected * 5e-3);
+        EXPECT_NEAR(Value(3, (std::string("-") + name).c_str()), -expected, expected * 5e-3);
+    }
+}
+
+// A healthy instrument passes every row its internal dummies can carry: Eapplied on the 1 kOhm
+// dummy, Estat from 100 mA down to 1 nA, every Istat row. Only the Estat ampere rows fail: they
+// keep the 1 kOhm dummy, so 0.5 V and 0.1 V drive milliamperes. Under current control the
+// simulated instrument drives what was set whatever the load, so the Istat ampere rows pass.
+TEST_F(VerificationProcedures, HealthyInstrumentPassesEveryRowItsDummiesCarry) {
+    VerificationRun run = Run();
+    EappliedTest(run);
+    EstatTest(run);
+    IstatTest(run);
+    EXPECT_THAT(FailingItems(TestGroupSet(*stick, 1), window.stored), testing::IsEmpty());
+    EXPECT_THAT(FailingItems(TestGroupSet(*stick, 2), window.stored),
+                ElementsAre("+5A", "-5A", "+1A", "-1A"));
+    EXPECT_THAT(FailingItems(TestGroupSet(*stick, 3), window.stored), testing::IsEmpty());
+    // Every Estat row was measured, the 1 nA pair included.
+    EXPECT_EQ(std::count_if(window.stored.begin(), window.stored.end(),
+                            [&](const auto& s) { return s.set == &TestGroupSet(*stick, 2); }),
+              22);
 }
 
 }  // namespace
