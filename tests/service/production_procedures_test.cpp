@@ -266,3 +266,95 @@ TEST_F(ProductionProcedures, DcTestScalesItsReadings) {
 }
 
 }  // namespace
+
+namespace {
+
+// One averaged reading as the instrument saw it: the ranges set before it and its sample count.
+struct Reading {
+    int range;
+    int we2Range;
+    int count;
+    bool operator==(const Reading&) const = default;
+};
+
+// The range pairs of groups 5, 6 and 7 on scripted readings: each pair reads its base and its
+// loaded (or 1 V) condition in its range, and stores offset := a and gain := b - a (five times
+// that for 10A), a and b being VX, or VY of the second electrode for BiStat. Low ranges from
+// 10uA down average 8 samples, the others 2; each pair selects its ITEST load and releases it.
+TEST_F(ProductionProcedures, RangePairsStoreOffsetAndGainFromScriptedReadings) {
+    using Procedure = void (*)(ProductionRun&);
+    const char* const names[] = {"10A",  "1A",  "100mA", "10mA", "1mA", "100uA",
+                                 "10uA", "1uA", "100nA", "10nA", "1nA"};
+    const struct {
+        const char* label;
+        Procedure procedure;
+        std::int32_t group;
+        std::vector<int> ranges;
+        std::vector<int> loads;  // the ITEST code of each pair
+        bool secondElectrode;
+    } cases[] = {
+        {"CR high", RunCrHighTest, 5, {0, 1, 2}, {-1, -1, 1}, false},
+        {"CR low", RunCrLowTest, 6, {3, 4, 5, 6, 7, 8, 9, 10}, {2, 3, 4, 5, 6, 7, 8, 9}, false},
+        {"CR BiStat", RunCrBistatTest, 7, {3, 4, 5, 6, 7, 8, 9}, {2, 3, 4, 5, 6, 7, 8}, true},
+    };
+    const Tdatacalc& calc = Channel().DataCalc();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        script.clear();
+        window.stored.clear();
+        instruments[0]->ClearFrames();
+        const auto x = [](std::size_t i) { return static_cast<std::uint16_t>(30000 + 1000 * i); };
+        const auto y = [](std::size_t i) { return static_cast<std::uint16_t>(20000 + 700 * i); };
+        for (std::size_t i = 0; i < 2 * c.ranges.size(); ++i) {
+            const std::uint16_t wx = x(i);
+            const std::uint16_t wy = y(i);
+            Answer(direct_query::kReadAdcAveraged,
+                   {static_cast<std::uint8_t>(wx & 0xFF), static_cast<std::uint8_t>(wx >> 8),
+                    static_cast<std::uint8_t>(wy & 0xFF), static_cast<std::uint8_t>(wy >> 8)});
+        }
+
+        ProductionRun run = Run();
+        c.procedure(run);
+
+        std::vector<Reading> readings;
+        std::vector<int> loads;
+        int range = -1;
+        int we2Range = -1;
+        for (const simulator::HostFrame& f : instruments[0]->Frames()) {
+            if (f.lead == 'B' && f.body[0] == 19) range = f.body[1];
+            if (f.lead == 'B' && f.body[0] == 20) we2Range = f.body[1];
+            if (f.lead == 'Q' && f.body[0] == direct_query::kReadAdcAveraged)
+                readings.push_back({range, c.secondElectrode ? we2Range : -1,
+                                    platform::ReadU16Le(&f.body[5])});  // the third word
+        }
+        for (const auto& [sequence, code] : DirectWords(direct_command::kSendItestCode))
+            loads.push_back(sequence - 10);
+
+        std::vector<Reading> expectedReadings;
+        std::vector<int> expectedLoads;
+        for (std::size_t k = 0; k < c.ranges.size(); ++k) {
+            const int r = c.ranges[k];
+            const Reading reading{r, c.secondElectrode ? r - 3 : -1, r > 5 ? 8 : 2};
+            expectedReadings.insert(expectedReadings.end(), {reading, reading});
+            expectedLoads.insert(expectedLoads.end(), {c.loads[k], 255});
+
+            const std::string name = names[r];
+            SCOPED_TRACE(name);
+            const auto volts = [&](std::size_t i) {
+                return c.secondElectrode ? calc.CorrectAnalogIn2(0, y(i))
+                                         : calc.CorrectAnalogIn1(0, x(i));
+            };
+            const long double a = volts(2 * k);
+            const long double b = volts(2 * k + 1);
+            EXPECT_DOUBLE_EQ(Value(c.group, name + " offset"), static_cast<double>(a));
+            EXPECT_DOUBLE_EQ(Value(c.group, name + " gain"),
+                             static_cast<double>((b - a) * (r == 0 ? 5 : 1)));
+        }
+        EXPECT_EQ(readings, expectedReadings);
+        if (c.secondElectrode) loads.erase(loads.begin());  // the release it starts with
+        loads.resize(std::min(loads.size(), expectedLoads.size()));
+        EXPECT_EQ(loads, expectedLoads);
+    }
+}
+
+}  // namespace
