@@ -17,6 +17,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <memory>
@@ -236,9 +237,16 @@ TEST_F(ServiceWindowTest, ControlsActOnTheActiveChannel) {
 TEST_F(ServiceWindowTest, ABadGridRowShowsAMessageAndSendsNothing) {
     QLineEdit* row5 = window->ControlEdit(ServiceTab::Signals, "sDAC 1", "Set", 4);
     ASSERT_NE(row5, nullptr);
+    const auto image = channels->GetChannel(1).Record().Image();
+    const std::vector<std::uint8_t> record(image.begin(), image.end());
+    const auto blocks = instruments[0]->ParameterBlocks();
     row5->setText("five");
     Click(window->ControlWidget(ServiceTab::Signals, "sDAC 1", "Set"));
     EXPECT_THAT(CommandFrames(), IsEmpty());
+    // The record and what the instrument keeps stay as they were.
+    const auto after = channels->GetChannel(1).Record().Image();
+    EXPECT_TRUE(std::equal(after.begin(), after.end(), record.begin(), record.end()));
+    EXPECT_EQ(instruments[0]->ParameterBlocks(), blocks);
     ASSERT_THAT(messages.Messages(), testing::SizeIs(1));
     EXPECT_EQ(messages.Messages()[0].kind, platform::MessageKind::Error);
     EXPECT_THAT(messages.Messages()[0].text, testing::HasSubstr("'five'"));

@@ -12,9 +12,12 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "channel/torvane0.h"
 #include "platform/date_time.h"
@@ -176,6 +179,60 @@ TEST_F(ServiceTabsTest, BackplaneGroupRefusesAShortSerialAndWritesAWholeBlock) {
     EXPECT_EQ(group.Field("RevID")->text(), "258");
     EXPECT_EQ(group.DateLabel()->text(), "D:M:Y = 5:3:24");
     SaveShot(group, "backplane_group");
+}
+
+// A bad value in any edit of the identity page or the backplane group is named in a message,
+// and nothing reaches the instrument: the channel's record and what the instrument keeps (its
+// identity, its parameter blocks) stay byte for byte as they were.
+TEST_F(ServiceTabsTest, ABadValueInAnyEditLeavesRecordAndInstrumentAsTheyWere) {
+    IdentityTab identity(*channels, messages);
+    BackplaneGroup backplane(*channels, messages);
+    QPushButton* write = nullptr;
+    for (QPushButton* b : backplane.findChildren<QPushButton*>())
+        if (b->text() == "Write") write = b;
+    ASSERT_NE(write, nullptr);
+    Channel().Record().SetIdentity("KXA04");  // a serial of five characters
+    const auto image = Channel().Record().Image();
+    const std::vector<std::uint8_t> record(image.begin(), image.end());
+    const auto instrumentIdentity = Instrument().Identity();
+    const auto parameterBlocks = Instrument().ParameterBlocks();
+
+    const struct {
+        const char* what;
+        std::function<void()> enter;
+        QPushButton* button;
+    } cases[] = {
+        {"serial of five characters", [] {}, identity.Button("update SN")},
+        {"hardware revision not a number", [&] { Type(identity.HardwareEdit(), "2x"); },
+         identity.Button("update HW")},
+        {"hardware revision above 16 bits", [&] { Type(identity.HardwareEdit(), "65536"); },
+         identity.Button("update HW")},
+        {"backplane serial too short", [&] { Type(backplane.Field("SNnr"), "A1234"); }, write},
+        {"backplane hardware id above a byte",
+         [&] {
+             Type(backplane.Field("SNnr"), "A12345");
+             Type(backplane.Field("HwID"), "256");
+         },
+         write},
+        {"backplane slot not a number",
+         [&] {
+             Type(backplane.Field("HwID"), "1");
+             Type(backplane.Field("Slotnr"), "x");
+         },
+         write},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.button, nullptr);
+        c.enter();
+        QTest::mouseClick(c.button, Qt::LeftButton);
+        EXPECT_EQ(Errors().size(), 1u);
+        EXPECT_THAT(Sent(), IsEmpty());
+        const auto after = Channel().Record().Image();
+        EXPECT_TRUE(std::equal(after.begin(), after.end(), record.begin(), record.end()));
+        EXPECT_EQ(Instrument().Identity(), instrumentIdentity);
+        EXPECT_EQ(Instrument().ParameterBlocks(), parameterBlocks);
+    }
 }
 
 }  // namespace
