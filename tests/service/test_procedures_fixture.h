@@ -44,7 +44,9 @@ public:
         : channel_(channel), clock_(clock), folder_(std::move(folder)) {}
 
     Ttorvane0& GetChannel(std::int32_t) override { return channel_; }
-    void PressStart() override {}
+    void PressStart() override {
+        if (OnPressStart) OnPressStart();
+    }
     void RefreshParameterGrid() override {}
     void SelectTechniqueNode() override {}
     void FillTechniqueTree() override {}
@@ -63,14 +65,25 @@ public:
     }
     platform::IClock& Clock() override { return clock_; }
     platform::IMessageSink& Messages() override { return messages; }
-    // The build's container, which carries no stored methods.
-    const ResourceContainer& StoredEntries() override { return iresourcebase::ProgramContainer(); }
+    // The test's stored methods when it gave some, else the build's container, which carries
+    // none.
+    const ResourceContainer& StoredEntries() override {
+        return stored ? *stored : iresourcebase::ProgramContainer();
+    }
+    // Gives the host a container of its own; image is kept, the container reads it in place.
+    void SetStoredEntries(std::vector<std::uint8_t> image) {
+        storedImage_ = std::move(image);
+        stored = std::make_unique<ResourceContainer>(storedImage_);
+    }
     std::filesystem::path ProgramFolder() override { return folder_; }
 
     platform::RecordingMessageSink messages;
     int resultGraphPrepared = 0;
     // The main window's connection list raises, as a failing step would.
     bool failConnectionList = false;
+    // What a press of Start does; by default nothing starts.
+    std::function<void()> OnPressStart;
+    std::unique_ptr<ResourceContainer> stored;
     TZtdata resultData;
     TZtdata overlayData;
 
@@ -78,6 +91,7 @@ private:
     Ttorvane0& channel_;
     platform::IClock& clock_;
     std::filesystem::path folder_;
+    std::vector<std::uint8_t> storedImage_;
 };
 
 // A test window that keeps what the procedures stored, in order.

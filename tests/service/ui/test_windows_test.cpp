@@ -8,6 +8,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -25,6 +26,7 @@
 #include "service/test_records.h"
 #include "service/ui/producttestform.h"
 #include "service/ui/sticktestform.h"
+#include "tests/service/service_test_support.h"
 #include "tests/service/test_procedures_fixture.h"
 
 namespace {
@@ -288,6 +290,56 @@ TEST_F(TestWindows, VerificationExecuteAllAndReport) {
     EXPECT_TRUE(report.contains(QStringLiteral("Device     : Torvane")));
     EXPECT_TRUE(report.contains(QStringLiteral("|   +1mA   |")));
     EXPECT_FALSE(report.contains(QStringLiteral("Ece0")));
+}
+
+}  // namespace
+
+namespace {
+
+// Abort pressed during the AC calibration's first run, which has already changed a constant as
+// a half-done fit would: the status bar says that the constants are as they were, and the
+// record, its calibration block and the saved files are untouched.
+TEST_F(TestWindows, AnAbortedAcCalibrationSaysSoAndLeavesTheRecord) {
+    std::string method;
+    Channel().GetMethodParameters().SaveToStream(method);
+    host->SetStoredEntries(service_test::ContainerImage({{101, method}}));
+    std::ofstream(temp.Path() / "kept.ktf", std::ios::binary) << "an earlier result";
+    const auto files = [this] {
+        std::vector<std::filesystem::path> found;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(temp.Path()))
+            found.push_back(entry.path());
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    const std::vector<std::filesystem::path> filesBefore = files();
+
+    Ttestdata record;
+    TestRecordLink link(record, Channel(), clock, temp.Path());
+    Tproducttestform window(*host, link, {});
+    TEnvoptionfile& instrument = Channel().Record();
+    const std::vector<std::uint8_t> block(instrument.CalibrationBlock().begin(),
+                                          instrument.CalibrationBlock().end());
+    const std::vector<std::uint8_t> stored(instrument.StoredBytes().begin(),
+                                           instrument.StoredBytes().end());
+    int starts = 0;
+    host->OnPressStart = [&] {
+        ++starts;
+        std::fill_n(instrument.CalibrationBlock().begin() + 168, 6, 0xAA);
+        QTest::mouseClick(window.AbortButton(), Qt::LeftButton);
+    };
+    QTest::mouseClick(window.GroupButton(8), Qt::LeftButton);
+    QTest::mouseClick(window.ExecuteButton(), Qt::LeftButton);
+
+    EXPECT_EQ(starts, 1);
+    EXPECT_FALSE(window.Busy());
+    EXPECT_EQ(window.StatusBar()->currentMessage(),
+              "AC calibration aborted: the calibration constants are as they were before the "
+              "test");
+    EXPECT_TRUE(std::equal(block.begin(), block.end(), instrument.CalibrationBlock().begin(),
+                           instrument.CalibrationBlock().end()));
+    EXPECT_TRUE(std::equal(stored.begin(), stored.end(), instrument.StoredBytes().begin(),
+                           instrument.StoredBytes().end()));
+    EXPECT_EQ(files(), filesBefore);
 }
 
 }  // namespace
