@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -121,6 +122,20 @@ TEST_F(TestWindows, LoadShowsTheLoadedValuesAndRefusesAMalformedFile) {
     EXPECT_EQ(mdac.Working.Value, 0.4912);
     EXPECT_EQ(window.Grid()->item(row - 1, 1)->text().toStdString(), mdac.GetDisplayText());
     EXPECT_EQ(mdac.GetDisplayText(), "0.491");
+
+    // A malformed file after a loaded one keeps the loaded values and the saved file's bytes.
+    const auto bytes = [](const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string savedBytes = bytes(saved);
+    window.ChooseLoadFile = [&bad] { return bad; };
+    window.LoadAction()->trigger();
+    ASSERT_EQ(host->messages.Messages().size(), 2u);
+    EXPECT_THAT(host->messages.Messages()[1].text, HasSubstr("is not a test result file"));
+    EXPECT_EQ(mdac.Working.Value, 0.4912);
+    EXPECT_EQ(window.Grid()->item(row - 1, 1)->text().toStdString(), "0.491");
+    EXPECT_EQ(bytes(saved), savedBytes);
 }
 
 // Abort pressed while a group runs ends Execute all after that group; the record's end time
