@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,7 +35,6 @@ std::vector<std::uint8_t> Block(const TEnvoptionfile& record) {
 class CalibrationRunTest : public service_test::ServiceChannelTest {
 protected:
     void TearDown() override {
-        if (poller_) clock.RemoveActor(*poller_);
         answers.clear();
         models.clear();
         ServiceChannelTest::TearDown();
@@ -67,21 +65,11 @@ protected:
             Ttorvane0& channel = channels->GetChannel(n);
             channel.Configurator().SetAccessLevel(2, channel.GetMethodParameters());
         }
-        host->OnStart = [](Ttorvane0& channel) { channel.Start(); };
-        lastPoll_ = clock.TickCount();
-        poller_ = clock.AddActor([this] {
-            if (platform::TicksSince(lastPoll_, clock.TickCount()) < 200) return;
-            lastPoll_ = clock.TickCount();
-            channels->ChannelTimer();
-        });
+        StartRealRuns();
     }
 
     std::vector<std::unique_ptr<simulator::RunModel>> models;
     std::vector<std::unique_ptr<simulator::DirectAnswers>> answers;
-
-private:
-    std::optional<std::size_t> poller_;
-    std::uint32_t lastPoll_ = 0;
 };
 
 TEST_F(CalibrationRunTest, ShortFRACalibrationWritesTheActiveInstrumentOnly) {

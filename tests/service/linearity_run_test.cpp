@@ -4,7 +4,6 @@
 #include <gmock/gmock.h>
 
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "parameters/service_test_sets.h"
@@ -24,7 +23,6 @@ constexpr long double kOhms = 10;
 class LinearityRunTest : public service_test::ServiceChannelTest {
 protected:
     void TearDown() override {
-        if (poller_) clock.RemoveActor(*poller_);
         answers.reset();
         model.reset();
         production.reset();
@@ -52,13 +50,7 @@ protected:
         ASSERT_TRUE(channel.DirectControl().ReadCalibration());
         channel.DataCalc().SetCalibration(channel.Record(), channel.DeviceConf());
         production = std::make_unique<Ttestparameters>();
-        host->OnStart = [](Ttorvane0& channel) { channel.Start(); };
-        lastPoll_ = clock.TickCount();
-        poller_ = clock.AddActor([this] {
-            if (platform::TicksSince(lastPoll_, clock.TickCount()) < 200) return;
-            lastPoll_ = clock.TickCount();
-            channels->ChannelTimer();
-        });
+        StartRealRuns();
     }
 
     ProductionRun Run() {
@@ -73,10 +65,6 @@ protected:
     std::unique_ptr<simulator::DirectAnswers> answers;
     std::unique_ptr<Ttestparameters> production;
     service_test::RecordingWindow window;
-
-private:
-    std::optional<std::size_t> poller_;
-    std::uint32_t lastPoll_ = 0;
 };
 
 // The CR high test with only the 100 mA range's stored method: one run, titled by its item, on

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -135,6 +136,7 @@ class ServiceChannelTest : public channel_test::ChannelTest {
 protected:
     void TearDown() override {
         if (actor_) clock.RemoveActor(*actor_);
+        if (poller_) clock.RemoveActor(*poller_);
         host.reset();
         ChannelTest::TearDown();
         ProgramServiceValues().Reset();
@@ -180,9 +182,23 @@ protected:
         });
     }
 
+    // A press of Start starts the active channel's measurement on its simulated instrument,
+    // and the channel list polls every 200 ms as the program's timer does.
+    void StartRealRuns() {
+        host->OnStart = [](Ttorvane0& channel) { channel.Start(); };
+        lastPoll_ = clock.TickCount();
+        poller_ = clock.AddActor([this] {
+            if (platform::TicksSince(lastPoll_, clock.TickCount()) < 200) return;
+            lastPoll_ = clock.TickCount();
+            channels->ChannelTimer();
+        });
+    }
+
     std::unique_ptr<RecordingHost> host;
 
 private:
+    std::optional<std::size_t> poller_;
+    std::uint32_t lastPoll_ = 0;
     std::optional<std::size_t> actor_;
     Ttorvane0* running_ = nullptr;
     std::uint32_t runStart_ = 0;
