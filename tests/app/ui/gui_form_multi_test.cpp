@@ -539,4 +539,66 @@ TEST_F(GuiFormMultiTest, AllChannelGraphHasTheGraphMenu) {
               static_cast<QMenu*>(form->GraphOptionpopup()));
 }
 
+// Panels 2 to 4 of the status bar (points, cycle, scan time) belong to the channel shown: a
+// click on another channel's tab shows that channel's figures, also while the one left still
+// measures.
+TEST_F(GuiFormMultiTest, StatusBarShowsTheRunFiguresOfTheChannelShown) {
+    AttachCells(2);
+    Make();
+    form->resize(1200, 800);
+    form->show();
+    ChooseCount(1);
+    gui_form_test::Click(Bar().ConnectAllButton());
+    ASSERT_EQ(form->GetChannel(2).State(), 1);
+    const auto clickTab = [&](int index) {
+        gui_form_test::Click(Bar().Tabs(), Bar().Tabs()->tabRect(index).center());
+        QApplication::processEvents();
+    };
+    const auto runFigures = [&] {
+        std::vector<std::string> texts;
+        for (int panel = 2; panel <= 4; ++panel)
+            texts.push_back(form->StatusPanel(panel)->text().toStdString());
+        return texts;
+    };
+    const auto start = [&](int c, void (*method)(Tmethodparameters&)) {
+        clickTab(c - 1);
+        method(form->GetChannel(c).GetMethodParameters());
+        form->StartAction()->trigger();
+        ASSERT_EQ(form->GetChannel(c).State(), 2);
+    };
+
+    start(2, run_model_test::LinearSweep);
+    RunToEnd();
+    const std::vector<std::string> second = runFigures();
+    EXPECT_EQ(second[0], "101 pnts");
+    EXPECT_THAT(second[2], testing::StartsWith("scantime "));
+    clickTab(0);  // channel 1 has not measured yet
+    EXPECT_THAT(runFigures(), ElementsAre("", "", ""));
+
+    start(1, run_model_test::Chronoamperometry);
+    RunToEnd();
+    const std::vector<std::string> first = runFigures();
+    EXPECT_EQ(first[0], "150 pnts");
+    clickTab(1);
+    EXPECT_EQ(runFigures(), second);
+    clickTab(0);
+    EXPECT_EQ(runFigures(), first);
+
+    // Channel 2 measures again while channel 1 is shown; its tab then shows its new count.
+    start(2, run_model_test::LinearSweep);
+    clickTab(0);
+    for (int tick = 0; tick < 20; ++tick) {
+        clock.Advance(100);
+        form->Channels().ChannelTimer();
+    }
+    ASSERT_EQ(form->GetChannel(2).State(), 2);
+    EXPECT_EQ(runFigures(), first);
+    clickTab(1);
+    const std::string running = runFigures()[0];
+    EXPECT_NE(running, second[0]);
+    EXPECT_THAT(running, testing::EndsWith(" pnts"));
+    RunToEnd();
+    EXPECT_TRUE(messages.Messages().empty());
+}
+
 }  // namespace
