@@ -87,7 +87,7 @@ std::vector<std::string> DataHandlingOptions::Apply(const platform::IniFile& ini
     tempFolder_ = DataFolder() / kTempProjectName;
 
     projectName_ = ReadStoreName(ini, "ProjectName", "project name", "Project_1", refused);
-    externalFolder_ = ReadText(ini, "ExternalFolder", "external folder", "C:\\", refused);
+    externalFolder_ = ReadText(ini, "ExternalFolder", "external folder", "", refused);
     externalFilename_ =
         ReadStoreName(ini, "ExternalFilename", "external file name", "file_0", refused);
     operator_ = ReadText(ini, "Operator", "operator", "user1", refused);
@@ -104,6 +104,17 @@ std::vector<std::string> DataHandlingOptions::Apply(const platform::IniFile& ini
     multiScanInSet_ = ini.ReadBool(kDatafilesSection, "MultiScanInSet", true);
     neverdelete_ = ini.ReadBool(kDatafilesSection, "Neverdelete", false);
     exporttimestamp_ = ini.ReadBool(kExportSection, "Exporttimestamp", false);
+
+    // Settings files from the Windows program hold a drive path such as "C:\\", which here
+    // is a relative name resolved against whatever the current folder is: no copy folder.
+    if (!externalFolder_.empty() && !fs::path(externalFolder_).is_absolute()) {
+        if (externSaving_)
+            refused.push_back("external folder '" + externalFolder_ + "' in \"" +
+                              kDataHandlingFileName +
+                              "\" is not a full folder path on this system; no data copies are "
+                              "saved until you choose a folder in the data-handling options");
+        externalFolder_.clear();
+    }
     return refused;
 }
 
@@ -169,7 +180,7 @@ void DataHandlingOptions::Reset() {
     libraryname_ = kDefaultLibrary;
     projectName_ = "project_1";
     operator_ = "user 1";
-    externalFolder_ = "C:\\";
+    externalFolder_.clear();
     externalFilename_ = "file_1";
     maxScanPoints_ = 400000;
     savetiming_ = 600;

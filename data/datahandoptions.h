@@ -77,7 +77,8 @@ public:
 
     const std::string& Operator() const { return operator_; }
     void SetOperator(std::string_view name) { operator_ = name; }
-    // A folder the user chose; any path.
+    // The folder that receives the copies of saved data (ExternSaving); empty when none is
+    // chosen. Load takes only a full path: anything else reads as empty.
     const std::string& ExternalFolder() const { return externalFolder_; }
     void SetExternalFolder(std::string_view folder) { externalFolder_ = folder; }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <exception>
 #include <fstream>
+#include <set>
 #include <system_error>
 
 #include "data/kxresultfiles_classify.h"
@@ -85,6 +86,9 @@ std::vector<std::string> IndexFolder(TD_QRlist& files, const fs::path& folder) {
         }
     }
     files.PendingCount = 0;
+    // An index written by an earlier version can list a file twice; the rewrite below heals it.
+    std::set<std::string> listed;
+    files.RemoveRepeatedPaths(listed);
 
     const std::int32_t known = files.Count();
     for (auto* scan : {ScanFolderDataFiles, ScanFolderDataSets, ScanFolderMethodFiles}) {

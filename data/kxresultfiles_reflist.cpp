@@ -6,6 +6,7 @@
 
 #include "data/text_lines.h"
 #include "platform/errors.h"
+#include "platform/file_lock.h"
 #include "platform/number_text.h"
 #include "platform/text_encoding.h"
 
@@ -30,6 +31,9 @@ bool NamesExistingFile(std::string_view line) {
     std::error_code error;
     return path.is_absolute() && fs::exists(path, error);
 }
+
+// Paths of one file written in different ways ("a//b.kdf", "a/./b.kdf") compare equal.
+std::string PathKey(const std::string& path) { return fs::path(path).lexically_normal().string(); }
 
 std::uint16_t ScanCountField(std::int32_t scanCount) {
     if (scanCount < 0 || scanCount > 65535)
@@ -213,26 +217,50 @@ void TD_QRlist::FlushToIndex(const fs::path& projectFolder) {
     if (PendingCount < 1) return;
     const fs::path indexPath = projectFolder / kFolderIndexFileName;
     std::error_code error;
+    fs::create_directories(projectFolder, error);
+    if (error) throw platform::FileError("create", projectFolder, platform::ErrorReason(error));
+    // Another program on the folder may flush or index it at the same time: what it wrote
+    // between our read and our write would be lost.
+    const platform::FileLock lock(projectFolder / (std::string(kFolderIndexFileName) + ".lock"));
     TD_QRlist index;
     if (fs::exists(indexPath, error)) index.LoadFromFile(indexPath, true, false);
     // The result of inserting items 1..PendingCount one by one at the top, built by appending:
     // inserting at the top of an index of many thousand records costs a move of all of them.
-    TD_QRlist merged;
+    // A file saved again since the last flush is pending twice and may already be in the index
+    // (the explorer lists the files it finds): its newest record is kept, once.
+    std::set<std::string> listed;
+    std::vector<const TD_QRobject*> fresh;
     const std::int32_t pending = std::min(PendingCount, Count());
-    merged.SetCount(pending + index.Count());
-    for (std::int32_t i = 1; i <= pending; ++i) {
-        const TD_QRobject& record = Record(pending + 1 - i);
-        TD_QRobject& item = merged.Record(i);
+    for (std::int32_t i = 1; i <= pending; ++i)
+        if (listed.insert(PathKey(Record(i).Path)).second) fresh.push_back(&Record(i));
+    TD_QRlist merged;
+    merged.SetCount(static_cast<std::int32_t>(fresh.size()));
+    for (std::size_t k = 0; k < fresh.size(); ++k) {
+        const TD_QRobject& record = *fresh[fresh.size() - 1 - k];
+        TD_QRobject& item = merged.Record(static_cast<std::int32_t>(k) + 1);
         item.QRText = record.QRText;
         item.Path = record.Path;
         item.ScanCount = record.ScanCount;
     }
+    index.RemoveRepeatedPaths(listed);
+    const std::int32_t first = merged.Count() + 1;
+    merged.SetCount(merged.Count() + index.Count());
     for (std::int32_t i = 1; i <= index.Count(); ++i)
-        merged.Record(pending + i) = std::move(index.Record(i));
-    fs::create_directories(projectFolder, error);
-    if (error) throw platform::FileError("create", projectFolder, platform::ErrorReason(error));
+        merged.Record(first + i - 1) = std::move(index.Record(i));
     merged.SaveIndexFile(indexPath);
     PendingCount = 0;
+}
+
+std::int32_t TD_QRlist::RemoveRepeatedPaths(std::set<std::string>& listed) {
+    std::int32_t kept = 0;
+    for (std::int32_t i = 1; i <= Count(); ++i) {
+        if (!listed.insert(PathKey(Record(i).Path)).second) continue;
+        ++kept;
+        if (kept != i) std::swap(*Items(kept), *Items(i));
+    }
+    const std::int32_t removed = Count() - kept;
+    SetCount(kept);
+    return removed;
 }
 
 std::unique_ptr<TD_QRobject> TD_QRlist::NewItem() { return std::make_unique<TD_QRobject>(); }

@@ -76,8 +76,15 @@ public:
     void SaveIndexFile(const std::filesystem::path& path);
     // Moves the pending records (the top PendingCount items) into projectFolder/files.idx, the
     // oldest of them ending on top, above the entries it held; creates the folder when it is
-    // missing. Nothing when no record is pending. Throws platform::FileError.
+    // missing. Each file stays listed once: of the records of one path the newest pending one
+    // is kept, and the index's own records of that path go. Takes the folder's index lock, so
+    // that records other programs on the folder write meanwhile are kept. Nothing when no
+    // record is pending. Throws platform::FileError.
     void FlushToIndex(const std::filesystem::path& projectFolder);
+    // Removes every item whose path is in listed or on an item above it (paths compared after
+    // normalising "//" and "."), keeping the order of the rest; adds the kept paths to listed.
+    // Returns how many were removed.
+    std::int32_t RemoveRepeatedPaths(std::set<std::string>& listed);
 
 protected:
     std::unique_ptr<TD_QRobject> NewItem() override;

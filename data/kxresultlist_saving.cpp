@@ -80,7 +80,8 @@ fs::path TkxResultlist::ExternalName(std::string_view extension, const fs::path&
     const DataHandlingOptions& options = ProgramDataHandlingOptions();
     const fs::path folder = options.ExternalFolder();
     std::error_code error;
-    if (options.ExternalFolder().empty() || !fs::is_directory(folder, error)) return {};
+    // A relative folder would depend on the current folder of the program.
+    if (!folder.is_absolute() || !fs::is_directory(folder, error)) return {};
     if (!options.Forcefilename()) return folder / ownName.filename();
     const std::string stem = options.ExternalFilename();
     fs::path name = folder / (stem + std::string(extension));

@@ -7,6 +7,13 @@
 #include "data/run_journal.h"
 #include "platform/number_text.h"
 
+namespace {
+
+// Panels 2 to 4 hold the figures of the channel's run.
+constexpr std::int32_t kFirstRunPanel = 2;
+
+}  // namespace
+
 Tmeasdata_man::Tmeasdata_man(std::int32_t channelIndex, platform::IClock& clock)
     : channelIndex_(channelIndex), clock_(clock) {}
 
@@ -42,8 +49,16 @@ void Tmeasdata_man::SetWindow(IMeasurementWindow* window) {
 }
 
 void Tmeasdata_man::SetStatusText(std::int32_t panel, const std::string& text) {
+    if (panel >= kFirstRunPanel && panel < kFirstRunPanel + std::ssize(runStatusTexts_))
+        runStatusTexts_[static_cast<std::size_t>(panel - kFirstRunPanel)] = text;
     if (StatusBar == nullptr || Channel == nullptr || !Channel->IsCurrentChannel()) return;
     StatusBar->SetPanelText(panel, text);
+}
+
+void Tmeasdata_man::ShowRunStatusTexts() {
+    if (StatusBar == nullptr) return;
+    for (std::size_t k = 0; k < runStatusTexts_.size(); ++k)
+        StatusBar->SetPanelText(kFirstRunPanel + static_cast<std::int32_t>(k), runStatusTexts_[k]);
 }
 
 std::int32_t Tmeasdata_man::CurrentLinePointCount() const {

@@ -180,8 +180,12 @@ public:
     // The factor that turns a slope into a corrosion rate, from the method's "Data Options";
     // 0 with a status text when Ba + Bc or density x area is 0.
     void ComputeCorrosionFactor();
-    // Panel 0..5; written only while the channel is the program's current channel.
+    // Panel 0..5; written only while the channel is the program's current channel. The texts
+    // of panels 2 to 4 (points, cycle or level, scan time) are kept for ShowRunStatusTexts.
     void SetStatusText(std::int32_t panel, const std::string& text);
+    // Writes this channel's latest texts of panels 2 to 4 (empty before its first run), so
+    // that the bar shows this channel's figures, not those of the channel shown before it.
+    void ShowRunStatusTexts();
     std::int32_t CurrentLinePointCount() const;
     // The result graph's point hover (line = result index, point = row, both 1-based).
     void PointPicked(std::int32_t line, std::int32_t point);
@@ -337,6 +341,8 @@ private:
         double scanTime = 0;
     };
     StatusValues status_;
+    // The latest texts meant for panels 2, 3 and 4, kept while another channel is shown.
+    std::array<std::string, 3> runStatusTexts_;
     // Stands for a missing pulse definition: its samples then combine to 0.
     Tmethodparameter noPulseDefinition_;
     // Two-value multi-electrode points as the container takes them: values 1..n, then the

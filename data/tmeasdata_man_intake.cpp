@@ -345,7 +345,7 @@ void Tmeasdata_man::ProcessRecord() {
 void Tmeasdata_man::FlushStatusTexts() {
     if (!status_.pending) return;
     status_.pending = false;
-    if (Channel == nullptr || !Channel->IsCurrentChannel()) return;
+    // Formatted for a channel in the background too: its figures show when it is selected.
     SetStatusText(4, "scantime " + platform::FormatFloat("0.#", status_.scanTime) + " s");
     SetStatusText(2, platform::IntToStr(PointCounter) + " pnts");
     const std::string time = "t = " + platform::FormatFloat("0.#", status_.t) + " s";

@@ -91,6 +91,7 @@ void TGUIForm::BindActiveChannel(Ttorvane0& channel, bool multiView) {
     instrumentFacts_.Bind(&channel.Record());
     SetActiveInstrumentFacts(&instrumentFacts_);
     manager.StatusBar = statusPanels_.get();
+    manager.ShowRunStatusTexts();
     if (switching) {
         channel.Configurator().FillTechniqueTree(*methodTreeView_);
         ApplyInstrumentCapabilities();

@@ -109,6 +109,8 @@ TEST_F(EndToEndTest, EachTechniqueGivesTheCellsAnswerAndSavesIt) {
     Ttorvane0& channel = Channel();
     const long double rs = 100, rct = 1000, cdl = 1e-6;
     const std::vector<double> hz = {10000, 1000, 159.155, 100, 10, 1};
+    // A new method's frequency list: five rows at the list's default 1000 Hz, one point each.
+    const std::vector<double> fiveAtOneKilohertz(5, 1000);
     struct Case {
         std::string name;
         CellModel cell;
@@ -162,6 +164,19 @@ TEST_F(EndToEndTest, EachTechniqueGivesTheCellsAnswerAndSavesIt) {
              for (std::size_t i = 0; i < points.size(); ++i) {
                  EXPECT_NEAR(static_cast<double>(points[i].z), hz[i], 1e-9);
                  ExpectRandlesImpedance(points[i].z, points[i].x, points[i].y, rs, rct, cdl);
+             }
+         }},
+        {"impedance at one frequency repeated", CellModel::Randles(rs, rct, cdl),
+         [&](Tmethodparameters& m) {
+             ImpedanceScan(m, fiveAtOneKilohertz);
+             channel.Configurator().SetAccessLevel(2, m);
+         },
+         1,
+         [&](const auto& points, const Tdevice_conf&, const CellModel&) {
+             ASSERT_EQ(points.size(), fiveAtOneKilohertz.size());
+             for (const Point& point : points) {
+                 EXPECT_NEAR(static_cast<double>(point.z), 1000, 1e-9);
+                 ExpectRandlesImpedance(point.z, point.x, point.y, rs, rct, cdl);
              }
          }},
     };

@@ -52,7 +52,7 @@ TEST_F(DataHandOptionsTest, FirstStartGivesDefaultsAndExitWritesEveryKeyInOrder)
               "MaxMemCycles=1000\r\n"
               "Savetiming=600\r\n"
               "Deletetiming=90\r\n"
-              "ExternalFolder=C:\\\r\n"
+              "ExternalFolder=\r\n"
               "ExternalFilename=file_0\r\n"
               "ForceCSVsaving=0\r\n"
               "ExternSaving=0\r\n"
@@ -103,6 +103,45 @@ TEST_F(DataHandOptionsTest, StoredValuesAndOddValuesLoad) {
     EXPECT_TRUE(options.Neverdelete());
     EXPECT_TRUE(options.Exporttimestamp());
     EXPECT_EQ(options.ProjectFolder(), temp / "data" / "primary" / "Project 1");
+}
+
+// Settings files of the Windows program name the copy folder by a drive path, which on this
+// system would be a folder name relative to wherever the program was started.
+TEST_F(DataHandOptionsTest, CopyFolderThatIsNoFullPathReadsAsNone) {
+    struct Case {
+        const char* folder;
+        const char* externSaving;
+        const char* expected;
+        const char* message;
+    };
+    const std::string said =
+        "' in \"kelvosoft.opt\" is not a full folder path on this system; no data copies are "
+        "saved until you choose a folder in the data-handling options";
+    const Case cases[] = {
+        {"C:\\", "0", "", nullptr},
+        {"C:\\", "1", "", "C:\\"},
+        {"D:\\copies\\run", "1", "", "D:\\copies\\run"},
+        {"copies", "1", "", "copies"},
+        {"", "1", "", nullptr},
+        {"/mnt/copies", "1", "/mnt/copies", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder + std::string(" ") + c.externSaving);
+        TempDir temp;
+        WriteBytes(temp / "kelvosoft.opt", std::string("[Datafiles]\r\nExternalFolder=") +
+                                               c.folder + "\r\nExternSaving=" + c.externSaving +
+                                               "\r\n");
+        DataHandlingOptions& options = ProgramDataHandlingOptions();
+        const std::vector<std::string> refused = options.Load(temp.Path());
+        EXPECT_EQ(options.ExternalFolder(), c.expected);
+        if (c.message == nullptr)
+            EXPECT_TRUE(refused.empty());
+        else
+            EXPECT_THAT(refused, ElementsAre("external folder '" + std::string(c.message) + said));
+        options.Save();
+        EXPECT_THAT(ReadBytes(temp / "kelvosoft.opt"),
+                    testing::HasSubstr("ExternalFolder=" + std::string(c.expected) + "\r\n"));
+    }
 }
 
 TEST_F(DataHandOptionsTest, IntegerThatIsNoNumberStopsTheLoadWhereItStands) {
@@ -202,7 +241,7 @@ TEST_F(DataHandOptionsTest, AValueHoldingALineBreakIsRefusedAndSavingStillWorks)
     EXPECT_THAT(refused[2], testing::StartsWith("operator in \"kelvosoft.opt\""));
     EXPECT_EQ(options.Operator(), "user1");
     EXPECT_EQ(options.ProjectName(), "Project_1");
-    EXPECT_EQ(options.ExternalFolder(), "C:\\");
+    EXPECT_EQ(options.ExternalFolder(), "");
     EXPECT_EQ(options.Savetiming(), 5);
 
     options.SetOperator("Dr. A B");

@@ -59,6 +59,16 @@ TEST_F(ExplorerIndexTest, IndexLackingFilesIsCompletedAndRewritten) {
     fs::remove(temp / "b.kdf");
     EXPECT_THAT(IndexFolder(files, temp.Path()), IsEmpty());
     EXPECT_THAT(ScanCounts(files), ElementsAre(1, 3, 0));
+
+    // An index that lists a file twice, as earlier versions could write it, lists it once.
+    TD_QRlist doubled;
+    doubled.LoadFromFile(temp / "files.idx", true, false);
+    doubled.InsertCopy(doubled.Record(2));
+    doubled.SaveIndexFile(temp / "files.idx");
+    EXPECT_THAT(IndexFolder(files, temp.Path()), IsEmpty());
+    EXPECT_THAT(ScanCounts(files), ElementsAre(3, 1, 0));
+    reread.LoadFromFile(temp / "files.idx", true, false);
+    EXPECT_EQ(reread.Count(), 3);
 }
 
 TEST_F(ExplorerIndexTest, FolderWithoutIndexedFilesGetsNoIndex) {

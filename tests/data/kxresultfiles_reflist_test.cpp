@@ -120,7 +120,9 @@ TEST(QRlist, FlushPutsPendingRecordsOnTopOfTheIndexOldestFirst) {
 
     TD_QRlist history;
     for (const char* id : {"C", "B", "A"}) {
-        TD_QRobject r = Named(id, old);
+        const std::string path = (project / (std::string(id) + ".kdf")).string();
+        WriteBytes(path, "x");
+        TD_QRobject r = Named(id, path);
         history.AddRecord(r);
     }
     history.FlushToIndex(project);
@@ -184,11 +186,11 @@ TEST(QRlist, LoadSkipsRecordsOfVanishedFilesAndReportsBadText) {
 // An index longer than the object list's 10,000 items is read, kept and written whole.
 TEST(QRlist, IndexBeyondTenThousandRecordsStaysWhole) {
     TempDir temp;
-    const std::string file = (temp / "scan.kdf").string();
-    WriteBytes(file, "x");
     constexpr std::int32_t kRecords = 10'001;
     std::string indexText = "1\r\n";
     for (std::int32_t i = kRecords; i >= 1; --i) {
+        const std::string file = (temp / ("s" + platform::IntToStr(i) + ".kdf")).string();
+        WriteBytes(file, "x");
         TD_QRobject r = Named("id" + platform::IntToStr(i), file);
         indexText += file + "\r\n" + r.GetQRText() + "\r\n";
     }
@@ -202,22 +204,59 @@ TEST(QRlist, IndexBeyondTenThousandRecordsStaysWhole) {
     read.SaveIndexFile(temp / "again.idx");
     EXPECT_EQ(ReadBytes(temp / "again.idx"), indexText);
 
-    // Flushing all of them into the index that holds them doubles it: the pending ones oldest
-    // first, then the index as it was.
+    // Flushing all of them into the index that holds them lists each file once, the pending
+    // ones oldest first.
     read.PendingCount = kRecords;
     read.FlushToIndex(temp.Path());
+    TD_QRlist flushed;
+    flushed.LoadFromFile(temp / "files.idx", true, true);
+    ASSERT_EQ(flushed.Count(), kRecords);
+    EXPECT_EQ(flushed.Record(1).Text(QRField::Identifier), "id1");
+    EXPECT_EQ(flushed.Record(kRecords).Text(QRField::Identifier), "id10001");
+
     TD_QRlist twice;
     twice.LoadFromFile(temp / "files.idx", true, true);
+    twice.LoadFromFile(temp / "files.idx", false, true);
     ASSERT_EQ(twice.Count(), 2 * kRecords);
-    EXPECT_EQ(twice.Record(1).Text(QRField::Identifier), "id1");
-    EXPECT_EQ(twice.Record(kRecords).Text(QRField::Identifier), "id10001");
-    EXPECT_EQ(twice.Record(kRecords + 1).Text(QRField::Identifier), "id10001");
-    EXPECT_EQ(twice.Record(2 * kRecords).Text(QRField::Identifier), "id1");
+    EXPECT_EQ(twice.Record(2 * kRecords).Text(QRField::Identifier), "id10001");
 
-    twice.AddRecord(twice.Record(2 * kRecords));  // "id1" moves to the top, once
+    twice.AddRecord(twice.Record(2 * kRecords));  // "id10001" moves to the top, once
     EXPECT_EQ(twice.Count(), 2 * kRecords - 1);
-    EXPECT_EQ(twice.Record(1).Text(QRField::Identifier), "id1");
-    EXPECT_EQ(twice.Record(2).Text(QRField::Identifier), "id2");
+    EXPECT_EQ(twice.Record(1).Text(QRField::Identifier), "id10001");
+    EXPECT_EQ(twice.Record(2).Text(QRField::Identifier), "id1");
+}
+
+// A file saved again, or listed by the explorer before the history's record of it is flushed,
+// must not show twice in the explorer; records other programs wrote into the index stay.
+TEST(QRlist, FlushListsEachFileOnce) {
+    TempDir temp;
+    const auto file = [&](const char* name) {
+        const std::string path = (temp / name).string();
+        WriteBytes(path, "x");
+        return path;
+    };
+    const std::string x = file("x.kds"), y = file("y.kdf"), z = file("z.kdf"), w = file("w.kdf");
+    TD_QRlist history;
+    for (auto [id, path] : {std::pair{"x-new", x}, {"z-first", z}, {"z-again", z}}) {
+        TD_QRobject r = Named(id, path);
+        history.AddRecord(r);
+    }
+    // Written meanwhile: the explorer's record of x, y listed twice by an earlier version (once
+    // through a "//" path), and w from another program on the folder.
+    const std::string ySlashed = temp.Path().string() + "//y.kdf";
+    WriteBytes(temp / "files.idx", "1\r\n" + x + "\r\nQR,x-scan\r\n" + y + "\r\nQR,y\r\n" +
+                                       ySlashed + "\r\nQR,y-again\r\n" + w + "\r\nQR,w\r\n");
+
+    history.FlushToIndex(temp.Path());
+    TD_QRlist index;
+    index.LoadFromFile(temp / "files.idx", true, false);
+    std::vector<std::string> paths;
+    for (std::int32_t i = 1; i <= index.Count(); ++i) paths.push_back(index.Record(i).Path);
+    EXPECT_THAT(paths, ElementsAre(x, z, y, w));
+    EXPECT_THAT(index.Record(1).QRText, testing::StartsWith("QR,1,x-new,"));
+    EXPECT_THAT(index.Record(2).QRText, testing::StartsWith("QR,1,z-again,"));
+    EXPECT_EQ(index.Record(3).QRText, "QR,y");
+    EXPECT_EQ(history.PendingCount, 0);
 }
 
 }  // namespace

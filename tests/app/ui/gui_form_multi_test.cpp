@@ -87,6 +87,20 @@ protected:
 
     MultiChannelBar& Bar() { return *form->MultiChannelSelectPanel(); }
     void ClickTab(int index) { Q_EMIT Bar().Tabs()->tabBarClicked(index); }
+    void ClickTabWithMouse(int index) {
+        gui_form_test::Click(Bar().Tabs(), Bar().Tabs()->tabRect(index).center());
+        QApplication::processEvents();
+    }
+
+    // Two instruments, the window shown with two channels, both connected by "Connectall".
+    void ShowTwoConnectedChannels() {
+        AttachCells(2);
+        Make();
+        form->resize(1200, 800);
+        form->show();
+        ChooseCount(1);
+        gui_form_test::Click(Bar().ConnectAllButton());
+    }
 
     // Runs the poll until no channel measures (at most a minute of virtual time).
     void RunToEnd() {
@@ -430,18 +444,9 @@ TEST_F(GuiFormMultiTest, ToolsAndCodesActOnTheActiveChannelTwo) {
 // user clicks channel 2's tab, the result tools, "Show Codes" and the windows' openers work on
 // channel 2's results, command array and instrument record, and channel 1's stay untouched.
 TEST_F(GuiFormMultiTest, AfterAClickOnTabTwoEverythingActsOnChannelTwo) {
-    AttachCells(2);
-    Make();
-    form->resize(1200, 800);
-    form->show();
-    ChooseCount(1);
-    gui_form_test::Click(Bar().ConnectAllButton());
+    ShowTwoConnectedChannels();
     ASSERT_EQ(form->GetChannel(1).State(), 1);
     ASSERT_EQ(form->GetChannel(2).State(), 1);
-    const auto clickTab = [&](int index) {
-        gui_form_test::Click(Bar().Tabs(), Bar().Tabs()->tabRect(index).center());
-        QApplication::processEvents();
-    };
     // Channel 1 sweeps 1 V once, channel 2 0.4 V twice: other points, scans and codes.
     struct Run {
         long double vertex;
@@ -449,7 +454,7 @@ TEST_F(GuiFormMultiTest, AfterAClickOnTabTwoEverythingActsOnChannelTwo) {
     };
     const Run runs[] = {{0.5L, 1}, {0.2L, 2}};
     for (int c = 0; c < 2; ++c) {
-        clickTab(c);
+        ClickTabWithMouse(c);
         ASSERT_EQ(&form->GetChannel(0), &form->GetChannel(c + 1));
         ChooseTechnique("CyclicVoltammetry", "Standard");
         Param("Vertex 1").Working.Value = runs[c].vertex;
@@ -473,8 +478,8 @@ TEST_F(GuiFormMultiTest, AfterAClickOnTabTwoEverythingActsOnChannelTwo) {
                                           form->GetChannel(2).Translator().Data().end());
     ASSERT_NE(codes, firstCodes);
 
-    clickTab(0);
-    clickTab(1);
+    ClickTabWithMouse(0);
+    ClickTabWithMouse(1);
     ASSERT_EQ(&form->GetChannel(0), &form->GetChannel(2));
     EXPECT_EQ(form->ActiveResultList(), &second);
 
@@ -537,6 +542,59 @@ TEST_F(GuiFormMultiTest, AllChannelGraphHasTheGraphMenu) {
     Make();
     EXPECT_EQ(form->AllChannelView()->AllChannelGraph()->PopupMenu(),
               static_cast<QMenu*>(form->GraphOptionpopup()));
+}
+
+// Panels 2 to 4 of the status bar (points, cycle, scan time) belong to the channel shown: a
+// click on another channel's tab shows that channel's figures, also while the one left still
+// measures.
+TEST_F(GuiFormMultiTest, StatusBarShowsTheRunFiguresOfTheChannelShown) {
+    ShowTwoConnectedChannels();
+    ASSERT_EQ(form->GetChannel(2).State(), 1);
+    const auto runFigures = [&] {
+        std::vector<std::string> texts;
+        for (int panel = 2; panel <= 4; ++panel)
+            texts.push_back(form->StatusPanel(panel)->text().toStdString());
+        return texts;
+    };
+    const auto start = [&](int c, void (*method)(Tmethodparameters&)) {
+        ClickTabWithMouse(c - 1);
+        method(form->GetChannel(c).GetMethodParameters());
+        form->StartAction()->trigger();
+        ASSERT_EQ(form->GetChannel(c).State(), 2);
+    };
+
+    start(2, run_model_test::LinearSweep);
+    RunToEnd();
+    const std::vector<std::string> second = runFigures();
+    EXPECT_EQ(second[0], "101 pnts");
+    EXPECT_THAT(second[2], testing::StartsWith("scantime "));
+    ClickTabWithMouse(0);  // channel 1 has not measured yet
+    EXPECT_THAT(runFigures(), ElementsAre("", "", ""));
+
+    start(1, run_model_test::Chronoamperometry);
+    RunToEnd();
+    const std::vector<std::string> first = runFigures();
+    EXPECT_EQ(first[0], "150 pnts");
+    ClickTabWithMouse(1);
+    EXPECT_EQ(runFigures(), second);
+    ClickTabWithMouse(0);
+    EXPECT_EQ(runFigures(), first);
+
+    // Channel 2 measures again while channel 1 is shown; its tab then shows its new count.
+    start(2, run_model_test::LinearSweep);
+    ClickTabWithMouse(0);
+    for (int tick = 0; tick < 20; ++tick) {
+        clock.Advance(100);
+        form->Channels().ChannelTimer();
+    }
+    ASSERT_EQ(form->GetChannel(2).State(), 2);
+    EXPECT_EQ(runFigures(), first);
+    ClickTabWithMouse(1);
+    const std::string running = runFigures()[0];
+    EXPECT_NE(running, second[0]);
+    EXPECT_THAT(running, testing::EndsWith(" pnts"));
+    RunToEnd();
+    EXPECT_TRUE(messages.Messages().empty());
 }
 
 }  // namespace
