@@ -1,0 +1,26 @@
+#include "app/calibration_sequences.h"
+
+#include <utility>
+
+#include "service/tbatchprocess.h"
+
+ServiceCalibrationSequences::ServiceCalibrationSequences(IServiceHost& host,
+                                                         std::function<void()> calibrateFastScan)
+    : host_(host), calibrateFastScan_(std::move(calibrateFastScan)) {}
+
+// A refusal has already been reported through the host, so its result is not needed here.
+void ServiceCalibrationSequences::CalibrateACGains() {
+    static_cast<void>(Tbatchprocess(host_).CalibrateACGains());
+}
+
+void ServiceCalibrationSequences::CalibrateACRanges() {
+    static_cast<void>(Tbatchprocess(host_).CalibrateACRanges());
+}
+
+void ServiceCalibrationSequences::CalibrateFRA() {
+    static_cast<void>(Tbatchprocess(host_).CalibrateFRAFromDefaults());
+}
+
+void ServiceCalibrationSequences::CalibrateFastScan() {
+    if (calibrateFastScan_) calibrateFastScan_();
+}
