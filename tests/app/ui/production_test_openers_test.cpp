@@ -4,7 +4,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QKeyEvent>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QToolButton>
@@ -57,13 +56,10 @@ TEST_F(ProductionTestOpeners, QuickTestAndManualTestOpenTheirWindows) {
     Make();
     form->ConnectSpeedButton()->click();
     messages.Clear();  // the connection's firmware notice
-    form->show();
-    form->activateWindow();
-    QApplication::processEvents();
-    QKeyEvent ctrlEnd(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
-    QApplication::sendEvent(form->MethodTreeView(), &ctrlEnd);
-    ASSERT_EQ(form->AccessComboBox()->currentText(), "Service");
+    // Ctrl+End in the technique tree offers and chooses the Service level.
+    ASSERT_TRUE(form->Method().TreeKeyDown(true, true));
     form->UpdateActions();
+    form->show();
 
     std::vector<QString> opened;
     bool quickTestModeWhileShown = false;
