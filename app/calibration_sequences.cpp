@@ -2,6 +2,10 @@
 
 #include <utility>
 
+#include "channel/torvane0.h"
+#include "instrument/fs_device.h"
+#include "platform/message_sink.h"
+#include "service/service_host.h"
 #include "service/tbatchprocess.h"
 
 ServiceCalibrationSequences::ServiceCalibrationSequences(IServiceHost& host,
@@ -22,5 +26,9 @@ void ServiceCalibrationSequences::CalibrateFRA() {
 }
 
 void ServiceCalibrationSequences::CalibrateFastScan() {
-    if (calibrateFastScan_) calibrateFastScan_();
+    if (!calibrateFastScan_) return;
+    calibrateFastScan_();
+    // The calibrations leave the values as they were when the board does not open, silently.
+    if (!host_.GetChannel(0).FastScanDevice().BoardOpen())
+        host_.Messages().ShowMessage(platform::MessageKind::Error, kFastScanBoardMissing);
 }

@@ -14,7 +14,9 @@
 #include "app/ui/calibration_page_widget.h"
 #include "channel/torvane0.h"
 #include "instrument/envoptionfile.h"
+#include "instrument/fs_device.h"
 #include "tests/analysis/equifit_test_support.h"
+#include "tests/instrument/fastscan_test_support.h"
 #include "tests/service/service_test_support.h"
 
 namespace {
@@ -74,6 +76,30 @@ TEST_F(CalibrationSequencesTest, AccalSendsTheFactoryDefaultsThenRunsTheFraCalib
     ASSERT_FALSE(starts.empty());
     EXPECT_EQ(starts.front(), "101 test run");
     EXPECT_FALSE(page.GridTable(0)->item(1, 1)->text().isEmpty());
+}
+
+// "Calibrate FastScan" runs the service window's calibrations; when the board does not open,
+// which they pass over in silence, it says that nothing was calibrated.
+TEST_F(CalibrationSequencesTest, FastScanCalibrationSaysWhenTheBoardDoesNotRespond) {
+    struct Case {
+        bool boardLibrary;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {{false, {kFastScanBoardMissing}}, {true, {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.boardLibrary);
+        fastScanLibrary = c.boardLibrary ? FakeBoard::Path() : std::filesystem::path();
+        BuildWithMethods(1, {});
+        int runs = 0;
+        ServiceCalibrationSequences sequences(*host, [&] {
+            ++runs;
+            host->GetChannel(0).FastScanDevice().SetActive(true);
+        });
+        sequences.CalibrateFastScan();
+        EXPECT_EQ(runs, 1);
+        EXPECT_EQ(host->messages.shown, c.shown);
+        host->GetChannel(0).FastScanDevice().SetActive(false);
+    }
 }
 
 }  // namespace
