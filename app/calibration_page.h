@@ -80,8 +80,9 @@ public:
 
 // The service subsystem's calibration sequences: each runs stored methods on the active
 // channel, waits with message pumping and writes its results into the channel's record.
-// The service window provides them; without it the page and the options dialog keep their
-// buttons for them disabled. Throws what the sequence raises. GUI thread only.
+// The service subsystem provides them; without them the page and the options dialog keep their
+// buttons for them disabled. A sequence the build cannot run says so and changes nothing.
+// Throws what the sequence raises. GUI thread only.
 class ICalibrationSequences {
 public:
     virtual ~ICalibrationSequences() = default;
@@ -89,8 +90,8 @@ public:
     virtual void CalibrateACGains() = 0;
     // "ACfrontend": the AC current ranges.
     virtual void CalibrateACRanges() = 0;
-    // "accal", after the page has set and sent the factory options: the FRA, working in the
-    // program's data folder.
+    // "accal": the record's factory options set to their defaults and sent, then the FRA.
+    // Refused like the others before any option changes.
     virtual void CalibrateFRA() = 0;
     // The options dialog's "Calibrate FastScan": the mDAC gain, then the ADC calibration.
     virtual void CalibrateFastScan() = 0;

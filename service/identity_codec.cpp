@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 #include "platform/errors.h"
 #include "platform/number_text.h"
@@ -42,7 +43,10 @@ std::array<std::uint8_t, 2> ShipDateBytes(double today) {
 }
 
 std::array<std::uint8_t, 2> HardwareRevisionBytes(std::string_view text) {
-    const std::int64_t value = platform::StrToInt(text);
+    std::int64_t value = 0;
+    if (!platform::TryStrToInt(text, value))
+        throw platform::ConvertError("the hardware revision '" + std::string(text) +
+                                     "' is not a whole number (type a revision from 0 to 65535)");
     if (value < 0 || value > 65535)
         throw platform::RangeError("the hardware revision " + platform::IntToStr(value) +
                                    " is outside 0 to 65535 (type a revision that fits 16 bits)");

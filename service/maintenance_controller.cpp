@@ -134,8 +134,7 @@ void MaintenanceController::CalibrateFrequencyResponse() {
     const platform::ScopeExit done([this] {
         if (OnBusy) OnBusy(false);
     });
-    FraCalibration();
-    channel_.DirectControl().Synchronize(kSynchronizeCalibrationWritten);
+    if (FraCalibration()) channel_.DirectControl().Synchronize(kSynchronizeCalibrationWritten);
 }
 
 void MaintenanceController::DisableIdleSampling() {

@@ -50,9 +50,10 @@ public:
     MaintenanceController(Ttorvane0& channel, platform::IClock& clock,
                           platform::IMessageSink& messages, IMaintenanceUploads& uploads);
 
-    // The frequency-response calibration of the calibration steps; empty: not in this build,
-    // and the FRA button says so.
-    std::function<void()> FraCalibration;
+    // The frequency-response calibration of the calibration steps; false when it was refused
+    // (it said why and changed nothing), so no calibration block is sent. Empty: not in this
+    // build, and the FRA button says so.
+    std::function<bool()> FraCalibration;
     // Raised with true before the FRA calibration and with false after it (the window
     // disables its panel meanwhile); skipped when empty.
     std::function<void(bool running)> OnBusy;

@@ -115,14 +115,8 @@ CalibrationPageWidget::CalibrationPageWidget(std::function<Ttorvane0&()> channel
     connect(sequenceActions_[1], &QAction::triggered, this, [this] {
         RunSequence("ACfrontend", [](ICalibrationSequences& s) { s.CalibrateACRanges(); });
     });
-    connect(sequenceActions_[2], &QAction::triggered, this, [this] {
-        RunSequence("accal", [this](ICalibrationSequences& s) {
-            Ttorvane0& channel = channel_();
-            channel.Record().SetFactoryOptionDefaults();
-            (void)channel.DirectControl().WriteFactoryOptions();
-            s.CalibrateFRA();
-        });
-    });
+    connect(sequenceActions_[2], &QAction::triggered, this,
+            [this] { RunSequence("accal", [](ICalibrationSequences& s) { s.CalibrateFRA(); }); });
     SetSequences(nullptr);
     connect(routineBar_->addAction("remSpikes"), &QAction::triggered, this, [this] {
         Guarded("remove spikes", [&] {

@@ -6,9 +6,9 @@
 #include "app/ui/gui_form.h"
 #include "app/ui/maintenance_opener.h"
 #include "app/ui/periphery_windows.h"
-#include "app/ui/service_window_openers.h"
-#include "app/ui/service_form_opener.h"
 #include "app/ui/production_test_openers.h"
+#include "app/ui/service_form_opener.h"
+#include "app/ui/service_window_openers.h"
 
 void InstallToolWindows(TGUIForm& form) {
     InstallEquivalentCircuitOpener(form);
@@ -18,5 +18,6 @@ void InstallToolWindows(TGUIForm& form) {
     InstallServiceWindows(form);
     InstallServiceFormOpener(form);
     InstallMaintenanceOpener(form);
-    InstallProductionTestOpeners(form);
+    InstallProductionTestOpeners(form, ProductionTestHooks{[&form] { OpenQuickTest(form); },
+                                                           [&form] { OpenManualTest(form); }});
 }

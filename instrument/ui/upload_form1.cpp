@@ -110,6 +110,13 @@ void Tuploadform1::ShowTransferRate() {
 }
 
 void Tuploadform1::StartClick() {
+    // The packet transfer's settings for the firmware and a chosen file alike.
+    transfer_.blockSize = kFirmwareBlockSize;
+    transfer_.retries = kFirmwareRetries;
+    if (!sourceFile_.empty()) {
+        SendSourceFile();
+        return;
+    }
     const std::int32_t entry = kind_ == kConfigurationKind ? kConfigurationEntry : kFirmwareEntry;
     std::vector<std::uint8_t> image;
     const bool found =
@@ -132,16 +139,28 @@ void Tuploadform1::StartClick() {
         button2_->setEnabled(true);
         return;
     }
+    RunPacketTransfer([&] { return pac_send::SendFirmware(transfer_, image); });
+}
+
+void Tuploadform1::SendSourceFile() {
     if (transfer_.port == nullptr) return;
-    transfer_.blockSize = kFirmwareBlockSize;
-    transfer_.retries = kFirmwareRetries;
+    // A file that cannot go is refused before the handshake, so the instrument sees nothing.
+    if (const auto refused = pac_send::CheckFile(transfer_, sourceFile_)) {
+        label2_->setText(Text(*refused));
+        return;
+    }
+    RunPacketTransfer([this] { return pac_send::SendFile(transfer_, sourceFile_); });
+}
+
+void Tuploadform1::RunPacketTransfer(const std::function<bool()>& send) {
+    if (transfer_.port == nullptr) return;
     if (!pac_send::Handshake(transfer_, 0)) {
         label2_->setText("Device not responding");
         return;
     }
     transfer_.progress = [this] { ShowTransferRate(); };
     startTick_ = clock_.TickCount();
-    const bool sent = pac_send::SendFirmware(transfer_, image);
+    const bool sent = send();
     transfer_.progress = nullptr;
     setWindowTitle(sent ? "firmware successfully uploaded, reboot device to complete upgrade"
                         : "error while uploading firmware");

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,7 +22,8 @@ class IClock;
 
 // "Uploading File": sends a program image of the program's container into the instrument,
 // firmware (kind 1) by packet transfer over the port, a configuration (kind 2) through the
-// link's upload, and shows the progress both report. The service windows set the port and
+// link's upload, or a file chosen on disk by packet transfer, and shows the progress they
+// report. The service windows set the port and
 // prepare it before it is shown; the upload runs inside "Start" with the events pumped, so
 // "Close" stays usable. Port, link and clock outlive the window. GUI thread only.
 class Tuploadform1 : public QDialog, public IUploadProgress {
@@ -37,6 +39,9 @@ public:
     void SetDespatcher(Tdespatch* despatch) { despatch_ = despatch; }
     // kind 1 firmware, 2 configuration; fileName shown in the caption (empty: "Firmware").
     void Prepare(int kind, const std::string& fileName);
+    // A file chosen on disk that "Start" sends by packet transfer in place of the stored
+    // firmware (the maintenance window's "Method 1"); empty sends the firmware again.
+    void SetSourceFile(const std::filesystem::path& file) { sourceFile_ = file; }
 
     // IUploadProgress
     void ShowProgress(std::uint32_t bytes, std::uint32_t total) override;
@@ -61,10 +66,16 @@ public:
     const TPacketTransfer& Transfer() const { return transfer_; }
 
 private:
+    // The packet transfer of a firmware image or the chosen file: handshake, then send (false
+    // when a block did not go through); the outcome in the caption.
+    void RunPacketTransfer(const std::function<bool()>& send);
+    void SendSourceFile();
+
     platform::IClock& clock_;
     Tdespatch* despatch_ = nullptr;  // not owned
     int kind_ = 1;
     std::string fileName_;
+    std::filesystem::path sourceFile_;
     std::uint32_t startTick_ = 0;
     TPacketTransfer transfer_;
 

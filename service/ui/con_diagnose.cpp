@@ -170,6 +170,7 @@ std::filesystem::path TCondiagnoseform::ChooseUploadFile() {
 void TCondiagnoseform::UploadFile(const std::filesystem::path& file) {
     Tuploadform1 window(clock_, this);
     window.Prepare(kFileKind, file.filename().string());
+    window.SetSourceFile(file);
     window.SetPort(channel_.Despatcher().Port());
     ShowUploadWindow(window);
 }

@@ -55,8 +55,11 @@ TEST(IdentityCodec, HardwareRevisionMustFitSixteenBits) {
                     "the hardware revision 65536 is outside 0 to 65535 (type a revision that fits "
                     "16 bits)")));
     EXPECT_THROW(HardwareRevisionBytes("-1"), platform::RangeError);
+    // The message names the field and what to type, as the other service messages do.
     EXPECT_THAT([] { HardwareRevisionBytes("1a"); },
-                ThrowsMessage<platform::ConvertError>(StrEq("'1a' is not a valid integer value")));
+                ThrowsMessage<platform::ConvertError>(
+                    StrEq("the hardware revision '1a' is not a whole number (type a revision "
+                          "from 0 to 65535)")));
 }
 
 }  // namespace

@@ -187,7 +187,10 @@ TEST_F(MaintenanceTest, OffsetCalibrationsWaitBetweenRoutinesThenReadTheBlockBac
 TEST_F(MaintenanceTest, FraCalibrationRunsOnlyAfterYes) {
     int runs = 0;
     std::vector<bool> busy;
-    maintenance->FraCalibration = [&runs] { ++runs; };
+    maintenance->FraCalibration = [&runs] {
+        ++runs;
+        return true;
+    };
     maintenance->OnBusy = [&busy](bool running) { busy.push_back(running); };
     messages.QueueAnswer(false);
     maintenance->CalibrateFrequencyResponse();

@@ -4,13 +4,18 @@
 
 #include <QAction>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
+#include <vector>
 
 #include "app/tool_windows.h"
 #include "app/ui/calibration_page_widget.h"
 #include "app/ui/gui_form.h"
 #include "app/ui/options_form.h"
+#include "channel/torvane0.h"
+#include "instrument/envoptionfile.h"
 #include "tests/app/options_fakes.h"
 #include "tests/app/ui/gui_form_fixture.h"
 
@@ -38,13 +43,17 @@ protected:
     }
 };
 
-// The service subsystem's calibration sequences reach the calibration page and every options
-// dialog opened afterwards; taken away, their buttons are disabled again.
+// The program gives the calibration page and the options dialog the service subsystem's
+// calibration sequences; other sequences reach every options dialog opened afterwards; taken
+// away, their buttons are disabled again.
 TEST_F(PeripheryWindowsTest, CalibrationSequencesReachThePageAndTheOptionsDialog) {
     Attach("KXA90001");
     Make();
     form->ConnectSpeedButton()->click();
     ASSERT_NE(form->findChild<CalibrationPageWidget*>(), nullptr);
+    EXPECT_TRUE(PageOffersAccal());
+    EXPECT_TRUE(OptionsOfferFastScanCalibration());
+    SetCalibrationSequences(*form, nullptr);
     EXPECT_FALSE(PageOffersAccal());
     EXPECT_FALSE(OptionsOfferFastScanCalibration());
     app_test::RecordingSequences sequences;
@@ -54,6 +63,51 @@ TEST_F(PeripheryWindowsTest, CalibrationSequencesReachThePageAndTheOptionsDialog
     SetCalibrationSequences(*form, nullptr);
     EXPECT_FALSE(PageOffersAccal());
     EXPECT_FALSE(OptionsOfferFastScanCalibration());
+}
+
+// The shipped container holds no stored methods: each sequence of the page names the first
+// entry it lacks and leaves the record and the instrument as they were; the grids show the
+// record again afterwards.
+TEST_F(PeripheryWindowsTest, SequencesOfTheEmptyContainerSayWhatIsMissingAndChangeNothing) {
+    Attach("KXA90001");
+    Make();
+    form->ConnectSpeedButton()->click();
+    auto* page = form->findChild<CalibrationPageWidget*>();
+    ASSERT_NE(page, nullptr);
+    Ttorvane0& channel = form->GetChannel(0);
+    channel.Record().FactoryOptionBlock()[0] ^= 0xFF;  // away from the factory defaults
+    const std::vector<std::uint8_t> before(channel.Record().Image().begin(),
+                                           channel.Record().Image().end());
+    page->ShowClick();
+    QTableWidgetItem* cell = page->GridTable(0)->item(1, 1);
+    ASSERT_NE(cell, nullptr);
+    const QString shown = cell->text();
+    ASSERT_FALSE(shown.isEmpty());
+    instruments[0]->ClearFrames();
+    messages.Clear();
+
+    const struct {
+        const char* caption;
+        const char* message;
+    } cases[] = {{"ACresid", "this build carries no stored entry 121"},
+                 {"ACfrontend", "this build carries no stored entry 133"},
+                 {"accal", "this build carries no stored entry 101"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.caption);
+        cell->setText(QString());
+        QAction* action = nullptr;
+        for (QAction* a : page->RoutineBar()->actions())
+            if (a->text() == c.caption) action = a;
+        ASSERT_NE(action, nullptr);
+        ASSERT_TRUE(action->isEnabled());
+        action->trigger();
+        ASSERT_EQ(messages.Messages().size(), 1u);
+        EXPECT_EQ(messages.Messages()[0].text, c.message);
+        messages.Clear();
+        EXPECT_TRUE(instruments[0]->Frames().empty());
+        EXPECT_TRUE(std::equal(before.begin(), before.end(), channel.Record().Image().begin()));
+        EXPECT_EQ(page->GridTable(0)->item(1, 1)->text(), shown);
+    }
 }
 
 }  // namespace

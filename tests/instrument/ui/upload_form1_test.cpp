@@ -7,9 +7,11 @@
 #include <QPushButton>
 #include <QTest>
 #include <algorithm>
+#include <fstream>
 #include <string>
 
 #include "tests/instrument/link_fakes.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -95,6 +97,41 @@ TEST_F(UploadForm1Test, SendsTheFirmwareWithProgressAndRate) {
     EXPECT_EQ(form.ProgressLabel()->text(), "Upload complete");
     form.SetUploadStatus("complete ");
     EXPECT_EQ(form.StatusLabel()->text(), "Upload: complete ");
+}
+
+// The maintenance window's "Method 1" prepares kind 0 with a file chosen on disk: that file
+// goes, named as it is on disk, and not the stored firmware; a file that cannot go is refused
+// before the handshake.
+TEST_F(UploadForm1Test, SendsTheChosenFileInPlaceOfTheFirmware) {
+    TempDir temp;
+    const std::filesystem::path file = temp / "method.kmf";
+    std::ofstream(file, std::ios::binary) << std::string(300, 'x');
+    form.GetEntry = [](std::int32_t, std::vector<std::uint8_t>&) {
+        ADD_FAILURE() << "the stored firmware was looked up";
+        return false;
+    };
+    form.Prepare(0, "method.kmf");
+    form.SetSourceFile(file);
+    QTest::mouseClick(form.StartButton(), Qt::LeftButton);
+    EXPECT_EQ(form.windowTitle(),
+              "firmware successfully uploaded, reboot device to complete upgrade");
+    EXPECT_EQ(form.Transfer().packetNumber, 5u);  // 300 bytes in blocks of 64
+    EXPECT_EQ(FramesWith(SimulatedInstrument::kPacketBlockLead), 5u);
+    const std::string name = "method.kmf";
+    bool named = false;
+    for (const simulator::HostFrame& frame : instrument->Frames())
+        if (frame.lead == SimulatedInstrument::kPacketHeaderLead)
+            named = std::search(frame.body.begin(), frame.body.end(), name.begin(), name.end()) !=
+                    frame.body.end();
+    EXPECT_TRUE(named);
+
+    instrument->ClearFrames();
+    const std::filesystem::path empty = temp / "empty.kmf";
+    std::ofstream(empty, std::ios::binary).flush();
+    form.SetSourceFile(empty);
+    QTest::mouseClick(form.StartButton(), Qt::LeftButton);
+    EXPECT_EQ(form.StatusLabel()->text(), "cannot send 'empty.kmf': the file is empty");
+    EXPECT_TRUE(instrument->Frames().empty());
 }
 
 }  // namespace

@@ -90,7 +90,10 @@ TEST_F(ConDiagnoseTest, TheFraCalibrationWithoutItsStepsSendsNothing) {
     // With the steps, No to the question sends nothing either.
     messages.Clear();
     int runs = 0;
-    window.Controller().FraCalibration = [&runs] { ++runs; };
+    window.Controller().FraCalibration = [&runs] {
+        ++runs;
+        return true;
+    };
     messages.QueueAnswer(false);
     QTest::mouseClick(window.Button("Calibrate Frequency Response Analyser"), Qt::LeftButton);
     EXPECT_EQ(runs, 0);

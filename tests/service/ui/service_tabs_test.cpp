@@ -73,7 +73,10 @@ TEST_F(ServiceTabsTest, IdentityTabWritesTypedValuesAndRefusesWhatDoesNotFit) {
     QTest::mouseClick(tab.Button("update HW"), Qt::LeftButton);
     Channel().Record().SetIdentity("KXA04");
     QTest::mouseClick(tab.Button("update SN"), Qt::LeftButton);
-    EXPECT_EQ(Errors().size(), 3u);
+    const std::vector<std::string> errors = Errors();
+    ASSERT_EQ(errors.size(), 3u);
+    EXPECT_THAT(errors[0], testing::HasSubstr("the hardware revision '2x' is not a whole number "
+                                              "(type a revision from 0 to 65535)"));
     EXPECT_THAT(Sent(), IsEmpty());
 
     // The ship date read back shows in the locale's short date.
