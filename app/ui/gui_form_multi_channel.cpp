@@ -204,6 +204,10 @@ void TGUIForm::MultiChannelWindow::ShowActiveChannel(Ttorvane0& channel) {
     }
     form_.directWidget_->Refresh();
     form_.PrepareResultView();
+    // The data page lists the active channel's results. It refills itself when it is shown,
+    // but the channel tabs sit above the pages, so a switch leaves it showing: refill it here.
+    if (form_.dataSheet_ != nullptr && form_.dataSheet_->isVisible())
+        form_.dataSheet_->datarefreshToolButtonClick();
     if (form_.actionForm_ != nullptr) form_.actionForm_->RequestUpdate();
 }
 

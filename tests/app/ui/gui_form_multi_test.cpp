@@ -37,6 +37,7 @@
 #include "graph/win2d.h"
 #include "instrument/comarraytranslator.h"
 #include "instrument/envoptionfile.h"
+#include "parameters/list_parameter.h"
 #include "parameters/ui/g_grid.h"
 #include "simulator/cell_models.h"
 #include "simulator/direct_answers.h"
@@ -534,6 +535,58 @@ TEST_F(GuiFormMultiTest, AfterAClickOnTabTwoEverythingActsOnChannelTwo) {
     ASSERT_EQ(first.Count(), 1);
     EXPECT_EQ(first.GetResult(1).Count(), firstPoints);
     EXPECT_EQ(first.GetResult(1).Get(2, 2), firstY);
+    EXPECT_TRUE(messages.Messages().empty());
+}
+
+// The "Data" page stays in front while the user clicks between the channel tabs; it lists
+// the results of the channel shown. It used to keep channel 1's impedance columns and rows on
+// tab 2, filled with channel 2's points where they fitted.
+TEST_F(GuiFormMultiTest, DataPageFollowsTheChannelTabs) {
+    ShowTwoConnectedChannels();
+    ClickTabWithMouse(0);
+    ChooseTechnique("Impedance", "Constant E");
+    ResizeListParameter(Param("Frequencies"), 2);
+    form->StartAction()->trigger();
+    RunToEnd();
+    ClickTabWithMouse(1);
+    ChooseTechnique("CyclicVoltammetry", "Standard");
+    Param("Vertex 1").Working.Value = 0.2L;
+    Param("Vertex 2").Working.Value = -0.2L;
+    Param("N scans").Working.IntValue = 1;
+    form->StartAction()->trigger();
+    RunToEnd();
+    ASSERT_EQ(form->GetChannel(1).ResultList().GetCurrentResult().Count(), 2);
+    const std::int32_t sweep = form->GetChannel(2).ResultList().GetCurrentResult().Count();
+    ASSERT_GT(sweep, 3);
+
+    ClickTabWithMouse(0);
+    form->PageControl1()->setCurrentWidget(form->DataSheet());
+    QApplication::processEvents();
+    const DataSheetGrid& grid = form->DataSheet()->Sheet().Grid();
+    ASSERT_EQ(grid.CellText(0, 0), "freq. /Hz");
+    ASSERT_NE(grid.CellText(0, 2), "");
+    ASSERT_EQ(grid.CellText(0, 3), "");
+    std::vector<std::string> first;
+    for (std::int32_t row = 0; row <= 2; ++row)
+        for (std::int32_t column = 0; column <= 2; ++column)
+            first.push_back(grid.CellText(column, row));
+
+    ClickTabWithMouse(1);
+    ASSERT_EQ(&form->GetChannel(0), &form->GetChannel(2));
+    EXPECT_EQ(form->PageControl1()->currentWidget(), form->DataSheet());
+    EXPECT_EQ(grid.CellText(0, 0), "E /V");
+    EXPECT_EQ(grid.CellText(1, 0), "I /mA");
+    EXPECT_NE(grid.CellText(0, sweep), "");
+    EXPECT_NE(grid.CellText(1, sweep), "");
+    EXPECT_EQ(grid.CellText(0, sweep + 1), "");
+
+    ClickTabWithMouse(0);
+    std::vector<std::string> again;
+    for (std::int32_t row = 0; row <= 2; ++row)
+        for (std::int32_t column = 0; column <= 2; ++column)
+            again.push_back(grid.CellText(column, row));
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(grid.CellText(0, 3), "");
     EXPECT_TRUE(messages.Messages().empty());
 }
 
