@@ -6,8 +6,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPixmap>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -33,6 +36,7 @@
 #include "app/ui/result_sheet_bars.h"
 #include "app/ui/tile_panel.h"
 #include "data/kxresultlist.h"
+#include "data/ui/file_panel.h"
 #include "graph/ui/z_man.h"
 #include "graph/win2d.h"
 #include "instrument/comarraytranslator.h"
@@ -87,6 +91,9 @@ protected:
     }
 
     MultiChannelBar& Bar() { return *form->MultiChannelSelectPanel(); }
+    QString ScanLabel() {
+        return form->FileviewPanel()->findChild<QLabel*>("defscanLabel")->text();
+    }
     void ClickTab(int index) { Q_EMIT Bar().Tabs()->tabBarClicked(index); }
     void ClickTabWithMouse(int index) {
         gui_form_test::Click(Bar().Tabs(), Bar().Tabs()->tabRect(index).center());
@@ -540,8 +547,9 @@ TEST_F(GuiFormMultiTest, AfterAClickOnTabTwoEverythingActsOnChannelTwo) {
 
 // The "Data" page stays in front while the user clicks between the channel tabs; it lists
 // the results of the channel shown. It used to keep channel 1's impedance columns and rows on
-// tab 2, filled with channel 2's points where they fitted.
-TEST_F(GuiFormMultiTest, DataPageFollowsTheChannelTabs) {
+// tab 2, filled with channel 2's points where they fitted. The scan panel under the result
+// page likewise kept channel 1's scan while its "Apply" renamed channel 2's.
+TEST_F(GuiFormMultiTest, DataPageAndScanPanelFollowTheChannelTabs) {
     ShowTwoConnectedChannels();
     ClickTabWithMouse(0);
     ChooseTechnique("Impedance", "Constant E");
@@ -571,6 +579,8 @@ TEST_F(GuiFormMultiTest, DataPageFollowsTheChannelTabs) {
         for (std::int32_t column = 0; column <= 2; ++column)
             first.push_back(grid.CellText(column, row));
 
+    const QString firstLabel = ScanLabel();
+
     ClickTabWithMouse(1);
     ASSERT_EQ(&form->GetChannel(0), &form->GetChannel(2));
     EXPECT_EQ(form->PageControl1()->currentWidget(), form->DataSheet());
@@ -580,7 +590,23 @@ TEST_F(GuiFormMultiTest, DataPageFollowsTheChannelTabs) {
     EXPECT_NE(grid.CellText(1, sweep), "");
     EXPECT_EQ(grid.CellText(0, sweep + 1), "");
 
+    // The scan panel shows channel 2's scan, and "Apply" renames that scan only.
+    const QString secondLabel = ScanLabel();
+    ASSERT_TRUE(secondLabel.startsWith('['));
+    EXPECT_NE(secondLabel, firstLabel);
+    form->PageControl1()->setCurrentWidget(form->ResultSheet());
+    QApplication::processEvents();
+    auto* description = form->FileviewPanel()->findChild<QLineEdit*>("defscanEdit");
+    description->setText("second");
+    gui_form_test::Click(form->FileviewPanel()->findChild<QPushButton*>("scaninfoapplyButton"));
+    EXPECT_EQ(form->GetChannel(2).ResultList().GetCurrentResult().Title, "second");
+    EXPECT_NE(form->GetChannel(1).ResultList().GetCurrentResult().Title, "second");
+    form->PageControl1()->setCurrentWidget(form->DataSheet());
+    QApplication::processEvents();
+
     ClickTabWithMouse(0);
+    EXPECT_NE(ScanLabel(), secondLabel);
+    EXPECT_NE(form->FileviewPanel()->findChild<QLineEdit*>("defscanEdit")->text(), "second");
     std::vector<std::string> again;
     for (std::int32_t row = 0; row <= 2; ++row)
         for (std::int32_t column = 0; column <= 2; ++column)
