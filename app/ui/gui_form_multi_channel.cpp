@@ -26,6 +26,7 @@
 #include "channel/tchannels.h"
 #include "data/kxresultlist.h"
 #include "data/tmeasdata_man.h"
+#include "data/ui/file_panel.h"
 #include "graph/ui/z_man.h"
 #include "instrument/comdespatcher.h"
 #include "instrument/usb_com1.h"
@@ -204,6 +205,13 @@ void TGUIForm::MultiChannelWindow::ShowActiveChannel(Ttorvane0& channel) {
     }
     form_.directWidget_->Refresh();
     form_.PrepareResultView();
+    // The data page lists the active channel's results. It refills itself when it is shown,
+    // but the channel tabs sit above the pages, so a switch leaves it showing: refill it here.
+    if (form_.dataSheet_ != nullptr && form_.dataSheet_->isVisible())
+        form_.dataSheet_->datarefreshToolButtonClick();
+    // The scan panel's "Apply" changes the active channel's current result: the panel shows
+    // that result, not the one of the channel shown before.
+    if (form_.filePanel_ != nullptr) form_.filePanel_->ShowScanInfo();
     if (form_.actionForm_ != nullptr) form_.actionForm_->RequestUpdate();
 }
 

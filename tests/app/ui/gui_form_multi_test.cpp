@@ -6,8 +6,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPixmap>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -33,10 +36,12 @@
 #include "app/ui/result_sheet_bars.h"
 #include "app/ui/tile_panel.h"
 #include "data/kxresultlist.h"
+#include "data/ui/file_panel.h"
 #include "graph/ui/z_man.h"
 #include "graph/win2d.h"
 #include "instrument/comarraytranslator.h"
 #include "instrument/envoptionfile.h"
+#include "parameters/list_parameter.h"
 #include "parameters/ui/g_grid.h"
 #include "simulator/cell_models.h"
 #include "simulator/direct_answers.h"
@@ -86,6 +91,9 @@ protected:
     }
 
     MultiChannelBar& Bar() { return *form->MultiChannelSelectPanel(); }
+    QString ScanLabel() {
+        return form->FileviewPanel()->findChild<QLabel*>("defscanLabel")->text();
+    }
     void ClickTab(int index) { Q_EMIT Bar().Tabs()->tabBarClicked(index); }
     void ClickTabWithMouse(int index) {
         gui_form_test::Click(Bar().Tabs(), Bar().Tabs()->tabRect(index).center());
@@ -534,6 +542,77 @@ TEST_F(GuiFormMultiTest, AfterAClickOnTabTwoEverythingActsOnChannelTwo) {
     ASSERT_EQ(first.Count(), 1);
     EXPECT_EQ(first.GetResult(1).Count(), firstPoints);
     EXPECT_EQ(first.GetResult(1).Get(2, 2), firstY);
+    EXPECT_TRUE(messages.Messages().empty());
+}
+
+// The "Data" page stays in front while the user clicks between the channel tabs; it lists
+// the results of the channel shown. It used to keep channel 1's impedance columns and rows on
+// tab 2, filled with channel 2's points where they fitted. The scan panel under the result
+// page likewise kept channel 1's scan while its "Apply" renamed channel 2's.
+TEST_F(GuiFormMultiTest, DataPageAndScanPanelFollowTheChannelTabs) {
+    ShowTwoConnectedChannels();
+    ClickTabWithMouse(0);
+    ChooseTechnique("Impedance", "Constant E");
+    ResizeListParameter(Param("Frequencies"), 2);
+    form->StartAction()->trigger();
+    RunToEnd();
+    ClickTabWithMouse(1);
+    ChooseTechnique("CyclicVoltammetry", "Standard");
+    Param("Vertex 1").Working.Value = 0.2L;
+    Param("Vertex 2").Working.Value = -0.2L;
+    Param("N scans").Working.IntValue = 1;
+    form->StartAction()->trigger();
+    RunToEnd();
+    ASSERT_EQ(form->GetChannel(1).ResultList().GetCurrentResult().Count(), 2);
+    const std::int32_t sweep = form->GetChannel(2).ResultList().GetCurrentResult().Count();
+    ASSERT_GT(sweep, 3);
+
+    ClickTabWithMouse(0);
+    form->PageControl1()->setCurrentWidget(form->DataSheet());
+    QApplication::processEvents();
+    const DataSheetGrid& grid = form->DataSheet()->Sheet().Grid();
+    ASSERT_EQ(grid.CellText(0, 0), "freq. /Hz");
+    ASSERT_NE(grid.CellText(0, 2), "");
+    ASSERT_EQ(grid.CellText(0, 3), "");
+    std::vector<std::string> first;
+    for (std::int32_t row = 0; row <= 2; ++row)
+        for (std::int32_t column = 0; column <= 2; ++column)
+            first.push_back(grid.CellText(column, row));
+
+    const QString firstLabel = ScanLabel();
+
+    ClickTabWithMouse(1);
+    ASSERT_EQ(&form->GetChannel(0), &form->GetChannel(2));
+    EXPECT_EQ(form->PageControl1()->currentWidget(), form->DataSheet());
+    EXPECT_EQ(grid.CellText(0, 0), "E /V");
+    EXPECT_EQ(grid.CellText(1, 0), "I /mA");
+    EXPECT_NE(grid.CellText(0, sweep), "");
+    EXPECT_NE(grid.CellText(1, sweep), "");
+    EXPECT_EQ(grid.CellText(0, sweep + 1), "");
+
+    // The scan panel shows channel 2's scan, and "Apply" renames that scan only.
+    const QString secondLabel = ScanLabel();
+    ASSERT_TRUE(secondLabel.startsWith('['));
+    EXPECT_NE(secondLabel, firstLabel);
+    form->PageControl1()->setCurrentWidget(form->ResultSheet());
+    QApplication::processEvents();
+    auto* description = form->FileviewPanel()->findChild<QLineEdit*>("defscanEdit");
+    description->setText("second");
+    gui_form_test::Click(form->FileviewPanel()->findChild<QPushButton*>("scaninfoapplyButton"));
+    EXPECT_EQ(form->GetChannel(2).ResultList().GetCurrentResult().Title, "second");
+    EXPECT_NE(form->GetChannel(1).ResultList().GetCurrentResult().Title, "second");
+    form->PageControl1()->setCurrentWidget(form->DataSheet());
+    QApplication::processEvents();
+
+    ClickTabWithMouse(0);
+    EXPECT_NE(ScanLabel(), secondLabel);
+    EXPECT_NE(form->FileviewPanel()->findChild<QLineEdit*>("defscanEdit")->text(), "second");
+    std::vector<std::string> again;
+    for (std::int32_t row = 0; row <= 2; ++row)
+        for (std::int32_t column = 0; column <= 2; ++column)
+            again.push_back(grid.CellText(column, row));
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(grid.CellText(0, 3), "");
     EXPECT_TRUE(messages.Messages().empty());
 }
 
