@@ -149,6 +149,9 @@ public:
     // A curve of one point has no line to draw: it shows as an open square of 1 mm half size
     // in the line's colour and width, so that a single measured point stays in view.
     void DrawLonePoint(Tzointtransform& cursor, std::int32_t width, std::uint32_t color);
+    // Every one of the curve's first rows falls on the pixel of its first: a line through them
+    // shows nothing either (an impedance run repeating one frequency).
+    bool AllOnOnePixel(Tzointtransform& cursor, std::int32_t rows);
     void FlushPolyline();
     void FlushPolyBezier();
     void DrawSymbol(std::int32_t style, std::int32_t x, std::int32_t y);

@@ -172,7 +172,7 @@ void win2d::DrawLines(Tzointtransform& cursor) {
             color = colors.IndexedColor(o.linecolorI ? j : 1);
             dev.SetDataPen(style, o.linesize, color);
         }
-        if (n == 1) {
+        if (n == 1 || AllOnOnePixel(cursor, n)) {
             DrawLonePoint(cursor, o.linesize, color);
             dev.SetDataPen(style, o.linesize, color);
         } else if (Graph().SegmentLines) {
@@ -251,6 +251,17 @@ DrawPoint win2d::BufferPoint(std::int32_t row) const {
     std::memcpy(&p.x, Polyline.ElementPointer(1, row), sizeof p.x);
     std::memcpy(&p.y, Polyline.ElementPointer(2, row), sizeof p.y);
     return p;
+}
+
+bool win2d::AllOnOnePixel(Tzointtransform& cursor, std::int32_t rows) {
+    cursor.SelectRow(1);
+    const std::int32_t x = PixelX(cursor);
+    const std::int32_t y = PixelY(cursor);
+    for (std::int32_t r = 2; r <= rows; ++r) {
+        cursor.SelectRow(r);
+        if (PixelX(cursor) != x || PixelY(cursor) != y) return false;
+    }
+    return true;
 }
 
 void win2d::DrawLonePoint(Tzointtransform& cursor, std::int32_t width, std::uint32_t color) {

@@ -259,15 +259,17 @@ TEST_F(Plot, BezierOfTwoPointsDrawsNothingAndLeavesTheBufferEmpty) {
 }
 
 TEST_F(Plot, ACurveOfOnePointShowsAsAnOpenSquareOfItsLine) {
-    // A lone point would draw a polyline of one point, which shows nothing; the curve after it
-    // still gets its own dashed pen.
+    // A lone point, or five rows on one spot (one frequency measured five times), would draw a
+    // polyline that shows nothing; the curve after it still gets its own dashed pen.
     attributes.mdataoutlook.linestyle = 3;
     attributes.mdataoutlook.linesize = 2;
     attributes.mdataoutlook.linecolor = 0x0000FF;
-    for (const bool segments : {false, true}) {
-        SCOPED_TRACE(segments);
+    for (const auto& [segments, rows] : {std::pair{false, 1}, {true, 1}, {false, 5}, {true, 5}}) {
+        SCOPED_TRACE(testing::Message() << segments << " " << rows);
         graph.SegmentLines = segments;
-        Curve(1, 1, [](int) { return 2; });
+        TZtLine* spot = data.GetLine(1);
+        spot->Clear();
+        for (int r = 1; r <= rows; ++r) spot->Append(1, 2, 0);
         Curve(2, 3, [](int r) { return r; });
         Paint();
         std::vector<DrawRecord> squares;
