@@ -1,8 +1,10 @@
 #include "channel/tchannels.h"
 
+#include <string>
 #include <vector>
 
 #include "data/kxresultlist.h"
+#include "data/tmeasdata_man.h"
 #include "instrument/comdespatcher.h"
 #include "instrument/tdevice_conf.h"
 #include "instrument/tmethodconfigurator.h"
@@ -11,6 +13,9 @@
 #include "platform/scope_exit.h"
 
 namespace {
+
+// The main window's panel of the measurement state.
+constexpr int kMeasurementStatePanel = 5;
 
 constexpr char kStartPotential[] = "E start";
 
@@ -36,6 +41,13 @@ std::unique_ptr<Ttorvane0> Tchannels::NewItem() {
         ChannelServices{s.clock, s.ports, *host, s.framework, s.choiceLists, s.programFolder,
                         s.window, s.statusBar, s.messages, s.fastScanLibrary},
         index);
+}
+
+void Tchannels::LinkHost::ShowMainStatus(std::string_view text) {
+    if (channel_ <= list_.Count())
+        list_.GetChannel(channel_).DataManager().KeepStatusText(kMeasurementStatePanel,
+                                                                std::string(text));
+    outer_.ShowMainStatus(text);
 }
 
 Ttorvane0& Tchannels::GetChannel(std::int32_t index) {

@@ -73,7 +73,8 @@ private:
         void ShowLinkStatus(int panel, std::string_view text) override {
             outer_.ChannelLinkStatus(channel_, panel, text);
         }
-        void ShowMainStatus(std::string_view text) override { outer_.ShowMainStatus(text); }
+        // The channel keeps its measurement state, so that a switch back to it shows it again.
+        void ShowMainStatus(std::string_view text) override;
         void LinkMessage(std::string_view text) override {
             outer_.ChannelLinkMessage(channel_, text);
         }

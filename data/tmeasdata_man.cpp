@@ -9,7 +9,7 @@
 
 namespace {
 
-// Panels 2 to 4 hold the figures of the channel's run.
+// Panels 2 to 5 hold the figures and the state of the channel's run.
 constexpr std::int32_t kFirstRunPanel = 2;
 
 }  // namespace
@@ -49,10 +49,14 @@ void Tmeasdata_man::SetWindow(IMeasurementWindow* window) {
 }
 
 void Tmeasdata_man::SetStatusText(std::int32_t panel, const std::string& text) {
-    if (panel >= kFirstRunPanel && panel < kFirstRunPanel + std::ssize(runStatusTexts_))
-        runStatusTexts_[static_cast<std::size_t>(panel - kFirstRunPanel)] = text;
+    KeepStatusText(panel, text);
     if (StatusBar == nullptr || Channel == nullptr || !Channel->IsCurrentChannel()) return;
     StatusBar->SetPanelText(panel, text);
+}
+
+void Tmeasdata_man::KeepStatusText(std::int32_t panel, const std::string& text) {
+    if (panel >= kFirstRunPanel && panel < kFirstRunPanel + std::ssize(runStatusTexts_))
+        runStatusTexts_[static_cast<std::size_t>(panel - kFirstRunPanel)] = text;
 }
 
 void Tmeasdata_man::ShowRunStatusTexts() {

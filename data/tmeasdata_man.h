@@ -181,10 +181,15 @@ public:
     // 0 with a status text when Ba + Bc or density x area is 0.
     void ComputeCorrosionFactor();
     // Panel 0..5; written only while the channel is the program's current channel. The texts
-    // of panels 2 to 4 (points, cycle or level, scan time) are kept for ShowRunStatusTexts.
+    // of panels 2 to 5 (points, cycle, level or frequency, scan time, measurement state) are
+    // kept for ShowRunStatusTexts.
     void SetStatusText(std::int32_t panel, const std::string& text);
-    // Writes this channel's latest texts of panels 2 to 4 (empty before its first run), so
-    // that the bar shows this channel's figures, not those of the channel shown before it.
+    // Keeps a text of panels 2 to 5 that another part of the program wrote for this channel
+    // (its link's measurement state), without writing the bar.
+    void KeepStatusText(std::int32_t panel, const std::string& text);
+    // Writes this channel's latest texts of panels 2 to 5 (empty before its first run), so
+    // that the bar shows this channel's figures and state, not those of the channel shown
+    // before it.
     void ShowRunStatusTexts();
     std::int32_t CurrentLinePointCount() const;
     // The result graph's point hover (line = result index, point = row, both 1-based).
@@ -341,8 +346,8 @@ private:
         double scanTime = 0;
     };
     StatusValues status_;
-    // The latest texts meant for panels 2, 3 and 4, kept while another channel is shown.
-    std::array<std::string, 3> runStatusTexts_;
+    // The latest texts meant for panels 2 to 5, kept while another channel is shown.
+    std::array<std::string, 4> runStatusTexts_;
     // Stands for a missing pulse definition: its samples then combine to 0.
     Tmethodparameter noPulseDefinition_;
     // Two-value multi-electrode points as the container takes them: values 1..n, then the

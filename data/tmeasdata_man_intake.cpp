@@ -67,6 +67,7 @@ double Tmeasdata_man::SecondsSince(double dateTime) {
 }
 
 void Tmeasdata_man::MainStatusText(std::int32_t panel, const std::string& text) {
+    KeepStatusText(panel, text);
     if (StatusBar != nullptr) StatusBar->SetPanelText(panel, text);
 }
 

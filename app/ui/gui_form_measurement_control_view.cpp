@@ -6,6 +6,8 @@
 #include "app/ui/direct_page_widget.h"
 #include "app/ui/gui_form_status_bar.h"
 #include "app/ui/result_sheet_bars.h"
+#include "channel/torvane0.h"
+#include "data/tmeasdata_man.h"
 #include "graph/ui/z_man.h"
 #include "parameters/ui/tkedit.h"
 
@@ -17,6 +19,8 @@ void TGUIForm::PrepareResultGraph() {
 long double TGUIForm::SetValueEditValue() const { return resultBars_->ApplyCAEdit()->TypedValue(); }
 
 void TGUIForm::MeasurementControlView::ShowMeasurementStatus(std::string_view text) {
+    if (form_.activeChannel_ != nullptr)
+        form_.activeChannel_->DataManager().KeepStatusText(kMainStatusPanel, std::string(text));
     form_.SetPanelText(kMainStatusPanel, std::string(text));
 }
 

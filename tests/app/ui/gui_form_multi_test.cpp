@@ -676,4 +676,53 @@ TEST_F(GuiFormMultiTest, StatusBarShowsTheRunFiguresOfTheChannelShown) {
     EXPECT_TRUE(messages.Messages().empty());
 }
 
+// The measuring frequency (panel 3) and the measurement state (panel 5) belong to the channel
+// shown too: a click on an idle channel's tab shows its own state, not "Measurement in progress"
+// of the channel left, and the frequency of a finished impedance scan comes back with its channel.
+TEST_F(GuiFormMultiTest, StatusBarShowsTheFrequencyAndStateOfTheChannelShown) {
+    ShowTwoConnectedChannels();
+    ASSERT_EQ(form->GetChannel(2).State(), 1);
+    const auto panel = [&](int n) { return form->StatusPanel(n)->text().toStdString(); };
+    const auto advance = [&](int ticks) {
+        for (int tick = 0; tick < ticks; ++tick) {
+            clock.Advance(100);
+            form->Channels().ChannelTimer();
+        }
+    };
+
+    ClickTabWithMouse(1);
+    run_model_test::ImpedanceScan(form->GetChannel(2).GetMethodParameters(), {1000});
+    form->StartAction()->trigger();
+    ASSERT_EQ(form->GetChannel(2).State(), 2);
+    EXPECT_EQ(panel(5), "Measurement in progress");
+    RunToEnd();
+    ASSERT_EQ(form->GetChannel(2).State(), 1);
+    EXPECT_EQ(panel(3), "f = 1000 Hz");
+    EXPECT_EQ(panel(5), "Scan completed");
+
+    // Channel 1 has not measured yet; its last state is that of its connect.
+    ClickTabWithMouse(0);
+    EXPECT_EQ(panel(3), "");
+    EXPECT_EQ(panel(5), "Synchronized");
+    ClickTabWithMouse(1);
+    EXPECT_EQ(panel(3), "f = 1000 Hz");
+    EXPECT_EQ(panel(5), "Scan completed");
+
+    // Channel 2 measures again; channel 1, shown meanwhile, stays idle in the bar.
+    run_model_test::LinearSweep(form->GetChannel(2).GetMethodParameters());
+    form->StartAction()->trigger();
+    ASSERT_EQ(form->GetChannel(2).State(), 2);
+    ClickTabWithMouse(0);
+    advance(5);
+    ASSERT_EQ(form->GetChannel(2).State(), 2);
+    EXPECT_EQ(panel(5), "Synchronized");
+    ClickTabWithMouse(1);
+    EXPECT_EQ(panel(5), "Measurement in progress");
+    RunToEnd();
+    EXPECT_EQ(panel(5), "Scan completed");
+    ClickTabWithMouse(0);
+    EXPECT_EQ(panel(5), "Synchronized");
+    EXPECT_TRUE(messages.Messages().empty());
+}
+
 }  // namespace
