@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "instrument/crc16.h"
+#include "platform/byte_order.h"
 #include "platform/date_time.h"
 #include "platform/errors.h"
 #include "platform/number_text.h"
@@ -15,9 +16,9 @@ BackplaneIdentity DecodeBackplaneBlock(const BackplaneBlock& block) {
     id.dateLabel = "D:M:Y = " + platform::IntToStr(block[11]) + ":" +
                    platform::IntToStr(block[12]) + ":" + platform::IntToStr(block[13]);
     id.serial.assign(block.begin() + 5, block.begin() + 11);
-    id.revision = static_cast<std::uint16_t>(block[3] + 256 * block[4]);
+    id.revision = platform::ReadU16Le(block.data() + 3);
     id.hardwareId = block[2];
-    id.storedCrc = static_cast<std::uint16_t>(block[0] + 256 * block[1]);
+    id.storedCrc = platform::ReadU16Le(block.data());
     for (std::size_t i = 0; i < block.size(); ++i) {
         if (i > 0) id.rawLabel += ':';
         id.rawLabel += platform::IntToStr(block[i]);
@@ -40,11 +41,8 @@ BackplaneBlock EncodeBackplaneBlock(const BackplaneFields& fields, double today)
     block[12] = static_cast<std::uint8_t>(date.month);
     block[13] = static_cast<std::uint8_t>(date.year % 100);
     for (std::size_t i = 0; i < 6; ++i) block[5 + i] = static_cast<std::uint8_t>(fields.serial[i]);
-    block[3] = static_cast<std::uint8_t>(fields.revision & 0xFF);
-    block[4] = static_cast<std::uint8_t>((fields.revision >> 8) & 0xFF);
-    const std::uint16_t crc = BackplaneCrc(block);
-    block[0] = static_cast<std::uint8_t>(crc & 0xFF);
-    block[1] = static_cast<std::uint8_t>(crc >> 8);
+    platform::WriteU16Le(block.data() + 3, static_cast<std::uint16_t>(fields.revision));
+    platform::WriteU16Le(block.data(), BackplaneCrc(block));
     return block;
 }
 

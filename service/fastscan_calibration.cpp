@@ -6,6 +6,7 @@
 #include "instrument/fs_device.h"
 #include "instrument/qvb_bdirect.h"
 #include "instrument/qvb_direct.h"
+#include "platform/byte_order.h"
 #include "platform/clock.h"
 #include "platform/number_text.h"
 #include "service/service_channel.h"
@@ -51,9 +52,7 @@ long double MeasurePotential(ServiceChannel& c) {
 }
 
 void SetCalibrationWord(TEnvoptionfile& record, std::size_t offset, std::uint16_t value) {
-    auto block = record.CalibrationBlock();
-    block[offset] = static_cast<std::uint8_t>(value & 0xFF);
-    block[offset + 1] = static_cast<std::uint8_t>(value >> 8);
+    platform::WriteU16Le(record.CalibrationBlock().data() + offset, value);
 }
 
 void CellReady(ServiceChannel& c) {

@@ -2,10 +2,12 @@
 
 #include <cstddef>
 
+#include "platform/byte_order.h"
+
 namespace {
 
 std::uint16_t Word(std::span<const std::uint8_t, 109> block, std::size_t offset) {
-    return static_cast<std::uint16_t>(block[offset] | (block[offset + 1] << 8));
+    return platform::ReadU16Le(block.data() + offset);
 }
 
 bool Bit(std::uint8_t byte, int bit) { return ((byte >> bit) & 1) != 0; }
@@ -21,8 +23,7 @@ ServiceSettings DecodeSettingsBlock(std::span<const std::uint8_t, 109> block) {
     s.pdac = Word(block, 34);
     s.mdac = Word(block, 36);
     s.pdacLowPass = block[38] == 0;
-    const std::uint32_t tuning =
-        Word(block, 43) + static_cast<std::uint32_t>(Word(block, 45)) * 65536u;
+    const std::uint32_t tuning = platform::ReadU32Le(block.data() + 43);
     s.ddsFrequencyHz = tuning * kDdsHertzPerCount;
     s.ddsOn = block[47] == 0;
     s.acMux = block[51] & 3;
