@@ -199,14 +199,13 @@ void AdjustForModel(Tmethodparameters& testSet, const TestModel& model, bool ski
 
 void MarkApplicableItems(Tmethodparameters& stickSet, const TEnvoptionfile& record) {
     for (std::int32_t group = 1; group <= kVerificationGroups; ++group) {
-        Tmethodparameters& groupSet = TestGroupSet(stickSet, group);
-        groupSet.RebuildIndex();
-        for (std::int32_t i = 1; i <= groupSet.Count(); ++i) {
-            Tmethodparameter& item = groupSet.Param(i);
-            item.Working.InUse =
-                record.IsModelClass(static_cast<std::uint32_t>(item.Working.HelpId));
-        }
-        groupSet.RebuildIndex();
+        AdjustGroup(stickSet, group, [&](Tmethodparameters& groupSet) {
+            for (std::int32_t i = 1; i <= groupSet.Count(); ++i) {
+                Tmethodparameter& item = groupSet.Param(i);
+                item.Working.InUse =
+                    record.IsModelClass(static_cast<std::uint32_t>(item.Working.HelpId));
+            }
+        });
     }
 }
 
