@@ -346,9 +346,11 @@ void Tmeasdata_man::ProcessRecord() {
 void Tmeasdata_man::FlushStatusTexts() {
     if (!status_.pending) return;
     status_.pending = false;
-    // Formatted for a channel in the background too: its figures show when it is selected.
+    // Kept for a channel in the background too: its figures show when it is selected.
     SetStatusText(4, "scantime " + platform::FormatFloat("0.#", status_.scanTime) + " s");
     SetStatusText(2, platform::IntToStr(PointCounter) + " pnts");
+    // The readouts of panels 0 and 1 are not kept: only the channel shown needs them.
+    if (Channel == nullptr || !Channel->IsCurrentChannel()) return;
     const std::string time = "t = " + platform::FormatFloat("0.#", status_.t) + " s";
     switch (status_.scanType) {
         case kPotentialSweep:

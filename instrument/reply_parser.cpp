@@ -47,6 +47,9 @@ constexpr SubCode kSubCodes[] = {
     {201, 16, 18, true, true},  {254, 0, 0, true, false},
 };
 
+// The longest fixed body, of sub-code 131.
+constexpr std::size_t kLongestBody = 208;
+
 // The sub-codes of variable length.
 constexpr std::uint8_t kRecord7 = 7;
 constexpr std::uint8_t kCycleRecord = 31;
@@ -217,9 +220,12 @@ std::optional<std::uint32_t> ReplyParser::ParseRecord(Form form, ILinkDataManage
 
 std::uint32_t ReplyParser::ReleaseHeld(ILinkDataManager& data) {
     if (held_.empty()) return 0;
-    const std::vector<std::uint8_t> held = std::move(held_);
+    // Copied out, so that held_ keeps its buffer for the next point (one is held per point)
+    // and is empty while the data manager stores this one.
+    std::array<std::uint8_t, 2 + kLongestBody> held;
+    const std::span<const std::uint8_t> bytes(held.data(), held_.size());
+    std::copy(held_.begin(), held_.end(), held.begin());
     held_.clear();
-    const std::span<const std::uint8_t> bytes(held);
     if (held[0] == 'G') return StorePointG(bytes.subspan(1), data);
     return HandleD(held[1], bytes.subspan(2), Form::Poll, data);
 }
@@ -275,7 +281,7 @@ std::uint32_t ReplyParser::ParseD(Form form, ILinkDataManager& data) {
     }
     const SubCode* sub = FindSubCode(code);
     if (sub == nullptr) return 0;  // unknown length: only the sub-code is consumed
-    std::array<std::uint8_t, 208> body{};
+    std::array<std::uint8_t, kLongestBody> body{};
     const std::span<std::uint8_t> bytes(body.data(), sub->bodyBytes);
     if (!ReadBody(bytes)) return 0;
     if (form == Form::Poll && scanOpen_ && sub->heldPoint) {
