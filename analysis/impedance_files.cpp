@@ -9,6 +9,7 @@
 #include "graph/z_data.h"
 #include "numerics/complex_math.h"
 #include "parameters/g_parametersets.h"
+#include "platform/ascii_text.h"
 #include "platform/checked_math.h"
 #include "platform/errors.h"
 #include "platform/number_text.h"
@@ -30,15 +31,6 @@ constexpr std::string_view kFileHeader =
     "\"c:\\data\\lopende meting\\aiii192 7.z\"\r\n"
     "\"Frequency\"\r\n";
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
-
 std::vector<std::string_view> SplitLines(std::string_view text) {
     std::vector<std::string_view> lines;
     while (!text.empty()) {
@@ -54,9 +46,9 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
 
 std::size_t FirstDataLine(const std::vector<std::string_view>& lines) {
     for (std::size_t i = 0; i < lines.size(); ++i)
-        if (SameIgnoringCase(lines[i], kEndComments)) return i + 1;
+        if (platform::SameTextIgnoringCase(lines[i], kEndComments)) return i + 1;
     for (std::size_t i = 0; i < lines.size(); ++i)
-        if (SameIgnoringCase(lines[i], kColumnHeader)) return i + 1;
+        if (platform::SameTextIgnoringCase(lines[i], kColumnHeader)) return i + 1;
     return 0;
 }
 

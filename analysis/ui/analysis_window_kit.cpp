@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QPlainTextEdit>
 
+#include "graph/ui/form_helpers.h"
 #include "graph/ui/z_man.h"
 #include "parameters/ui/tkedit.h"
 #include "platform/message_sink.h"
@@ -32,7 +33,7 @@ void ApplyGraphSetup(TZtGraph& graph, const GraphSetup& setup) {
 
 void ShowMemoLines(QPlainTextEdit& memo, const std::vector<std::string>& lines) {
     QStringList texts;
-    for (const std::string& line : lines) texts << Qs(line);
+    for (const std::string& line : lines) texts << ToQString(line);
     memo.setPlainText(texts.join(QLatin1Char('\n')));
 }
 

@@ -51,7 +51,5 @@ struct NamedField {
 // TakeFieldValue for each field in turn, stopping at the first bad one.
 bool TakeFieldValues(std::initializer_list<NamedField> fields, platform::IMessageSink& messages);
 
-inline QString Qs(const std::string& text) { return QString::fromStdString(text); }
-
 // What a graph shows now: titles, units and transforms, title, style and twin axes.
 GraphSetup GraphSetupOf(TZtGraph& graph);

@@ -7,6 +7,7 @@
 #include <QToolButton>
 
 #include "data/ui/grid_copy_qt.h"
+#include "graph/ui/form_helpers.h"
 #include "graph/ui/z_man.h"
 #include "graph/z_data.h"
 #include "graph/z_pars.h"
@@ -79,7 +80,7 @@ void SetCell(QTableWidget& table, int row, int column, const std::string& text) 
         item = new QTableWidgetItem();  // the table owns its items
         table.setItem(row, column, item);
     }
-    item->setText(Q(text));
+    item->setText(ToQString(text));
 }
 
 std::string CellText(const QTableWidget& table, int row, int column) {
@@ -101,7 +102,7 @@ bool RunGuarded(platform::IMessageSink* messages, QWidget* window,
         if (messages)
             messages->ShowMessage(platform::MessageKind::Error, e.what());
         else
-            QMessageBox::critical(window, window->windowTitle(), Q(e.what()));
+            QMessageBox::critical(window, window->windowTitle(), ToQString(e.what()));
         return false;
     }
 }

@@ -35,8 +35,6 @@ void PlaceMarker(TZtContainer& markers, std::int32_t k, const TZtLine& curve, st
 // -> arrows, so that the graph showing data draws all three.
 void ChainContainers(TZtContainer& data, TZtContainer& lines, TZtContainer& arrows);
 
-inline QString Q(const std::string& text) { return QString::fromStdString(text); }
-
 // The cells of a table widget, read for the clipboard copies.
 class TableWidgetCells : public IGridCells {
 public:

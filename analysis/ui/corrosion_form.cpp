@@ -20,6 +20,7 @@
 #include "data/grid_copy.h"
 #include "data/kxresultfiles_result.h"
 #include "data/ui/grid_copy_qt.h"
+#include "graph/ui/form_helpers.h"
 #include "graph/ui/z_man.h"
 #include "graph/z_data.h"
 #include "parameters/ui/tkedit.h"
@@ -356,8 +357,8 @@ void TCorrosionForm::ShowAnalysis() {
     CopyLines(*raaklijnen_, analysis_.FittedLines());
     fdata_->Notify(TZtContainer::kNotifyChanged);
     for (std::size_t k = 0; k < markerEdits_.size(); ++k)
-        markerEdits_[k]->setText(Qs(analysis_.MarkerTexts()[k]));
-    statusBar1_->setText(Qs(analysis_.StatusText()));
+        markerEdits_[k]->setText(ToQString(analysis_.MarkerTexts()[k]));
+    statusBar1_->setText(ToQString(analysis_.StatusText()));
     ShowTable();
     fGraph_->Refresh();
 }
@@ -367,7 +368,7 @@ void TCorrosionForm::ShowTable() {
     for (int row = 0; row < 8; ++row) {
         for (int column = 0; column < 4; ++column) {
             const QString text =
-                Qs(table[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)]);
+                ToQString(table[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)]);
             QTableWidgetItem* item = resultGrid_->item(row, column);
             if (item == nullptr) {
                 item = new QTableWidgetItem();

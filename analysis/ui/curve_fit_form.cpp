@@ -18,7 +18,9 @@
 #include <vector>
 
 #include "analysis/curve_analysis.h"
+#include "analysis/ui/analysis_window_kit.h"
 #include "analysis/ui/analysis_window_parts.h"
+#include "graph/ui/form_helpers.h"
 #include "graph/ui/z_man.h"
 #include "graph/z_pars.h"
 #include "parameters/ui/tkedit.h"
@@ -42,12 +44,6 @@ TKedit* Field(QWidget* parent, long double min, long double max, long double sta
     field->max_value = max;
     field->Setvalue(start);
     return field;
-}
-
-void ShowLines(QPlainTextEdit& memo, const std::vector<std::string>& lines) {
-    QStringList text;
-    for (const std::string& line : lines) text << Q(line);
-    memo.setPlainText(text.join(u'\n'));
 }
 
 }  // namespace
@@ -199,7 +195,8 @@ void TcurveFitform::SetData(TZtGraph& mainGraph, const TZtLine& line, long doubl
     const char* names[] = {"Label_X", "Label_Y", "Label_Z"};
     for (int i = 0; i < 3; ++i)
         availableGroupBox_->findChild<QLabel*>(QString::fromUtf8(names[i]))
-            ->setText(QString::fromUtf8(leads[i]) + Q(columns.names[static_cast<std::size_t>(i)]));
+            ->setText(QString::fromUtf8(leads[i]) +
+                      ToQString(columns.names[static_cast<std::size_t>(i)]));
     FillProjectionItems();
     Button1Click();
     model_->ResetRange();
@@ -215,7 +212,7 @@ void TcurveFitform::FillProjectionItems() {
     }
     int id = 0;
     for (const std::string& item : ProjectionItems(model_->Columns(), model_->DataKind())) {
-        auto* radio = new QRadioButton(Q(item), projectionRadioGroup_);
+        auto* radio = new QRadioButton(ToQString(item), projectionRadioGroup_);
         projections_->addButton(radio, id++);
         projectionRadioGroup_->layout()->addWidget(radio);
     }
@@ -242,8 +239,8 @@ void TcurveFitform::Button1Click() {
                       axes.xUnit);
         SetTitledAxis(attributes.maxisoutlook.Yaxis, attributes.mlegends.YaxisLabel, axes.yLabel,
                       axes.yUnit);
-        HaxisGroupBox_->setTitle(Q(axes.horizontalCaption));
-        VaxisGroupBox_->setTitle(Q(axes.verticalCaption));
+        HaxisGroupBox_->setTitle(ToQString(axes.horizontalCaption));
+        VaxisGroupBox_->setTitle(ToQString(axes.verticalCaption));
     });
     ShowModel();
 }
@@ -269,7 +266,7 @@ void TcurveFitform::Button3Click() {
 void TcurveFitform::Button4Click() {
     if (!model_) return;
     model_->CalculateStatistics();
-    ShowLines(*Memo2_, model_->StatisticsMemo());
+    ShowMemoLines(*Memo2_, model_->StatisticsMemo());
 }
 
 void TcurveFitform::rangeCheckBoxClick() {
@@ -300,9 +297,9 @@ void TcurveFitform::ShowModel() {
         PlaceMarker(arrowdata_, 1, model_->Curve(), model_->RangeStart());
         PlaceMarker(arrowdata_, 2, model_->Curve(), model_->RangeEnd());
     }
-    Editstart_->setText(Q(model_->StartText()));
-    Editend_->setText(Q(model_->EndText()));
-    ShowLines(*Memo1_, model_->FitMemo());
+    Editstart_->setText(ToQString(model_->StartText()));
+    Editend_->setText(ToQString(model_->EndText()));
+    ShowMemoLines(*Memo1_, model_->FitMemo());
     fdata_.Notify(TZtContainer::kNotifyChanged);
     fgraph_->Refresh();
 }

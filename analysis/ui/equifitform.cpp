@@ -71,13 +71,7 @@ QPushButton* Button(const char* caption, const char* name, QWidget* parent) {
 }
 
 TKedit* RangeEdit(const char* name, QWidget* parent) {
-    auto* edit = new TKedit(parent);
-    edit->setObjectName(name);
-    edit->valueFormat = "#0.";
-    edit->min_value = kFitRangeMin;
-    edit->max_value = kFitRangeMax;
-    edit->Setvalue(0);
-    return edit;
+    return MakeNumberField(parent, name, {0, kFitRangeMin, kFitRangeMax, "#0."});
 }
 
 std::vector<std::vector<std::string>> CellsOf(const QTableWidget& table) {

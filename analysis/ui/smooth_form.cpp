@@ -14,6 +14,7 @@
 
 #include "analysis/smooth_editor.h"
 #include "analysis/ui/analysis_window_parts.h"
+#include "graph/ui/form_helpers.h"
 #include "graph/ui/z_man.h"
 #include "graph/z_pars.h"
 #include "numerics/smooth_unit.h"
@@ -213,8 +214,8 @@ void TSmoothForm::SetData(TZtLine& line, TZtGraph& mainGraph, long double sample
     freqgraph_->Autoscale();
     SetFilterLimits();
 
-    objectGroup_->button(0)->setText(Q(main.mlegends.YaxisLabel));
-    objectGroup_->button(1)->setText(Q(main.mlegends.ZaxisLabel));
+    objectGroup_->button(0)->setText(ToQString(main.mlegends.YaxisLabel));
+    objectGroup_->button(1)->setText(ToQString(main.mlegends.ZaxisLabel));
     objectGroup_->button(0)->setChecked(true);
     objectselectPanel_->setVisible(ShowsColumnChoice(main.mlegends.ZaxisLabel));
     savgolay_->button(SmoothingLevel::Program().Level())->setChecked(true);
