@@ -1,6 +1,7 @@
 #pragma once
 
 class IServiceHost;
+class QDialog;
 class TGUIForm;
 
 // Installs the openers of the service windows the main window's commands reach: the
@@ -24,3 +25,6 @@ void OpenQuickTest(TGUIForm& form);
 
 // The production window's "ManualTest": the manual test window, shown modally.
 void OpenManualTest(TGUIForm& form);
+
+// Shows a dialog modally through the window's RunModal, else with exec.
+void ShowModal(TGUIForm& form, QDialog& dialog);
