@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/ui/gui_form.h"
+#include "app/ui/periphery_windows.h"
 #include "app/ui/service_window_openers.h"
 #include "service/service_host.h"
 #include "service/test_record_link.h"

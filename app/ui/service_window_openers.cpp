@@ -127,13 +127,6 @@ void OpenTestMethodChooser(TGUIForm& form, IServiceHost& host) {
 
 }  // namespace
 
-void ShowModal(TGUIForm& form, QDialog& dialog) {
-    if (form.RunModal)
-        form.RunModal(dialog);
-    else
-        dialog.exec();
-}
-
 void InstallServiceWindows(TGUIForm& form) {
     IServiceHost& host = ServiceHostFor(form);
     ToolWindowOpeners& openers = form.ToolWindows();

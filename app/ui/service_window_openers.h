@@ -1,7 +1,6 @@
 #pragma once
 
 class IServiceHost;
-class QDialog;
 class TGUIForm;
 
 // Installs the openers of the service windows the main window's commands reach: the
@@ -25,6 +24,3 @@ void OpenQuickTest(TGUIForm& form);
 
 // The production window's "ManualTest": the manual test window, shown modally.
 void OpenManualTest(TGUIForm& form);
-
-// Shows a dialog modally through the window's RunModal, else with exec.
-void ShowModal(TGUIForm& form, QDialog& dialog);
