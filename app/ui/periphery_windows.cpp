@@ -156,13 +156,6 @@ public:
     ICalibrationSequences* sequences = nullptr;  // the service subsystem's; not owned
 };
 
-void ShowModal(TGUIForm& form, QDialog& dialog) {
-    if (form.RunModal)
-        form.RunModal(dialog);
-    else
-        dialog.exec();
-}
-
 void OpenOptions(TGUIForm& form, PeripheryParts& parts) {
     Ttorvane0& channel = form.GetChannel(0);
     ChannelOptionsInstrument instrument(channel);
@@ -266,6 +259,13 @@ void InstallCalibrationPage(TGUIForm& form, PeripheryParts& parts) {
 }
 
 }  // namespace
+
+void ShowModal(TGUIForm& form, QDialog& dialog) {
+    if (form.RunModal)
+        form.RunModal(dialog);
+    else
+        dialog.exec();
+}
 
 void InstallPeripheryWindows(TGUIForm& form) {
     auto* parts = new PeripheryParts(form);

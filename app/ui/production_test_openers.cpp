@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/ui/gui_form.h"
+#include "app/ui/periphery_windows.h"
 #include "app/ui/service_window_openers.h"
 #include "service/service_host.h"
 #include "service/test_record_link.h"
@@ -20,10 +21,7 @@ void OpenTestWindow(TGUIForm& form, Extra&&... extra) {
     Record record;
     TestRecordLink link(record, host.GetChannel(0), host.Clock(), host.ProgramFolder());
     auto window = std::make_unique<Window>(host, link, std::forward<Extra>(extra)..., &form);
-    if (form.RunModal)
-        form.RunModal(*window);
-    else
-        window->exec();
+    ShowModal(form, *window);
 }
 
 }  // namespace

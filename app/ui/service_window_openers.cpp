@@ -101,13 +101,6 @@ private:
     TGUIForm& form_;
 };
 
-void ShowModal(TGUIForm& form, QDialog& dialog) {
-    if (form.RunModal)
-        form.RunModal(dialog);
-    else
-        dialog.exec();
-}
-
 // The sequences for the calibration page and the options dialog, owned by the window.
 class SequencesHolder : public QObject {
 public:

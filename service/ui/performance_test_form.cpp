@@ -35,6 +35,7 @@
 #include "service/service_host.h"
 #include "service/service_values.h"
 #include "service/tbatchprocess.h"
+#include "service/ui/service_tab_kit.h"
 
 namespace {
 
@@ -42,10 +43,6 @@ constexpr std::int32_t kServiceLevel = 2;
 constexpr std::int32_t kMeasuring = 2;
 // The stored AC test on internal dummy 4.
 constexpr std::int32_t kAcTestMethod = 451;
-
-QString Text(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
-}
 
 // Draws "X" in the name cell of the row stored last, 2 pixels from its top left corner.
 class MarkedRowDelegate : public QStyledItemDelegate {

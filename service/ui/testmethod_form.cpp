@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "service/test_method_list.h"
+#include "service/ui/service_tab_kit.h"
 
 TtestmethodForm::TtestmethodForm(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("testmethodForm"));
@@ -14,8 +15,7 @@ TtestmethodForm::TtestmethodForm(QWidget* parent) : QDialog(parent) {
     layout->setContentsMargins(0, 0, 0, 0);
     listBox1_ = new QListWidget(this);
     listBox1_->setObjectName(QStringLiteral("ListBox1"));
-    for (std::string_view item : TestMethodItems())
-        listBox1_->addItem(QString::fromUtf8(item.data(), static_cast<int>(item.size())));
+    for (std::string_view item : TestMethodItems()) listBox1_->addItem(Text(item));
     layout->addWidget(listBox1_);
     connect(listBox1_, &QListWidget::itemDoubleClicked, this, [this] { ListBox1DblClick(); });
     resize(260, 420);
