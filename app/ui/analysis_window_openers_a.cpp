@@ -33,13 +33,6 @@ namespace {
 constexpr std::int32_t kFewestPoints = 3;
 constexpr std::int32_t kCurrentLevelTechnique = 1;
 
-void ShowModal(TGUIForm& form, QDialog& dialog) {
-    if (form.RunModal)
-        form.RunModal(dialog);
-    else
-        dialog.exec();
-}
-
 // The active channel's current result; none without a result list or a result.
 TD_result* CurrentResult(TGUIForm& form, std::int32_t fewestPoints = 0) {
     TkxResultlist* list = form.ActiveResultList();
@@ -104,7 +97,7 @@ void ManualPeaks(TGUIForm& form) {
     Tgetmanualpeaks window(&form);
     window.SetGraphMenu(form.GraphOptionpopup());
     window.SetData(*result, result->PeakList);
-    ShowModal(form, window);
+    form.ShowModal(window);
     RedrawPeaks(form, *result);
 }
 
@@ -117,7 +110,7 @@ void PeakSearch(TGUIForm& form) {
         TPeakSearchForm window(&form);
         window.SetGraphMenu(form.GraphOptionpopup());
         window.SetData(*form.ResultGraph(), *result, *option.ChildSet, result->PeakList, interval);
-        ShowModal(form, window);
+        form.ShowModal(window);
     }
     option.Working.Flag = result->PeakList.Count() != 0;
     RedrawPeaks(form, *result);
@@ -128,7 +121,7 @@ void EditData(TGUIForm& form) {
     if (!result) return;
     TSmoothForm window(&form);
     window.SetData(*result, *form.ResultGraph(), SampleInterval(form, result->MethodSet));
-    ShowModal(form, window);
+    form.ShowModal(window);
     form.ResultGraph()->Refresh();
 }
 
@@ -137,7 +130,7 @@ void SubtractOhmicDrop(TGUIForm& form) {
     if (!result) return;
     TIRcorrForm window(&form);
     window.SetData(*result);
-    ShowModal(form, window);
+    form.ShowModal(window);
     form.Containers().resultdata.Notify(TZtContainer::kNotifyChanged);
     form.ResultGraph()->Refresh();
 }
@@ -145,7 +138,7 @@ void SubtractOhmicDrop(TGUIForm& form) {
 void SetPhase(TGUIForm& form) {
     Tphasedialog window(&form);
     window.SetGraph(*form.ResultGraph());
-    ShowModal(form, window);
+    form.ShowModal(window);
 }
 
 void CvPlots(TGUIForm& form) {
@@ -162,7 +155,7 @@ void CvPlots(TGUIForm& form) {
     TCVtimeForm window(&form);
     window.SetData(*form.ResultGraph(), shown, static_cast<int>(intervals.size()) - 1, intervals,
                    form.GraphOptionpopup());
-    ShowModal(form, window);
+    form.ShowModal(window);
 }
 
 void CurveFit(TGUIForm& form) {
@@ -172,7 +165,7 @@ void CurveFit(TGUIForm& form) {
     TcurveFitform window(&form);
     window.SetGraphMenu(form.GraphOptionpopup());
     window.SetData(*form.ResultGraph(), *result, interval, ViewKindOf(result->MethodSet));
-    ShowModal(form, window);
+    form.ShowModal(window);
 }
 
 void LevelSearch(TGUIForm& form) {
@@ -193,7 +186,7 @@ void LevelSearch(TGUIForm& form) {
         window.SetGraphMenu(form.GraphOptionpopup());
         window.SetData(currentLevel, *form.ResultGraph(), firstLevel, interval, *result,
                        result->PeakList, *option.ChildSet);
-        ShowModal(form, window);
+        form.ShowModal(window);
     }
     option.Working.Flag = true;
     form.ResultGraph()->Refresh();

@@ -32,13 +32,6 @@ constexpr const char* kNoChargeLineText =
     "The current result has no charge line (it is not a measurement against time): "
     "choose a bulk electrolysis or another transient";
 
-void ShowModal(TGUIForm& form, QDialog& dialog) {
-    if (form.RunModal)
-        form.RunModal(dialog);
-    else
-        dialog.exec();
-}
-
 // Runs an opener, telling the user what it threw.
 std::function<void()> Guarded(TGUIForm& form, std::function<void()> open) {
     return [&form, open = std::move(open)] {
@@ -79,7 +72,7 @@ void OpenCurrentInterrupt(TGUIForm& form) {
     ChannelCurrentInterruptSource source(form.GetChannel(0));
     TCurrIntrView window(source, form.Messages(), &form);
     window.SetGraphMenu(form.GraphOptionpopup());
-    ShowModal(form, window);
+    form.ShowModal(window);
 }
 
 void OpenSolarCell(TGUIForm& form) {
@@ -88,7 +81,7 @@ void OpenSolarCell(TGUIForm& form) {
     TSolarCellForm window(form.Clock(), form.Messages(), &form);
     window.SetGraphMenu(form.GraphOptionpopup());
     window.SetData(*result, PlotMode(*result));
-    ShowModal(form, window);
+    form.ShowModal(window);
 }
 
 void OpenElectrolysis(TGUIForm& form) {
@@ -103,7 +96,7 @@ void OpenElectrolysis(TGUIForm& form) {
     TElectrolysisReportform window(form.Messages(), &form);
     window.SetGraphMenu(form.GraphOptionpopup());
     window.SetData(*charges.GetLine(index));
-    ShowModal(form, window);
+    form.ShowModal(window);
 }
 
 void OpenCorrosion(TGUIForm& form) {
@@ -116,7 +109,7 @@ void OpenCorrosion(TGUIForm& form) {
         TCorrosionForm window(ProgramDataLibraryState(), form.Messages(), &form);
         window.SetGraphMenu(form.GraphOptionpopup());
         window.SetData(*result);
-        ShowModal(form, window);
+        form.ShowModal(window);
     }
     channel.SaveAnalysisDefaults("Corrosion");
 }
@@ -131,7 +124,7 @@ void OpenNoise(TGUIForm& form) {
         TECNform window(form.Messages(), &form);
         window.SetGraphMenu(form.GraphOptionpopup());
         window.SetData(*result, *form.ResultGraph(), option.ChildSet.get());
-        ShowModal(form, window);
+        form.ShowModal(window);
     }
     option.Working.Flag = true;
     channel.SaveAnalysisDefaults("ECN");
@@ -148,7 +141,7 @@ void OpenHarmonics(TGUIForm& form) {
         form.ResultGraph()->Refresh();
     };
     window.SetData(*result, &form.Containers().overlayresultdata);
-    ShowModal(form, window);
+    form.ShowModal(window);
 }
 
 }  // namespace

@@ -28,10 +28,7 @@ void OpenEquivalentCircuit(TGUIForm& form) {
     const DerivedFlags& flags = channel.Record().Flags();
     window->CalibrationContext = {flags.IsBrisane || flags.IsMirlo, &channel.DataCalc()};
     InstrumentRecords().SetCurrentInstrumentRecord(&channel.Record());
-    if (form.RunModal)
-        form.RunModal(*window);
-    else
-        window->exec();
+    form.ShowModal(*window);
 }
 
 }  // namespace

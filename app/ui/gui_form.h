@@ -178,6 +178,8 @@ public:
     // Shows a modal dialog and returns when it closed; empty: QDialog::exec. Tests answer the
     // dialog here.
     std::function<void(QDialog& dialog)> RunModal;
+    // Shows a modal dialog through RunModal, else with exec.
+    void ShowModal(QDialog& dialog);
 
     // The file commands' open-by-name: the file's results replace the active channel's, its
     // method becomes the channel's, and it enters the history. Errors go to the message sink.
@@ -501,8 +503,6 @@ private:
     void RefreshHistoryBox();
     // Runs a handler, telling the user what it threw.
     void Guarded(const char* doing, const std::function<void()>& handler);
-    // Shows a modal dialog through RunModal, else with exec.
-    void ShowModal(QDialog& dialog);
 
     GuiFormServices services_;
     std::unique_ptr<MessageBoxSink> ownMessages_;

@@ -163,7 +163,7 @@ void OpenOptions(TGUIForm& form, PeripheryParts& parts) {
                                ConversionSettings::Program().ACfactor()};
     TOptionsForm dialog(channel.Record(), channel.DeviceConf(), program, instrument, &form);
     dialog.SetCalibrationSequences(parts.sequences);
-    ShowModal(form, dialog);
+    form.ShowModal(dialog);
     try {
         dialog.Finish();
     } catch (const std::exception& error) {
@@ -184,13 +184,13 @@ void OpenPulseGenerator(TGUIForm& form) {
     const int item = std::max(form.Direct().Controls().rangeItem, 0);
     const auto range = static_cast<std::uint8_t>(item + RangeOffset(channel.Record()));
     TpulseForm dialog(channel.DeviceConf(), channel.Record(), output, range, &form);
-    ShowModal(form, dialog);
+    form.ShowModal(dialog);
 }
 
 void OpenTessel32(TGUIForm& form) {
     ChannelTessel32Module module(form.GetChannel(0), form.Direct());
     TMultiTessel32form dialog(module, form.Clock(), &form);
-    ShowModal(form, dialog);
+    form.ShowModal(dialog);
 }
 
 void OpenRestore(TGUIForm& form, PeripheryParts& parts) {
@@ -198,7 +198,7 @@ void OpenRestore(TGUIForm& form, PeripheryParts& parts) {
     const bool service = ProgramParameterFramework().AccessLevel == 2;
     TRestoreForm dialog(channel.Despatcher(), channel.DirectControl(), form.Clock(), parts.messages,
                         service, &form);
-    ShowModal(form, dialog);
+    form.ShowModal(dialog);
 }
 
 void InstallSignalMonitor(TGUIForm& form, PeripheryParts& parts) {
@@ -259,13 +259,6 @@ void InstallCalibrationPage(TGUIForm& form, PeripheryParts& parts) {
 }
 
 }  // namespace
-
-void ShowModal(TGUIForm& form, QDialog& dialog) {
-    if (form.RunModal)
-        form.RunModal(dialog);
-    else
-        dialog.exec();
-}
 
 void InstallPeripheryWindows(TGUIForm& form) {
     auto* parts = new PeripheryParts(form);

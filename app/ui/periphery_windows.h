@@ -1,7 +1,6 @@
 #pragma once
 
 class ICalibrationSequences;
-class QDialog;
 class TGUIForm;
 
 // Installs the main window's periphery: the signal monitor (made here, once, with its "SigView"
@@ -14,6 +13,3 @@ void InstallPeripheryWindows(TGUIForm& form);
 // dialog, which enable their buttons for them; null takes them away. Not owned: the caller
 // keeps them while the window lives or until it takes them away.
 void SetCalibrationSequences(TGUIForm& form, ICalibrationSequences* sequences);
-
-// Shows a dialog modally through the window's RunModal, else with exec.
-void ShowModal(TGUIForm& form, QDialog& dialog);

@@ -21,7 +21,7 @@ void OpenTestWindow(TGUIForm& form, Extra&&... extra) {
     Record record;
     TestRecordLink link(record, host.GetChannel(0), host.Clock(), host.ProgramFolder());
     auto window = std::make_unique<Window>(host, link, std::forward<Extra>(extra)..., &form);
-    ShowModal(form, *window);
+    form.ShowModal(*window);
 }
 
 }  // namespace

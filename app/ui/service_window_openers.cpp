@@ -115,12 +115,12 @@ public:
 void OpenPerformanceTest(TGUIForm& form, IServiceHost& host) {
     TPerformancetestform window(host, ProgramServiceValues().ItestMode, &form);
     if (!window.Accepted()) return;
-    ShowModal(form, window);
+    form.ShowModal(window);
 }
 
 void OpenTestMethodChooser(TGUIForm& form, IServiceHost& host) {
     TtestmethodForm chooser(&form);
-    ShowModal(form, chooser);
+    form.ShowModal(chooser);
     const std::int32_t number = chooser.ChosenNumber();
     if (number != -1) LoadStoredTestMethod(host, number);
 }
@@ -154,10 +154,10 @@ void OpenQuickTest(TGUIForm& form) {
     const platform::ScopeExit leaveQuickTest([&values] { values.ItestMode = false; });
     TPerformancetestform window(ServiceHostFor(form), values.ItestMode, &form);
     window.QuickTest();
-    if (window.Accepted()) ShowModal(form, window);
+    if (window.Accepted()) form.ShowModal(window);
 }
 
 void OpenManualTest(TGUIForm& form) {
     TManualTestForm window(ServiceHostFor(form), &form);
-    ShowModal(form, window);
+    form.ShowModal(window);
 }
