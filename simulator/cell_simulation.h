@@ -19,9 +19,10 @@ struct CellReading {
 
 // A cell in time: the instrument holds a potential (potential control) or a current (current
 // control; 0 A is the open cell) for an interval, and the cell answers what it does over it.
-// Starts at rest. The plain circuits follow in closed form; the other cells step once per
-// interval by the scheme of their class, at a cost per interval that does not grow with the
-// length of the run. Owned by the run that uses it; GUI thread only.
+// Starts at rest. The plain circuits follow in closed form; the other cells step per interval
+// by the scheme of their class (a diffusing couple or a Warburg element behind Rs in a few
+// graded pieces, as its interface cannot jump), at a cost per interval that does not grow with
+// the length of the run. Owned by the run that uses it; GUI thread only.
 class CellSimulation {
 public:
     explicit CellSimulation(const CellNoise& noise);

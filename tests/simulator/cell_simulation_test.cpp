@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
 #include <vector>
+
+#include "tests/simulator/data/voltammogram_reference.h"
 
 namespace simulator {
 namespace {
@@ -69,6 +72,114 @@ TEST(CellSimulation, RedoxStaircaseFollowsTheCottrellSuperposition) {
         SCOPED_TRACE("step " + std::to_string(n));
         const long double scale = k / std::sqrt(std::numbers::pi_v<long double> * dt);
         EXPECT_NEAR(static_cast<double>((current - k * sum) / scale), 0.0, 1e-6);
+    }
+}
+
+// The currents of a run of held levels: at each step's end and as each step's mean.
+struct Staircase {
+    std::vector<long double> levels;
+    std::vector<long double> end;
+    std::vector<long double> mean;
+};
+
+Staircase RunStaircase(const CellModel& cell, const voltammogram_reference::Run& run) {
+    Staircase s;
+    for (const auto& segment : run.segments)
+        for (int k = 0; k < segment.count; ++k)
+            s.levels.push_back(segment.first + segment.increment * k);
+    const auto sim = SimulateCell(cell);
+    for (const long double level : s.levels) {
+        const CellReading& r = sim->HoldPotential(level, run.stepSeconds);
+        s.end.push_back(r.current);
+        s.mean.push_back(r.meanCurrent);
+    }
+    return s;
+}
+
+// The top of the parabola through the largest of sign * current and its two neighbours, as
+// the reference script finds it.
+voltammogram_reference::Peak PeakOf(const Staircase& s, int sign) {
+    std::size_t k = 1;
+    for (std::size_t j = 1; j + 1 < s.end.size(); ++j)
+        if (sign * s.end[j] > sign * s.end[k]) k = j;
+    const long double y0 = s.end[k - 1], y1 = s.end[k], y2 = s.end[k + 1];
+    const long double shift = (y0 - y2) / (2 * (y0 - 2 * y1 + y2));
+    return {s.levels[k] + shift * (s.levels[k + 1] - s.levels[k]), y1 - (y0 - y2) * shift / 4};
+}
+
+// Every stride-th current within `share` of the run's largest reference current.
+void ExpectCurrentsFollow(const std::vector<long double>& got,
+                          const std::vector<long double>& reference, int stride,
+                          long double share) {
+    long double largest = 0;
+    for (const long double i : reference) largest = std::max(largest, std::fabs(i));
+    ASSERT_EQ(reference.size(), (got.size() + stride - 1) / stride);
+    for (std::size_t k = 0; k < reference.size(); ++k) {
+        SCOPED_TRACE("step " + std::to_string(k * stride));
+        EXPECT_NEAR(static_cast<double>(got[k * stride] / largest),
+                    static_cast<double>(reference[k] / largest), static_cast<double>(share));
+    }
+}
+
+// The default redox cell (10 mM on 0.1 cm2 behind 50 ohm and 2 uF) swept 0 - 0.5 - 0 V at 20,
+// 100 and 500 mV/s, against the integral equation of diffusion with the ohmic drop solved in
+// steps far finer than the simulator's (tools/make_voltammogram_reference.py). Behind Rs the
+// interface moves through each step, limited by the drop for milliseconds; taken as a jump at
+// the step's start it left the peaks 3-7 % low and 1.3-2.6 mV too far out. The 5 mV steps of
+// one row give the pieces a steeper start to follow, and 500 ohm a drop of 100 mV.
+TEST(CellSimulation, RedoxVoltammogramBehindRsFollowsAFinelyDividedSolve) {
+    struct Tolerance {
+        const char* name;
+        long double peakShare;  // of the reference peak
+        long double potentialV;
+        long double curveShare;  // of the largest reference current
+    };
+    // The pieces of each step carry the fraction linearly in time, and the true rise is steeper
+    // at first: the peaks come out a few tenths of a percent high, more so for larger steps.
+    const Tolerance tolerances[] = {
+        {"redox_20mV_s", 0.006L, 0.0005L, 0.006L},
+        {"redox_100mV_s", 0.006L, 0.0005L, 0.006L},
+        {"redox_500mV_s", 0.006L, 0.0005L, 0.006L},
+        {"redox_100mV_s_5mV_steps", 0.015L, 0.0005L, 0.015L},
+        {"redox_100mV_s_500_ohm", 0.006L, 0.0005L, 0.006L},
+    };
+    RedoxCouple couple;
+    couple.formalPotentialV = 0.25L;
+    couple.concentration = 10;
+    couple.areaM2 = 1e-5L;
+    for (const auto& run : voltammogram_reference::kRedoxRuns) {
+        SCOPED_TRACE(run.name);
+        const auto tolerance =
+            std::find_if(std::begin(tolerances), std::end(tolerances),
+                         [&](const Tolerance& t) { return std::string(t.name) == run.name; });
+        ASSERT_NE(tolerance, std::end(tolerances));
+        const Staircase s = RunStaircase(CellModel::Redox(couple, run.rs, 2e-6L), run);
+        for (const int sign : {1, -1}) {
+            SCOPED_TRACE(sign > 0 ? "anodic" : "cathodic");
+            const auto want = sign > 0 ? run.anodic : run.cathodic;
+            const auto got = PeakOf(s, sign);
+            EXPECT_NEAR(static_cast<double>(got.current / want.current), 1.0,
+                        static_cast<double>(tolerance->peakShare));
+            EXPECT_NEAR(static_cast<double>(got.potential), static_cast<double>(want.potential),
+                        static_cast<double>(tolerance->potentialV));
+        }
+        ExpectCurrentsFollow(s.end, run.endCurrent, run.stride, tolerance->curveShare);
+        ExpectCurrentsFollow(s.mean, run.meanCurrent, run.stride, tolerance->curveShare);
+    }
+}
+
+// The Randles cell with a Warburg element (100 ohm, 1 kohm, 1 uF, 300 ohm/s^1/2) swept at
+// 100 mV/s and stepped to 0.5 V read every ms, against the superposition of its exact step
+// responses (the inverse Laplace transform of its admittance). Held through whole steps the
+// current was 5e-4 off on the sweep and the step's mean 4.5 % off. The mean of the step that
+// jumps carries the double layer's charge, which the pieces share out to a few tenths of a
+// percent.
+TEST(CellSimulation, WarburgStaircaseFollowsItsExactStepResponses) {
+    for (const auto& run : voltammogram_reference::kWarburgRuns) {
+        SCOPED_TRACE(run.name);
+        const Staircase s = RunStaircase(CellModel::RandlesWarburg(100, 1000, 1e-6L, 300), run);
+        ExpectCurrentsFollow(s.end, run.endCurrent, run.stride, 2e-4L);
+        ExpectCurrentsFollow(s.mean, run.meanCurrent, run.stride, 6e-3L);
     }
 }
 
