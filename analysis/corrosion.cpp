@@ -379,17 +379,29 @@ void CorrosionAnalysis::AnalyseTafel(bool inches) {
     struct Branch {
         long double intercept = 0.0L;
         long double slope = 0.0L;
-        long double meanE = 0.0L;
+        long double low = 0.0L;   // potential of its lower marker
+        long double high = 0.0L;  // and of its upper one
+        bool anodic = false;      // both markers on positive currents
+        bool cathodic = false;    // both on negative ones
     };
-    Branch first;
-    Branch second;
-    FitLineSegment(1, MarkerRow(1), MarkerRow(2), first.intercept, first.slope);
-    FitLineSegment(2, MarkerRow(3), MarkerRow(4), second.intercept, second.slope);
-    first.meanE = (markers_.GetItem(1)->Get(1, 1) + markers_.GetItem(2)->Get(1, 1)) / 2;
-    second.meanE = (markers_.GetItem(3)->Get(1, 1) + markers_.GetItem(4)->Get(1, 1)) / 2;
-    // The branch at the lower potentials is the cathodic one; on a falling scan that is the
-    // one measured last.
-    const bool firstIsCathodic = first.meanE <= second.meanE;
+    const auto branch = [&](std::int32_t line, std::int32_t k) {
+        Branch b;
+        FitLineSegment(line, MarkerRow(k), MarkerRow(k + 1), b.intercept, b.slope);
+        const TZtLine* one = markers_.GetItem(k);
+        const TZtLine* other = markers_.GetItem(k + 1);
+        b.low = std::min(one->Get(1, 1), other->Get(1, 1));
+        b.high = std::max(one->Get(1, 1), other->Get(1, 1));
+        b.anodic = one->Get(2, 1) > 0 && other->Get(2, 1) > 0;
+        b.cathodic = one->Get(2, 1) < 0 && other->Get(2, 1) < 0;
+        return b;
+    };
+    const Branch first = branch(1, 1);
+    const Branch second = branch(2, 3);
+    // The cathodic branch lies below the corrosion potential, where the current is negative,
+    // and the anodic one above it, whatever the order in which the scan measured them.
+    const bool firstIsCathodic = first.cathodic && second.anodic && first.high < second.low;
+    const bool secondIsCathodic = second.cathodic && first.anodic && second.high < first.low;
+    if (!firstIsCathodic && !secondIsCathodic) throw CorrosionCurveError(kTafelBranchesText);
     const Branch& cathodicBranch = firstIsCathodic ? first : second;
     const Branch& anodicBranch = firstIsCathodic ? second : first;
     const long double a1 = cathodicBranch.slope;

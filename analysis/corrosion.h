@@ -48,6 +48,10 @@ public:
 
 inline constexpr const char* kCorrosionFailureText =
     "Unable to determine corrosion parameters. Modify (enlarge) the potential range";
+inline constexpr const char* kTafelBranchesText =
+    "The Tafel markers do not bound one branch on each side of the corrosion potential: place "
+    "two markers where the current is negative (cathodic) and two where it is positive "
+    "(anodic), each pair on the straight part of its branch";
 
 class CorrosionAnalysis {
 public:
@@ -98,10 +102,11 @@ public:
     void ModelFit(std::int32_t first, std::int32_t last, TLMVector& a);
 
     // Runs the analysis of the current mode on the placed markers and stores its figures.
-    // The Tafel analysis takes the branch at the lower potentials as the cathodic one, whatever
-    // the scan direction, and refuses a curve whose current never changes sign with a
-    // CorrosionCurveError message. A numeric failure shows kCorrosionFailureText. Table and
-    // stored figures stay as they were after either.
+    // The Tafel analysis takes the pair of markers on negative currents below the other pair
+    // as the cathodic branch, whatever the order of the rows, and refuses markers that do not
+    // bound one branch on each side of the corrosion potential (kTafelBranchesText) and a
+    // curve whose current never changes sign with a CorrosionCurveError message. A numeric failure
+    // shows kCorrosionFailureText. Table and stored figures stay as they were after either.
     void Analyse(bool inches);
 
     // Writes the constants into the bound set ("Area", "Equivalent weight", "Density").

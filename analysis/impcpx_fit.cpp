@@ -25,11 +25,25 @@ constexpr long double kScaleFactor = 0.001L;
 // Residuals below this fraction of the data are the rounding of data and model (values of
 // double precision, a model in extended precision): a fit that gets there is exact.
 constexpr long double kRoundingResidual = 1e-14L;
-constexpr long double kRelativeStep = 1.000001L;
+// The relative step of the forward differences. Its truncation error shifts where the fit
+// ends when the optimum leaves residuals (any measured spectrum): by about this fraction. The
+// step is taken between two values of double precision, which the circuit sees exactly, so
+// the difference has no rounding of its own.
+constexpr long double kRelativeStep = 1e-9L;
 // A parameter at exactly 0 is stepped to this value: a relative step would stay at 0 and give
 // the parameter a derivative of 0 for ever (an exponent N = 1 enters the fit as 0).
 constexpr long double kStepAtZero = 1e-6L;
 constexpr long double kSmallestStep = 1e-20L;
+// A step that moves a parameter by more than this fraction is progress: a fit along a flat
+// valley of chi-square ends at its optimum, not where chi-square stopped falling fast.
+constexpr long double kParameterProgress = 1e-10L;
+// A parameter beyond this factor of its start value ran off: an element that the fit shorts or
+// opens by ever larger values, where the data do not determine it.
+constexpr long double kRunawayFactor = 1e12L;
+// A parameter whose formal error exceeds this multiple of its value is not determined by the
+// data: the curvature of chi-square hardly changes along it, as when two resistances only
+// appear as their sum.
+constexpr long double kUndeterminedError = 1e6L;
 // Every parameter above this magnitude multiplies the residual by 5, pushing the fit back.
 constexpr double kRunawayValue = 1e19;
 constexpr long double kRunawayPenalty = 5.0L;
@@ -40,6 +54,24 @@ constexpr std::int32_t kMaxFitterPoints = 65535;
 constexpr long double kAtBound = 1e-6L;
 
 enum class Quantity { Real, Imaginary, Modulus, Phase };
+
+// How the fitter carries a parameter: an exponent as 1 / N - 1, a value as it is, as its
+// magnitude (negative values not allowed), or as the logarithm of its magnitude with the sign
+// of its start value.
+enum class Form { Exponent, Signed, Magnitude, Logarithmic };
+
+// A trial whose values leave the range of double precision: the fit ran off. Bit k - 1 of
+// `parameters` marks parameter k.
+class RanOff : public std::runtime_error {
+public:
+    explicit RanOff(std::uint32_t parameters)
+        : std::runtime_error("a parameter left the range of double precision"),
+          parameters_(parameters) {}
+    std::uint32_t Parameters() const { return parameters_; }
+
+private:
+    std::uint32_t parameters_;
+};
 
 long double QuantityOf(Quantity quantity, TComplex z) {
     switch (quantity) {
@@ -114,9 +146,7 @@ public:
           mode_(options.OptimizeMode),
           weight_(options.WeightMode),
           offset_(offset),
-          scale_(scale),
-          magnitudes_(!options.AllowNegative) {
-        for (std::int32_t k = 1; k <= n_; ++k) exponent_[k] = input.Model.FirstLetter(k - 1) == 'N';
+          scale_(scale) {
         rows_.reserve(static_cast<std::size_t>(data.Count()));
         for (std::int32_t r = 1; r <= data.Count(); ++r)
             rows_.push_back({data.Get(1, r), data.Get(2, r), data.Get(3, r)});
@@ -175,6 +205,29 @@ public:
                 residual *= kRunawayPenalty;
     }
 
+    // The fit's forms and, for the logarithmic one, the signs; the cached evaluation is dropped.
+    void SetForms(const OneBasedArray<Form, kMaxFitParameters>& forms,
+                  const OneBasedArray<long double, kMaxFitParameters>& signs) {
+        forms_ = forms;
+        signs_ = signs;
+        cachedRow_ = 0;
+    }
+
+    // The value the circuit sees for a[k]; an exponent has a fit form of its own, which the
+    // circuit reads.
+    long double InFitForm(std::int32_t k, long double p) const {
+        switch (forms_[k]) {
+            case Form::Magnitude:
+                return std::fabs(p);
+            case Form::Logarithmic:
+                return signs_[k] * std::exp(p);
+            default:
+                return p;
+        }
+    }
+
+    bool IsLogarithmic(std::int32_t k) const { return forms_[k] == Form::Logarithmic; }
+
     // Weight mode 1 takes its sigmas from the model at the parameters the fit last accepted, not
     // at the trial, and the fitter takes the accepted point afresh under its own sigmas: a
     // trial is then compared with the point it left under the same weights, and the fit ends
@@ -201,18 +254,36 @@ private:
 
     // z0_ at a, and for each parameter k the trial impedance zk_[k] and its step dk_[k]. The
     // parameter list keeps a after this, as the runaway check reads it.
+    // The derivative by a[k] is the one by the circuit's value v times dv/da[k]: the sign of
+    // a[k] for a magnitude, v itself for a logarithm.
     void EvaluateRow(std::int32_t r, long double f, const TLMVector& a) {
         if (r == cachedRow_ && a == cachedA_) return;
         cachedRow_ = 0;
         std::array<double, kMaxFitParameters> trialValues{};
+        std::uint32_t ranOff = 0;
         for (std::int32_t k = 1; k <= n_; ++k) {
-            const long double p = a[k];
-            const long double trial = p == 0.0L ? kStepAtZero : p * kRelativeStep;
-            const long double d = trial - p;
-            dk_[k] = std::fabs(d) < kSmallestStep ? kSmallestStep : d;
-            values_[static_cast<std::size_t>(k - 1)] = static_cast<double>(InFitForm(k, p));
-            trialValues[static_cast<std::size_t>(k - 1)] = static_cast<double>(InFitForm(k, trial));
+            const double v = static_cast<double>(InFitForm(k, a[k]));
+            const double trial =
+                v == 0.0 ? static_cast<double>(kStepAtZero)
+                         : static_cast<double>(v + static_cast<long double>(v) * kRelativeStep);
+            if (!std::isfinite(v) || !std::isfinite(trial)) ranOff |= std::uint32_t{1} << (k - 1);
+            long double d = static_cast<long double>(trial) - static_cast<long double>(v);
+            if (std::fabs(d) < kSmallestStep) d = kSmallestStep;
+            switch (forms_[k]) {
+                case Form::Magnitude:
+                    if (a[k] < 0.0L) d = -d;
+                    break;
+                case Form::Logarithmic:
+                    d /= v;
+                    break;
+                default:
+                    break;
+            }
+            dk_[k] = d;
+            values_[static_cast<std::size_t>(k - 1)] = v;
+            trialValues[static_cast<std::size_t>(k - 1)] = trial;
         }
+        if (ranOff != 0) throw RanOff(ranOff);
         form_.EvaluateWithTrials(
             values_, std::span(trialValues).first(static_cast<std::size_t>(n_)), f, true, z0_,
             std::span(zk_.elements).first(static_cast<std::size_t>(n_)), workspace_);
@@ -220,11 +291,6 @@ private:
             cachedRow_ = r;
             cachedA_ = a;
         }
-    }
-
-    // The value the circuit sees for a[k]; the exponents have a fit form of their own.
-    long double InFitForm(std::int32_t k, long double p) const {
-        return magnitudes_ && !exponent_[k] ? std::fabs(p) : p;
     }
 
     CircuitForm form_;
@@ -238,8 +304,8 @@ private:
     std::int32_t weight_;
     std::int32_t offset_;
     long double scale_;
-    bool magnitudes_;
-    OneBasedArray<bool, kMaxFitParameters> exponent_{};
+    OneBasedArray<Form, kMaxFitParameters> forms_{};
+    OneBasedArray<long double, kMaxFitParameters> signs_{};
     Tmodeltermlist::ValueArray weightValues_{};
     std::vector<long double> weightModuli_;  // per data row, -1 until computed
 
@@ -252,6 +318,45 @@ private:
 
 bool IsExponent(const TimpFitdata& fit, std::int32_t i) {
     return fit.Model.FirstLetter(i - 1) == 'N';
+}
+
+// What a fit that ran without running off reached: the formal errors at a, chi-square and the
+// verdict. Chisquare over `size` is compared with the limit (the data's mean modulus for
+// residuals in ohm, 1 otherwise), so that the verdict does not depend on the units.
+void WriteVerdict(Tlbmarfit& fitter, const TimpFitdata& input, TimpFitdata& result,
+                  const FitModel& fitModel, const TLMVector& a, const TLMVector& start,
+                  bool allowNegative, long double chisq, long double scale, std::int32_t m,
+                  long double size) {
+    TLMVector errors{};
+    fitter.Finish(errors);
+    std::string atBound;
+    std::string undetermined;
+    const auto add = [&](std::string& names, std::int32_t i) {
+        names += (names.empty() ? "" : ", ") + input.Model.Strings(i - 1);
+    };
+    for (std::int32_t i = 1; i <= input.Count(); ++i) {
+        const bool free = !IsExponent(input, i) && !input.GetFixed(i);
+        const long double value = fitModel.InFitForm(i, a[i]);
+        const bool heldAtZero =
+            !allowNegative && free && std::fabs(value) <= kAtBound * std::fabs(start[i]);
+        if (heldAtZero) add(atBound, i);
+        // The error of a logarithm is the relative error of its value.
+        const long double error =
+            fitModel.IsLogarithmic(i) ? errors[i] * std::fabs(value) : errors[i];
+        if (free && !heldAtZero && !(error <= kUndeterminedError * std::fabs(value)))
+            add(undetermined, i);
+        result.SetError(i, heldAtZero ? 0.0 : static_cast<double>(error));
+    }
+    result.Chisquare = CheckedDivide(std::fabs(scale) * std::sqrt(chisq), m);
+    result.Success =
+        undetermined.empty() && CheckedDivide(result.Chisquare, size) < result.Maxchisquare;
+    if (!undetermined.empty())
+        result.StatusText = "unsuccessful_fit_not_determined: the data do not determine " +
+                            undetermined + " (fix them or use a circuit with fewer elements)";
+    else
+        result.StatusText = result.Success ? "succesful_fit" : "unsuccessful_fit_chisqr_too_large";
+    if (!atBound.empty())
+        result.StatusText += "; held at the bound 0 (negative values not allowed): " + atBound;
 }
 
 }  // namespace
@@ -297,74 +402,122 @@ bool Timpfitobject::Fit(TimpFitdata& input, TimpFitdata& result, TZtextendedList
         const std::int32_t fitterPoints = options_.OptimizeMode == 0 ? 2 * m : m;
         CheckFitSize(input, data, offset, m, fitterPoints);
 
-        TLMVector a{};
+        TLMVector start{};
         std::uint32_t fixedMask = 0;
+        OneBasedArray<Form, kMaxFitParameters> forms{};
+        OneBasedArray<long double, kMaxFitParameters> signs{};
+        bool canTakeLogarithms = false;
         for (std::int32_t i = 1; i <= n; ++i) {
             const long double value = input.GetValue(i);
-            a[i] = IsExponent(input, i) ? CheckedDivide(1.0L, value) - 1.0L : value;
+            const bool exponent = IsExponent(input, i);
+            start[i] = exponent ? CheckedDivide(1.0L, value) - 1.0L : value;
             if (input.GetFixed(i)) fixedMask |= std::uint32_t{1} << (i - 1);
+            forms[i] = exponent                 ? Form::Exponent
+                       : options_.AllowNegative ? Form::Signed
+                                                : Form::Magnitude;
+            signs[i] = value < 0 ? -1.0L : 1.0L;
+            canTakeLogarithms =
+                canTakeLogarithms || (!exponent && !input.GetFixed(i) && value != 0);
         }
-        const TLMVector start = a;
-        const bool magnitudes = !options_.AllowNegative;
-        const auto reported = [&](std::int32_t i) {
-            if (IsExponent(input, i)) return 1.0L / (std::fabs(a[i]) + 1.0L);
-            return magnitudes ? std::fabs(a[i]) : a[i];
+        // A parameter of the fit ran off when its value left kRunawayFactor of its start value,
+        // or a trial took it beyond double precision (bit i - 1 of `beyond`).
+        const auto ranOff = [&](const FitModel& fitModel, const TLMVector& a,
+                                std::uint32_t beyond) {
+            std::string names;
+            for (std::int32_t i = 1; i <= n; ++i) {
+                if (forms[i] == Form::Exponent || input.GetFixed(i) || start[i] == 0.0L) continue;
+                const long double value = std::fabs(fitModel.InFitForm(i, a[i]));
+                if ((beyond & (std::uint32_t{1} << (i - 1))) != 0 ||
+                    !(value <= kRunawayFactor * std::fabs(start[i])))
+                    names += (names.empty() ? "" : ", ") + input.Model.Strings(i - 1);
+            }
+            return names;
         };
 
         FitModel fitModel(input, data, model, options_, offset, scale);
-        fitModel.WeighAt(a);
-        fitter_.Init(
-            n, fitterPoints,
-            [&fitModel](std::uint16_t point, const TLMVector& p, TLMVector& dyda,
-                        long double& residual,
-                        long double& sigma) { fitModel(point, p, dyda, residual, sigma); },
-            a, fixedMask);
-        // Set after Init, which reports a zero scale as the division by zero it is. The size of
-        // a fitted value over its sigma: the mean modulus over scale for residuals in ohm, 1
-        // over scale where the sigmas follow the values (or the values are phases).
+        const auto reported = [&](const TLMVector& a, std::int32_t i) {
+            if (forms[i] == Form::Exponent) return 1.0L / (std::fabs(a[i]) + 1.0L);
+            return fitModel.InFitForm(i, a[i]);
+        };
         const bool inOhm = options_.WeightMode == 0 && options_.OptimizeMode != 4;
-        const long double valueOverSigma = CheckedDivide(inOhm ? meanModulus : 1.0L, scale);
-        const long double floorTerm = kRoundingResidual * valueOverSigma;
-        fitter_.ExactChisq = fitterPoints * floorTerm * floorTerm;
-        std::int32_t iteration = 1;
         result.Success = false;
+        TLMVector a{};
         bool done = false;
         long double chisq = 0.0L;
-        do {
-            const TLMVector before = a;
-            fitter_.Step(iteration, a, done, chisq);
-            if (options_.WeightMode == 1 && a != before) {
-                fitModel.WeighAt(a);
-                chisq = fitter_.Reweigh(a);
+        std::string runaway;
+        std::int32_t iterationsBefore = 0;
+        // A fit whose parameters run off starts again from the start values with every value
+        // fitted through its logarithm, which moves by factors rather than by sums; a second
+        // run-off ends the fit.
+        for (std::int32_t attempt = 1; attempt <= 2; ++attempt) {
+            if (attempt == 2) {
+                for (std::int32_t i = 1; i <= n; ++i)
+                    if (forms[i] != Form::Exponent && start[i] != 0.0L)
+                        forms[i] = Form::Logarithmic;
             }
+            fitModel.SetForms(forms, signs);
+            a = start;
             for (std::int32_t i = 1; i <= n; ++i)
-                result.SetValue(i, static_cast<double>(reported(i)));
-            result.Iterations = iteration;
-            result.Chisquare = CheckedDivide(std::sqrt(chisq) * scale, m);
-            if (OnProgress) OnProgress(*this);
-            if (clock_ != nullptr) clock_->ProcessMessages();
-        } while (!done && !stop_);
-        stopped_ = !done;
-
-        TLMVector errors{};
-        fitter_.Finish(errors);
-        std::string atBound;
-        for (std::int32_t i = 1; i <= n; ++i) {
-            const bool heldAtZero = magnitudes && !IsExponent(input, i) && !input.GetFixed(i) &&
-                                    std::fabs(a[i]) <= kAtBound * std::fabs(start[i]);
-            if (heldAtZero) atBound += (atBound.empty() ? "" : ", ") + input.Model.Strings(i - 1);
-            result.SetError(i, heldAtZero ? 0.0 : static_cast<double>(errors[i]));
+                if (forms[i] == Form::Logarithmic) a[i] = std::log(std::fabs(start[i]));
+            fitModel.WeighAt(a);
+            fitter_.ParameterProgress = kParameterProgress;
+            fitter_.Init(
+                n, fitterPoints,
+                [&fitModel](std::uint16_t point, const TLMVector& p, TLMVector& dyda,
+                            long double& residual,
+                            long double& sigma) { fitModel(point, p, dyda, residual, sigma); },
+                a, fixedMask);
+            // Set after Init, which reports a zero scale as the division by zero it is. The size
+            // of a fitted value over its sigma: the mean modulus over scale for residuals in
+            // ohm, 1 over scale where the sigmas follow the values (or the values are phases).
+            const long double valueOverSigma = CheckedDivide(inOhm ? meanModulus : 1.0L, scale);
+            const long double floorTerm = kRoundingResidual * valueOverSigma;
+            fitter_.ExactChisq = fitterPoints * floorTerm * floorTerm;
+            std::int32_t iteration = 1;
+            done = false;
+            runaway.clear();
+            do {
+                const TLMVector before = a;
+                try {
+                    fitter_.Step(iteration, a, done, chisq);
+                } catch (const RanOff& error) {
+                    runaway = ranOff(fitModel, a, error.Parameters());
+                    break;
+                }
+                runaway = ranOff(fitModel, a, 0);
+                if (!runaway.empty()) break;
+                if (options_.WeightMode == 1 && a != before) {
+                    fitModel.WeighAt(a);
+                    chisq = fitter_.Reweigh(a);
+                }
+                for (std::int32_t i = 1; i <= n; ++i)
+                    result.SetValue(i, static_cast<double>(reported(a, i)));
+                result.Iterations = iterationsBefore + iteration;
+                result.Chisquare = CheckedDivide(std::sqrt(chisq) * scale, m);
+                if (OnProgress) OnProgress(*this);
+                if (clock_ != nullptr) clock_->ProcessMessages();
+            } while (!done && !stop_);
+            iterationsBefore += iteration;
+            if (runaway.empty() || stop_ || !canTakeLogarithms) break;
         }
-        result.Chisquare = CheckedDivide(std::fabs(scale) * std::sqrt(chisq), m);
-        // Residuals in ohm are compared relative to the data's size, as the other weight modes
-        // compare them already.
-        const long double verdictChi =
-            inOhm ? CheckedDivide(result.Chisquare, meanModulus) : result.Chisquare;
-        result.Success = verdictChi < result.Maxchisquare;
-        result.StatusText = result.Success ? "succesful_fit" : "unsuccessful_fit_chisqr_too_large";
-        if (!atBound.empty())
-            result.StatusText += "; held at the bound 0 (negative values not allowed): " + atBound;
-        ranToEnd = done;
+        stopped_ = runaway.empty() && !done;
+
+        if (!runaway.empty()) {
+            // Nothing the fit reached means anything: the values go back to the start.
+            for (std::int32_t i = 0; i < result.Count(); ++i)
+                result.Model.Values(i) = inputValues[static_cast<std::size_t>(i)];
+            result.Chisquare = -1.0L;
+            result.StatusText = "unsuccessful_fit_not_determined: the data do not determine " +
+                                runaway +
+                                ", which ran off beyond twelve decades of the start values (fix "
+                                "them, start nearer or use a circuit with fewer elements)";
+        } else {
+            // Residuals in ohm are compared relative to the data's size, as the other weight
+            // modes compare them already.
+            WriteVerdict(fitter_, input, result, fitModel, a, start, options_.AllowNegative, chisq,
+                         scale, m, inOhm ? meanModulus : 1.0L);
+        }
+        ranToEnd = done || !runaway.empty();
     } catch (const std::exception& error) {
         result.StatusText = error.what();
         result.Success = false;

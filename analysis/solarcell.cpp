@@ -1,5 +1,6 @@
 #include "analysis/solarcell.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <initializer_list>
@@ -20,6 +21,10 @@ namespace {
 constexpr std::int32_t kPmaxGrid = 200;
 constexpr long double kRsRpLimit = 1000.0L;
 constexpr long double kModelFloor = 1e-18L;
+// The resistive fit ends at its optimum, not where chi-square stopped falling fast.
+constexpr long double kParameterProgress = 1e-10L;
+// A current below this fraction of the curve's largest is beyond the digits of any curve.
+constexpr long double kCurrentDigits = 1e-12L;
 
 // Root of a decreasing function f with derivative df near x0 (scale: a first bracket width).
 // Newton steps that leave the bracket fall back to bisection.
@@ -95,15 +100,16 @@ void FillSolarCellLine(const TZtLine& result, std::uint8_t plotMode, TZtLine& da
 
 long double SeriesParallelCurrent(long double v, long double iph, long double i0, long double b,
                                   long double rs, long double rp) {
+    const long double g = rp == 0 ? 0 : CheckedDivide(1, rp);
     const auto f = [&](long double i) {
         const long double vd = v + i * rs;
-        return iph - i0 * (CheckedExp(b * vd) - 1) - CheckedDivide(vd, rp) - i;
+        return iph - i0 * (CheckedExp(b * vd) - 1) - vd * g - i;
     };
     const auto df = [&](long double i) {
         const long double vd = v + i * rs;
-        return -i0 * b * rs * CheckedExp(b * vd) - CheckedDivide(rs, rp) - 1;
+        return -i0 * b * rs * CheckedExp(b * vd) - rs * g - 1;
     };
-    const long double guess = iph - i0 * (CheckedExp(b * v) - 1) - CheckedDivide(v, rp);
+    const long double guess = iph - i0 * (CheckedExp(b * v) - 1) - v * g;
     const long double scale = std::fabs(iph) + std::fabs(guess) + 1e-12L;
     return SolveDecreasing(f, df, guess, scale,
                            "The series/parallel model has no current at a potential of the "
@@ -135,6 +141,8 @@ void SolarCellAnalysis::Calculate() {
     }
     try {
         Fit();
+        if (Model == SolarCellModel::SeriesParallel && parameters_[5] == 0)
+            messages_.ShowMessage(platform::MessageKind::Warning, kSolarCellRpNotDeterminedText);
         if (Model == SolarCellModel::Direct)
             DirectEvaluation();
         else
@@ -224,19 +232,26 @@ void SolarCellAnalysis::Fit() {
         if (p[5] > kRsRpLimit) p[5] = kRsRpLimit;
         seriesParallelStart_ = p;
 
+        // The fit carries ln I0 and the shunt's conductance 1/Rp: I0 spans decades, and the
+        // model is linear in 1/Rp, which stays 0 for a cell without a shunt, where Rp itself
+        // runs off without end.
+        TLMVector q = p;
+        q[2] = CheckedLn(std::fabs(p[2]));
+        q[5] = CheckedDivide(1, p[5]);
         const TLMModelProc seriesParallel = [&](std::uint16_t point, const TLMVector& a,
                                                 TLMVector& dyda, long double& dy,
                                                 long double& sig) {
             const long double v = e(point);
             const long double i = current(point);
+            const long double i0 = CheckedExp(a[2]);
             const long double vd = v + i * a[4];
             const long double ex = CheckedExp(a[3] * vd);
-            long double imod = CheckedValue(a[1] - (ex - 1) * a[2] - CheckedDivide(vd, a[5]));
+            long double imod = CheckedValue(a[1] - (ex - 1) * i0 - vd * a[5]);
             dyda[1] = 1;
-            dyda[2] = 1 - ex;
-            dyda[3] = CheckedValue(-a[2] * vd * ex);
-            dyda[4] = CheckedValue(-a[2] * a[3] * i * ex - CheckedDivide(i, a[5]));
-            dyda[5] = CheckedDivide(vd, a[5] * a[5]);
+            dyda[2] = CheckedValue((1 - ex) * i0);
+            dyda[3] = CheckedValue(-i0 * vd * ex);
+            dyda[4] = CheckedValue(-i0 * a[3] * i * ex - i * a[5]);
+            dyda[5] = -vd;
             if (std::fabs(imod) < kModelFloor) imod = kModelFloor;
             sig = 1;
             dy = i - imod;
@@ -244,7 +259,14 @@ void SolarCellAnalysis::Fit() {
             model.Put(2, point, imod);
             model.Put(3, point, imod * v);
         };
-        fitter_.Run(5, n, seriesParallel, p, 0);
+        fitter_.ParameterProgress = kParameterProgress;
+        fitter_.Run(5, n, seriesParallel, q, 0);
+        fitter_.ParameterProgress = 0;
+        p[1] = q[1];
+        p[2] = CheckedExp(q[2]);
+        p[3] = q[3];
+        p[4] = q[4];
+        p[5] = ShuntDetermined(q, n) ? CheckedDivide(1, q[5]) : 0;
     } else {
         // A basic fit describes the cell without resistances.
         p[4] = 0;
@@ -252,6 +274,31 @@ void SolarCellAnalysis::Fit() {
     }
     parameters_ = p;
     Redraw();
+}
+
+// Whether the fitted shunt conductance q[5] is told apart from none: its current at the
+// largest junction potential of the curve exceeds twice its standard error (the formal error
+// scaled by the scatter of the residuals) and the rounding of the currents.
+bool SolarCellAnalysis::ShuntDetermined(const TLMVector& q, std::int32_t n) {
+    if (!(q[5] > 0)) return false;
+    TLMVector errors{};
+    fitter_.Finish(errors);
+    long double chisq = 0;
+    long double largestCurrent = 0;
+    long double largestPotential = 0;
+    const long double i0 = CheckedExp(q[2]);
+    for (std::int32_t k = 1; k <= n; ++k) {
+        const long double i = data_.Get(2, k);
+        const long double vd = data_.Get(1, k) + i * q[4];
+        const long double residual = i - (q[1] - (CheckedExp(q[3] * vd) - 1) * i0 - vd * q[5]);
+        chisq += residual * residual;
+        largestCurrent = std::max(largestCurrent, std::fabs(i));
+        largestPotential = std::max(largestPotential, std::fabs(vd));
+    }
+    const long double scatter = n > 5 ? std::sqrt(chisq / (n - 5)) : 0;
+    const long double shuntCurrent = q[5] * largestPotential;
+    return shuntCurrent > 2 * errors[5] * scatter * largestPotential &&
+           shuntCurrent > kCurrentDigits * largestCurrent;
 }
 
 void SolarCellAnalysis::ModelEvaluation() {
@@ -281,12 +328,9 @@ void SolarCellAnalysis::ModelEvaluation() {
     }
     long double eoc = 0;
     if (resistances) {
-        const auto f = [&](long double v) {
-            return iph - i0 * (CheckedExp(b * v) - 1) - CheckedDivide(v, rp);
-        };
-        const auto df = [&](long double v) {
-            return -i0 * b * CheckedExp(b * v) - CheckedDivide(1, rp);
-        };
+        const long double g = rp == 0 ? 0 : CheckedDivide(1, rp);
+        const auto f = [&](long double v) { return iph - i0 * (CheckedExp(b * v) - 1) - v * g; };
+        const auto df = [&](long double v) { return -i0 * b * CheckedExp(b * v) - g; };
         const long double basicEoc = CheckedDivide(CheckedLn(std::fabs(iph / i0 + 1)), b);
         eoc = SolveDecreasing(f, df, basicEoc, std::fabs(basicEoc) + 1e-3L,
                               "The series/parallel model has no open-circuit potential: fit "

@@ -32,12 +32,16 @@ void FillSolarCellLine(const TZtLine& result, std::uint8_t plotMode, TZtLine& da
 
 // Current (A) of the series/parallel model at potential v (V): the root of
 // I = iph - i0 (exp(b (v + I rs)) - 1) - (v + I rs) / rp, by Newton's method in extended
-// precision with a bracketing fall-back. Throws EMathError when no root can be bracketed.
+// precision with a bracketing fall-back; rp 0 stands for no parallel path. Throws EMathError
+// when no root can be bracketed.
 long double SeriesParallelCurrent(long double v, long double iph, long double i0, long double b,
                                   long double rs, long double rp);
 
 inline constexpr const char* kSolarCellNoDataText =
     "The curve holds no points: there is nothing to calculate";
+inline constexpr const char* kSolarCellRpNotDeterminedText =
+    "The curve does not determine the parallel resistance Rp: no current through a parallel "
+    "path shows in it. The figures take none, and Rp is given as 0";
 
 class SolarCellAnalysis {
 public:
@@ -55,11 +59,12 @@ public:
     // report.
     void SetData(const TZtLine& result, std::uint8_t plotMode, Tmethodparameters* group);
     // Estimates, fits and evaluates as Model says, stores the figures in the group and writes
-    // the report. An empty curve does nothing and says so; a numeric failure shows its message
-    // and leaves the group as it was.
+    // the report. A resistive fit whose parallel resistance the curve does not determine says
+    // so and gives Rp 0, no parallel path, as the basic model does. An empty curve does nothing and
+    // says so; a numeric failure shows its message and leaves the group as it was.
     void Calculate();
 
-    // Iph, I0, b (1/V), Rs, Rp (ohm) as elements 1..5.
+    // Iph, I0, b (1/V), Rs, Rp (ohm; 0 for no parallel path) as elements 1..5.
     const TLMVector& Parameters() const { return parameters_; }
     // The parameters the series/parallel fit started from.
     const TLMVector& SeriesParallelStart() const { return seriesParallelStart_; }
@@ -69,6 +74,7 @@ public:
 
 private:
     void Fit();
+    bool ShuntDetermined(const TLMVector& q, std::int32_t n);
     void ModelEvaluation();
     void DirectEvaluation();
     void ShowReport();

@@ -42,8 +42,10 @@ void Tlbmarfit::Init(std::int32_t ma, std::int32_t ndata, TLMModelProc model, co
 void Tlbmarfit::Step(std::int32_t& iterations, TLMVector& a, bool& done, long double& chisq) {
     iterations = ++iteration_;
     const long double before = chisq_;
-    Iterate(a);
-    if (before - chisq_ > kRelativeProgress * before)
+    const long double moved = Iterate(a);
+    const long double fall = before - chisq_;
+    if (fall > kRelativeProgress * before ||
+        (ParameterProgress > 0.0L && moved > ParameterProgress && fall > kLeastProgress * before))
         noProgress_ = 0;
     else
         ++noProgress_;
@@ -88,7 +90,7 @@ void Tlbmarfit::CheckFreeList() const {
     if (listed + mfit_ != ma_) throw ELM_Error("error 4 in parameterlist");
 }
 
-void Tlbmarfit::Iterate(TLMVector& a) {
+long double Tlbmarfit::Iterate(TLMVector& a) {
     for (std::int32_t j = 1; j <= mfit_; ++j) {
         for (std::int32_t k = 1; k <= mfit_; ++k) covar_[j][k] = alpha_[j][k];
         covar_[j][j] = alpha_[j][j] * (1.0L + lambda_);
@@ -109,15 +111,20 @@ void Tlbmarfit::Iterate(TLMVector& a) {
     if (finite && chisq_ < previousChisq_) {
         lambda_ *= 0.1L;
         previousChisq_ = chisq_;
+        long double moved = 0.0L;
         for (std::int32_t j = 1; j <= mfit_; ++j) {
             for (std::int32_t k = 1; k <= mfit_; ++k) alpha_[j][k] = covar_[j][k];
             beta_[j] = step[j];
+            const long double before = a[free_[j]];
             a[free_[j]] = trial[free_[j]];
+            const long double change = std::fabs(a[free_[j]] - before);
+            moved = std::max(moved, before == 0.0L ? change : change / std::fabs(before));
         }
-    } else {
-        lambda_ *= 10.0L;
-        chisq_ = previousChisq_;
+        return moved;
     }
+    lambda_ *= 10.0L;
+    chisq_ = previousChisq_;
+    return 0.0L;
 }
 
 void Tlbmarfit::Curvature(const TLMVector& a, TLMMatrix& alpha, TLMVector& beta,

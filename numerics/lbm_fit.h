@@ -50,6 +50,15 @@ public:
     // Progress is relative, so a fit ends at its optimum whatever the units of the data; the
     // chi-square of data with 1 % noise is known to about this fraction after a few steps.
     static constexpr long double kRelativeProgress = 1e-6L;
+    // The rounding of a chi-square summed in extended precision lies far below this fraction.
+    static constexpr long double kLeastProgress = 1e-15L;
+    // An accepted step that moves a free parameter by more than this fraction of its value
+    // counts as progress while it lowers chi-square by more than kLeastProgress of its value:
+    // along a flat valley of chi-square the parameters still move far while chi-square hardly
+    // changes, and a parameter that creeps towards 0 moves by large fractions of itself for
+    // ever while chi-square stops changing. 0: only chi-square counts. Callers may change it
+    // before Init.
+    long double ParameterProgress = 0.0L;
     // Chi-square at or below this counts as an exact fit and ends the fit at once. On exact
     // data chi-square falls to the rounding noise of the model, not to 0, and the steps there
     // make no steady progress; where that floor lies only the caller knows, from the size of
@@ -87,7 +96,9 @@ public:
     const TLMMatrix& Covariance() const { return covar_; }
 
 private:
-    void Iterate(TLMVector& a);
+    // Returns the largest move of a free parameter relative to its value when the trial is
+    // accepted, 0 when it is refused.
+    long double Iterate(TLMVector& a);
     void Curvature(const TLMVector& a, TLMMatrix& alpha, TLMVector& beta, long double& chisq);
     void GaussJordan(TLMMatrix& m, std::int32_t n, TLMVector& b);
     void SortCovariance();

@@ -287,6 +287,75 @@ def make_data(circuit, noisy, rng):
     return np.column_stack([z.real, z.imag, FREQUENCIES])
 
 
+# ---- a measured-like spectrum -------------------------------------------------------------
+# A battery's two depressed arcs (constant-phase elements) behind its series resistance, with
+# 0.5 % noise on each part. No circuit of resistors and capacitors matches it, so the optimum
+# leaves a residual and lies where the fit has to find it; the fits start 30 % off it, in the
+# directions that BATTERY_STARTS gives (+1: 30 % above, -1: 30 % below).
+BATTERY_FREQUENCIES = np.logspace(5, -2, 50)
+BATTERY_NOISE = 0.005
+BATTERY_SEED = 3
+BATTERY_CIRCUITS = [
+    # equation, parameter names, a start for scipy near the optimum
+    ("R1+R2*C1", ["R1", "R2", "C1"], [0.2, 0.03, 1e-3]),
+    ("R1+R2*C1+R3*C2", ["R1", "R2", "R3", "C1", "C2"], [0.2, 0.0077, 0.021, 3.2e-3, 9.4e-5]),
+]
+BATTERY_STARTS = [
+    [1, 1, 1, 1, 1], [-1, -1, -1, -1, -1], [1, -1, 1, -1, 1], [-1, 1, -1, 1, -1],
+    [1, 1, -1, -1, 1], [-1, -1, 1, 1, -1], [1, -1, -1, 1, -1], [-1, 1, 1, -1, 1],
+]
+
+
+def battery_data():
+    f = BATTERY_FREQUENCIES
+    z = (0.163 + par(0.0314, z_element("Q", f, 3.9e-4, 0.65))
+         + par(0.0344, z_element("Q", f, 2.0e-5, 0.5)))
+    rng = np.random.default_rng(BATTERY_SEED)
+    z = z.real * (1 + BATTERY_NOISE * rng.standard_normal(z.shape)) + 1j * z.imag * (
+        1 + BATTERY_NOISE * rng.standard_normal(z.shape))
+    return np.column_stack([z.real, z.imag, f])
+
+
+def battery_optimum(circuit, data):
+    """scipy's optimum of optimize mode 0, weight mode 0, from the guess and from every start."""
+    equation, names, guess = circuit
+    model = rc_model(names)
+    z_data = data[:, 0] + 1j * data[:, 1]
+    f = data[:, 2]
+    scale = SCALE_FACTOR * np.mean(np.abs(z_data))
+    y = quantity(0, z_data)
+
+    def residuals(x):
+        return (y - quantity(0, model(x, f)[0])) / scale
+
+    def jacobian(x):
+        z, dz = model(x, f)
+        return -quantity_jacobian(0, z, dz).T / scale
+
+    def solve(x0):
+        x = least_squares(residuals, x0, jac=jacobian, method="lm", x_scale="jac", xtol=1e-15,
+                          ftol=1e-15, gtol=1e-15, max_nfev=100000).x
+        # scipy stops where chi-square no longer falls in double precision, which along the
+        # optimum's flattest direction leaves the parameters uncertain to about 1e-7. Gauss-
+        # Newton steps from the gradient itself go on to where it vanishes.
+        for _ in range(50):
+            step = np.linalg.lstsq(jacobian(x), residuals(x), rcond=None)[0]
+            x = x - step
+            if np.max(np.abs(step / x)) < 1e-14:
+                break
+        return x
+
+    x_opt = solve(np.array(guess))
+    for signs in BATTERY_STARTS:
+        x = solve(x_opt * (1 + 0.3 * np.array(signs[:len(names)])))
+        if np.max(np.abs(x / x_opt - 1)) > 1e-9:
+            raise RuntimeError("%s: scipy ends elsewhere from %s" % (equation, signs))
+    z, dz = model(x_opt, f)
+    jac = quantity_jacobian(0, z, dz).T / scale
+    cov = np.linalg.inv(jac.T @ jac)
+    return list(x_opt), [math.sqrt(cov[k, k]) for k in range(len(names))]
+
+
 # ---- start-value estimation ------------------------------------------------------------------
 
 def line(x, y):
@@ -418,14 +487,29 @@ def main():
             emit("inline constexpr Point kPoints%d%s[] = {" % (ci, "Noisy" if noisy else "Ideal"))
             emit(points_text(data))
             emit("};")
+    battery = battery_data()
+    emit("// A battery's spectrum: two depressed arcs with 0.5 % noise, which no RC circuit matches.")
+    emit("inline constexpr Point kPointsBattery[] = {")
+    emit(points_text(battery))
+    emit("};")
+    pad = lambda xs: list(xs) + [0.0] * (5 - len(xs))
+    emit("// The battery's sets hold scipy's optimum as their generating values and start 30 % off it.")
     emit("inline constexpr DataSet kDataSets[] = {")
     for ci, noisy, data in sets:
         equation, names, generating, factors = CIRCUITS[ci]
         start = [g * k for g, k in zip(generating, factors)]
-        pad = lambda xs: list(xs) + [0.0] * (5 - len(xs))
         emit('    {"%s", %s, %d, %s, %s, kPoints%d%s, %d},' % (
             equation, "true" if noisy else "false", len(names), ld_list(pad(generating)),
             ld_list(pad(start)), ci, "Noisy" if noisy else "Ideal", len(data)))
+    battery_fits = []
+    for circuit in BATTERY_CIRCUITS:
+        equation, names, _ = circuit
+        optimum, errors = battery_optimum(circuit, battery)
+        for signs in BATTERY_STARTS:
+            start = [v * (1 + 0.3 * k) for v, k in zip(optimum, signs)]
+            battery_fits.append((len(sets) + len(battery_fits), optimum, errors))
+            emit('    {"%s", true, %d, %s, %s, kPointsBattery, %d},' % (
+                equation, len(names), ld_list(pad(optimum)), ld_list(pad(start)), len(battery)))
     emit("};")
     emit("")
     emit("// Where Fit must end from the start set: the generating values (noise-free) or the")
@@ -443,6 +527,8 @@ def main():
                 pad = lambda xs: list(xs) + [0.0] * (5 - len(xs))
                 emit("    {%d, %d, %d, %s, %s}," % (si, mode, weight, ld_list(pad(values)),
                                                   ld_list(pad(errors))))
+    for si, optimum, errors in battery_fits:
+        emit("    {%d, 0, 0, %s, %s}," % (si, ld_list(pad(optimum)), ld_list(pad(errors))))
     emit("};")
     emit("")
     emit("// Ideal data for the start-value estimation, what it must give (the values of the")

@@ -403,3 +403,52 @@ TEST_F(CorrosionTest, CurveOfOneRowPlacesNoMarkersAndSaysSo) {
 }
 
 }  // namespace
+
+namespace {
+
+// Hand-placed Tafel markers on the rising and the falling iron curve (Ecorr -0.448 V, ba 0.06,
+// bc 0.12 V/decade), clicked in any order: the pair on negative currents below the other is
+// the cathodic branch. Two pairs on the same side of Ecorr are refused.
+TEST_F(CorrosionTest, TafelBranchesGoByTheirSideOfTheCorrosionPotential) {
+    const std::vector<long double> scanOrder = {-0.27L, -0.36L, -0.54L, -0.63L};
+    struct Case {
+        const char* name;
+        const char* curve;
+        std::vector<long double> clicks;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"falling, scan order", "iron_down", scanOrder, false},
+        {"falling, reversed", "iron_down", {-0.63L, -0.54L, -0.36L, -0.27L}, false},
+        {"falling, mixed", "iron_down", {-0.36L, -0.63L, -0.27L, -0.54L}, false},
+        {"rising, scan order", "iron_up", {-0.63L, -0.54L, -0.36L, -0.27L}, false},
+        {"rising, reversed", "iron_up", scanOrder, false},
+        {"both pairs anodic", "iron_down", {-0.26L, -0.30L, -0.34L, -0.38L}, true},
+        {"both pairs cathodic", "iron_up", {-0.64L, -0.60L, -0.56L, -0.52L}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const corrosion_reference::Curve* reference = nullptr;
+        for (const corrosion_reference::Curve& curve : corrosion_reference::kCurves)
+            if (std::string(curve.name) == c.curve) reference = &curve;
+        ASSERT_NE(reference, nullptr);
+        const auto curve = Curve(*reference);
+        Bind(*curve);
+        sink_.Clear();
+        Result("Tafel_ba").Working.Value = 7.5;
+        analysis_.StartAnalysis(CorrosionMode::Tafel, false, false);
+        for (const long double click : c.clicks) analysis_.GraphPointPicked(click, 0, false, false);
+        if (c.refused) {
+            EXPECT_EQ(sink_.Messages(),
+                      (std::vector<Message>{{MessageKind::Error, kTafelBranchesText}}));
+            EXPECT_EQ(Stored("Tafel_ba"), 7.5);
+            continue;
+        }
+        EXPECT_TRUE(sink_.Messages().empty());
+        KELVO_EXPECT_RELATIVE(Stored("Tafel_ba"), reference->truth.ba, 0.01L);
+        KELVO_EXPECT_RELATIVE(Stored("Tafel_bc"), reference->truth.bc, 0.01L);
+        KELVO_EXPECT_RELATIVE(Stored("Tafel_Ecorr"), reference->truth.ecorr, 0.01L);
+    }
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -49,8 +50,15 @@ TEST(ImpFitReference, EndsOnTheOptimumWithTheFormalErrors) {
             EXPECT_LT(Relative(fit.GetValue(2) * fit.GetValue(3), c.expected[1]), 1e-6L);
             continue;
         }
+        // R2*C1 and R3*C2 in series are interchangeable: the optimum with the two elements in
+        // the other order is the same optimum.
+        std::array<int, 5> order = {0, 1, 2, 3, 4};
+        if (std::string(set.equation) == "R1+R2*C1+R3*C2" &&
+            Relative(fit.GetValue(2), c.expected[2]) < Relative(fit.GetValue(2), c.expected[1]))
+            order = {0, 2, 1, 4, 3};
         for (int i = 1; i <= set.parameters; ++i) {
             SCOPED_TRACE(fit.Model.Strings(i - 1));
+            const auto k = static_cast<std::size_t>(order[static_cast<std::size_t>(i - 1)]);
             long double value = fit.GetValue(i);
             const bool isR1 = fit.Model.Strings(i - 1) == "R1";
             if (c.optimizeMode == 3 && isR1) {
@@ -65,11 +73,11 @@ TEST(ImpFitReference, EndsOnTheOptimumWithTheFormalErrors) {
             // Noise-free data end within rounding of the generating values; the noisy optimum
             // is known to about 1e-10 (scipy's tolerances), the fitter's forward differences
             // shift it by about 1e-8.
-            EXPECT_LT(Relative(value, c.expected[i - 1]), 1e-6L) << value;
+            EXPECT_LT(Relative(value, c.expected[k]), 1e-6L) << value;
             // The fitter's curvature comes from forward differences at its last accepted
             // point; 2 % covers both.
-            EXPECT_LT(Relative(fit.Model.Errors(i - 1), c.errors[i - 1]), 0.02L)
-                << fit.Model.Errors(i - 1) << " vs " << c.errors[i - 1];
+            EXPECT_LT(Relative(fit.Model.Errors(i - 1), c.errors[k]), 0.02L)
+                << fit.Model.Errors(i - 1) << " vs " << c.errors[k];
         }
     }
 }
@@ -635,6 +643,72 @@ TEST(ImpFit, ValuesAboveTenToTheNineteenMultiplyEveryResidualByFive) {
         TZtextendedList model(3, 0);
         fitter.Fit(fit, fit, model, *data);
         EXPECT_NEAR(fit.Chisquare, c.chisquare, 1e-15L * c.chisquare);
+    }
+}
+
+TEST(ImpFit, AFitTheDataDoNotDetermineSaysSo) {
+    // R(RC) on two points. Where the data hold no capacitance, only R1 + R2 is fixed once C1
+    // opens, or the element shorts as R2 and C1 grow without end.
+    struct Case {
+        const char* name;
+        long double im1;  // at 10 Hz; the real part is 5 ohm at both frequencies
+        long double im2;  // at 1 kHz
+        std::int32_t weight;
+        std::vector<double> start;
+        const char* status;
+        bool startValues;  // the values go back to the start
+    };
+    const Case cases[] = {
+        {"resistive points, C1 opens",
+         0,
+         0,
+         0,
+         {50, 200, 2e-6},
+         "unsuccessful_fit_not_determined: the data do not determine R1, R2 (fix them or use a "
+         "circuit with fewer elements); held at the bound 0 (negative values not allowed): C1",
+         false},
+        {"resistive points, C1 shorts R2",
+         0,
+         0,
+         0,
+         {50, 200, 1},
+         "unsuccessful_fit_not_determined: the data do not determine R2, which ran off beyond "
+         "twelve decades of the start values (fix them, start nearer or use a circuit with fewer "
+         "elements)",
+         true},
+        {"inductive points",
+         1,
+         2,
+         1,
+         {50, 200, 2e-6},
+         "unsuccessful_fit_not_determined: the data do not determine C1, which ran off beyond "
+         "twelve decades of the start values (fix them, start nearer or use a circuit with fewer "
+         "elements)",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TZtextendedList data(3, 2);
+        const long double low[] = {5, c.im1, 10};
+        const long double high[] = {5, c.im2, 1000};
+        data.AddRow(low);
+        data.AddRow(high);
+        const ImpFitOptions options{0, c.weight};
+        Timpfitobject fitter(options);
+        TimpFitdata fit = FitOf("R1+R2*C1", c.start);
+        fit.Maxchisquare = 1;
+        TZtextendedList model(3, 0);
+        EXPECT_TRUE(fitter.Fit(fit, fit, model, data));
+        EXPECT_FALSE(fit.Success);
+        EXPECT_EQ(fit.StatusText, c.status);
+        for (int i = 1; i <= 3; ++i) {
+            if (c.startValues) {
+                EXPECT_EQ(fit.GetValue(i), c.start[static_cast<std::size_t>(i - 1)]);
+            } else {
+                EXPECT_LT(fit.GetValue(i), 1e6 * c.start[static_cast<std::size_t>(i - 1)]);
+            }
+        }
+        EXPECT_EQ(fit.Chisquare == -1.0L, c.startValues);
     }
 }
 

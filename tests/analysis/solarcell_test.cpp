@@ -263,13 +263,14 @@ TEST_F(SolarCellTest, ResistanceStartValuesAreCappedAndReported) {
     Bind(solarcell_reference::kCurves[0]);
     analysis_.Model = SolarCellModel::SeriesParallel;
     analysis_.Calculate();
-    ASSERT_TRUE(sink_.Messages().empty());
     EXPECT_EQ(analysis_.SeriesParallelStart()[5], 1000.0L);
     EXPECT_LT(analysis_.SeriesParallelStart()[4], 1000.0L);
-    // Without a parallel path the fit drives Rp up; a step to an infinite Rp, which the model's
-    // checked division turns into no current at all, is refused, so Rp stays a number.
-    EXPECT_TRUE(std::isfinite(analysis_.Parameters()[5]));
-    EXPECT_TRUE(std::isfinite(Stored("Rp")));
+    // Without a parallel path the curve does not determine Rp: the analysis says so and gives
+    // Rp 0, no parallel path, instead of a value that ran off.
+    EXPECT_EQ(sink_.Messages(),
+              (std::vector<Message>{{MessageKind::Warning, kSolarCellRpNotDeterminedText}}));
+    EXPECT_EQ(analysis_.Parameters()[5], 0.0L);
+    EXPECT_EQ(Stored("Rp"), 0.0);
     ASSERT_EQ(analysis_.Report().size(), 11u);
     EXPECT_THAT(analysis_.Report()[9], testing::StartsWith("Rs = "));
     EXPECT_THAT(analysis_.Report()[10], testing::StartsWith("Rp = "));

@@ -153,6 +153,7 @@ TEST(Tlbmarfit, OnlyConsecutiveStepsWithoutRelativeProgressEndTheFit) {
         long double finalChisq;
         std::int32_t maxSteps = 1000;
         long double exactChisq = 0;
+        long double parameterProgress = 0;
     };
     const Case cases[] = {
         // Eight rejections, a good step, then nine rejections: the good step starts the count
@@ -173,6 +174,15 @@ TEST(Tlbmarfit, OnlyConsecutiveStepsWithoutRelativeProgressEndTheFit) {
          1e-25L, 1000, 1e-24L},
         {"without a floor", ScriptedChisq{{100}}.Then(10).Then(1e-25L).Then(1e-26L, 20), 12,
          1e-26L},
+        // Along a flat valley chi-square falls by less than a millionth a step while the
+        // parameter still moves (by about 10 here): progress when the caller counts moves, until
+        // the falls vanish in the rounding of chi-square.
+        {"moving along a valley", ScriptedChisq{{100}}.Falling(1e-9L, 20).Then(1000, 9), 29,
+         100 * std::pow(1 - 1e-9L, 20), 1000, 0, 1e-10L},
+        {"moving without falling", ScriptedChisq{{100}}.Falling(1e-17L, 9), 9,
+         100 * std::pow(1 - 1e-17L, 9), 1000, 0, 1e-10L},
+        {"valley without counting moves", ScriptedChisq{{100}}.Falling(1e-9L, 20), 9,
+         100 * std::pow(1 - 1e-9L, 9)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -188,6 +198,7 @@ TEST(Tlbmarfit, OnlyConsecutiveStepsWithoutRelativeProgressEndTheFit) {
         Tlbmarfit fitter;
         fitter.MaxSteps = c.maxSteps;
         fitter.ExactChisq = c.exactChisq;
+        fitter.ParameterProgress = c.parameterProgress;
         TLMVector a{};
         fitter.Init(1, 1, scripted, a, 0);
         const StepsTaken taken = StepUntilDone(fitter, a, 100);
