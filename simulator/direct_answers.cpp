@@ -13,7 +13,9 @@
 #include "platform/d2xx_simulated.h"
 #include "platform/rounding.h"
 #include "simulator/cell_simulation.h"
+#include "simulator/cell_traces.h"
 #include "simulator/internal_loads.h"
+#include "simulator/overload_status.h"
 #include "simulator/run_model.h"
 #include "simulator/simulated_instrument.h"
 
@@ -43,9 +45,13 @@ constexpr std::uint8_t kIdentifyCommand = 155;
 
 constexpr std::uint8_t kCpuClockMHz = 20;
 constexpr std::uint8_t kBoosterTypeRecord = 11;
-constexpr std::uint8_t kCurrentOverload = 0x04;
-constexpr std::uint8_t kPotentialOverload = 0x20;
 constexpr std::uint8_t kHighestRange = 13;
+// Samples of the signal trace and the current interrupt: each a current word and a potential
+// word; the interval in 10 us.
+constexpr std::size_t kTraceSampleBytes = 4;
+constexpr long double kTraceIntervalUnitS = 1e-5L;
+// The current-interrupt transient: the cell stays held for the first five samples.
+constexpr std::size_t kHeldInterruptSamples = 5;
 
 std::uint16_t Word(std::span<const std::uint8_t> bytes, std::size_t at) {
     return platform::ReadU16Le(&bytes[at]);
@@ -84,17 +90,25 @@ DirectAnswers::DirectAnswers(SimulatedInstrument& instrument, RunModel& model,
                                  std::span<std::uint8_t, 8> result) {
         return Query(code, parameters, result);
     };
+    nextExtendedQuery_ = instrument_.OnExtendedQuery;
+    instrument_.OnExtendedQuery = [this](std::uint8_t code,
+                                         std::span<const std::uint8_t> parameters) {
+        return ExtendedQuery(code, parameters);
+    };
     lastReport_ = clock_.TickCount();
     actor_ = clock_.AddActor([this] { Tick(); });
     model_.LoadInPlace = [this] { return LoadInPlaceOfCell(); };
+    model_.ExternalInputV = [this] { return analogInputsV_[kExternalInput - 1]; };
 }
 
 DirectAnswers::~DirectAnswers() {
     clock_.RemoveActor(actor_);
     model_.LoadInPlace = nullptr;
+    model_.ExternalInputV = nullptr;
     instrument_.OnFrame = nextFrame_;
     instrument_.OnCommand = nextCommand_;
     instrument_.OnQuery = nextQuery_;
+    instrument_.OnExtendedQuery = nextExtendedQuery_;
 }
 
 void DirectAnswers::SetAnalogInput(std::size_t channel, long double volts) {
@@ -397,20 +411,62 @@ long double DirectAnswers::CellPotential() const {
     return RestPotential() + amperes / g;
 }
 
-DirectAnswers::Reading DirectAnswers::Read() const {
-    bool currentOverload = false;
-    bool potentialOverload = false;
+DirectAnswers::Reading DirectAnswers::Encode(long double amperes, long double volts) const {
+    bool currentClipped = false;
+    bool potentialClipped = false;
     Reading reading{};
-    reading.currentWord = SaturatedWord(
-        model_.MeanCurrentWord(settings_.currentRange, CellCurrent()), currentOverload);
-    reading.potentialWord =
-        SaturatedWord(model_.MeanPotentialWord(CellPotential()), potentialOverload);
-    reading.status = static_cast<std::uint8_t>((currentOverload ? kCurrentOverload : 0) |
-                                               (potentialOverload ? kPotentialOverload : 0));
+    reading.currentWord =
+        SaturatedWord(model_.MeanCurrentWord(settings_.currentRange, amperes), currentClipped);
+    reading.potentialWord = SaturatedWord(model_.MeanPotentialWord(volts), potentialClipped);
+    reading.status =
+        OverloadBits(conf_, model_.Record(),
+                     {settings_.currentRange, amperes, volts, analogInputsV_[kExternalInput - 1]});
+    if (currentClipped) reading.status |= kCurrentOverloadBit;
+    if (potentialClipped) reading.status |= kPotentialOverloadBit;
     return reading;
 }
 
+DirectAnswers::Reading DirectAnswers::Read() const {
+    return Encode(CellCurrent(), CellPotential());
+}
+
 std::uint8_t DirectAnswers::StatusBits() const { return Read().status; }
+
+std::optional<std::vector<std::uint8_t>> DirectAnswers::ExtendedQuery(
+    std::uint8_t code, std::span<const std::uint8_t> parameters) {
+    const bool trace = code == direct_query::kReadSignalTrace;
+    if (!trace && code != direct_query::kReadCurrentInterrupt)
+        return nextExtendedQuery_ ? nextExtendedQuery_(code, parameters) : std::nullopt;
+    // Word 1 the bytes asked for, word 2 the sample interval.
+    const std::size_t bytes = Word(parameters, 0);
+    const long double intervalS =
+        std::max<std::uint16_t>(Word(parameters, 2), 1) * kTraceIntervalUnitS;
+    const std::size_t count = (bytes + kTraceSampleBytes - 1) / kTraceSampleBytes;
+    std::vector<std::uint8_t> block(count * kTraceSampleBytes);
+    const std::vector<TraceSample> samples =
+        Samples(count, trace ? count : kHeldInterruptSamples, intervalS);
+    for (std::size_t k = 0; k < count; ++k) {
+        const Reading reading = Encode(samples[k].amperes, samples[k].volts);
+        platform::WriteU16Le(&block[k * kTraceSampleBytes], reading.currentWord);
+        platform::WriteU16Le(&block[k * kTraceSampleBytes + 2], reading.potentialWord);
+    }
+    block.resize(bytes);
+    return block;
+}
+
+std::vector<TraceSample> DirectAnswers::Samples(std::size_t count, std::size_t held,
+                                                long double intervalS) const {
+    const std::optional<CellModel> load = Load();
+    if (!load) return std::vector<TraceSample>(count, TraceSample{0.0L, openCircuitV_});
+    // A plain circuit rests at 0 V in its model; the cell's own rest potential is added here.
+    const long double restV = load->IsPlainCircuit() ? RestPotential() : 0.0L;
+    const CellHold hold = CurrentControlled()
+                              ? CellHold{true, SetCurrent()}
+                              : CellHold{false, model_.AppliedPotential(settings_.dacCode) - restV};
+    std::vector<TraceSample> samples = InterruptTransient(*load, hold, count, held, intervalS);
+    for (TraceSample& sample : samples) sample.volts += restV;
+    return samples;
+}
 
 std::uint16_t DirectAnswers::AnalogInputWord(std::size_t channel) const {
     // The inverse of the host's reading of an auxiliary input: the ADC of the measuring input

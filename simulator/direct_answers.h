@@ -10,6 +10,7 @@
 
 #include "instrument/tdevice_conf.h"
 #include "simulator/cell_models.h"
+#include "simulator/cell_traces.h"
 #include "simulator/test_cells.h"
 
 class TEnvoptionfile;
@@ -78,7 +79,10 @@ struct DirectLog {
 // present connection (the run model's cell or what stands in its place: an internal dummy, the
 // instrument's calibration load, a test fixture on the cell cable), converted
 // with the inverse of the host's calibration at gain stage 0 in the range the host set; a
-// current or potential beyond its input's span saturates the word and sets the overload bit.
+// current or potential beyond its input's span saturates the word. Every reading carries
+// the overload bits of the instrument's record thresholds (a current beyond the WE overload
+// multiple of the range, a potential beyond the CE overload, external input 1 above its
+// threshold), and a saturated word its own bit as well.
 // The cell on at E carries (E - the open-circuit potential) times its DC conductance; with the
 // cell off the current is 0 A and the potential the open-circuit potential. (The run model
 // starts its runs from rest at 0 V whatever the open-circuit potential.)
@@ -91,6 +95,12 @@ struct DirectLog {
 // so the option and calibration queries read them back. A disconnect switches the cell and
 // idle sampling off.
 //
+// The signal trace and the current-interrupt queries (216, 218) sample that load as it
+// answers in time: the trace the settled cell, still held, at the interval asked (10 us units);
+// the current interrupt five held samples, then the cell opened, so that its potential loses
+// the ohmic drop at once and then relaxes as the interface discharges through its own
+// faradaic path. Words as the sample's, noise as the cell's.
+//
 // The load in the cell's place replaces the cell in the run model's runs as well.
 //
 // An internal calibration routine ('B' 1) stands for what the firmware measures by setting
@@ -99,7 +109,8 @@ struct DirectLog {
 // DAC, 19 the AC DAC zero, 22 the AC DAC gain, each to 0x8000 + the routine number; other
 // routines change nothing. OnCalibrationRoutine replaces that.
 //
-// Installs its handlers on the instrument (OnFrame, OnCommand, OnQuery) and the model's
+// Installs its handlers on the instrument (OnFrame, OnCommand, OnQuery, OnExtendedQuery) and
+// the model's
 // LoadInPlace, and passes frames and queries it does not answer itself on to the handlers it
 // found there (the run model's). Its
 // actor runs on the clock. Instrument, model and clock outlive it; it must die before the
@@ -137,8 +148,11 @@ public:
     // The DC state under the present settings: amperes through and volts across the load.
     long double CellCurrent() const;
     long double CellPotential() const;
-    // The status bits of a sample: 0x04 current overload, 0x20 potential overload.
+    // The status bits of a sample: 0x04 current overload, 0x10 external input 1 overload,
+    // 0x20 potential overload.
     std::uint8_t StatusBits() const;
+    // The analog input watched as external input 1 (1-based).
+    static constexpr std::size_t kExternalInput = 1;
 
 private:
     struct Reading {
@@ -151,6 +165,12 @@ private:
     std::uint8_t Command(std::uint8_t code, std::span<const std::uint8_t> parameters);
     std::uint8_t Query(std::uint8_t code, std::span<const std::uint8_t> parameters,
                        std::span<std::uint8_t, 8> result);
+    std::optional<std::vector<std::uint8_t>> ExtendedQuery(
+        std::uint8_t code, std::span<const std::uint8_t> parameters);
+    // count samples of the load intervalS apart, the first held of them under the present
+    // control, the rest with the cell opened.
+    std::vector<TraceSample> Samples(std::size_t count, std::size_t held,
+                                     long double intervalS) const;
     void Unacknowledged(std::uint8_t code, std::span<const std::uint8_t> parameters);
     // A parameter block ('P') becomes part of the instrument's record.
     void KeepBlock(std::uint8_t number, std::span<const std::uint8_t> bytes);
@@ -166,6 +186,8 @@ private:
     // The current that the DAC code sets in the present range.
     long double SetCurrent() const;
     Reading Read() const;
+    // The words and status bits of a reading in the present range.
+    Reading Encode(long double amperes, long double volts) const;
     std::uint16_t AnalogInputWord(std::size_t channel) const;
     void Tick();
 
@@ -179,6 +201,9 @@ private:
     std::function<std::uint8_t(std::uint8_t, std::span<const std::uint8_t>,
                                std::span<std::uint8_t, 8>)>
         nextQuery_;
+    std::function<std::optional<std::vector<std::uint8_t>>(std::uint8_t,
+                                                           std::span<const std::uint8_t>)>
+        nextExtendedQuery_;
     std::size_t actor_ = 0;
     DirectSettings settings_;
     TestCells fixtures_;

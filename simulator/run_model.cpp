@@ -18,6 +18,7 @@
 #include "platform/clock.h"
 #include "platform/d2xx_simulated.h"
 #include "platform/rounding.h"
+#include "simulator/overload_status.h"
 #include "simulator/simulated_instrument.h"
 
 namespace simulator {
@@ -133,8 +134,6 @@ constexpr std::uint8_t kImpedanceRecord = 7;
 // Opens each level of an impedance scan with its DAC word: the host makes a result per level,
 // and numbers the frequencies of a block by its count in that result.
 constexpr std::uint8_t kLevelRecord = 22;
-constexpr std::uint8_t kOverloadStatus = 0x04;
-constexpr std::uint8_t kPotentialOverloadStatus = 0x20;
 constexpr std::uint8_t kErrorRecord = 'E';
 constexpr std::uint8_t kLevelFlag = 0x40;
 constexpr std::uint8_t kRisingFlag = 0x80;
@@ -787,7 +786,7 @@ void RunModel::EmitStrippingBin() {
                 method_.potentialRange,
                 centre + record_.Get(layout::kElOffset) / record_.Get(layout::kElGain))));
     record[8] = method_.currentRange;
-    record[10] = binTicks_[rampPoint_] == 65535 ? kOverloadStatus : 0;
+    record[10] = binTicks_[rampPoint_] == 65535 ? kCurrentOverloadBit : 0;
     instrument_.SendRunRecord(record);
     ++sent_;
     Advance(false);
@@ -1099,10 +1098,14 @@ void RunModel::EmitPoint() {
     const std::uint16_t currentWord = CurrentWord(range, first);
     const std::uint16_t secondWord =
         pulses ? CurrentWord(range, second) : PointPotentialWord(potential);
-    std::uint8_t status = 0;
+    // The instrument's thresholds, and a word its converter clipped.
+    const long double externalV = ExternalInputV ? ExternalInputV() : 0.0L;
+    std::uint8_t status = OverloadBits(conf_, record_, {range, first, potential, externalV});
+    if (pulses)
+        status |= OverloadBits(conf_, record_, {range, second, 0.0L, 0.0L}) & kCurrentOverloadBit;
     const auto rail = [](std::uint16_t w) { return w == 0 || w == 65535; };
-    if (rail(currentWord) || (pulses && rail(secondWord))) status |= kOverloadStatus;
-    if (!pulses && rail(secondWord)) status |= kPotentialOverloadStatus;
+    if (rail(currentWord) || (pulses && rail(secondWord))) status |= kCurrentOverloadBit;
+    if (!pulses && rail(secondWord)) status |= kPotentialOverloadBit;
     std::uint8_t flags = 0;
     if (ramp.levelMark && rampPoint_ == 0) flags |= kLevelFlag;
     if (ramp.rising && (method_.group != kTransients || rampPoint_ == 0)) flags |= kRisingFlag;
@@ -1137,21 +1140,24 @@ void RunModel::EmitPulseBuilder(const Ramp& ramp, std::int32_t code) {
     for (const DecodedMethod::Level& level : method_.levels)
         levelsNs += level.points * kBuilderTickNs;
     const std::uint8_t range = method_.currentRange;
-    std::array<std::uint16_t, kBuilderSamples> words;
-    words.fill(CurrentWord(range, 0.0L));
-    words[0] = CurrentWord(
-        range, Hold(ramp, Level(ramp, code), static_cast<long double>(pointNs_ - levelsNs) * 1e-9L)
-                   .current);
+    std::array<long double, kBuilderSamples> currents{};
+    currents[0] =
+        Hold(ramp, Level(ramp, code), static_cast<long double>(pointNs_ - levelsNs) * 1e-9L)
+            .current;
     for (std::size_t i = 0; i < method_.levels.size(); ++i) {
         const DecodedMethod::Level& level = method_.levels[i];
         if (level.points == 0) continue;
         const long double seconds = static_cast<long double>(level.points * kBuilderTickNs) * 1e-9L;
-        words[i + 1] = CurrentWord(
-            range, Hold(ramp, Level(ramp, code + level.code - kMidScale), seconds).current);
+        currents[i + 1] = Hold(ramp, Level(ramp, code + level.code - kMidScale), seconds).current;
     }
+    std::array<std::uint16_t, kBuilderSamples> words;
     std::uint8_t status = 0;
-    for (const std::uint16_t w : words)
-        if (w == 0 || w == 65535) status |= kOverloadStatus;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        words[i] = CurrentWord(range, currents[i]);
+        status |=
+            OverloadBits(conf_, record_, {range, currents[i], 0.0L, 0.0L}) & kCurrentOverloadBit;
+        if (words[i] == 0 || words[i] == 65535) status |= kCurrentOverloadBit;
+    }
     std::array<std::uint8_t, 18> record{'D', kPulseLevelRecord};
     PutWord(record, 2, words[0]);
     PutWord(record, 4, words[1]);

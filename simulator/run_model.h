@@ -144,6 +144,8 @@ public:
     // Asked at each start: a load that the instrument's switches put on the electrodes in the
     // cell's place (an internal dummy, a test fixture), or nothing for the cell.
     std::function<std::optional<CellModel>()> LoadInPlace;
+    // Volts on external input 1, asked at each point for its overload bit; 0 V without it.
+    std::function<long double()> ExternalInputV;
     // Summed acquisitions per impedance sample (default 1024).
     void SetAcquisitions(std::uint16_t count) { acquisitions_ = count; }
 

@@ -292,6 +292,8 @@ void SimulatedInstrument::AnswerExtendedQuery(std::uint8_t code,
     std::vector<std::uint8_t> block;
     if (auto it = extendedBlocks_.find(code); it != extendedBlocks_.end()) {
         block = it->second;
+    } else if (auto answered = OnExtendedQuery ? OnExtendedQuery(code, parameters) : std::nullopt) {
+        block = std::move(*answered);
     } else if (code == direct_query::kReadSignalTrace ||
                code == direct_query::kReadCurrentInterrupt) {
         block.resize(parameters[0] | (static_cast<std::size_t>(parameters[1]) << 8));

@@ -115,9 +115,15 @@ public:
                                std::span<std::uint8_t, 8> result)>
         OnQuery;
     // The block answered to extended query code (210..219) after its acknowledgement 'a'.
-    // Without one, the signal-trace and current-interrupt queries (216, 218) answer the byte
-    // count their first word asks for, counting up from 0, and the others an empty block.
+    // Without one, OnExtendedQuery answers; without its answer the signal-trace and
+    // current-interrupt queries (216, 218) answer the byte count their first word asks for,
+    // counting up from 0, and the others an empty block.
     void SetExtendedBlock(std::uint8_t code, std::vector<std::uint8_t> block);
+    // The block of an extended query, given its code and parameter bytes; empty: not answered
+    // here.
+    std::function<std::optional<std::vector<std::uint8_t>>(
+        std::uint8_t code, std::span<const std::uint8_t> parameters)>
+        OnExtendedQuery;
     // Records streamed after a scan start ('R'): each record's bytes leave afterMs after the
     // start, unless the abort input or a reset stopped the scan before. A record may be any bytes,
     // so faults (a bad checksum, a stray lead byte, a cut record) are scripted as data.

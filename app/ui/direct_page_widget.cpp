@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -65,6 +66,19 @@ QLabel* Indicator(const char* text) {
     auto* label = new QLabel(QString::fromUtf8(text));
     label->setEnabled(false);
     return label;
+}
+
+// An indicator is lit by enabling it and grey while disabled. A run locks the page, and its
+// children turn grey with it; a lit indicator keeps the text colour of an enabled label then,
+// so that an overload during the run shows.
+void ShowIndicator(QLabel* label, bool lit) {
+    label->setEnabled(lit);
+    const QWidget* parent = label->parentWidget();
+    QPalette palette = parent != nullptr ? parent->palette() : label->palette();
+    if (lit)
+        palette.setColor(QPalette::Disabled, QPalette::WindowText,
+                         palette.color(QPalette::Active, QPalette::WindowText));
+    if (!(label->palette() == palette)) label->setPalette(palette);
 }
 
 QTableWidget* Grid(int rows, const QStringList& columns) {
@@ -519,16 +533,16 @@ void DirectPageWidget::Refresh() {
 
     eLabel_->setText(QString::fromStdString(d.readings.e.empty() ? "E = " : d.readings.e));
     iLabel_->setText(QString::fromStdString(d.readings.i.empty() ? "I = " : d.readings.i));
-    overloads_[0]->setEnabled(d.indicators.potentialOverload);
-    overloads_[1]->setEnabled(d.indicators.currentOverload);
-    overloads_[2]->setEnabled(d.indicators.externalOverload);
+    ShowIndicator(overloads_[0], d.indicators.potentialOverload);
+    ShowIndicator(overloads_[1], d.indicators.currentOverload);
+    ShowIndicator(overloads_[2], d.indicators.externalOverload);
     rangeLabel_->setText(QString::fromStdString(d.rangeLabel));
     boosterBar_->setVisible(v.model.boosterBar);
     if (d.indicators.booster) {
         const StatusIndicators::Booster& b = *d.indicators.booster;
         const std::array<bool, 7> lit{b.temperature, b.emax,     b.emin,   b.oscillation,
                                       b.analogInput, b.overload, b.eButton};
-        for (std::size_t k = 0; k < lit.size(); ++k) boosterLabels_[k]->setEnabled(lit[k]);
+        for (std::size_t k = 0; k < lit.size(); ++k) ShowIndicator(boosterLabels_[k], lit[k]);
     }
 
     dcButton_->setChecked(!c.acDown);

@@ -150,6 +150,91 @@ TEST_F(DirectAnswersTest, OverloadBitsFollowTheSaturatedInput) {
     }
 }
 
+// The current-overload bit comes at the record's own threshold, 24576 x 0.000125 = 3.072 full
+// scales of the range (word 190), not where the converter clips (about 4.1 full scales): in
+// the sample's alarm query and in the idle report alike, on two ranges. The reading itself
+// stays true up to the clip.
+TEST_F(DirectAnswersTest, CurrentOverloadBitComesAtTheRecordsThreshold) {
+    constexpr long double kThreshold = 3.072L;
+    constexpr std::uint8_t kRange10mA = 3;
+    const struct {
+        std::uint8_t range;
+        long double fullScaleA;
+        long double multiple;
+        std::uint8_t status;
+    } cases[] = {
+        {kRange1mA, 1e-3L, 0.5L, 0},
+        {kRange1mA, 1e-3L, kThreshold * (1 - 1e-6L), 0},
+        {kRange1mA, 1e-3L, kThreshold * (1 + 1e-6L), 0x04},
+        {kRange1mA, 1e-3L, 3.6L, 0x04},
+        {kRange1mA, 1e-3L, 5.0L, 0x04},
+        {kRange10mA, 1e-2L, 0.5L, 0},
+        {kRange10mA, 1e-2L, kThreshold * (1 - 1e-6L), 0},
+        {kRange10mA, 1e-2L, kThreshold * (1 + 1e-6L), 0x04},
+        {kRange10mA, 1e-2L, 3.6L, 0x04},
+        {kRange10mA, 1e-2L, 5.0L, 0x04},
+    };
+    const long double appliedV = conf.DacToPotential(conf.PotentialToDac(0.5L));
+    ASSERT_TRUE(direct.SetIdleSampling(true));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.range)) + " at " +
+                     std::to_string(static_cast<double>(c.multiple)) + " full scales");
+        const long double amperes = c.multiple * c.fullScaleA;
+        model->SetCell(CellModel::Resistor(appliedV / amperes));
+        control.SetCurrentRange(c.range);
+        control.SetPotential(0.5L);
+        control.SetCellConnection(1, true);
+        const Sampled s = SampleNow();
+        EXPECT_EQ(s.status, c.status);
+        const long double scales = s.amperes / c.fullScaleA;
+        if (c.multiple < 4)
+            EXPECT_NEAR(static_cast<double>(scales), static_cast<double>(c.multiple), 1e-3);
+        else  // clipped by the converter
+            EXPECT_TRUE(scales > 4.0L && scales < 4.2L) << static_cast<double>(scales);
+        data.calls.clear();
+        for (int i = 0; i < 4; ++i) {
+            clock.Advance(100);
+            despatch->ParseReplies();
+        }
+        ASSERT_FALSE(data.calls.empty());
+        EXPECT_EQ(data.RawRecord()[8], c.status);
+    }
+    EXPECT_THAT(Failures(), testing::IsEmpty());
+}
+
+// The potential-overload bit comes beyond the CE overload of the record (word 188: 37600 x
+// 0.000265976 V, 10.0 V) in either sign, and the external-input bit when input 1 goes above its
+// threshold (word 192: 32768 x 62.5 uV, 2.048 V); both follow the record's words as written.
+TEST_F(DirectAnswersTest, PotentialAndExternalOverloadBitsComeAtTheRecordsThresholds) {
+    const struct {
+        const char* name;
+        long double setV;
+        long double externalV;
+        std::uint16_t ceCode;  // 0: the record's own
+        std::uint8_t status;
+    } cases[] = {
+        {"9.9 V", 9.9L, 0, 0, 0},
+        {"10.1 V", 10.1L, 0, 0, 0x20},
+        {"-10.1 V", -10.1L, 0, 0, 0x20},
+        {"5 V beyond a CE overload of 4.0 V", 5.0L, 0, 15039, 0x20},
+        {"external input at its threshold", 1.0L, 2.048L, 0, 0},
+        {"external input just above", 1.0L, 2.048L + 1e-6L, 0, 0x10},
+        {"external input below zero", 1.0L, -1.5L, 0, 0},
+    };
+    model->SetCell(CellModel::Resistor(1e6L));
+    const std::uint16_t ceCode = model->Record().Get(layout::kCeOverloadCode);
+    EXPECT_EQ(ceCode, 37600);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        model->Record().Set(layout::kCeOverloadCode, c.ceCode == 0 ? ceCode : c.ceCode);
+        answers->SetAnalogInput(DirectAnswers::kExternalInput, c.externalV);
+        control.SetCurrentRange(kRange1mA);
+        control.SetPotential(c.setV);
+        control.SetCellConnection(1, true);
+        EXPECT_EQ(SampleNow().status, c.status);
+    }
+}
+
 // The slot dialog's exchanges: the stored channel number and the firmware come back, and
 // Identify reaches the instrument.
 TEST_F(DirectAnswersTest, ChannelNumberAndFirmwareComeBack) {

@@ -99,6 +99,44 @@ TEST_F(RunModelTest, ChronoamperometryHoldsEachLevel) {
     EXPECT_EQ(channel.state, 1);
 }
 
+// A run's point records carry the current-overload bit above the record's threshold (3.072
+// full scales), not only where the converter clips; the stored points read the current up to
+// the clip. Chronoamperometry at 0.2 V on a resistor, on two ranges.
+TEST_F(RunModelTest, PointsAboveTheOverloadThresholdCarryTheOverloadBit) {
+    ASSERT_TRUE(ReadCalibration());
+    std::vector<std::uint8_t> statuses;
+    manager->OnStatus = [&](std::uint8_t status, std::uint8_t) { statuses.push_back(status); };
+    const struct {
+        std::uint8_t range;
+        long double fullScaleA;
+        long double multiple;
+        bool flagged;
+    } cases[] = {
+        {kRange1mA, 1e-3L, 0.5L, false}, {kRange1mA, 1e-3L, 3.6L, true},
+        {kRange1mA, 1e-3L, 5.0L, true},  {3, 1e-2L, 0.5L, false},
+        {3, 1e-2L, 3.6L, true},          {3, 1e-2L, 5.0L, true},
+    };
+    const long double appliedV = conf_.DacToPotential(conf_.PotentialToDac(0.2L));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.range)) + " at " +
+                     std::to_string(static_cast<double>(c.multiple)) + " full scales");
+        model->SetCell(CellModel::Resistor(appliedV / (c.multiple * c.fullScaleA)));
+        Chronoamperometry(*method_);
+        translator_test::ParamAt(*method_, "Levels.E[2]").Working.Value = 0.2;
+        translator_test::ParamAt(*method_, "Current Range").Working.Index = c.range;
+        list->Clear();
+        statuses.clear();
+        Run();
+        ASSERT_EQ(statuses.size(), 150u);
+        for (const std::uint8_t status : statuses) EXPECT_EQ((status & 0x04) != 0, c.flagged);
+        const long double scales = Stored().front().current / c.fullScaleA;
+        if (c.multiple < 4)
+            EXPECT_NEAR(static_cast<double>(scales), static_cast<double>(c.multiple), 1e-3);
+        else
+            EXPECT_TRUE(scales > 4.0L && scales < 4.2L) << static_cast<double>(scales);
+    }
+}
+
 TEST_F(RunModelTest, ImpedanceGivesTheRandlesImpedanceWithCorrectionsOff) {
     ASSERT_TRUE(ReadCalibration());
     const long double rs = 100, rct = 1000, cdl = 1e-6;

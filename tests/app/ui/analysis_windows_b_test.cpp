@@ -233,12 +233,15 @@ TEST_F(AnalysisWindowsBTest, CurrentInterruptWindowConvertsTheInstrumentsSamples
     Measure(CellModel::Resistor(1000), run_model_test::Chronoamperometry);
     Ttorvane0& channel = form->GetChannel(0);
     const RawPointRecord raw = channel.DataManager().Raw;
+    // Bytes counting up from 0: pair k holds the words 4k + (4k + 1) * 256 and (4k + 2) +
+    // (4k + 3) * 256.
+    std::vector<std::uint8_t> block(200);
+    for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<std::uint8_t>(i);
+    instruments.back()->SetExtendedBlock(218, block);
     Open<TCurrIntrView>(ToolWindow::CurrentInterrupt, [&](TCurrIntrView& window) {
         window.ApplyButton()->click();
         const TZtLine& transient = *window.SignalData().GetLine(1);
         ASSERT_EQ(transient.Count(), 50);
-        // Without a script the instrument answers bytes counting up from 0: pair k holds the
-        // words 4k + (4k + 1) * 256 and (4k + 2) + (4k + 3) * 256.
         const int k = 7;
         const auto word = [](int low) { return static_cast<std::uint16_t>(low + (low + 1) * 256); };
         EXPECT_EQ(transient.Get(2, k + 1),

@@ -10,8 +10,10 @@
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QColor>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -21,6 +23,8 @@
 #include <QListWidget>
 #include <QMetaObject>
 #include <QMouseEvent>
+#include <QPalette>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -35,6 +39,8 @@
 #include <string>
 #include <vector>
 
+#include "analysis/ui/current_interrupt_view.h"
+#include "app/multi_channel.h"
 #include "app/ui/direct_page_widget.h"
 #include "app/ui/gui_form.h"
 #include "app/ui/result_sheet_bars.h"
@@ -45,6 +51,7 @@
 #include "data/kxresultlist.h"
 #include "data/tmeasdata_man.h"
 #include "data/ui/file_panel.h"
+#include "graph/ui/radio_group.h"
 #include "graph/ui/z_man.h"
 #include "graph/z_pars.h"
 #include "graph/z_strans.h"
@@ -65,6 +72,7 @@
 #include "tests/app/ui/gui_form_fixture.h"
 #include "tests/channel/channel_test_support.h"
 #include "tests/parameters/ui/grid_test_support.h"
+#include "tests/simulator/run_model_test_support.h"
 
 namespace {
 
@@ -97,6 +105,15 @@ double ReadoutValue(const QString& text, const QString& lead, const QString& uni
     for (const Prefix& p : prefixes)
         if (prefix == QLatin1String(p.letter)) return value * p.factor;
     return nan;
+}
+
+// True when an indicator label shows lit: its text in the colour of an enabled label, also
+// while a run has locked the page it stands on.
+bool ShownLit(const QLabel& label) {
+    const QColor shown = label.palette().color(
+        label.isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText);
+    return shown == QApplication::palette().color(QPalette::Active, QPalette::WindowText) &&
+           shown != QApplication::palette().color(QPalette::Disabled, QPalette::WindowText);
 }
 
 // The window over one simulated instrument with a Randles cell that answers every exchange.
@@ -137,6 +154,24 @@ protected:
     Ttorvane0& Channel() { return form->GetChannel(0); }
     DirectPageWidget& Direct() {
         return *form->DirectControlSheet()->findChild<DirectPageWidget*>();
+    }
+    // On the direct page: the first cell connection, the range, the potential typed and
+    // applied, the cell switched on.
+    void SwitchCellOn(std::uint8_t rangeIndex, const char* volts) {
+        form->PageControl1()->setCurrentWidget(form->DirectControlSheet());
+        DirectPageWidget& direct = Direct();
+        direct.ConnectionBox()->setCurrentIndex(1);
+        Q_EMIT direct.ConnectionBox()->activated(1);
+        const QString rangeName = QString::fromStdString(I_config::CurrentRangeName(rangeIndex));
+        QRadioButton* range = nullptr;
+        for (QRadioButton* radio : direct.RangeGroup()->findChildren<QRadioButton*>())
+            if (!radio->isHidden() && radio->text() == rangeName) range = radio;
+        ASSERT_NE(range, nullptr) << rangeName.toStdString();
+        range->click();
+        direct.PotentialEdit()->selectAll();
+        KeyClicks(direct.PotentialEdit(), volts);
+        direct.PotentialApply()->click();
+        if (!answers->Settings().cellOn) direct.CellBox()->click();
     }
     // The tool button that shows a measurement action.
     QAbstractButton& ButtonOf(QAction* action) {
@@ -241,20 +276,8 @@ TEST_F(FirstUseTest, ConnectDirectControlMeasureReopenAndRestart) {
     EXPECT_TRUE(form->DirectControlSheet()->isEnabled());
 
     // Direct page: the cell on the first cell connection, 1 mA range, 0.1 V.
-    form->PageControl1()->setCurrentWidget(form->DirectControlSheet());
+    ASSERT_NO_FATAL_FAILURE(SwitchCellOn(kRange1mA, "0.1"));
     DirectPageWidget& direct = Direct();
-    direct.ConnectionBox()->setCurrentIndex(1);
-    Q_EMIT direct.ConnectionBox()->activated(1);
-    const QString rangeName = QString::fromStdString(I_config::CurrentRangeName(kRange1mA));
-    QRadioButton* range = nullptr;
-    for (QRadioButton* radio : direct.RangeGroup()->findChildren<QRadioButton*>())
-        if (!radio->isHidden() && radio->text() == rangeName) range = radio;
-    ASSERT_NE(range, nullptr) << rangeName.toStdString();
-    range->click();
-    direct.PotentialEdit()->selectAll();
-    KeyClicks(direct.PotentialEdit(), "0.1");
-    direct.PotentialApply()->click();
-    direct.CellBox()->click();
     ASSERT_TRUE(answers->Settings().cellOn);
     EXPECT_EQ(answers->Settings().currentRange, kRange1mA);
     // The idle reports that stream while the link is idle refresh the readout and the first
@@ -708,6 +731,103 @@ TEST_F(FirstUseTest, ClosingWhenAskedToEndSavesTheRunningScan) {
     TkxResultlist saved(0, clock);
     saved.LoadDataFile(file);
     EXPECT_GE(saved.GetResult(1).Count(), measured);
+}
+
+// Tools > "CurrentInterrupt" > Apply on the Randles cell held at 0.5 V: the transient is the
+// cell's, so the window reports i[0] = E / (Rs + Rct) and, with the exponential decay these
+// cells follow, iR = Rs i[0] and R = Rs within 2 %; the line through the first three points
+// after the interruption gives Rs as well.
+TEST_F(FirstUseTest, CurrentInterruptFindsTheRandlesCellsSolutionResistance) {
+    Make();
+    ClickConnect();
+    ASSERT_EQ(Channel().State(), 1);
+    ASSERT_NO_FATAL_FAILURE(SwitchCellOn(kRange1mA, "0.5"));
+    for (int tick = 0; tick < 3; ++tick) Tick();
+    const Tdevice_conf& conf = Channel().DeviceConf();
+    const double current =
+        static_cast<double>(conf.DacToPotential(conf.PotentialToDac(0.5L)) / (kRs + kRct));
+    std::vector<QStringList> memos;
+    form->RunModal = [&](QDialog& dialog) {
+        auto* window = dynamic_cast<TCurrIntrView*>(&dialog);
+        ASSERT_NE(window, nullptr);
+        window->show();
+        QApplication::processEvents();
+        const auto choose = [&](const char* text) {
+            for (QRadioButton* radio : window->Interpolation()->findChildren<QRadioButton*>())
+                if (radio->text() == text)  // on its indicator: the button spans the group
+                    grid_test::MouseClick(radio, QPoint(radio->height() / 2, radio->height() / 2));
+        };
+        const auto apply = [&] {
+            grid_test::MouseClick(window->ApplyButton(), window->ApplyButton()->rect().center());
+            memos.push_back(window->Memo()->toPlainText().split(u'\n'));
+        };
+        choose("exponential");
+        apply();
+        choose("linear");
+        window->DataRange()->setFocus(Qt::MouseFocusReason);
+        KeyClick(window->DataRange(), Qt::Key_End);  // "3"
+        ASSERT_EQ(window->DataRange()->currentText(), "3");
+        apply();
+        window->close();
+    };
+    QAction* action = form->ToolAction("CurrentInterrupt");
+    ASSERT_TRUE(action->isEnabled());
+    action->trigger();
+    ASSERT_EQ(memos.size(), 2u);
+    for (const QStringList& memo : memos) {
+        SCOPED_TRACE(memo.join(u'|').toStdString());
+        ASSERT_EQ(memo.size(), 4);
+        const auto value = [&](int line, const char* label, const char* unit) {
+            return ReadoutValue(memo[line], label, unit);
+        };
+        EXPECT_NEAR(value(0, "iR = ", "V") / (current * static_cast<double>(kRs)), 1.0, 0.02);
+        EXPECT_NEAR(value(1, "i[0] = ", "A") / current, 1.0, 0.01);
+        EXPECT_NEAR(value(2, "R = ", "Ohm") / static_cast<double>(kRs), 1.0, 0.02);
+    }
+    EXPECT_THAT(messages.Messages(), testing::IsEmpty());
+}
+
+// A current beyond the instrument's overload threshold (3.072 full scales) lights "Iovl " on
+// the direct page and marks the channel's row, from the idle reports while the cell is held
+// and from every point of a run; a run clipped by the converter (5 mA on the 1 mA range)
+// keeps it lit while it runs, and its stored points stop where the converter clips.
+TEST_F(FirstUseTest, OverloadedCurrentLightsIovlInTheDirectPageAndTheChannelRow) {
+    model->SetCell(simulator::CellModel::Resistor(40));
+    Make();
+    ClickConnect();
+    ASSERT_EQ(Channel().State(), 1);
+    QLabel* iovl = Direct().OverloadLabel(1);
+    ASSERT_EQ(iovl->text(), "Iovl ");
+    const auto rowMarks = [&] { return ChannelStatusLine(Channel())[2]; };
+
+    // 0.02 V: 0.5 mA; 0.144 V: 3.6 mA.
+    ASSERT_NO_FATAL_FAILURE(SwitchCellOn(kRange1mA, "0.02"));
+    for (int tick = 0; tick < 3; ++tick) Tick();
+    EXPECT_FALSE(ShownLit(*iovl));
+    EXPECT_EQ(rowMarks(), "CR=1mA");
+    ASSERT_NO_FATAL_FAILURE(SwitchCellOn(kRange1mA, "0.144"));
+    for (int tick = 0; tick < 3; ++tick) Tick();
+    EXPECT_TRUE(ShownLit(*iovl));
+    EXPECT_EQ(rowMarks(), "CR=1mA Iovl");
+    EXPECT_NEAR(ReadoutValue(Direct().CurrentLabel()->text(), "I = ", "A"), 3.6e-3, 0.01e-3);
+
+    // Back in range before the run; the run's points light it again.
+    ASSERT_NO_FATAL_FAILURE(SwitchCellOn(kRange1mA, "0.02"));
+    for (int tick = 0; tick < 3; ++tick) Tick();
+    ASSERT_FALSE(ShownLit(*iovl));
+    run_model_test::Chronoamperometry(Channel().GetMethodParameters());  // 0.2 V, 1 mA range
+    ButtonOf(form->StartAction()).click();
+    ASSERT_EQ(Channel().State(), 2);
+    for (int tick = 0; tick < 3; ++tick) Tick();
+    ASSERT_EQ(Channel().State(), 2);
+    EXPECT_TRUE(ShownLit(*iovl));
+    EXPECT_EQ(rowMarks(), "CR=1mA Iovl");
+    PollUntilIdle();
+    const TZtLine& transient = *Curves().GetItem(Curves().Count());
+    ASSERT_GT(transient.Count(), 0);
+    const double clipped = static_cast<double>(transient.Get(2, 1));
+    EXPECT_TRUE(clipped > 4.0e-3 && clipped < 4.2e-3) << clipped;
+    EXPECT_THAT(messages.Messages(), testing::IsEmpty());
 }
 
 }  // namespace

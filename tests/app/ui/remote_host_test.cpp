@@ -6,17 +6,20 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 
 #include "app/ui/gui_form.h"
 #include "data/kxresultlist.h"
 #include "platform/atomic_file_writer.h"
+#include "remote/command_codes.h"
 #include "remote/remote_driver.h"
 #include "simulator/cell_models.h"
 #include "simulator/direct_answers.h"
@@ -92,6 +95,42 @@ TEST_F(RemoteHostTest, AnUnpluggedInstrumentLeavesTheSlotNotConnectedAndNameless
     QApplication::processEvents();
     EXPECT_EQ(channel.State(), 0);
     EXPECT_EQ(SlotSeen(), std::make_pair(0, std::string()));
+}
+
+// KX_getcurrenttrace on a cell carrying 0.5 mA: every sample reads the cell's current, and
+// KX_getpotentialtrace its potential.
+TEST_F(RemoteHostTest, TracesReadTheHeldCell) {
+    simulator::SimulatedInstrument& instrument = Attach("KXA90001");
+    simulator::RunModel model(instrument, clock, simulator::CellModel::Resistor(1000));
+    simulator::DirectAnswers answers(instrument, model, clock);
+    MakeServing();
+    grid_test::MouseClick(form->ConnectSpeedButton(), form->ConnectSpeedButton()->rect().center());
+    ASSERT_EQ(form->GetChannel(0).State(), 1);
+    const std::int32_t range = 4;  // 1 mA
+    const double volts = 0.5;
+    const std::int32_t on = 1;
+    ASSERT_EQ(Ask([&](remote::RemoteDriver& d) { return d.SetCurrentRange(&range); }), 0);
+    ASSERT_EQ(Ask([&](remote::RemoteDriver& d) { return d.SetPotential(&volts); }), 0);
+    ASSERT_EQ(Ask([&](remote::RemoteDriver& d) { return d.SetCellOn(&on); }), 0);
+    for (int i = 0; i < 3; ++i) {
+        clock.Advance(300);
+        form->Channels().ChannelTimer();
+    }
+    const std::int32_t count = 100;
+    const double interval = 0.001;
+    for (const auto& [command, expected, tolerance] :
+         {std::tuple{remote::Command::GetCurrentTrace, 0.5e-3, 1e-6},
+          std::tuple{remote::Command::GetPotentialTrace, 0.5, 1e-3}}) {
+        SCOPED_TRACE(static_cast<int>(command));
+        std::array<double, 256> values{};
+        ASSERT_EQ(Ask([&](remote::RemoteDriver& d) {
+                      return d.GetTrace(command, &count, &interval, values.data());
+                  }),
+                  0);
+        for (std::int32_t i = 0; i < count; ++i)
+            EXPECT_NEAR(values[static_cast<std::size_t>(i)], expected, tolerance) << "sample " << i;
+    }
+    EXPECT_TRUE(messages.Messages().empty());
 }
 
 TEST_F(RemoteHostTest, AMethodSaveThatFailsLeavesTheOldFileWhole) {
