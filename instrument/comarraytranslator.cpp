@@ -19,10 +19,12 @@
 #include "platform/byte_order.h"
 #include "platform/checked_math.h"
 #include "platform/errors.h"
+#include "platform/number_text.h"
 #include "platform/rounding.h"
 
 using method_set_values::ChildByName;
 using method_set_values::ChoiceValue;
+using method_set_values::DisplayValueText;
 using method_set_values::FloatValue;
 using method_set_values::IntegerValue;
 using method_set_values::SwitchValue;
@@ -69,13 +71,32 @@ constexpr long double kLogStepUnit = 100000.0L;
 constexpr std::int32_t kMaxLogShift = 62;
 constexpr std::int32_t kMaxListRows = 255;
 
+long double UnitSeconds(std::uint8_t unitCode) {
+    return unitCode == kUnit125ns ? 0.000000125L : unitCode == kUnit10us ? 0.00001L : 0.001L;
+}
+
 // seconds as a whole number of the unit's steps.
 void CountIn(long double seconds, std::uint8_t unitCode, std::uint16_t& count, std::uint8_t& unit) {
-    const long double step = unitCode == kUnit125ns  ? 0.000000125L
-                             : unitCode == kUnit10us ? 0.00001L
-                                                     : 0.001L;
-    count = platform::RoundToU16(seconds / step);
+    count = platform::RoundToU16(seconds / UnitSeconds(unitCode));
     unit = unitCode;
+}
+
+std::string MicroText(long double seconds) {
+    return platform::FormatFloat("0.###", seconds * 1e6L) + " us";
+}
+
+std::string MilliText(long double seconds) {
+    return platform::FormatFloat("0.###", seconds * 1000) + " ms";
+}
+
+// The instrument refuses an interval of no ticks; shortestUnit is the mode's finest tick.
+void RequireTicks(std::uint16_t count, long double seconds, std::uint8_t shortestUnit,
+                  std::string_view mode) {
+    if (count != 0) return;
+    throw platform::RangeError("its point interval, " + MicroText(seconds) +
+                               ", is shorter than the shortest this instrument times in " +
+                               std::string(mode) + " mode, " +
+                               MicroText(UnitSeconds(shortestUnit)));
 }
 
 // Runs step; a value that does not fit stops the translation with an error naming the
@@ -199,6 +220,7 @@ Tcomarraytranslator::Tcomarraytranslator(Tdevice_conf& deviceConf, const TEnvopt
 void Tcomarraytranslator::Translate(Tmethodparameters& set) {
     lastIndex_ = -1;
     ComputeState(set);
+    RequireSteps(set);
     const std::int32_t method = ValueAt(set, kMethodPosition);
     const std::int32_t technique = ValueAt(set, kTechniquePosition);
     Named("Method", [&] {
@@ -284,6 +306,35 @@ void Tcomarraytranslator::ComputeState(Tmethodparameters& set) {
                               technique == kTrueLinear && record_.Flags().HasLinScan);
 }
 
+void Tcomarraytranslator::RequireSteps(Tmethodparameters& set) {
+    // A smaller step would still go out as the least step, while the point interval is worked
+    // out from the quantized step: the scan would run at another rate than the method asks.
+    if (set.Exists("E step")) {
+        const Tmethodparameter& step = set.ParamByName("E step");
+        Named("E step", [&] {
+            if (deviceConf_.PotentialStepCounts(step.Working.Value) < 1)
+                throw platform::RangeError(
+                    DisplayValueText(step, step.Working.Value) +
+                    " is less than the least step this instrument's potential converter makes, " +
+                    DisplayValueText(step, deviceConf_.PotentialStepPerCount()));
+        });
+    }
+    if (set.Exists("I step")) {
+        const Tmethodparameter& step = set.ParamByName("I step");
+        Named("I step", [&] {
+            const std::uint8_t r = state_.CurrentRange;
+            const std::int64_t least = deviceConf_.SmallestQuantizedCurrentCounts();
+            if (deviceConf_.CurrentStepCounts(r, step.Working.Value) < least)
+                throw platform::RangeError(
+                    DisplayValueText(step, step.Working.Value) +
+                    " is less than the least step this instrument's current converter makes in "
+                    "the " +
+                    I_config::CurrentRangeName(r) + " range, " +
+                    DisplayValueText(step, least * deviceConf_.CurrentStepPerCount(r)));
+        });
+    }
+}
+
 std::uint16_t Tcomarraytranslator::ConfigurationWord(Tmethodparameters& set) {
     std::uint16_t word = platform::CheckedNarrow<std::uint16_t>(ValueAt(set, kDconfigPosition));
     if (set.Exists("BiStat")) {
@@ -343,6 +394,12 @@ void Tcomarraytranslator::ComputePointInterval(Tmethodparameters& set) {
             state_.FastScan
                 ? platform::RoundToU16(CheckedDivide(kFastScanPeriod, state_.PointInterval))
                 : 1;
+        // No board point per instrument point would make every step and level time zero.
+        if (state_.FastScanFactor == 0)
+            throw platform::RangeError("FastScan mode takes a point interval shorter than " +
+                                       MilliText(2 * kFastScanPeriod) + ", and the method's is " +
+                                       MilliText(state_.PointInterval) +
+                                       "; shorten it or choose another mode");
     });
 }
 
@@ -424,6 +481,7 @@ void Tcomarraytranslator::EncodeInterval(long double seconds, std::uint16_t& cou
         EncodeIntervalFine(seconds, count, unit);
     } else {
         CountIn(seconds, seconds < 0.601L ? kUnit10us : kUnit1ms, count, unit);
+        RequireTicks(count, seconds, kUnit10us, "Standard");
     }
 }
 
@@ -433,6 +491,7 @@ void Tcomarraytranslator::EncodeIntervalFine(long double seconds, std::uint16_t&
                                 : seconds < 0.501L  ? kUnit10us
                                                     : kUnit1ms;
     CountIn(seconds, chosen, count, unit);
+    RequireTicks(count, seconds, kUnit125ns, "HiSpeed");
 }
 
 std::int64_t Tcomarraytranslator::LogPointCount(std::int32_t shift, long double duration,

@@ -60,7 +60,11 @@ struct TranslationState {
 // A value that does not fit its field, a 2049th entry or a point interval of 65.5355 s or more
 // stops the translation with platform::RangeError whose message names the parameter being
 // translated; the array then holds what was written so far, without terminator, and the
-// uploaded copy is unchanged, so callers must not upload it.
+// uploaded copy is unchanged, so callers must not upload it. So does a value the instrument
+// would run otherwise than the method asks: a step below the least step of its converter, a
+// point interval that rounds to no tick of its clock, a FastScan interval of no board point,
+// and a mixed-mode sweep too slow to move one step per point; the message names the least (or
+// most) value this instrument takes.
 //
 // One per channel, owned by the channel object; the device configuration, the record bound to
 // it and the FastScan device outlive it. GUI thread only.
@@ -130,6 +134,8 @@ private:
     static const Dispatch kDispatch[];
 
     void ComputeState(Tmethodparameters& set);
+    // Refuses an "E step" or "I step" smaller than the least step the converter makes.
+    void RequireSteps(Tmethodparameters& set);
     std::uint16_t ConfigurationWord(Tmethodparameters& set);
     void ComputePointInterval(Tmethodparameters& set);
     void Write(std::int32_t index, std::uint8_t command, std::uint8_t argument,

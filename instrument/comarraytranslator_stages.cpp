@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "instrument/comarraytranslator.h"
 #include "instrument/i_config.h"
@@ -16,6 +17,7 @@
 #include "parameters/g_database.h"
 #include "platform/checked_math.h"
 #include "platform/errors.h"
+#include "platform/number_text.h"
 #include "platform/rounding.h"
 
 using method_set_values::CellName;
@@ -209,19 +211,39 @@ void Tcomarraytranslator::Stage(Tmethodparameters& stages, std::int32_t i) {
         if (step > kMaxSweepStep) throw platform::RangeError();
         return step;
     };
+    // A sweep too slow to move one count per point would still move one count per point.
+    auto requireMoving = [&](std::int64_t counts, std::string_view path, std::string_view what,
+                             long double perCount) {
+        if (counts >= 1) return;
+        const Tmethodparameter& rate = stage.Get(path);
+        throw platform::RangeError(
+            "the sweep of stage " + std::to_string(i) + " at " +
+            method_set_values::DisplayValueText(rate, rate.Working.Value) +
+            " moves less than the least step of this instrument's " + std::string(what) +
+            " converter from one point to the next; at a point interval of " +
+            platform::FormatFloat("0.#########", state_.PointInterval) +
+            " s it must sweep at least " +
+            method_set_values::DisplayValueText(rate, perCount / state_.PointInterval));
+    };
     if (m == kEControl && stage.On("SweepE")) {
         const std::int64_t a = deviceConf_.PotentialToDac(stage.Float("E applied"));
         const std::int64_t b = deviceConf_.PotentialToDac(stage.Float("SweepE.E end"));
-        const std::int64_t s = sweepStep(
-            deviceConf_.PotentialStepToDac(stage.Float("SweepE.scanrate") * state_.PointInterval));
+        const long double volts = stage.Float("SweepE.scanrate") * state_.PointInterval;
+        requireMoving(deviceConf_.PotentialStepCounts(volts), "SweepE.scanrate", "potential",
+                      deviceConf_.PotentialStepPerCount());
+        const std::int64_t s = sweepStep(deviceConf_.PotentialStepToDac(volts));
         if (i > 2) AddEntry(method_array::kRowLevel, i, b < a ? a - s : a + s);
         AddEntry(kSweepStepCommand, i, s);
         AddEntry(method_array::kRowPoints, i, b);
     } else if (m == kIControl && !power && stage.On("SweepI")) {
         const std::int64_t b =
             deviceConf_.CurrentToDac(state_.CurrentRange, stage.Float("SweepI.I end"));
-        const std::int64_t s = sweepStep(deviceConf_.CurrentStepToDac(
-            state_.CurrentRange, stage.Float("SweepI.scanrate") * state_.PointInterval));
+        const long double amperes = stage.Float("SweepI.scanrate") * state_.PointInterval;
+        requireMoving(deviceConf_.CurrentStepCounts(state_.CurrentRange, amperes),
+                      "SweepI.scanrate", "current",
+                      deviceConf_.CurrentStepPerCount(state_.CurrentRange));
+        const std::int64_t s =
+            sweepStep(deviceConf_.CurrentStepToDac(state_.CurrentRange, amperes));
         AddEntry(kSweepStepCommand, i, s);
         AddEntry(method_array::kRowPoints, i, b);
     } else if (m == kZControl && stage.On("SweepZ")) {

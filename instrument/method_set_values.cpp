@@ -1,7 +1,9 @@
 #include "instrument/method_set_values.h"
 
 #include "parameters/g_database.h"
+#include "parameters/method_text.h"
 #include "platform/errors.h"
+#include "platform/number_text.h"
 
 namespace method_set_values {
 
@@ -72,6 +74,13 @@ bool SwitchValue(Tmethodparameters& set, std::string_view path) {
 
 std::int32_t ChoiceValue(Tmethodparameters& set, std::string_view path) {
     return set.ParamByName(path).Working.Index;
+}
+
+std::string DisplayValueText(const Tmethodparameter& parameter, long double value) {
+    const p_parrecord& r = parameter.Working;
+    return platform::FormatFloat(r.Format,
+                                 PrefixedFromValue(static_cast<double>(value), r.Prefix)) +
+           " " + parameter.UnitText();
 }
 
 std::uint8_t CheckedByte(std::int32_t value) {

@@ -37,6 +37,10 @@ bool SwitchValue(Tmethodparameters& set, std::string_view path);
 // The 0-based choice index; -1 when nothing is selected.
 std::int32_t ChoiceValue(Tmethodparameters& set, std::string_view path);
 
+// value (in base units) as the method grid writes the parameter, in its display unit and
+// pattern, then a blank and the unit: "0.333 mV" for "E step".
+std::string DisplayValueText(const Tmethodparameter& parameter, long double value);
+
 // value as a byte; throws platform::RangeError outside 0..255.
 std::uint8_t CheckedByte(std::int32_t value);
 

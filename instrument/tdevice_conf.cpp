@@ -196,9 +196,17 @@ std::uint16_t Tdevice_conf::LevelPotentialToDac(long double volts) const {
 }
 
 std::uint16_t Tdevice_conf::PotentialStepToDac(long double volts) const {
-    const std::uint16_t step =
-        platform::RoundToU16(CoupledPotential(volts) * CountsPerVolt(CountsRule::Standard));
+    const auto step = platform::CheckedNarrow<std::uint16_t>(PotentialStepCounts(volts));
     return step == 0 ? 1 : step;
+}
+
+std::int64_t Tdevice_conf::PotentialStepCounts(long double volts) const {
+    return platform::Round(CoupledPotential(volts) * CountsPerVolt(CountsRule::Standard));
+}
+
+long double Tdevice_conf::PotentialStepPerCount() const {
+    const long double perCount = 1.0L / CountsPerVolt(CountsRule::Standard);
+    return Record().HasE50Module() ? perCount / kE50Factor : perCount;
 }
 
 std::uint16_t Tdevice_conf::PulsePotentialToDac(long double volts) const {
@@ -269,15 +277,31 @@ std::uint16_t Tdevice_conf::CurrentToDac(std::uint8_t range, long double amperes
 }
 
 std::uint16_t Tdevice_conf::CurrentStepToDac(std::uint8_t range, long double amperes) const {
-    const std::uint16_t step =
-        platform::RoundToU16(CurrentFraction(range, amperes) * CurrentCountsPerFullScale());
+    const auto step = platform::CheckedNarrow<std::uint16_t>(CurrentStepCounts(range, amperes));
     return step == 0 ? 1 : step;
+}
+
+std::int64_t Tdevice_conf::CurrentStepCounts(std::uint8_t range, long double amperes) const {
+    return platform::Round(CurrentFraction(range, amperes) * CurrentCountsPerFullScale());
+}
+
+long double Tdevice_conf::CurrentStepPerCount(std::uint8_t range) const {
+    const long double gain = Record().Get(layout::kCurrentRangeGain[range]);
+    return I_config::CurrentRangeFullScale(range) / (gain * CurrentCountsPerFullScale());
+}
+
+long double Tdevice_conf::SmallestQuantizedFraction() const {
+    return CurrentCountsPerFullScale() == 3000.0L ? 0.0004L : 0.00025L;
+}
+
+std::int64_t Tdevice_conf::SmallestQuantizedCurrentCounts() const {
+    return platform::Round(SmallestQuantizedFraction() * CurrentCountsPerFullScale());
 }
 
 long double Tdevice_conf::QuantizeCurrent(std::uint8_t range, long double amperes) const {
     const long double gain = Record().Get(layout::kCurrentRangeGain[range]);
     const long double counts = CurrentCountsPerFullScale();
-    const long double smallest = counts == 3000.0L ? 0.0004L : 0.00025L;
+    const long double smallest = SmallestQuantizedFraction();
     long double x = CurrentFraction(range, amperes);
     if (x < smallest) x = smallest;
     return static_cast<long double>(platform::Round(x * counts)) *

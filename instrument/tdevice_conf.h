@@ -62,6 +62,12 @@ public:
     std::uint16_t LevelPotentialToDac(long double volts) const;
     // round(dE * c); a step of 0 counts becomes 1.
     std::uint16_t PotentialStepToDac(long double volts) const;
+    // round(dE * c), the E50 factor applied: the counts a step makes before PotentialStepToDac
+    // lifts 0 to 1. Throws platform::RangeError for a step beyond the 64-bit range.
+    std::int64_t PotentialStepCounts(long double volts) const;
+    // Volts of one count of a step as PotentialStepToDac codes it (1 / c, divided by 50 with
+    // the E50 module): the least potential step the instrument makes.
+    long double PotentialStepPerCount() const;
     // 32768 + round(E * c) for E > 0 (at most 32767 counts up), 32768 - round(-E * c)
     // otherwise (at most 32768 counts down).
     std::uint16_t PulsePotentialToDac(long double volts) const;
@@ -83,6 +89,12 @@ public:
     std::uint16_t CurrentToDac(std::uint8_t range, long double amperes) const;
     // round(x * counts); a step of 0 counts becomes 1.
     std::uint16_t CurrentStepToDac(std::uint8_t range, long double amperes) const;
+    // round(x * counts): the counts a current step makes before CurrentStepToDac lifts 0 to 1.
+    std::int64_t CurrentStepCounts(std::uint8_t range, long double amperes) const;
+    // Amperes of one count of a current step in a range (0..13): full scale / (gain * counts).
+    long double CurrentStepPerCount(std::uint8_t range) const;
+    // The counts QuantizeCurrent lifts a smaller step to: 1, or 2 on a Brisane or Mirlo.
+    std::int64_t SmallestQuantizedCurrentCounts() const;
     // The current the DAC really applies; at least 1 count (2 on a Brisane or Mirlo), so a
     // negative current gives the smallest positive one. Range 0..13.
     long double QuantizeCurrent(std::uint8_t range, long double amperes) const;
@@ -148,6 +160,8 @@ private:
     long double CoupledPotential(long double volts) const;
     long double CurrentFraction(std::uint8_t range, long double amperes) const;
     long double CurrentCountsPerFullScale() const;
+    // The fraction of full scale below which QuantizeCurrent takes a step as this fraction.
+    long double SmallestQuantizedFraction() const;
     long double EffectiveGainDivisor(std::uint8_t gainSetting) const;
 
     const TEnvoptionfile* record_ = nullptr;  // not owned; the channel's record

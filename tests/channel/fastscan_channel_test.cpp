@@ -92,6 +92,8 @@ TEST_F(ChannelTest, AFastScanSweepStoresEveryPointTheBoardReadsBack) {
     translator_test::ParamAt(method, "E start").Working.Value = 0.0;
     translator_test::ParamAt(method, "E end").Working.Value = 0.1;
     translator_test::ParamAt(method, "E step").Working.Value = 0.001;
+    // A point per ms: two board points per 2 ms instrument point.
+    translator_test::ParamAt(method, "Scanrate").Working.Value = 1.0;
     instruments[0]->SetScanScript({{100, {'D', 0}}});
     host.lines.clear();
 

@@ -272,4 +272,40 @@ TEST_F(ChannelTest, AMethodThatDoesNotTranslateStartsNothing) {
     EXPECT_EQ(host.With("dialog").size(), 1u);
 }
 
+// A cyclic voltammetry whose "E step" rounds to no step of the converter (one count is
+// 0.333 mV) would run far faster than its scan rate; at 500 mV/s the instrument would refuse
+// the array. The start sends nothing and names the least step; the method keeps the value.
+TEST_F(ChannelTest, AStepBelowTheConverterIsRefusedBeforeAnythingIsSent) {
+    Build(1);
+    Connect(1);
+    Ttorvane0& channel = channels->GetChannel(1);
+    Tmethodparameters& method = channel.GetMethodParameters();
+    TopLevel(method, "Method").Working.Index = 1;
+    TopLevel(method, "Technique").Working.Index = 0;
+    for (int i = 0; i < 3; ++i) method.RebuildIndex();
+    const std::string refusal =
+        "dialog cannot translate \"E step\" into instrument commands: 0.15 mV is less than the "
+        "least step this instrument's potential converter makes, 0.333 mV; change the value "
+        "and start again";
+    for (double scanrate : {0.02, 0.5}) {
+        SCOPED_TRACE(scanrate);
+        TopLevel(method, "E step").Working.Value = 0.00015;
+        TopLevel(method, "Scanrate").Working.Value = scanrate;
+        frames.clear();
+        host.lines.clear();
+        EXPECT_FALSE(channel.Start());
+        EXPECT_EQ(channel.State(), 1);
+        EXPECT_TRUE(frames.empty());
+        EXPECT_TRUE(instruments[0]->LastMethod().empty());
+        EXPECT_EQ(host.With("dialog"), (std::vector<std::string>{refusal}));
+        EXPECT_EQ(TopLevel(method, "E step").Working.Value, 0.00015);
+    }
+
+    // A step the converter makes is taken, and the run starts.
+    TopLevel(method, "E step").Working.Value = 0.001;
+    frames.clear();
+    ASSERT_TRUE(channel.Start());
+    EXPECT_EQ(frames, (std::vector<std::string>{"1 M", "1 R"}));
+}
+
 }  // namespace

@@ -19,6 +19,7 @@ using translator_test::Entries;
 using translator_test::Entry;
 using translator_test::kFastScan;
 using translator_test::kGalvanostatic;
+using translator_test::kHiSpeed;
 
 class TranslatorSweeps : public translator_test::TranslatorTest {
 protected:
@@ -132,11 +133,13 @@ TEST_F(TranslatorSweeps, RunTimeAndHoldoffCountPoints) {
          Interval(0.2, [&] { Set("Run time", 0.05); }),
          {38, 39},
          {{38, 0, 1}, {39, 0, 0}}},
+        // HiSpeed mode, whose clock ticks every 125 ns, times a point every 0.1 us.
         {"more points than 31 bits hold",
          {"Interval time", "Run time"},
          Interval(1e-7, [&] { Set("Run time", 2e9); }),
          {38, 39},
-         {{38, 0, 65535}, {39, 0, 32767}}},
+         {{38, 0, 65535}, {39, 0, 32767}},
+         kHiSpeed},
         {"hold-off of exactly 1 ms is none",
          {"Interval time", "TresholdHoldoff"},
          Interval(0.1, [&] { Set("TresholdHoldoff", 0.001); }),

@@ -551,6 +551,8 @@ TEST_F(RunModelTest, AnArrayTheModelCannotRunEndsTheScanWithTheErrorRecord) {
          [](Tmethodparameters& m) {
              LinearSweep(m);
              translator_test::SetHeader(m, 0, 0, translator_test::kFastScan);
+             // A point per ms: the board takes no interval of 4 ms or more.
+             translator_test::ParamAt(m, "Scanrate").Working.Value = 10;
          },
          CellModel::Resistor(1000),
          "FastScan mode and a second working electrode are not simulated"},
