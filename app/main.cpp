@@ -1,7 +1,7 @@
 // The program entry: the application, its program folder (settings and data) and the folder of
-// what ships with it, the instrument libraries (real bridges, HID instruments through kxhid
-// and, on request, simulated instruments), the main window, and an orderly close when the
-// process is asked to end.
+// what ships with it (beside the executable, or installed under the prefix), the instrument
+// libraries (real bridges, HID instruments through kxhid and, on request, simulated
+// instruments), the main window, and an orderly close when the process is asked to end.
 
 #include <signal.h>
 #include <unistd.h>
@@ -20,6 +20,7 @@
 
 #include "app/connect_control.h"
 #include "app/main_window_rules.h"
+#include "app/shipped_folder.h"
 #include "app/ui/gui_form.h"
 #include "instrument/usb_atmel.h"
 #include "parameters/g_database.h"
@@ -74,7 +75,8 @@ int main(int argc, char** argv) {
         simulatedCell = simulator::TakeSimulatedCellOption(arguments);
         parsed = ParseProgramArguments(arguments);
         programFolder = platform::ProgramFolderFromEnvironment();
-        shippedFolder = platform::ExecutableFolder();
+        // KELVO_SHIPPED_FROM_BIN: the installed data folder seen from the installed program's.
+        shippedFolder = ShippedFolder(platform::ExecutableFolder(), KELVO_SHIPPED_FROM_BIN);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "KelvoSoft: %s\n", error.what());
         return 2;

@@ -9,6 +9,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libftdi1-dev libhidapi-dev
     locales
+    desktop-file-utils
     fonts-liberation2
 )
 

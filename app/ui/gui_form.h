@@ -58,6 +58,7 @@ class DirectPageWidget;
 class FileDialogs;
 class FilePanel;
 class GraphOptionMenu;
+class HelpWindow;
 class ISignalMonitor;
 class ISlotStatus;
 class LinkReports;
@@ -164,6 +165,15 @@ public:
     bool FormCloseQuery();
     void Exit1Click();
     void About1Click();
+    // Help > "Contents", "Topic Search", "Help on Help" and F1 in the method grid: the help
+    // window on a page of the user guide ("page.html#anchor"), or on its topic search. Without
+    // an installed guide a message says where it was looked for.
+    void ShowHelpPage(const std::string& target);
+    void ShowHelpTopicSearch();
+    // F1 in the method grid: the help page of the technique of the grid's method.
+    void MethodGridHelp();
+    // The help window once the help was opened; null before.
+    HelpWindow* HelpViewer() const { return helpWindow_; }
     void Associatedatafileskdfkds1Click();
     // Closes like Exit without the question (the process was asked to end); running scans end
     // first through the end of a run, their points saved.
@@ -501,6 +511,9 @@ private:
     void ChannelsChanged();
     void RefreshAccessBox();
     void RefreshHistoryBox();
+    // The help window, made on first use; null, with a message naming the missing contents
+    // page, when no help is installed.
+    HelpWindow* HelpWindowOrMessage();
     // Runs a handler, telling the user what it threw.
     void Guarded(const char* doing, const std::function<void()>& handler);
 
@@ -548,6 +561,7 @@ private:
     RecordInstrumentFacts instrumentFacts_;
     GuiSettings settings_;
     std::filesystem::path helpFile_;
+    HelpWindow* helpWindow_ = nullptr;
     // The folder of the file chosen last in a file dialog; empty until one was.
     std::filesystem::path lastDataFolder_;
     std::unique_ptr<FileDialogs> fileDialogs_;

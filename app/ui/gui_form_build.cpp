@@ -3,7 +3,6 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -15,7 +14,6 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <filesystem>
 #include <functional>
@@ -26,6 +24,7 @@
 
 #include "app/active_channel_link.h"
 #include "app/data_dialog_folder.h"
+#include "app/help_topics.h"
 #include "app/overlay_list.h"
 #include "app/ui/action_form.h"
 #include "app/ui/data_sheet_page.h"
@@ -92,16 +91,12 @@ void TGUIForm::BuildMenus() {
 
     QMenu* help = menuBar()->addMenu("&Help");
     helpMenuAction_ = help->menuAction();
-    QAction* contents = help->addAction("Contents");
-    connect(contents, &QAction::triggered, this, [this] {
-        const std::filesystem::path& index = helpFile_;
-        if (!std::filesystem::exists(index)) {
-            messages_.ShowMessage(platform::MessageKind::Information,
-                                  "No help is installed ('" + index.string() + "' is missing).");
-            return;
-        }
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(index.string())));
-    });
+    connect(help->addAction("&Contents"), &QAction::triggered, this,
+            [this] { ShowHelpPage(help_topics::kContentsPage); });
+    connect(help->addAction("&Topic Search"), &QAction::triggered, this,
+            &TGUIForm::ShowHelpTopicSearch);
+    connect(help->addAction("&Help on Help"), &QAction::triggered, this,
+            [this] { ShowHelpPage(help_topics::kHelpOnHelpPage); });
     help->addSeparator();
     aboutAction_ = help->addAction("About...");
     aboutAction_->setObjectName("About1");

@@ -1,6 +1,6 @@
-// The window's commands: activation and device changes, closing, the Options and Help items,
-// the device box, open-by-name, the method page's boxes and the enable rules of the
-// measurement commands.
+// The window's commands: activation and device changes, closing, the Options and Help items
+// (the help window, also for F1 in the method grid), the device box, open-by-name, the method
+// page's boxes and the enable rules of the measurement commands.
 
 #include <QAction>
 #include <QCloseEvent>
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/help_topics.h"
 #include "app/main_window_rules.h"
 #include "app/slot_assignment.h"
 #include "app/ui/about_box.h"
@@ -20,6 +21,7 @@
 #include "app/ui/gui_form.h"
 #include "app/ui/gui_form_connect_window.h"
 #include "app/ui/gui_form_file_links.h"
+#include "app/ui/help_window.h"
 #include "app/ui/result_sheet_bars.h"
 #include "app/ui/slot_assign_dialog.h"
 #include "app/ui/technique_tree_widget.h"
@@ -37,6 +39,7 @@
 #include "instrument/comdespatcher.h"
 #include "instrument/envoptionfile.h"
 #include "instrument/file_type_registration.h"
+#include "instrument/method_set_values.h"
 #include "instrument/tmethodconfigurator.h"
 #include "parameters/ui/g_grid.h"
 #include "platform/message_sink.h"
@@ -109,6 +112,34 @@ void TGUIForm::ConnectionComboBoxCtrlF2() {
 void TGUIForm::About1Click() {
     Taboutform box(InstrumentRecords().CurrentInstrumentRecord(), this);
     box.exec();
+}
+
+HelpWindow* TGUIForm::HelpWindowOrMessage() {
+    if (!std::filesystem::exists(helpFile_)) {
+        messages_.ShowMessage(platform::MessageKind::Information,
+                              "No help is installed ('" + helpFile_.string() + "' is missing).");
+        return nullptr;
+    }
+    if (helpWindow_ == nullptr) helpWindow_ = new HelpWindow(helpFile_.parent_path(), this);
+    return helpWindow_;
+}
+
+void TGUIForm::ShowHelpPage(const std::string& target) {
+    if (HelpWindow* window = HelpWindowOrMessage()) window->ShowPage(target);
+}
+
+void TGUIForm::ShowHelpTopicSearch() {
+    if (HelpWindow* window = HelpWindowOrMessage()) window->ShowTopicSearch();
+}
+
+void TGUIForm::MethodGridHelp() {
+    Tmethodparameters* method = methodGrid_->parametersource();
+    if (method == nullptr) {
+        ShowHelpPage(help_topics::kMethodsPage);
+        return;
+    }
+    ShowHelpPage(help_topics::TechniquePage(method_set_values::ValueAt(*method, 1),
+                                            method_set_values::ValueAt(*method, 2)));
 }
 
 void TGUIForm::Associatedatafileskdfkds1Click() {

@@ -1,8 +1,10 @@
 // The steps of creation and destruction, in the order the window rules give them.
 
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QLayout>
 #include <QLocale>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QTimer>
 #include <exception>
@@ -156,6 +158,12 @@ void TGUIForm::RunCreationStep(LifecycleStep step) {
             methodGrid_->setObjectName("MethodGrid");
             methodGrid_->Clock = &services_.clock;
             methodPanel1_->layout()->addWidget(methodGrid_);
+            {
+                // Also while a cell's editor has the keys.
+                auto* helpKey = new QShortcut(QKeySequence(Qt::Key_F1), methodGrid_);
+                helpKey->setContext(Qt::WidgetWithChildrenShortcut);
+                connect(helpKey, &QShortcut::activated, this, &TGUIForm::MethodGridHelp);
+            }
             // The grid's refusals and the configurator's limit warnings reach the user.
             ProgramParameterFramework().MessageSink = &messages_;
             methodPage_ = std::make_unique<MethodPage>(

@@ -174,7 +174,7 @@ TEST_F(GuiFormMenusTest, HelpIsLookedForBesideTheExecutable) {
     fs::create_directories(temp / "help");
     WriteBytes(temp / "help/index.html", "<html></html>");
     Make();
-    ASSERT_TRUE(Choose("&Help", "Contents"));
+    ASSERT_TRUE(Choose("&Help", "&Contents"));
     EXPECT_THAT(messages.Messages(),
                 ElementsAre(platform::Message{platform::MessageKind::Information,
                                               "No help is installed ('" +
