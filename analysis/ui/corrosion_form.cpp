@@ -94,19 +94,25 @@ TCorrosionForm::TCorrosionForm(const DataLibraryState& library, platform::IMessa
     raaklijnen_->SetOwnOutlook(true);
     raaklijnen_->OwnOutlook()->linecolor = kRed;
 
+    // Graph, constants and commands side by side, so that the window with its result table
+    // fits a laptop screen.
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout();
     top->addWidget(BuildGraphSide(), 1);
-    auto* right = new QVBoxLayout();
+    auto* constantsColumn = new QVBoxLayout();
     auto* constants = new QGroupBox(QStringLiteral("Constants"), this);
     BuildConstants(constants);
-    right->addWidget(constants);
+    constantsColumn->addWidget(constants);
+    constantsColumn->addStretch(1);
+    top->addLayout(constantsColumn);
+    auto* commandsColumn = new QVBoxLayout();
     BuildButtons();
-    right->addWidget(panel4_);
+    commandsColumn->addWidget(panel4_);
     auto* markerBox = new QGroupBox(QStringLiteral("Potential range markers"), this);
     BuildMarkers(markerBox);
-    right->addWidget(markerBox);
-    top->addLayout(right);
+    commandsColumn->addWidget(markerBox);
+    commandsColumn->addStretch(1);
+    top->addLayout(commandsColumn);
     layout->addLayout(top, 1);
 
     resultGrid_ = new QTableWidget(8, 4, this);

@@ -130,7 +130,8 @@ void TImpfittingform::BuildLayout(std::int32_t accessLevel) {
     pages_->addTab(BuildGraphPage(), "Graph");
     pages_->addTab(BuildDataPage(), "Data");
     layout->addWidget(pages_, 1);
-    resize(1300, 740);
+    // Fits a laptop screen of 1366 x 768 with its title bar.
+    resize(1300, 700);
 }
 
 QWidget* TImpfittingform::BuildDrawingSide() {

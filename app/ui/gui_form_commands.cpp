@@ -274,7 +274,10 @@ void TGUIForm::RefreshHistoryBox() {
     methodHistoryBox_->clear();
     for (const std::string& entry : methodPage_->History().Entries())
         methodHistoryBox_->addItem(QString::fromStdString(entry));
-    methodHistoryBox_->setCurrentIndex(methodPage_->History().Selected());
+    // Before any choice the box shows the newest entry rather than a blank.
+    const std::int32_t selected = methodPage_->History().Selected();
+    methodHistoryBox_->setCurrentIndex(selected < 0 && methodHistoryBox_->count() > 0 ? 0
+                                                                                      : selected);
 }
 
 void TGUIForm::RefillTechniqueTree() {

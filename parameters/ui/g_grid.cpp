@@ -15,6 +15,7 @@
 #include <exception>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "parameters/choice_lists.h"
 #include "parameters/g_database.h"
@@ -487,9 +488,12 @@ void Tmulticolparametergrid::ApplyColumnWidths() {
 }
 
 void Tmulticolparametergrid::FitTextColumns() {
-    if (parametersource_ == nullptr || TableLayout()) return;
+    if (parametersource_ == nullptr) return;
     const QFontMetrics metrics(font());
-    const std::pair<int, int> columns[] = {{0, kNameWidth}, {2, kUnitWidth}};
+    // A table's rows are named by their number ("Line[12]"); its other columns share the rest.
+    const std::vector<std::pair<int, int>> columns =
+        TableLayout() ? std::vector<std::pair<int, int>>{{0, kTableNameWidth}}
+                      : std::vector<std::pair<int, int>>{{0, kNameWidth}, {2, kUnitWidth}};
     for (const auto& [col, least] : columns) {
         int width = least;
         for (int row = 0; row < ParameterRowCount(); ++row)

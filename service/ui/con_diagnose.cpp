@@ -8,7 +8,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
+#include <string>
 
 #include "channel/torvane0.h"
 #include "instrument/comdespatcher.h"
@@ -24,13 +26,20 @@ constexpr int kFirmwareKind = 1;
 constexpr int kConfigurationKind = 2;
 constexpr int kFileKind = 0;
 
+constexpr int kLabelWidth = 220;
+
 QLabel* NamedLabel(QWidget* parent, const QString& text) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(text);
-    label->setMinimumWidth(220);
-    // A designation with many options is longer than the group is wide.
-    label->setWordWrap(true);
+    label->setMinimumWidth(kLabelWidth);
     return label;
+}
+
+// A designation joins its options with "+" and no blank, so it cannot wrap: the label keeps
+// one line and its least width grows with it, which widens the window to show it whole.
+void SetLabelText(QLabel& label, const std::string& text) {
+    label.setText(Text(text));
+    label.setMinimumWidth(std::max(kLabelWidth, label.sizeHint().width()));
 }
 
 }  // namespace
@@ -134,12 +143,12 @@ void TCondiagnoseform::Guarded(const std::function<void()>& command) {
 
 void TCondiagnoseform::ShowLabels() {
     const MaintenanceLabels& labels = controller_.Labels();
-    Label("SN")->setText(Text(labels.serial));
-    Label("Powermode")->setText(Text(labels.powerMode));
-    Label("Devicestate")->setText(Text(labels.deviceState));
-    Label("config")->setText(Text(labels.designation));
-    Label("firmware version")->setText(Text(labels.firmwareVersion));
-    Label("Synchronization")->setText(Text(labels.synchronization));
+    SetLabelText(*Label("SN"), labels.serial);
+    SetLabelText(*Label("Powermode"), labels.powerMode);
+    SetLabelText(*Label("Devicestate"), labels.deviceState);
+    SetLabelText(*Label("config"), labels.designation);
+    SetLabelText(*Label("firmware version"), labels.firmwareVersion);
+    SetLabelText(*Label("Synchronization"), labels.synchronization);
 }
 
 QPushButton* TCondiagnoseform::Button(const QString& caption) const {

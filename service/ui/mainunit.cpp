@@ -122,7 +122,8 @@ TForm1::TForm1(Tchannels& channels, platform::IClock& clock, platform::IMessageS
         shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, this, &TForm1::ShowConfigTab);
     }
-    resize(1280, 760);
+    // Fits a laptop screen of 1366 x 768 with its title bar.
+    resize(1280, 700);
 }
 
 TForm1::~TForm1() = default;

@@ -289,6 +289,7 @@ TEST_F(GuiFormTest, RestartBringsBackMethodPlacementAndHistory) {
     // After the file: its method became the channel's.
     form->Method().TechniqueChosen(256);  // cyclic voltammetry
     ASSERT_EQ(MethodGroup(), 1);
+    form->Method().History().Add((temp.Path() / "kept.kmf").string());
     Restart();
     EXPECT_TRUE(messages.Messages().empty());
     EXPECT_TRUE(std::filesystem::exists(temp.Path() / "kelvosoft.ini"));
@@ -296,6 +297,9 @@ TEST_F(GuiFormTest, RestartBringsBackMethodPlacementAndHistory) {
     EXPECT_EQ(MethodGroup(), 1);
     ASSERT_EQ(form->HistoryList().Count(), 1);
     EXPECT_EQ(form->HistoryList().Record(1).Path, (temp.Path() / "kept.kdf").string());
+    // The method history box shows its newest entry, not a blank.
+    EXPECT_EQ(form->MethodHistoryBox()->currentText().toStdString(),
+              (temp.Path() / "kept").string());
 }
 
 }  // namespace

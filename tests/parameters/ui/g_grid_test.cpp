@@ -401,10 +401,18 @@ TEST_F(GridTest, TableLayoutShowsAListWithUnitHeaders) {
     EXPECT_EQ(CellText(*grid_, 1, 3), "1000");
     EXPECT_EQ(CellText(*grid_, 2, 3), "10.00");
     EXPECT_EQ(grid_->ParameterAt(2, 3), &ChildList(frequencies).Items(2, 3));
+    // The row names stand whole in their column, which is at least 40 wide; the value columns
+    // share the rest.
     const int width = grid_->viewport()->width();
-    EXPECT_EQ(grid_->columnWidth(0), 40);
-    EXPECT_EQ(grid_->columnWidth(1), (width - 40 - 2) / 2);
-    EXPECT_EQ(grid_->columnWidth(2), (width - 40 - 2) / 2);
+    const int names = grid_->columnWidth(0);
+    EXPECT_GE(names, 40);
+    for (int row = 1; row <= grid_->ParameterRowCount(); ++row)
+        EXPECT_LE(QFontMetrics(grid_->font())
+                          .horizontalAdvance(QString::fromStdString(CellText(*grid_, 0, row))) +
+                      4,
+                  names);
+    EXPECT_EQ(grid_->columnWidth(1), (width - names - 2) / 2);
+    EXPECT_EQ(grid_->columnWidth(2), (width - names - 2) / 2);
 
     ClickCell(*grid_, 2, 4);  // every value column is editable in a table
     EXPECT_EQ(grid_->ActiveEditor(), grid_->NumberEditor());

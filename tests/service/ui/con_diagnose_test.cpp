@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -42,6 +43,28 @@ TEST_F(ConDiagnoseTest, CheckDeviceShowsIdentityStateAndDesignation) {
     EXPECT_EQ(window.Label("config")->text(), "Torvane.Pellix.Ostrel20+BiStat+FRA");
     EXPECT_FALSE(window.Button("Method 2")->isVisibleTo(&window));
     SaveShot(window, "maintenance_checked");
+}
+
+// A designation of many options stands whole in the shown window.
+TEST_F(ConDiagnoseTest, ALongDesignationIsShownWhole) {
+    Channel().Record().Flags().HasBiStat = true;
+    Channel().Record().Flags().HasFRA = true;
+    Channel().Record().Flags().HasLinScan = true;
+    Channel().Record().Flags().HasHiSens = true;
+    Channel().Record().Flags().HasCoul = true;
+    Channel().Record().Flags().Has20V = true;
+    TCondiagnoseform window(Channel(), clock, messages);
+    window.show();
+    QTest::mouseClick(window.Button("Check device"), Qt::LeftButton);
+    // Each nested layout takes its turn of the event loop.
+    for (int turn = 0; turn < 5; ++turn) QApplication::processEvents();
+    const QLabel* config = window.Label("config");
+    ASSERT_GT(config->text().size(), 30);
+    EXPECT_LE(config->fontMetrics().horizontalAdvance(config->text()),
+              config->contentsRect().width())
+        << config->text().toStdString();
+    EXPECT_TRUE(window.rect().contains(
+        config->geometry().translated(config->parentWidget()->mapTo(&window, QPoint()))));
 }
 
 // "Firmware upgrade" opens the upload window with the link silent; after it closes, whatever
