@@ -221,14 +221,20 @@ void MeasurementControl::ApplyCellAfterMeasurement() {
     if (channel.Record().GetAutoChargeCalc() && view_.ChargePlotShown()) view_.BuildChargePlot();
 }
 
-ActionRuleOutputs MeasurementControl::UpdateActions() {
+ActionRuleInputs MeasurementControl::RuleInputs() {
     Ttorvane0& channel = Active();
     // The group and technique of the current result, as the analysis menu sees them.
     Tmethodparameters& resultMethod = channel.ResultList().GetCurrentResult().MethodSet;
-    const ActionRuleOutputs out = EvaluateActionRules(
-        {channel.State(), framework_.AccessLevel, channel.DataManager().PointCounter,
-         method_set_values::ValueAt(resultMethod, 1), method_set_values::ValueAt(resultMethod, 2),
-         channels_.AllIdle()});
+    return {channel.State(),
+            framework_.AccessLevel,
+            channel.DataManager().PointCounter,
+            method_set_values::ValueAt(resultMethod, 1),
+            method_set_values::ValueAt(resultMethod, 2),
+            channels_.AllIdle()};
+}
+
+ActionRuleOutputs MeasurementControl::UpdateActions() {
+    const ActionRuleOutputs out = EvaluateActionRules(RuleInputs());
     if (slot_ != nullptr) slot_->SetStatus(out.slotStatus);
     return out;
 }

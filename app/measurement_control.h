@@ -48,6 +48,8 @@ struct ActionRuleInputs {
     std::int32_t technique = 0;
     // No channel of the list measures.
     bool allIdle = true;
+
+    bool operator==(const ActionRuleInputs&) const = default;
 };
 
 // What the idle-time update applies: the enabled flags of the seven measurement actions and
@@ -138,6 +140,9 @@ public:
     // channel is still measuring.
     void ApplyCellAfterMeasurement();
 
+    // What the rules read now: the active channel's state, points and current result, the
+    // access level and whether every channel is idle. Reads only; cheap enough for every poll.
+    ActionRuleInputs RuleInputs();
     // The idle-time update: the rules for the active channel now; the slot status is written
     // when there is a slot.
     ActionRuleOutputs UpdateActions();

@@ -76,13 +76,29 @@ QAction* TActionForm::AddAction(const char* name, const char* caption,
 }
 
 void TActionForm::RequestUpdate() {
+    requestedByWindow_ = true;
     if (!idle_.isActive()) idle_.start();
+}
+
+void TActionForm::RequestUpdateIfChanged() {
+    if (InputsChanged()) RequestUpdate();
+}
+
+bool TActionForm::InputsChanged() {
+    try {
+        return control_.RuleInputs() != applied_;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 void TActionForm::UpdateNow() {
     idle_.stop();
+    requestedByWindow_ = false;
+    ++rulePasses_;
     ActionRuleOutputs rules;
     try {
+        applied_ = control_.RuleInputs();
         rules = control_.UpdateActions();
     } catch (const std::exception& e) {
         messages_.ShowMessage(platform::MessageKind::Error, e.what());
@@ -103,11 +119,13 @@ void TActionForm::UpdateNow() {
     if (OnRulesApplied) OnRulesApplied(rules);
 }
 
-bool TActionForm::eventFilter(QObject* watched, QEvent* event) {
-    // The idle timer's own event must not arm it again, or the update would never rest.
-    if (watched == &idle_) return false;
-    if (IsUserInput(event->type()) && idle_.isActive()) UpdateNow();
-    // What this event changes is evaluated once the queue has drained.
-    RequestUpdate();
+bool TActionForm::eventFilter(QObject*, QEvent* event) {
+    // Only the user's input may change what the rules read; the rest (timers, paints, the
+    // update's own changes) must not arm a pass, or the program would never rest.
+    if (!IsUserInput(event->type())) return false;
+    if (requestedByWindow_ || InputsChanged()) UpdateNow();
+    // What this input changes is evaluated once the queue has drained. One input reaches the
+    // filter several times (window, widget, parents): a pass of its own is due only once.
+    if (!idle_.isActive()) idle_.start();
     return false;
 }

@@ -3,7 +3,9 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "app/measurement_control.h"
 
@@ -19,15 +21,16 @@ class IMessageSink;
 // "Send method", "Pause"/"Resume", "ReverseScan", "Continue" and "Apply", which the window's
 // buttons and menus show, each running its command of the MeasurementControl.
 //
-// The enable rules run in one coalesced idle-time update: any event the application
-// delivers arms a zero timer, so the rules are evaluated once the queue has drained, and a
-// pending update runs at once before a mouse or key event is delivered, so a click never
+// The enable rules run in one coalesced update, only when something they read may have
+// changed: after the user's input (a click, a key, the wheel), after a command, when the
+// window asks (a channel switched, a run ended) and on the poll's tick when what the rules
+// read of the channels moved. A program at rest runs no pass. Before the user's input is
+// delivered the rules are brought in step when what they read changed, so a click never
 // reaches an action the rules would have disabled. The update enables the actions, sets the
 // pause caption, shows or enables the widgets the window registered and then gives the
 // rules to OnRulesApplied for what the window keeps itself (the calibration tab).
 //
-// A command brings the rules in step as soon as it has run. An error a command raises goes
-// to the message sink. The control and the sink outlive the
+// An error a command raises goes to the message sink. The control and the sink outlive the
 // form; registered widgets may die first. Never shown; GUI thread only.
 class TActionForm : public QObject {
     Q_OBJECT
@@ -53,12 +56,17 @@ public:
     // After every update, with the rules just applied; skipped when empty.
     std::function<void(const ActionRuleOutputs&)> OnRulesApplied;
 
-    // Arms the idle-time update (the window calls it when a channel changed outside an event
-    // of its own, e.g. from the poll).
+    // Arms the coalesced update (the window calls it when a channel changed outside an event
+    // of its own).
     void RequestUpdate();
+    // Arms it only when what the rules read of the channels changed since the last pass: the
+    // poll's tick calls it.
+    void RequestUpdateIfChanged();
     // Runs the update now.
     void UpdateNow();
     bool UpdatePending() const { return idle_.isActive(); }
+    // The rule passes run since the form was made.
+    std::int64_t RulePasses() const { return rulePasses_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -67,10 +75,17 @@ private:
     // An action named name whose trigger runs command, reports what it raises and updates
     // the rules.
     QAction* AddAction(const char* name, const char* caption, std::function<void()> command);
+    // What the rules read differs from what the last pass read; false when it cannot be read
+    // (the pass reports that).
+    bool InputsChanged();
 
     MeasurementControl& control_;
     platform::IMessageSink& messages_;
     QTimer idle_;
+    std::optional<ActionRuleInputs> applied_;  // what the last pass read
+    // The pending pass was asked for by the window, not armed by the user's input.
+    bool requestedByWindow_ = false;
+    std::int64_t rulePasses_ = 0;
     QAction* startMethod_ = nullptr;
     QAction* abortMethod_ = nullptr;
     QAction* sendMethod_ = nullptr;

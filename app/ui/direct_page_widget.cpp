@@ -100,16 +100,28 @@ bool BeingEdited(const QWidget* field) {
     return line != nullptr && line->isModified();
 }
 
+// The setters below leave a control alone when it shows the value already: the page is
+// refreshed on every poll, and a control set anew repaints.
 void ShowNumber(TKedit* edit, double value) {
-    if (!BeingEdited(edit)) edit->Setvalue(value);
+    if (BeingEdited(edit)) return;
+    if (edit->value() == value && edit->text().toStdString() == edit->FormatValue(value)) return;
+    edit->Setvalue(value);
 }
 
 void ShowCount(QSpinBox* spin, int value) {
-    if (!BeingEdited(spin)) spin->setValue(value);
+    if (!BeingEdited(spin) && spin->value() != value) spin->setValue(value);
 }
 
 void SetCell(QTableWidget* grid, int row, int column, const std::string& text) {
-    grid->setItem(row, column, new QTableWidgetItem(QString::fromStdString(text)));
+    const QString shown = QString::fromStdString(text);
+    const QTableWidgetItem* item = grid->item(row, column);
+    if (item == nullptr || item->text() != shown)
+        grid->setItem(row, column, new QTableWidgetItem(shown));
+}
+
+void ShowTab(QTabWidget* tabs, int index, bool visible) {
+    // The tab widget lays itself out again on every call, changed or not.
+    if (tabs->isTabVisible(index) != visible) tabs->setTabVisible(index, visible);
 }
 
 }  // namespace
@@ -586,10 +598,10 @@ void DirectPageWidget::Refresh() {
     autoERanging_->setChecked(c.autoERanging);
     identifyButton_->setVisible(v.model.identify);
 
-    sheets_->setTabVisible(kBiStatSheet, v.biStatSheet);
-    sheets_->setTabVisible(kExternSheet, v.externSheet);
-    sheets_->setTabVisible(kIrSheet, v.irZstatSheet);
-    sheets_->setTabVisible(kPdaSheet, v.model.pdaSheet);
+    ShowTab(sheets_, kBiStatSheet, v.biStatSheet);
+    ShowTab(sheets_, kExternSheet, v.externSheet);
+    ShowTab(sheets_, kIrSheet, v.irZstatSheet);
+    ShowTab(sheets_, kPdaSheet, v.model.pdaSheet);
 
     FillRadioGroup(biStatGroup_, biStatButtons_, c.biStatRangeItems, c.biStatRangeItem);
     ShowNumber(biStatEdit_, c.biStatPotentialV);

@@ -306,6 +306,8 @@ void TGUIForm::ApplyWindowRules(const ActionRuleOutputs& rules) {
     ApplyFileRules(rules);
     ApplyResultToolRules(rules);
     ApplyToolRules(rules);
-    pageControl1_->setTabVisible(pageControl1_->indexOf(calibrationSheet_),
-                                 rules.calibrationTabVisible);
+    // The tab widget lays itself out again on every call, changed or not.
+    const int calibrationTab = pageControl1_->indexOf(calibrationSheet_);
+    if (pageControl1_->isTabVisible(calibrationTab) != rules.calibrationTabVisible)
+        pageControl1_->setTabVisible(calibrationTab, rules.calibrationTabVisible);
 }

@@ -135,8 +135,9 @@ void TGUIForm::RunCreationStep(LifecycleStep step) {
             pollTimer_->setInterval(static_cast<int>(kPollIntervalMs));
             connect(pollTimer_, &QTimer::timeout, this, [this] {
                 Guarded("poll the instruments", [&] { channels_->ChannelTimer(); });
-                // Arriving points and the end of a run change what the commands may do.
-                if (actionForm_ != nullptr) actionForm_->RequestUpdate();
+                // Arriving points and the end of a run change what the commands may do; a
+                // channel at rest changes nothing and costs no pass.
+                if (actionForm_ != nullptr) actionForm_->RequestUpdateIfChanged();
             });
             return;
         case LifecycleStep::MakeChannelOneActive:

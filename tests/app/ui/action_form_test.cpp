@@ -124,8 +124,8 @@ TEST_F(ActionFormTest, CoalescedIdleUpdateAppliesTheRules) {
         for (int i = 0; i < 5; ++i) form.RequestUpdate();
         // Nothing runs until the queue drains.
         EXPECT_TRUE(applied.empty());
-        // The update's own changes (shown, hidden, enabled) arm one more pass, which changes
-        // nothing: the update comes to rest.
+        // The update's own changes (shown, hidden, enabled) arm no further pass: the update
+        // comes to rest.
         for (int i = 0; i < 20 && form.UpdatePending(); ++i) QApplication::processEvents();
         EXPECT_FALSE(form.UpdatePending());
         ASSERT_GE(applied.size(), 1u);

@@ -1,0 +1,225 @@
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QMetaObject>
+#include <QObject>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/main_window_rules.h"
+#include "app/ui/action_form.h"
+#include "app/ui/gui_form.h"
+#include "bench/offscreen_main.h"
+#include "bench/simulated_rig.h"
+#include "channel/torvane0.h"
+#include "data/datahandoptions.h"
+#include "graph/z_strans.h"
+#include "instrument/conversion_settings.h"
+#include "instrument/usb_drv1.h"
+#include "parameters/g_database.h"
+#include "parameters/g_parametersets.h"
+#include "platform/clock.h"
+#include "platform/device_change.h"
+#include "platform/message_sink.h"
+#include "simulator/direct_answers.h"
+#include "simulator/program_instruments.h"
+#include "tests/support/channel_program_state.h"
+
+namespace {
+
+constexpr int kTicksPerMinute = 60'000 / static_cast<int>(kPollIntervalMs);
+// How long the real idle start runs on the real clock.
+constexpr int kRealIdleMs = 5'000;
+
+// Device changes come only when the benchmark asks.
+class QuietMonitor : public platform::IDeviceChangeMonitor {
+public:
+    void Poll() override {}
+};
+
+// Counts the paints and layout requests the application delivers while it lives.
+class RepaintCounter : public QObject {
+public:
+    RepaintCounter() { QApplication::instance()->installEventFilter(this); }
+    ~RepaintCounter() override { QApplication::instance()->removeEventFilter(this); }
+
+    std::int64_t paints = 0;
+    std::int64_t layouts = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        if (event->type() == QEvent::LayoutRequest) ++layouts;
+        return false;
+    }
+};
+
+// CPU seconds of the whole process, every thread counted.
+double ProcessCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The program's state at start, with the data library in its own temporary folder; undone
+// when it goes.
+class ProgramSetUp {
+public:
+    ProgramSetUp()
+        : folder_(std::filesystem::temp_directory_path() /
+                  ("kelvo_bench_idle_" + std::to_string(::getpid()))) {
+        std::filesystem::create_directories(folder_);
+        UsbPorts().Reset();
+        InstallParameterSetFactories(ProgramParameterFramework());
+        (void)ProgramDataHandlingOptions().Load(folder_);
+    }
+    ~ProgramSetUp() {
+        ConversionSettings::Program().Reset();
+        TransformValues::Program().Reset();
+        ResetChannelProgramState();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    const std::filesystem::path& Folder() const { return folder_; }
+
+private:
+    std::filesystem::path folder_;
+};
+
+// Shows the window as the program does, on a small screen's size, and lets it settle.
+void ShowWindow(TGUIForm& form) {
+    form.resize(1366, 740);
+    form.show();
+    for (int i = 0; i < 10; ++i) QApplication::processEvents();
+}
+
+bool ConnectWindow(TGUIForm& form) {
+    form.ConnectSpeedButton()->click();
+    for (int i = 0; i < 10; ++i) QApplication::processEvents();
+    return form.GetChannel(0).State() == 1;
+}
+
+// An idle minute of the main window on the virtual clock: every iteration is the poll's 300
+// ticks, each followed by what the event loop has to do, with no instrument (connected:0) or
+// one simulated instrument connected and idle (connected:1). The window rests on the page the
+// user left it on (page 0 direct, 1 method, 2 result). rule_passes, paints and layouts are
+// counted per idle minute; the time is the process's CPU for it.
+void BM_IdleMinuteOfTheMainWindow(benchmark::State& state) {
+    const bool connected = state.range(0) != 0;
+    ProgramSetUp program;
+    bench_support::SimulatedRig rig;
+    simulator::DirectAnswers answers{rig.instrument, rig.model, rig.clock};
+    platform::VirtualClock& clock = rig.clock;
+    platform::RecordingMessageSink messages;
+    QuietMonitor monitor;
+    TGUIForm form(
+        GuiFormServices{clock, PortLibraries{rig.d2xx}, program.Folder(), {}, &messages, &monitor});
+    ShowWindow(form);
+    if (connected && !ConnectWindow(form)) {
+        state.SkipWithError("connect failed");
+        return;
+    }
+    // The ticks are given here in virtual time; real time adds none.
+    form.PollTimer()->stop();
+    form.PageControl1()->setCurrentIndex(static_cast<int>(state.range(1)));
+    const auto tick = [&] {
+        clock.Advance(kPollIntervalMs);
+        if (connected) QMetaObject::invokeMethod(form.PollTimer(), "timeout");
+        QApplication::processEvents();
+    };
+    // The first idle reports bring the first readings: a change the window shows.
+    for (int i = 0; i < 5; ++i) tick();
+
+    RepaintCounter counter;
+    const std::int64_t passesBefore = form.Actions()->RulePasses();
+    for (auto _ : state) {
+        for (int i = 0; i < kTicksPerMinute; ++i) tick();
+    }
+    const auto perMinute = [&](std::int64_t count) {
+        return static_cast<double>(count) / static_cast<double>(state.iterations());
+    };
+    state.counters["rule_passes"] = perMinute(form.Actions()->RulePasses() - passesBefore);
+    state.counters["paints"] = perMinute(counter.paints);
+    state.counters["layouts"] = perMinute(counter.layouts);
+    if (!messages.Messages().empty()) state.SkipWithError(messages.Messages().front().text.c_str());
+    form.CloseWithoutQuestion();
+}
+BENCHMARK(BM_IdleMinuteOfTheMainWindow)
+    ->ArgNames({"connected", "page"})
+    ->ArgsProduct({{0, 1}, {0, 1, 2}})
+    ->Iterations(3)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The program started as its user starts it, on the real clock with its real event loop, and
+// left alone for 5 s: with no instrument (instruments:0) or with one simulated instrument
+// connected through the Connect button and idle (instruments:1), its poll running in real
+// time. cpu_percent is the process's CPU (every thread) over the wall time of the rest, in %
+// of one core; rule_passes and paints are those of the 5 s.
+void BM_RealIdleStartOfTheMainWindow(benchmark::State& state) {
+    const auto instruments = static_cast<std::size_t>(state.range(0));
+    ProgramSetUp program;
+    platform::SteadyClock clock;
+    clock.SetEventPump([] { QCoreApplication::processEvents(); });
+    std::unique_ptr<simulator::ProgramInstruments> simulated;
+    platform::SimulatedD2xx none{clock};
+    if (instruments > 0)
+        simulated = std::make_unique<simulator::ProgramInstruments>(instruments, clock);
+    platform::RecordingMessageSink messages;
+    QuietMonitor monitor;
+    TGUIForm form(GuiFormServices{clock,
+                                  PortLibraries{simulated ? simulated->D2xx() : none},
+                                  program.Folder(),
+                                  {},
+                                  &messages,
+                                  &monitor});
+    ShowWindow(form);
+    if (instruments > 0 && !ConnectWindow(form)) {
+        state.SkipWithError("connect failed");
+        return;
+    }
+    double cpuSeconds = 0;
+    std::int64_t passes = 0;
+    std::int64_t paints = 0;
+    for (auto _ : state) {
+        RepaintCounter counter;
+        const std::int64_t passesBefore = form.Actions()->RulePasses();
+        const double cpuBefore = ProcessCpuSeconds();
+        QEventLoop rest;
+        QTimer::singleShot(kRealIdleMs, &rest, &QEventLoop::quit);
+        rest.exec();
+        cpuSeconds += ProcessCpuSeconds() - cpuBefore;
+        passes += form.Actions()->RulePasses() - passesBefore;
+        paints += counter.paints;
+    }
+    const double rests = static_cast<double>(state.iterations());
+    state.counters["cpu_percent"] = 100.0 * cpuSeconds / (rests * kRealIdleMs * 1e-3);
+    state.counters["rule_passes"] = static_cast<double>(passes) / rests;
+    state.counters["paints"] = static_cast<double>(paints) / rests;
+    if (!messages.Messages().empty()) state.SkipWithError(messages.Messages().front().text.c_str());
+    form.CloseWithoutQuestion();
+}
+BENCHMARK(BM_RealIdleStartOfTheMainWindow)
+    ->ArgNames({"instruments"})
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) { return bench_support::RunWidgetBenchmarks(argc, argv); }
