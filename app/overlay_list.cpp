@@ -26,11 +26,11 @@ bool DeleteOverlay(TZtContainer& overlays, std::int32_t item) {
     return true;
 }
 
-void ShowOverlays(TZtContainer& overlays, const std::vector<bool>& checks) {
+void ShowCurves(TZtContainer& curves, const std::vector<bool>& checks) {
     for (std::size_t i = 0; i < checks.size(); ++i) {
         const auto line = static_cast<std::int32_t>(i) + 1;
-        if (line > overlays.LineCount()) return;
-        overlays.GetLine(line)->Visible = checks[i];
+        if (line > curves.LineCount()) return;
+        curves.GetLine(line)->Visible = checks[i];
     }
 }
 

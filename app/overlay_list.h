@@ -11,8 +11,9 @@ class Tdataoutlook;
 class TkxResultlist;
 
 // The rules of the result page's "Olay" list: which overlay curve a loaded file goes to, what
-// the list shows and what its check marks and buttons change. Items are 0-based, item i is
-// curve i + 1 of the overlay container. GUI thread only.
+// the list shows and what its check marks and buttons change; the check marks and item colours
+// of the "Scan" and "Chan" lists follow the same rules. Items are 0-based, item i is curve
+// i + 1 of the listed container. GUI thread only.
 
 // "Load": each file in order goes into curve 1 of overlays, read by results' overlay reader:
 // into the one curve when overlays holds a single empty curve, else into a curve inserted in
@@ -28,7 +29,7 @@ std::vector<std::string> OverlayItems(TZtContainer& overlays);
 bool DeleteOverlay(TZtContainer& overlays, std::int32_t item);
 
 // The check marks become the curves' visible flags; a mark without a curve changes nothing.
-void ShowOverlays(TZtContainer& overlays, const std::vector<bool>& checks);
+void ShowCurves(TZtContainer& curves, const std::vector<bool>& checks);
 
 // The text colour (0x00BBGGRR) of item (0-based) of the scan, channel and overlay lists, the
 // colour its curve is drawn in: colour item + 1 of colors when the appearance gives each curve

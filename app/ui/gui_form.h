@@ -293,12 +293,17 @@ public:
     void PrepareResultGraph();
     // The extra-data panel is visible and shows the charge plot.
     bool ChargePlotShown() const;
-    // The charge curves of the active channel's results into ChargeData (the extra plot
+    // The charge curves of the active channel's results into ChargeData (the charge plot bar's
     // computation for the mixed-mode view); returns the charge column header that computation
     // set, empty otherwise. A division by zero left out is told in the status bar.
     std::string BuildChargePlot();
     // After loading: every result's charge line.
     void RefreshDerivedLines();
+    // The charge plot bar's computation ("Q/t" .. "Uc/cls", the first button down) on the
+    // active channel's current result into ChargeData, the first extra graph labelled for it;
+    // returns the charge column header it set, empty when the result has fewer than 2 points.
+    // A division by zero left out is told in the status bar.
+    std::string ToolButton51Click();
     // The result page's view tools: "Idens", "Ecor", " N "/"F"/"B", " L "/"R", "2nd".
     void IdensityToolButtonClick();
     void EcorrToolButtonClick();
@@ -396,8 +401,8 @@ public:
     MultiChannelBar* MultiChannelSelectPanel() const { return multiBar_; }
     AllChannelPage* AllChannelView() const { return allChannelPage_; }
     QWidget* AllChannelSheet() const { return allChannelSheet_; }
-    // The result graph's menu item "Invert X axis" (checkable).
-    QAction* InvertXAxisAction() const { return invertXAction_; }
+    // The result graph's "Scale" menu item "Invert X axis" (checkable).
+    QAction* InvertXAxisAction() const;
     // Toggles the item's check and mirrors the result graph's X axis by it.
     void InvertXaxis1Click();
     QAction* DefineSlotsAction() const { return defineSlotsAction_; }
@@ -615,7 +620,6 @@ private:
     QWidget* allChannelSheet_ = nullptr;
     AllChannelPage* allChannelPage_ = nullptr;
     MultiChannelBar* multiBar_ = nullptr;
-    QAction* invertXAction_ = nullptr;
     QAction* setzoomAction_ = nullptr;
     QAction* setcorrectAction_ = nullptr;
     QAction* smoothdataAction_ = nullptr;

@@ -288,13 +288,16 @@ QWidget* TGUIForm::BuildResultSheet() {
     channelLink_ = std::make_unique<ActiveChannelLink>(*resultView_);
     resultBars_ = new ResultSheetBars(
         *resultView_,
-        ResultSheetGraphs{*resultGraph_, *peripheralGraph1_, *peripheralGraph2_, *extraDataPanel_},
+        ResultSheetGraphs{*resultGraph_, *peripheralGraph1_, *peripheralGraph2_, *extraDataPanel_,
+                          containers_.peripheraldata},
         [this](const char* doing, const std::function<void()>& handler) {
             Guarded(doing, handler);
         },
         sheet);
     channelLink_->IdensityDown = [this] { return resultBars_->Buttons(MultiView()).idensityDown; };
     resultBars_->OnExtraPlot = [this](std::int32_t choice) { SetExtraPlot(choice); };
+    resultBars_->OnChargePlot = [this] { ToolButton51Click(); };
+    extraLayout->insertWidget(0, resultBars_->ControlBarExtraplot());
     resultBars_->OnShowAllScans = [this](bool shown) { ShowAllScans(shown); };
     resultBars_->OnHidePreviousScans = [this](bool lastOnly) { HidePrevScansClick(lastOnly); };
     connect(scanCheckListBox_, &QListWidget::itemChanged, this,

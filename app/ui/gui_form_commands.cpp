@@ -284,7 +284,9 @@ void TGUIForm::RefillTechniqueTree() {
     activeChannel_->Configurator().FillTechniqueTree(*methodTreeView_);
 }
 
-void TGUIForm::InvertXaxis1Click() { invertXAction_->trigger(); }
+QAction* TGUIForm::InvertXAxisAction() const { return resultBars_->InvertXaxis1(); }
+
+void TGUIForm::InvertXaxis1Click() { InvertXAxisAction()->trigger(); }
 
 QAction* TGUIForm::StartAction() const { return actionForm_->StartMethod(); }
 QAction* TGUIForm::AbortAction() const { return actionForm_->AbortMethod(); }

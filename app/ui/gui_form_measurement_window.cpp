@@ -65,7 +65,7 @@ void TGUIForm::MeasurementWindow::UpdateChannelStatusLine(std::int32_t channel) 
     form_.UpdateChannelStatusLine(channel);
 }
 
-void TGUIForm::MeasurementWindow::RecomputeChargePlot() { form_.BuildChargePlot(); }
+void TGUIForm::MeasurementWindow::RecomputeChargePlot() { form_.ToolButton51Click(); }
 
 bool TGUIForm::MeasurementWindow::ChargePlotShown() const { return form_.ChargePlotShown(); }
 

@@ -75,6 +75,7 @@ void TGUIForm::CreateMultiChannel() {
     Ttilepanel* tiles = allChannelPage_->TilePanel();
     tiles->setObjectName("tilepanel");
     tiles->Bind(channels_.get(), multiChannel_.get());
+    tiles->PopupMenu = graphOptionMenu_;
     tiles->OnTile = [this](std::int32_t n, Qt::MouseButton button) {
         Guarded("select the channel",
                 [&] { multiChannel_->TileClicked(n, button == Qt::LeftButton); });
@@ -83,19 +84,6 @@ void TGUIForm::CreateMultiChannel() {
     channelCountBox_->OnChanged = [this] { MultiChannelViewChanged(); };
     channelCountBox_->Bind(multiChannel_.get());
     MultiChannelViewChanged();
-
-    invertXAction_ = new QAction("Invert X axis", resultGraph_);
-    invertXAction_->setObjectName("InvertXaxis1");
-    invertXAction_->setCheckable(true);
-    // Until the result page has its "Scale" menu the item sits in the graphs' pop-up menu
-    // (made one creation step earlier); it acts on the result graph.
-    graphOptionMenu_->addSeparator();
-    graphOptionMenu_->addAction(invertXAction_);
-    // A checkable item has toggled before it reports the click.
-    connect(invertXAction_, &QAction::triggered, this, [this](bool checked) {
-        resultGraph_->SetXInverted(checked);
-        resultGraph_->Refresh();
-    });
 }
 
 void TGUIForm::FreeMultiChannel() {

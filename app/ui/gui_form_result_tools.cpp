@@ -30,6 +30,12 @@ long double ScanRateOf(Tmethodparameters& method) {
     return method.Exists("Scanrate") ? method_set_values::FloatValue(method, "Scanrate") : 0;
 }
 
+long double NominalChargeOf(Tmethodparameters& method) {
+    return method.Exists("Data Options.NominalCharge")
+               ? method_set_values::FloatValue(method, "Data Options.NominalCharge")
+               : 0;
+}
+
 }  // namespace
 
 void TGUIForm::ConnectResultTools() {
@@ -141,27 +147,31 @@ std::vector<long double> TGUIForm::CvPlotTimeSteps() {
 }
 
 std::string TGUIForm::BuildChargePlot() {
-    std::string header;
+    if (resultView_->ResultViewKind() == kMixedModeKind &&
+        method_set_values::ValueAt(activeChannel_->ResultList().CurrentMethod, 1) <= 2)
+        return ToolButton51Click();
     Guarded("compute the charge plot", [&] {
         TkxResultlist& results = activeChannel_->ResultList();
         Tmethodparameters& method = results.CurrentMethod;
-        const std::int32_t group = method_set_values::ValueAt(method, 1);
-        std::string note;
-        if (resultView_->ResultViewKind() == kMixedModeKind && group <= 2) {
-            const long double nominal =
-                method.Exists("Data Options.NominalCharge")
-                    ? method_set_values::FloatValue(method, "Data Options.NominalCharge")
-                    : 0;
-            if (const auto labels = ComputeExtraPlot(results, ExtraPlotChoice::ChargeOverTime,
-                                                     nominal, containers_.ChargeData)) {
-                header = labels->chargeHeader;
-                note = labels->note;
-            }
-        } else {
-            note = ::BuildChargePlot(results, group, resultView_->ResultViewKind(),
-                                     ScanRateOf(method), containers_.ChargeData);
-        }
+        const std::string note = ::BuildChargePlot(results, method_set_values::ValueAt(method, 1),
+                                                   resultView_->ResultViewKind(),
+                                                   ScanRateOf(method), containers_.ChargeData);
         if (!note.empty()) SetPanelText(kMainStatusPanel, note);
+    });
+    return "";
+}
+
+std::string TGUIForm::ToolButton51Click() {
+    std::string header;
+    Guarded("compute the charge plot", [&] {
+        TkxResultlist& results = activeChannel_->ResultList();
+        const auto labels =
+            ComputeExtraPlot(results, resultBars_->ChargePlotChoice(),
+                             NominalChargeOf(results.CurrentMethod), containers_.ChargeData);
+        if (!labels) return;
+        header = labels->chargeHeader;
+        resultBars_->ShowChargePlotLabels(*labels);
+        if (!labels->note.empty()) SetPanelText(kMainStatusPanel, labels->note);
     });
     return header;
 }

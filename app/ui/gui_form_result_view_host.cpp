@@ -43,7 +43,7 @@ void TGUIForm::ResultViewHost::ReapplyCorrectionButtons() {
         ApplyCorrectedPotential(form_.resultGraph_->Graphattributes(), true);
 }
 
-void TGUIForm::ResultViewHost::ComputeChargePlot() { form_.BuildChargePlot(); }
+void TGUIForm::ResultViewHost::ComputeChargePlot() { form_.ToolButton51Click(); }
 
 void TGUIForm::ResultViewHost::RedrawResultGraph() { form_.resultGraph_->Refresh(); }
 

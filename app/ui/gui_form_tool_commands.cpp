@@ -22,7 +22,7 @@
 
 namespace {
 
-enum class ToolMenu { Options, Tools, Analysis, Edit, None };
+enum class ToolMenu { Options, Tools, Analysis, Edit };
 
 struct ToolCommand {
     const char* name;
@@ -64,6 +64,8 @@ constexpr ToolCommand kToolCommands[] = {
      &ActionRuleOutputs::corrosionEnabled, false},
     {"AdvancedpeakFind", "Peakfind advanced", ToolWindow::PeakSearch, ToolMenu::Analysis,
      &ActionRuleOutputs::peakAndEditEnabled, false},
+    {"ManualPeakfind", "Manual peakfind", ToolWindow::ManualPeaks, ToolMenu::Analysis, nullptr,
+     false},
     {"ECNanalyse", "Electrochemical noise", ToolWindow::NoiseAnalysis, ToolMenu::Analysis,
      &ActionRuleOutputs::transientToolsEnabled, false},
     {"AdvanvedEndpointfind", "Find Levels", ToolWindow::LevelSearch, ToolMenu::Analysis,
@@ -73,7 +75,6 @@ constexpr ToolCommand kToolCommands[] = {
     {"CurveFit", "Curve Fit", ToolWindow::CurveFit, ToolMenu::Analysis, nullptr, false},
     {"Electrolysisreport", "Electrolysisreport", ToolWindow::Electrolysis, ToolMenu::Analysis,
      &ActionRuleOutputs::transientToolsEnabled, false},
-    {"ManualPeakfind", "Manual peakfind", ToolWindow::ManualPeaks, ToolMenu::None, nullptr, false},
     {"Editdata", "Edit data", ToolWindow::EditData, ToolMenu::Edit,
      &ActionRuleOutputs::peakAndEditEnabled, false},
     {"SubtractIR", "Subtract ohmic drop", ToolWindow::SubtractOhmicDrop, ToolMenu::Edit,
@@ -117,8 +118,6 @@ void TGUIForm::BuildToolCommands() {
                 break;
             case ToolMenu::Edit:
                 editPopupMenu_->addAction(action);
-                break;
-            case ToolMenu::None:
                 break;
         }
     }

@@ -149,6 +149,6 @@ void OverlayPage::ChecksChanged() {
     std::vector<bool> checks;
     for (int i = 0; i < list_->count(); ++i)
         checks.push_back(list_->item(i)->checkState() == Qt::Checked);
-    ShowOverlays(overlays_, checks);
+    ShowCurves(overlays_, checks);
     resultGraph_.Refresh();
 }

@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -16,7 +18,11 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/graph_view_tools.h"
+#include "app/overlay_list.h"
 #include "graph/ui/z_man.h"
+#include "graph/z_data.h"
+#include "graph/z_pars.h"
 #include "parameters/ui/tkedit.h"
 
 namespace {
@@ -28,6 +34,12 @@ constexpr const char* kImpedanceCaptions[] = {"|Z|,Phi", "Rs, Cs",  "Z', Z''", "
 constexpr const char* kExtraPlotCaptions[] = {" X ", "Ain", "ocp", "pre", "Q", "Rs", "Cs"};
 constexpr std::int32_t kChargeChoice = 4;
 constexpr int kSidePagesWidth = 180;
+// In the order of ExtraPlotChoice.
+constexpr const char* kChargePlotCaptions[] = {"Q/t",    "C%/t",   "P/t",    "U/t",
+                                               "Q%/cls", "U%/cls", "C%/cls", "Uc/cls"};
+constexpr const char* kPointLabelItems[] = {"no labels",  "label all",   "label 2nd",
+                                            "label 5th",  "label 10th",  "label 20th",
+                                            "label 50th", "label 100th", "label 200th"};
 
 }  // namespace
 
@@ -84,6 +96,7 @@ ResultSheetBars::ResultSheetBars(ResultViewSetup& view, const ResultSheetGraphs&
     axisButtons_[1]->setChecked(true);
 
     styleToolBar_ = AddBar("StyleToolBar");
+    BuildScaleMenu();
     auto* styleGroup = new QButtonGroup(this);
     const std::array<const char*, 3> styleCaptions = {"2D ", "3D", "3Di"};
     const std::array<const char*, 3> styleNames = {"ToolButton5", "ToolButton6", "ToolButton3Di"};
@@ -105,6 +118,7 @@ ResultSheetBars::ResultSheetBars(ResultViewSetup& view, const ResultSheetGraphs&
     connect(extraPlotGroup_, &QButtonGroup::idClicked, this, [this](int id) {
         if (OnExtraPlot) OnExtraPlot(id);
     });
+    BuildChargeBar();
 
     actionPanel_ = new QWidget(this);
     actionPanel_->setObjectName("Panel3");
@@ -161,6 +175,14 @@ ResultSheetBars::ResultSheetBars(ResultViewSetup& view, const ResultSheetGraphs&
     hidePreviousBox_ = new QCheckBox("Hide previous", scanSheet_);
     hidePreviousBox_->setObjectName("HidePrevScans");
     scanLayout->addWidget(hidePreviousBox_);
+    labelBox_ = new QComboBox(scanSheet_);
+    labelBox_->setObjectName("labelComboBox");
+    for (const char* item : kPointLabelItems) labelBox_->addItem(item);
+    connect(labelBox_, &QComboBox::currentIndexChanged, this, [this](int choice) {
+        for (TZtGraph* graph : {&graphs_.result, &graphs_.extra1, &graphs_.extra2})
+            graph->SetPointLabels(static_cast<std::uint16_t>(choice));
+    });
+    scanLayout->addWidget(labelBox_);
     connect(hideAllButton_, &QPushButton::clicked, this, [this] {
         if (OnShowAllScans) OnShowAllScans(false);
     });
@@ -171,14 +193,7 @@ ResultSheetBars::ResultSheetBars(ResultViewSetup& view, const ResultSheetGraphs&
         if (OnHidePreviousScans) OnHidePreviousScans(checked);
     });
     sidePages_->addTab(scanSheet_, "Scan");
-    chanSheet_ = new QWidget(sidePages_);
-    chanSheet_->setObjectName("ChanSheet");
-    auto* chanLayout = new QVBoxLayout(chanSheet_);
-    chanLayout->setContentsMargins(0, 0, 0, 0);
-    channelListBox_ = new QListWidget(chanSheet_);
-    channelListBox_->setObjectName("channelListBox");
-    chanLayout->addWidget(channelListBox_);
-    sidePages_->addTab(chanSheet_, "Chan");
+    BuildChannelPage();
     SetTabShown(sidePages_, chanSheet_, false);
 
     escanSheet_ = new QWidget(this);
@@ -234,11 +249,176 @@ void ResultSheetBars::ShowExtraGraphs() {
     graphs_.extraPanel.setVisible(extra.panelVisible);
     const int named =
         std::min(channelListBox_->count(), static_cast<int>(extra.channelNames.size()));
+    fillingChannels_ = true;
     for (int i = 0; i < named; ++i)
         channelListBox_->item(i)->setText(
             QString::fromStdString(extra.channelNames[static_cast<std::size_t>(i)]));
+    fillingChannels_ = false;
     SetTabShown(sidePages_, chanSheet_, extra.channelSheet);
     ShowExtraPlotButton(view_.ExtraPlotKind());
+    chargeBarPanel_->setVisible(extra.extraPlotToolBar);
+    // The set-up titles the charge plot "Charge" whatever it shows: the computation's labels
+    // stand.
+    if (view_.ExtraPlotKind() == kChargeChoice && chargeLabels_) {
+        ApplyChargePlotLabels();
+        graphs_.extra1.Refresh();
+    }
+}
+
+ExtraPlotChoice ResultSheetBars::ChargePlotChoice() const {
+    for (std::size_t i = 0; i < chargeButtons_.size(); ++i)
+        if (chargeButtons_[i]->isChecked()) return static_cast<ExtraPlotChoice>(i);
+    return ExtraPlotChoice::ChargeOverTime;
+}
+
+void ResultSheetBars::ShowChargePlotLabels(const ExtraPlotLabels& labels) {
+    chargeLabels_ = labels;
+    ApplyChargePlotLabels();
+}
+
+void ResultSheetBars::ApplyChargePlotLabels() {
+    TZtAattributes& graph = graphs_.extra1.Graphattributes();
+    Tlegend& legend = graph.mlegends;
+    legend.TitleLabel.clear();
+    legend.XaxisLabel = chargeLabels_->xLabel;
+    legend.YaxisLabel = chargeLabels_->yLabel;
+    graph.maxisoutlook.Xaxis.UnitText = chargeLabels_->xUnit;
+    graph.maxisoutlook.Yaxis.UnitText = chargeLabels_->yUnit;
+    graph.maxisoutlook.Yaxis.transform = ttransform::_linear;
+    // A charge in C follows "Idens" as the set-up's charge axis does.
+    ApplyChargeDensity(graph, idensButton_->isChecked());
+}
+
+void ResultSheetBars::BuildChargeBar() {
+    chargeBarPanel_ = new QWidget(this);
+    chargeBarPanel_->setObjectName("ControlBarExtraplot");
+    // As narrow as its buttons: the extra graphs take the panel's width.
+    chargeBarPanel_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    auto* layout = new QVBoxLayout(chargeBarPanel_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    chargeBar_ = new QToolBar(chargeBarPanel_);
+    chargeBar_->setObjectName("ToolBarextraplot");
+    chargeBar_->setOrientation(Qt::Vertical);
+    chargeBar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    layout->addWidget(chargeBar_);
+    layout->addStretch(1);
+    auto* group = new QButtonGroup(this);
+    for (std::size_t i = 0; i < chargeButtons_.size(); ++i) {
+        chargeButtons_[i] = AddButton(chargeBar_, kChargePlotCaptions[i]);
+        chargeButtons_[i]->setObjectName(QString("ToolButton%1").arg(45 + static_cast<int>(i)));
+        group->addButton(chargeButtons_[i], static_cast<int>(i));
+    }
+    chargeButtons_[0]->setChecked(true);
+    connect(group, &QButtonGroup::idClicked, this, [this] {
+        if (OnChargePlot) OnChargePlot();
+    });
+    chargeBarPanel_->hide();
+}
+
+void ResultSheetBars::BuildScaleMenu() {
+    scaleMenu_ = new QMenu(this);
+    scaleMenu_->setObjectName("scalePopupMenu");
+    const auto add = [this](const char* name, const char* caption, const char* doing,
+                            const std::function<void()>& command) {
+        QAction* item = scaleMenu_->addAction(caption);
+        item->setObjectName(name);
+        connect(item, &QAction::triggered, this,
+                [this, doing, command] { guard_(doing, command); });
+        return item;
+    };
+    add("Autoscale2", "Autoscale", "autoscale the graphs", [this] {
+        for (TZtGraph* graph : {&graphs_.result, &graphs_.extra1, &graphs_.extra2})
+            graph->Autoscale();
+    });
+    const std::array<const char*, 3> axisNames = {"ScaleXaxis2", "ScaleYaxis2", "ScaleZaxis2"};
+    const std::array<const char*, 3> axisCaptions = {"Scale X axis", "Scale Y axis",
+                                                     "Scale Z axis"};
+    for (std::int32_t axis = 1; axis <= 3; ++axis)
+        add(axisNames.at(Index(axis - 1)), axisCaptions.at(Index(axis - 1)), "scale the axis",
+            [this, axis] { graphs_.result.ShowAxisOptions(axis); });
+    scaleMenu_->addSeparator();
+    // A checkable item has toggled before it reports the click.
+    invertXItem_ = add("InvertXaxis1", "Invert X axis", "invert the X axis", [this] {
+        graphs_.result.SetXInverted(invertXItem_->isChecked());
+        graphs_.result.Refresh();
+    });
+    invertYItem_ = add("InvertYaxis1", "Invert Y axis", "invert the Y axis", [this] {
+        graphs_.result.SetYInverted(invertYItem_->isChecked());
+        graphs_.result.Refresh();
+    });
+    swapXYItem_ = add("SwapXYaxis1", "Swap XY axis", "swap the axes", [] {});
+    for (QAction* item : {invertXItem_, invertYItem_, swapXYItem_}) item->setCheckable(true);
+
+    scaleButton_ = new QToolButton(styleToolBar_);
+    scaleButton_->setObjectName("scaleToolButton");
+    scaleButton_->setText("Scale");
+    scaleButton_->setMenu(scaleMenu_);
+    scaleButton_->setPopupMode(QToolButton::InstantPopup);
+    styleToolBar_->addWidget(scaleButton_);
+}
+
+void ResultSheetBars::BuildChannelPage() {
+    chanSheet_ = new QWidget(sidePages_);
+    chanSheet_->setObjectName("ChanSheet");
+    auto* layout = new QVBoxLayout(chanSheet_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    channelListBox_ = new QListWidget(chanSheet_);
+    channelListBox_->setObjectName("channelListBox");
+    connect(channelListBox_, &QListWidget::itemChanged, this, [this] {
+        if (!fillingChannels_) ChannelChecksChanged();
+    });
+    layout->addWidget(channelListBox_, 1);
+    struct Entry {
+        const char* name;
+        const char* caption;
+        std::function<void()> handler;
+    };
+    const std::array<Entry, 5> entries = {{
+        {"Button15", "Option",
+         [this] { guard_("show the graph options", [&] { graphs_.extra1.ShowClientOptions(); }); }},
+        {"Button23", "Data appear",
+         [this] {
+             guard_("show the data appearance", [&] { graphs_.extra1.ShowOutlookOptions(); });
+             channelListBox_->viewport()->update();
+         }},
+        {"Button24", "Copy",
+         [this] { guard_("copy the graph", [&] { graphs_.extra1.CopyToClipboard(); }); }},
+        {"hidechannelsButton", "Hide all", [this] { ShowAllChannels(false); }},
+        {"showchannelsButton", "Show all", [this] { ShowAllChannels(true); }},
+    }};
+    auto* buttons = new QGridLayout;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        auto* button = new QPushButton(entries[i].caption, chanSheet_);
+        button->setObjectName(entries[i].name);
+        connect(button, &QPushButton::clicked, this, entries[i].handler);
+        buttons->addWidget(button, static_cast<int>(i / 2), static_cast<int>(i % 2));
+        channelButtons_[i] = button;
+    }
+    layout->addLayout(buttons);
+    sidePages_->addTab(chanSheet_, "Chan");
+}
+
+void ResultSheetBars::ChannelChecksChanged() {
+    guard_("show the checked channels", [&] {
+        std::vector<bool> checks;
+        for (int i = 0; i < channelListBox_->count(); ++i)
+            checks.push_back(channelListBox_->item(i)->checkState() == Qt::Checked);
+        ShowCurves(graphs_.analogInputs, checks);
+        RedrawExtraGraphs();
+    });
+}
+
+void ResultSheetBars::ShowAllChannels(bool shown) {
+    fillingChannels_ = true;
+    for (int i = 0; i < channelListBox_->count(); ++i)
+        channelListBox_->item(i)->setCheckState(shown ? Qt::Checked : Qt::Unchecked);
+    fillingChannels_ = false;
+    ChannelChecksChanged();
+}
+
+void ResultSheetBars::RedrawExtraGraphs() {
+    graphs_.extra1.Refresh();
+    graphs_.extra2.Refresh();
 }
 
 void ResultSheetBars::SetActions(QAction* reverseScan, QAction* pause, QAction* setValue) {
@@ -327,10 +507,12 @@ void ResultSheetBars::SetTabShown(QTabWidget* pages, QWidget* page, bool shown) 
 }
 
 void ResultSheetBars::FillChannelList(std::int32_t count) {
+    fillingChannels_ = true;
     channelListBox_->clear();
     for (std::int32_t i = 1; i <= count; ++i) {
         auto* item = new QListWidgetItem(QString("channel %1").arg(i), channelListBox_);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Checked);
     }
+    fillingChannels_ = false;
 }

@@ -4,19 +4,24 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
+#include "app/charge_tools.h"
 #include "app/result_view_setup.h"
 
 class QAction;
 class QButtonGroup;
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QListWidget;
+class QMenu;
 class QPushButton;
 class QTabWidget;
 class QToolBar;
 class QToolButton;
 class TKedit;
+class TZtContainer;
 class TZtGraph;
 
 // The graphs of the result page that the set-up's decisions are shown on; not owned.
@@ -24,21 +29,24 @@ struct ResultSheetGraphs {
     TZtGraph& result;
     TZtGraph& extra1;
     TZtGraph& extra2;
-    QWidget& extraPanel;  // holds both extra graphs
+    QWidget& extraPanel;         // holds both extra graphs
+    TZtContainer& analogInputs;  // the curves the "Chan" page lists
 };
 
 // The result page's controls around the graphs: the strip of tool bars above the result graph
-// (sweep and impedance appearances, "Ecor"/"Idens", " N "/"F"/"B", " L "/"R"/"2nd" and the
-// extra plot buttons " X " .. "Cs"), the action panel under it with the set-value edit, the
-// side pages "Scan" (with "All extradata", "Hide all", "Show all" and "Hide previous") and
-// "Chan" (the analog channel list), the "E scan" page and the graph menu items "Set phase" and
-// "CV plots".
+// (sweep and impedance appearances, "Ecor"/"Idens", " N "/"F"/"B", " L "/"R"/"2nd", the graph
+// style bar with the "Scale" menu and the extra plot buttons " X " .. "Cs"), the charge plot's
+// bar "Q/t" .. "Uc/cls" beside the extra graphs, the action panel under the result graph with
+// the set-value edit, the side pages "Scan" (with "All extradata", "Hide all", "Show all",
+// "Hide previous" and the point labels) and "Chan" (the analog channel list with its buttons),
+// the "E scan" page and the graph menu items "Set phase" and "CV plots".
 //
 // The bars read their button states into ResultViewButtons for the set-up, run the sweep and
 // impedance appearances through it and show what it decided (ShowSetUp, ShowExtraGraphs).
-// The extra plot and "All extradata" clicks, which the window completes with its channel, go
-// out through the events. Lives on the result page (Qt parent); the set-up and the graphs outlive
-// it. GUI thread only.
+// The "Chan" page, the point labels and the "Scale" menu act on the graphs themselves. The
+// extra plot, charge plot and "All extradata" clicks, which the window completes with its
+// channel, go out through the events. Lives on the result page (Qt parent); the set-up, the
+// graphs and the analog input curves outlive it. GUI thread only.
 class ResultSheetBars : public QWidget {
     Q_OBJECT
 
@@ -73,8 +81,16 @@ public:
     // The "EIamp" button is offered only where the instrument can show amplitudes.
     void SetAmplitudeButtonVisible(bool visible);
 
+    // The charge plot's choice: the first of its buttons that is down.
+    ExtraPlotChoice ChargePlotChoice() const;
+    // The charge plot was computed: the first extra graph takes its title, axis labels and
+    // units, also after later set-ups while it shows the charge plot.
+    void ShowChargePlotLabels(const ExtraPlotLabels& labels);
+
     // An extra plot button was clicked: choice 0..6.
     std::function<void(std::int32_t choice)> OnExtraPlot;
+    // A charge plot button ("Q/t" .. "Uc/cls") was clicked.
+    std::function<void()> OnChargePlot;
     // "All extradata" was clicked.
     std::function<void()> OnAllExtraData;
     // "Show all" (true) or "Hide all" (false) was clicked.
@@ -89,6 +105,20 @@ public:
     QToolBar* SqrwvToolBar() const { return sqrwvToolBar_; }
     QToolBar* LeftrightToolBar() const { return leftrightToolBar_; }
     QToolBar* ToolBar14() const { return extraPlotBar_; }
+    // The charge plot's bar, shown while the extra graphs show the charge plot.
+    QWidget* ControlBarExtraplot() const { return chargeBarPanel_; }
+    QToolBar* ToolBarextraplot() const { return chargeBar_; }
+    // Charge plot button of choice 0 "Q/t" .. 7 "Uc/cls".
+    QToolButton* ChargePlotButton(ExtraPlotChoice choice) const {
+        return chargeButtons_.at(static_cast<std::size_t>(choice));
+    }
+    // "Scale" and its menu: "Autoscale", "Scale X/Y/Z axis", "Invert X/Y axis", "Swap XY axis".
+    QToolButton* ScaleButton() const { return scaleButton_; }
+    QMenu* ScalePopupMenu() const { return scaleMenu_; }
+    QAction* InvertXaxis1() const { return invertXItem_; }
+    QAction* InvertYaxis1() const { return invertYItem_; }
+    // Its check is the window's swap-axes flag, which nothing reads yet.
+    QAction* SwapXYaxis1() const { return swapXYItem_; }
     // Sweep button 0 "I/E" .. 3 "E/Log(I)".
     QToolButton* SweepButton(std::int32_t i) const { return sweepButtons_.at(Index(i)); }
     // Impedance button 0 "|Z|,Phi" .. 9 "EIamp".
@@ -115,6 +145,14 @@ public:
     QTabWidget* PageControl5() const { return sidePages_; }
     QWidget* ChanSheet() const { return chanSheet_; }
     QListWidget* ChannelListBox() const { return channelListBox_; }
+    // The "Chan" page's "Option", "Data appear", "Copy", "Hide all" and "Show all".
+    QPushButton* ChannelOptionButton() const { return channelButtons_[0]; }
+    QPushButton* ChannelAppearanceButton() const { return channelButtons_[1]; }
+    QPushButton* ChannelCopyButton() const { return channelButtons_[2]; }
+    QPushButton* HideChannelsButton() const { return channelButtons_[3]; }
+    QPushButton* ShowChannelsButton() const { return channelButtons_[4]; }
+    // The point labels of the result graph and both extra graphs: "no labels" .. "label 200th".
+    QComboBox* LabelComboBox() const { return labelBox_; }
     QPushButton* AllExtraButton() const { return allExtraButton_; }
     QPushButton* HideAllButton() const { return hideAllButton_; }
     QPushButton* ShowAllButton() const { return showAllButton_; }
@@ -131,6 +169,14 @@ private:
     void ShowExtraPlotButton(std::int32_t choice);
     void SetTabShown(QTabWidget* pages, QWidget* page, bool shown);
     void FillChannelList(std::int32_t count);
+    void BuildChargeBar();
+    void BuildScaleMenu();
+    void BuildChannelPage();
+    // The check marks of the channel list become the analog curves' visible flags.
+    void ChannelChecksChanged();
+    void ShowAllChannels(bool shown);
+    void RedrawExtraGraphs();
+    void ApplyChargePlotLabels();
 
     ResultViewSetup& view_;
     ResultSheetGraphs graphs_;
@@ -146,6 +192,16 @@ private:
     std::array<QToolButton*, 4> sweepButtons_{};
     std::array<QToolButton*, 10> impedanceButtons_{};
     std::array<QToolButton*, 7> extraPlotButtons_{};
+    QWidget* chargeBarPanel_ = nullptr;
+    QToolBar* chargeBar_ = nullptr;
+    std::array<QToolButton*, 8> chargeButtons_{};
+    // What the last charge plot computation set; none before the first.
+    std::optional<ExtraPlotLabels> chargeLabels_;
+    QToolButton* scaleButton_ = nullptr;
+    QMenu* scaleMenu_ = nullptr;
+    QAction* invertXItem_ = nullptr;
+    QAction* invertYItem_ = nullptr;
+    QAction* swapXYItem_ = nullptr;
     QButtonGroup* sweepGroup_ = nullptr;
     QButtonGroup* extraPlotGroup_ = nullptr;
     QToolButton* ecorButton_ = nullptr;
@@ -165,6 +221,9 @@ private:
     QWidget* scanSheet_ = nullptr;
     QWidget* chanSheet_ = nullptr;
     QListWidget* channelListBox_ = nullptr;
+    std::array<QPushButton*, 5> channelButtons_{};
+    bool fillingChannels_ = false;  // the channel list is refilled: its changes are not the user's
+    QComboBox* labelBox_ = nullptr;
     QPushButton* allExtraButton_ = nullptr;
     QPushButton* hideAllButton_ = nullptr;
     QPushButton* showAllButton_ = nullptr;

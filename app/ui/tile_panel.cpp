@@ -1,6 +1,5 @@
 #include "app/ui/tile_panel.h"
 
-#include <QMenu>
 #include <QResizeEvent>
 #include <QTimer>
 
@@ -61,11 +60,8 @@ void Ttilepanel::AddTile(TkxResultlist& results, std::int32_t channel) {
     results.CreateTileContainer();
     auto graph = std::make_unique<TZtGraph>(this);
     graph->SetDataContainer(results.TileContainer());
-    graph->setContextMenuPolicy(Qt::CustomContextMenu);
-    TZtGraph* shown = graph.get();
-    connect(shown, &QWidget::customContextMenuRequested, this, [this, shown](const QPoint& at) {
-        if (PopupMenu != nullptr) PopupMenu->popup(shown->mapToGlobal(at));
-    });
+    // The graph names itself to the shared menu as it opens it, so its commands act on the tile.
+    graph->SetPopupMenu(PopupMenu);
     // The handler may rebuild the tiles, which frees the graph whose mouse event is still
     // running: it runs once that event is over.
     graph->onmousedown = [this, channel](Qt::MouseButton button, const MouseShift&, int, int) {

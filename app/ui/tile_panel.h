@@ -32,7 +32,8 @@ public:
     // The channels to show and the list whose rows choose them; none unbinds (the tiles are
     // freed first).
     void Bind(Tchannels* channels, const MultiChannel* listView);
-    // Handed to every tile's context menu; not owned.
+    // The menu a right click on a tile opens, acting on that tile; given to every tile made
+    // after it is set. Not owned.
     QMenu* PopupMenu = nullptr;
     // A mouse press on the tile of channel n; skipped while empty.
     std::function<void(std::int32_t channel, Qt::MouseButton button)> OnTile;

@@ -80,6 +80,35 @@ TEST_F(ChargeToolsTest, PerCycleChoicesPutOnePointPerResult) {
     ExpectColumn(*charge_.GetLine(1), 2, {20, 40, 40, 40, 40});
 }
 
+// The energy choices weigh each point's charge with its potential: result 1 delivers 2·3 J and
+// takes back 1.8·1 J, result 2 delivers 4·0.5 J and takes back 1·2 J.
+TEST_F(ChargeToolsTest, EnergyChoicesPutOnePointPerResult) {
+    Scan(1, {{0, 2, 3}, {1, -1.8L, 1}});
+    Scan(2, {{0, 4, 0.5L}, {1, -1, 2}});
+    struct Case {
+        ExtraPlotChoice choice;
+        std::vector<long double> y;
+        const char* yLabel;
+        const char* yUnit;
+        const char* header;
+    };
+    const Case cases[] = {
+        {ExtraPlotChoice::EnergyEfficiency, {30, 100}, "Energy eff. /%", "", "U%"},
+        {ExtraPlotChoice::AnodicEnergyPerCycle, {6, 2}, "Energy", "J", "U/J"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.header);
+        const auto labels = ComputeExtraPlot(*results_, c.choice, 10, charge_);
+        ASSERT_TRUE(labels);
+        EXPECT_EQ(labels->xLabel, "cycles");
+        EXPECT_EQ(labels->yLabel, c.yLabel);
+        EXPECT_EQ(labels->yUnit, c.yUnit);
+        EXPECT_EQ(labels->chargeHeader, c.header);
+        ExpectColumn(*charge_.GetLine(1), 1, {1, 2});
+        ExpectColumn(*charge_.GetLine(1), 2, c.y);
+    }
+}
+
 TEST_F(ChargeToolsTest, ZeroDivisorsLeaveOutAndSaySo) {
     Scan(1, {{0, 2, 1}, {1, 3, 1}});    // no cathodic part
     Scan(2, {{0, -1, 1}, {1, -1, 1}});  // no anodic part

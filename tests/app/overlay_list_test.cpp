@@ -52,7 +52,7 @@ TEST_F(OverlayListTest, DeleteAndChecksLeaveMissingCurvesAlone) {
     EXPECT_FALSE(DeleteOverlay(overlays_, lines));
     EXPECT_EQ(overlays_.LineCount(), lines);
 
-    ShowOverlays(overlays_, {false, true, false, false});
+    ShowCurves(overlays_, {false, true, false, false});
     EXPECT_FALSE(overlays_.GetLine(1)->Visible);
     EXPECT_TRUE(overlays_.GetLine(2)->Visible);
     EXPECT_EQ(overlays_.LineCount(), lines);

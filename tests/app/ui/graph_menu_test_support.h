@@ -38,6 +38,28 @@ inline void ExpectRightClickOpensMenu(TZtGraph& graph, QMenu& menu) {
     QApplication::processEvents();
 }
 
+// Right-clicks graph through its window and clicks the item of that object name in the menu it
+// opens, as the user does.
+inline void ChooseFromGraphMenu(TZtGraph& graph, const QString& itemName) {
+    QWidget& window = *graph.window();
+    ASSERT_TRUE(graph.isVisible());
+    ASSERT_NE(graph.PopupMenu(), nullptr);
+    QMenu& menu = *graph.PopupMenu();
+    const QPoint at = graph.mapTo(&window, graph.rect().center());
+    QTest::mousePress(window.windowHandle(), Qt::RightButton, Qt::NoModifier, at);
+    ASSERT_TRUE(menu.isVisible());
+    QAction* item = nullptr;
+    for (QAction* action : menu.actions())
+        if (action->objectName() == itemName) item = action;
+    if (item != nullptr)
+        QTest::mouseClick(&menu, Qt::LeftButton, Qt::NoModifier,
+                          menu.actionGeometry(item).center());
+    menu.close();
+    QTest::mouseRelease(window.windowHandle(), Qt::RightButton, Qt::NoModifier, at);
+    QApplication::processEvents();
+    EXPECT_NE(item, nullptr) << itemName.toStdString();
+}
+
 // The same for every graph of window.
 inline void ExpectEveryGraphOpensMenu(QWidget& window, QMenu& menu) {
     const QList<TZtGraph*> graphs = window.findChildren<TZtGraph*>();

@@ -8,6 +8,8 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QString>
+#include <QTimer>
+#include <QToolButton>
 #include <QTreeWidgetItem>
 #include <cstdint>
 #include <memory>
@@ -67,6 +69,29 @@ inline bool ChooseMenuItem(QMainWindow& window, const QString& menuTitle, const 
     }
     Click(menu, menu->actionGeometry(item).center());
     return true;
+}
+
+// Clicks button at pos, which opens its drop-down menu (and waits in it), then clicks the menu's
+// item of that object name; false when the menu did not open or lacks a visible, enabled item
+// (the menu is closed then).
+inline bool ChooseFromButtonMenu(QToolButton& button, QPoint pos, const QString& itemName) {
+    bool chosen = false;
+    QTimer::singleShot(0, &button, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr) return;
+        QAction* item = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->objectName() == itemName) item = action;
+        if (item == nullptr || !item->isVisible() || !item->isEnabled()) {
+            menu->close();
+            return;
+        }
+        Click(menu, menu->actionGeometry(item).center());
+        chosen = true;
+    });
+    Click(&button, pos);
+    QApplication::processEvents();
+    return chosen;
 }
 
 // Device changes come only when a test calls the window.

@@ -37,6 +37,7 @@
 #include "app/ui/tile_panel.h"
 #include "data/kxresultlist.h"
 #include "data/ui/file_panel.h"
+#include "graph/ui/graph_hooks.h"
 #include "graph/ui/z_man.h"
 #include "graph/win2d.h"
 #include "instrument/comarraytranslator.h"
@@ -46,6 +47,7 @@
 #include "simulator/cell_models.h"
 #include "simulator/direct_answers.h"
 #include "simulator/run_model.h"
+#include "tests/app/ui/graph_menu_test_support.h"
 #include "tests/app/ui/gui_form_fixture.h"
 #include "tests/simulator/run_model_test_support.h"
 
@@ -613,6 +615,32 @@ TEST_F(GuiFormMultiTest, DataPageAndScanPanelFollowTheChannelTabs) {
             again.push_back(grid.CellText(column, row));
     EXPECT_EQ(again, first);
     EXPECT_EQ(grid.CellText(0, 3), "");
+    EXPECT_TRUE(messages.Messages().empty());
+}
+
+// A right click on a tile of the multi view opens the graphs' menu, whose commands then act on
+// that tile.
+TEST_F(GuiFormMultiTest, RightClickOnATileOpensTheGraphMenuForThatTile) {
+    Make();
+    form->resize(1200, 800);
+    form->show();
+    ChooseCount(1);
+    gui_form_test::Click(Bar().ViewButton());
+    Ttilepanel& tiles = *form->AllChannelView()->TilePanel();
+    ASSERT_EQ(tiles.TileCount(), 2);
+    for (std::int32_t k = 1; k <= 2; ++k) {
+        SCOPED_TRACE(k);
+        graph_menu_test::ExpectRightClickOpensMenu(*tiles.Tile(k), *form->GraphOptionpopup());
+    }
+    GraphHooks& hooks = TZtGraph::Hooks();
+    const GraphHooks saved = hooks;
+    std::vector<TZtGraph*> opened;
+    hooks.ShowClientOptions = [&](TZtGraph& graph) { opened.push_back(&graph); };
+    graph_menu_test::ChooseFromGraphMenu(*tiles.Tile(2), "Graphoptions1");
+    hooks = saved;
+    EXPECT_THAT(opened, ElementsAre(tiles.Tile(2)));
+    // A right click selects no channel.
+    EXPECT_EQ(&form->GetChannel(0), &form->GetChannel(1));
     EXPECT_TRUE(messages.Messages().empty());
 }
 

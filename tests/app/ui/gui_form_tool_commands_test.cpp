@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QToolButton>
 
 #include "app/tool_windows.h"
 #include "app/ui/gui_form.h"
@@ -115,6 +116,33 @@ TEST_F(GuiFormToolCommandsTest, AnalysisOpensTheWindowOfTheResultsGroup) {
                 testing::ElementsAre(ToolWindow::EquivalentCircuit, ToolWindow::CorrosionRate,
                                      ToolWindow::NoiseAnalysis, ToolWindow::LevelSearch));
     EXPECT_EQ(record, &form->GetChannel(0).Record());
+}
+
+// "Manual peakfind" sits in the analysis menu's peak group and opens its window by a click.
+TEST_F(GuiFormToolCommandsTest, ManualPeakfindIsInTheAnalysisMenusPeakGroup) {
+    Make();
+    form->resize(1200, 800);
+    form->PageControl1()->setCurrentWidget(form->ResultSheet());
+    QApplication::processEvents();
+    int opened = 0;
+    form->ToolWindows().SetOpener(ToolWindow::ManualPeaks, [&] { ++opened; });
+    form->UpdateActions();
+    std::vector<std::string> items;
+    for (QAction* item : form->AnalysisPopupMenu()->actions())
+        items.push_back(item->isSeparator() ? "|" : item->text().toStdString());
+    EXPECT_THAT(items, testing::ElementsAre(
+                           "Equivalent circuit", "Spectral analysis", "Corrosion rate", "|",
+                           "Peakfind automatic", "Peakfind advanced", "Manual peakfind",
+                           "Clear peaks", "Clear all peaks", "|", "Electrochemical noise",
+                           "Find Levels", "SolarcellReport", "Curve Fit", "Electrolysisreport"));
+    auto* analysis = form->findChild<QToolButton*>("analyisToolButton");
+    ASSERT_NE(analysis, nullptr);
+    ASSERT_TRUE(analysis->isVisible());
+    // The arrow at the button's right edge opens the menu.
+    const QPoint arrow(analysis->width() - 3, analysis->height() / 2);
+    ASSERT_TRUE(gui_form_test::ChooseFromButtonMenu(*analysis, arrow, "ManualPeakfind"));
+    EXPECT_EQ(opened, 1);
+    EXPECT_THAT(messages.Messages(), testing::IsEmpty());
 }
 
 }  // namespace

@@ -5,14 +5,21 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPrinter>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableView>
+#include <QToolBar>
 #include <QToolButton>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,8 +35,12 @@
 #include "data/kxresultlist.h"
 #include "graph/ui/graph_hooks.h"
 #include "graph/ui/z_man.h"
+#include "graph/win2d.h"
+#include "graph/z_data.h"
+#include "graph/z_pars.h"
 #include "instrument/comarraytranslator.h"
 #include "parameters/g_database.h"
+#include "tests/app/ui/graph_menu_test_support.h"
 #include "tests/app/ui/gui_form_fixture.h"
 #include "tests/parameters/ui/grid_test_support.h"
 #include "tests/support/file_bytes.h"
@@ -37,6 +48,15 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// Technique words of the technique tree: group × 256 + technique.
+constexpr std::uint16_t kChronoAmperometry = 2 * 256 + 0;
+
+std::vector<long double> ColumnOf(TZtLine& line, std::int32_t column) {
+    std::vector<long double> values;
+    for (std::int32_t i = 1; i <= line.Count(); ++i) values.push_back(line.Get(column, i));
+    return values;
+}
 
 class ResultPageTest : public gui_form_test::GuiFormTest {
 protected:
@@ -67,6 +87,41 @@ protected:
         QApplication::processEvents();
     }
 
+    // Records which graph each options, appearance and axis dialog was asked for; the
+    // dialogs stay closed.
+    std::vector<std::string>& RecordDialogs() {
+        GraphHooks& hooks = TZtGraph::Hooks();
+        savedHooks_ = hooks;
+        hooks.ShowClientOptions = [this](TZtGraph& g) {
+            dialogs_.push_back(g.objectName().toStdString() + " options");
+        };
+        hooks.ShowOutlookOptions = [this](TZtGraph& g, Tdataoutlook&) {
+            dialogs_.push_back(g.objectName().toStdString() + " appearance");
+        };
+        hooks.ShowAxisOptions = [this](TZtGraph& g, std::int32_t axis) {
+            dialogs_.push_back(g.objectName().toStdString() + " axis " + std::to_string(axis));
+        };
+        return dialogs_;
+    }
+    void TearDown() override {
+        if (savedHooks_) TZtGraph::Hooks() = *savedHooks_;
+        GuiFormTest::TearDown();
+    }
+
+    void ClickButton(QAbstractButton* button) {
+        ASSERT_TRUE(button->isVisible()) << button->text().toStdString();
+        gui_form_test::Click(button);
+        QApplication::processEvents();
+    }
+    void ShowSidePage(QWidget* page) {
+        QTabWidget& pages = *form->ResultBars()->PageControl5();
+        const int index = pages.indexOf(page);
+        ASSERT_TRUE(pages.isTabVisible(index));
+        gui_form_test::Click(pages.tabBar(), pages.tabBar()->tabRect(index).center());
+        QApplication::processEvents();
+        ASSERT_EQ(pages.currentWidget(), page);
+    }
+
     // Opens the graph's pop-up menu as a right click does and chooses the item.
     static void ChooseFromMenu(TZtGraph& graph, const char* item) {
         QContextMenuEvent open(QContextMenuEvent::Mouse, graph.rect().center(),
@@ -78,6 +133,10 @@ protected:
         menu->Item(item)->trigger();
         menu->close();
     }
+
+private:
+    std::optional<GraphHooks> savedHooks_;
+    std::vector<std::string> dialogs_;
 };
 
 TEST_F(ResultPageTest, AScanClickChoosesTheResultAndCtrlTakesItsMethodButNotWhileMeasuring) {
@@ -306,6 +365,192 @@ TEST_F(ResultPageTest, CvPlotsWaitsForItsWindow) {
     cvPlots->trigger();
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(form->CvPlotTimeSteps().size(), 2u);
+}
+
+// The charge plot's bar shows with "Q" and each of its buttons draws its plot of the current
+// result (or one point per result) into the first extra graph, labelled for it; " X " hides it.
+TEST_F(ResultPageTest, ChargePlotBarDrawsTheChosenPlot) {
+    Make();
+    form->Method().TechniqueChosen(kChronoAmperometry);
+    form->PrepareResultGraph();
+    TkxResultlist& results = form->GetChannel(0).ResultList();
+    results.CurrentMethod.ParamByName("Data Options.NominalCharge").Working.Value = 10;
+    // Result 1: 3 C anodic and -6 C cathodic, 6 J and -6 J; result 2: 4 C and -1 C at 1 V.
+    const std::vector<std::array<long double, 3>> points[] = {
+        {{0, 1, 2}, {1, 2, 2}, {3, -3, 1}},
+        {{0, 4, 1}, {1, -1, 1}},
+    };
+    for (std::int32_t k = 1; k <= 2; ++k) {
+        TD_result& result = results.GetResult(k);
+        result.MethodSet.Assign(results.CurrentMethod);
+        result.MethodSet.RebuildIndex();
+        for (const auto& p : points[k - 1]) result.Append(p[0], p[1], p[2]);
+    }
+    results.SetCurrent(1);
+    results.RefreshScanList();
+    ResultSheetBars& bars = *form->ResultBars();
+    EXPECT_FALSE(bars.ControlBarExtraplot()->isVisible());
+
+    ClickButton(bars.ExtraPlotButton(4));  // "Q"
+    ASSERT_TRUE(bars.ControlBarExtraplot()->isVisible());
+    TZtdata& charge = form->Containers().ChargeData;
+    // Only the current result's curve: not one charge curve per result.
+    ASSERT_EQ(charge.LineCount(), 1);
+    EXPECT_EQ(ColumnOf(*charge.GetLine(1), 2), (std::vector<long double>{1, 3, -3}));
+
+    struct Case {
+        ExtraPlotChoice button;
+        const char* caption;
+        std::vector<long double> x;
+        std::vector<long double> y;
+        const char* xLabel;
+        const char* yLabel;
+        const char* yUnit;
+    };
+    const Case cases[] = {
+        {ExtraPlotChoice::CapacityOverTime,
+         "C%/t",
+         {0, 1, 3},
+         {10, 30, -30},
+         "time",
+         "Capacity /%",
+         ""},
+        {ExtraPlotChoice::PowerOverTime, "P/t", {0, 1, 3}, {2, 4, -3}, "time", "Power", "W"},
+        {ExtraPlotChoice::EnergyOverTime, "U/t", {0, 1, 3}, {2, 6, 0}, "time", "Energy", "J"},
+        {ExtraPlotChoice::CoulombicEfficiency,
+         "Q%/cls",
+         {1, 2},
+         {200, 25},
+         "cycles",
+         "Coulombic eff. /%",
+         ""},
+        {ExtraPlotChoice::EnergyEfficiency,
+         "U%/cls",
+         {1, 2},
+         {100, 25},
+         "cycles",
+         "Energy eff. /%",
+         ""},
+        {ExtraPlotChoice::CapacityPerCycle,
+         "C%/cls",
+         {1, 2},
+         {30, 40},
+         "cycles",
+         "Capacity /%",
+         ""},
+        {ExtraPlotChoice::AnodicEnergyPerCycle, "Uc/cls", {1, 2}, {6, 4}, "cycles", "Energy", "J"},
+        {ExtraPlotChoice::ChargeOverTime, "Q/t", {0, 1, 3}, {1, 3, -3}, "time", "Charge", "C"},
+    };
+    const TZtAattributes& shown = form->PeripheralGraph(1)->Graphattributes();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        QToolButton* button = bars.ChargePlotButton(c.button);
+        EXPECT_EQ(button->text(), c.caption);
+        ClickButton(button);
+        ASSERT_EQ(charge.LineCount(), 1);
+        EXPECT_EQ(ColumnOf(*charge.GetLine(1), 1), c.x);
+        // Sums of a few products of small whole numbers: exact.
+        EXPECT_EQ(ColumnOf(*charge.GetLine(1), 2), c.y);
+        EXPECT_EQ(shown.mlegends.XaxisLabel, c.xLabel);
+        EXPECT_EQ(shown.mlegends.YaxisLabel, c.yLabel);
+        EXPECT_EQ(shown.maxisoutlook.Yaxis.UnitText, c.yUnit);
+    }
+
+    // A new set-up (as Start and Load make) keeps the labels of what is shown.
+    ClickButton(bars.ChargePlotButton(ExtraPlotChoice::EnergyEfficiency));
+    form->PrepareResultGraph();
+    EXPECT_EQ(shown.mlegends.YaxisLabel, "Energy eff. /%");
+
+    ClickButton(bars.ExtraPlotButton(0));  // " X "
+    EXPECT_FALSE(bars.ControlBarExtraplot()->isVisible());
+    EXPECT_THAT(messages.Messages(), testing::IsEmpty());
+}
+
+// Every button of the result page's bars shows at the window's least width on a laptop screen:
+// none is hidden behind a tool bar's extension arrow.
+TEST_F(ResultPageTest, ChargePlotAndScaleButtonsShowOnALaptopScreen) {
+    Make();
+    form->resize(1366, 700);
+    form->Method().TechniqueChosen(kChronoAmperometry);
+    form->PrepareResultGraph();
+    ResultSheetBars& bars = *form->ResultBars();
+    ClickButton(bars.ExtraPlotButton(4));
+    QApplication::processEvents();
+    for (QToolBar* bar : {bars.ToolBarextraplot(), bars.StyleToolBar()})
+        for (QAction* action : bar->actions()) {
+            QWidget* button = bar->widgetForAction(action);
+            if (button == nullptr || !action->isVisible()) continue;
+            SCOPED_TRACE(button->objectName().toStdString());
+            EXPECT_TRUE(button->isVisible());
+        }
+}
+
+// The "Scale" menu acts on the result graph: "Invert X axis" and "Invert Y axis" mirror its
+// axes (and no other graph's), "Autoscale" rescales it and both extra graphs, the axis items
+// open its axis dialogs. The graphs' shared menu has no item that would act on the result graph
+// when opened on another graph.
+TEST_F(ResultPageTest, ScaleMenuActsOnTheResultGraph) {
+    Make();
+    TwoScans();
+    std::vector<std::string>& dialogs = RecordDialogs();
+    ResultSheetBars& bars = *form->ResultBars();
+    QToolButton& scale = *bars.ScaleButton();
+    ASSERT_TRUE(scale.isVisible());
+    TZtGraph& graph = *form->ResultGraph();
+    TZtGraph* escan = form->findChild<TZtGraph*>("escanGraph");
+    ASSERT_NE(escan, nullptr);
+    struct Case {
+        const char* item;
+        bool x;
+        bool y;
+    };
+    const Case cases[] = {{"InvertXaxis1", true, false},
+                          {"InvertYaxis1", true, true},
+                          {"InvertXaxis1", false, true},
+                          {"InvertYaxis1", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        ASSERT_TRUE(gui_form_test::ChooseFromButtonMenu(scale, scale.rect().center(), c.item));
+        EXPECT_EQ(bars.InvertXaxis1()->isChecked(), c.x);
+        EXPECT_EQ(bars.InvertYaxis1()->isChecked(), c.y);
+        EXPECT_EQ(graph.PlotWindow().XAxis.Reversed, c.x);
+        EXPECT_EQ(graph.PlotWindow().YAxis.Reversed, c.y);
+        EXPECT_FALSE(escan->PlotWindow().XAxis.Reversed);
+        EXPECT_FALSE(form->PeripheralGraph(1)->PlotWindow().XAxis.Reversed);
+    }
+    ASSERT_TRUE(gui_form_test::ChooseFromButtonMenu(scale, scale.rect().center(), "SwapXYaxis1"));
+    EXPECT_TRUE(bars.SwapXYaxis1()->isChecked());
+
+    for (TZtGraph* shown : {&graph, form->PeripheralGraph(1), form->PeripheralGraph(2)})
+        shown->Graphattributes().maxisoutlook.Yaxis.autoscale = false;
+    ASSERT_TRUE(gui_form_test::ChooseFromButtonMenu(scale, scale.rect().center(), "Autoscale2"));
+    for (TZtGraph* shown : {&graph, form->PeripheralGraph(1), form->PeripheralGraph(2)})
+        EXPECT_TRUE(shown->Graphattributes().maxisoutlook.Yaxis.autoscale);
+    ASSERT_TRUE(gui_form_test::ChooseFromButtonMenu(scale, scale.rect().center(), "ScaleZaxis2"));
+    EXPECT_EQ(dialogs, std::vector<std::string>{"resultGraph axis 3"});
+
+    for (QAction* item : form->GraphOptionpopup()->actions()) {
+        SCOPED_TRACE(item->text().toStdString());
+        EXPECT_FALSE(item->text().contains("Invert"));
+    }
+    EXPECT_THAT(messages.Messages(), testing::IsEmpty());
+}
+
+// The point labels of the "Scan" page's box label every n-th point of the result graph and of
+// both extra graphs.
+TEST_F(ResultPageTest, PointLabelBoxLabelsTheThreeGraphs) {
+    Make();
+    TwoScans();
+    QComboBox& labels = *form->ResultBars()->LabelComboBox();
+    ASSERT_TRUE(labels.isVisible());
+    EXPECT_EQ(labels.count(), 9);
+    EXPECT_EQ(labels.itemText(8), "label 200th");
+    labels.setFocus();
+    for (int i = 0; i < 3; ++i) grid_test::KeyClick(&labels, Qt::Key_Down);
+    EXPECT_EQ(labels.currentText(), "label 5th");
+    for (TZtGraph* graph :
+         {form->ResultGraph(), form->PeripheralGraph(1), form->PeripheralGraph(2)})
+        EXPECT_EQ(graph->PlotWindow().PointLabels, 3);
 }
 
 }  // namespace
