@@ -94,9 +94,8 @@ TEST_F(PeakMarkersTest, AutomaticSearchStoresPeaksAndClearAllForgetsThem) {
 }
 
 // The default simulated cell, one cycle 0 -> 0.5 -> 0 V at 0.1 V/s in 1 mV steps, each step's
-// end current read in 0.25 uA steps as a converter reads it: near the top of each peak the
-// current changes by less than that over several steps, so the tops are runs of equal
-// readings. The automatic search finds both peaks, where a reversible couple behind Rs has them.
+// end current read in 0.25 uA steps as a converter reads it. The automatic search finds both
+// peaks, where a reversible couple behind Rs has them.
 TEST_F(PeakMarkersTest, AutomaticSearchFindsBothPeaksOfASimulatedVoltammogram) {
     const simulator::CellModel cell = simulator::ProgramCellNamed("redox");
     const std::unique_ptr<simulator::CellSimulation> simulation = simulator::SimulateCell(cell);
