@@ -5,6 +5,7 @@
 
 #include "analysis/equifit_model.h"
 #include "analysis/imp_data_definitions.h"
+#include "analysis/sc_grids.h"
 #include "data/kxresultfiles_result.h"
 #include "graph/z_data.h"
 #include "numerics/complex_math.h"
@@ -180,6 +181,13 @@ void LoadFitResult(const std::filesystem::path& path, ImpFittingModel& model) {
             throw std::runtime_error(platform::IntToStr(copy.UnreadLines) +
                                      " of its lines are no fit-result parameter");
         copy.RebuildIndex();
+        // Saving writes the count back as 25 but keeps every row, so another count would
+        // make a file that reads no more.
+        const std::int32_t rows = copy.ParamByName("Circuit").Working.Rows;
+        if (rows != kGridSize * kGridSize)
+            throw std::runtime_error("its \"Circuit\" list has " + platform::IntToStr(rows) +
+                                     " rows, not the " + platform::IntToStr(kGridSize * kGridSize) +
+                                     " cells of a drawing");
         TimpFitdata probe;
         probe.ReadFromSet(copy);
     } catch (const std::exception& e) {

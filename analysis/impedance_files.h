@@ -48,7 +48,8 @@ std::int32_t ImportZPlot(const std::filesystem::path& path, ImpFittingModel& mod
 
 // The drawing into the set's "Circuit" list, then the set into the file.
 void SaveFitResult(const std::filesystem::path& path, ImpFittingModel& model);
-// Reads the file into a copy first; a file that cannot be read or is no fit result throws
+// Reads the file into a copy first; a file that cannot be read or is no fit result (a line
+// that is no parameter of the set, a "Circuit" list of other than 25 rows) throws
 // std::runtime_error naming the file and the fault, and the window's set, fit and drawing stay
 // as they were. Otherwise the set, the fit (not available) and the drawing are the file's and
 // the model field shows the drawing's equation. The caller simulates afterwards.

@@ -46,19 +46,39 @@ std::set<std::string> PathsOf(const TD_QRlist& list) {
 
 std::string SlotKey(int n) { return "slot[" + platform::IntToStr(n) + "]"; }
 
+bool HoldsLineBreak(std::string_view text) { return text.find_first_of("\r\n") != text.npos; }
+
+// The start of a refusal: what was not taken, in which file.
+std::string RefusedValue(std::string_view what, const platform::IniFile& ini) {
+    return std::string(what) + " in \"" + ini.Path().filename().string() +
+           "\" holds a line break and is not taken";
+}
+
 }  // namespace
 
 MainSettings ReadMainSettings(const platform::IniFile& ini, const fs::path& programFolder) {
     MainSettings s;
-    for (const std::string& key : ini.ReadSection(kMethodfiles))
-        s.methodHistory.push_back(ini.ReadString(kMethodfiles, key, "-"));
+    for (const std::string& key : ini.ReadSection(kMethodfiles)) {
+        std::string entry = ini.ReadString(kMethodfiles, key, "-");
+        if (HoldsLineBreak(entry))
+            s.refused.push_back(RefusedValue("the method history entry \"" + key + "\"", ini) +
+                                "; it is left out of the history");
+        else
+            s.methodHistory.push_back(std::move(entry));
+    }
     const WindowPlacement defaults;
     s.placement.left = ini.ReadInteger(kMainform, "left", defaults.left);
     s.placement.width = ini.ReadInteger(kMainform, "width", defaults.width);
     s.placement.top = ini.ReadInteger(kMainform, "top", defaults.top);
     s.placement.height = ini.ReadInteger(kMainform, "height", defaults.height);
-    s.dataFolder =
-        ini.ReadString(kDatafiles, "datafolder", (programFolder / kDefaultDataFolder).string());
+    const std::string defaultFolder = (programFolder / kDefaultDataFolder).string();
+    const std::string folder = ini.ReadString(kDatafiles, "datafolder", defaultFolder);
+    s.dataFolder = folder;
+    if (HoldsLineBreak(folder)) {
+        s.refused.push_back(RefusedValue("the data folder", ini) + "; '" + defaultFolder +
+                            "' is used instead");
+        s.dataFolder = defaultFolder;
+    }
     const MainSettings initial;
     s.sequencecount = ini.ReadInteger(kDatafiles, "Sequencecount", initial.sequencecount);
     if (s.sequencecount < 0) s.sequencecount = initial.sequencecount;
@@ -187,6 +207,8 @@ void GuiSettings::Load(const SettingsTargets& targets, ISettingsWindow& window) 
     ReadStartFile(kMainSettingsFileName, false, [&] {
         main = ReadMainSettings(platform::IniFile(FileIn(kMainSettingsFileName)), programFolder_);
     });
+    for (const std::string& message : main.refused)
+        messages_.ShowMessage(platform::MessageKind::Warning, message);
     targets.methodHistory.Assign(main.methodHistory);
     window.PlaceWindow(main.placement);
     libraryState_.SetSequencecount(main.sequencecount);

@@ -68,13 +68,19 @@ struct MainSettings {
     bool inches = false;
     // Multiplier of the instrument's AC amplitude full scale.
     long double acFactor = 1;
+    // Why text values of the file were not taken, one message each: a value that holds a
+    // line break (a lone CR inside its line) could never be written back, so no later save
+    // of the file would succeed. Not written.
+    std::vector<std::string> refused;
 };
 
 // Serials of slot positions 1..32 (index 0 is position 1).
 using SlotPositions = std::array<std::string, kSlotPositionCount>;
 
 // Reads "kelvosoft.ini" as loaded into ini. The method history is the key names of section
-// Methodfiles in file order, each replaced by its value ("-" when it has none).
+// Methodfiles in file order, each replaced by its value ("-" when it has none). A history entry
+// with a line break is left out and a data folder with one reads as its default, each with its
+// message in `refused`.
 MainSettings ReadMainSettings(const platform::IniFile& ini,
                               const std::filesystem::path& programFolder);
 // Replaces section Methodfiles by entry i under key "-i" ("0", "-1", ...) and writes the other

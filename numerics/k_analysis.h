@@ -92,8 +92,9 @@ public:
     // with a NaN or infinite x or y, or with the same x on every row, raises EMathError naming
     // the bad input; the list is empty and the set unchanged then.
     void Search(const TZtLine& line, Tmethodparameters& settings);
-    // Finds the candidates of one sweep (strict local maxima, minima on a falling sweep) and
-    // delimits them. Sweeps of fewer than 15 rows give no candidate.
+    // Finds the candidates of one sweep (local maxima, minima on a falling sweep, above the two
+    // points on either side; a top of equal values counts once, at its middle) and delimits
+    // them. Sweeps of fewer than 15 rows give no candidate.
     void SearchBranch(const TZtLine& sweep, const Ranalysisproperties& properties);
     // Delimits the candidates BranchStart+1..Count on the sweep being analysed; y holds its
     // y values (0-based), negated on a falling sweep.

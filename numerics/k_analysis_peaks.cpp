@@ -198,10 +198,18 @@ void Tpeaklist::SearchBranch(const TZtLine& sweep, const Ranalysisproperties& pr
         DropSmallPeaks(first);
         BranchStart = Count();
     };
-    for (std::int32_t p = h + 6; p <= n - h - 5; ++p) {
+    const std::int32_t lastTop = n - h - 5;
+    for (std::int32_t p = h + 6; p <= lastTop; ++p) {
         const long double top = at(p);
-        if (top > at(p - 2) && top > at(p - 1) && top > at(p + 1) && top > at(p + 2)) {
-            Tpeak& peak = AddPeak(p + 1);
+        if (!(top > at(p - 2) && top > at(p - 1))) continue;
+        // Readings that change by less than a converter step near the top of a finely stepped
+        // peak repeat: a top of equal readings is one candidate, at its middle.
+        std::int32_t end = p;
+        while (end < lastTop && at(end + 1) == top) ++end;
+        const std::int32_t first = p;
+        p = end;
+        if (top > at(end + 1) && top > at(end + 2)) {
+            Tpeak& peak = AddPeak(first + (end - first) / 2 + 1);
             peak.ConstructionMode = properties.ConstructionMode;
             peak.FindMethod = properties.FindMethod;
             peak.Sensitivity = properties.Sensitivity;

@@ -228,6 +228,44 @@ TEST_F(ImpedanceFilesTest, ABadFitResultChangesNothing) {
     EXPECT_EQ(model->Set().ParamByName("Equation").Working.Text, "R1+C1");
 }
 
+// A drawing has 25 cells. A hand-edited file with another row count in its "Circuit" list
+// would load, and then be saved with the count reset to 25 but every row kept, a file the
+// program refuses: it is refused at once instead, and the window keeps what it had.
+TEST_F(ImpedanceFilesTest, AFitResultWithOtherThanTwentyFiveCircuitRowsIsRefused) {
+    model->ChooseTemplate(6);
+    const auto saved = dir.Path() / "fit.kfr";
+    SaveFitResult(saved, *model);
+    const std::string text = ReadBytes(saved);
+    const std::string lastCell = "Circuit.Cell[25]=";
+    const std::size_t afterCells = text.find("\r\n", text.find(lastCell)) + 2;
+    ASSERT_NE(text.find("Circuit=25\r\n"), std::string::npos);
+    model->ChooseTemplate(0);
+
+    struct Case {
+        const char* name;
+        std::int32_t rows;
+    };
+    for (const Case c : {Case{"one row short", 24}, Case{"two rows over", 27}}) {
+        SCOPED_TRACE(c.name);
+        std::string edited = text.substr(0, afterCells);
+        for (std::int32_t k = 26; k <= c.rows; ++k)
+            edited += "Circuit.Cell[" + std::to_string(k) + "]=0\r\n";
+        if (c.rows < 25) edited.erase(edited.find(lastCell), afterCells - edited.find(lastCell));
+        edited += text.substr(afterCells);
+        edited.replace(edited.find("Circuit=25"), 10, "Circuit=" + std::to_string(c.rows));
+        const auto path = Write(std::string(c.name) + ".kfr", edited);
+
+        EXPECT_THAT([&] { LoadFitResult(path, *model); },
+                    ThrowsMessage<std::runtime_error>(
+                        StrEq("cannot load the fit result " + path.string() +
+                              ": its \"Circuit\" list has " + std::to_string(c.rows) +
+                              " rows, not the 25 cells of a drawing (choose a file saved as a fit "
+                              "result)")));
+        EXPECT_EQ(model->FitData().Equation(), "R1+C1");
+        EXPECT_EQ(model->EquationText, "R1+C1");
+    }
+}
+
 TEST_F(ImpedanceFilesTest, MeasuredLineOperations) {
     TZtLine measured;
     measured.Append(3, 4, 1);

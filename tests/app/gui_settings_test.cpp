@@ -93,6 +93,27 @@ TEST(MainSettingsFile, HistoryIsWrittenUnderNegativeKeysAndReadInOrder) {
               (std::vector<std::string>{"", "/m/B"}));
 }
 
+// A lone CR inside a line stays in its value when the file is read, and no such value can be
+// written back: it is refused on reading, so that the file can still be saved.
+TEST(MainSettingsFile, TextValuesWithALineBreakAreRefused) {
+    TempDir dir;
+    WriteText(dir / "kelvosoft.ini",
+              "[Methodfiles]\r\n0=/m/A\r\n-1=/m/B\rC\r\n-2=/m/C\r\n"
+              "[Datafiles]\r\ndatafolder=/d/x\ry\r\n");
+    const MainSettings s = ReadMainSettings(platform::IniFile(dir / "kelvosoft.ini"), dir.Path());
+    EXPECT_EQ(s.methodHistory, (std::vector<std::string>{"/m/A", "/m/C"}));
+    EXPECT_EQ(s.dataFolder, dir / "datafolder");
+    EXPECT_EQ(s.refused,
+              (std::vector<std::string>{
+                  "the method history entry \"-1\" in \"kelvosoft.ini\" holds a line break and "
+                  "is not taken; it is left out of the history",
+                  "the data folder in \"kelvosoft.ini\" holds a line break and is not taken; '" +
+                      (dir / "datafolder").string() + "' is used instead"}));
+
+    WriteText(dir / "clean.ini", "[Methodfiles]\r\n0=/m/A\r\n[Datafiles]\r\ndatafolder=/d\r\n");
+    EXPECT_TRUE(ReadMainSettings(platform::IniFile(dir / "clean.ini"), dir.Path()).refused.empty());
+}
+
 TEST(MainSettingsFile, ACfactorUsesThePointInAnyLocale) {
     TempDir dir;
     GermanLocale german;
@@ -217,6 +238,40 @@ TEST_F(GuiSettingsTest, WhatOneRunSavesTheNextRunReads) {
     EXPECT_EQ(run.slots.Slot(2), "KXA90001");
     EXPECT_EQ(run.settings.DataFolder(), dir_ / "datafolder");
     EXPECT_TRUE(sink_.Messages().empty());
+}
+
+// Before, the refused values were kept and every save of "kelvosoft.ini" failed on them, so
+// the placement, the history and the sequence count stopped being saved.
+TEST_F(GuiSettingsTest, AValueWithALoneCrIsToldAtStartAndTheFileIsSavedAgain) {
+    WriteText(dir_ / "kelvosoft.ini",
+              "[Methodfiles]\r\n0=/m/A\rB\r\n[Datafiles]\r\ndatafolder=/d/x\ry\r\n"
+              "Sequencecount=4\r\n");
+    {
+        Run run(*this);
+        run.settings.Load(run.targets, window_);
+        ASSERT_EQ(sink_.Messages().size(), 2u);
+        for (const auto& message : sink_.Messages()) {
+            EXPECT_EQ(message.kind, platform::MessageKind::Warning);
+            EXPECT_THAT(message.text, testing::HasSubstr("holds a line break and is not taken"));
+        }
+        EXPECT_TRUE(run.methodHistory.Entries().empty());
+        EXPECT_EQ(run.settings.DataFolder(), dir_ / "datafolder");
+        run.methodHistory.Add("/m/C.kmf");
+        ProgramDataLibraryState().SetSequencecount(9);
+        sink_.Clear();
+        run.settings.Save(run.targets, window_);
+        EXPECT_TRUE(sink_.Messages().empty());
+    }
+    const std::string saved = ReadText(dir_ / "kelvosoft.ini");
+    EXPECT_THAT(saved, testing::Not(testing::HasSubstr("/m/A")));
+    EXPECT_THAT(saved, testing::Not(testing::HasSubstr("/d/x")));
+
+    Run run(*this);
+    run.settings.Load(run.targets, window_);
+    EXPECT_TRUE(sink_.Messages().empty());
+    EXPECT_EQ(run.methodHistory.Entries(), (std::vector<std::string>{"/m/C"}));
+    EXPECT_EQ(ProgramDataLibraryState().Sequencecount(), 9);
+    EXPECT_EQ(window_.placed.back(), (WindowPlacement{5, 800, 6, 600}));
 }
 
 TEST_F(GuiSettingsTest, FolderInAFilesPlaceIsReportedAndLeftAlone) {

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "graph/z_data.h"
+#include "simulator/cell_simulation.h"
+#include "simulator/program_instruments_cells.h"
 #include "tests/app/app_test_support.h"
 
 namespace {
@@ -89,6 +91,45 @@ TEST_F(PeakMarkersTest, AutomaticSearchStoresPeaksAndClearAllForgetsThem) {
     EXPECT_EQ(StoredPeaks(1), 0);
     ReloadAllPeaks(*results_, peaks_);
     EXPECT_TRUE(MarkerResults().empty());
+}
+
+// The default simulated cell, one cycle 0 -> 0.5 -> 0 V at 0.1 V/s in 1 mV steps, each step's
+// end current read in 0.25 uA steps as a converter reads it. The automatic search finds both
+// peaks, where a reversible couple behind Rs has them.
+TEST_F(PeakMarkersTest, AutomaticSearchFindsBothPeaksOfASimulatedVoltammogram) {
+    const simulator::CellModel cell = simulator::ProgramCellNamed("redox");
+    const std::unique_ptr<simulator::CellSimulation> simulation = simulator::SimulateCell(cell);
+    const long double stepV = 0.001L;
+    const long double readingA = 0.25e-6L;
+    TD_result& result = results_->GetResult(1);
+    for (int k = 0; k <= 1000; ++k) {
+        const long double e = stepV * (k <= 500 ? k : 1000 - k);
+        const long double i = simulation->HoldPotential(e, stepV / 0.1L).current;
+        result.Append(e, std::round(i / readingA) * readingA, 0);
+    }
+
+    FindPeaksInEveryResult(*results_, peaks_, Method());
+    Tpeaklist& peaks = result.PeakList;
+    std::vector<const Tpeak*> anodic;
+    std::vector<const Tpeak*> cathodic;
+    for (std::int32_t k = 1; k <= peaks.Count(); ++k) {
+        const Tpeak* peak = &peaks.Peak(k);
+        (peak->TopY > 0 ? anodic : cathodic).push_back(peak);
+    }
+    ASSERT_EQ(anodic.size(), 1u);
+    ASSERT_EQ(cathodic.size(), 1u);
+    // A reversible couple has its peaks 28.5 mV beyond E0; the drop over Rs moves them out by
+    // at least the drop at the top and, as it also broadens the wave, by less than twice it.
+    const long double e0 = cell.Couple().formalPotentialV;
+    for (const Tpeak* peak : {anodic[0], cathodic[0]}) {
+        const long double beyond = (peak->TopX - e0) * (peak->TopY > 0 ? 1 : -1);
+        const long double drop = std::fabs(peak->TopY) * cell.Rs();
+        SCOPED_TRACE(static_cast<double>(peak->TopX));
+        EXPECT_GT(beyond, 0.0285L + drop - 2 * stepV);
+        EXPECT_LT(beyond, 0.0285L + 2 * drop + 2 * stepV);
+        EXPECT_GT(peak->Height, 0);
+    }
+    EXPECT_EQ(MarkerResults(), (std::vector<long double>{1, 1}));
 }
 
 // "Clear peaks" takes the markers away but keeps what each result stored, so deleting a scan

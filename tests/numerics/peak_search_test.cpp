@@ -108,18 +108,23 @@ TEST_F(PeakSearch, ACyclicScanStartingAtAPeakFindsItOnce) {
     EXPECT_NEAR(static_cast<double>(peaks.Peak(1).TopX), 0.0, 0.0051);
 }
 
-TEST_F(PeakSearch, ShortSweepsAndFlatTopsGiveNoCandidate) {
+TEST_F(PeakSearch, ShortSweepsGiveNoCandidateAndAFlatTopOne) {
     AbsoluteLimits(1e-12L, 1e-9L);
     struct Case {
         const char* name;
         Values y;
         int expected;
+        long double topX;  // of the one peak expected
     };
-    // Candidates need two lower points on each side and lie at positions 8..n-7.
+    // Candidates need two lower points on each side and lie at positions 8..n-7. A top of
+    // equal readings, as a converter step leaves the top of a finely stepped peak, is one
+    // candidate at its middle.
     const Case cases[] = {
-        {"14 points", {0, 0, 0, 0, 0, 1, 2, 3, 2, 1, 0, 0, 0, 0}, 0},
-        {"15 points", {0, 0, 0, 0, 0, 0, 1, 2, 3, 2, 1, 0, 0, 0, 0}, 1},
-        {"flat top", {0, 0, 0, 0, 0, 0, 1, 2, 3, 3, 2, 1, 0, 0, 0, 0, 0, 0}, 0},
+        {"14 points", {0, 0, 0, 0, 0, 1, 2, 3, 2, 1, 0, 0, 0, 0}, 0, 0},
+        {"15 points", {0, 0, 0, 0, 0, 0, 1, 2, 3, 2, 1, 0, 0, 0, 0}, 1, 0.8L},
+        {"flat top", {0, 0, 0, 0, 0, 0, 1, 2, 3, 3, 2, 1, 0, 0, 0, 0, 0, 0}, 1, 0.8L},
+        {"three equal", {0, 0, 0, 0, 0, 0, 1, 2, 3, 3, 3, 2, 1, 0, 0, 0, 0, 0, 0}, 1, 0.9L},
+        {"a step, no top", {0, 0, 0, 0, 0, 0, 1, 2, 3, 3, 4, 5, 6, 6, 6, 6, 6, 6, 6}, 0, 0},
     };
     settings.ParamByName("Smoothing").Working.Index = 0;
     settings.ParamByName("Sensitivity").Working.IntValue = 1;
@@ -130,7 +135,10 @@ TEST_F(PeakSearch, ShortSweepsAndFlatTopsGiveNoCandidate) {
             x.push_back(0.1L * static_cast<long double>(p));
         auto line = MakeLine(x, c.y);
         peaks.Search(*line, settings);
-        EXPECT_EQ(peaks.Count(), c.expected);
+        ASSERT_EQ(peaks.Count(), c.expected);
+        if (c.expected == 1)
+            EXPECT_NEAR(static_cast<double>(peaks.Peak(1).TopX), static_cast<double>(c.topX),
+                        1e-12);
     }
 }
 
