@@ -511,9 +511,9 @@ void DirectPage::Button8Click() {
     MeasurementStatusEvent(channel_->direct.ReadAlarmState(), sample.currentRange);
 }
 
-void DirectPage::ReadDirectValues(double& current, double& secondCurrent, double& potential) {
+bool DirectPage::ReadDirectValues(double& current, double& secondCurrent, double& potential) {
     DirectSample sample;
-    if (!QuerySample(sample)) return;
+    if (!QuerySample(sample)) return false;
     const Tdatacalc& calc = channel_->calc;
     current = static_cast<double>(
         calc.RawToCurrent(sample.currentWord, sample.currentRange, sample.currentGain));
@@ -526,6 +526,7 @@ void DirectPage::ReadDirectValues(double& current, double& secondCurrent, double
         potential = static_cast<double>(calc.RawToPotential(sample.secondWord, sample.secondGain));
         secondCurrent = 0;
     }
+    return true;
 }
 
 // --- Channel switch ---

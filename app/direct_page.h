@@ -211,9 +211,9 @@ public:
     bool MeasurementStatusEvent(std::uint8_t status, std::uint8_t range);
     // "sample": queries the instrument, only while its link is ready.
     void Button8Click();
-    // The same query as numbers; the outputs stay untouched unless the link is ready and the
-    // query answered.
-    void ReadDirectValues(double& current, double& secondCurrent, double& potential);
+    // The same query as numbers; false, and the outputs untouched, unless the link is ready
+    // and the query answered.
+    bool ReadDirectValues(double& current, double& secondCurrent, double& potential);
 
     // --- Channel switch ---
     ChannelPanelState StorePanelState() const;

@@ -16,6 +16,10 @@ int RemoteSlotStatus::SlotNumber() const { return slot_->Number(); }
 
 std::uint8_t* RemoteSlotStatus::SlotBytes() const { return slot_->Bytes(); }
 
+void RemoteSlotStatus::Publish() { slot_->Publish(); }
+
+void RemoteSlotStatus::Withdraw() { slot_->Withdraw(); }
+
 void RemoteSlotStatus::SetName(std::string_view serial) { slot_->SetName(serial); }
 
 void RemoteSlotStatus::SetStatus(std::uint16_t status) { slot_->SetStatus(status); }

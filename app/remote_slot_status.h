@@ -30,6 +30,9 @@ public:
     // The slot's bytes in the map; null without a slot.
     std::uint8_t* SlotBytes() const;
     const std::filesystem::path& Folder() const { return folder_; }
+    // Shows clients the slot's server once its request socket listens; Withdraw hides it again.
+    void Publish();
+    void Withdraw();
 
     void SetName(std::string_view serial) override;
     void SetStatus(std::uint16_t status) override;

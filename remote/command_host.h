@@ -59,7 +59,8 @@ public:
     virtual void SetFilter(int index) = 0;
     virtual void SetStability(int index) = 0;
     virtual void SetWe2CurrentRange(int index) = 0;
-    // None unless the link is in its idle reply mode.
+    // None unless an instrument is connected, its link is in the idle reply mode and the
+    // sample query answered.
     virtual std::optional<PresentValues> ReadPresentValues() = 0;
     virtual void SetPotential(double volts) = 0;
     virtual void SetCurrent(double amperes) = 0;

@@ -65,6 +65,12 @@ int RemoteDriver::SendPath(Command code, const char* path) {
     return Send(code);
 }
 
+int RemoteDriver::ExchangeValue(Command code, double* value) {
+    const int result = SendValue(code, value);
+    if (value != nullptr) *value = RecordView(record_.data()).Get(record::kValue);
+    return result;
+}
+
 int RemoteDriver::SendPoint(Command code, double* x, double* y, double* z) {
     if (x == nullptr || y == nullptr || z == nullptr) return kNoChannel;
     const int result = Send(code);
@@ -121,11 +127,11 @@ int RemoteDriver::SetPotential(const double* volts) {
 }
 
 int RemoteDriver::GetPotential(double* volts) {
-    return SendAndRead(Command::GetPotential, record::kValue, volts);
+    return ExchangeValue(Command::GetPotential, volts);
 }
 
 int RemoteDriver::GetCurrent(double* amperes) {
-    return SendAndRead(Command::GetCurrent, record::kValue, amperes);
+    return ExchangeValue(Command::GetCurrent, amperes);
 }
 
 int RemoteDriver::GetCellStatus(std::int32_t* status) {
@@ -141,9 +147,7 @@ int RemoteDriver::SetDac(const std::int32_t* channel, const double* volts) {
 int RemoteDriver::GetAdc(const std::int32_t* channel, double* volts) {
     if (channel == nullptr || volts == nullptr) return kNoChannel;
     RecordView(record_.data()).Set(record::kInteger, *channel);
-    const int result = SendValue(Command::GetAdc, volts);
-    *volts = RecordView(record_.data()).Get(record::kValue);
-    return result;
+    return ExchangeValue(Command::GetAdc, volts);
 }
 
 int RemoteDriver::SetMuxChannel(const std::int32_t* channel) {
@@ -198,7 +202,7 @@ int RemoteDriver::CountPoints(std::int32_t* count) {
 }
 
 int RemoteDriver::GetWe2Current(double* amperes) {
-    return SendAndRead(Command::GetWe2Current, record::kValue, amperes);
+    return ExchangeValue(Command::GetWe2Current, amperes);
 }
 
 int RemoteDriver::SetFilter(const std::int32_t* filter) {

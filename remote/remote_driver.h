@@ -78,6 +78,9 @@ private:
     int SendInteger(Command code, const std::int32_t* value);
     int SendValue(Command code, const double* value);
     int SendPath(Command code, const char* path);
+    // Sends *value with code and copies the answer back: a value the main program does not
+    // answer (no reading) comes back as the caller gave it.
+    int ExchangeValue(Command code, double* value);
     // Sends code and copies field of the answer to *answer.
     template <typename T>
     int SendAndRead(Command code, RecordField<T> field, T* answer);

@@ -25,7 +25,7 @@ ServerSlot::ServerSlot(StatusMap& map) : map_(map) {
         number_ = slot;
         std::uint8_t* bytes = Bytes();
         bytes[layout::kNameOffset] = 0;
-        platform::WriteU32Le(bytes + layout::kServerOffset, static_cast<std::uint32_t>(::getpid()));
+        platform::WriteU32Le(bytes + layout::kServerOffset, 0);
         platform::WriteU16Le(bytes + layout::kCodeOffset, 0);
         platform::WriteU16Le(bytes + layout::kStatusOffset, 0);
         platform::WriteU32Le(bytes + layout::kReservedOffset, 0);
@@ -33,7 +33,15 @@ ServerSlot::ServerSlot(StatusMap& map) : map_(map) {
     }
 }
 
-ServerSlot::~ServerSlot() {
+ServerSlot::~ServerSlot() { Withdraw(); }
+
+void ServerSlot::Publish() {
+    if (number_ != 0)
+        platform::WriteU32Le(Bytes() + layout::kServerOffset,
+                             static_cast<std::uint32_t>(::getpid()));
+}
+
+void ServerSlot::Withdraw() {
     if (number_ != 0) platform::WriteU32Le(Bytes() + layout::kServerOffset, 0);
 }
 

@@ -82,9 +82,12 @@ TGUIForm::RemoteHost::RemoteHost(TGUIForm& form) : form_(form) {
     server_ = std::make_unique<remote::CommandServer>(slot->Folder(), slot->SlotNumber(),
                                                       [this] { Perform(); });
     server_->SetWatch([this](int fd, bool watch) { Watch(fd, watch); });
+    // Clients see the server only now: a request sent at once finds the socket listening.
+    if (server_->IsListening()) slot->Publish();
 }
 
 TGUIForm::RemoteHost::~RemoteHost() {
+    if (auto* slot = dynamic_cast<RemoteSlotStatus*>(form_.statusMap_.get())) slot->Withdraw();
     for (auto& [fd, notifier] : notifiers_) delete notifier;
 }
 
@@ -233,9 +236,12 @@ void TGUIForm::RemoteHost::SetWe2CurrentRange(int index) {
 }
 
 std::optional<remote::PresentValues> TGUIForm::RemoteHost::ReadPresentValues() {
-    if (Active().Despatcher().Mode() != LinkMode::Ready) return std::nullopt;
+    // Without a connected instrument there is nothing to read: the client keeps its value.
+    if (Active().State() == 0 || Active().Despatcher().Mode() != LinkMode::Ready)
+        return std::nullopt;
     remote::PresentValues values;
-    form_.directPage_.ReadDirectValues(values.current, values.we2Current, values.potential);
+    if (!form_.directPage_.ReadDirectValues(values.current, values.we2Current, values.potential))
+        return std::nullopt;
     return values;
 }
 

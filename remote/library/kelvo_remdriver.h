@@ -60,12 +60,14 @@ int KX_setcellon(const int* on);
  */
 int KX_setpotential(const double* volts);
 
-/** Reads the potential in V (code 201); outside the idle mode *volts keeps what was sent.
+/** Reads the potential in V (code 201); without a reading (no instrument connected, or not
+ * idle) *volts keeps the value passed.
  * @return 0; -1 without a running KelvoSoft.
  */
 int KX_getpotential(double* volts);
 
-/** Reads the current in A (code 202); a magnitude above 10 A reads as 0.
+/** Reads the current in A (code 202); a magnitude above 10 A reads as 0. Without a reading (no
+ * instrument connected, or not idle) *amperes keeps the value passed.
  * @return 0; -1 without a running KelvoSoft.
  */
 int KX_getcurrent(double* amperes);
@@ -150,7 +152,8 @@ int KX_getdatafromline(const int* point, const int* line, double* x, double* y, 
  */
 int KX_Ndatapoints(int* count);
 
-/** Reads the second working electrode's current in A (code 206).
+/** Reads the second working electrode's current in A (code 206); without a reading *amperes
+ * keeps the value passed.
  * @return 0; -1 without a running KelvoSoft.
  */
 int KX_getcurrentWE2(double* amperes);

@@ -37,6 +37,7 @@ public:
         : map_(folder, clock_),
           slot_(map_),
           server_(folder, slot_.Number(), [this] { Perform(); }) {
+        slot_.Publish();
         thread_ = std::thread([this] {
             while (!stop_) server_.PollOnce(5);
         });
@@ -322,6 +323,29 @@ TEST_F(Library, AnswersReachTheCallerAndTheResultWord) {
     EXPECT_EQ(values[256], 0.0);  // 256 values at most are copied
 }
 
+TEST_F(Library, AReadingTheProgramDoesNotAnswerLeavesTheCallersValue) {
+    // No instrument connected: the program answers without writing the value.
+    FakeServer server(folder);
+    ASSERT_EQ(driver.Open(), 0);
+    struct Case {
+        const char* what;
+        int (remote::RemoteDriver::*read)(double*);
+    };
+    const Case cases[] = {
+        {"potential", &remote::RemoteDriver::GetPotential},
+        {"current", &remote::RemoteDriver::GetCurrent},
+        {"second electrode's current", &remote::RemoteDriver::GetWe2Current},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const double earlier = 2.26476;  // left in the record by an earlier call
+        EXPECT_EQ(driver.SetPotential(&earlier), 0);
+        double value = -42.0;
+        EXPECT_EQ((driver.*c.read)(&value), 0);
+        EXPECT_EQ(value, -42.0);
+    }
+}
+
 TEST_F(Library, CallsWithoutAServerOrAChannelAnswerMinusOne) {
     double volts = 0.5;
     char serial[9] = "xxxxxxxx";
@@ -334,8 +358,9 @@ TEST_F(Library, CallsWithoutAServerOrAChannelAnswerMinusOne) {
     EXPECT_EQ(driver.Close(), -1);
     ASSERT_EQ(driver.Open(), 0);
     EXPECT_EQ(driver.SetPotential(&volts), -1);  // no server
+    volts = 0.75;
     EXPECT_EQ(driver.GetPotential(&volts), -1);
-    EXPECT_EQ(volts, 0.5);  // the record's value: the one sent before
+    EXPECT_EQ(volts, 0.75);  // the caller's own value
     const std::int32_t outside[] = {0, 25, -1};
     for (std::int32_t s : outside) EXPECT_EQ(driver.SelectDevice(&s), -1);
     EXPECT_EQ(driver.SelectDevice(&slot), 0);

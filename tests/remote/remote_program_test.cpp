@@ -66,7 +66,7 @@ int Finish(pid_t pid, std::chrono::seconds timeout) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// The slot program pid serves once its socket listens; 0 when it did not within a minute.
+// The slot that shows program pid as its server; 0 when none did within a minute.
 int SlotOf(pid_t pid) {
     platform::SteadyClock clock;
     const std::filesystem::path folder = remote::DefaultRuntimeFolder();
@@ -74,9 +74,7 @@ int SlotOf(pid_t pid) {
         remote::StatusMap map(folder, clock);
         for (int slot = 1; map.IsAttached() && slot <= layout::kServedSlots; ++slot) {
             if (platform::ReadU32Le(map.Slot(slot) + layout::kServerOffset) ==
-                    static_cast<std::uint32_t>(pid) &&
-                std::filesystem::exists(
-                    remote::ServerSocketPath(folder, static_cast<std::uint32_t>(pid))))
+                static_cast<std::uint32_t>(pid))
                 return slot;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -115,6 +113,21 @@ TEST_F(RemoteProgram, ACClientDrivesTheProgramOnARandlesCell) {
                      temp.Path(), temp / "program.txt");
     const int slot = SlotOf(program_);
     ASSERT_NE(slot, 0) << FileText(temp / "program.txt");
+    {
+        // A client that sees its server sends at once; with no instrument connected yet there
+        // is no reading, and the caller's values stay.
+        remote::RemoteDriver first(remote::DefaultRuntimeFolder());
+        const std::int32_t chosen = slot;
+        ASSERT_EQ(first.Open(), 0);
+        ASSERT_EQ(first.SelectDevice(&chosen), 0);
+        double amperes = -42.0;
+        double volts = -43.0;
+        EXPECT_EQ(first.GetCurrent(&amperes), 0);
+        EXPECT_EQ(first.GetPotential(&volts), 0);
+        EXPECT_EQ(amperes, -42.0);
+        EXPECT_EQ(volts, -43.0);
+        EXPECT_EQ(first.GetDeviceStatus(), 0);
+    }
     {
         // A program started where the desktop names a runtime folder shares the same map.
         std::filesystem::create_directory(temp / "second");

@@ -76,6 +76,7 @@ private:
             perform(platform::ReadU16Le(bytes + status_map_layout::kCodeOffset),
                     remote::RecordView(bytes + status_map_layout::kRecordOffset));
         });
+        slot.Publish();
         // Told only now, so that the parent's first request finds the socket.
         if (::write(report, &number, sizeof number) != sizeof number) return;
         for (;;) {

@@ -140,8 +140,7 @@ TEST_F(RemoteMap, ClaimAndReleaseWriteTheSlotFields) {
     remote::ServerSlot slot(map);
     ASSERT_EQ(slot.Number(), 1);
     EXPECT_EQ(bytes[layout::kNameOffset], 0);
-    EXPECT_EQ(platform::ReadU32Le(bytes + layout::kServerOffset),
-              static_cast<std::uint32_t>(::getpid()));
+    EXPECT_EQ(platform::ReadU32Le(bytes + layout::kServerOffset), 0u);  // until published
     EXPECT_EQ(platform::ReadU16Le(bytes + layout::kCodeOffset), 0);
     EXPECT_EQ(platform::ReadU16Le(bytes + layout::kStatusOffset), 0);
     EXPECT_EQ(platform::ReadU32Le(bytes + layout::kReservedOffset), 0u);
@@ -160,10 +159,13 @@ TEST_F(RemoteMap, ClaimAndReleaseWriteTheSlotFields) {
         slot.SetName(c.serial);
         EXPECT_EQ(0, std::memcmp(bytes, c.name.data(), c.name.size()));
     }
-    EXPECT_EQ(platform::ReadU32Le(bytes + layout::kServerOffset),
-              static_cast<std::uint32_t>(::getpid()));
     slot.SetStatus(2);
     EXPECT_EQ(platform::ReadU16Le(bytes + layout::kStatusOffset), 2);
+    slot.Publish();
+    EXPECT_EQ(platform::ReadU32Le(bytes + layout::kServerOffset),
+              static_cast<std::uint32_t>(::getpid()));
+    slot.Withdraw();
+    EXPECT_EQ(platform::ReadU32Le(bytes + layout::kServerOffset), 0u);
 }
 
 class RemoteExchange : public RemoteMap {
@@ -195,6 +197,22 @@ TEST_F(RemoteExchange, WithoutAServerEveryCallAnswersMinusOne) {
     EXPECT_FALSE(client.SelectSlot(25));
     EXPECT_FALSE(client.SelectSlot(0));
     EXPECT_EQ(client.CurrentSlot(), 8);
+}
+
+TEST_F(RemoteExchange, AClaimedSlotShowsItsServerOnlyOncePublished) {
+    // Claimed while the program still starts: its requests could not be answered yet.
+    remote::StatusMap map(folder, clock);
+    remote::ServerSlot slot(map);
+    ASSERT_EQ(slot.Number(), 1);
+    remote::ClientChannel client(folder, clock);
+    ASSERT_TRUE(client.SelectSlot(1));
+    EXPECT_FALSE(client.HasServer());
+    EXPECT_EQ(client.GetStatus(), -1);
+    slot.Publish();
+    EXPECT_TRUE(client.HasServer());
+    EXPECT_EQ(client.GetStatus(), 0);
+    slot.Withdraw();
+    EXPECT_EQ(client.GetStatus(), -1);
 }
 
 TEST_F(RemoteExchange, TheServerAnswersInTheRecordAndTheClientReadsItBack) {
@@ -289,6 +307,7 @@ TEST_F(RemoteExchange, AClientThatStopsMidRequestOrDiesHoldsNothing) {
     remote::ServerSlot slot(map);
     int performed = 0;
     remote::CommandServer server(folder, slot.Number(), [&] { ++performed; });
+    slot.Publish();
     const pid_t pid = ::fork();
     if (pid == 0) {
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -333,6 +352,7 @@ TEST_F(RemoteExchange, ARequestArrivingDuringACommandWaitsForIt) {
         ++performed;
         --depth;
     });
+    slot.Publish();
     remote::ClientChannel client(folder, clock);
     std::vector<pid_t> askers;
     for (int i = 0; i < 2; ++i) {
