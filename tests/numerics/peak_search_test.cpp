@@ -136,9 +136,10 @@ TEST_F(PeakSearch, ShortSweepsGiveNoCandidateAndAFlatTopOne) {
         auto line = MakeLine(x, c.y);
         peaks.Search(*line, settings);
         ASSERT_EQ(peaks.Count(), c.expected);
-        if (c.expected == 1)
+        if (c.expected == 1) {
             EXPECT_NEAR(static_cast<double>(peaks.Peak(1).TopX), static_cast<double>(c.topX),
                         1e-12);
+        }
     }
 }
 

@@ -493,13 +493,14 @@ TEST_F(GuiFormMultiTest, AfterAClickOnTabTwoEverythingActsOnChannelTwo) {
     ASSERT_EQ(&form->GetChannel(0), &form->GetChannel(2));
     EXPECT_EQ(form->ActiveResultList(), &second);
 
-    // The charge plot: one curve per scan of channel 2, as long as its scans.
+    // The charge plot: the chosen extra plot of channel 2's current scan, as long as it.
     form->PageControl1()->setCurrentWidget(form->ResultSheet());
     QApplication::processEvents();
     gui_form_test::Click(form->ResultBars()->ExtraPlotButton(4));
     TZtdata& charges = form->Containers().ChargeData;
-    ASSERT_EQ(charges.LineCount(), 2);
-    EXPECT_EQ(charges.GetLine(2)->Count(), secondPoints);
+    ASSERT_EQ(charges.LineCount(), 1);
+    EXPECT_EQ(charges.GetLine(1)->Count(), second.GetCurrentResult().Count());
+    EXPECT_NE(second.GetCurrentResult().Count(), firstPoints);
 
     // "Show Codes" lists channel 2's array, one row an entry of 4 bytes after the header.
     form->PageControl1()->setCurrentWidget(form->DataSheet());

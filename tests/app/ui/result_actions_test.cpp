@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/charge_tools.h"
+#include "app/ui/data_sheet_page.h"
 #include "app/ui/gui_form.h"
 #include "app/ui/result_sheet_bars.h"
 #include "app/ui/scan_list_widget.h"
@@ -100,11 +102,12 @@ long double Gaussian(std::int32_t k, std::int32_t i) {
 // result page and the Tools menu.
 TEST_F(ResultActionsTest, CommandsAreInTheirMenus) {
     Make();
-    EXPECT_THAT(Items(form->AnalysisPopupMenu()),
-                testing::ElementsAre("EquivalentCircuit", "HarmonicsAnalysis", "Corrosionlinsweep",
-                                     "-", "autopeakfind", "AdvancedpeakFind", "Clearpeaks1",
-                                     "clearpeaks", "-", "ECNanalyse", "AdvanvedEndpointfind",
-                                     "SolarcellReport", "CurveFit", "Electrolysisreport"));
+    EXPECT_THAT(
+        Items(form->AnalysisPopupMenu()),
+        testing::ElementsAre("EquivalentCircuit", "HarmonicsAnalysis", "Corrosionlinsweep", "-",
+                             "autopeakfind", "AdvancedpeakFind", "ManualPeakfind", "Clearpeaks1",
+                             "clearpeaks", "-", "ECNanalyse", "AdvanvedEndpointfind",
+                             "SolarcellReport", "CurveFit", "Electrolysisreport"));
     EXPECT_THAT(Items(EditMenu()), testing::IsSupersetOf({"Averagescans", "Subtractoverlay",
                                                           "Addoverlay", "SwaptoAmplitude"}));
     EXPECT_THAT(Items(MenuOf("&Tools")), testing::Contains("Calibrate"));
@@ -230,15 +233,19 @@ TEST_F(ResultActionsTest, ComplexSubtractionKeepsPointsOfAZeroOverlay) {
 }
 
 // What a tool left out is told in the wide status panel, where the whole text is read (the
-// first panels are a hundred pixels wide): the charge plot of a sweep without a scan rate.
+// first panels are a hundred pixels wide): capacities asked for without a nominal charge.
 TEST_F(ResultActionsTest, ToolNotesAreReadWholeInTheStatusBar) {
     Make();
-    Scans(1, 3, 0, [](std::int32_t, std::int32_t i) { return i * 1.0L; });
-    Param("Scanrate").Working.Value = 0;
+    TkxResultlist& results = Scans(1, 3, 0, [](std::int32_t, std::int32_t i) { return i * 1.0L; });
+    results.CurrentMethod.ParamByName("Data Options.NominalCharge").Working.Value = 0;
     gui_form_test::Click(form->ResultBars()->ExtraPlotButton(4));
+    QApplication::processEvents();  // the charge plot's bar shows
+    QToolButton* capacity = form->ResultBars()->ChargePlotButton(ExtraPlotChoice::CapacityOverTime);
+    gui_form_test::Click(capacity);
     const QLabel* note = form->StatusPanel(5);
     EXPECT_EQ(note->text().toStdString(),
-              "The scan rate is 0: the charge of the sweeps cannot be computed.");
+              "The nominal charge is 0: set \"NominalCharge\" under \"Data Options\" to see "
+              "capacities.");
     EXPECT_GE(note->width(), note->sizeHint().width());
 }
 
