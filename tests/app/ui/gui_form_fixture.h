@@ -30,6 +30,9 @@
 #include "platform/d2xx_simulated.h"
 #include "platform/device_change.h"
 #include "platform/message_sink.h"
+#include "simulator/cell_models.h"
+#include "simulator/direct_answers.h"
+#include "simulator/run_model.h"
 #include "simulator/simulated_instrument.h"
 #include "tests/channel/channel_test_support.h"
 #include "tests/parameters/ui/grid_test_support.h"
@@ -201,6 +204,37 @@ protected:
     platform::RecordingMessageSink messages;
     QuietMonitor monitor;
     std::unique_ptr<TGUIForm> form;
+};
+
+// The window shown at width x height and connected to one simulated instrument on a Randles
+// cell (100 ohm, 1 kohm, 1 uF).
+class ConnectedGuiFormTest : public GuiFormTest {
+protected:
+    void MakeConnected(int width, int height) {
+        simulator::SimulatedInstrument& instrument = Attach("KXA90001");
+        model = std::make_unique<simulator::RunModel>(
+            instrument, clock, simulator::CellModel::Randles(100, 1000, 1e-6));
+        answers = std::make_unique<simulator::DirectAnswers>(instrument, *model, clock);
+        Make();
+        form->resize(width, height);
+        form->show();
+        form->activateWindow();
+        QApplication::processEvents();
+        form->ConnectSpeedButton()->click();
+        form->activateWindow();
+        QApplication::processEvents();
+        ASSERT_EQ(form->GetChannel(0).State(), 1);
+    }
+    // The cell goes before its instrument.
+    void TearDown() override {
+        form.reset();
+        answers.reset();
+        model.reset();
+        GuiFormTest::TearDown();
+    }
+
+    std::unique_ptr<simulator::RunModel> model;
+    std::unique_ptr<simulator::DirectAnswers> answers;
 };
 
 }  // namespace gui_form_test

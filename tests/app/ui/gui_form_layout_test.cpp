@@ -17,9 +17,6 @@
 
 #include "app/ui/technique_tree_widget.h"
 #include "parameters/ui/g_grid.h"
-#include "simulator/cell_models.h"
-#include "simulator/direct_answers.h"
-#include "simulator/run_model.h"
 #include "tests/app/ui/gui_form_fixture.h"
 #include "tests/parameters/ui/grid_test_support.h"
 
@@ -28,28 +25,11 @@ namespace {
 constexpr int kScreenWidth = 1366;
 constexpr int kScreenHeight = 768;
 
-class GuiFormLayoutTest : public gui_form_test::GuiFormTest {
+class GuiFormLayoutTest : public gui_form_test::ConnectedGuiFormTest {
 protected:
     void SetUp() override {
-        GuiFormTest::SetUp();
-        simulator::SimulatedInstrument& instrument = Attach("KXA90001");
-        model = std::make_unique<simulator::RunModel>(
-            instrument, clock, simulator::CellModel::Randles(100, 1000, 1e-6));
-        answers = std::make_unique<simulator::DirectAnswers>(instrument, *model, clock);
-        Make();
-        form->show();
-        form->activateWindow();
-        QApplication::processEvents();
-        form->ConnectSpeedButton()->click();
-        form->activateWindow();
-        QApplication::processEvents();
-        ASSERT_EQ(form->GetChannel(0).State(), 1);
-    }
-    void TearDown() override {
-        form.reset();
-        answers.reset();
-        model.reset();
-        GuiFormTest::TearDown();
+        ConnectedGuiFormTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(MakeConnected(kScreenWidth, kScreenHeight));
     }
 
     // Every name and unit of the method grid is whole in its column.
@@ -65,9 +45,6 @@ protected:
                     EXPECT_LE(metrics.horizontalAdvance(cell->text()) + 4, grid.columnWidth(col));
                 }
     }
-
-    std::unique_ptr<simulator::RunModel> model;
-    std::unique_ptr<simulator::DirectAnswers> answers;
 };
 
 TEST_F(GuiFormLayoutTest, EveryPageFitsALaptopScreenWithTheStatusBar) {

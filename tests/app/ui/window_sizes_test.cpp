@@ -19,9 +19,6 @@
 #include <string>
 #include <vector>
 
-#include "simulator/cell_models.h"
-#include "simulator/direct_answers.h"
-#include "simulator/run_model.h"
 #include "tests/app/ui/gui_form_fixture.h"
 #include "tests/simulator/run_model_test_support.h"
 
@@ -42,22 +39,11 @@ struct Opened {
     QSize least;
 };
 
-class WindowSizesTest : public gui_form_test::GuiFormTest {
+class WindowSizesTest : public gui_form_test::ConnectedGuiFormTest {
 protected:
     void SetUp() override {
-        GuiFormTest::SetUp();
-        simulator::SimulatedInstrument& instrument = Attach("KXA90001");
-        model = std::make_unique<simulator::RunModel>(
-            instrument, clock, simulator::CellModel::Randles(100, 1000, 1e-6));
-        answers = std::make_unique<simulator::DirectAnswers>(instrument, *model, clock);
-        Make();
-        form->resize(kScreenWidth, kScreenHeight);
-        form->show();
-        form->activateWindow();
-        QApplication::processEvents();
-        form->ConnectSpeedButton()->click();
-        QApplication::processEvents();
-        ASSERT_EQ(form->GetChannel(0).State(), 1);
+        ConnectedGuiFormTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(MakeConnected(kScreenWidth, kScreenHeight));
         // A measured result, for the windows that analyse one.
         run_model_test::LinearSweep(form->GetChannel(0).GetMethodParameters());
         ASSERT_NO_FATAL_FAILURE(RunToEnd());
@@ -74,10 +60,7 @@ protected:
     }
     void TearDown() override {
         if (form) form->RunModal = nullptr;
-        form.reset();
-        answers.reset();
-        model.reset();
-        GuiFormTest::TearDown();
+        ConnectedGuiFormTest::TearDown();
     }
 
     void Record(QWidget& window) {
@@ -112,8 +95,6 @@ protected:
         }
     }
 
-    std::unique_ptr<simulator::RunModel> model;
-    std::unique_ptr<simulator::DirectAnswers> answers;
     std::vector<Opened> opened;
     QTimer watchdog;
 };
