@@ -13,7 +13,7 @@
 #include "instrument/tdevice_conf.h"
 #include "simulator/cell_models.h"
 #include "simulator/cell_simulation.h"
-#include "simulator/run_model_stages.h"
+#include "simulator/decoded_method.h"
 
 namespace platform {
 class VirtualClock;
@@ -22,60 +22,6 @@ class VirtualClock;
 namespace simulator {
 
 class SimulatedInstrument;
-struct MethodEntry;
-
-// A method array as the instrument reads it: the codes of the entries the run model acts on,
-// still as codes. Entries it does not know are skipped. Throws std::invalid_argument for an
-// array without header or terminator, or with a point interval of unit other than 0, 1 or 3.
-struct DecodedMethod {
-    struct Level {
-        std::uint16_t code = 0;    // potential DAC code
-        std::uint32_t points = 0;  // points of the level
-    };
-    struct Frequency {
-        std::uint16_t mantissa = 0;  // f = mantissa / 65536 * 2^(exponent - 127)
-        std::uint8_t exponent = 0;
-        std::uint16_t amplitude = 0;  // AC amplitude code
-    };
-
-    std::uint8_t group = 0;
-    std::uint8_t technique = 0;
-    std::uint16_t configuration = 0;
-    std::uint8_t currentRange = 0;
-    std::uint64_t intervalNs = 0;  // 0 when the array has no point interval
-    std::optional<std::uint16_t> start, end, vertex1, vertex2;  // potential DAC codes
-    std::uint16_t step = 0;                                     // potential step code
-    std::uint16_t scans = 1;
-    std::uint16_t cycles = 1;         // repeats of a level list
-    std::uint32_t samples = 0;        // points of a run time or sample count
-    std::uint16_t pulseTicks = 0;     // pulse time in 10 us
-    std::uint16_t pulseCode = 0;      // pulse amplitude as a potential step code
-    std::uint8_t potentialRange = 0;  // gain setting of the potential input
-    std::uint8_t logShift = 0;  // of logarithmic timing: each step grows by step >> shift; 0 off
-    // Current limits of a sweep (ADC codes), which reverse a cyclic polarisation.
-    bool limits = false;
-    std::uint16_t limitAbove = 0, limitBelow = 0;
-    // The open-circuit potential measured before each sweep, which its potentials count from.
-    bool restRelative = false;
-    std::uint32_t monitorS = 0;  // seconds at open circuit before the sweep
-    // Automatic current ranging between two absolute range indices (0 = 10 A).
-    bool autoRange = false;
-    std::uint8_t sensitiveRange = 0, coarseRange = 0;
-    std::uint16_t depositionS = 0;               // of potentiometric stripping
-    std::optional<std::uint16_t> strippingCode;  // its current's DAC code; else the open cell
-    bool startFromRest = true, endFromRest = true;
-    std::vector<Level> levels;
-    std::vector<Frequency> frequencies;
-    // Held before the scan without points: the pretreatment rows (points = seconds) and the
-    // equilibration at the first level.
-    std::vector<Level> pretreatment;
-    std::uint16_t equilibrationS = 0;
-    std::vector<MixedStage> stages;  // of a mixed-mode array
-
-    static DecodedMethod Decode(std::span<const MethodEntry> entries);
-    // Hz of one frequency entry.
-    static long double FrequencyOf(const Frequency& entry);
-};
 
 // The simulated instrument's measurement: it answers the identity, option and calibration
 // queries from the instrument's own record, and on each scan start it runs the method array
@@ -189,11 +135,16 @@ private:
     void Start();
     void Stop();
     void Tick();
+    // Plans by technique family; each returns why the method cannot run, or an empty text.
     std::string Plan();
+    std::string PlanPoints();
+    std::string PlanPulses();
+    std::string PlanScan();
+    std::string PlanMixed();
+    std::string PlanImpedance();
+    std::string PlanStripping();
     void PlanSweeps();
     void PlanStages();
-    void PlanImpedance();
-    void PlanStripping();
     void Strip(const Ramp& ramp);
     void EmitStrippingBin();
     void AddStage(const MixedStage& stage, std::uint16_t cycle, bool first, bool cycled);
@@ -217,6 +168,14 @@ private:
     std::uint16_t PointPotentialWord(long double volts) const;
     void EmitDue();
     void EmitPoint();
+    struct PointSample {
+        long double first = 0.0L;  // the current, or a pulse technique's first current
+        long double potential = 0.0L;
+        long double second = 0.0L;  // a pulse technique's second current
+    };
+    PointSample SamplePoint(const Ramp& ramp, std::int32_t code, long double dt);
+    // Sends the point record of a sample; returns the word its ramp's limit watches.
+    std::uint16_t SendPoint(const Ramp& ramp, const PointSample& sample);
     void EmitImpedance();
     void SendAcBlock(const DecodedMethod::Frequency& entry, const CellReading& dc,
                      bool currentExcited);

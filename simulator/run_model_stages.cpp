@@ -1,8 +1,13 @@
 #include "simulator/run_model_stages.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
+#include <string>
 
 #include "instrument/method_array_codes.h"
+#include "simulator/run_model.h"
+#include "simulator/run_model_ramp.h"
 #include "simulator/simulated_instrument.h"
 
 namespace simulator {
@@ -100,6 +105,73 @@ std::string UnmodelledStageSetting(std::span<const MixedStage> stages) {
                    "simulated";
     }
     return {};
+}
+
+// The stages of a mixed-mode array, each under its own control. Returns why they cannot run,
+// or an empty text.
+std::string RunModel::PlanMixed() {
+    const std::string unmodelled = UnmodelledStageSetting(method_.stages);
+    if (!unmodelled.empty()) return unmodelled;
+    PlanStages();
+    return {};
+}
+
+// Each cycle runs the stages in order; a sequence runs its stages as many times as its first
+// stage says, and a limit met in it leaves the sequence when its last stage says so.
+void RunModel::PlanStages() {
+    const std::vector<MixedStage>& stages = method_.stages;
+    const std::uint16_t cycles = std::max<std::uint16_t>(method_.cycles, 1);
+    for (std::uint16_t cycle = 1; cycle <= cycles; ++cycle) {
+        for (std::size_t i = 0; i < stages.size(); ++i) {
+            if (!stages[i].SequenceStart()) {
+                AddStage(stages[i], cycle, i == 0, cycles > 1);
+                continue;
+            }
+            std::size_t last = i;
+            while (last + 1 < stages.size() && !stages[last].SequenceEnd()) ++last;
+            const std::size_t firstRamp = ramps_.size();
+            const std::uint16_t passes = std::max<std::uint16_t>(stages[i].repeats, 1);
+            for (std::uint16_t pass = 0; pass < passes; ++pass)
+                for (std::size_t k = i; k <= last; ++k)
+                    AddStage(stages[k], cycle, k == 0 && pass == 0, cycles > 1);
+            if (stages[last].ExitsSequence())
+                for (std::size_t r = firstRamp; r < ramps_.size(); ++r)
+                    ramps_[r].afterStop = ramps_.size();
+            i = last;
+        }
+    }
+}
+
+void RunModel::AddStage(const MixedStage& stage, std::uint16_t cycle, bool first, bool cycled) {
+    Ramp ramp;
+    ramp.start = stage.level;
+    ramp.count = stage.points;
+    if (stage.sweepStep != 0) {
+        const std::int32_t distance = stage.sweepEnd - static_cast<std::int32_t>(stage.level);
+        ramp.step = (distance >= 0 ? 1 : -1) * stage.sweepStep;
+        ramp.count = static_cast<std::uint32_t>(std::abs(distance) / stage.sweepStep + 1);
+    }
+    switch (stage.control) {
+        case MixedStage::Control::Potential:
+            ramp.control = Control::Potential;
+            break;
+        case MixedStage::Control::OpenCell:
+            ramp.control = Control::OpenCell;
+            break;
+        default:
+            ramp.control = Control::Current;
+            break;
+    }
+    ramp.levelMark = !(first && cycle == 1);
+    ramp.rising = cycle > 1 && first;
+    ramp.cycle = cycled ? cycle : 0;
+    ramp.relative = stage.Relative();
+    ramp.stopsAbove = stage.StopsAbove();
+    ramp.stopsBelow = stage.StopsBelow();
+    ramp.above = stage.above;
+    ramp.below = stage.below;
+    ramp.exitsScan = stage.ExitsScan();
+    if (ramp.count > 0) ramps_.push_back(ramp);
 }
 
 }  // namespace simulator
