@@ -201,6 +201,7 @@ private:
     // comarraytranslator_stages.cpp
     void Stages(Tmethodparameter& p);
     void Stage(Tmethodparameters& stages, std::int32_t i);
+    class StageWriter;
     std::uint16_t RateCode(std::uint16_t code) const;
 
     // comarraytranslator_impedance.cpp

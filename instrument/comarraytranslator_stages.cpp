@@ -141,184 +141,237 @@ void Tcomarraytranslator::Stages(Tmethodparameter& p) {
     for (std::int32_t i = 1; i <= count; ++i) Stage(*p.ChildSet, i);
 }
 
-void Tcomarraytranslator::Stage(Tmethodparameters& stages, std::int32_t i) {
-    StageReader stage(stages, i);
-    std::int32_t m = stages.ParamByName(CellName("Mode", i)).Working.Index;
-    if (m < kEControl || m > kPControl) throw platform::RangeError();
-    const bool power = m == kPControl;
-    if (power) m = kIControl;
-    state_.CurrentControlled = m == kIControl || m == kOpenCell || m == kZControl;
+// Writes the entries of one mixed-mode stage: its options, its level, its sweep or hold, and
+// its stop conditions with the mode word that carries them.
+class Tcomarraytranslator::StageWriter {
+public:
+    StageWriter(Tcomarraytranslator& t, Tmethodparameters& stages, std::int32_t i)
+        : t_(t), stage_(stages, i), i_(i) {
+        mode_ = stages.ParamByName(CellName("Mode", i)).Working.Index;
+        if (mode_ < kEControl || mode_ > kPControl) throw platform::RangeError();
+        power_ = mode_ == kPControl;
+        if (power_) mode_ = kIControl;
+        t_.state_.CurrentControlled =
+            mode_ == kIControl || mode_ == kOpenCell || mode_ == kZControl;
+    }
+
+    void Write() {
+        Options();
+        Level();
+        if (mode_ == kEControl && stage_.On("SweepE"))
+            PotentialSweep();
+        else if (mode_ == kIControl && !power_ && stage_.On("SweepI"))
+            CurrentSweep();
+        else if (mode_ == kZControl && stage_.On("SweepZ"))
+            ResistanceSweep();
+        else
+            Hold();
+        StopConditions();
+    }
+
+private:
+    void Add(std::int64_t command, std::int64_t value) { t_.AddEntry(command, i_, value); }
+    Tdevice_conf& Conf() { return t_.deviceConf_; }
+    const TranslationState& St() const { return t_.state_; }
 
     // Options; a sequence start's repeat count goes out before the options word.
-    std::uint16_t options = 0;
-    if (stage.On("AnOut1")) options |= kOptAnalogOut;
-    if (stage.On("Digouts")) options |= kOptDigitalOut;
-    if (stage.On("Define Eac") || stage.On("Define Iac")) options |= kOptAc;
-    if (power) options |= kOptPower;
-    if (stage.On("SequenceEnd") && stage.On("SequenceEnd.SeqExitOnThres"))
-        options |= kOptExitSequenceOnThreshold;
-    if (stage.On("ExitScanOnThres")) options |= kOptExitScanOnThreshold;
-    if (stage.On("SequenceStart")) {
-        options |= kOptSequenceStart;
-        AddEntry(kRepeatCountCommand, i, stage.Integer("SequenceStart.SeqRepeatCount"));
-    }
-    if (stage.On("SequenceEnd")) options |= kOptSequenceEnd;
-    if (options != 0) {
-        AddEntry(kOptionsCommand, i, options);
+    void Options() {
+        std::uint16_t options = 0;
+        if (stage_.On("AnOut1")) options |= kOptAnalogOut;
+        if (stage_.On("Digouts")) options |= kOptDigitalOut;
+        if (stage_.On("Define Eac") || stage_.On("Define Iac")) options |= kOptAc;
+        if (power_) options |= kOptPower;
+        if (stage_.On("SequenceEnd") && stage_.On("SequenceEnd.SeqExitOnThres"))
+            options |= kOptExitSequenceOnThreshold;
+        if (stage_.On("ExitScanOnThres")) options |= kOptExitScanOnThreshold;
+        if (stage_.On("SequenceStart")) {
+            options |= kOptSequenceStart;
+            Add(kRepeatCountCommand, stage_.Integer("SequenceStart.SeqRepeatCount"));
+        }
+        if (stage_.On("SequenceEnd")) options |= kOptSequenceEnd;
+        if (options == 0) return;
+        Add(kOptionsCommand, options);
         if ((options & kOptAnalogOut) != 0)
-            AddEntry(kAnalogOutCommand, i, platform::Trunc(stage.Value("AnOut1") * 65535 / 4.096L));
+            Add(kAnalogOutCommand, platform::Trunc(stage_.Value("AnOut1") * 65535 / 4.096L));
         if ((options & kOptDigitalOut) != 0)
-            AddEntry(kDigitalOutCommand, i, stage.Integer("Digouts.value"));
-        if ((options & kOptAc) != 0) {
-            long double hz = 0.0L;
-            if (state_.CurrentControlled) {
-                AddEntry(kAcAmplitudeCommand, i,
-                         deviceConf_.AcCurrentAmplitudeToCode(state_.CurrentRange,
-                                                              stage.Float("Define Iac.Amplitude")));
-                hz = stage.Float("Define Iac.Frequency");
-            } else {
-                AddEntry(kAcAmplitudeCommand, i,
-                         deviceConf_.AcAmplitudeToCode(stage.Float("Define Eac.Amplitude")));
-                hz = stage.Float("Define Eac.Frequency");
-            }
-            std::uint16_t mantissa = 0;
-            std::uint16_t exponent = 0;
-            I_config::FrequencyToCode(mantissa, exponent, hz);
-            AddEntry(kAcMantissaCommand, i, mantissa);
-            AddEntry(kAcExponentCommand, i, exponent);
+            Add(kDigitalOutCommand, stage_.Integer("Digouts.value"));
+        if ((options & kOptAc) != 0) AcExcitation();
+    }
+
+    void AcExcitation() {
+        long double hz = 0.0L;
+        if (St().CurrentControlled) {
+            Add(kAcAmplitudeCommand, Conf().AcCurrentAmplitudeToCode(
+                                         St().CurrentRange, stage_.Float("Define Iac.Amplitude")));
+            hz = stage_.Float("Define Iac.Frequency");
+        } else {
+            Add(kAcAmplitudeCommand,
+                Conf().AcAmplitudeToCode(stage_.Float("Define Eac.Amplitude")));
+            hz = stage_.Float("Define Eac.Frequency");
+        }
+        std::uint16_t mantissa = 0;
+        std::uint16_t exponent = 0;
+        I_config::FrequencyToCode(mantissa, exponent, hz);
+        Add(kAcMantissaCommand, mantissa);
+        Add(kAcExponentCommand, exponent);
+    }
+
+    void Level() {
+        if (mode_ == kEControl) {
+            Add(method_array::kRowLevel, Conf().PotentialToDac(stage_.Float("E applied")));
+        } else if (power_) {
+            const std::uint32_t code = Conf().PowerToCode(St().PotentialRange, St().CurrentRange,
+                                                          stage_.Float("P applied"));
+            Add(kPowerHighCommand, code >> 16);
+            Add(kPowerLowCommand, code & 0xFFFF);
+        } else if (mode_ == kIControl) {
+            Add(method_array::kRowLevel,
+                Conf().CurrentToDac(St().CurrentRange, stage_.Float("I applied")));
+        } else if (mode_ == kZControl) {
+            Add(method_array::kRowLevel,
+                Conf().ResistanceToDac(St().CurrentRange, stage_.Float("Z applied")));
         }
     }
 
-    // Level.
-    if (m == kEControl) {
-        AddEntry(method_array::kRowLevel, i, deviceConf_.PotentialToDac(stage.Float("E applied")));
-    } else if (power) {
-        const std::uint32_t code = deviceConf_.PowerToCode(
-            state_.PotentialRange, state_.CurrentRange, stage.Float("P applied"));
-        AddEntry(kPowerHighCommand, i, code >> 16);
-        AddEntry(kPowerLowCommand, i, code & 0xFFFF);
-    } else if (m == kIControl) {
-        AddEntry(method_array::kRowLevel, i,
-                 deviceConf_.CurrentToDac(state_.CurrentRange, stage.Float("I applied")));
-    } else if (m == kZControl) {
-        AddEntry(method_array::kRowLevel, i,
-                 deviceConf_.ResistanceToDac(state_.CurrentRange, stage.Float("Z applied")));
+    // Sweeps to an end level. Command 47 carries the end level of a sweep and the point count
+    // of a hold.
+    void PotentialSweep() {
+        const std::int64_t a = Conf().PotentialToDac(stage_.Float("E applied"));
+        const std::int64_t b = Conf().PotentialToDac(stage_.Float("SweepE.E end"));
+        const long double volts = stage_.Float("SweepE.scanrate") * St().PointInterval;
+        RequireMoving(Conf().PotentialStepCounts(volts), "SweepE.scanrate", "potential",
+                      Conf().PotentialStepPerCount());
+        const std::int64_t s = SweepStep(Conf().PotentialStepToDac(volts));
+        if (i_ > 2) Add(method_array::kRowLevel, b < a ? a - s : a + s);
+        Add(kSweepStepCommand, s);
+        Add(method_array::kRowPoints, b);
     }
 
-    // Sweep to an end level, or hold for the duration. Command 47 carries the end level of a
-    // sweep and the point count of a hold.
-    auto sweepStep = [](std::int64_t step) {
+    void CurrentSweep() {
+        const std::int64_t b = Conf().CurrentToDac(St().CurrentRange, stage_.Float("SweepI.I end"));
+        const long double amperes = stage_.Float("SweepI.scanrate") * St().PointInterval;
+        RequireMoving(Conf().CurrentStepCounts(St().CurrentRange, amperes), "SweepI.scanrate",
+                      "current", Conf().CurrentStepPerCount(St().CurrentRange));
+        const std::int64_t s = SweepStep(Conf().CurrentStepToDac(St().CurrentRange, amperes));
+        Add(kSweepStepCommand, s);
+        Add(method_array::kRowPoints, b);
+    }
+
+    void ResistanceSweep() {
+        const std::int64_t b =
+            Conf().ResistanceToDac(St().CurrentRange, stage_.Float("SweepZ.Z end"));
+        const std::int64_t s = SweepStep(Conf().ResistanceToDac(
+            St().CurrentRange, stage_.Float("SweepZ.scanrate") * St().PointInterval));
+        Add(kSweepStepCommand, s);
+        Add(method_array::kRowPoints, b);
+    }
+
+    // Holds the level for the stage's duration.
+    void Hold() {
+        std::int64_t n =
+            platform::Round(CheckedDivide(stage_.Float("Duration"), St().PointInterval));
+        if (n > Tcomarraytranslator::kMaxPointCount) throw platform::RangeError();
+        if (n < 1) n = 1;
+        Add(method_array::kRowPoints, n % 65536);
+        if (n >= 65536) Add(method_array::kRowPointsHigh, n / 65536);
+    }
+
+    static std::int64_t SweepStep(std::int64_t step) {
         if (step > kMaxSweepStep) throw platform::RangeError();
         return step;
-    };
+    }
+
     // A sweep too slow to move one count per point would still move one count per point.
-    auto requireMoving = [&](std::int64_t counts, std::string_view path, std::string_view what,
-                             long double perCount) {
+    void RequireMoving(std::int64_t counts, std::string_view path, std::string_view what,
+                       long double perCount) {
         if (counts >= 1) return;
-        const Tmethodparameter& rate = stage.Get(path);
+        const Tmethodparameter& rate = stage_.Get(path);
         throw platform::RangeError(
-            "the sweep of stage " + std::to_string(i) + " at " +
+            "the sweep of stage " + std::to_string(i_) + " at " +
             method_set_values::DisplayValueText(rate, rate.Working.Value) +
             " moves less than the least step of this instrument's " + std::string(what) +
             " converter from one point to the next; at a point interval of " +
-            platform::FormatFloat("0.#########", state_.PointInterval) +
+            platform::FormatFloat("0.#########", St().PointInterval) +
             " s it must sweep at least " +
-            method_set_values::DisplayValueText(rate, perCount / state_.PointInterval));
-    };
-    if (m == kEControl && stage.On("SweepE")) {
-        const std::int64_t a = deviceConf_.PotentialToDac(stage.Float("E applied"));
-        const std::int64_t b = deviceConf_.PotentialToDac(stage.Float("SweepE.E end"));
-        const long double volts = stage.Float("SweepE.scanrate") * state_.PointInterval;
-        requireMoving(deviceConf_.PotentialStepCounts(volts), "SweepE.scanrate", "potential",
-                      deviceConf_.PotentialStepPerCount());
-        const std::int64_t s = sweepStep(deviceConf_.PotentialStepToDac(volts));
-        if (i > 2) AddEntry(method_array::kRowLevel, i, b < a ? a - s : a + s);
-        AddEntry(kSweepStepCommand, i, s);
-        AddEntry(method_array::kRowPoints, i, b);
-    } else if (m == kIControl && !power && stage.On("SweepI")) {
-        const std::int64_t b =
-            deviceConf_.CurrentToDac(state_.CurrentRange, stage.Float("SweepI.I end"));
-        const long double amperes = stage.Float("SweepI.scanrate") * state_.PointInterval;
-        requireMoving(deviceConf_.CurrentStepCounts(state_.CurrentRange, amperes),
-                      "SweepI.scanrate", "current",
-                      deviceConf_.CurrentStepPerCount(state_.CurrentRange));
-        const std::int64_t s =
-            sweepStep(deviceConf_.CurrentStepToDac(state_.CurrentRange, amperes));
-        AddEntry(kSweepStepCommand, i, s);
-        AddEntry(method_array::kRowPoints, i, b);
-    } else if (m == kZControl && stage.On("SweepZ")) {
-        const std::int64_t b =
-            deviceConf_.ResistanceToDac(state_.CurrentRange, stage.Float("SweepZ.Z end"));
-        const std::int64_t s = sweepStep(deviceConf_.ResistanceToDac(
-            state_.CurrentRange, stage.Float("SweepZ.scanrate") * state_.PointInterval));
-        AddEntry(kSweepStepCommand, i, s);
-        AddEntry(method_array::kRowPoints, i, b);
-    } else {
-        std::int64_t n =
-            platform::Round(CheckedDivide(stage.Float("Duration"), state_.PointInterval));
-        if (n > Tcomarraytranslator::kMaxPointCount) throw platform::RangeError();
-        if (n < 1) n = 1;
-        AddEntry(method_array::kRowPoints, i, n % 65536);
-        if (n >= 65536) AddEntry(method_array::kRowPointsHigh, i, n / 65536);
+            method_set_values::DisplayValueText(rate, perCount / St().PointInterval));
     }
 
-    // Stop conditions.
-    std::uint16_t word = static_cast<std::uint16_t>(m);
-    if ((m == kEControl || m == kIControl) && stage.On("Record ac"))
-        I_config::SetWordBit(word, kRecordAcBit, true);
-    if ((m == kEControl && stage.On("E vs Eprev")) || (m == kIControl && stage.On("I vs Iprev")))
-        I_config::SetWordBit(word, kRelativeLevelBit, true);
+    // The stop conditions and the mode word whose bits switch them on.
+    void StopConditions() {
+        word_ = static_cast<std::uint16_t>(mode_);
+        if ((mode_ == kEControl || mode_ == kIControl) && stage_.On("Record ac"))
+            I_config::SetWordBit(word_, kRecordAcBit, true);
+        if ((mode_ == kEControl && stage_.On("E vs Eprev")) ||
+            (mode_ == kIControl && stage_.On("I vs Iprev")))
+            I_config::SetWordBit(word_, kRelativeLevelBit, true);
+        if (mode_ == kEControl)
+            Apply(kPotentialControlConditions);
+        else if (mode_ == kZControl)
+            Apply(kResistanceControlConditions);
+        else
+            Apply(kCurrentControlConditions);
+        Apply(kAnalogConditions);
+        if (mode_ == kEControl) CurrentFractionAndCharge();
+        Add(kModeWordCommand, word_);
+    }
 
-    auto threshold = [&](const StopCondition& condition) -> std::int64_t {
-        const long double v = stage.Value(condition.name);
+    void Apply(std::span<const StopCondition> conditions) {
+        for (const StopCondition& condition : conditions) {
+            if (!stage_.On(condition.name)) continue;
+            I_config::SetWordBit(word_, condition.bit, true);
+            Add(condition.command, ThresholdCode(condition));
+        }
+    }
+
+    std::int64_t ThresholdCode(const StopCondition& condition) {
+        const long double v = stage_.Value(condition.name);
         switch (condition.kind) {
             case Threshold::Potential:
-                return deviceConf_.PotentialToAdcCode(state_.PotentialRange, v);
+                return Conf().PotentialToAdcCode(St().PotentialRange, v);
             case Threshold::Current:
-                return deviceConf_.CurrentToAdcCode(state_.CurrentRange, v);
+                return Conf().CurrentToAdcCode(St().CurrentRange, v);
             case Threshold::PotentialRate:
-                return RateCode(deviceConf_.PotentialRateToAdcCode(state_.PotentialRange, v));
+                return t_.RateCode(Conf().PotentialRateToAdcCode(St().PotentialRange, v));
             case Threshold::CurrentRate:
-                return RateCode(deviceConf_.CurrentRateToAdcCode(state_.CurrentRange, v));
+                return t_.RateCode(Conf().CurrentRateToAdcCode(St().CurrentRange, v));
             case Threshold::Analog:
-                return deviceConf_.AnalogInputToCode(v);
+                return Conf().AnalogInputToCode(v);
             case Threshold::AnalogRate:
-                return RateCode(deviceConf_.AnalogInputToCode(v));
+                return t_.RateCode(Conf().AnalogInputToCode(v));
         }
         return 0;
-    };
-    auto apply = [&](std::span<const StopCondition> conditions) {
-        for (const StopCondition& condition : conditions) {
-            if (!stage.On(condition.name)) continue;
-            I_config::SetWordBit(word, condition.bit, true);
-            AddEntry(condition.command, i, threshold(condition));
-        }
-    };
-    if (m == kEControl)
-        apply(kPotentialControlConditions);
-    else if (m == kZControl)
-        apply(kResistanceControlConditions);
-    else
-        apply(kCurrentControlConditions);
-    apply(kAnalogConditions);
-    if (m == kEControl) {
-        if (stage.On("Until Ifraction<")) {
-            I_config::SetWordBit(word, kFractionBit, true);
+    }
+
+    // Under potential control: until the current falls to a fraction of its start, or until a
+    // charge has passed.
+    void CurrentFractionAndCharge() {
+        if (stage_.On("Until Ifraction<")) {
+            I_config::SetWordBit(word_, kFractionBit, true);
             const std::int64_t fraction =
-                platform::Trunc(stage.Value("Until Ifraction<") * 655.35L);
-            AddEntry(kFractionOrChargeCommand, i, fraction < 1 ? 1 : fraction);
+                platform::Trunc(stage_.Value("Until Ifraction<") * 655.35L);
+            Add(kFractionOrChargeCommand, fraction < 1 ? 1 : fraction);
         }
-        if (stage.On("Until |Q|>")) {
-            I_config::SetWordBit(word, kChargeBit, true);
+        if (stage_.On("Until |Q|>")) {
+            I_config::SetWordBit(word_, kChargeBit, true);
             std::uint16_t low = 0;
             std::uint16_t high = 0;
-            deviceConf_.ChargeToAdcCount(state_.CurrentRange, stage.Value("Until |Q|>"),
-                                         state_.PointInterval, low, high);
-            AddEntry(kFractionOrChargeCommand, i, low);
-            AddEntry(kChargeHighCommand, i, high);
+            Conf().ChargeToAdcCount(St().CurrentRange, stage_.Value("Until |Q|>"),
+                                    St().PointInterval, low, high);
+            Add(kFractionOrChargeCommand, low);
+            Add(kChargeHighCommand, high);
         }
     }
-    AddEntry(kModeWordCommand, i, word);
+
+    Tcomarraytranslator& t_;
+    StageReader stage_;
+    std::int32_t i_;
+    std::int32_t mode_ = 0;
+    bool power_ = false;
+    std::uint16_t word_ = 0;
+};
+
+void Tcomarraytranslator::Stage(Tmethodparameters& stages, std::int32_t i) {
+    StageWriter(*this, stages, i).Write();
 }
 
 std::uint16_t Tcomarraytranslator::RateCode(std::uint16_t code) const {
