@@ -72,6 +72,138 @@ bool ClampEnds(std::int32_t& left, std::int32_t& right, std::int32_t n) {
     return left < right;
 }
 
+// Height, width and area of a delimited peak; negated on a falling sweep, whose y was negated.
+void Measure(std::span<const long double> x, std::span<const long double> ys, std::int32_t left,
+             std::int32_t right, bool falling, Tpeak& peak) {
+    peak.Height = peak.TopY - peak.BaseY;
+    peak.Width = peak.RightX - peak.LeftX;
+    const long double mid = (At(ys, right) + At(ys, left)) / 2.0L;
+    long double sum = 0.0L;
+    for (std::int32_t p = left; p <= right; ++p) sum += At(ys, p) - mid;
+    // The search assumes a constant x step.
+    peak.Area = std::fabs((At(x, 2) - At(x, 1)) * sum);
+    if (falling) {
+        peak.Height = -peak.Height;
+        peak.Width = -peak.Width;
+    }
+}
+
+// The arrays the ends of a candidate are searched on.
+struct EndSearch {
+    std::span<const long double> ys;  // y, smoothed
+    std::span<const long double> d1;  // its derivative, smoothed
+    std::int32_t n;
+    bool rising;  // the sweep's x rises
+};
+
+// The run of points a walk from the top has made since the last point whose rising flag was
+// `resetWhenRising`; the walk ends once the run passes the sensitivity.
+std::int32_t NextRun(std::int32_t run, bool risingHere, bool resetWhenRising) {
+    return risingHere == resetWhenRising ? 0 : run + 1;
+}
+
+// The top index is a row of the sweep but also serves as a position of the arrays, and so do
+// the ends found from it: the scans below keep that double reading.
+std::int32_t LeftEnd(const EndSearch& e, const Tpeak& peak) {
+    const std::int32_t s = peak.Sensitivity;
+    const bool secondDerivative = peak.FindMethod == 1;
+    std::int32_t j = peak.TopIndex - 2;
+    std::int32_t c = 0;
+    long double m = 1e-21L;
+    std::int32_t run = 0;
+    if (j > 0) {
+        do {
+            --j;
+            if (m > 1e-20L) ++c;
+            if (!secondDerivative) {
+                c = 8;
+                run = NextRun(run, IsRising(j - 1, 5, e.ys), true);
+            } else {
+                if (At(e.d1, j) > m) {
+                    m = At(e.d1, j);
+                    c = 0;
+                }
+                run = NextRun(run, IsRising(j - 1, 5, e.d1), e.rising);
+            }
+        } while (!((c > 3 && run > s) || j < 1));
+    }
+    return j + s / 2;
+}
+
+std::int32_t RightEnd(const EndSearch& e, const Tpeak& peak) {
+    const std::int32_t s = peak.Sensitivity;
+    const bool secondDerivative = peak.FindMethod == 1;
+    std::int32_t j = peak.TopIndex + 2;
+    std::int32_t c = 0;
+    long double m = 0.0L;
+    std::int32_t run = 0;
+    do {
+        ++j;
+        if (At(e.d1, j) < m) {
+            m = At(e.d1, j);
+            c = 0;
+        }
+        if (m < -1e-20L) ++c;
+        if (!secondDerivative) {
+            c = 8;
+            run = NextRun(run, IsRising(j - 1, 5, e.ys), false);
+        } else {
+            run = NextRun(run, IsRising(j - 1, 5, e.d1), e.rising);
+        }
+    } while (!((c > 3 && run > s) || j >= e.n - 1));
+    return j - s / 2;
+}
+
+// The peak's top, ends and base point by its construction mode: a line between both ends, or
+// a tangent from one end (mode 1 from the left, mode 2 from the right) that moves the other
+// end under the top.
+void ConstructBaseline(const TZtLine& sweep, const EndSearch& e, std::int32_t& left,
+                       std::int32_t& right, Tpeak& peak) {
+    const std::int32_t t = peak.TopIndex;
+    peak.LeftSlope = At(e.d1, left);
+    peak.RightSlope = At(e.d1, right);
+    peak.TopX = sweep.Get(1, t);
+    peak.TopY = sweep.Get(2, t);
+    switch (peak.ConstructionMode) {
+        case 0: {
+            peak.LeftX = sweep.Get(1, left);
+            peak.LeftY = sweep.Get(2, left);
+            peak.RightX = sweep.Get(1, right);
+            peak.RightY = sweep.Get(2, right);
+            long double dx = peak.RightX - peak.LeftX;
+            if (std::fabs(dx) < 1e-20L) dx = 1e-20L;
+            const long double k = (peak.RightY - peak.LeftY) / dx;
+            peak.BaseX = peak.TopX;
+            peak.BaseY = k * peak.TopX + peak.RightY - k * peak.RightX;
+            break;
+        }
+        case 1: {
+            peak.LeftX = sweep.Get(1, left);
+            peak.LeftY = sweep.Get(2, left);
+            const long double rise = (peak.TopX - peak.LeftX) * peak.LeftSlope;
+            peak.RightX = peak.TopX;
+            peak.RightY = e.rising ? peak.LeftY + rise : peak.LeftY - rise;
+            peak.BaseX = peak.RightX;
+            peak.BaseY = peak.RightY;
+            right = t;
+            break;
+        }
+        case 2: {
+            peak.RightX = sweep.Get(1, right);
+            peak.RightY = sweep.Get(2, right);
+            const long double fall = (peak.RightX - peak.TopX) * peak.RightSlope;
+            peak.LeftX = peak.TopX;
+            peak.LeftY = e.rising ? peak.RightY - fall : peak.RightY + fall;
+            peak.BaseX = peak.LeftX;
+            peak.BaseY = peak.LeftY;
+            left = t;
+            break;
+        }
+        default:
+            break;
+    }
+}
+
 // A noisy sweep of a long run has far more strict local maxima than the list may hold; its
 // candidates are delimited and filtered in batches of this size, which gives the same peaks.
 constexpr std::int32_t kCandidateBatch = 256;
@@ -253,136 +385,20 @@ void Tpeaklist::DelimitPeaks(bool falling, std::span<const long double> y) {
 }
 
 void Tpeaklist::DelimitCandidates(const SweepShape& shape, bool falling) {
-    const TZtLine& sweep = *sweep_;
-    const std::int32_t n = static_cast<std::int32_t>(shape.x.size());
-    const std::vector<long double>& ys = shape.ys;
-    const std::vector<long double>& d1 = shape.d1;
-    const auto X = [&](std::int32_t p) { return At(shape.x, p); };
-    const auto Ys = [&](std::int32_t p) { return At(ys, p); };
-    const auto D1 = [&](std::int32_t p) { return At(d1, p); };
-    const bool rising = shape.rising;
-
+    const EndSearch search{shape.ys, shape.d1, static_cast<std::int32_t>(shape.x.size()),
+                           shape.rising};
     std::int32_t q = BranchStart + 1;
     while (q <= Count()) {
         Tpeak& peak = *GetItem(q);
-        // The top index is a row of the sweep but also serves as a position of the arrays,
-        // and so do the ends found from it: the scans below keep that double reading.
-        const std::int32_t t = peak.TopIndex;
-        const std::int32_t s = peak.Sensitivity;
-        const bool secondDerivative = peak.FindMethod == 1;
-
-        std::int32_t j = t - 2;
-        std::int32_t c = 0;
-        long double m = 1e-21L;
-        std::int32_t run = 0;
-        if (j > 0) {
-            do {
-                --j;
-                if (m > 1e-20L) ++c;
-                bool r;
-                if (!secondDerivative) {
-                    c = 8;
-                    r = IsRising(j - 1, 5, ys);
-                    run = r ? 0 : run + 1;
-                } else {
-                    if (D1(j) > m) {
-                        m = D1(j);
-                        c = 0;
-                    }
-                    r = IsRising(j - 1, 5, d1);
-                    if (rising)
-                        run = r ? 0 : run + 1;
-                    else
-                        run = r ? run + 1 : 0;
-                }
-            } while (!((c > 3 && run > s) || j < 1));
-        }
-        std::int32_t left = j + s / 2;
-
-        j = t + 2;
-        c = 0;
-        m = 0.0L;
-        run = 0;
-        do {
-            ++j;
-            if (D1(j) < m) {
-                m = D1(j);
-                c = 0;
-            }
-            if (m < -1e-20L) ++c;
-            bool r;
-            if (!secondDerivative) {
-                c = 8;
-                r = IsRising(j - 1, 5, ys);
-                run = r ? run + 1 : 0;
-            } else {
-                r = IsRising(j - 1, 5, d1);
-                if (rising)
-                    run = r ? 0 : run + 1;
-                else
-                    run = r ? run + 1 : 0;
-            }
-        } while (!((c > 3 && run > s) || j >= n - 1));
-        std::int32_t right = j - s / 2;
-
-        if (!ClampEnds(left, right, n)) {
+        std::int32_t left = LeftEnd(search, peak);
+        std::int32_t right = RightEnd(search, peak);
+        if (!ClampEnds(left, right, search.n)) {
             Delete(q);
             continue;
         }
-        TightenBaseline(left, right, t, ys);
-        peak.LeftSlope = D1(left);
-        peak.RightSlope = D1(right);
-        peak.TopX = sweep.Get(1, t);
-        peak.TopY = sweep.Get(2, t);
-        switch (peak.ConstructionMode) {
-            case 0: {
-                peak.LeftX = sweep.Get(1, left);
-                peak.LeftY = sweep.Get(2, left);
-                peak.RightX = sweep.Get(1, right);
-                peak.RightY = sweep.Get(2, right);
-                long double dx = peak.RightX - peak.LeftX;
-                if (std::fabs(dx) < 1e-20L) dx = 1e-20L;
-                const long double k = (peak.RightY - peak.LeftY) / dx;
-                peak.BaseX = peak.TopX;
-                peak.BaseY = k * peak.TopX + peak.RightY - k * peak.RightX;
-                break;
-            }
-            case 1: {
-                peak.LeftX = sweep.Get(1, left);
-                peak.LeftY = sweep.Get(2, left);
-                const long double rise = (peak.TopX - peak.LeftX) * peak.LeftSlope;
-                peak.RightX = peak.TopX;
-                peak.RightY = rising ? peak.LeftY + rise : peak.LeftY - rise;
-                peak.BaseX = peak.RightX;
-                peak.BaseY = peak.RightY;
-                right = t;
-                break;
-            }
-            case 2: {
-                peak.RightX = sweep.Get(1, right);
-                peak.RightY = sweep.Get(2, right);
-                const long double fall = (peak.RightX - peak.TopX) * peak.RightSlope;
-                peak.LeftX = peak.TopX;
-                peak.LeftY = rising ? peak.RightY - fall : peak.RightY + fall;
-                peak.BaseX = peak.LeftX;
-                peak.BaseY = peak.LeftY;
-                left = t;
-                break;
-            }
-            default:
-                break;
-        }
-        peak.Height = peak.TopY - peak.BaseY;
-        peak.Width = peak.RightX - peak.LeftX;
-        const long double mid = (Ys(right) + Ys(left)) / 2.0L;
-        long double sum = 0.0L;
-        for (std::int32_t p = left; p <= right; ++p) sum += Ys(p) - mid;
-        // The search assumes a constant x step.
-        peak.Area = std::fabs((X(2) - X(1)) * sum);
-        if (falling) {
-            peak.Height = -peak.Height;
-            peak.Width = -peak.Width;
-        }
+        TightenBaseline(left, right, peak.TopIndex, shape.ys);
+        ConstructBaseline(*sweep_, search, left, right, peak);
+        Measure(shape.x, shape.ys, left, right, falling, peak);
         ++q;
     }
 }
