@@ -45,12 +45,26 @@ const Tdataoutlook& win2d::Outlook() const {
     return outlook_ != nullptr ? *outlook_ : graph_.Attributes.mdataoutlook;
 }
 
-void win2d::SetProjection(std::int32_t projection) {
-    if (projection < 0 || projection > 5) return;
-    const Columns& c = kProjections[projection];
-    XColumn = c.x;
-    YColumn = c.y;
-    ZColumn = c.z;
+void win2d::SetProjection(std::int32_t projection, bool swapped) {
+    if (swapped_) std::swap(XColumn, YColumn);  // back to the projection's own columns
+    if (projection >= 0 && projection <= 5) {
+        const Columns& c = kProjections[projection];
+        XColumn = c.x;
+        YColumn = c.y;
+        ZColumn = c.z;
+    }
+    swapped_ = swapped;
+    if (swapped_) std::swap(XColumn, YColumn);
+}
+
+Taxisparameters& win2d::HorizontalSettings() const {
+    Taxisoutlook& axes = Attributes().maxisoutlook;
+    return swapped_ ? axes.Yaxis : axes.Xaxis;
+}
+
+Taxisparameters& win2d::VerticalSettings() const {
+    Taxisoutlook& axes = Attributes().maxisoutlook;
+    return swapped_ ? axes.Xaxis : axes.Yaxis;
 }
 
 void win2d::Draw() {
@@ -69,8 +83,8 @@ void win2d::Draw() {
 
 void win2d::DrawGraph() {
     TZtAattributes& a = Attributes();
-    const Taxisparameters& xs = a.maxisoutlook.Xaxis;
-    const Taxisparameters& ys = a.maxisoutlook.Yaxis;
+    const Taxisparameters& xs = HorizontalSettings();
+    const Taxisparameters& ys = VerticalSettings();
     TZtContainer* data = graph_.DataContainer;
     summaries_->BeginPaint();
     if (HasData(data)) {
@@ -143,8 +157,10 @@ void win2d::RangeOverChain(TZtContainer* container) {
     Tzointtransform& cursor = graph_.Cursor;
     const Taxisoutlook& axes = Attributes().maxisoutlook;
     cursor.AttachContainer(container);
-    XAxis.IntegerSteps = axes.Xaxis.transform == ttransform::_logfreq;
-    YAxis.IntegerSteps = axes.Yaxis.transform == ttransform::_logZ;
+    const bool frequencySteps = axes.Xaxis.transform == ttransform::_logfreq;
+    const bool impedanceSteps = axes.Yaxis.transform == ttransform::_logZ;
+    XAxis.IntegerSteps = swapped_ ? impedanceSteps : frequencySteps;
+    YAxis.IntegerSteps = swapped_ ? frequencySteps : impedanceSteps;
     {
         // The extremes of each curve are kept between paints; a long curve is read again only
         // when it changed. The cursor outlives the window, so it forgets them right after.
@@ -155,8 +171,8 @@ void win2d::RangeOverChain(TZtContainer* container) {
         cursor.CurveExtremes = [this, &cursor](std::int32_t curve, std::int32_t axis) {
             return summaries_->Extremes(cursor, curve, axis);
         };
-        if (axes.Xaxis.autoscale) cursor.GetRange(XColumn, XAxis.Minimum, XAxis.Maximum);
-        if (axes.Yaxis.autoscale) cursor.GetRange(YColumn, YAxis.Minimum, YAxis.Maximum);
+        if (HorizontalSettings().autoscale) cursor.GetRange(XColumn, XAxis.Minimum, XAxis.Maximum);
+        if (VerticalSettings().autoscale) cursor.GetRange(YColumn, YAxis.Minimum, YAxis.Maximum);
     }
     TZtContainer* slave = container->SlaveContainer();
     if (slave != nullptr && slave != graph_.DataContainer) RangeOverChain(slave);

@@ -10,6 +10,7 @@
 #include "graph/z_lists.h"
 
 class CurveSummaries;
+class Taxisparameters;
 class Tdataoutlook;
 class TZDdevice;
 class TZtAattributes;
@@ -80,8 +81,15 @@ public:
     axis XAxis{15, 90};
     axis YAxis{15, 90};
 
-    // The columns for projection 0..5; other values change nothing.
-    void SetProjection(std::int32_t projection);
+    // The columns for projection 0..5; other values keep the projection's columns. Swapped: the
+    // X and Y columns change places, and each axis takes the settings of the values it shows
+    // (HorizontalSettings, VerticalSettings).
+    void SetProjection(std::int32_t projection, bool swapped = false);
+    bool AxesSwapped() const { return swapped_; }
+    // The settings of the axis drawn across and of the one drawn upwards: those of X and Y, the
+    // other way round while the axes are swapped.
+    Taxisparameters& HorizontalSettings() const;
+    Taxisparameters& VerticalSettings() const;
 
     // Interaction (win2d_interaction.cpp). Pixel arguments are client pixels; every operation
     // uses the mapping the last paint left.
@@ -197,4 +205,5 @@ private:
     // Long curves searched by picks, kept between picks while unchanged (y and z passes).
     std::unique_ptr<CurveSummaries> pickSummaries_[2];
     bool failureReported_ = false;
+    bool swapped_ = false;
 };

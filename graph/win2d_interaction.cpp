@@ -110,13 +110,14 @@ void win2d::ZoomToRect(const DrawPoint& a, const DrawPoint& b) {
     long double vy2 = (y2 - DataOriginY) / DataScaleY;
     if (XAxis.Reversed) std::swap(vx1, vx2);
     if (YAxis.Reversed) std::swap(vy1, vy2);
-    Taxisoutlook& axes = Attributes().maxisoutlook;
-    axes.Xaxis.autoscale = false;
-    axes.Yaxis.autoscale = false;
-    axes.Xaxis.min = vx1;
-    axes.Xaxis.max = vx2;
-    axes.Yaxis.min = vy2;  // the lower pixel row is the larger value
-    axes.Yaxis.max = vy1;
+    Taxisparameters& across = HorizontalSettings();
+    Taxisparameters& up = VerticalSettings();
+    across.autoscale = false;
+    up.autoscale = false;
+    across.min = vx1;
+    across.max = vx2;
+    up.min = vy2;  // the lower pixel row is the larger value
+    up.max = vy1;
 }
 
 void win2d::DragPointTo(long double y) { DragCoordinateTo(2, y); }

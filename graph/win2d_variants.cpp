@@ -97,8 +97,7 @@ bool win2dxyxz::FitRangeToData(TZtContainer& container) {
 }
 
 void win2dxyxz::ZoomX(std::int32_t x1, std::int32_t x2) {
-    ZoomAxis(Attributes().maxisoutlook.Xaxis, XAxis.Reversed, x1, x2, DataScaleX, DataOriginX,
-             false);
+    ZoomAxis(HorizontalSettings(), XAxis.Reversed, x1, x2, DataScaleX, DataOriginX, false);
 }
 
 void win2dxyxz::ZoomZ(std::int32_t y1, std::int32_t y2) {
@@ -159,8 +158,8 @@ void win2dxyxz::DrawGraph() {
     TZtContainer* data = Graph().DataContainer;
     Summaries().BeginPaint();
     if (HasData(data)) {
-        StartRange(XAxis, axes.Xaxis);
-        StartRange(YAxis, axes.Yaxis);
+        StartRange(XAxis, HorizontalSettings());
+        StartRange(YAxis, VerticalSettings());
         StartRange(ZAxis, axes.Zaxis);
         RangeOverChain(data);
         XYEqualScale();
@@ -171,7 +170,7 @@ void win2dxyxz::DrawGraph() {
     }
     RescaleAndLayout();
     const std::pair<axis*, const Taxisparameters*> all[] = {
-        {&XAxis, &axes.Xaxis}, {&YAxis, &axes.Yaxis}, {&ZAxis, &axes.Zaxis}};
+        {&XAxis, &HorizontalSettings()}, {&YAxis, &VerticalSettings()}, {&ZAxis, &axes.Zaxis}};
     for (const auto& [ax, settings] : all) {
         ax->MicroSignAsU = platform::MicroSign::Program().AsU();
         ax->Unit = settings->UnitText;
@@ -302,8 +301,7 @@ void win2ddual::ZoomToRect(const DrawPoint& a, const DrawPoint& b) {
         ZoomZ(y1, y2);
         return;
     }
-    ZoomAxis(Attributes().maxisoutlook.Yaxis, YAxis.Reversed, y1, y2, DataScaleY, DataOriginY,
-             true);
+    ZoomAxis(VerticalSettings(), YAxis.Reversed, y1, y2, DataScaleY, DataOriginY, true);
 }
 
 void win2ddual::DrawAxes() {

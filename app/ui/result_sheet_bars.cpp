@@ -346,7 +346,10 @@ void ResultSheetBars::BuildScaleMenu() {
         graphs_.result.SetYInverted(invertYItem_->isChecked());
         graphs_.result.Refresh();
     });
-    swapXYItem_ = add("SwapXYaxis1", "Swap XY axis", "swap the axes", [] {});
+    swapXYItem_ = add("SwapXYaxis1", "Swap XY axis", "swap the axes", [this] {
+        graphs_.result.SetXYSwapped(swapXYItem_->isChecked());
+        graphs_.result.Refresh();
+    });
     for (QAction* item : {invertXItem_, invertYItem_, swapXYItem_}) item->setCheckable(true);
 
     scaleButton_ = new QToolButton(styleToolBar_);

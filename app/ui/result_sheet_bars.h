@@ -117,7 +117,7 @@ public:
     QMenu* ScalePopupMenu() const { return scaleMenu_; }
     QAction* InvertXaxis1() const { return invertXItem_; }
     QAction* InvertYaxis1() const { return invertYItem_; }
-    // Its check is the window's swap-axes flag, which nothing reads yet.
+    // Its check is the window's swap-axes flag: the result graph draws its X values upwards.
     QAction* SwapXYaxis1() const { return swapXYItem_; }
     // Sweep button 0 "I/E" .. 3 "E/Log(I)".
     QToolButton* SweepButton(std::int32_t i) const { return sweepButtons_.at(Index(i)); }

@@ -167,7 +167,7 @@ void TZtGraph::SelectWindow() {
         windowStyle_ = style;
     }
     window_->PointLabels = pointLabels_;
-    window_->SetProjection(attributes_.mlegends.projection);
+    ApplyAxes();
     const Taxisoutlook& axes = attributes_.maxisoutlook;
     cursor_.SetAxisTransform(1, axes.Xaxis.transform);
     cursor_.SetAxisTransform(2, axes.Yaxis.transform);
@@ -272,9 +272,28 @@ void TZtGraph::SetPointLabels(std::uint16_t choice) {
 
 void TZtGraph::SetZFromLineNumber(bool on) { cursor_.ZFromLine = on; }
 
-void TZtGraph::SetXInverted(bool on) { window_->XAxis.Reversed = on; }
+void TZtGraph::SetXInverted(bool on) {
+    xInverted_ = on;
+    ApplyAxes();
+}
 
-void TZtGraph::SetYInverted(bool on) { window_->YAxis.Reversed = on; }
+void TZtGraph::SetYInverted(bool on) {
+    yInverted_ = on;
+    ApplyAxes();
+}
+
+void TZtGraph::SetXYSwapped(bool on) {
+    xySwapped_ = on;
+    ApplyAxes();
+}
+
+void TZtGraph::ApplyAxes() {
+    const bool swapped = xySwapped_ && windowStyle_ != 1;
+    window_->SetProjection(attributes_.mlegends.projection, swapped);
+    // Each direction goes with its values, wherever they are drawn.
+    window_->XAxis.Reversed = swapped ? yInverted_ : xInverted_;
+    window_->YAxis.Reversed = swapped ? xInverted_ : yInverted_;
+}
 
 void TZtGraph::SetZoomAxes(std::int32_t mode) { window_->ShownYAxes = mode; }
 
@@ -470,8 +489,13 @@ void TZtGraph::MouseDown(Qt::MouseButton button, const MouseShift& shift, int x,
         const long double vx = (x - w.DataOriginX) / w.DataScaleX;
         const long double vy = (y - w.DataOriginY) / w.DataScaleY;
         if (w.XAxis.Minimum < vx && vx < w.XAxis.Maximum && w.YAxis.Minimum < vy &&
-            vy < w.YAxis.Maximum)
-            OnMousePosition(vx, vy);
+            vy < w.YAxis.Maximum) {
+            // The listeners take x and y values, wherever they are drawn.
+            if (w.AxesSwapped())
+                OnMousePosition(vy, vx);
+            else
+                OnMousePosition(vx, vy);
+        }
     }
     const DrawPoint pixel{x, y};
     if (pointEditMode_ && w.IsInDataRect(pixel)) {

@@ -124,8 +124,14 @@ public:
     void DeleteSelectedPoint();
     void SetPointLabels(std::uint16_t choice);
     void SetZFromLineNumber(bool on);
+    // The direction of the X and of the Y values, and their swap: the Y values drawn across,
+    // the X values upwards, each with its own axis settings, title and direction. They belong
+    // to the graph: a plot window made anew for another style, a redraw and new points keep
+    // them. The 3-D style turns by its own angles and draws unswapped. They show from the next
+    // drawing on.
     void SetXInverted(bool on);
     void SetYInverted(bool on);
+    void SetXYSwapped(bool on);
     // 0 both Y axes, 1 left only, 2 right only.
     void SetZoomAxes(std::int32_t mode);
     void ZoomToPoints(long double x1, long double y1, long double x2, long double y2);
@@ -191,6 +197,8 @@ private:
     std::unique_ptr<win2d> MakeWindow(std::int32_t style);
     // The graph record the window reads, brought up to date with the switches.
     void SyncGraph();
+    // The window's columns and axis directions from the settings, the swap and the inversions.
+    void ApplyAxes();
     // Draws the picture into the kept image.
     void RenderFrame();
     // Draws the window's picture on a target of the given size.
@@ -218,4 +226,7 @@ private:
     bool panesMade_ = false;
     bool frameValid_ = false;
     std::uint16_t pointLabels_ = 0;
+    bool xInverted_ = false;
+    bool yInverted_ = false;
+    bool xySwapped_ = false;
 };

@@ -11,18 +11,23 @@
 #include <QFileDialog>
 #include <QListWidget>
 #include <QMimeData>
+#include <QPixmap>
 #include <QPrinter>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/overlay_list.h"
 #include "app/tool_windows.h"
 #include "app/ui/data_sheet_page.h"
 #include "app/ui/graph_option_menu.h"
@@ -43,6 +48,7 @@
 #include "tests/app/ui/graph_menu_test_support.h"
 #include "tests/app/ui/gui_form_fixture.h"
 #include "tests/parameters/ui/grid_test_support.h"
+#include "tests/simulator/run_model_test_support.h"
 #include "tests/support/file_bytes.h"
 
 namespace {
@@ -56,6 +62,27 @@ std::vector<long double> ColumnOf(TZtLine& line, std::int32_t column) {
     std::vector<long double> values;
     for (std::int32_t i = 1; i <= line.Count(); ++i) values.push_back(line.Get(column, i));
     return values;
+}
+
+// True when the graph's picture shows the curve where its mapping puts the curve's points: every
+// inner point's pixel, with `across` and `up` the columns drawn horizontally and vertically, in
+// the colour the list draws the curve's item in (curve 1 is black, as the axes: its place is
+// what tells it).
+bool CurveDrawn(TZtGraph& graph, std::int32_t line, std::int32_t across = 1, std::int32_t up = 2) {
+    graph.repaint();
+    const TZtAattributes& shown = graph.Graphattributes();
+    const std::uint32_t bgr = ListItemColor(shown.mdataoutlook, shown.mcoloretc, line - 1);
+    const QRgb colour = qRgb(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
+                             static_cast<int>((bgr >> 16) & 0xFF));
+    const QImage picture = graph.Frame();
+    const win2d& window = graph.PlotWindow();
+    const TZtLine& curve = *graph.DataContainer()->GetLine(line);
+    if (curve.Count() < 3) ADD_FAILURE() << "curve " << line << " has too few points";
+    for (std::int32_t row = 2; row < curve.Count(); ++row) {
+        const QPoint at(window.PixOfX(curve.Get(across, row)), window.PixOfY(curve.Get(up, row)));
+        if (!picture.rect().contains(at) || picture.pixel(at) != colour) return false;
+    }
+    return true;
 }
 
 class ResultPageTest : public gui_form_test::GuiFormTest {
@@ -120,6 +147,42 @@ protected:
         gui_form_test::Click(pages.tabBar(), pages.tabBar()->tabRect(index).center());
         QApplication::processEvents();
         ASSERT_EQ(pages.currentWidget(), page);
+    }
+
+    // Chronoamperometry with two analog input channels whose curves the first result holds:
+    // channel 1 rising from 0 V to 1 V, channel 2 from 2 V to 3 V. "Ain" shows them on the
+    // extra graphs, and the "Chan" page lists them.
+    void ShowTwoAnalogChannels() {
+        form->Method().TechniqueChosen(kChronoAmperometry);
+        Param("Dconfig").Working.IntValue = 2 << 14;  // the access level with analog inputs
+        Param("Analog inputs").Working.Index = 1;     // two channels
+        for (int i = 0; i < 3; ++i) form->GetChannel(0).GetMethodParameters().RebuildIndex();
+        form->PrepareResultGraph();
+        TkxResultlist& results = form->GetChannel(0).ResultList();
+        TD_result& result = results.GetResult(1);
+        result.MethodSet.Assign(results.CurrentMethod);
+        result.MethodSet.RebuildIndex();
+        for (std::int32_t t = 0; t <= 10; ++t) {
+            result.Append(t, 1e-3L, 0);
+            result.AnalogLines.GetLine(1)->Append(t, 0.1L * t, 0);
+            result.AnalogLines.GetLine(2)->Append(t, 2 + 0.1L * t, 0);
+        }
+        results.SetCurrent(1);
+        results.RefreshScanList();
+        ClickButton(form->ResultBars()->ExtraPlotButton(1));
+        ShowSidePage(form->ResultBars()->ChanSheet());
+    }
+
+    // Clicks the check box of the list's item, as the user ticks or clears it.
+    static void ClickCheckBox(QListWidget& list, int item) {
+        QStyleOptionViewItem option;
+        option.initFrom(&list);
+        option.rect = list.visualItemRect(list.item(item));
+        option.features = QStyleOptionViewItem::HasCheckIndicator;
+        const QRect box =
+            list.style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, &list);
+        grid_test::MouseClick(list.viewport(), box.center());
+        QApplication::processEvents();
     }
 
     // Opens the graph's pop-up menu as a right click does and chooses the item.
@@ -536,6 +599,89 @@ TEST_F(ResultPageTest, ScaleMenuActsOnTheResultGraph) {
     EXPECT_THAT(messages.Messages(), testing::IsEmpty());
 }
 
+// The "Chan" page lists the analog channels of the current result. Its ticks show and hide each
+// channel's curve on the first extra graph, "Hide all" and "Show all" every curve; "Option" and
+// "Data appear" open the first extra graph's dialogs and "Copy" puts that graph's picture on
+// the clipboard.
+TEST_F(ResultPageTest, ChanPageShowsAndHidesTheAnalogCurves) {
+    Make();
+    ShowTwoAnalogChannels();
+    ResultSheetBars& bars = *form->ResultBars();
+    QListWidget& channels = *bars.ChannelListBox();
+    ASSERT_EQ(channels.count(), 2);
+    EXPECT_EQ(channels.item(0)->text(), "channel 1");
+    EXPECT_EQ(channels.item(1)->text(), "channel 2");
+    TZtGraph& extra = *form->PeripheralGraph(1);
+    ASSERT_TRUE(extra.isVisible());
+    TZtdata& analog = form->Containers().peripheraldata;
+    ASSERT_EQ(extra.DataContainer(), &analog);
+    ASSERT_EQ(analog.LineCount(), 2);
+    ASSERT_TRUE(CurveDrawn(extra, 1));
+    ASSERT_TRUE(CurveDrawn(extra, 2));
+
+    const auto checked = [&channels](int item) {
+        return channels.item(item)->checkState() == Qt::Checked;
+    };
+    struct Case {
+        const char* click;  // "1", "2": the channel's check box; else a button's text
+        bool first;
+        bool second;
+    };
+    const Case cases[] = {
+        {"1", false, true},       {"Show all", true, true}, {"Hide all", false, false},
+        {"2", false, true},       {"1", true, true},        {"Hide all", false, false},
+        {"Show all", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.click);
+        if (std::string(c.click) == "1" || std::string(c.click) == "2")
+            ClickCheckBox(channels, c.click[0] - '1');
+        else
+            ClickButton(std::string(c.click) == "Hide all" ? bars.HideChannelsButton()
+                                                           : bars.ShowChannelsButton());
+        EXPECT_EQ(checked(0), c.first);
+        EXPECT_EQ(checked(1), c.second);
+        EXPECT_EQ(analog.GetLine(1)->Visible, c.first);
+        EXPECT_EQ(analog.GetLine(2)->Visible, c.second);
+        EXPECT_EQ(CurveDrawn(extra, 1), c.first);
+        EXPECT_EQ(CurveDrawn(extra, 2), c.second);
+    }
+
+    std::vector<std::string>& dialogs = RecordDialogs();
+    EXPECT_EQ(bars.ChannelOptionButton()->text(), "Option");
+    ClickButton(bars.ChannelOptionButton());
+    EXPECT_EQ(bars.ChannelAppearanceButton()->text(), "Data appear");
+    ClickButton(bars.ChannelAppearanceButton());
+    EXPECT_EQ(dialogs, (std::vector<std::string>{"peripheralGraph1 options",
+                                                 "peripheralGraph1 appearance"}));
+
+    QApplication::clipboard()->clear();
+    EXPECT_EQ(bars.ChannelCopyButton()->text(), "Copy");
+    ClickButton(bars.ChannelCopyButton());
+    const QMimeData* copied = QApplication::clipboard()->mimeData();
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(QApplication::clipboard()->image().size(), QSize(600, 400));
+    // The picture is the extra graph's: its title, not the result graph's.
+    const QString svg = QString::fromUtf8(copied->data("image/svg+xml"));
+    const std::string extraTitle = extra.Graphattributes().mlegends.TitleLabel;
+    ASSERT_FALSE(extraTitle.empty());
+    EXPECT_TRUE(svg.contains(QString::fromStdString(extraTitle)));
+
+    // The "Scale" menu inverts the result graph only; the shared graph menu, opened on the
+    // extra graph, acts on the extra graph.
+    QToolButton& scale = *bars.ScaleButton();
+    ASSERT_TRUE(gui_form_test::ChooseFromButtonMenu(scale, scale.rect().center(), "InvertYaxis1"));
+    TZtGraph& result = *form->ResultGraph();
+    result.repaint();
+    EXPECT_GT(result.PlotWindow().PixOfY(1), result.PlotWindow().PixOfY(0));
+    graph_menu_test::ChooseFromGraphMenu(extra, "ScaleYaxis1");
+    EXPECT_EQ(dialogs.back(), "peripheralGraph1 axis 2");
+    extra.repaint();
+    EXPECT_LT(extra.PlotWindow().PixOfY(3), extra.PlotWindow().PixOfY(2));
+    EXPECT_TRUE(CurveDrawn(extra, 2));
+    EXPECT_THAT(messages.Messages(), testing::IsEmpty());
+}
+
 // The point labels of the "Scan" page's box label every n-th point of the result graph and of
 // both extra graphs.
 TEST_F(ResultPageTest, PointLabelBoxLabelsTheThreeGraphs) {
@@ -551,6 +697,75 @@ TEST_F(ResultPageTest, PointLabelBoxLabelsTheThreeGraphs) {
     for (TZtGraph* graph :
          {form->ResultGraph(), form->PeripheralGraph(1), form->PeripheralGraph(2)})
         EXPECT_EQ(graph->PlotWindow().PointLabels, 3);
+}
+
+// The window connected to a simulated instrument on a Randles cell, running chronoamperometry
+// (150 points of current over time).
+class ResultPageRunTest : public gui_form_test::ConnectedGuiFormTest {
+protected:
+    void SetUp() override {
+        ConnectedGuiFormTest::SetUp();
+        MakeConnected(1200, 800);
+        run_model_test::Chronoamperometry(form->GetChannel(0).GetMethodParameters());
+        form->PageControl1()->setCurrentWidget(form->ResultSheet());
+        QApplication::processEvents();
+    }
+
+    void Choose(const char* item) {
+        QToolButton& scale = *form->ResultBars()->ScaleButton();
+        ASSERT_TRUE(gui_form_test::ChooseFromButtonMenu(scale, scale.rect().center(), item));
+    }
+
+    void ClickStyle(std::int32_t button) {
+        QToolButton* style = form->ResultBars()->StyleButton(button);
+        grid_test::MouseClick(style, style->rect().center());
+        QApplication::processEvents();
+    }
+
+    // The result graph draws curve `line` with its times upwards and its currents across,
+    // growing to the left, under swapped axis titles.
+    void ExpectSwappedWithCurrentsInverted(std::int32_t line) {
+        TZtGraph& graph = *form->ResultGraph();
+        EXPECT_TRUE(CurveDrawn(graph, line, 2, 1));
+        const win2d& window = graph.PlotWindow();
+        const TZtLine& curve = *graph.DataContainer()->GetLine(line);
+        EXPECT_LT(window.PixOfY(curve.Get(1, curve.Count())), window.PixOfY(curve.Get(1, 1)));
+        EXPECT_LT(window.PixOfX(1e-3L), window.PixOfX(-1e-3L));
+        Tlegend& legend = graph.Graphattributes().mlegends;
+        std::string across, up;
+        legend.GetAxisLabel(window.XColumn, across);
+        legend.GetAxisLabel(window.YColumn, up);
+        EXPECT_EQ(across, legend.YaxisLabel);
+        EXPECT_EQ(up, legend.XaxisLabel);
+    }
+};
+
+// "Invert Y axis" and "Swap XY axis" of the "Scale" menu belong to the result graph: a new
+// run's curve and a plot window made anew ("3D", then "2D ") are drawn swapped and inverted.
+TEST_F(ResultPageRunTest, InvertedAndSwappedAxesOutlastRunsAndStyles) {
+    Choose("InvertYaxis1");
+    Choose("SwapXYaxis1");
+    ResultSheetBars& bars = *form->ResultBars();
+    EXPECT_TRUE(bars.InvertYaxis1()->isChecked());
+    EXPECT_TRUE(bars.SwapXYaxis1()->isChecked());
+    RunToEnd();
+    ExpectSwappedWithCurrentsInverted(1);
+    // KELVO_SCREENSHOT_DIR keeps a picture of the window with the graph swapped and inverted.
+    if (const char* folder = std::getenv("KELVO_SCREENSHOT_DIR"))
+        form->grab().save(QString::fromUtf8(folder) + "/result_swapped_inverted.png");
+
+    ClickStyle(1);  // "3D"
+    ClickStyle(0);  // "2D "
+    ExpectSwappedWithCurrentsInverted(1);
+    RunToEnd();
+    ExpectSwappedWithCurrentsInverted(2);
+
+    // Swapped back, the times run across again, the currents still downwards.
+    Choose("SwapXYaxis1");
+    TZtGraph& graph = *form->ResultGraph();
+    EXPECT_TRUE(CurveDrawn(graph, 2));
+    EXPECT_GT(graph.PlotWindow().PixOfY(1e-3L), graph.PlotWindow().PixOfY(-1e-3L));
+    EXPECT_THAT(messages.Messages(), testing::IsEmpty());
 }
 
 }  // namespace

@@ -144,6 +144,68 @@ TEST_F(Graph, MousePositionIsToldInsideTheRangesBeforeTheZoomStarts) {
     EXPECT_EQ(told.size(), 1u);
 }
 
+// The inversions are the graph's: the plot window made for another style draws them too.
+TEST_F(Graph, InversionsOutlastANewPlotWindow) {
+    graph.SetXInverted(true);
+    graph.SetYInverted(true);
+    Tlegend& legend = graph.Graphattributes().mlegends;
+    for (const std::int32_t style : {3, 2, 0}) {
+        SCOPED_TRACE(style);
+        legend.Graphstyle1 = style;
+        graph.Refresh();
+        EXPECT_GT(PixelOf(3, 5).x(), PixelOf(8, 5).x());
+        EXPECT_GT(PixelOf(5, 8).y(), PixelOf(5, 3).y());
+    }
+    graph.SetXInverted(false);
+    graph.Refresh();
+    EXPECT_LT(PixelOf(3, 5).x(), PixelOf(8, 5).x());
+    EXPECT_GT(PixelOf(5, 8).y(), PixelOf(5, 3).y());
+}
+
+// Swapped, the y values run across and the x values upwards, each with its own settings and
+// inversion, also in a plot window made anew: a zoom fixes the range of the values it spans,
+// and a click tells x and y.
+TEST_F(Graph, SwappedAxesDrawZoomAndTellTheValuesWhereTheyAre) {
+    TZtLine& line = *data.GetLine(1);
+    line.Clear();
+    for (int r = 1; r <= 10; ++r) line.Append(r, 10 * r, 0);
+    graph.SetXYSwapped(true);
+    graph.SetXInverted(true);
+    graph.Graphattributes().mlegends.Graphstyle1 = 2;
+    graph.Refresh();
+    graph.Graphattributes().mlegends.Graphstyle1 = 0;
+    graph.Refresh();
+    win2d& w = graph.PlotWindow();
+    EXPECT_EQ(w.XColumn, 2);
+    EXPECT_EQ(w.YColumn, 1);
+    // Across: y values left to right; upwards: x values, inverted (larger further down).
+    EXPECT_LT(w.PixOfX(20), w.PixOfX(60));
+    EXPECT_GT(w.PixOfY(8), w.PixOfY(3));
+
+    std::vector<std::pair<long double, long double>> told;
+    graph.OnMousePosition = [&](long double x, long double y) { told.emplace_back(x, y); };
+    Press({w.PixOfX(50), w.PixOfY(5)});
+    Release({w.PixOfX(50), w.PixOfY(5)});
+    ASSERT_EQ(told.size(), 1u);
+    // A pixel spans about a hundredth of the x and a tenth of the y values.
+    EXPECT_NEAR(static_cast<double>(told[0].first), 5, 0.05);
+    EXPECT_NEAR(static_cast<double>(told[0].second), 50, 0.5);
+
+    Press({w.PixOfX(20), w.PixOfY(8)});
+    Move({w.PixOfX(60), w.PixOfY(3)});
+    Release({w.PixOfX(60), w.PixOfY(3)});
+    ASSERT_FALSE(X().autoscale);
+    ASSERT_FALSE(Y().autoscale);
+    EXPECT_NEAR(static_cast<double>(Y().min), 20, 0.5);
+    EXPECT_NEAR(static_cast<double>(Y().max), 60, 0.5);
+    EXPECT_NEAR(static_cast<double>(X().min), 3, 0.05);
+    EXPECT_NEAR(static_cast<double>(X().max), 8, 0.05);
+    graph.Refresh();
+    EXPECT_NEAR(static_cast<double>(w.XAxis.Minimum), 20, 0.5);
+    EXPECT_NEAR(static_cast<double>(w.YAxis.Maximum), 8, 0.05);
+    EXPECT_TRUE(messages.Messages().empty());
+}
+
 // A window that places markers by clicks would otherwise get one from the right click that
 // opens the graph's menu.
 TEST_F(Graph, RightClickForTheMenuIsNoMousePosition) {
