@@ -120,8 +120,9 @@ SolarCellAnalysis::SolarCellAnalysis(platform::IClock& clock, platform::IMessage
     : clock_(clock), messages_(messages) {}
 
 void SolarCellAnalysis::SetData(const TZtLine& result, std::uint8_t plotMode,
-                                Tmethodparameters* group) {
-    group_ = group;
+                                Tmethodparameter* solarSwitch) {
+    switch_ = solarSwitch;
+    group_ = switch_ ? switch_->ChildSet.get() : nullptr;
     if (group_) {
         group_->RebuildIndex();
         CellArea = group_->ParamByName("Area").Working.Value;
@@ -338,24 +339,7 @@ void SolarCellAnalysis::ModelEvaluation() {
     } else {
         eoc = CheckedDivide(CheckedLn(std::fabs(CheckedDivide(iph, i0) + 1)), b);
     }
-    const long double ff = CheckedDivide(pmax, eoc * iph);
-    const long double area = CellArea;
-    const long double ce = CheckedDivide(pmax, area * LightIntensity);
-    const long double jsc = CheckedDivide(iph, area);
-    Store({{"Area", area},
-           {"Incident light", LightIntensity},
-           {"Eoc", eoc},
-           {"Isc", iph},
-           {"Jsc", jsc},
-           {"AA", i0},
-           {"BB", b},
-           {"Rs", rs},
-           {"Rp", rp},
-           {"FF", ff},
-           {"CE", ce},
-           {"E(Pmax)", ePmax},
-           {"Pmax", pmax}});
-    ShowReport();
+    StoreFigures({iph, eoc, ePmax, pmax}, true);
 }
 
 void SolarCellAnalysis::DirectEvaluation() {
@@ -386,20 +370,30 @@ void SolarCellAnalysis::DirectEvaluation() {
             found = true;
         }
     }
-    const long double ff = CheckedDivide(pmax, eoc * isc);
-    const long double area = CellArea;
-    const long double ce = CheckedDivide(pmax, area * LightIntensity);
-    const long double jsc = CheckedDivide(isc, area);
     // The diode parameters and resistances of an earlier model calculation stay.
+    StoreFigures({isc, eoc, ePmax, pmax}, false);
+}
+
+void SolarCellAnalysis::StoreFigures(const CellFigures& figures, bool withDiode) {
+    const long double ff = CheckedDivide(figures.pmax, figures.eoc * figures.isc);
+    const long double area = CellArea;
+    const long double ce = CheckedDivide(figures.pmax, area * LightIntensity);
+    const long double jsc = CheckedDivide(figures.isc, area);
     Store({{"Area", area},
            {"Incident light", LightIntensity},
-           {"Eoc", eoc},
-           {"Isc", isc},
+           {"Eoc", figures.eoc},
+           {"Isc", figures.isc},
            {"Jsc", jsc},
            {"FF", ff},
            {"CE", ce},
-           {"E(Pmax)", ePmax},
-           {"Pmax", pmax}});
+           {"E(Pmax)", figures.ePmax},
+           {"Pmax", figures.pmax}});
+    if (withDiode)
+        Store({{"AA", parameters_[2]},
+               {"BB", parameters_[3]},
+               {"Rs", parameters_[4]},
+               {"Rp", parameters_[5]}});
+    if (switch_) switch_->Working.Flag = true;
     ShowReport();
 }
 
@@ -417,10 +411,13 @@ void SolarCellAnalysis::ShowReport() {
         keys.push_back("Rs");
         keys.push_back("Rp");
     }
+    // Until a calculation the group holds its defaults, which are no figures of this cell.
+    const bool calculated = switch_->Working.Flag;
     for (const char* key : keys) {
         const Tmethodparameter& parameter = group_->ParamByName(key);
-        report_.push_back(std::string(key) + " = " + parameter.GetDisplayText() +
-                          parameter.UnitText());
+        report_.push_back(calculated ? std::string(key) + " = " + parameter.GetDisplayText() +
+                                           parameter.UnitText()
+                                     : std::string(key) + " =");
     }
 }
 

@@ -10,6 +10,7 @@
 #include "graph/z_data.h"
 #include "numerics/lbm_fit.h"
 
+class Tmethodparameter;
 class Tmethodparameters;
 namespace platform {
 class IClock;
@@ -54,14 +55,16 @@ public:
     // Asks the window to redraw the graph; skipped when empty.
     std::function<void()> OnRedraw;
 
-    // Binds the curve and the result's "SolarCell" group (not owned; null for none): fills the
-    // data line by plot mode, takes area and light intensity from the group and writes the
-    // report.
-    void SetData(const TZtLine& result, std::uint8_t plotMode, Tmethodparameters* group);
-    // Estimates, fits and evaluates as Model says, stores the figures in the group and writes
-    // the report. A resistive fit whose parallel resistance the curve does not determine says
-    // so and gives Rp 0, no parallel path, as the basic model does. An empty curve does nothing and
-    // says so; a numeric failure shows its message and leaves the group as it was.
+    // Binds the curve and the result's "Solarcell" option (not owned; null for none), whose
+    // child set is the "SolarCell" group of figures and whose switch is on once a calculation
+    // stored them: fills the data line by plot mode, takes area and light intensity from the
+    // group and writes the report, with values only while the switch is on.
+    void SetData(const TZtLine& result, std::uint8_t plotMode, Tmethodparameter* solarSwitch);
+    // Estimates, fits and evaluates as Model says, stores the figures in the group, switches
+    // the option on and writes the report. A resistive fit whose parallel resistance the curve
+    // does not determine says so and gives Rp 0, no parallel path, as the basic model does. An
+    // empty curve does nothing and says so; a numeric failure shows its message and leaves the
+    // group and the switch as they were.
     void Calculate();
 
     // Iph, I0, b (1/V), Rs, Rp (ohm; 0 for no parallel path) as elements 1..5.
@@ -77,13 +80,24 @@ private:
     bool ShuntDetermined(const TLMVector& q, std::int32_t n);
     void ModelEvaluation();
     void DirectEvaluation();
+    // What both evaluations find; current in A, potentials in V, power in W.
+    struct CellFigures {
+        long double isc;
+        long double eoc;
+        long double ePmax;
+        long double pmax;
+    };
+    // Derives fill factor, efficiency and current density from figures and stores them all,
+    // with the diode's parameters and resistances when withDiode; then the report.
+    void StoreFigures(const CellFigures& figures, bool withDiode);
     void ShowReport();
     void Store(std::initializer_list<std::pair<const char*, long double>> figures);
     void Redraw();
 
     platform::IClock& clock_;
     platform::IMessageSink& messages_;
-    Tmethodparameters* group_ = nullptr;  // not owned
+    Tmethodparameter* switch_ = nullptr;  // not owned
+    Tmethodparameters* group_ = nullptr;  // the switch's child set
     TZtLine data_;
     TZtLine model_;
     TLMVector parameters_{};

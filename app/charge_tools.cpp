@@ -55,6 +55,9 @@ void Integrate(TZtLine& line, long double dt, Integration how) {
 
 long double FirstStep(const TZtLine& line) { return std::fabs(line.Get(1, 2) - line.Get(1, 1)); }
 
+// Kinds 2, 3 and 7 record against time; the others (the sweeps) against their set value.
+bool XIsTime(std::int32_t viewKind) { return viewKind == 2 || viewKind == 3 || viewKind == 7; }
+
 // Integrates line by view kind; false when a scan rate of 0 left it as it was. Where the
 // current moves to z it moves from the first point on: the electrolysis report reads its start
 // current from z(1), which would otherwise still hold the copied potential or time. A lone
@@ -69,7 +72,7 @@ bool IntegrateByKind(TZtLine& line, std::int32_t viewKind, long double scanRate)
         Integrate(line, dt, Integration::ThirdColumn);
         return true;
     }
-    if (viewKind != 2 && viewKind != 7) {
+    if (!XIsTime(viewKind)) {
         if (scanRate == 0) return false;
         dt /= scanRate;
     }
@@ -80,7 +83,8 @@ bool IntegrateByKind(TZtLine& line, std::int32_t viewKind, long double scanRate)
 }  // namespace
 
 std::optional<ExtraPlotLabels> ComputeExtraPlot(TkxResultlist& results, ExtraPlotChoice choice,
-                                                long double nominal, TZtContainer& chargeData) {
+                                                long double nominal, std::int32_t viewKind,
+                                                long double scanRate, TZtContainer& chargeData) {
     TD_result& current = results.GetCurrentResult();
     if (current.Count() < 2) return std::nullopt;
     const auto index = static_cast<std::size_t>(choice);
@@ -98,11 +102,22 @@ std::optional<ExtraPlotLabels> ComputeExtraPlot(TkxResultlist& results, ExtraPlo
         return labels;
     }
     if (!perCycle) {
+        const bool sweep = !XIsTime(viewKind);
+        if (sweep && scanRate == 0) {
+            labels.note = kNoScanRate;
+            return labels;
+        }
+        // A sweep's points follow each other at its step over the scan rate, also where it
+        // turns; its curve runs over that time.
+        const long double sweepStep = sweep ? FirstStep(current) / scanRate : 0;
         line.Assign(current);
         long double running = 0;
         for (std::int32_t i = 1; i <= current.Count(); ++i) {
-            const long double dt =
-                i == 1 ? FirstStep(current) : current.Get(1, i) - current.Get(1, i - 1);
+            long double dt = sweepStep;
+            if (sweep)
+                line.Put(1, i, i * sweepStep);
+            else
+                dt = i == 1 ? FirstStep(current) : current.Get(1, i) - current.Get(1, i - 1);
             const long double y = current.Get(2, i);
             const long double z = current.Get(3, i);
             switch (choice) {

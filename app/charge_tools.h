@@ -40,10 +40,14 @@ struct ExtraPlotLabels {
 };
 
 // The extra plot computation over the active channel's results into curve 1 of chargeData
-// (cleared first); nominal is the method's "NominalCharge" in C. None, and nothing changed,
-// when the current result has fewer than 2 points.
+// (cleared first); nominal is the method's "NominalCharge" in C. A result of view kind 2, 3 or
+// 7 has the time as x; the sweeps' points follow each other at |x2 - x1| / scanRate seconds,
+// and their curves over time get that time as x (a scan rate of 0 leaves the curve empty and
+// the note says so). None, and nothing changed, when the current result has fewer than 2
+// points.
 std::optional<ExtraPlotLabels> ComputeExtraPlot(TkxResultlist& results, ExtraPlotChoice choice,
-                                                long double nominal, TZtContainer& chargeData);
+                                                long double nominal, std::int32_t viewKind,
+                                                long double scanRate, TZtContainer& chargeData);
 
 // The charge curves of every result into chargeData (one curve per result, copies of the
 // results): by view kind, the running charge over the points (kind 3 integrates the third

@@ -30,6 +30,7 @@ constexpr int kPolynomial = 0;
 constexpr int kExponential = 1;
 constexpr int kAutomatic = 2;
 constexpr int kPeakColumns = 7;
+constexpr int kPeakColumnWidth = 84;
 
 TZtGraph* MakeGraph(QWidget* parent) {
     auto* graph = new TZtGraph(parent);
@@ -96,7 +97,7 @@ QWidget* TPeakSearchForm::BuildPeakPage() {
     fGraph_->SetDataContainer(&fdata_);
     right->addWidget(fGraph_, 1);
     right->addWidget(new QLabel(QStringLiteral("Peak results"), page));
-    peakGrid1_ = MakeResultTable(page, kPeakColumns, 84);
+    peakGrid1_ = MakeResultTable(page, kPeakColumns, kPeakColumnWidth);
     peakGrid1_->setMaximumHeight(160);
     right->addWidget(peakGrid1_);
     auto* bottom = new QHBoxLayout();
@@ -360,6 +361,12 @@ void TPeakSearchForm::ShowPeaks() {
     for (std::int32_t k = 1; k <= count; ++k) {
         const auto cells = PeakTableRow(peaks_->Peak(k), k, interval_, xStep_);
         for (int c = 0; c < 6; ++c) SetCell(*peakGrid1_, k, c, cells[c]);
+    }
+    // The values keep all their digits: a column widens to show them whole.
+    for (int c = 0; c < kPeakColumns; ++c) {
+        peakGrid1_->resizeColumnToContents(c);
+        if (peakGrid1_->columnWidth(c) < kPeakColumnWidth)
+            peakGrid1_->setColumnWidth(c, kPeakColumnWidth);
     }
     if (peaks_) DrawNumberedMarkers(*peaks_, linedata_, 1);
     RedrawBoth();

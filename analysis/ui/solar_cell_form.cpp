@@ -109,9 +109,8 @@ TSolarCellForm::~TSolarCellForm() {
 void TSolarCellForm::SetData(TD_result& result, std::uint8_t plotMode) {
     toolBar1_->hide();
     result.OptionSet.RebuildIndex();
-    Tmethodparameters* group = result.OptionSet.ParamByName("Solarcell").ChildSet.get();
     fitdata_->SetOwnOutlook(true);
-    analysis_.SetData(result, plotMode, group);
+    analysis_.SetData(result, plotMode, &result.OptionSet.ParamByName("Solarcell"));
     kedit1_->Setvalue(analysis_.CellArea);
     kedit2_->Setvalue(analysis_.LightIntensity);
     ApplyGraphSetup(*solargraph_, kSolarGraph);

@@ -167,7 +167,8 @@ std::string TGUIForm::ToolButton51Click() {
         TkxResultlist& results = activeChannel_->ResultList();
         const auto labels =
             ComputeExtraPlot(results, resultBars_->ChargePlotChoice(),
-                             NominalChargeOf(results.CurrentMethod), containers_.ChargeData);
+                             NominalChargeOf(results.CurrentMethod), resultView_->ResultViewKind(),
+                             ScanRateOf(results.CurrentMethod), containers_.ChargeData);
         if (!labels) return;
         header = labels->chargeHeader;
         resultBars_->ShowChargePlotLabels(*labels);

@@ -1,6 +1,7 @@
 #include "app/ui/pulse_form.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,6 +19,17 @@ TKedit* Edit(long double min, long double max, const char* pattern, long double 
     edit->valueFormat = pattern;
     edit->Setvalue(value);
     return edit;
+}
+
+// A desktop centres the title between the title bar's buttons and keeps as much room on the
+// other side as up to three buttons take, each about two and a half lines of text wide; it
+// commonly draws the title in bold. A narrower window shows the title cut.
+void KeepTitleWhole(QWidget& window) {
+    QFont bold = window.font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    const int buttons = 3 * 5 * metrics.height() / 2;
+    window.setMinimumWidth(metrics.horizontalAdvance(window.windowTitle()) + 2 * buttons);
 }
 
 }  // namespace
@@ -73,6 +85,7 @@ TpulseForm::TpulseForm(const Tdevice_conf& conf, const TEnvoptionfile& record, I
     connect(stop_, &QPushButton::clicked, this, &TpulseForm::StopClick);
     connect(close_, &QPushButton::clicked, this, &QDialog::accept);
     ModeChange();
+    KeepTitleWhole(*this);
 }
 
 bool TpulseForm::CurrentControlled() const { return mode_->currentIndex() == 1; }

@@ -20,6 +20,7 @@
 
 #include "app/graph_view_tools.h"
 #include "app/overlay_list.h"
+#include "app/ui/wrapping_row_layout.h"
 #include "graph/ui/z_man.h"
 #include "graph/z_data.h"
 #include "graph/z_pars.h"
@@ -47,7 +48,8 @@ ResultSheetBars::ResultSheetBars(ResultViewSetup& view, const ResultSheetGraphs&
                                  GuardedRun guard, QWidget* parent)
     : QWidget(parent), view_(view), graphs_(graphs), guard_(std::move(guard)) {
     setObjectName("ResultSheetBars");
-    auto* strip = new QHBoxLayout(this);
+    // The bars shown differ by technique; at a narrow width they wrap into a second row.
+    auto* strip = new WrappingRowLayout(this);
     strip->setContentsMargins(0, 0, 0, 0);
     strip->setSpacing(2);
 
@@ -107,7 +109,6 @@ ResultSheetBars::ResultSheetBars(ResultViewSetup& view, const ResultSheetGraphs&
     }
     styleButtons_[0]->setChecked(true);
 
-    strip->addStretch(1);
     extraPlotBar_ = AddBar("ToolBar14");
     extraPlotGroup_ = new QButtonGroup(this);
     for (std::size_t i = 0; i < extraPlotButtons_.size(); ++i) {

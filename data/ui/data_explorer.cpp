@@ -13,6 +13,7 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 #include <system_error>
 
@@ -37,6 +38,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::int32_t kFileColumn = kExplorerColumnCount - 1;
+// A column widens to its texts up to this width, so that a long description does not push
+// the paths out of view; the user can widen it further.
+constexpr int kWidestColumn = 300;
 // Preview graph colours as 0x00BBGGRR.
 constexpr std::uint32_t kPreviewBackground = 0xFFF2F2;
 constexpr std::uint32_t kPreviewSymbols = 0xFF0000;
@@ -271,6 +275,12 @@ void TDatamanagerfrm::FillFileList() {
     }
     fileListView_->addTopLevelItems(rows);
     if (sort_.Sorting()) SortRows();
+    // The dates and technique names are wider than the columns' starting widths in most fonts.
+    for (std::int32_t c = 0; c < kFileColumn; ++c) {
+        fileListView_->resizeColumnToContents(c);
+        fileListView_->setColumnWidth(
+            c, std::clamp(fileListView_->columnWidth(c), kExplorerColumnWidths[c], kWidestColumn));
+    }
     fileListView_->setUpdatesEnabled(true);
 }
 

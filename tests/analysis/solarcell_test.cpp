@@ -35,23 +35,27 @@ long double SeriesParallelChiSquare(const TZtLine& data, const TLMVector& p) {
     return sum;
 }
 
+// A result's option set whose "Solarcell" switch carries the figures, and the analysis.
 class SolarCellTest : public parameter_test::ProgramStateTest {
 protected:
     void SetUp() override {
         InstallParameterSetFactories(ProgramParameterFramework());
-        group_ = std::make_unique<Tsolarcellanalysisparameters>();
-        group_->RebuildIndex();
+        options_ = std::make_unique<Toptionresults>();
+        options_->RebuildIndex();
+        Group().RebuildIndex();
         analysis_.OnRedraw = [this] { ++redraws_; };
     }
 
-    double Stored(const char* key) { return group_->ParamByName(key).Working.Value; }
+    Tmethodparameter& Switch() { return options_->ParamByName("Solarcell"); }
+    Tmethodparameters& Group() { return *Switch().ChildSet; }
+    double Stored(const char* key) { return Group().ParamByName(key).Working.Value; }
 
     void Bind(const solarcell_reference::Curve& c) {
         const auto result = MakeLine(c.e, c.i);
-        analysis_.SetData(*result, 0, group_.get());
+        analysis_.SetData(*result, 0, &Switch());
     }
 
-    std::unique_ptr<Tsolarcellanalysisparameters> group_;
+    std::unique_ptr<Toptionresults> options_;
     platform::VirtualClock clock_;
     platform::RecordingMessageSink sink_;
     SolarCellAnalysis analysis_{clock_, sink_};
@@ -194,9 +198,9 @@ TEST_F(SolarCellTest, DirectEvaluationReadsThePointsAndKeepsTheModelKeys) {
     // the smallest |E| the first of rows 1 and 2 (I 1.0).
     const auto result = MakeLine({-0.1L, 0.1L, 0.2L, 0.3L, 0.4L, 0.45L, 0.5L},
                                  {1.0L, 0.9L, 0.85L, 0.8L, 0.55L, 0.3L, 0.05L});
-    analysis_.SetData(*result, 0, group_.get());
-    group_->ParamByName("AA").Working.Value = 7.5;
-    group_->ParamByName("Rp").Working.Value = 7.5;
+    analysis_.SetData(*result, 0, &Switch());
+    Group().ParamByName("AA").Working.Value = 7.5;
+    Group().ParamByName("Rp").Working.Value = 7.5;
     analysis_.CellArea = 2.0L;
     analysis_.LightIntensity = 4.0L;
     analysis_.Model = SolarCellModel::Direct;
@@ -224,7 +228,7 @@ TEST_F(SolarCellTest, DirectEvaluationReadsThePointsAndKeepsTheModelKeys) {
 TEST_F(SolarCellTest, DirectMaximumPowerIsThePowerTheCellDelivers) {
     const auto result = MakeLine({0.0L, 0.1L, 0.2L, 0.3L, 0.4L, 0.5L, 0.6L},
                                  {1.0L, 0.95L, 0.9L, 0.7L, 0.3L, -0.5L, -2.0L});
-    analysis_.SetData(*result, 0, group_.get());
+    analysis_.SetData(*result, 0, &Switch());
     analysis_.Model = SolarCellModel::Direct;
     analysis_.Calculate();
     ASSERT_TRUE(sink_.Messages().empty());
@@ -232,6 +236,32 @@ TEST_F(SolarCellTest, DirectMaximumPowerIsThePowerTheCellDelivers) {
     EXPECT_DOUBLE_EQ(Stored("E(Pmax)"), 0.3);
     EXPECT_DOUBLE_EQ(Stored("Eoc"), 0.4);
     EXPECT_DOUBLE_EQ(Stored("FF"), 0.525);
+}
+
+// The group holds its defaults (1 for almost every figure) until a calculation: the report
+// shows no values then. A calculation switches the result's "Solarcell" option on, so that
+// the figures show again when the result is opened again.
+TEST_F(SolarCellTest, FiguresShowOnceCalculated) {
+    const auto result = MakeLine({-0.1L, 0.1L, 0.2L, 0.3L, 0.4L, 0.45L, 0.5L},
+                                 {1.0L, 0.9L, 0.85L, 0.8L, 0.55L, 0.3L, 0.05L});
+    analysis_.SetData(*result, 0, &Switch());
+    EXPECT_EQ(analysis_.Report(),
+              (std::vector<std::string>{"Isc =", "Jsc =", "Eoc =", "E(Pmax) =", "Pmax =", "AA =",
+                                        "BB =", "FF =", "CE ="}));
+    EXPECT_FALSE(Switch().Working.Flag);
+
+    analysis_.Model = SolarCellModel::Direct;
+    analysis_.Calculate();
+    const std::vector<std::string> calculated = {
+        "Isc = 1.000E+00 A",  "Jsc = 1.000E+00 A/m^2", "Eoc = 0.5000 V", "E(Pmax) = 0.3000 V",
+        "Pmax = 2.400E-01 W", "FF = 4.800E-01 ",       "CE = 2.400E-01 "};
+    EXPECT_EQ(analysis_.Report(), calculated);
+    EXPECT_TRUE(Switch().Working.Flag);
+
+    SolarCellAnalysis reopened(clock_, sink_);
+    reopened.Model = SolarCellModel::Direct;
+    reopened.SetData(*result, 0, &Switch());
+    EXPECT_EQ(reopened.Report(), calculated);
 }
 
 TEST_F(SolarCellTest, FailuresLeaveTheGroupAndEmptyCurvesDoNothing) {
@@ -243,10 +273,12 @@ TEST_F(SolarCellTest, FailuresLeaveTheGroupAndEmptyCurvesDoNothing) {
               (std::vector<Message>{{MessageKind::Error, "Floating point division by zero"}}));
     EXPECT_EQ(Stored("Pmax"), 1.0);  // the group's default
     EXPECT_EQ(Stored("AA"), -1.0);
+    EXPECT_FALSE(Switch().Working.Flag);
+    EXPECT_EQ(analysis_.Report().front(), "Isc =");
 
     sink_.Clear();
     const TZtLine empty;
-    analysis_.SetData(empty, 0, group_.get());
+    analysis_.SetData(empty, 0, &Switch());
     analysis_.Calculate();
     EXPECT_EQ(sink_.Messages(),
               (std::vector<Message>{{MessageKind::Warning, kSolarCellNoDataText}}));
@@ -285,7 +317,7 @@ TEST_F(SolarCellTest, ShortCurvesEstimateFromTheRowsBelowTheFirst) {
     // Four rows: the estimate reads rows 3 down to -1, those below 1 as 1e-12, and the
     // calculation goes on.
     const auto result = MakeLine({0.0L, 0.2L, 0.4L, 0.6L}, {0.02L, 0.019L, 0.015L, -0.01L});
-    analysis_.SetData(*result, 0, group_.get());
+    analysis_.SetData(*result, 0, &Switch());
     analysis_.Model = SolarCellModel::Direct;
     analysis_.Calculate();
     EXPECT_TRUE(sink_.Messages().empty());

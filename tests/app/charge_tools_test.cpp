@@ -11,6 +11,9 @@ namespace {
 
 using Points = std::vector<std::array<long double, 3>>;
 
+// The view kind of results over time with both signals, whose x is the time.
+constexpr std::uint8_t kChrono = 7;
+
 class ChargeToolsTest : public app_test::ChannelFixture {
 protected:
     ChargeToolsTest() { charge_.Clear(); }
@@ -54,7 +57,7 @@ TEST_F(ChargeToolsTest, CurvesOverTimeRunFromTheFirstStep) {
     Scan(1, {{0, 1, 2}, {1, 2, 2}, {3, 3, 2}});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.header);
-        const auto labels = ComputeExtraPlot(*results_, c.choice, 10, charge_);
+        const auto labels = ComputeExtraPlot(*results_, c.choice, 10, kChrono, 0, charge_);
         ASSERT_TRUE(labels);
         EXPECT_EQ(labels->xLabel, "time");
         EXPECT_EQ(labels->yLabel, c.yLabel);
@@ -65,18 +68,52 @@ TEST_F(ChargeToolsTest, CurvesOverTimeRunFromTheFirstStep) {
     }
 }
 
+// A sweep's x is its potential: its points follow each other at the step over the scan rate,
+// here 0.01 V at 0.05 V/s, 0.2 s, also after the turn at 0.12 V. The curve runs over that time.
+TEST_F(ChargeToolsTest, CurvesOverTimeOfASweepStepByTheScanRate) {
+    struct Case {
+        ExtraPlotChoice choice;
+        std::vector<long double> y;
+    };
+    const Case cases[] = {
+        {ExtraPlotChoice::ChargeOverTime, {0.2L, 0.6L, 1.2L, 2.0L}},
+        {ExtraPlotChoice::CapacityOverTime, {2, 6, 12, 20}},
+        {ExtraPlotChoice::PowerOverTime, {0.5L, 1, 1.5L, 2}},
+        {ExtraPlotChoice::EnergyOverTime, {0.1L, 0.3L, 0.6L, 1.0L}},
+    };
+    Scan(1, {{0.10L, 1, 0.5L}, {0.11L, 2, 0.5L}, {0.12L, 3, 0.5L}, {0.11L, 4, 0.5L}});
+    for (const std::uint8_t kind : {0, 1}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message()
+                         << "kind " << int(kind) << ", choice " << static_cast<int>(c.choice));
+            const auto labels = ComputeExtraPlot(*results_, c.choice, 10, kind, 0.05L, charge_);
+            ASSERT_TRUE(labels);
+            EXPECT_EQ(labels->note, "");
+            ExpectColumn(*charge_.GetLine(1), 1, {0.2L, 0.4L, 0.6L, 0.8L});
+            ExpectColumn(*charge_.GetLine(1), 2, c.y);
+            ExpectColumn(*charge_.GetLine(1), 3, {0.5L, 0.5L, 0.5L, 0.5L});
+        }
+    }
+
+    const auto labels =
+        ComputeExtraPlot(*results_, ExtraPlotChoice::ChargeOverTime, 10, 0, 0, charge_);
+    ASSERT_TRUE(labels);
+    EXPECT_EQ(charge_.GetLine(1)->Count(), 0);
+    EXPECT_NE(labels->note.find("scan rate is 0"), std::string::npos);
+}
+
 TEST_F(ChargeToolsTest, PerCycleChoicesPutOnePointPerResult) {
     Scan(1, {{0, 2, 1}, {1, -1.8L, 1}});
     for (std::int32_t k = 2; k <= 5; ++k) Scan(k, {{0, 4, 1}, {1, -1, 1}});
     const auto labels =
-        ComputeExtraPlot(*results_, ExtraPlotChoice::CoulombicEfficiency, 10, charge_);
+        ComputeExtraPlot(*results_, ExtraPlotChoice::CoulombicEfficiency, 10, kChrono, 0, charge_);
     ASSERT_TRUE(labels);
     EXPECT_EQ(labels->xLabel, "cycles");
     EXPECT_EQ(labels->xUnit, "");
     ExpectColumn(*charge_.GetLine(1), 1, {1, 2, 3, 4, 5});
     ExpectColumn(*charge_.GetLine(1), 2, {90, 25, 25, 25, 25});
 
-    ComputeExtraPlot(*results_, ExtraPlotChoice::CapacityPerCycle, 10, charge_);
+    ComputeExtraPlot(*results_, ExtraPlotChoice::CapacityPerCycle, 10, kChrono, 0, charge_);
     ExpectColumn(*charge_.GetLine(1), 2, {20, 40, 40, 40, 40});
 }
 
@@ -98,7 +135,7 @@ TEST_F(ChargeToolsTest, EnergyChoicesPutOnePointPerResult) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.header);
-        const auto labels = ComputeExtraPlot(*results_, c.choice, 10, charge_);
+        const auto labels = ComputeExtraPlot(*results_, c.choice, 10, kChrono, 0, charge_);
         ASSERT_TRUE(labels);
         EXPECT_EQ(labels->xLabel, "cycles");
         EXPECT_EQ(labels->yLabel, c.yLabel);
@@ -112,12 +149,13 @@ TEST_F(ChargeToolsTest, EnergyChoicesPutOnePointPerResult) {
 TEST_F(ChargeToolsTest, ZeroDivisorsLeaveOutAndSaySo) {
     Scan(1, {{0, 2, 1}, {1, 3, 1}});    // no cathodic part
     Scan(2, {{0, -1, 1}, {1, -1, 1}});  // no anodic part
-    auto labels = ComputeExtraPlot(*results_, ExtraPlotChoice::CoulombicEfficiency, 1, charge_);
+    auto labels =
+        ComputeExtraPlot(*results_, ExtraPlotChoice::CoulombicEfficiency, 1, kChrono, 0, charge_);
     ASSERT_TRUE(labels);
     ExpectColumn(*charge_.GetLine(1), 1, {1});
     EXPECT_FALSE(labels->note.empty());
 
-    labels = ComputeExtraPlot(*results_, ExtraPlotChoice::CapacityOverTime, 0, charge_);
+    labels = ComputeExtraPlot(*results_, ExtraPlotChoice::CapacityOverTime, 0, kChrono, 0, charge_);
     ASSERT_TRUE(labels);
     EXPECT_EQ(charge_.GetLine(1)->Count(), 0);
     EXPECT_NE(labels->note.find("NominalCharge"), std::string::npos);
@@ -126,7 +164,8 @@ TEST_F(ChargeToolsTest, ZeroDivisorsLeaveOutAndSaySo) {
 TEST_F(ChargeToolsTest, TooShortACurrentResultChangesNothing) {
     Scan(1, {{0, 1, 1}});
     charge_.GetLine(1)->Append(7, 7, 7);
-    EXPECT_FALSE(ComputeExtraPlot(*results_, ExtraPlotChoice::ChargeOverTime, 1, charge_));
+    EXPECT_FALSE(
+        ComputeExtraPlot(*results_, ExtraPlotChoice::ChargeOverTime, 1, kChrono, 0, charge_));
     ExpectColumn(*charge_.GetLine(1), 1, {7});
 }
 

@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QToolButton>
@@ -25,28 +24,13 @@
 #include "platform/clock.h"
 #include "platform/message_sink.h"
 #include "tests/analysis/equifit_test_support.h"
+#include "tests/analysis/ui/window_test_support.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-// A left click as the window system delivers it: press, then release.
-void Click(QWidget* widget, QPoint at) {
-    ASSERT_NE(widget, nullptr);
-    const QPointF local(at);
-    const QPointF global(widget->mapToGlobal(at));
-    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(widget, &press);
-    QApplication::sendEvent(widget, &release);
-}
-
-void Click(QWidget* widget) {
-    ASSERT_NE(widget, nullptr);
-    Click(widget, widget->rect().center());
-}
+using analysis_ui_test::Click;
 
 class EquifitFormTest : public testing::Test {
 protected:

@@ -5,6 +5,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <cmath>
@@ -96,6 +97,33 @@ TEST_F(PeakSearchWindow, ThreeMarkersAreLeftTopRightAndAFourthMovesTheFirst) {
     window->ToolButton1Click();
     EXPECT_EQ(peaks.Count(), 0);
     EXPECT_EQ(settings.ParamByName("Peakresults").Working.Rows, 1);
+}
+
+// The values keep all their digits, and the columns are wide enough to show them whole: a
+// view cuts a text that with its margins is wider than its column.
+TEST_F(PeakSearchWindow, PeakValuesShowWholeInTheirColumns) {
+    Values x, y;
+    for (int i = 0; i <= 10; ++i) {
+        x.push_back(i * 0.001L);
+        y.push_back(i == 5 ? -1.9276706e-5L : 0);
+    }
+    Open(MakeLine(x, y), 0.01L);
+    // Rows 2, 6 and 10: left, top and right.
+    for (const long double at : {0.0005L, 0.0045L, 0.0095L}) window->MarkerClicked(at, 0);
+    window->ToolButton5Click();
+    ASSERT_EQ(peaks.Count(), 1);
+    EXPECT_EQ(Cell(1, 2), "-1.9276706E-05");
+
+    QTableWidget& table = *window->PeakGrid();
+    const int margins = 2 * (table.style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+    for (int row : {0, 1}) {
+        for (int column = 0; column < 6; ++column) {
+            const QString text = QString::fromStdString(Cell(row, column));
+            SCOPED_TRACE(text.toStdString());
+            EXPECT_LE(table.fontMetrics().horizontalAdvance(text) + margins,
+                      table.columnWidth(column));
+        }
+    }
 }
 
 TEST_F(PeakSearchWindow, TwoReverseMarkersTakeTheLowestPointAndANegativeHeight) {

@@ -16,7 +16,9 @@
 namespace {
 
 using analysis_ui_test::MemoLines;
+using testing::Each;
 using testing::ElementsAre;
+using testing::EndsWith;
 using testing::IsEmpty;
 using testing::SizeIs;
 using testing::StartsWith;
@@ -87,6 +89,21 @@ TEST_F(SolarCellFormTest, CalculateStoresByModelAndLocksTheControlsWhileItFits) 
     EXPECT_EQ(Stored("Rs"), 0.0);  // no "include Rs, Rp" calculation yet
     EXPECT_THAT(MemoLines(*form_.Report()), SizeIs(9));
     EXPECT_THAT(messages.Messages(), IsEmpty());
+}
+
+// The group's defaults are no figures of this cell: the report shows values once Calculate
+// stored some, and then also in the next window on the same result.
+TEST_F(SolarCellFormTest, TheReportShowsFiguresOnceCalculated) {
+    form_.SetData(*result_, 0);
+    EXPECT_THAT(MemoLines(*form_.Report()), Each(EndsWith(" =")));
+    analysis_ui_test::Click(form_.CalcButton());
+    const auto calculated = MemoLines(*form_.Report());
+    EXPECT_THAT(calculated, SizeIs(9));
+    EXPECT_THAT(calculated, Each(testing::Not(EndsWith(" ="))));
+
+    TSolarCellForm again{clock_, messages};
+    again.SetData(*result_, 0);
+    EXPECT_EQ(MemoLines(*again.Report()), calculated);
 }
 
 TEST_F(SolarCellFormTest, ABadFieldIsNamedAndNothingIsStored) {

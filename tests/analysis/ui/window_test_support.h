@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <memory>
 #include <string>
@@ -45,5 +46,23 @@ inline std::vector<std::string> MemoLines(const QPlainTextEdit& memo) {
 }
 
 inline std::string ClipboardText() { return QApplication::clipboard()->text().toStdString(); }
+
+// A left click as the window system delivers it: press, then release.
+inline void Click(QWidget* widget, QPoint at) {
+    ASSERT_NE(widget, nullptr);
+    const QPointF local(at);
+    const QPointF global(widget->mapToGlobal(at));
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QApplication::sendEvent(widget, &release);
+}
+
+inline void Click(QWidget* widget) {
+    ASSERT_NE(widget, nullptr);
+    Click(widget, widget->rect().center());
+}
 
 }  // namespace analysis_ui_test

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
@@ -63,6 +64,18 @@ TEST_F(PulseFormTest, CurrentPulseOnTheTenMilliampereRange) {
     EXPECT_EQ(output_.periods, (std::pair<std::uint16_t, std::uint16_t>{65000, 100}));
     EXPECT_FALSE(form_.ApplyButton()->isEnabled());
     EXPECT_TRUE(form_.StopButton()->isEnabled());
+}
+
+// A desktop centres the title, bold, between up to three buttons of about two and a half
+// lines of text on one side and as much room on the other; the window used to be too narrow
+// for "Pulse generator".
+TEST_F(PulseFormTest, IsWideEnoughForItsTitleBar) {
+    form_.show();
+    QFont bold = form_.font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    EXPECT_GE(form_.width(), metrics.horizontalAdvance("Pulse generator") + 15 * metrics.height());
+    form_.close();
 }
 
 TEST_F(PulseFormTest, ClosingInAnyWayStopsThePulse) {

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "app/gui_settings.h"
+#include "app/ui/result_sheet_bars.h"
 #include "tests/app/ui/gui_form_fixture.h"
 #include "tests/simulator/run_model_test_support.h"
 
@@ -138,6 +140,36 @@ TEST_F(WindowSizesTest, NoToolBarHidesButtonsOnAnyPage) {
             }
         }
     }
+}
+
+// An impedance result shows the most buttons: the impedance views with "Cole" and the axis
+// bar with "2nd". At the window's default size every one a bar offers is on screen.
+TEST_F(WindowSizesTest, EveryButtonOfTheResultBarsShowsForAnImpedanceResult) {
+    run_model_test::ImpedanceScan(form->GetChannel(0).GetMethodParameters(), {1000, 100});
+    ASSERT_NO_FATAL_FAILURE(RunToEnd());
+    const WindowPlacement placement;
+    form->resize(placement.width, placement.height);
+    form->PageControl1()->setCurrentWidget(form->ResultSheet());
+    QApplication::processEvents();
+    ResultSheetBars& bars = *form->ResultBars();
+    ASSERT_TRUE(bars.FRAToolBar1()->isVisible());
+    ASSERT_TRUE(bars.LeftrightToolBar()->isVisible());
+    int offered = 0;
+    for (QToolBar* bar : bars.findChildren<QToolBar*>()) {
+        if (!bar->isVisible()) continue;
+        for (QAction* action : bar->actions()) {
+            QWidget* button = bar->widgetForAction(action);
+            if (!action->isVisible() || button == nullptr) continue;
+            const auto* tool = qobject_cast<QToolButton*>(button);
+            SCOPED_TRACE(bar->objectName().toStdString() + " " +
+                         (tool != nullptr ? tool->text() : button->objectName()).toStdString());
+            ++offered;
+            EXPECT_TRUE(button->isVisible()) << "hidden behind the chevron";
+            EXPECT_TRUE(
+                bars.rect().contains(QRect(button->mapTo(&bars, QPoint(0, 0)), button->size())));
+        }
+    }
+    EXPECT_GT(offered, 20);
 }
 
 }  // namespace

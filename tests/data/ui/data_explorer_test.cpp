@@ -7,7 +7,9 @@
 #include <QClipboard>
 #include <QMenu>
 #include <QMimeData>
+#include <QStyle>
 #include <QTreeWidget>
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -158,6 +160,25 @@ TEST_F(DataExplorerTest, OpensOnTheCurrentProjectWithTheTreeBookmarksFirst) {
     EXPECT_TRUE(fs::exists(project_ / "files.idx"));
     EXPECT_THAT(messages_.Messages(), IsEmpty());
     EXPECT_GE(links_.attached, 1);
+}
+
+// Every column but "File", which shortens its paths, shows its texts whole: a view cuts a
+// text that with its margins is wider than its column.
+TEST_F(DataExplorerTest, ColumnsShowTheirTextsWhole) {
+    data_test::SaveExplorerScan(project_ / "long.kdf", "long",
+                                /*group=*/2, /*technique=*/1);
+    auto w = Open();
+    QTreeWidget& list = *w->fileListView();
+    ASSERT_EQ(list.topLevelItemCount(), 5);
+    const int margins = 2 * (list.style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+    for (int column = 0; column < list.columnCount() - 1; ++column) {
+        int widest = list.fontMetrics().horizontalAdvance(list.headerItem()->text(column));
+        for (int row = 0; row < list.topLevelItemCount(); ++row)
+            widest = std::max(
+                widest, list.fontMetrics().horizontalAdvance(list.topLevelItem(row)->text(column)));
+        SCOPED_TRACE(list.headerItem()->text(column).toStdString());
+        EXPECT_LE(widest + margins, list.columnWidth(column));
+    }
 }
 
 TEST_F(DataExplorerTest, LibraryNodeListsTheFilesOfTheLibraryFolder) {
