@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -600,6 +601,33 @@ bool AwaitByte(int fd) {
     return ::read(fd, &byte, 1) == 1;
 }
 
+// A pipe between the test and the programs it forks; both ends are closed when it goes.
+class Pipe {
+public:
+    Pipe() {
+        int fds[2];
+        if (::pipe(fds) == 0) ends_ = {fds[0], fds[1]};
+    }
+    ~Pipe() {
+        CloseWriteEnd();
+        if (ends_[0] >= 0) ::close(ends_[0]);
+    }
+    Pipe(const Pipe&) = delete;
+    Pipe& operator=(const Pipe&) = delete;
+
+    bool IsOpen() const { return ends_[0] >= 0; }
+    int ReadEnd() const { return ends_[0]; }
+    int WriteEnd() const { return ends_[1]; }
+    // So that reading ends when the programs writing to it are gone.
+    void CloseWriteEnd() {
+        if (ends_[1] >= 0) ::close(ends_[1]);
+        ends_[1] = -1;
+    }
+
+private:
+    std::array<int, 2> ends_{-1, -1};
+};
+
 // Reads count numbers that a program wrote to fd; fewer when it closed the pipe early.
 std::vector<std::int32_t> ReadNumbers(int fd, int count) {
     std::vector<std::int32_t> numbers(static_cast<std::size_t>(count));
@@ -725,41 +753,37 @@ TEST_F(TwoProgramsTest, SavesOnOneFolderNeverReplaceAFileAndTheHistoryKeepsBoth)
 TEST_F(TwoProgramsTest, ScanNumbersStayDistinctAcrossProgramsAndAKill) {
     constexpr int kScans = 200;
     constexpr int kBeforeKill = 50;
-    int ready[2];
-    int go[2];
-    int never[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    ASSERT_EQ(::pipe(go), 0);
-    ASSERT_EQ(::pipe(never), 0);
     struct Program {
+        Program(int scanCount, bool killedAfter) : scans(scanCount), killed(killedAfter) {}
         int scans;
         bool killed;
         pid_t pid = -1;
-        int numbers = -1;
+        Pipe numbers;
     };
+    const Pipe ready, go, never;
     Program programs[] = {{kScans, false}, {kScans, false}, {kBeforeKill, true}};
     for (Program& program : programs) {
-        int numbers[2];
-        ASSERT_EQ(::pipe(numbers), 0);
+        ASSERT_TRUE(ready.IsOpen() && go.IsOpen() && never.IsOpen() && program.numbers.IsOpen());
         program.pid = ::fork();
         ASSERT_GE(program.pid, 0);
         if (program.pid == 0) {
             Run run(*this);
             run.settings.Load(run.targets, window_);
-            TakeScanNumbers(program.scans, ready[1], go[0], numbers[1]);
-            if (program.killed) AwaitByte(never[0]);
+            TakeScanNumbers(program.scans, ready.WriteEnd(), go.ReadEnd(),
+                            program.numbers.WriteEnd());
+            if (program.killed) AwaitByte(never.ReadEnd());
             run.settings.Save(run.targets, window_);
             ::_exit(sink_.Messages().empty() ? 0 : 3);
         }
-        ::close(numbers[1]);
-        program.numbers = numbers[0];
+        program.numbers.CloseWriteEnd();
     }
-    for (const Program& program : programs) EXPECT_TRUE(AwaitByte(ready[0])) << program.pid;
-    EXPECT_EQ(::write(go[1], "ggg", 3), 3);
+    for (const Program& program : programs) EXPECT_TRUE(AwaitByte(ready.ReadEnd())) << program.pid;
+    EXPECT_EQ(::write(go.WriteEnd(), "ggg", 3), 3);
 
     std::vector<std::int32_t> taken;
     for (const Program& program : programs) {
-        const std::vector<std::int32_t> numbers = ReadNumbers(program.numbers, program.scans);
+        const std::vector<std::int32_t> numbers =
+            ReadNumbers(program.numbers.ReadEnd(), program.scans);
         EXPECT_EQ(numbers.size(), static_cast<std::size_t>(program.scans));
         taken.insert(taken.end(), numbers.begin(), numbers.end());
         if (program.killed) ::kill(program.pid, SIGKILL);
@@ -769,9 +793,7 @@ TEST_F(TwoProgramsTest, ScanNumbersStayDistinctAcrossProgramsAndAKill) {
             EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
         else
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-        ::close(program.numbers);
     }
-    for (const int fd : {ready[0], ready[1], go[0], go[1], never[0], never[1]}) ::close(fd);
 
     const std::set<std::int32_t> distinct(taken.begin(), taken.end());
     EXPECT_EQ(distinct.size(), taken.size());
@@ -794,12 +816,8 @@ TEST_F(TwoProgramsTest, FileSavedBeforeAKillStaysInTheHistory) {
         results_->Host = nullptr;
         return results_->GetCurrentResult().IndexRecord.Path;
     };
-    int ready[2];
-    int go[2];
-    int never[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    ASSERT_EQ(::pipe(go), 0);
-    ASSERT_EQ(::pipe(never), 0);
+    const Pipe ready, go, never;
+    ASSERT_TRUE(ready.IsOpen() && go.IsOpen() && never.IsOpen());
     Run survivor(*this);
     survivor.settings.Load(survivor.targets, window_);
     SavingHistoryHost survivorHost(survivor.history, survivor.settings);
@@ -810,21 +828,20 @@ TEST_F(TwoProgramsTest, FileSavedBeforeAKillStaysInTheHistory) {
         Run run(*this);
         run.settings.Load(run.targets, window_);
         SavingHistoryHost host(run.history, run.settings);
-        if (::write(ready[1], "r", 1) != 1 || !AwaitByte(go[0])) ::_exit(2);
+        if (::write(ready.WriteEnd(), "r", 1) != 1 || !AwaitByte(go.ReadEnd())) ::_exit(2);
         saveRun("killed-1", host);
-        if (::write(ready[1], "s", 1) != 1) ::_exit(2);
-        AwaitByte(never[0]);
+        if (::write(ready.WriteEnd(), "s", 1) != 1) ::_exit(2);
+        AwaitByte(never.ReadEnd());
         ::_exit(0);
     }
-    ASSERT_TRUE(AwaitByte(ready[0]));
+    ASSERT_TRUE(AwaitByte(ready.ReadEnd()));
     const std::string first = saveRun("survivor-1", survivorHost);
-    EXPECT_EQ(::write(go[1], "g", 1), 1);
-    EXPECT_TRUE(AwaitByte(ready[0]));
+    EXPECT_EQ(::write(go.WriteEnd(), "g", 1), 1);
+    EXPECT_TRUE(AwaitByte(ready.ReadEnd()));
     ::kill(killed, SIGKILL);
     int status = -1;
     ASSERT_EQ(::waitpid(killed, &status, 0), killed);
     EXPECT_TRUE(WIFSIGNALED(status)) << status;
-    for (const int fd : {ready[0], ready[1], go[0], go[1], never[0], never[1]}) ::close(fd);
 
     const auto historyPaths = [&] {
         TD_QRlist read;
