@@ -1,5 +1,6 @@
 #include "app/gui_settings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <system_error>
@@ -80,8 +81,7 @@ MainSettings ReadMainSettings(const platform::IniFile& ini, const fs::path& prog
         s.dataFolder = defaultFolder;
     }
     const MainSettings initial;
-    s.sequencecount = ini.ReadInteger(kDatafiles, "Sequencecount", initial.sequencecount);
-    if (s.sequencecount < 0) s.sequencecount = initial.sequencecount;
+    s.sequencecount = ReadSequencecount(ini);
     s.lastUpdateDay = ini.ReadInteger(kDatafiles, "Lastupdateday", initial.lastUpdateDay);
     s.inches = ini.ReadBool(kDatafiles, "Inches", initial.inches);
     s.acFactor = ini.ReadFloat(kHardware, "ACfactor", initial.acFactor);
@@ -100,9 +100,19 @@ void WriteMainSettings(platform::IniFile& ini, const MainSettings& s) {
     ini.WriteInteger(kMainform, "height", s.placement.height);
     ini.WriteInteger(kDatafiles, "Lastupdateday", s.lastUpdateDay);
     ini.WriteString(kDatafiles, "datafolder", s.dataFolder.string());
-    ini.WriteInteger(kDatafiles, "Sequencecount", s.sequencecount);
+    WriteSequencecount(ini, s.sequencecount);
     ini.WriteBool(kDatafiles, "Inches", s.inches);
     ini.WriteFloat(kHardware, "ACfactor", s.acFactor);
+}
+
+std::int32_t ReadSequencecount(const platform::IniFile& ini) {
+    const std::int32_t initial = MainSettings().sequencecount;
+    const std::int32_t count = ini.ReadInteger(kDatafiles, "Sequencecount", initial);
+    return count < 0 ? initial : count;
+}
+
+void WriteSequencecount(platform::IniFile& ini, std::int32_t count) {
+    ini.WriteInteger(kDatafiles, "Sequencecount", count);
 }
 
 SlotPositions ReadSlotPositions(const platform::IniFile& ini) {
@@ -137,6 +147,14 @@ GuiSettings::GuiSettings(fs::path programFolder, DataHandlingOptions& dataOption
       messages_(messages),
       clock_(clock) {
     main_.dataFolder = programFolder_ / kDefaultDataFolder;
+}
+
+GuiSettings::~GuiSettings() {
+    if (libraryState_.SequenceStore() == this) libraryState_.SetSequenceStore(nullptr);
+}
+
+fs::path GuiSettings::LockFileOf(const char* name) const {
+    return programFolder_ / (std::string(name) + kLockSuffix);
 }
 
 bool GuiSettings::ReadStartFile(const char* name, bool mayBeEmpty,
@@ -212,6 +230,7 @@ void GuiSettings::Load(const SettingsTargets& targets, ISettingsWindow& window) 
     targets.methodHistory.Assign(main.methodHistory);
     window.PlaceWindow(main.placement);
     libraryState_.SetSequencecount(main.sequencecount);
+    libraryState_.SetSequenceStore(this);
     libraryState_.SetInches(main.inches);
     conversion_.SetACfactor(main.acFactor);
 
@@ -290,7 +309,10 @@ void GuiSettings::Save(const SettingsTargets& targets, ISettingsWindow& window) 
         }
     };
     write(kMainSettingsFileName, [&] {
+        // Another program on the folder may have raised the counter past ours since.
+        const platform::FileLock lock(LockFileOf(kMainSettingsFileName));
         platform::IniFile ini(FileIn(kMainSettingsFileName));
+        main_.sequencecount = std::max(main_.sequencecount, ReadSequencecount(ini));
         WriteMainSettings(ini, main_);
         ini.UpdateFile();
     });
@@ -318,7 +340,7 @@ void GuiSettings::Save(const SettingsTargets& targets, ISettingsWindow& window) 
 void GuiSettings::SaveSharedList(const char* name, TD_QRlist& list, std::set<std::string>& known,
                                  std::int32_t maximum) {
     const fs::path path = FileIn(name);
-    const platform::FileLock lock(programFolder_ / (std::string(name) + kLockSuffix));
+    const platform::FileLock lock(LockFileOf(name));
     std::error_code error;
     if (fs::is_regular_file(path, error)) {
         TD_QRlist current;

@@ -7,11 +7,13 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "data/data_library_state.h"
 
 class ConversionSettings;
 class DataHandlingOptions;
-class DataLibraryState;
 class MethodHistory;
 struct RecordLoadResult;
 class TD_QRlist;
@@ -29,6 +31,8 @@ class IniFile;
 // bookmarks). GUI thread only. Its parts:
 //   gui_settings.cpp             the two INI files, the passes at start and at exit
 //   gui_settings_unreadable.cpp  how a damaged file shows, the copy kept of its bytes
+//   gui_settings_running.cpp     what is written while the program runs: each raise of the
+//                                scan counter, the history at each file that enters it
 
 inline constexpr char kMainSettingsFileName[] = "kelvosoft.ini";
 inline constexpr char kSlotSettingsFileName[] = "kelvosoftchannels.ini";
@@ -86,6 +90,9 @@ MainSettings ReadMainSettings(const platform::IniFile& ini,
 // Replaces section Methodfiles by entry i under key "-i" ("0", "-1", ...) and writes the other
 // values; the caller updates the file.
 void WriteMainSettings(platform::IniFile& ini, const MainSettings& settings);
+// Sequencecount of section Datafiles; 1 when missing, malformed or negative.
+std::int32_t ReadSequencecount(const platform::IniFile& ini);
+void WriteSequencecount(platform::IniFile& ini, std::int32_t count);
 // "slot[n]" of section Slotpositions, "S00000" when missing.
 SlotPositions ReadSlotPositions(const platform::IniFile& ini);
 void WriteSlotPositions(platform::IniFile& ini, const SlotPositions& slots);
@@ -128,12 +135,18 @@ public:
 // exists but cannot be read, does not parse or is damaged (TextFileDamage) is reported once
 // through the message sink and its values take their defaults; before the file is written
 // again its bytes are kept beside it (KeepUnreadableCopy), so nothing the user had is lost.
+// Programs on one folder share the scan counter and the file history: from Load on, each raise
+// of the counter is kept in "kelvosoft.ini" at once, and SaveHistory writes the history when a
+// file enters it, both merged with what the others wrote, under the lock of each file.
 // The program-wide objects and the seams are not owned and must outlive it. GUI thread only.
-class GuiSettings {
+class GuiSettings : public ISequenceStore {
 public:
     GuiSettings(std::filesystem::path programFolder, DataHandlingOptions& dataOptions,
                 DataLibraryState& libraryState, ConversionSettings& conversion,
                 platform::IMessageSink& messages, platform::IClock& clock);
+    ~GuiSettings() override;
+    GuiSettings(const GuiSettings&) = delete;
+    GuiSettings& operator=(const GuiSettings&) = delete;
 
     // Reads every file in the fixed order; values go to the targets, the window and the
     // program-wide objects. Never throws for a file: each failure is reported and skipped.
@@ -146,6 +159,16 @@ public:
     // Neverdelete is set, or when "kelvosoft.opt" did not read) and records today as the last
     // clean-up day. Returns the number of files deleted.
     std::int32_t CleanTempFiles();
+
+    // Under the lock of "kelvosoft.ini": the number after the higher of known and the file's
+    // Sequencecount goes into the file and is returned. A failure to keep it is reported once
+    // (until a write succeeds again) and the number after the highest count seen is returned.
+    // Throws platform::OverflowError "sequence number overflow" at the top of the range.
+    std::int32_t KeepRaised(std::int32_t known) override;
+    // Writes the history file now, merged as at exit with the records other programs on the
+    // folder added (which join history below its own). A failure is reported once, until a
+    // write succeeds again; the exit tries once more.
+    void SaveHistory(TD_QRlist& history);
 
     const std::filesystem::path& ProgramFolder() const { return programFolder_; }
     // The values of "kelvosoft.ini" as last read or saved (placement and history excepted).
@@ -161,6 +184,8 @@ public:
 
 private:
     std::filesystem::path FileIn(const char* name) const { return programFolder_ / name; }
+    // The file that programs on the folder lock around a read-change-write of file name.
+    std::filesystem::path LockFileOf(const char* name) const;
     // Reads the file name with read when it exists and TextFileDamage finds nothing. A file
     // that is damaged, cannot be read or makes read throw is reported, remembered as
     // unreadable, and false is returned, as for a missing file.
@@ -173,6 +198,11 @@ private:
     // failure names the file and says what went wrong.
     void ReportUnreadable(const char* name, const std::string& failure);
     void ReportFailedWrite(const std::exception& error);
+    // A write of file name while the program runs. Its failure is reported with what follows
+    // from it, once until a write of the file succeeds again; a file that did not read at
+    // start and could not be copied aside is left to the exit.
+    void WriteWhileRunning(const char* name, std::string_view consequence,
+                           const std::function<void()>& save);
 
     std::filesystem::path programFolder_;
     DataHandlingOptions& dataOptions_;
@@ -187,4 +217,6 @@ private:
     // Paths of the history and bookmark records as read at start or written last.
     std::set<std::string> historyKnown_;
     std::set<std::string> bookmarksKnown_;
+    // Names of the files whose last write while running failed.
+    std::set<std::string> failingWrites_;
 };

@@ -103,12 +103,6 @@ double ReadDateTime(std::string_view token) {
     return value;
 }
 
-std::int32_t RaisedSequence(std::int32_t value) {
-    if (value == std::numeric_limits<std::int32_t>::max())
-        throw platform::OverflowError("sequence number overflow");
-    return value + 1;
-}
-
 }  // namespace
 
 std::int32_t QRFieldCapacity(QRField field) {
@@ -324,8 +318,8 @@ std::string TD_QRobject::MakeFileName(const std::filesystem::path& folder) {
     std::string candidate = RecordNumber(SequenceNumber) + base;
     std::error_code error;
     while (std::filesystem::exists(folder / candidate, error)) {
-        SequenceNumber = RaisedSequence(SequenceNumber);
-        state.SetSequencecount(RaisedSequence(state.Sequencecount()));
+        SequenceNumber = NextSequencecount(SequenceNumber);
+        state.RaiseSequencecount();
         candidate = RecordNumber(SequenceNumber) + base;
     }
     return candidate;
@@ -336,9 +330,8 @@ std::string TD_QRobject::ClaimFileName(const std::filesystem::path& folder) {
         std::string name = MakeFileName(folder);
         if (platform::ClaimNewFile(folder / name)) return name;
         // Another program took the name between the look and the claim.
-        DataLibraryState& state = ProgramDataLibraryState();
-        SequenceNumber = RaisedSequence(SequenceNumber);
-        state.SetSequencecount(RaisedSequence(state.Sequencecount()));
+        SequenceNumber = NextSequencecount(SequenceNumber);
+        ProgramDataLibraryState().RaiseSequencecount();
     }
 }
 
@@ -349,9 +342,7 @@ std::string TD_QRobject::ClaimDataSetFileName(const std::filesystem::path& folde
 }
 
 std::string TD_QRobject::DataSetFileName() {
-    DataLibraryState& state = ProgramDataLibraryState();
-    state.SetSequencecount(RaisedSequence(state.Sequencecount()));
-    SequenceNumber = state.Sequencecount();
+    SequenceNumber = ProgramDataLibraryState().RaiseSequencecount();
     return RecordNumber(SequenceNumber) + platform::FormatDateTime("yymmddhhnnss", StartTime) +
            ".kds";
 }

@@ -1,7 +1,6 @@
 // Opening and finishing the scans of a run: index records, operational values, the process
 // report.
 #include <cstdint>
-#include <limits>
 #include <string>
 
 #include "data/data_library_state.h"
@@ -10,7 +9,6 @@
 #include "graph/line_text.h"
 #include "platform/clock.h"
 #include "platform/date_time.h"
-#include "platform/errors.h"
 #include "platform/number_text.h"
 
 namespace {
@@ -21,13 +19,6 @@ constexpr char kCountPattern[] = "0";
 constexpr char kDateTimePattern[] = "yyyy/mm/dd hh:nn:ss";
 
 std::string DateTimeText(double dt) { return platform::FormatDateTime(kDateTimePattern, dt); }
-
-std::int32_t NextSequence(DataLibraryState& state) {
-    if (state.Sequencecount() == std::numeric_limits<std::int32_t>::max())
-        throw platform::OverflowError("sequence number overflow");
-    state.SetSequencecount(state.Sequencecount() + 1);
-    return state.Sequencecount();
-}
 
 // Parameter `name` of the set, in use or not; none when the set has no such parameter.
 Tmethodparameter* FindParameter(Tmethodparameters& set, std::string_view name) {
@@ -90,7 +81,7 @@ void TkxResultlist::StartNewResult(bool continuesRun) {
     record.ScanNumber = static_cast<std::uint16_t>(Count());
     record.SetText(QRField::HardwareConfig, platform::IntToStr(config));
     record.StartTime = now;
-    record.SequenceNumber = NextSequence(ProgramDataLibraryState());
+    record.SequenceNumber = ProgramDataLibraryState().RaiseSequencecount();
     std::string identifier = platform::FormatDateTime("yymmddhhnnss", now) +
                              platform::FormatFloat("000", ChannelNumber) + serial;
     // Short cycles start several scans within one second; each needs its own identifier, or

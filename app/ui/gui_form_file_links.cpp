@@ -41,6 +41,8 @@ void TGUIForm::FileLinks::AddToHistory(TD_QRobject& record) {
         form_.filePanel_->AddToHistory(record);
     else
         form_.historyList_->AddRecord(record);
+    // A program killed later would otherwise lose the file from the history.
+    form_.settings_.SaveHistory(*form_.historyList_);
 }
 
 void TGUIForm::FileLinks::ShowScanInfo() {

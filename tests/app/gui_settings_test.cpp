@@ -5,7 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
+#include <csignal>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -170,9 +173,10 @@ class GuiSettingsTest : public app_test::ChannelFixture {
 protected:
     // One run of the program: read at start, then whatever the test does, then Save.
     struct Run {
-        Run(GuiSettingsTest& t, const fs::path& folder)
-            : settings(folder, ProgramDataHandlingOptions(), ProgramDataLibraryState(),
-                       ConversionSettings::Program(), t.sink_, t.clock_),
+        Run(GuiSettingsTest& t, const fs::path& folder,
+            DataLibraryState& library = ProgramDataLibraryState())
+            : settings(folder, ProgramDataHandlingOptions(), library, ConversionSettings::Program(),
+                       t.sink_, t.clock_),
               targets{options, t.Method(), slots, methodHistory, history, bookmarks} {}
         explicit Run(GuiSettingsTest& t) : Run(t, t.dir_.Path()) {}
         GuiSettings settings;
@@ -238,6 +242,52 @@ TEST_F(GuiSettingsTest, WhatOneRunSavesTheNextRunReads) {
     EXPECT_EQ(run.slots.Slot(2), "KXA90001");
     EXPECT_EQ(run.settings.DataFolder(), dir_ / "datafolder");
     EXPECT_TRUE(sink_.Messages().empty());
+}
+
+// A program that took no number since another took some writes its older count at exit; the
+// counter must not go back, or the next start hands out those numbers again.
+TEST_F(GuiSettingsTest, ExitNeverWritesAnOlderCountOverANewerOne) {
+    {
+        Run older(*this);
+        older.settings.Load(older.targets, window_);
+        DataLibraryState otherLibrary;
+        Run newer(*this, dir_.Path(), otherLibrary);
+        newer.settings.Load(newer.targets, window_);
+        for (int i = 0; i < 3; ++i) otherLibrary.RaiseSequencecount();
+        newer.settings.Save(newer.targets, window_);
+        older.settings.Save(older.targets, window_);
+    }
+    Run next(*this);
+    next.settings.Load(next.targets, window_);
+    EXPECT_EQ(ProgramDataLibraryState().Sequencecount(), 4);
+    EXPECT_EQ(ProgramDataLibraryState().RaiseSequencecount(), 5);
+    EXPECT_TRUE(sink_.Messages().empty());
+}
+
+// A counter or history that cannot be written is told once, not at every scan or file; the
+// numbers still go on.
+TEST_F(GuiSettingsTest, FailedWritesWhileRunningAreToldOnce) {
+    Run run(*this);
+    run.settings.Load(run.targets, window_);
+    // A folder in place of a file's lock makes every write of the file fail.
+    for (const char* name : {"kelvosoft.ini.lock", "kelvosoft.hst.lock"})
+        fs::create_directory(dir_ / name);
+    TD_QRobject record;
+    record.SetDefaults();
+    record.Path = (dir_ / "a.kdf").string();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(ProgramDataLibraryState().RaiseSequencecount(), 2 + i);
+        run.history.AddRecord(record);
+        run.settings.SaveHistory(run.history);
+    }
+    ASSERT_EQ(sink_.Messages().size(), 2u);
+    EXPECT_THAT(sink_.Messages()[0].text,
+                testing::AllOf(testing::HasSubstr("kelvosoft.ini"),
+                               testing::HasSubstr("another program on this folder may give the "
+                                                  "same numbers")));
+    EXPECT_THAT(sink_.Messages()[1].text,
+                testing::AllOf(testing::HasSubstr("kelvosoft.hst"),
+                               testing::HasSubstr("written again with the next file")));
 }
 
 // Before, the refused values were kept and every save of "kelvosoft.ini" failed on them, so
@@ -551,6 +601,65 @@ bool AwaitByte(int fd) {
     return ::read(fd, &byte, 1) == 1;
 }
 
+// A pipe between the test and the programs it forks; both ends are closed when it goes.
+class Pipe {
+public:
+    Pipe() {
+        int fds[2];
+        if (::pipe(fds) == 0) ends_ = {fds[0], fds[1]};
+    }
+    ~Pipe() {
+        CloseWriteEnd();
+        if (ends_[0] >= 0) ::close(ends_[0]);
+    }
+    Pipe(const Pipe&) = delete;
+    Pipe& operator=(const Pipe&) = delete;
+
+    bool IsOpen() const { return ends_[0] >= 0; }
+    int ReadEnd() const { return ends_[0]; }
+    int WriteEnd() const { return ends_[1]; }
+    // So that reading ends when the programs writing to it are gone.
+    void CloseWriteEnd() {
+        if (ends_[1] >= 0) ::close(ends_[1]);
+        ends_[1] = -1;
+    }
+
+private:
+    std::array<int, 2> ends_{-1, -1};
+};
+
+// Reads count numbers that a program wrote to fd; fewer when it closed the pipe early.
+std::vector<std::int32_t> ReadNumbers(int fd, int count) {
+    std::vector<std::int32_t> numbers(static_cast<std::size_t>(count));
+    auto* bytes = reinterpret_cast<char*>(numbers.data());
+    const std::size_t wanted = numbers.size() * sizeof(std::int32_t);
+    std::size_t got = 0;
+    while (got < wanted) {
+        const ssize_t n = ::read(fd, bytes + got, wanted - got);
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    numbers.resize(got / sizeof(std::int32_t));
+    return numbers;
+}
+
+// The window's way into the history: the record joins the list and the history file is
+// written at once.
+class SavingHistoryHost : public IResultListHost {
+public:
+    SavingHistoryHost(TD_QRlist& history, GuiSettings& settings)
+        : history_(history), settings_(settings) {}
+    void AddToHistory(TD_QRobject& record) override {
+        history_.AddRecord(record);
+        settings_.SaveHistory(history_);
+    }
+    void ShowScanInfo() override {}
+
+private:
+    TD_QRlist& history_;
+    GuiSettings& settings_;
+};
+
 class TwoProgramsTest : public GuiSettingsTest {
 protected:
     static constexpr int kRuns = 100;
@@ -579,6 +688,22 @@ protected:
         results_->Host = nullptr;
         results_->Channel = nullptr;
         return sink_.Messages().empty() ? 0 : 3;
+    }
+
+    // Tells ready, waits for go, then opens count scans and writes each scan's number to
+    // numbers as it is taken.
+    void TakeScanNumbers(int count, int ready, int go, int numbers) {
+        if (::write(ready, "r", 1) != 1 || !AwaitByte(go)) return;
+        SameSerial serial;
+        results_->Channel = &serial;
+        for (int i = 0; i < count; ++i) {
+            results_->StartNewResult();
+            results_->GetCurrentResult().Append(1, 2, 3);
+            const std::int32_t number = results_->GetCurrentResult().IndexRecord.SequenceNumber;
+            if (::write(numbers, &number, sizeof number) != static_cast<ssize_t>(sizeof number))
+                return;
+        }
+        results_->Channel = nullptr;
     }
 };
 
@@ -621,6 +746,119 @@ TEST_F(TwoProgramsTest, SavesOnOneFolderNeverReplaceAFileAndTheHistoryKeepsBoth)
     ProgramDataLibraryState().SetHistoryMaximum(1000);
     after.settings.Load(after.targets, window_);
     EXPECT_EQ(after.history.Count(), 2 * kRuns);
+}
+
+// Two programs open scans at the same time, a third is killed after some; the numbers they
+// gave are all different and the next start goes on after the highest.
+TEST_F(TwoProgramsTest, ScanNumbersStayDistinctAcrossProgramsAndAKill) {
+    constexpr int kScans = 200;
+    constexpr int kBeforeKill = 50;
+    struct Program {
+        Program(int scanCount, bool killedAfter) : scans(scanCount), killed(killedAfter) {}
+        int scans;
+        bool killed;
+        pid_t pid = -1;
+        Pipe numbers;
+    };
+    const Pipe ready, go, never;
+    Program programs[] = {{kScans, false}, {kScans, false}, {kBeforeKill, true}};
+    for (Program& program : programs) {
+        ASSERT_TRUE(ready.IsOpen() && go.IsOpen() && never.IsOpen() && program.numbers.IsOpen());
+        program.pid = ::fork();
+        ASSERT_GE(program.pid, 0);
+        if (program.pid == 0) {
+            Run run(*this);
+            run.settings.Load(run.targets, window_);
+            TakeScanNumbers(program.scans, ready.WriteEnd(), go.ReadEnd(),
+                            program.numbers.WriteEnd());
+            if (program.killed) AwaitByte(never.ReadEnd());
+            run.settings.Save(run.targets, window_);
+            ::_exit(sink_.Messages().empty() ? 0 : 3);
+        }
+        program.numbers.CloseWriteEnd();
+    }
+    for (const Program& program : programs) EXPECT_TRUE(AwaitByte(ready.ReadEnd())) << program.pid;
+    EXPECT_EQ(::write(go.WriteEnd(), "ggg", 3), 3);
+
+    std::vector<std::int32_t> taken;
+    for (const Program& program : programs) {
+        const std::vector<std::int32_t> numbers =
+            ReadNumbers(program.numbers.ReadEnd(), program.scans);
+        EXPECT_EQ(numbers.size(), static_cast<std::size_t>(program.scans));
+        taken.insert(taken.end(), numbers.begin(), numbers.end());
+        if (program.killed) ::kill(program.pid, SIGKILL);
+        int status = -1;
+        ASSERT_EQ(::waitpid(program.pid, &status, 0), program.pid);
+        if (program.killed)
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        else
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+
+    const std::set<std::int32_t> distinct(taken.begin(), taken.end());
+    EXPECT_EQ(distinct.size(), taken.size());
+    ASSERT_FALSE(distinct.empty());
+    Run next(*this);
+    next.settings.Load(next.targets, window_);
+    results_->StartNewResult();
+    EXPECT_EQ(results_->GetCurrentResult().IndexRecord.SequenceNumber, *distinct.rbegin() + 1);
+}
+
+// A program saves a file after another did and is killed before its exit; the history file
+// read afresh lists both files, and a later save of the first program keeps the killed one's.
+TEST_F(TwoProgramsTest, FileSavedBeforeAKillStaysInTheHistory) {
+    const auto saveRun = [&](const std::string& identifier, IResultListHost& host) {
+        results_->Host = &host;
+        results_->StartNewResult();
+        results_->GetCurrentResult().IndexRecord.SetText(QRField::Identifier, identifier);
+        results_->GetCurrentResult().Append(1, 2, 3);
+        results_->SaveCurrent(true, false);
+        results_->Host = nullptr;
+        return results_->GetCurrentResult().IndexRecord.Path;
+    };
+    const Pipe ready, go, never;
+    ASSERT_TRUE(ready.IsOpen() && go.IsOpen() && never.IsOpen());
+    Run survivor(*this);
+    survivor.settings.Load(survivor.targets, window_);
+    SavingHistoryHost survivorHost(survivor.history, survivor.settings);
+
+    const pid_t killed = ::fork();
+    ASSERT_GE(killed, 0);
+    if (killed == 0) {
+        Run run(*this);
+        run.settings.Load(run.targets, window_);
+        SavingHistoryHost host(run.history, run.settings);
+        if (::write(ready.WriteEnd(), "r", 1) != 1 || !AwaitByte(go.ReadEnd())) ::_exit(2);
+        saveRun("killed-1", host);
+        if (::write(ready.WriteEnd(), "s", 1) != 1) ::_exit(2);
+        AwaitByte(never.ReadEnd());
+        ::_exit(0);
+    }
+    ASSERT_TRUE(AwaitByte(ready.ReadEnd()));
+    const std::string first = saveRun("survivor-1", survivorHost);
+    EXPECT_EQ(::write(go.WriteEnd(), "g", 1), 1);
+    EXPECT_TRUE(AwaitByte(ready.ReadEnd()));
+    ::kill(killed, SIGKILL);
+    int status = -1;
+    ASSERT_EQ(::waitpid(killed, &status, 0), killed);
+    EXPECT_TRUE(WIFSIGNALED(status)) << status;
+
+    const auto historyPaths = [&] {
+        TD_QRlist read;
+        read.LoadFromFile(dir_ / "kelvosoft.hst", true, true);
+        std::set<std::string> paths;
+        for (std::int32_t i = 1; i <= read.Count(); ++i) paths.insert(read.Record(i).Path);
+        return paths;
+    };
+    const std::set<std::string> afterKill = historyPaths();
+    ASSERT_EQ(afterKill.size(), 2u);
+    EXPECT_EQ(afterKill.count(first), 1u);
+
+    const std::string second = saveRun("survivor-2", survivorHost);
+    std::set<std::string> expected = afterKill;
+    expected.insert(second);
+    EXPECT_EQ(historyPaths(), expected);
+    EXPECT_TRUE(sink_.Messages().empty());
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
 #include "data/data_library_state.h"
 #include "data/datahandoptions.h"
 #include "parameters/choice_lists.h"
@@ -21,6 +25,20 @@ protected:
         ProgramDataHandlingOptions().Reset();
         ProgramDataLibraryState().Reset();
     }
+};
+
+// The counter as other programs on the folder raise it too: kept may run ahead of this
+// program's count. Records the count each raise was asked with.
+class SharedCounter : public ISequenceStore {
+public:
+    std::int32_t KeepRaised(std::int32_t known) override {
+        asked.push_back(known);
+        kept = NextSequencecount(std::max(kept, known));
+        return kept;
+    }
+
+    std::int32_t kept = 0;
+    std::vector<std::int32_t> asked;
 };
 
 }  // namespace data_test

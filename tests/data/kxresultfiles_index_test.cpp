@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include <string>
+#include <vector>
 
 #include "data/data_library_state.h"
 #include "data/kxresultfiles_techniques.h"
@@ -236,6 +237,26 @@ TEST_F(MakeFileNameTest, DataSetNameRaisesTheCounter) {
     EXPECT_EQ(record.DataSetFileName(), "2345240302130509.kds");
     EXPECT_EQ(record.SequenceNumber, 12345);
     EXPECT_EQ(ProgramDataLibraryState().Sequencecount(), 12345);
+}
+
+// Numbers another program took meanwhile are skipped: the counter moves on from the highest
+// kept, at a data set and at every name already taken.
+TEST_F(MakeFileNameTest, RaisesGoThroughTheSharedCounter) {
+    data_test::SharedCounter counter;
+    ProgramDataLibraryState().SetSequenceStore(&counter);
+    ProgramDataLibraryState().SetSequencecount(12);
+    counter.kept = 40;
+    TD_QRobject set = MeasuredRecord();
+    EXPECT_EQ(set.DataSetFileName(), "0041240302130509.kds");
+    EXPECT_EQ(set.SequenceNumber, 41);
+
+    TempDir temp;
+    WriteBytes(temp / "00172403CVTestrun1A1B2C3.kdf", "x");
+    counter.kept = 90;
+    TD_QRobject record = MeasuredRecord();
+    EXPECT_EQ(record.MakeFileName(temp.Path()), "00182403CVTestrun1A1B2C3.kdf");
+    EXPECT_EQ(counter.asked, (std::vector<std::int32_t>{12, 41}));
+    EXPECT_EQ(ProgramDataLibraryState().Sequencecount(), 91);
 }
 
 TEST(CleanName, DropsFolderCharactersAndCuts) {

@@ -108,6 +108,20 @@ TEST_F(ScanBookkeepingTest, NewScansGetNumberedRecordsAndIdentifiers) {
     list_->SetResultContainer(nullptr);
 }
 
+// A scan takes the number after the highest any program on the folder handed out.
+TEST_F(ScanBookkeepingTest, NewScansTakeTheirNumbersFromTheSharedCounter) {
+    data_test::SharedCounter counter;
+    ProgramDataLibraryState().SetSequenceStore(&counter);
+    ProgramDataLibraryState().SetSequencecount(7);
+    counter.kept = 30;
+    list_->StartNewResult();
+    EXPECT_EQ(list_->GetCurrentResult().IndexRecord.SequenceNumber, 31);
+    list_->GetCurrentResult().Append(1, 2, 3);
+    list_->StartNewResult();
+    EXPECT_EQ(list_->GetCurrentResult().IndexRecord.SequenceNumber, 32);
+    EXPECT_EQ(counter.asked, (std::vector<std::int32_t>{7, 31}));
+}
+
 TEST_F(ScanBookkeepingTest, NewScansKeepOnlyTheLastOnesVisible) {
     ProgramDataHandlingOptions().SetMaxVisCycles(2);
     for (std::int32_t i = 1; i <= 4; ++i) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/gui_settings.h"
 #include "app/ui/gui_form.h"
 #include "app/ui/scan_list_widget.h"
 #include "channel/tchannels.h"
@@ -21,6 +22,7 @@
 #include "data/datahandoptions.h"
 #include "data/kxresultfiles_reflist.h"
 #include "data/kxresultlist.h"
+#include "platform/ini_file.h"
 #include "tests/app/ui/gui_form_fixture.h"
 #include "tests/data/explorer_test_support.h"
 #include "tests/support/file_bytes.h"
@@ -284,6 +286,30 @@ TEST_F(GuiFormFileCommandsTest, RefusedMoveKeepsFilesAndRecord) {
     EXPECT_EQ(ReadBytes(project / "a.kdf"), "theirs");
     EXPECT_EQ(ReadBytes(elsewhere / "a.kdf"), ours);
     EXPECT_EQ(form->HistoryList().Record(1).Path, (elsewhere / "a.kdf").string());
+}
+
+// A file saved in the project is in the history file at once, and a data set's number in the
+// settings file, so that a program killed afterwards loses neither.
+TEST_F(GuiFormFileCommandsTest, ProjectSavesReachTheHistoryAndCounterAtOnce) {
+    Make();
+    FillResults(1, 2);
+    for (std::int32_t i = 1; i <= 2; ++i)
+        Results(1).GetResult(i).IndexRecord.SetText(QRField::Identifier,
+                                                    "scan-" + std::to_string(i));
+    Results(1).SetCurrent(2);
+    ASSERT_TRUE(Choose("SavedatafileProject"));
+    // The set's save then stamps its own path on the scans.
+    const std::string scanPath = Results(1).GetCurrentResult().IndexRecord.Path;
+    ASSERT_TRUE(Choose("Save dataset in project"));
+    EXPECT_THAT(messages.Messages(), IsEmpty());
+
+    TD_QRlist written;
+    written.LoadFromFile(temp / "kelvosoft.hst", true, true);
+    std::vector<std::string> paths;
+    for (std::int32_t i = 1; i <= written.Count(); ++i) paths.push_back(written.Record(i).Path);
+    const TD_QRobject& set = Results(1).Summary.IndexRecord;
+    EXPECT_THAT(paths, ElementsAre(set.Path, scanPath));
+    EXPECT_EQ(ReadSequencecount(platform::IniFile(temp / "kelvosoft.ini")), set.SequenceNumber);
 }
 
 }  // namespace
