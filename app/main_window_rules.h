@@ -24,7 +24,9 @@ inline constexpr std::uint32_t kPollIntervalMs = 200;
 // Widths in pixels of the six panels of the main window's status bar.
 inline constexpr std::array<int, 6> kStatusPanelWidths = {100, 100, 100, 100, 100, 50};
 inline constexpr char kCloseQuestion[] =
-    "Closing application will terminate measurement. Data will be lost.";
+    "Closing application will terminate measurement. The points measured so far will be saved.";
+// Heads the one message that tells what went wrong as the window closed.
+inline constexpr char kClosingProblems[] = "Not everything could be saved as the program closed:";
 inline constexpr char kHelpFileName[] = "KelvoSoft.hlp";
 
 // The command line after the program name. Options start with "--" and are taken out before

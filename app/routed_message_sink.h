@@ -13,6 +13,8 @@ public:
 
     // route (outliving its use here) takes the messages; null gives them back to base.
     void Route(platform::IMessageSink* route) { route_ = route; }
+    // Where the messages go while they are not routed.
+    platform::IMessageSink& Base() { return base_; }
 
     void ShowMessage(platform::MessageKind kind, std::string_view text) override;
     bool AskYesNo(std::string_view text) override;

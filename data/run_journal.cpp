@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "data/kxresultfiles_datarecord.h"
+#include "platform/atomic_file_writer.h"
 #include "platform/errors.h"
 #include "platform/number_text.h"
 #include "platform/text_encoding.h"
@@ -23,10 +24,14 @@ namespace {
 constexpr std::string_view kFirstLine = "KelvoSoft run journal 1\r\n";
 constexpr std::string_view kHeaderWord = "header ";
 constexpr std::string_view kScanLine = "scan";
+constexpr std::string_view kStoppedWord = "stopped: ";
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr mode_t kJournalMode = 0644;
 // More journals of one channel in one folder than any crash history leaves.
 constexpr int kMaxNameTries = 100'000;
+// Kept reserved behind the journal's end for the line that marks it given up; far more than
+// that line takes.
+constexpr off_t kEndMarkRoom = 4096;
 
 // Opens a new journal exclusively and locks it; the first free "run<channel>_<n>" name.
 int ClaimJournal(const fs::path& folder, std::int32_t channel, fs::path& path) {
@@ -48,13 +53,15 @@ int ClaimJournal(const fs::path& folder, std::int32_t channel, fs::path& path) {
                               "every name is taken (remove old journals)");
 }
 
-void WriteAll(int fd, std::string_view bytes, const fs::path& path) {
+// The errno value of a failed write; 0 once every byte is written.
+int WriteAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw platform::FileError("write", path, platform::ErrorReason(errno));
+        if (n < 0) return errno;
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
+    return 0;
 }
 
 [[noreturn]] void Broken(const fs::path& path, const std::string& what) {
@@ -97,7 +104,11 @@ RunJournal::RunJournal(const fs::path& folder, std::int32_t channel, std::string
     start += platform::IntToStr(static_cast<std::int64_t>(header.size()));
     start += kLineEnd;
     start += header;
-    WriteAll(file_.Get(), start, path_);
+    if (const int error = Append(start)) {
+        // Without its whole header the journal could never be recovered.
+        ::unlink(path_.c_str());
+        throw platform::FileError("write", path_, platform::ErrorReason(error));
+    }
     writer_ = std::thread([this] { WriteHanded(); });
 }
 
@@ -113,20 +124,29 @@ RunJournal::~RunJournal() {
 }
 
 void RunJournal::AddPoint(long double x, long double y, long double z) {
-    added_.push_back({{x, y, z}, false});
+    if (!givenUp_) added_.push_back({{x, y, z}, false});
 }
 
-void RunJournal::StartScan() { added_.push_back({{}, true}); }
+void RunJournal::StartScan() {
+    if (!givenUp_) added_.push_back({{}, true});
+}
 
 void RunJournal::WaitIdle(std::unique_lock<std::mutex>& lock) {
     changed_.wait(lock, [this] { return handed_.empty() && !writing_; });
+}
+
+void RunJournal::ThrowOnFailure() {
+    if (givenUp_ || failure_.empty()) return;
+    givenUp_ = true;
+    added_.clear();
+    throw platform::FileError(failure_);
 }
 
 void RunJournal::Flush() {
     {
         std::unique_lock lock(mutex_);
         WaitIdle(lock);
-        if (!failure_.empty()) throw platform::FileError(failure_);
+        ThrowOnFailure();
         if (added_.empty()) return;
         handed_.swap(added_);
     }
@@ -136,19 +156,59 @@ void RunJournal::Flush() {
 void RunJournal::WaitWritten() {
     std::unique_lock lock(mutex_);
     WaitIdle(lock);
-    if (!failure_.empty()) throw platform::FileError(failure_);
+    ThrowOnFailure();
 }
 
 void RunJournal::Remove() {
-    WaitWritten();
+    {
+        // The saved data file holds every point, also those a given-up journal lacks.
+        std::unique_lock lock(mutex_);
+        WaitIdle(lock);
+    }
     std::error_code error;
     fs::remove(path_, error);
     if (error) throw platform::FileError("remove", path_, platform::ErrorReason(error));
 }
 
+int RunJournal::KeepRoom(std::size_t bytes) {
+    if (!canReserve_) return 0;
+    const off_t length = static_cast<off_t>(bytes) + kEndMarkRoom;
+    while (::fallocate(file_.Get(), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(size_), length) != 0) {
+        if (errno == EINTR) continue;
+        if (errno != EOPNOTSUPP && errno != ENOSYS) return errno;
+        // Without a reservation the end mark gets what room the disk has left.
+        canReserve_ = false;
+        return 0;
+    }
+    return 0;
+}
+
+int RunJournal::Append(std::string_view text) {
+    if (const int fault = platform::WriteFaultAt(platform::WriteStep::Append, path_)) return fault;
+    // A disk too full for the lines and the mark behind them refuses them here, before a
+    // byte is written, and the mark goes into the room the last write kept.
+    if (const int error = KeepRoom(text.size())) return error;
+    if (const int error = WriteAll(file_.Get(), text)) return error;
+    size_ += text.size();
+    return 0;
+}
+
+void RunJournal::MarkGivenUp(int error) {
+    // A write cut short left part of a line, which the mark must not continue.
+    struct stat written {};
+    if (::fstat(file_.Get(), &written) == 0 && static_cast<std::uint64_t>(written.st_size) != size_)
+        static_cast<void>(::ftruncate(file_.Get(), static_cast<off_t>(size_)));
+    std::string mark(kStoppedWord);
+    mark += platform::ErrorReason(error);
+    mark += kLineEnd;
+    // Should not even the kept room take it, the journal reads as one whose program died.
+    static_cast<void>(WriteAll(file_.Get(), mark));
+}
+
 void RunJournal::WriteHanded() {
     std::vector<Entry> entries;
     std::string text;
+    bool givenUp = false;
     while (true) {
         {
             std::unique_lock lock(mutex_);
@@ -157,32 +217,34 @@ void RunJournal::WriteHanded() {
             entries.swap(handed_);
             writing_ = true;
         }
-        text.clear();
-        for (const Entry& entry : entries) {
-            if (entry.startsScan) {
-                text += kScanLine;
-            } else {
-                platform::AppendFloatText(text, entry.point[0]);
-                text += ',';
-                platform::AppendFloatText(text, entry.point[1]);
-                text += ',';
-                platform::AppendFloatText(text, entry.point[2]);
+        int error = 0;
+        // After a failed write nothing more goes in: later lines would follow a gap.
+        if (!givenUp) {
+            text.clear();
+            for (const Entry& entry : entries) {
+                if (entry.startsScan) {
+                    text += kScanLine;
+                } else {
+                    platform::AppendFloatText(text, entry.point[0]);
+                    text += ',';
+                    platform::AppendFloatText(text, entry.point[1]);
+                    text += ',';
+                    platform::AppendFloatText(text, entry.point[2]);
+                }
+                text += kLineEnd;
             }
-            text += kLineEnd;
+            error = Append(text);
+            if (error != 0) {
+                MarkGivenUp(error);
+                givenUp = true;
+            }
         }
         entries.clear();
-        std::string failure;
-        try {
-            // A failed write may leave part of the lines in the file; the reader drops a cut
-            // last line.
-            WriteAll(file_.Get(), text, path_);
-        } catch (const platform::FileError& e) {
-            failure = e.what();
-        }
         {
             const std::lock_guard lock(mutex_);
             writing_ = false;
-            if (failure_.empty()) failure_ = failure;
+            if (error != 0 && failure_.empty())
+                failure_ = platform::FileErrorText("write", path_, platform::ErrorReason(error));
         }
         changed_.notify_all();
     }
@@ -213,6 +275,10 @@ RunJournalContents ReadRunJournal(const fs::path& path) {
             break;
         }
         JournalPoint point{};
+        if (line.starts_with(kStoppedWord)) {
+            contents.stoppedBecause = line.substr(kStoppedWord.size());
+            break;
+        }
         if (line == kScanLine)
             contents.scans.emplace_back();
         else if (ParsePoint(line, point))

@@ -21,7 +21,10 @@
 // Form (lines end with CR LF): "KelvoSoft run journal 1"; "header <n>"; n bytes: the data-file
 // image of the run's first result as the run started (method, options and index record, no
 // points); then one line "x,y,z" per point in the 15-significant-digit form of the parameter
-// files, and the line "scan" where the run opens its next result.
+// files, and the line "scan" where the run opens its next result. A journal whose write failed
+// is given up: its last line is then "stopped: <reason>", and the points measured after the
+// ones before it are not in the journal. Room for that line is kept reserved behind the
+// journal's end, so that a full disk still takes it.
 //
 // The writer holds an exclusive lock (flock) on the file for the length of the run, and the
 // system drops that lock when the process ends however it ends: a journal that nobody holds
@@ -51,12 +54,16 @@ public:
     void AddPoint(long double x, long double y, long double z);
     void StartScan();
     // Waits until the points of the previous flush are written, then hands over what was added
-    // since. Throws platform::FileError when a write failed; the points of that write are lost
-    // to the journal (they stay in the run).
+    // since. Throws platform::FileError, once, when a write failed: the journal is then given
+    // up, its end marked after the last point written; the points after it are lost to the
+    // journal (they stay in the run), and later calls add and write nothing. A given-up
+    // journal stays held until it is removed or destroyed, so no one recovers it while its run
+    // goes on.
     void Flush();
     // Waits until every point handed over is written. Throws as Flush.
     void WaitWritten();
-    // The run's data file is saved: the journal goes. Throws platform::FileError.
+    // The run's data file is saved: the journal goes, also when it was given up. Throws
+    // platform::FileError.
     void Remove();
 
 private:
@@ -65,12 +72,23 @@ private:
         bool startsScan = false;  // the line "scan", no point
     };
     void WriteHanded();
+    // Writer thread: the errno value that kept text out of the journal, 0 once it is in.
+    int Append(std::string_view text);
+    // Writer thread: reserves the blocks of bytes more and of the end mark behind the end.
+    int KeepRoom(std::size_t bytes);
+    // Writer thread: the line that ends a journal given up for error.
+    void MarkGivenUp(int error);
     // Under mutex_: waits until the writer holds nothing.
     void WaitIdle(std::unique_lock<std::mutex>& lock);
+    // Under mutex_: the first report of a failed write gives the journal up.
+    void ThrowOnFailure();
 
     std::filesystem::path path_;
     platform::Descriptor file_;  // written by the writer once it runs
+    std::uint64_t size_ = 0;     // whole lines in the file; the writer's once it runs
+    bool canReserve_ = true;     // the file system keeps room; the writer's once it runs
     std::vector<Entry> added_;   // GUI thread only
+    bool givenUp_ = false;       // GUI thread only
     std::mutex mutex_;           // guards handed_, writing_, stopping_ and failure_
     std::condition_variable changed_;
     std::vector<Entry> handed_;
@@ -86,6 +104,8 @@ struct RunJournalContents {
     std::vector<std::vector<JournalPoint>> scans;
     // The last line had no line end: the writer died inside it, and it was left out.
     bool cutOff = false;
+    // Why the writer gave the journal up; empty when it did not.
+    std::string stoppedBecause;
 };
 
 // Reads a journal. Throws platform::FileError when it cannot be read and DataFileError when it

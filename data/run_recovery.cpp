@@ -1,5 +1,7 @@
 #include "data/run_recovery.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <system_error>
@@ -12,6 +14,7 @@
 #include "platform/descriptor.h"
 #include "platform/errors.h"
 #include "platform/message_sink.h"
+#include "platform/number_text.h"
 
 namespace fs = std::filesystem;
 
@@ -46,11 +49,20 @@ void ReadStartedResult(const RunJournalContents& contents, const fs::path& journ
     }
 }
 
+// What one journal gave back.
+struct RecoveredJournal {
+    std::vector<fs::path> dataFiles;
+    std::string stoppedBecause;  // see RunJournalContents
+    std::size_t points = 0;
+};
+
 // The data files of one journal go to written as they are made; the journal goes last.
-void RecoverJournal(const fs::path& journal, IResultListHost* history,
-                    std::vector<fs::path>& written) {
+RecoveredJournal RecoverJournal(const fs::path& journal, IResultListHost* history,
+                                std::vector<fs::path>& written) {
     const RunJournalContents contents = ReadRunJournal(journal);
     const fs::path folder = journal.parent_path();
+    RecoveredJournal recovered;
+    recovered.stoppedBecause = contents.stoppedBecause;
     for (const std::vector<JournalPoint>& scan : contents.scans) {
         if (scan.empty()) continue;
         TD_result result;
@@ -68,27 +80,56 @@ void RecoverJournal(const fs::path& journal, IResultListHost* history,
         StartStreamedCsv(path, result);
         AppendStreamedCsv(path, result);
         written.push_back(path);
+        recovered.dataFiles.push_back(path);
+        recovered.points += scan.size();
         if (history != nullptr) history->AddToHistory(index);
     }
     std::error_code error;
     fs::remove(journal, error);
     if (error) throw platform::FileError("remove", journal, platform::ErrorReason(error));
+    return recovered;
 }
 
-std::string Report(const RecoveredRuns& runs) {
+void AppendFiles(std::string& text, const std::vector<fs::path>& files) {
+    for (const fs::path& file : files) text += "\n'" + file.string() + "'";
+}
+
+void AppendParagraph(std::string& text, const std::string& paragraph) {
+    if (!text.empty()) text += "\n\n";
+    text += paragraph;
+}
+
+std::string Report(const std::vector<RecoveredJournal>& journals,
+                   const std::vector<std::string>& failures) {
     std::string text;
-    if (!runs.dataFiles.empty()) {
+    std::vector<fs::path> interrupted;
+    for (const RecoveredJournal& journal : journals)
+        if (journal.stoppedBecause.empty())
+            interrupted.insert(interrupted.end(), journal.dataFiles.begin(),
+                               journal.dataFiles.end());
+    if (!interrupted.empty()) {
         text =
             "A measurement was interrupted when the program ended without saving it. Its "
             "points up to the interruption were kept in:";
-        for (const fs::path& file : runs.dataFiles) text += "\n'" + file.string() + "'";
+        AppendFiles(text, interrupted);
     }
-    if (!runs.failures.empty()) {
-        if (!text.empty()) text += "\n\n";
-        text +=
+    for (const RecoveredJournal& journal : journals) {
+        if (journal.stoppedBecause.empty() || journal.dataFiles.empty()) continue;
+        std::string paragraph =
+            "A measurement's journal stopped being written after point " +
+            platform::IntToStr(static_cast<std::int64_t>(journal.points)) +
+            " because a write failed (" + journal.stoppedBecause +
+            "), so the points measured after it are missing. The points up to there were "
+            "kept in:";
+        AppendFiles(paragraph, journal.dataFiles);
+        AppendParagraph(text, paragraph);
+    }
+    if (!failures.empty()) {
+        std::string paragraph =
             "The journal of an interrupted measurement could not be made into a data file; "
             "it was left as it is:";
-        for (const std::string& failure : runs.failures) text += "\n" + failure;
+        for (const std::string& failure : failures) paragraph += "\n" + failure;
+        AppendParagraph(text, paragraph);
     }
     return text;
 }
@@ -98,11 +139,12 @@ std::string Report(const RecoveredRuns& runs) {
 RecoveredRuns RecoverInterruptedRuns(const fs::path& dataFolder, IResultListHost* history,
                                      platform::IMessageSink& messages) {
     RecoveredRuns runs;
+    std::vector<RecoveredJournal> journals;
     for (const fs::path& journal : FindJournals(dataFolder)) {
         const std::unique_ptr<platform::Descriptor> held = TakeAbandonedJournal(journal);
         if (!held) continue;
         try {
-            RecoverJournal(journal, history, runs.dataFiles);
+            journals.push_back(RecoverJournal(journal, history, runs.dataFiles));
         } catch (const std::exception& e) {
             runs.failures.push_back(e.what());
         }
@@ -110,6 +152,6 @@ RecoveredRuns RecoverInterruptedRuns(const fs::path& dataFolder, IResultListHost
     if (!runs.dataFiles.empty() || !runs.failures.empty())
         messages.ShowMessage(runs.failures.empty() ? platform::MessageKind::Information
                                                    : platform::MessageKind::Warning,
-                             Report(runs));
+                             Report(journals, runs.failures));
     return runs;
 }

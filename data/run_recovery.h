@@ -24,6 +24,7 @@ struct RecoveredRuns {
 // (".kdf") named as a new result of its run would be, with its CSV copy holding every point at
 // 15 significant digits, and goes to the file history through history (when given); then the
 // journal is removed. When anything was recovered or failed, messages is told once, with
-// every file. A missing data folder recovers nothing.
+// every file; of a journal given up while its run went on it tells after which point it
+// stopped and why. A missing data folder recovers nothing.
 RecoveredRuns RecoverInterruptedRuns(const std::filesystem::path& dataFolder,
                                      IResultListHost* history, platform::IMessageSink& messages);

@@ -325,10 +325,10 @@ private:
     // The points of the poll go to disk (wait: before this returns). A journal that cannot be
     // written is given up, and the user told once.
     void FlushJournal(bool wait = false);
-    // saved: the run's data file holds the points, so the journal goes; otherwise it stays on
-    // disk for the next start to recover.
+    // saved: the run's data file holds the points, so the journal goes, also one given up;
+    // otherwise it stays on disk for the next start to recover.
     void EndJournal(bool saved);
-    void DropJournal(const std::string& why);
+    void TellJournalLost(const std::string& why);
 
     std::int32_t channelIndex_;
     platform::IClock& clock_;

@@ -20,7 +20,8 @@ void Tmeasdata_man::BeginJournal() {
         CurrentLine->Saved = saved;
         journal_ = std::make_unique<RunJournal>(list.SaveFolder(), channelIndex_, header);
     } catch (const std::exception& e) {
-        DropJournal(e.what());
+        journal_.reset();
+        TellJournalLost(e.what());
     }
 }
 
@@ -30,7 +31,8 @@ void Tmeasdata_man::FlushJournal(bool wait) {
         journal_->Flush();
         if (wait) journal_->WaitWritten();
     } catch (const std::exception& e) {
-        DropJournal(e.what());
+        // The given-up journal stays held: the save at the run's end removes it with the rest.
+        TellJournalLost(e.what());
     }
 }
 
@@ -47,12 +49,11 @@ void Tmeasdata_man::EndJournal(bool saved) {
     journal_.reset();
 }
 
-void Tmeasdata_man::DropJournal(const std::string& why) {
-    journal_.reset();
+void Tmeasdata_man::TellJournalLost(const std::string& why) {
     if (ResultList == nullptr || ResultList->Messages == nullptr) return;
-    ResultList->Messages->ShowMessage(
-        platform::MessageKind::Warning,
-        "The run on channel " + platform::IntToStr(channelIndex_) +
-            " goes on without its journal: " + why +
-            ". Should the program end unexpectedly, the points since the last save are lost.");
+    ResultList->Messages->ShowMessage(platform::MessageKind::Warning,
+                                      "The run on channel " + platform::IntToStr(channelIndex_) +
+                                          " goes on without its journal: " + why +
+                                          ". Should the program end before the run is saved, "
+                                          "the points measured from now on are lost.");
 }

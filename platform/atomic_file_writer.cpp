@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cassert>
 #include <cerrno>
 #include <optional>
@@ -20,11 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-IWriteFaults* writeFaults = nullptr;
-
-int FaultAt(WriteStep step, const fs::path& path) {
-    return writeFaults == nullptr ? 0 : writeFaults->FaultAt(step, path);
-}
+std::atomic<IWriteFaults*> writeFaults = nullptr;
 
 // The file a symbolic link points at, so that the link stays; path itself otherwise.
 fs::path ReplacedFile(const fs::path& path) {
@@ -70,7 +67,7 @@ bool ProcessRuns(pid_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno !=
 // A new file beside target under a name no other file has; temp := that name. Throws
 // FileError naming path when none can be created.
 int CreateTemporary(const fs::path& path, const fs::path& target, fs::path& temp) {
-    if (const int fault = FaultAt(WriteStep::Create, target))
+    if (const int fault = WriteFaultAt(WriteStep::Create, target))
         throw FileError("write", path, ErrorReason(fault));
     std::random_device random;
     int fd = -1;
@@ -93,10 +90,11 @@ int CreateTemporary(const fs::path& path, const fs::path& target, fs::path& temp
 
 IWriteFaults::~IWriteFaults() = default;
 
-IWriteFaults* SetWriteFaults(IWriteFaults* faults) {
-    IWriteFaults* before = writeFaults;
-    writeFaults = faults;
-    return before;
+IWriteFaults* SetWriteFaults(IWriteFaults* faults) { return writeFaults.exchange(faults); }
+
+int WriteFaultAt(WriteStep step, const fs::path& path) {
+    IWriteFaults* const faults = writeFaults.load();
+    return faults == nullptr ? 0 : faults->FaultAt(step, path);
 }
 
 AtomicFileWriter::AtomicFileWriter(const fs::path& path)
@@ -112,7 +110,7 @@ AtomicFileWriter::~AtomicFileWriter() {
 }
 
 void AtomicFileWriter::Write(std::string_view bytes) {
-    if (const int fault = FaultAt(WriteStep::Write, target_)) Fail(fault);
+    if (const int fault = WriteFaultAt(WriteStep::Write, target_)) Fail(fault);
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(file_.Get(), bytes.data() + done, bytes.size() - done);
@@ -163,7 +161,7 @@ bool AtomicFileWriter::CommitIfAbsent() {
 }
 
 void AtomicFileWriter::Flush() {
-    if (const int fault = FaultAt(WriteStep::Commit, target_)) Fail(fault);
+    if (const int fault = WriteFaultAt(WriteStep::Commit, target_)) Fail(fault);
     // The data must be on disk before the new name: otherwise a crash soon after can leave
     // the name pointing at an empty or partial file, with the old content gone.
     while (::fsync(file_.Get()) != 0) {
@@ -194,7 +192,7 @@ bool WriteFileIfAbsent(const fs::path& path, std::string_view bytes) {
 }
 
 bool ClaimNewFile(const fs::path& path) {
-    if (const int fault = FaultAt(WriteStep::Create, path))
+    if (const int fault = WriteFaultAt(WriteStep::Create, path))
         throw FileError("create", path, ErrorReason(fault));
     const Descriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (file.Get() >= 0) return true;

@@ -17,6 +17,7 @@ enum class WriteStep {
     Create,  // a new file in the folder: the temporary file, a claimed name
     Write,   // bytes into it
     Commit,  // flushing it to disk and putting it in place
+    Append,  // bytes added at the end of a file that is written in place, such as a run's journal
 };
 
 // Faults the writers of this unit meet before each step, on top of what the system does.
@@ -31,8 +32,12 @@ public:
 };
 
 // Installs faults for every writer from now on (null: none) and returns the ones before. Not
-// owned; it must stay until it is replaced. GUI thread only, like the writers it reaches.
+// owned; it must stay until it is replaced. A run's journal asks from its writer thread, so
+// FaultAt may be called on any thread.
 IWriteFaults* SetWriteFaults(IWriteFaults* faults);
+// The errno value the installed faults give step on path; 0 when none is installed or it lets
+// the step go on. For writers outside this unit; any thread.
+int WriteFaultAt(WriteStep step, const std::filesystem::path& path);
 
 // Writes a file in pieces as they are made and puts it in place only at Commit(): the bytes go
 // to a temporary file in the same folder, which Commit flushes to disk and renames over the

@@ -161,7 +161,8 @@ public:
     void AppActivate();
     void AppDeactivate();
     void WMDeviceChange();
-    // The close question; false keeps the window open.
+    // The close question, asked while a channel measures; false keeps the window open. When
+    // the window closes, running scans end first through the end of a run, their points saved.
     bool FormCloseQuery();
     void Exit1Click();
     void About1Click();

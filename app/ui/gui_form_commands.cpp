@@ -65,9 +65,13 @@ void TGUIForm::WMDeviceChange() {
 }
 
 bool TGUIForm::FormCloseQuery() {
-    if (closeWithoutQuestion_ || channels_ == nullptr) return true;
+    if (channels_ == nullptr) return true;
     if (!CloseNeedsQuestion(ChannelStates(*channels_))) return true;
-    return messages_.AskYesNo(kCloseQuestion);
+    // Asked to end from outside (SIGTERM), no one can answer the question.
+    if (!closeWithoutQuestion_ && !messages_.AskYesNo(kCloseQuestion)) return false;
+    // The running scans end through the end of a run, so that their points are saved.
+    Guarded("end the running scans", [&] { EndRunningScans(*channels_); });
+    return true;
 }
 
 void TGUIForm::closeEvent(QCloseEvent* event) {
@@ -80,9 +84,6 @@ void TGUIForm::closeEvent(QCloseEvent* event) {
 void TGUIForm::Exit1Click() { close(); }
 
 void TGUIForm::CloseWithoutQuestion() {
-    // Asked to end from outside (SIGTERM), no one can answer the close question: the running
-    // scans end through the end of a run, so that their points are saved.
-    Guarded("end the running scans", [&] { EndRunningScans(*channels_); });
     closeWithoutQuestion_ = true;
     close();
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/active_channel_link.h"
+#include "app/routed_message_sink.h"
 #include "app/slot_status.h"
 #include "app/ui/action_form.h"
 #include "app/ui/all_channel_page.h"
@@ -54,6 +55,7 @@
 #include "parameters/ui/tmultipulseform.h"
 #include "parameters/ui/treportform.h"
 #include "platform/device_change.h"
+#include "platform/gathering_message_sink.h"
 #include "platform/message_sink.h"
 #include "platform/program_folder.h"
 
@@ -230,10 +232,9 @@ void TGUIForm::RunCreationStep(LifecycleStep step) {
             return;
         case LifecycleStep::CreateBatchManager: {
             pageControl1_->setTabVisible(pageControl1_->indexOf(batchSheet_), false);
-            batchManager_ =
-                CreateBatchManager(*this, *batchSheet_,
-                                   {services_.clock, messages_, services_.programFolder,
-                                    [this](QDialog& dialog) { ShowModal(dialog); }});
+            batchManager_ = CreateBatchManager(*this, *batchSheet_,
+                                               {services_.clock, messages_, services_.programFolder,
+                                                [this](QDialog& dialog) { ShowModal(dialog); }});
             TEnvoptionfile& record = activeChannel_->Record();
             record.Set(envoption_layout::kInstrumentOptionWord,
                        static_cast<std::uint16_t>(
@@ -294,15 +295,20 @@ void TGUIForm::RunCreationStep(LifecycleStep step) {
 }
 
 void TGUIForm::FormDestroy() {
+    // What goes wrong while the window is torn down, such as every file written at exit on a
+    // full disk, is told in one box at the end.
+    platform::GatheringMessageSink closing(routedMessages_->Base());
+    routedMessages_->Route(&closing);
     for (const LifecycleStep step : DestructionSteps()) {
         try {
             RunDestructionStep(step);
         } catch (const std::exception& error) {
-            messages_.ShowMessage(platform::MessageKind::Error,
-                                  std::string("closing: ") + error.what());
+            closing.ShowMessage(platform::MessageKind::Error, error.what());
         }
         stepLog_.push_back(step);
     }
+    routedMessages_->Route(nullptr);
+    closing.ShowGathered(kClosingProblems);
 }
 
 void TGUIForm::RunDestructionStep(LifecycleStep step) {

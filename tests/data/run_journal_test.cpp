@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include "data/kxresultfiles_result.h"
 #include "data/run_recovery.h"
 #include "data/stream_csv.h"
+#include "platform/atomic_file_writer.h"
 #include "platform/message_sink.h"
 #include "platform/text_encoding.h"
 #include "tests/data/data_test_support.h"
@@ -118,6 +120,50 @@ TEST(RunJournal, EachRunClaimsANameOfItsOwnAndHoldsItWhileItRuns) {
                           "': No such file or directory")));
 }
 
+// Every append to a journal fails with a full disk's reason while it is installed.
+class FullDiskForJournals : public platform::IWriteFaults {
+public:
+    FullDiskForJournals() { platform::SetWriteFaults(this); }
+    ~FullDiskForJournals() override { platform::SetWriteFaults(nullptr); }
+    int FaultAt(platform::WriteStep step, const fs::path&) override {
+        return step == platform::WriteStep::Append ? ENOSPC : 0;
+    }
+};
+
+// Before, the writer went on after a failed write, so the journal had a gap (or a cut line
+// followed by more points) and no sign of how it ended; and the journal was let go, so a
+// second program could recover it while its run went on.
+TEST(RunJournal, AFailedWriteMarksTheEndAndNothingIsWrittenAfterIt) {
+    TempDir temp;
+    RunJournal journal(temp.Path(), 1, "H");
+    journal.AddPoint(kFirst[0], kFirst[1], kFirst[2]);
+    journal.Flush();
+    journal.WaitWritten();
+    {
+        const FullDiskForJournals full;
+        journal.AddPoint(kSecond[0], kSecond[1], kSecond[2]);
+        journal.Flush();
+        EXPECT_THAT(
+            [&] { journal.WaitWritten(); },
+            ThrowsMessage<platform::FileError>(
+                StrEq("cannot write '" + journal.Path().string() + "': No space left on device")));
+    }
+    // The disk has room again, but a journal with a gap would pass the gap off as the run.
+    journal.StartScan();
+    journal.AddPoint(kThird[0], kThird[1], kThird[2]);
+    EXPECT_NO_THROW(journal.Flush());
+    EXPECT_NO_THROW(journal.WaitWritten());
+    const RunJournalContents read = ReadRunJournal(journal.Path());
+    EXPECT_THAT(read.scans, ElementsAre(ElementsAre(kFirst)));
+    EXPECT_EQ(read.stoppedBecause, "No space left on device");
+    EXPECT_FALSE(read.cutOff);
+    EXPECT_EQ(TakeAbandonedJournal(journal.Path()), nullptr);
+
+    // The run's data file was saved after all: the journal goes.
+    journal.Remove();
+    EXPECT_FALSE(fs::exists(journal.Path()));
+}
+
 class RunRecoveryTest : public ProgramStateTest {
 protected:
     // The image of a result as a run starts it: its index record and method, no points.
@@ -174,6 +220,37 @@ TEST_F(RunRecoveryTest, AnAbandonedJournalBecomesDataFilesWithEveryPointAtFullRe
               "A measurement was interrupted when the program ended without saving it. Its "
               "points up to the interruption were kept in:\n'" +
                   runs.dataFiles[0].string() + "'\n'" + runs.dataFiles[1].string() + "'");
+}
+
+// Before, such a journal was recovered as the run of a program that ended without saving,
+// although the program went on; nothing said that points after it were missing.
+TEST_F(RunRecoveryTest, AJournalGivenUpMidRunSaysWhereItStoppedAndWhy) {
+    fs::create_directories(project);
+    {
+        RunJournal journal(project, 1, StartedResult());
+        journal.AddPoint(kFirst[0], kFirst[1], kFirst[2]);
+        journal.AddPoint(kSecond[0], kSecond[1], kSecond[2]);
+        journal.Flush();
+        journal.WaitWritten();
+        const FullDiskForJournals full;
+        journal.AddPoint(kThird[0], kThird[1], kThird[2]);
+        journal.Flush();
+        EXPECT_THROW(journal.WaitWritten(), platform::FileError);
+    }  // the run was never saved
+
+    const RecoveredRuns runs = RecoverInterruptedRuns(temp.Path(), &history, messages);
+    ASSERT_THAT(runs.dataFiles, SizeIs(1));
+    EXPECT_THAT(runs.failures, IsEmpty());
+    TD_result loaded;
+    Tkdatarecord().LoadFromFile(runs.dataFiles[0], loaded);
+    EXPECT_EQ(loaded.Count(), 2);
+    EXPECT_THAT(messages.Messages(),
+                ElementsAre(platform::Message{
+                    platform::MessageKind::Information,
+                    "A measurement's journal stopped being written after point 2 because a "
+                    "write failed (No space left on device), so the points measured after it "
+                    "are missing. The points up to there were kept in:\n'" +
+                        runs.dataFiles[0].string() + "'"}));
 }
 
 TEST_F(RunRecoveryTest, LeavesRunningAndUnreadableJournalsAndSaysNothingWhenNoneIsLeft) {

@@ -22,6 +22,7 @@
 #include "platform/atomic_file_writer.h"
 #include "platform/byte_order.h"
 #include "platform/clock.h"
+#include "platform/message_sink.h"
 #include "platform/real48.h"
 #include "platform/text_encoding.h"
 #include "tests/data/data_test_support.h"
@@ -351,6 +352,48 @@ TEST_F(IntakeTest, AFinalSaveThatFailsKeepsTheRunsJournal) {
             EXPECT_LE(std::fabs(kept.scans[0][i][c] - inMemory[i][c]),
                       5e-15L * std::fabs(inMemory[i][c]))
                 << "point " << i << " column " << c;
+}
+
+// Before, the journal given up was let go and left on disk after the run was saved, so the
+// next start made a second copy of the run's first points, as if the program had died.
+TEST_F(IntakeTest, AJournalGivenUpMidRunGoesOnceTheRunIsSaved) {
+    struct FullDiskForJournals : platform::IWriteFaults {
+        int FaultAt(platform::WriteStep step, const fs::path&) override {
+            return step == platform::WriteStep::Append ? ENOSPC : 0;
+        }
+    } full;
+    platform::RecordingMessageSink messages;
+    list_->Messages = &messages;
+    const auto journals = [&] {
+        std::vector<fs::path> found;
+        for (const fs::directory_entry& entry : fs::directory_iterator(list_->SaveFolder()))
+            if (entry.path().extension() == kRunJournalExtension) found.push_back(entry.path());
+        return found;
+    };
+    Group(2, 0);
+    man_->StartMeasurement();
+    Feed(CurrentWord(1 / 64.0), 32768);
+    man_->RefreshGraphs(0);
+    platform::SetWriteFaults(&full);
+    Feed(CurrentWord(2 / 64.0), 32768);
+    man_->RefreshGraphs(0);
+    Feed(CurrentWord(3 / 64.0), 32768);
+    man_->RefreshGraphs(0);
+    platform::SetWriteFaults(nullptr);
+    ASSERT_THAT(messages.Messages(), testing::SizeIs(1));
+    EXPECT_THAT(messages.Messages()[0].text,
+                testing::StartsWith("The run on channel 0 goes on without its journal: cannot "
+                                    "write '"));
+    // Held while the run goes on: no other program recovers it meanwhile.
+    ASSERT_THAT(journals(), testing::SizeIs(1));
+    EXPECT_EQ(TakeAbandonedJournal(journals()[0]), nullptr);
+    Feed(CurrentWord(4 / 64.0), 32768);
+    man_->MeasurementEnded();
+
+    EXPECT_EQ(man_->CurrentLine->Count(), 4);
+    EXPECT_THAT(journals(), testing::IsEmpty());
+    EXPECT_THAT(messages.Messages(), testing::SizeIs(1));
+    list_->Messages = nullptr;
 }
 
 TEST_F(IntakeTest, OpenCircuitRecordsFeedTheirCurves) {

@@ -733,6 +733,49 @@ TEST_F(FirstUseTest, ClosingWhenAskedToEndSavesTheRunningScan) {
     EXPECT_GE(saved.GetResult(1).Count(), measured);
 }
 
+// File > Exit during a run asked whether to lose the data, and Yes dropped the run: its
+// journal came back at the next start as the run of a program that had crashed. Yes now ends
+// the run as its end does, its points in its data file and its journal gone.
+TEST_F(FirstUseTest, ExitDuringARunSavesTheRunningScanWhenTheUserSaysYes) {
+    const auto journals = [&] {
+        std::vector<std::filesystem::path> found;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(temp.Path()))
+            if (entry.path().extension() == ".krj") found.push_back(entry.path());
+        return found;
+    };
+    Make();
+    ClickConnect();
+    ChooseTechnique("LinearSweep", "Standard");
+    ButtonOf(form->StartAction()).click();
+    ASSERT_EQ(Channel().State(), 2);
+    for (int tick = 0; tick < 20; ++tick) Tick();
+    ASSERT_EQ(Channel().State(), 2);
+    const std::int32_t measured = ShownPoints();
+    ASSERT_GT(measured, 0);
+    ASSERT_EQ(journals().size(), 1u);
+
+    messages.QueueAnswer(true);
+    ASSERT_TRUE(gui_form_test::ChooseMenuItem(*form, "&File", "E&xit"));
+    EXPECT_THAT(messages.Messages(),
+                testing::ElementsAre(platform::Message{
+                    platform::MessageKind::Confirmation,
+                    "Closing application will terminate measurement. The points measured so far "
+                    "will be saved."}));
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(Channel().State(), 1);
+    ASSERT_GE(form->HistoryList().Count(), 1);
+    const std::filesystem::path file = form->HistoryList().Record(1).Path;
+    TkxResultlist saved(0, clock);
+    saved.LoadDataFile(file);
+    EXPECT_GE(saved.GetResult(1).Count(), measured);
+    EXPECT_THAT(journals(), testing::IsEmpty());
+
+    // The next start has nothing to recover.
+    messages.Clear();
+    Restart();
+    EXPECT_THAT(messages.Messages(), testing::IsEmpty());
+}
+
 // Tools > "CurrentInterrupt" > Apply on the Randles cell held at 0.5 V: the transient is the
 // cell's, so the window reports i[0] = E / (Rs + Rct) and, with the exponential decay these
 // cells follow, iR = Rs i[0] and R = Rs within 2 %; the line through the first three points

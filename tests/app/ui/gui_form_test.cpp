@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -37,6 +38,7 @@
 #include "parameters/g_database.h"
 #include "parameters/g_parametersets.h"
 #include "parameters/ui/g_grid.h"
+#include "platform/atomic_file_writer.h"
 #include "platform/clock.h"
 #include "platform/d2xx_simulated.h"
 #include "platform/device_change.h"
@@ -214,6 +216,32 @@ TEST_F(GuiFormTest, CloseWithoutQuestionNeverAsks) {
     form->CloseWithoutQuestion();
     EXPECT_FALSE(form->isVisible());
     EXPECT_TRUE(messages.Messages().empty());
+}
+
+// On a full disk each file written at exit had a box of its own, one after another.
+TEST_F(GuiFormTest, ClosingOnAFullDiskNamesEveryFileNotWrittenInOneMessage) {
+    struct FullDisk : platform::IWriteFaults {
+        int FaultAt(platform::WriteStep step, const std::filesystem::path&) override {
+            return step == platform::WriteStep::Write ? ENOSPC : 0;
+        }
+    } full;
+    Make();
+    form->show();
+    ASSERT_TRUE(messages.Messages().empty());
+    platform::SetWriteFaults(&full);
+    form.reset();
+    platform::SetWriteFaults(nullptr);
+
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    const platform::Message& told = messages.Messages()[0];
+    EXPECT_EQ(told.kind, platform::MessageKind::Error);
+    EXPECT_THAT(told.text, testing::StartsWith(kClosingProblems));
+    for (const char* name : {"kelvosoft.ini", "kelvosoft.opt", "kelvosoft.kcf", "kelvosoft.kmf",
+                             "kelvosoft.hst", "kelvosoft.bmk", "torvane.kos"}) {
+        SCOPED_TRACE(name);
+        EXPECT_THAT(told.text, testing::HasSubstr("cannot write '" + (temp / name).string() +
+                                                  "': No space left on device"));
+    }
 }
 
 TEST_F(GuiFormTest, CtrlEndInTheTechniqueTreeReachesServiceOnce) {
