@@ -11,7 +11,10 @@
 #   "<f> and all it includes" is f and everything f's row allows, and so on down; "the C header
 #   of hidlib" is hidlib/kxhid.h alone; a folder's ui/ subfolder may include what the folder
 #   may, the ui/ subfolders of those folders and Qt, and the program's app/main.cpp counts as
-#   app/ui; no other code includes Qt or a ui/ subfolder. tests/ and bench/ may include anything.
+#   app/ui; no other code includes Qt or a ui/ subfolder. tests/ and bench/ may include anything;
+# - every folder of a row, except tests/ and bench/, has a README.md that lists each of its units
+#   once on a line "- `<unit>` — <what it is for>", a subfolder's units with the subfolder in
+#   front (`ui/g_grid`), and every unit such a line names exists.
 # Usage: check_readme_map.sh <source root>. Prints each fault and exits 1 when there is one.
 set -u
 root=${1:?usage: check_readme_map.sh <source root>}
@@ -194,5 +197,46 @@ while IFS= read -r hit; do
 done < <(find . -path ./.git -prune -o -path './build*' -prune -o -type f \
     \( -name '*.h' -o -name '*.cpp' -o -name '*.c' \) -print0 |
     xargs -0 -r grep -HnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]')
+
+# The units of a row folder: the base names of its .h, .cpp and .c files, those of subfolders with
+# the subfolder in front, leaving out subfolders that have a row of their own.
+units_of() {  # <folder>
+    local file inner owner
+    while IFS= read -r file; do
+        file=${file#./}
+        owner_of "$file"
+        [[ $owner == "$1" ]] || continue
+        inner=${file#"$1"/}
+        echo "${inner%.*}"
+    done < <(find "./$1" -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.c' \) -print) | sort -u
+}
+
+# The units a folder's README.md lists: the first backticked word of each "- `unit` ..." line.
+listed_units() {  # <readme>
+    sed -nE 's/^- `([^`]+)`.*/\1/p' "$1"
+}
+
+for folder in "${order[@]}"; do
+    [[ $exempt == *" $folder "* || ! -d $folder ]] && continue
+    readme=$folder/README.md
+    if [[ ! -f $readme ]]; then
+        fault "$readme is missing: add it with the folder's job and a line per unit"
+        continue
+    fi
+    named=$(listed_units "$readme" | sort)
+    while IFS= read -r unit; do
+        [[ -z $unit ]] && continue
+        grep -qxF -- "$unit" <<<"$named" && continue
+        fault "$readme does not list the unit $unit: add the line \"- \`$unit\` — <what it is for>\""
+    done < <(units_of "$folder")
+    while IFS= read -r unit; do
+        [[ -z $unit ]] && continue
+        [[ -f $folder/$unit.h || -f $folder/$unit.cpp || -f $folder/$unit.c ]] ||
+            fault "$readme lists the unit $unit, which has no file $folder/$unit.h, .cpp or .c"
+    done <<<"$named"
+    while IFS= read -r unit; do
+        fault "$readme lists the unit $unit more than once"
+    done < <(uniq -d <<<"$named")
+done
 
 exit $((faults > 0))

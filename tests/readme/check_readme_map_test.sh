@@ -6,7 +6,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # A sound tree: three layers (hidlib, core with its ui/, app with the program's main.cpp) whose
-# includes keep to their rows, tests that include anything, and a map that names it all.
+# includes keep to their rows, tests that include anything, a map that names it all, and a
+# README.md in each library folder that lists its units.
 make_tree() {
     local tree=$1
     mkdir -p "$tree/hidlib" "$tree/core/ui" "$tree/app" "$tree/tests/support"
@@ -34,6 +35,12 @@ Road: `Tcore` in `core_unit`, see `core/core_unit.h`.
 ## Next
 `not_checked_here`
 MAP
+    printf '# hidlib/\n\n## Units\n\n- `hid_device` — one device\n- `kxhid` — the C header\n' \
+        >"$tree/hidlib/README.md"
+    printf '# core/\n\n## Units\n\n- `core_unit` — the core\n\n## ui/\n\n%s\n' \
+        '- `ui/core_window` — its window' >"$tree/core/README.md"
+    printf '# app/\n\n## Units\n\n- `app_unit` — the rules\n- `main` — the program entry\n' \
+        >"$tree/app/README.md"
 }
 
 failures=0
@@ -80,5 +87,16 @@ run_case unreadable_entry 1 'map row core/: cannot read "everything below"' \
     "sed -i 's|the C header of hidlib|everything below|' README.md"
 run_case cmake_order 1 'the top CMakeLists.txt builds core hidlib app; the map' \
     "sed -i 's|hidlib core app|core hidlib app|' CMakeLists.txt"
+run_case readme_missing 1 "hidlib/README.md is missing" rm hidlib/README.md
+run_case readme_lacks_unit 1 'core/README.md does not list the unit core_extra: add the line' \
+    "touch core/core_extra.cpp"
+run_case readme_lacks_ui_unit 1 'core/README.md does not list the unit ui/core_panel: add the line' \
+    "touch core/ui/core_panel.h"
+run_case readme_names_missing_unit 1 'app/README.md lists the unit ghost, which has no file' \
+    "echo '- \`ghost\` — gone' >>app/README.md"
+run_case readme_ui_unit_without_prefix 1 'core/README.md lists the unit core_window, which has no file' \
+    "sed -i 's|ui/core_window|core_window|' core/README.md"
+run_case readme_lists_twice 1 'app/README.md lists the unit main more than once' \
+    "echo '- \`main\` — again' >>app/README.md"
 
 exit $((failures > 0))
