@@ -61,6 +61,9 @@ void Tdespatch::SetMode(LinkMode mode) {
     switch (mode) {
         case LinkMode::Closed:
             port_.SetOpen(false);
+            // Read ahead from a stream that ends here: taken for the start of the next
+            // session's first record, it would swallow that record.
+            parser_.DropReadAhead();
             break;
         case LinkMode::Text:
             pollHandler_ = PollHandler::Text;
