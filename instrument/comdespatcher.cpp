@@ -61,6 +61,9 @@ void Tdespatch::SetMode(LinkMode mode) {
     switch (mode) {
         case LinkMode::Closed:
             port_.SetOpen(false);
+            // Read ahead from a stream that ends here: taken for the start of the next
+            // session's first record, it would swallow that record.
+            parser_.DropReadAhead();
             break;
         case LinkMode::Text:
             pollHandler_ = PollHandler::Text;
@@ -98,15 +101,22 @@ bool Tdespatch::EnsureConnected() {
     return false;
 }
 
-void Tdespatch::FlushInput() {
+void Tdespatch::FlushInput() { (void)DropInput(); }
+
+std::uint32_t Tdespatch::DropInput() {
+    std::uint32_t count = parser_.BytesReadAhead();
     parser_.DropReadAhead();
     std::vector<std::uint8_t> dropped;
     while (port_.IsOpen()) {
         const std::uint32_t waiting = port_.BytesAvailable();
         if (waiting == 0) break;
         dropped.resize(waiting);
-        if (!port_.ReadBlock(waiting, dropped) && port_.BytesAvailable() == waiting) break;
+        if (port_.ReadBlock(waiting, dropped))
+            count += waiting;
+        else if (port_.BytesAvailable() == waiting)
+            break;
     }
+    return count;
 }
 
 void Tdespatch::Poll() {
@@ -308,12 +318,22 @@ void Tdespatch::StartScan(std::uint8_t byte1, std::uint8_t byte2) {
     }
     SetMode(LinkMode::Scan);
     if (mode_ != LinkMode::Scan) return;
-    OpenScan();
+    DropStaleInput();
     port_.SetAbortLine(false);
     port_.WriteByte(frame_lead::kRun);
     const std::array<std::uint8_t, 2> body{byte1, byte2};
     port_.WriteBlock(2, body);
+    OpenScan();
     Status(1, "Running scan");
+}
+
+void Tdespatch::DropStaleInput() {
+    const std::uint32_t dropped = DropInput();
+    if (dropped == 0) return;
+    staleBytes_ += dropped;
+    host_.ServiceLine(std::to_string(dropped) +
+                      " byte(s) that came before the scan start dropped (" +
+                      std::to_string(staleBytes_) + " so far)");
 }
 
 void Tdespatch::OpenScan() {
@@ -351,10 +371,11 @@ void Tdespatch::ReportScanLosses(bool toUser) {
 void Tdespatch::StartScanNow() {
     SetMode(LinkMode::Scan);
     if (mode_ != LinkMode::Scan) return;
-    OpenScan();
+    DropStaleInput();
     port_.SetAbortLine(false);
     const std::array<std::uint8_t, 3> frame{frame_lead::kRun, 0, 0};
     port_.WriteBlock(3, frame);
+    OpenScan();
 }
 
 bool Tdespatch::TestConnection() {

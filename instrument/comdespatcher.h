@@ -103,6 +103,8 @@ public:
     bool UploadMethod(std::span<const std::uint8_t> method);
     // 'P' frame: block 1, 2 or 3 of the record; any other number sends an empty block.
     bool SendParameterBlock(std::uint8_t number);
+    // 'R' frame, not answered. The scan takes the records that come after the frame left;
+    // bytes waiting before it are dropped and counted (StaleBytes).
     void StartScan(std::uint8_t byte1, std::uint8_t byte2);
     // The synchronised start of several channels: no busy test, no FastScan handling.
     void StartScanNow();
@@ -172,6 +174,9 @@ public:
     std::uint32_t LastRecordTick() const { return lastRecordTick_; }
     // Records dropped because the data manager could not take them.
     std::uint32_t UnconvertibleRecords() const { return unconvertibleRecords_; }
+    // Bytes dropped at scan starts because they were waiting before the run frame left: the
+    // instrument sent them before it took the start, so they belong to an earlier scan.
+    std::uint32_t StaleBytes() const { return staleBytes_; }
     // Parses one record at a time until an acknowledgement arrives or timeoutMs passed; true
     // when it came in time and did not refuse.
     bool WaitAck(std::uint32_t timeoutMs);
@@ -211,7 +216,14 @@ private:
     // Runs parse; a record whose handling throws is dropped and reported.
     template <class Parse>
     std::optional<std::uint32_t> Guarded(Parse parse);
+    // Drops what waits in the port and what the parser read ahead; returns the byte count.
+    std::uint32_t DropInput();
+    // Before the run frame leaves: drops what is waiting, counted and reported in the service
+    // log.
+    void DropStaleInput();
     // The scan starts: records reach the data manager, the silence is measured from now.
+    // Called once the run frame left: the instrument does not answer it, so the frame is the
+    // only mark between the records of an earlier scan and this one's.
     void OpenScan();
     // At the end of a scan: what the scan lost in the stream, if anything, to the user or to
     // the service log.
@@ -245,6 +257,7 @@ private:
     IUploadProgress* uploadProgress_ = nullptr;  // not owned
     std::uint32_t lastRecordTick_ = 0;
     std::uint32_t unconvertibleRecords_ = 0;
+    std::uint32_t staleBytes_ = 0;
     bool unconvertibleTold_ = false;  // in the current scan
     // The parser's loss counters at the start of the scan.
     struct Losses {

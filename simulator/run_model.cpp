@@ -39,7 +39,7 @@ RunModel::RunModel(SimulatedInstrument& instrument, platform::VirtualClock& cloc
         return std::nullopt;
     };
     instrument_.OnScanStart = [this] { Start(); };
-    instrument_.OnAbortLine = [this] { Stop(); };
+    instrument_.OnScanStop = [this] { Stop(); };
     lastTick_ = clock_.TickCount();
     actor_ = clock_.AddActor([this] { Tick(); });
 }
@@ -49,7 +49,7 @@ RunModel::~RunModel() {
     instrument_.OnQuery = nullptr;
     instrument_.OnFrame = nullptr;
     instrument_.OnScanStart = nullptr;
-    instrument_.OnAbortLine = nullptr;
+    instrument_.OnScanStop = nullptr;
 }
 
 void RunModel::SetSimulatorCalibration(TEnvoptionfile& record) {

@@ -61,8 +61,9 @@ class SimulatedInstrument;
 //
 // The run moves in virtual time: the model is an actor of the clock, and whatever became due
 // since the last advance leaves through the bridge at once. A pause byte freezes the run's
-// time, the abort line ends it, and the end of the method sends the end-of-scan record.
-// Installs its handlers on the instrument (OnQuery, OnFrame, OnScanStart, OnAbortLine) and
+// time, the abort line or an unplug ends it, and the end of the method sends the end-of-scan
+// record.
+// Installs its handlers on the instrument (OnQuery, OnFrame, OnScanStart, OnScanStop) and
 // its blocks for the calibration and option queries; instrument and clock outlive the model.
 // GUI thread only.
 class RunModel {

@@ -112,15 +112,28 @@ void SimulatedInstrument::SetHandshake(bool on) { device_.SetDsr(on); }
 void SimulatedInstrument::SetReady(bool on) { device_.SetCts(on); }
 
 void SimulatedInstrument::Unplug() {
-    DropPartialFrame();
+    PowerOff();
     device_.Unplug();
 }
 
 void SimulatedInstrument::Replug() {
-    DropPartialFrame();
+    PowerOff();
     device_.SetCts(true);
     device_.SetDsr(false);
     device_.Replug();
+}
+
+void SimulatedInstrument::PowerOff() {
+    StopScan();
+    transfer_ = Transfer::None;
+    DropPartialFrame();
+}
+
+void SimulatedInstrument::StopScan() {
+    if (!scanning_) return;
+    scanning_ = false;
+    device_.CancelScheduled();
+    if (OnScanStop) OnScanStop();
 }
 
 void SimulatedInstrument::Receive(std::span<const std::uint8_t> bytes) {
@@ -158,9 +171,7 @@ void SimulatedInstrument::LineChanged(std::string_view call) {
     // The abort input stops a running scan at once: the rest of its records never leave, and
     // the instrument reports the end.
     if (call == "FT_ClrDtr" && scanning_) {
-        scanning_ = false;
-        device_.CancelScheduled();
-        if (OnAbortLine) OnAbortLine();
+        StopScan();
         Reply(kEndOfScan);
     }
 }
@@ -339,10 +350,8 @@ void SimulatedInstrument::SendRunRecord(std::span<const std::uint8_t> record) {
             device_.Send(Overloaded(record, kSecondWordAt, kPotentialOverloadBit));
             return;
         case RecordFault::Reset:
-            scanning_ = false;
-            device_.CancelScheduled();
+            StopScan();
             DropPartialFrame();
-            if (OnAbortLine) OnAbortLine();
             device_.Send(std::vector<std::uint8_t>(kBootGreeting.begin(), kBootGreeting.end()));
             return;
     }

@@ -125,8 +125,9 @@ public:
         std::uint8_t code, std::span<const std::uint8_t> parameters)>
         OnExtendedQuery;
     // Records streamed after a scan start ('R'): each record's bytes leave afterMs after the
-    // start, unless the abort input or a reset stopped the scan before. A record may be any bytes,
-    // so faults (a bad checksum, a stray lead byte, a cut record) are scripted as data.
+    // start, unless the abort input, a reset or an unplug stopped the scan before. A record may
+    // be any bytes, so faults (a bad checksum, a stray lead byte, a cut record) are scripted as
+    // data.
     struct TimedRecord {
         std::uint32_t afterMs = 0;
         std::vector<std::uint8_t> bytes;
@@ -147,13 +148,14 @@ public:
     }
     // Lines received in console mode (host flow control off: the boot shell), without CR LF.
     const std::vector<std::string>& ConsoleLines() const { return consoleLines_; }
-    // True from a scan start until the abort input stops it or EndScan ends it (a scripted end
-    // record does not clear it).
+    // True from a scan start until the abort input, a reset or an unplug stops it or EndScan
+    // ends it (a scripted end record does not clear it).
     bool Scanning() const { return scanning_; }
     // Called at a scan start after the scripted records were queued.
     std::function<void()> OnScanStart;
-    // Called when the abort input stops a running scan, before the end record leaves.
-    std::function<void()> OnAbortLine;
+    // Called when a running scan stops short of its method's end: by the abort input (before
+    // the end record leaves), by a reset or by a power loss.
+    std::function<void()> OnScanStop;
     // Ends a running scan as the instrument does at the end of its method: sends the end
     // record. Nothing while no scan runs.
     void EndScan();
@@ -173,8 +175,9 @@ public:
     void SetWrongStatus(std::uint8_t status) { wrongStatus_ = status; }
     // Answers leave delayMs after the frame came.
     void SetReplyDelay(std::uint32_t delayMs) { replyDelayMs_ = delayMs; }
-    // Pulls the cable: the bridge leaves the bus. Replug brings it back with the instrument
-    // freshly powered (no partial frame, CTS on, DSR off).
+    // Pulls the cable, which powers the instrument: the bridge leaves the bus and a running
+    // scan stops without an end record. Replug brings it back with the instrument freshly
+    // powered (no scan, no transfer, no partial frame, CTS on, DSR off).
     void Unplug();
     void Replug();
     // What happens to one record of a running method, the records counted from 1 at each scan
@@ -197,6 +200,10 @@ private:
     void Receive(std::span<const std::uint8_t> bytes);
     void LineChanged(std::string_view call);
     void DropPartialFrame();
+    // What losing power does: no scan, no transfer, no partial frame.
+    void PowerOff();
+    // Ends a running scan without its end record; the records still scheduled never leave.
+    void StopScan();
     // Takes whole frames off the front of pending_.
     void Parse();
     void Answer(const HostFrame& frame);

@@ -216,4 +216,35 @@ TEST_F(EndToEndTest, EachTechniqueGivesTheCellsAnswerAndSavesIt) {
     }
 }
 
+// As a user did it: the cable pulled mid-run and plugged in again, Connect, the results
+// cleared, and a 500-point run started. The run holds its own 500 points and nothing of the
+// run before the unplug.
+TEST_F(EndToEndTest, ARunAfterAReplugHoldsExactlyItsOwnPoints) {
+    Ttorvane0& channel = Channel();
+    // One level of 5 s, a point every 10 ms.
+    Tmethodparameters& method = channel.GetMethodParameters();
+    Chronoamperometry(method);
+    translator_test::SetRowCount(method, "Levels", 1);
+    translator_test::ParamAt(method, "Levels.time[1]").Working.Value = 5.0;
+    ConnectChannel();
+    ASSERT_TRUE(channel.Start());
+    for (int i = 0; i < 10; ++i) Poll(100);
+    ASSERT_EQ(channel.State(), 2);
+
+    instruments[0]->Unplug();
+    // What the program's device-change handler does under a running channel.
+    channel.Despatcher().SetMode(LinkMode::Closed);
+    channel.EndRunOnHost(Ttorvane0::kRunEndedText, "removed");
+    channel.SetState(0);
+    Poll(500);
+    instruments[0]->Replug();
+    channel.Despatcher().SetMode(LinkMode::Ready);
+    ConnectChannel();
+    channel.ResultList().Clear();
+
+    Run();
+    EXPECT_EQ(channel.State(), 1);
+    EXPECT_EQ(StoredPoints(channel.ResultList()).size(), 500u);
+}
+
 }  // namespace

@@ -266,6 +266,46 @@ TEST_F(Despatch, ARecordThatThrowsInAnAcknowledgementWaitLeavesTheLinkReady) {
     EXPECT_EQ(despatch->UnconvertibleRecords(), 1u);
 }
 
+// Records of an earlier scan (one that ran on through an unplug, say) may still wait in the
+// receive buffer when a scan starts: they are dropped and counted. The new scan's first
+// records, a whole transfer due the moment the instrument takes the start, all count.
+TEST_F(Despatch, AScanTakesOnlyTheRecordsThatCameAfterItsStart) {
+    struct Case {
+        const char* name;
+        std::function<void(Tdespatch&)> start;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"start", [](Tdespatch& d) { d.StartScan(0, 0); },
+         "service 14 byte(s) that came before the scan start dropped (14 so far)"},
+        {"synchronised start", [](Tdespatch& d) { d.StartScanNow(); },
+         "service 14 byte(s) that came before the scan start dropped (28 so far)"},
+    };
+    const Bytes earlierScan{'D', 1, 90, 0, 90, 0, 'D', 1, 91, 0, 91, 0, 'D', 0};
+    std::vector<simulator::SimulatedInstrument::TimedRecord> script;
+    std::vector<std::string> calls;
+    for (std::uint8_t n = 1; n <= 11; ++n) {
+        script.push_back({0, {'D', 1, n, 0, n, 0}});
+        calls.push_back("raw " + std::to_string(n) + " " + std::to_string(n));
+    }
+    script.push_back({100, {'D', 0}});
+    calls.insert(calls.end(), {"ended", "state 1", "refresh 66"});
+    instrument->SetScanScript(script);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        data.calls.clear();
+        host.lines.clear();
+        bridge->Send(earlierScan);
+        Settle();
+        c.start(*despatch);
+        Settle(200);
+        despatch->Poll();
+        EXPECT_EQ(data.calls, calls);
+        EXPECT_THAT(host.With("service"), ElementsAre(c.line));
+    }
+    EXPECT_EQ(despatch->StaleBytes(), 28u);
+}
+
 TEST_F(Despatch, TestFrameAndItsTimeOut) {
     EXPECT_TRUE(despatch->TestConnection());
     instrument->SetSilent(true);

@@ -326,6 +326,24 @@ TEST_F(Parser, AHeldPointIsStoredWhenTheScanCloses) {
     EXPECT_EQ(despatch->Parser().StrayRecords(), 0u);
 }
 
+// A poll may end right after the start of the next record was read ahead. When the port
+// closes then (the cable pulled), those bytes must not open the next session's stream: read
+// first, they would swallow the answer to the connect's presence test.
+TEST_F(Parser, BytesReadAheadGoWithAClosedPort) {
+    // Five points: the first transfer of 62 bytes is there at once, and the poll waits for the
+    // rest inside the fourth point; releasing that point reaches the poll's limit.
+    Bytes points;
+    for (std::uint8_t n = 1; n <= 5; ++n) points = Join({points, {'D', 16, n}, Zeros(15)});
+    bridge->Send(points);
+    despatch->Poll();
+    ASSERT_EQ(despatch->Parser().BytesReadAhead(), 2u);
+
+    despatch->SetMode(LinkMode::Closed);
+    despatch->SetMode(LinkMode::Ready);
+    ASSERT_TRUE(despatch->IsPortOpen());
+    EXPECT_TRUE(despatch->TestConnection());
+}
+
 TEST_F(Parser, OnePollStopsAfterItsTimeLimit) {
     // Each point takes the data manager 100 ms: a poll ends after 1400 ms and leaves the rest
     // for the next one.

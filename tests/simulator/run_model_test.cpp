@@ -248,6 +248,30 @@ TEST_F(RunModelTest, PauseHoldsTheRunAndTheAbortLineEndsIt) {
     EXPECT_EQ(model->RecordsSent(), stored);
 }
 
+// The cable powers the instrument: pulled mid-run and plugged in again, it comes back with no
+// scan running, and nothing of the old run reaches a host that opens the port again.
+TEST_F(RunModelTest, AReplugStartsTheInstrumentWithoutTheRunBeforeIt) {
+    ASSERT_TRUE(ReadCalibration());
+    Chronoamperometry(*method_);
+    Start();
+    PollFor(300);
+    ASSERT_TRUE(model->Running());
+    instrument->Unplug();
+    clock.Advance(100);
+    instrument->Replug();
+    EXPECT_FALSE(model->Running());
+    EXPECT_FALSE(instrument->Scanning());
+
+    const std::uint64_t sent = model->RecordsSent();
+    std::vector<SlotListEntry> names;
+    despatch->Port().EnumerateDevices(names);
+    despatch->Port().SetOpen(true);
+    ASSERT_TRUE(despatch->IsPortOpen());
+    clock.Advance(2000);
+    EXPECT_EQ(model->RecordsSent(), sent);
+    EXPECT_EQ(bridge->PendingOutput(), 0u);
+}
+
 // Every technique the model runs, through the channel: each stores the points its method asks
 // for, repeats and cycles included.
 TEST_F(RunModelTest, EveryTechniqueGivesThePointsItsMethodAsksFor) {
