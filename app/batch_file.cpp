@@ -1,5 +1,6 @@
 #include "app/batch_file.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,18 +65,70 @@ private:
     std::string text_;
 };
 
-// The line count the file's "Actionlist=" line names; 0 without one or when it is no number
-// (the reader then refuses the line itself).
-std::int64_t StatedLineCount(std::string_view text) {
+// The file's "Actionlist=" line: its 1-based number, its text and the count it names.
+struct StatedLineCount {
+    std::int32_t number = 0;
+    std::string text;
     std::int64_t count = 0;
-    ForEachLine(text, [&count](std::string_view line) {
+};
+
+// None without such a line or when its count is no number (the reader then refuses the line
+// itself).
+std::optional<StatedLineCount> FindStatedLineCount(std::string_view text) {
+    std::optional<StatedLineCount> stated;
+    std::int32_t number = 0;
+    ForEachLine(text, [&](std::string_view line) {
+        ++number;
         const std::size_t equals = line.find('=');
-        if (count != 0 || equals == std::string_view::npos) return;
+        if (stated || equals == std::string_view::npos) return;
         if (!platform::SameTextIgnoringCase(line.substr(0, equals), kActionListKey)) return;
-        std::int64_t value = 0;
-        if (platform::TryStrToIntDecimal(line.substr(equals + 1), value)) count = value;
+        std::int64_t count = 0;
+        if (platform::TryStrToIntDecimal(line.substr(equals + 1), count))
+            stated = StatedLineCount{number, std::string(line), count};
     });
-    return count;
+    return stated;
+}
+
+std::string OutsideLimitsText(const std::filesystem::path& path,
+                              const std::vector<UnreadLine>& lines) {
+    std::string text = path.string() + " holds counts outside their limits:";
+    for (const UnreadLine& line : lines)
+        text += " line " + platform::IntToStr(line.number) + " " + line.text + " (limits " +
+                line.limits + ");";
+    return text + " correct the file and load it again";
+}
+
+// Lines listed by name in the warning; the rest are only counted.
+constexpr std::size_t kListedUnreadLines = 10;
+
+std::string_view FaultText(LineFault fault) {
+    switch (fault) {
+        case LineFault::NoParameter:
+            return "not a setting the batch has at this place";
+        case LineFault::BadValue:
+            return "not a value its setting takes";
+        case LineFault::UnknownItem:
+            return "not one of its setting's choices";
+        case LineFault::OutOfBounds:
+            return "outside its limits";
+    }
+    return {};
+}
+
+std::string UnreadWarning(const std::filesystem::path& path, const std::vector<UnreadLine>& lines) {
+    if (lines.empty()) return {};
+    const bool one = lines.size() == 1;
+    std::string text = platform::IntToStr(static_cast<std::int64_t>(lines.size())) +
+                       (one ? " line of " : " lines of ") + path.string() +
+                       (one ? " was" : " were") + " not read; check the batch before you run it.";
+    for (std::size_t i = 0; i < lines.size() && i < kListedUnreadLines; ++i)
+        text += "\nline " + platform::IntToStr(lines[i].number) + " " + lines[i].text + ": " +
+                std::string(FaultText(lines[i].fault));
+    if (lines.size() > kListedUnreadLines)
+        text += "\nand " +
+                platform::IntToStr(static_cast<std::int64_t>(lines.size() - kListedUnreadLines)) +
+                " more";
+    return text;
 }
 
 }  // namespace
@@ -91,15 +144,25 @@ void WriteBatchFile(Tbatchset& batch, const std::filesystem::path& path) {
 
 BatchFileRead ReadBatchFile(const std::filesystem::path& path,
                             const std::function<std::unique_ptr<Tbatchset>()>& makeSet) {
-    const std::int64_t lines = StatedLineCount(ReadFileText(path));
-    if (lines > kMaxBatchLines)
-        throw BatchError(path.string() + " holds " + platform::IntToStr(lines) + " lines. " +
-                         BatchLineLimitText());
+    if (const std::optional<StatedLineCount> stated = FindStatedLineCount(ReadFileText(path))) {
+        if (stated->count > kMaxBatchLines)
+            throw BatchError(path.string() + " holds " + platform::IntToStr(stated->count) +
+                             " lines. " + BatchLineLimitText());
+        if (stated->count < 0)
+            throw BatchError(
+                OutsideLimitsText(path, {{stated->number, stated->text, LineFault::OutOfBounds,
+                                          "0.." + platform::IntToStr(kMaxBatchLines)}}));
+    }
     const auto keep = KeepTechniqueList();
     BatchFileRead read;
     read.batch = makeSet();
-    read.batch->LoadFromFile(path);
+    read.batch->LoadFromFile(path, true);
+    std::vector<UnreadLine> outside;
+    for (const UnreadLine& line : read.batch->UnreadLineList)
+        if (line.fault == LineFault::OutOfBounds) outside.push_back(line);
+    if (!outside.empty()) throw BatchError(OutsideLimitsText(path, outside));
     read.unreadLines = read.batch->UnreadLines;
+    read.warning = UnreadWarning(path, read.batch->UnreadLineList);
     if (!read.batch->MethodFolder().empty())
         read.batch->SetMethodFolder(read.batch->MethodFolder());
     RefreshAllLines(*read.batch);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 
 class Tbatchset;
 
@@ -22,13 +23,18 @@ void WriteBatchFile(Tbatchset& batch, const std::filesystem::path& path);
 // What ReadBatchFile read.
 struct BatchFileRead {
     std::unique_ptr<Tbatchset> batch;
-    // Lines of the file that no parameter took.
+    // Lines of the file that no parameter took: unknown or misplaced lines, values that do not
+    // convert and names that are no item of their choice (a line kind, a technique).
     std::int32_t unreadLines = 0;
+    // For the user when unreadLines is not 0: their count and the first of them, each with its
+    // line number and why it was not taken; empty otherwise.
+    std::string warning;
 };
 
 // Reads a batch file into a new set made by makeSet (which installs its hooks), so that a
 // failure leaves the caller's batch alone; the technique list is put back afterwards. Throws
 // platform::FileError for a file that cannot be read or is empty, platform::ConvertError for a
-// bad "vs=" line and BatchError for a file of more than kMaxBatchLines lines.
+// bad "vs=" line and BatchError for a file of more than kMaxBatchLines lines or with counts
+// outside their limits ("LoopCycles=100000", "Actionlist=-5"), naming each line and limit.
 BatchFileRead ReadBatchFile(const std::filesystem::path& path,
                             const std::function<std::unique_ptr<Tbatchset>()>& makeSet);

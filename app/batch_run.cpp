@@ -18,6 +18,9 @@ constexpr double kSecondsPerDay = 86400;
 constexpr double kMinutesPerDay = 1440;
 constexpr double kHoursPerDay = 24;
 constexpr std::int32_t kAcknowledgedMuxLimit = 255;
+// A pass number goes to the instrument as a 16-bit channel.
+constexpr std::int32_t kMinLoopCycles = 1;
+constexpr std::int32_t kMaxLoopCycles = 65535;
 constexpr char kMemoDateTime[] = "yyyy/mm/dd hh:nn:ss";
 
 std::string InLine(std::int32_t n) { return " in line[" + platform::IntToStr(n) + "]"; }
@@ -78,8 +81,12 @@ std::vector<std::string> ValidateBatch(Tbatchset& batch, bool meaOption) {
                 messages.push_back("Error. Loops nested deeper than 32" + InLine(line));
                 return messages;
             }
-            if (!meaOption && Flag(properties, "SetMuxToIndex") &&
-                IntValue(properties, "LoopCycles") > kAcknowledgedMuxLimit) {
+            const std::int32_t cycles = IntValue(properties, "LoopCycles");
+            if (cycles < kMinLoopCycles || cycles > kMaxLoopCycles) {
+                messages.push_back("Error. LoopCycles outside 1..65535" + InLine(line));
+                return messages;
+            }
+            if (!meaOption && Flag(properties, "SetMuxToIndex") && cycles > kAcknowledgedMuxLimit) {
                 messages.push_back("Error. LoopCycles above 255" + InLine(line));
                 return messages;
             }
@@ -101,6 +108,10 @@ std::vector<std::string> ValidateBatch(Tbatchset& batch, bool meaOption) {
                            Property(batch.LineProperties(line), "Methodfile").Working.Text + "]" +
                            InLine(line));
     return messages;
+}
+
+std::string BatchTestPassedText(std::int32_t lineCount) {
+    return "Test passed: the batch of " + platform::IntToStr(lineCount) + " lines can run.";
 }
 
 bool MethodFileExists(Tbatchset& batch, std::int32_t n) {

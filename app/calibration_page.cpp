@@ -1,5 +1,6 @@
 #include "app/calibration_page.h"
 
+#include <iterator>
 #include <span>
 
 #include "channel/torvane0.h"
@@ -81,10 +82,31 @@ void RunStandardCalibration(ICalibrationCommands& commands, platform::IClock& cl
     RunCalibrationSteps(commands, clock, kSteps, kReadCalibrationBack);
 }
 
-void RunInternalCalibration(ICalibrationCommands& commands, platform::IClock& clock) {
+std::string CalibratingText(std::uint16_t routine, std::size_t step, std::size_t steps) {
+    std::string name = "routine " + platform::IntToStr(routine);
+    for (const CalibrationRoutine& known : kCalibrationRoutines)
+        if (known.routine == routine) name = known.caption;
+    return "Calibrating " + name + " (" + platform::IntToStr(static_cast<std::int64_t>(step)) +
+           " of " + platform::IntToStr(static_cast<std::int64_t>(steps)) + ")";
+}
+
+void RunInternalCalibration(ICalibrationCommands& commands, platform::IClock& clock,
+                            const std::function<void(const std::string& text)>& showStatus) {
     constexpr CalibrationStep kSteps[] = {{1, 400}, {11, 400}, {12, 400}, {15, 2000}};
     constexpr int kConnectSync = 0;
-    RunCalibrationSteps(commands, clock, kSteps, kConnectSync);
+    try {
+        std::size_t step = 0;
+        for (const CalibrationStep& calibration : kSteps) {
+            showStatus(CalibratingText(calibration.routine, ++step, std::size(kSteps)));
+            commands.RunCalibration(calibration.routine, 0);
+            platform::WaitUntil(clock, calibration.waitMs, [] { return false; });
+        }
+        commands.Synchronize(kConnectSync);
+    } catch (...) {
+        showStatus(kCalibrationFailedText);
+        throw;
+    }
+    showStatus(kCalibrationFinishedText);
 }
 
 void ChannelCalibrationCommands::RunCalibration(std::uint16_t routine, std::uint16_t argument) {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -102,10 +104,19 @@ public:
 // the instrument and nothing may be sent meanwhile.
 void RunStandardCalibration(ICalibrationCommands& commands, platform::IClock& clock);
 
+// The status texts of "Calibrate": before each routine, at the end and after a failure.
+std::string CalibratingText(std::uint16_t routine, std::size_t step, std::size_t steps);
+inline constexpr char kCalibrationFinishedText[] = "Calibration finished";
+inline constexpr char kCalibrationFailedText[] = "Calibration failed";
+
 // "Calibrate" of the command actions: the instrument-internal calibration, routines 1, 11, 12
 // and 15 with their settling waits, then the instrument and the record brought into step
-// (mode 0). The waits block as in the standard calibration.
-void RunInternalCalibration(ICalibrationCommands& commands, platform::IClock& clock);
+// (mode 0). The waits pump events, so the window stays alive; the caller keeps the user's
+// commands away from the instrument meanwhile. showStatus gets CalibratingText before each
+// routine and kCalibrationFinishedText at the end, or kCalibrationFailedText before what a
+// command throws is passed on.
+void RunInternalCalibration(ICalibrationCommands& commands, platform::IClock& clock,
+                            const std::function<void(const std::string& text)>& showStatus);
 
 // The calibration commands sent over a channel's link; the channel outlives it.
 class ChannelCalibrationCommands : public ICalibrationCommands {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <unordered_map>
 #include <utility>
@@ -164,9 +165,8 @@ public:
                 cursor_ = line;
             else
                 ProgramParameterFramework().ShowMessage("fout ...");
-            taken_[static_cast<std::size_t>(line)] = true;
             const std::string& text = lines_[static_cast<std::size_t>(line)].Path;
-            parameter.SetValueText(std::string_view(text).substr(text.find('=') + 1));
+            Take(parameter, line, std::string_view(text).substr(text.find('=') + 1));
             std::uint8_t group = 0;
             if (parameter.Working.Name == "Method" && options_.onMethodRead &&
                 MethodGroupOf(parameter, group))
@@ -195,15 +195,59 @@ public:
     }
 
     // Non-empty lines after the starting cursor (a skipped first line is not counted) that no
-    // parameter took.
-    std::int32_t UnreadLines() const {
-        std::int32_t unread = 0;
-        for (std::size_t i = static_cast<std::size_t>(options_.cursor + 1); i < lines_.size(); ++i)
-            if (!taken_[i] && !lines_[i].Path.empty()) ++unread;
+    // parameter took, in source order.
+    std::vector<UnreadLine> UnreadLines() const {
+        std::vector<UnreadLine> unread;
+        for (std::size_t i = static_cast<std::size_t>(options_.cursor + 1); i < lines_.size();
+             ++i) {
+            if (taken_[i] || lines_[i].Path.empty()) continue;
+            UnreadLine entry{static_cast<std::int32_t>(i) + 1, lines_[i].Path};
+            if (const auto refused = refused_.find(i); refused != refused_.end()) {
+                entry.fault = refused->second.fault;
+                entry.limits = refused->second.limits;
+            }
+            unread.push_back(std::move(entry));
+        }
         return unread;
     }
 
 private:
+    struct Refusal {
+        LineFault fault;
+        std::string limits;
+    };
+
+    // Sets the parameter from value, the text of line; a checked read leaves both alone when
+    // the parameter would not take the value as it stands.
+    void Take(Tmethodparameter& parameter, std::int32_t line, std::string_view value) {
+        const auto index = static_cast<std::size_t>(line);
+        if (!options_.checkValues) {
+            parameter.SetValueText(value);
+            taken_[index] = true;
+            return;
+        }
+        std::optional<Refusal> refusal = CheckValue(parameter.Working, value);
+        if (!refusal && !parameter.SetValueText(value)) refusal = Refusal{LineFault::BadValue, {}};
+        if (refusal)
+            refused_[index] = std::move(*refusal);
+        else
+            taken_[index] = true;
+    }
+
+    // What SetValueText would pass over without a word: an unknown item, an integer beyond its
+    // limits (limits of 0..0 are none).
+    static std::optional<Refusal> CheckValue(const p_parrecord& record, std::string_view value) {
+        if (record.Kind == ParameterKind::Choice && !value.empty() && record.List != nullptr &&
+            ChoicePosition(record, value) < 0)
+            return Refusal{LineFault::UnknownItem, {}};
+        if (record.Kind != ParameterKind::Integer || record.IntMin >= record.IntMax) return {};
+        std::int64_t number = 0;
+        if (!ParseInteger(value, number)) return Refusal{LineFault::BadValue, {}};
+        if (number >= record.IntMin && number <= record.IntMax) return {};
+        return Refusal{LineFault::OutOfBounds, platform::IntToStr(record.IntMin) + ".." +
+                                                   platform::IntToStr(record.IntMax)};
+    }
+
     std::int32_t Find(std::string_view path) const {
         if (options_.lookup == LineLookup::ByName) {
             Fold(path, key_);
@@ -242,6 +286,7 @@ private:
     const Tmethodparameters::ReadOptions& options_;
     std::int32_t cursor_;
     std::vector<bool> taken_;
+    std::unordered_map<std::size_t, Refusal> refused_;      // line -> why a checked read left it
     std::unordered_map<std::string, std::int32_t> byName_;  // folded path -> first line
     mutable std::string key_;                               // reused, so a look-up allocates once
     std::int64_t budget_;                                   // parameters rows may still add
@@ -525,6 +570,7 @@ void Tmethodparameters::LoadFromStream(std::string_view stream) {
     PathIndexList lines = SplitLines(TextBeforeNul(stream));
     if (lines.empty()) {
         UnreadLines = 0;
+        UnreadLineList.clear();
         return;
     }
     ReadOptions options;
@@ -564,7 +610,7 @@ void Tmethodparameters::SaveToFile(const std::filesystem::path& path) {
     platform::WriteFileAtomically(path, JoinLines(lines));
 }
 
-void Tmethodparameters::LoadFromFile(const std::filesystem::path& path) {
+void Tmethodparameters::LoadFromFile(const std::filesystem::path& path, bool checkValues) {
     PathIndexList lines = ReadFileLines(path);
     if (lines.empty()) throw platform::FileError("read", path, "the file is empty");
     const MethodFileHead head = ReadMethodFileHead(lines.front().Path, path);
@@ -572,6 +618,7 @@ void Tmethodparameters::LoadFromFile(const std::filesystem::path& path) {
     options.lookup = head.readByName ? LineLookup::ByName : LineLookup::Sequential;
     options.cursor = head.firstLineSkipped ? 0 : -1;
     options.onMethodRead = OnMethodChanged;
+    options.checkValues = checkValues;
     FileVersion = head.version;
     PathIndex = std::move(lines);
     ReadParameterLines(options);
@@ -582,6 +629,7 @@ void Tmethodparameters::LoadMethodFile(const std::filesystem::path& path) {
     PathIndexList lines = ReadFileLines(path);
     if (lines.empty()) {
         UnreadLines = 0;
+        UnreadLineList.clear();
         return;
     }
     ReadOptions options;
@@ -707,7 +755,8 @@ void Tmethodparameters::ReadParameterLines(const ReadOptions& options) {
         if (i == 1 && options.afterFirst && MethodGroupOf(parameter, group))
             options.afterFirst(group);
     }
-    UnreadLines = reader.UnreadLines();
+    UnreadLineList = reader.UnreadLines();
+    UnreadLines = static_cast<std::int32_t>(UnreadLineList.size());
 }
 
 void Tmethodparameters::WriteParameterLines(PathIndexList& lines, bool withFalseBooleanChildren) {

@@ -165,6 +165,26 @@ using PathIndexList = std::vector<PathIndexEntry>;
 // How a reader finds the line of a path (see ReadParameterLines).
 enum class LineLookup { Sequential, ByName };
 
+// Why a reader left a line of its source untaken.
+enum class LineFault {
+    // No parameter took it where the read order looked for it (an unknown or misplaced line).
+    NoParameter,
+    // Checked reads only: the text does not convert into its parameter's kind.
+    BadValue,
+    // Checked reads only: a choice text that is not an item of the parameter's list.
+    UnknownItem,
+    // Checked reads only: an integer outside its parameter's limits.
+    OutOfBounds,
+};
+
+// A non-empty line of a read source that no parameter took.
+struct UnreadLine {
+    std::int32_t number = 0;  // 1-based line of the source
+    std::string text;         // the whole line
+    LineFault fault = LineFault::NoParameter;
+    std::string limits;  // "min..max" for OutOfBounds, else empty
+};
+
 // Program-wide state of the parameter framework and the seams through which it reaches the
 // parts built above it. Every seam is skipped (or gives nothing) while unset. Tests call
 // Reset().
@@ -238,6 +258,8 @@ public:
     // version or "AnalysisType=" first line not counted). A sequential read stops matching at
     // the first line it does not know, so callers warn when this is not 0.
     std::int32_t UnreadLines = 0;
+    // The same lines, in source order, with what kept each of them out.
+    std::vector<UnreadLine> UnreadLineList;
     bool ListLayout = false;
     Tparameterlist Parameters;
     // Fired by Changed, which every RebuildIndex and BuildIndex runs first, before the index
@@ -275,7 +297,8 @@ public:
     // name, every other file in the writers' order. OnMethodChanged fires when "Method" is
     // read. Throws platform::FileError when the file cannot be read or is empty and
     // platform::ConvertError for a version that is not a number; the set is unchanged then.
-    void LoadFromFile(const std::filesystem::path& path);
+    // checkValues: see ReadOptions.
+    void LoadFromFile(const std::filesystem::path& path, bool checkValues = false);
     // Reads a file in the writers' order without version handling: a file that starts with
     // "vs=" matches nothing. OnMethodChanged fires when "Method" is read and again with the
     // first parameter's choice index once it is read. An empty file changes nothing. Throws
@@ -324,6 +347,12 @@ public:
         // The most parameters the rows of all counts read may add together; a count that
         // would pass it keeps its list's rows.
         std::int64_t maxAddedParameters = kMaxReadParameters;
+        // A value its parameter would not take as it stands (text that does not convert, a
+        // choice text that is not an item, an integer outside limits that are set) leaves the
+        // parameter as it is and its line unread, with the fault in UnreadLineList. Unchecked
+        // reads take what converts, keep the old choice for an unknown item and mark the line
+        // read either way.
+        bool checkValues = false;
     };
     // Reads every top-level parameter (in use or not) and everything below it from the lines
     // held in PathIndex. Unknown, missing or out-of-order lines leave the parameters concerned

@@ -372,11 +372,8 @@ void TBatchmanager::LoadBatchFile(const std::filesystem::path& path) {
     BindBatch();
     ShowMethodFolder();
     batchfilenameEdit_->setText(Text(path));
-    if (read.unreadLines > 0)
-        services_.messages.ShowMessage(platform::MessageKind::Warning,
-                                       platform::IntToStr(read.unreadLines) + " lines of " +
-                                           path.string() +
-                                           " were not read; check the batch before you run it.");
+    if (!read.warning.empty())
+        services_.messages.ShowMessage(platform::MessageKind::Warning, read.warning);
 }
 
 void TBatchmanager::SaveBatchFile(const std::filesystem::path& path) {
@@ -409,6 +406,13 @@ void TBatchmanager::ShowMethodFolder() {
 }
 
 bool TBatchmanager::TestBatch() {
+    if (!CheckBatch()) return false;
+    services_.messages.ShowMessage(platform::MessageKind::Information,
+                                   BatchTestPassedText(batch_->LineCount()));
+    return true;
+}
+
+bool TBatchmanager::CheckBatch() {
     TakeMethodFolder();
     const std::vector<std::string> messages =
         ValidateBatch(*batch_, services_.channel->MeaOption());
@@ -431,7 +435,7 @@ void TBatchmanager::StartClick() {
 }
 
 void TBatchmanager::RunBatch() {
-    if (!TestBatch()) return;
+    if (!CheckBatch()) return;
     run_ = std::make_unique<TbatchRun>(*batch_, *services_.channel, *this, services_.clock,
                                        services_.messages);
     SetRunning(true);

@@ -86,7 +86,8 @@ public:
     // A folder chooser starting at the field's text; the choice replaces it.
     void ChooseFolder(QLineEdit& field, const char* title);
     void ShowMethodFolder();
-    // "Test": the validation's messages; true when there were none.
+    // "Test": the validation's messages, or when there are none the verdict that the batch
+    // can run; true then.
     bool TestBatch();
     // "Start": validates, then runs the batch with the page switched to its progress.
     void StartClick();
@@ -132,6 +133,8 @@ private:
     void BindBatch();
     void ApplyKindControls(std::int32_t kind);
     void SetRunning(bool running);
+    // The method folder taken and the validation's messages shown; true when there were none.
+    bool CheckBatch();
     void RunBatch();
     void ShowError(const std::string& text);
     // The chosen file; empty when cancelled.

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QToolBar>
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -22,6 +23,7 @@
 #include "graph/z_data.h"
 #include "platform/message_sink.h"
 #include "platform/number_text.h"
+#include "platform/scope_exit.h"
 
 namespace {
 
@@ -162,9 +164,22 @@ void TGUIForm::SwaptoAmplitudeExecute() {
 }
 
 void TGUIForm::CalibrateExecute() {
+    // The routines run inside the instrument: while the window stays alive, no command of the
+    // user may reach it (nor "Calibrate" start again).
+    std::vector<QWidget*> locked;
+    for (QWidget* area : {static_cast<QWidget*>(menuBar()), centralWidget()})
+        if (area != nullptr) locked.push_back(area);
+    for (QToolBar* bar : findChildren<QToolBar*>(Qt::FindDirectChildrenOnly)) locked.push_back(bar);
+    std::erase_if(locked, [](QWidget* area) { return !area->isEnabled(); });
+    for (QWidget* area : locked) area->setEnabled(false);
+    const platform::ScopeExit unlock{[&locked]() noexcept {
+        for (QWidget* area : locked) area->setEnabled(true);
+    }};
     Guarded("calibrate the instrument", [&] {
         ChannelCalibrationCommands commands(*activeChannel_);
-        RunInternalCalibration(commands, services_.clock);
+        RunInternalCalibration(commands, services_.clock, [this](const std::string& text) {
+            SetPanelText(kMainStatusPanel, text);
+        });
     });
 }
 

@@ -188,6 +188,117 @@ TEST_F(BatchFileTest, BadFilesRaiseTheReadersErrors) {
     EXPECT_GT(read.unreadLines, 0);
 }
 
+// A one-line batch in the writers' order; the lines it leaves out keep their values.
+std::string OneLoopBatch(const std::string& loopCycles, const std::string& tail = "") {
+    return "vs=1\r\nActionlist=1\r\nActionlist.Line[1]=Loop\r\n"
+           "Actionlist.Properties[1].LoopCycles=" +
+           loopCycles + "\r\n" + tail;
+}
+
+TEST_F(BatchFileTest, CountsOutsideTheirLimitsRefuseTheFileNamingEachLineAndLimit) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string lines;  // what the refusal names
+    };
+    const Case cases[] = {
+        {"too many cycles", OneLoopBatch("100000"),
+         "line 4 Actionlist.Properties[1].LoopCycles=100000 (limits 1..65535);"},
+        {"one cycle past the channel numbers", OneLoopBatch("65536"),
+         "line 4 Actionlist.Properties[1].LoopCycles=65536 (limits 1..65535);"},
+        {"no cycle", OneLoopBatch("0"),
+         "line 4 Actionlist.Properties[1].LoopCycles=0 (limits 1..65535);"},
+        {"beyond 32 bits", OneLoopBatch("99999999999"),
+         "line 4 Actionlist.Properties[1].LoopCycles=99999999999 (limits 1..65535);"},
+        {"negative line count", "vs=1\r\nActionlist=-5\r\nActionlist.Line[1]=Loop\r\n",
+         "line 2 Actionlist=-5 (limits 0..161);"},
+        {"two at once",
+         OneLoopBatch("100000",
+                      "Actionlist.Properties[1].Wait=70000\r\n"
+                      "Actionlist.Properties[1].WaitHours=-1\r\n"),
+         "line 4 Actionlist.Properties[1].LoopCycles=100000 (limits 1..65535); line 5 "
+         "Actionlist.Properties[1].Wait=70000 (limits 0..65535); line 6 "
+         "Actionlist.Properties[1].WaitHours=-1 (limits 0..65535);"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(dir_ / "b.kbf", c.text);
+        const std::string path = (dir_ / "b.kbf").string();
+        EXPECT_THAT([&] { Read(dir_ / "b.kbf"); },
+                    testing::ThrowsMessage<BatchError>(
+                        testing::StrEq(path + " holds counts outside their limits: " + c.lines +
+                                       " correct the file and load it again")));
+    }
+    // The limits themselves are counts like any other.
+    WriteBytes(dir_ / "b.kbf", OneLoopBatch("65535"));
+    const BatchFileRead read = Read(dir_ / "b.kbf");
+    EXPECT_EQ(read.unreadLines, 0);
+    EXPECT_EQ(read.warning, "");
+    EXPECT_EQ(Property(*read.batch, 1, "LoopCycles").Working.IntValue, 65535);
+}
+
+TEST_F(BatchFileTest, LinesTheReaderCannotTakeAreCountedAndNamedInTheWarning) {
+    const std::string path = (dir_ / "b.kbf").string();
+    const std::string one =
+        "1 line of " + path + " was not read; check the batch before you run it.";
+    const std::string method =
+        "Actionlist.Properties[1].Methodpars=true\r\n"
+        "Actionlist.Properties[1].Methodpars.Method=LinearSweep\r\n"
+        "Actionlist.Properties[1].Methodpars.Technique=";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::int32_t unread;
+        std::string warning;
+    };
+    const Case cases[] = {
+        {"a kind of line that does not exist",
+         "vs=1\r\nActionlist=1\r\nActionlist.Line[1]=Dance\r\n", 1,
+         one + "\nline 3 Actionlist.Line[1]=Dance: not one of its setting's choices"},
+        {"a technique that does not exist", OneLoopBatch("3", method + "Teleport\r\n"), 1,
+         one + "\nline 7 Actionlist.Properties[1].Methodpars.Technique=Teleport: not one of its "
+               "setting's choices"},
+        {"a count that is no number", OneLoopBatch("many"), 1,
+         one + "\nline 4 Actionlist.Properties[1].LoopCycles=many: not a value its setting "
+               "takes"},
+        {"an unknown line, which hides the ones after it",
+         OneLoopBatch("3", "Actionlist.Properties[1].Juggle=3\r\n" + method + "Standard\r\n"), 4,
+         "4 lines of " + path +
+             " were not read; check the batch before you run it.\nline 5 "
+             "Actionlist.Properties[1].Juggle=3: not a setting the batch has at this place\nline "
+             "6 Actionlist.Properties[1].Methodpars=true: not a setting the batch has at this "
+             "place\nline 7 Actionlist.Properties[1].Methodpars.Method=LinearSweep: not a setting "
+             "the batch has at this place\nline 8 "
+             "Actionlist.Properties[1].Methodpars.Technique=Standard: not a setting the batch has "
+             "at this place"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(dir_ / "b.kbf", c.text);
+        const BatchFileRead read = Read(dir_ / "b.kbf");
+        EXPECT_EQ(read.unreadLines, c.unread);
+        EXPECT_EQ(read.warning, c.warning);
+    }
+    // What was not read kept its value: the line stays "Empty", the method its first technique.
+    WriteBytes(dir_ / "b.kbf",
+               "vs=1\r\nActionlist=1\r\nActionlist.Line[1]=Dance\r\n" + method + "Teleport\r\n");
+    const BatchFileRead read = Read(dir_ / "b.kbf");
+    EXPECT_EQ(read.batch->LineKind(1), BatchLineKind::Empty);
+    EXPECT_EQ(LineMethod(*read.batch, 1).Param(2).Working.Index, 0);  // "Standard"
+    EXPECT_EQ(read.unreadLines, 2);
+}
+
+TEST_F(BatchFileTest, TheWarningNamesTenLinesAndCountsTheRest) {
+    std::string text = OneLoopBatch("3");
+    for (int i = 1; i <= 12; ++i) text += "Stray" + platform::IntToStr(i) + "=1\r\n";
+    WriteBytes(dir_ / "b.kbf", text);
+    const std::string warning = Read(dir_ / "b.kbf").warning;
+    EXPECT_THAT(warning, testing::StartsWith("12 lines of "));
+    EXPECT_THAT(warning, HasSubstr("\nline 14 Stray10=1: not a setting the batch has at this place"
+                                   "\nand 2 more"));
+    EXPECT_THAT(warning, Not(HasSubstr("Stray11")));
+}
+
 TEST_F(BatchFileTest, AFileThatCannotBeWrittenKeepsTheOldOne) {
     // A full disk as the batch is put in place.
     struct FullDisk : platform::IWriteFaults {

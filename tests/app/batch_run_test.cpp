@@ -220,6 +220,25 @@ TEST_F(BatchRunTest, ValidationNamesWhatIsWrong) {
          },
          true,
          {}},
+        // Passes beyond 65535 would wrap as 16-bit multiplexer channels: 65535, 0, 1.
+        {{K::Loop, K::LoopEnd},
+         [this] {
+             Property(1, "LoopCycles").IntValue = 65537;
+             Property(1, "SetMuxToIndex").Flag = true;
+         },
+         true,
+         {"Error. LoopCycles outside 1..65535 in line[1]"}},
+        {{K::Loop, K::LoopEnd},
+         [this] { Property(1, "LoopCycles").IntValue = 0; },
+         true,
+         {"Error. LoopCycles outside 1..65535 in line[1]"}},
+        {{K::Loop, K::LoopEnd},
+         [this] {
+             Property(1, "LoopCycles").IntValue = 65535;
+             Property(1, "SetMuxToIndex").Flag = true;
+         },
+         true,
+         {}},
         {{}, [] {}, false, {"Error. The batch has no lines"}},
     };
     for (const Case& c : cases) {

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -119,7 +121,9 @@ TEST(CalibrationSequences, RoutinesInOrderWithTheirWaits) {
          {{1, 0, 0}, {11, 0, 400}, {2, 0, 800}, {12, 0, 1200}, {15, 0, 2400}},
          {4, 4400}},
         {"Calibrate",
-         RunInternalCalibration,
+         [](ICalibrationCommands& commands, platform::IClock& clock) {
+             RunInternalCalibration(commands, clock, [](const std::string&) {});
+         },
          {{1, 0, 0}, {11, 0, 400}, {12, 0, 800}, {15, 0, 1200}},
          {0, 3200}},
     };
@@ -136,6 +140,61 @@ TEST(CalibrationSequences, RoutinesInOrderWithTheirWaits) {
                   (std::vector<std::pair<int, std::uint32_t>>{
                       {c.synchronized.first, start + c.synchronized.second}}));
     }
+}
+
+// A clock that counts its event pumps.
+class PumpCountingClock : public platform::VirtualClock {
+public:
+    void ProcessMessages() override {
+        ++pumps;
+        VirtualClock::ProcessMessages();
+    }
+    std::int32_t pumps = 0;
+};
+
+// "Calibrate" says which routine runs, keeps the window's events going through every wait and
+// tells its end, or that it failed.
+TEST(CalibrationSequences, CalibrateTellsEachRoutineAndItsEndAndPumpsEventsWhileItWaits) {
+    PumpCountingClock clock;
+    RecordingCommands commands(clock);
+    struct Shown {
+        std::string text;
+        std::uint32_t at;
+        std::int32_t pumps;
+    };
+    std::vector<Shown> shown;
+    RunInternalCalibration(commands, clock, [&](const std::string& text) {
+        shown.push_back({text, clock.TickCount(), clock.pumps});
+    });
+    ASSERT_EQ(shown.size(), 5u);
+    const char* texts[] = {"Calibrating PGAoffset (1 of 4)", "Calibrating PGAgain1 (2 of 4)",
+                           "Calibrating PGAgains (3 of 4)", "Calibrating Ioutgains (4 of 4)",
+                           "Calibration finished"};
+    const std::uint32_t at[] = {0, 400, 800, 1200, 3200};
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(shown[i].text, texts[i]);
+        EXPECT_EQ(shown[i].at, at[i]);
+        // The 400 and 2000 ms waits run the events at least every few milliseconds.
+        if (i > 0) EXPECT_GE(shown[i].pumps - shown[i - 1].pumps, (at[i] - at[i - 1]) / 4);
+    }
+
+    struct Refusing : RecordingCommands {
+        using RecordingCommands::RecordingCommands;
+        void RunCalibration(std::uint16_t routine, std::uint16_t argument) override {
+            if (routine == 12) throw std::runtime_error("the link is closed");
+            RecordingCommands::RunCalibration(routine, argument);
+        }
+    } refusing(clock);
+    std::vector<std::string> failedTexts;
+    EXPECT_THROW(
+        RunInternalCalibration(refusing, clock,
+                               [&](const std::string& text) { failedTexts.push_back(text); }),
+        std::runtime_error);
+    EXPECT_THAT(failedTexts, testing::ElementsAre(
+                                 "Calibrating PGAoffset (1 of 4)", "Calibrating PGAgain1 (2 of 4)",
+                                 "Calibrating PGAgains (3 of 4)", "Calibration failed"));
+    EXPECT_TRUE(refusing.synchronized.empty());
 }
 
 }  // namespace

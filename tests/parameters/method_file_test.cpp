@@ -11,6 +11,7 @@
 #include "parameters/method_text.h"
 #include "platform/errors.h"
 #include "platform/message_sink.h"
+#include "platform/number_text.h"
 #include "tests/parameters/parameter_test_support.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/temp_dir.h"
@@ -325,6 +326,39 @@ TEST_F(MethodFileTest, StreamHookOnlyForSetsThatStartWithTheMethodChoice) {
     SmallSet named({Text("Method", ""), Text("Title", "")});
     named.LoadFromStream("Method=Impedance\r\n");
     EXPECT_EQ(calls, 0);
+}
+
+// A checked read leaves every value its parameter would not take as it stands, and names the
+// line and why; an unchecked read keeps today's rules (an unknown item keeps the old choice, a
+// count beyond its limits is taken) and counts only lines no parameter looked at.
+TEST_F(MethodFileTest, CheckedReadsRefuseWhatTheParameterWouldNotTake) {
+    const std::string text =
+        "Mode=Teleport\r\nCycles=70000\r\nRepeats=x\r\nTitle=t\r\nFree=-9\r\nStray=1\r\n";
+    for (const bool checked : {false, true}) {
+        SCOPED_TRACE(checked);
+        // Limits 0..0 are no limits: such integers take whatever a program put in them.
+        SmallSet set({Choice("Mode", 2, 1), Integer("Cycles", 8, 1, 65535),
+                      Integer("Repeats", 3, 0, 10), Text("Title", ""), Integer("Free", 4, 0, 0)});
+        WriteBytes(dir_ / "c.kcf", text);
+        set.LoadFromFile(dir_ / "c.kcf", checked);
+        EXPECT_EQ(set.Param(1).Working.Index, 1);
+        EXPECT_EQ(set.Param(2).Working.IntValue, checked ? 8 : 70000);
+        EXPECT_EQ(set.Param(3).Working.IntValue, 3);
+        EXPECT_EQ(set.Param(4).Working.Text, "t");
+        EXPECT_EQ(set.Param(5).Working.IntValue, -9);
+        const char* faults[] = {"no parameter", "bad value", "unknown item", "out of bounds"};
+        std::vector<std::string> unread;
+        for (const UnreadLine& line : set.UnreadLineList)
+            unread.push_back(platform::IntToStr(line.number) + " " + line.text + ": " +
+                             faults[static_cast<int>(line.fault)] + " " + line.limits);
+        if (checked)
+            EXPECT_THAT(unread, ElementsAre("1 Mode=Teleport: unknown item ",
+                                            "2 Cycles=70000: out of bounds 1..65535",
+                                            "3 Repeats=x: bad value ", "6 Stray=1: no parameter "));
+        else
+            EXPECT_THAT(unread, ElementsAre("6 Stray=1: no parameter "));
+        EXPECT_EQ(set.UnreadLines, static_cast<std::int32_t>(unread.size()));
+    }
 }
 
 // ---- mends -----------------------------------------------------------------------------------

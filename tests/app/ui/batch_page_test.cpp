@@ -281,6 +281,53 @@ TEST_F(BatchPageTest, ValidationErrorsStopTheStart) {
     EXPECT_FALSE(Properties().isHidden());
 }
 
+// "Test" tells its verdict either way. A file is refused for a count outside its limits, and a
+// name it cannot take is named, which "Test" then catches when it leaves a loop open.
+TEST_F(BatchPageTest, TestAndLoadSayWhatTheyFound) {
+    using platform::Message;
+    using platform::MessageKind;
+    Make();
+    Show();
+    QTest::mouseClick(Page().TestButton(), Qt::LeftButton);
+    EXPECT_THAT(messages.Messages(),
+                ElementsAre(Message{MessageKind::Information,
+                                    "Test passed: the batch of 5 lines can run."}));
+    messages.Clear();
+    ChooseKind(2, BatchLineKind::LoopEnd);
+    QTest::mouseClick(Page().TestButton(), Qt::LeftButton);
+    EXPECT_THAT(messages.Messages(),
+                ElementsAre(Message{MessageKind::Error, "Error. Unmatched LoopEnd in line[2]"}));
+
+    const std::string loop = "vs=1\r\nActionlist=2\r\nActionlist.Line[1]=Loop\r\n";
+    WriteBytes(temp / "far.kbf", loop + "Actionlist.Properties[1].LoopCycles=100000\r\n");
+    WriteBytes(temp / "dance.kbf", loop + "Actionlist.Line[2]=Dance\r\n");
+    messages.Clear();
+    AnswerFileDialogs(temp / "far.kbf");
+    QTest::mouseClick(Page().LoadBatchButton(), Qt::LeftButton);
+    EXPECT_THAT(messages.Messages(),
+                ElementsAre(Message{MessageKind::Error,
+                                    "Cannot load the batch file: " + (temp / "far.kbf").string() +
+                                        " holds counts outside their limits: line 4 "
+                                        "Actionlist.Properties[1].LoopCycles=100000 (limits "
+                                        "1..65535); correct the file and load it again"}));
+    EXPECT_EQ(Page().Batch().LineKind(2), BatchLineKind::LoopEnd);
+
+    messages.Clear();
+    AnswerFileDialogs(temp / "dance.kbf");
+    QTest::mouseClick(Page().LoadBatchButton(), Qt::LeftButton);
+    EXPECT_THAT(messages.Messages(),
+                ElementsAre(Message{MessageKind::Warning,
+                                    "1 line of " + (temp / "dance.kbf").string() +
+                                        " was not read; check the batch before you run it.\nline 4 "
+                                        "Actionlist.Line[2]=Dance: not one of its setting's "
+                                        "choices"}));
+    EXPECT_EQ(Page().Batch().LineKind(2), BatchLineKind::Empty);
+    messages.Clear();
+    QTest::mouseClick(Page().TestButton(), Qt::LeftButton);
+    EXPECT_THAT(messages.Messages(),
+                ElementsAre(Message{MessageKind::Error, "Error. Unmatched Loop"}));
+}
+
 // A batch looping a linear sweep and a galvanostatic step on 1 kohm: each result follows the
 // resistor, I = E / R for the sweep and E = I R for the step.
 class BatchRunOnInstrument : public BatchPageTest {

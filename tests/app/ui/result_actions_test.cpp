@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QToolBar>
 #include <QToolButton>
 #include <cmath>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "app/charge_tools.h"
 #include "app/ui/data_sheet_page.h"
 #include "app/ui/gui_form.h"
+#include "app/ui/gui_form_status_bar.h"
 #include "app/ui/result_sheet_bars.h"
 #include "app/ui/scan_list_widget.h"
 #include "channel/torvane0.h"
@@ -310,6 +312,52 @@ TEST_F(ResultActionsTest, SaveDataFileInProjectAddsANewFile) {
     form->FileAction("SavedatafileProject")->trigger();
     EXPECT_EQ(dataFiles().size(), 2u);
     EXPECT_THAT(messages.Messages(), testing::IsEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+using CalibrateOnInstrument = gui_form_test::ConnectedGuiFormTest;
+
+// Tools > "Calibrate" runs about 3 s: the status bar says which routine runs and that it ended,
+// the window's events go on meanwhile while its commands are locked, and all is free again after.
+TEST_F(CalibrateOnInstrument, TheStatusBarTellsWhatRunsAndTheEndWhileEventsGoOn) {
+    MakeConnected(1200, 800);
+    form->UpdateActions();
+    QLabel* status = form->StatusPanel(kMainStatusPanel);
+    const std::uint32_t start = clock.TickCount();
+    std::vector<std::string> texts;
+    std::int32_t firstWaitPasses = 0;
+    bool lockedThroughout = true;
+    const std::size_t watcher = clock.AddActor([&] {
+        const std::string text = status->text().toStdString();
+        if (text.rfind("Calibrat", 0) == 0 && (texts.empty() || texts.back() != text))
+            texts.push_back(text);
+        if (platform::TicksSince(start, clock.TickCount()) < 400) ++firstWaitPasses;
+        bool anyToolButton = false;
+        for (QToolBar* bar : form->findChildren<QToolBar*>(Qt::FindDirectChildrenOnly))
+            for (QAction* action : bar->actions())
+                if (QWidget* button = bar->widgetForAction(action))
+                    anyToolButton = anyToolButton || button->isEnabled();
+        lockedThroughout = lockedThroughout && !form->menuBar()->isEnabled() &&
+                           !form->centralWidget()->isEnabled() && !anyToolButton;
+    });
+    ASSERT_TRUE(gui_form_test::ChooseMenuItem(*form, "&Tools", "Calibrate"));
+    clock.RemoveActor(watcher);
+
+    // What the status bar showed while time ran, then what it shows at the end.
+    EXPECT_THAT(texts, testing::ElementsAre(
+                           "Calibrating PGAoffset (1 of 4)", "Calibrating PGAgain1 (2 of 4)",
+                           "Calibrating PGAgains (3 of 4)", "Calibrating Ioutgains (4 of 4)"));
+    EXPECT_EQ(status->text().toStdString(), "Calibration finished");
+    EXPECT_GE(platform::TicksSince(start, clock.TickCount()), 3200u);
+    // A blocking 400 ms sleep would let the simulated instrument run once.
+    EXPECT_GE(firstWaitPasses, 100);
+    EXPECT_TRUE(lockedThroughout);
+    EXPECT_TRUE(form->menuBar()->isEnabled());
+    EXPECT_TRUE(form->centralWidget()->isEnabled());
+    EXPECT_TRUE(messages.Messages().empty());
 }
 
 }  // namespace
