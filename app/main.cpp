@@ -22,12 +22,14 @@
 #include "app/main_window_rules.h"
 #include "app/shipped_folder.h"
 #include "app/ui/gui_form.h"
+#include "app/ui/start_problem_box.h"
 #include "instrument/usb_atmel.h"
 #include "parameters/g_database.h"
 #include "parameters/g_parametersets.h"
 #include "platform/atomic_file_writer.h"
 #include "platform/clock.h"
 #include "platform/d2xx_libftdi.h"
+#include "platform/private_folder.h"
 #include "platform/program_folder.h"
 #include "remote/runtime_folder.h"
 #include "simulator/program_instruments.h"
@@ -64,6 +66,26 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(kProgramTitle);
     QApplication::setApplicationDisplayName(kProgramTitle);
 
+    // Watched from the start: a start that waits in a message box must end on SIGTERM too.
+    // Until the window is made, SIGTERM closes the box that is up and the start ends there.
+    TGUIForm* running = nullptr;
+    bool terminated = false;
+    std::unique_ptr<QSocketNotifier> termination;
+    if (CatchTermination()) {
+        termination = std::make_unique<QSocketNotifier>(terminationPipe[0], QSocketNotifier::Read);
+        QObject::connect(termination.get(), &QSocketNotifier::activated, [&] {
+            char byte = 0;
+            [[maybe_unused]] const ssize_t got = read(terminationPipe[0], &byte, 1);
+            terminated = true;
+            if (running != nullptr)
+                running->CloseWithoutQuestion();
+            else
+                CloseActiveModal();
+        });
+    } else {
+        std::fprintf(stderr, "KelvoSoft: SIGTERM will end the program without saving\n");
+    }
+
     std::vector<std::string> arguments;
     const QStringList given = QApplication::arguments();
     for (qsizetype i = 1; i < given.size(); ++i) arguments.push_back(given[i].toStdString());
@@ -79,6 +101,9 @@ int main(int argc, char** argv) {
         shippedFolder = ShippedFolder(platform::ExecutableFolder(), KELVO_SHIPPED_FROM_BIN);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "KelvoSoft: %s\n", error.what());
+        std::fprintf(stdout, "KelvoSoft: not started; the reason stays shown until closed\n");
+        std::fflush(stdout);
+        ShowStartProblem(error.what());
         return 2;
     }
 
@@ -96,25 +121,26 @@ int main(int argc, char** argv) {
     platform::ID2xx& instruments = simulated ? simulated->D2xx() : bridges;
     const KxhidBinding kxhid = LinkedKxhid();
 
-    if (!CatchTermination())
-        std::fprintf(stderr, "KelvoSoft: SIGTERM will end the program without saving\n");
-
     GuiFormServices services{clock, PortLibraries{instruments, &kxhid}, programFolder,
                              parsed.files};
     services.shippedFolder = shippedFolder;
     services.remoteFolder = remote::DefaultRuntimeFolder();
+    services.hidTableFolder = platform::UserRuntimeFolder(platform::kHidTableFolderName);
     TGUIForm form(services);
     // The message said why; a program without its status map does not run.
     if (!form.StatusMapProblem().empty()) return 1;
-    QSocketNotifier termination(terminationPipe[0], QSocketNotifier::Read);
-    QObject::connect(&termination, &QSocketNotifier::activated, &form, [&form] {
-        char byte = 0;
-        [[maybe_unused]] const ssize_t got = read(terminationPipe[0], &byte, 1);
+    for (const std::string& note : form.StartNotes())
+        std::fprintf(stderr, "KelvoSoft: %s\n", note.c_str());
+    if (terminated) {
         form.CloseWithoutQuestion();
-    });
+        return 0;
+    }
+    running = &form;
     form.show();
     std::fprintf(stdout, "KelvoSoft: running, program folder '%s'\n",
                  programFolder.string().c_str());
     std::fflush(stdout);
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    running = nullptr;  // a SIGTERM while the window is torn down finds no window to close
+    return status;
 }

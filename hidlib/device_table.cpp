@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "hidlib/trace_log.h"
+#include "platform/private_folder.h"
 
 namespace kxhid {
 
@@ -23,7 +24,6 @@ namespace {
 constexpr char kTableName[] = "kxhidDeviceTable";
 constexpr char kLockName[] = "kxhid_DeviceManager.lock";
 constexpr std::size_t kEntriesAt = 4;
-constexpr mode_t kPrivateFolder = 0700;
 constexpr mode_t kPrivateFile = 0600;
 
 std::uint32_t ReadU32(const std::uint8_t* at) {
@@ -114,16 +114,13 @@ private:
 std::optional<std::filesystem::path> DeviceTable::DefaultFolder() {
     // Not under XDG_RUNTIME_DIR: two processes of one user, one started with it and one
     // without (a service, a cron job), would keep two tables and open one instrument twice.
-    const std::filesystem::path folder = "/tmp/kxhid-" + std::to_string(::geteuid());
+    const std::filesystem::path folder = platform::UserRuntimeFolder(platform::kHidTableFolderName);
     if (PrepareFolder(folder)) return folder;
     return std::nullopt;
 }
 
 bool DeviceTable::PrepareFolder(const std::filesystem::path& folder) {
-    if (::mkdir(folder.c_str(), kPrivateFolder) != 0 && errno != EEXIST) return false;
-    struct stat info {};
-    return ::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
-           info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
+    return platform::PreparePrivateFolder(folder).empty();
 }
 
 DeviceTable::DeviceTable(const std::filesystem::path& folder, TraceLog& trace) : trace_(trace) {

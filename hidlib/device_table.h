@@ -45,8 +45,9 @@ public:
         bool operator==(const Claim&) const = default;
     };
 
-    // The folder for the table, one per user whatever the environment: /tmp/kxhid-<euid>,
-    // created 0700. None when it is a symlink, not ours or open to others.
+    // The folder for the table, "kxhid-<euid>" under the runtime root
+    // (platform/private_folder.h), created 0700. None when it is a symlink, not ours or open
+    // to others.
     static std::optional<std::filesystem::path> DefaultFolder();
     // Makes folder (0700) when missing; true when it is a real folder of ours closed to others.
     static bool PrepareFolder(const std::filesystem::path& folder);

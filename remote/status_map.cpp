@@ -10,8 +10,8 @@
 #include "platform/byte_order.h"
 #include "platform/clock.h"
 #include "platform/errors.h"
+#include "platform/private_folder.h"
 #include "remote/runtime_file.h"
-#include "remote/runtime_folder.h"
 #include "remote/status_map_layout.h"
 
 namespace remote {
@@ -52,7 +52,7 @@ std::uint8_t* StatusMap::Slot(int slot) const {
 
 void StatusMap::Attach() {
     constexpr char kCreate[] = "Can't Create Memory Map";
-    if (std::string refused = PrepareRuntimeFolder(folder_); !refused.empty()) {
+    if (std::string refused = platform::PreparePrivateFolder(folder_); !refused.empty()) {
         problem_ = MapProblem(kCreate, folder_, refused);
         return;
     }

@@ -62,6 +62,7 @@ TGUIForm::TGUIForm(const GuiFormServices& services, QWidget* parent)
     FormCreate();
     InstallToolWindows(*this);
     StartRemoteControl();
+    CheckHidTableFolder();
 }
 
 TGUIForm::~TGUIForm() { FormDestroy(); }

@@ -112,6 +112,8 @@ struct GuiFormServices {
     std::filesystem::path shippedFolder = {};
     // The runtime folder of the remote-control status map; empty: no remote control.
     std::filesystem::path remoteFolder = {};
+    // The folder of the HID library's claim table, checked once at start; empty: unchecked.
+    std::filesystem::path hidTableFolder = {};
 };
 
 // The main window: builds the program's run-time objects (channel list, method grid, result
@@ -142,6 +144,9 @@ public:
     // Why the remote-control status map could not be had ("Can't Create Memory Map ..."),
     // already shown; the program then ends. Empty when it was had or not asked for.
     const std::string& StatusMapProblem() const { return statusMapProblem_; }
+    // What the status bar tells since the start: that the window runs without remote control
+    // or HID instruments, and why. The program repeats them on stderr.
+    const std::vector<std::string>& StartNotes() const { return startNotes_; }
 
     ConnectControl& Connection() { return *connectControl_; }
     MeasurementControl& Measurement() { return *measurementControl_; }
@@ -429,8 +434,13 @@ private:
     class AllChannelsLoader;
 
     void FormCreate();
-    // The status map of services_.remoteFolder and the note when no slot is free.
+    // The status map of services_.remoteFolder; a note instead when its folder is refused or
+    // no slot is free.
     void CreateStatusMap();
+    // A note when services_.hidTableFolder is refused.
+    void CheckHidTableFolder();
+    // A lasting label in the status bar.
+    void AddStartNote(const std::string& note);
     void StartRemoteControl();
     void FormDestroy();
     void RunCreationStep(LifecycleStep step);
@@ -550,6 +560,7 @@ private:
     std::unique_ptr<TD_QRlist> bookmarkList_;
     std::unique_ptr<ISlotStatus> statusMap_;
     std::string statusMapProblem_;
+    std::vector<std::string> startNotes_;
     // Serves the slot's commands; made once the window is whole, freed before the slot.
     std::unique_ptr<RemoteHost> remoteHost_;
     MainWindowContainers containers_;

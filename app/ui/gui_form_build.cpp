@@ -11,6 +11,7 @@
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStringList>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -26,6 +27,7 @@
 #include "app/data_dialog_folder.h"
 #include "app/help_topics.h"
 #include "app/overlay_list.h"
+#include "app/runtime_folder_notes.h"
 #include "app/ui/action_form.h"
 #include "app/ui/data_sheet_page.h"
 #include "app/ui/direct_page_widget.h"
@@ -369,4 +371,25 @@ void TGUIForm::BuildStatusBar() {
     bar->setSizeGripEnabled(false);
     statusPanels_ = std::make_unique<StatusBarPanels>(*bar);
     linkReports_ = std::make_unique<LinkReports>(*statusPanels_, messages_);
+}
+
+void TGUIForm::CheckHidTableFolder() {
+    if (services_.hidTableFolder.empty()) return;
+    if (std::string refused = HidInstrumentsNote(services_.hidTableFolder); !refused.empty())
+        AddStartNote(refused);
+}
+
+void TGUIForm::AddStartNote(const std::string& note) {
+    startNotes_.push_back(note);
+    // One label with a line per note: side by side, two notes would each be cut short.
+    constexpr char kNotesName[] = "StartNotes";
+    auto* label = statusBar()->findChild<QLabel*>(kNotesName);
+    if (label == nullptr) {
+        label = new QLabel(this);
+        label->setObjectName(kNotesName);
+        statusBar()->addPermanentWidget(label);
+    }
+    QStringList lines;
+    for (const std::string& line : startNotes_) lines.append(QString::fromStdString(line));
+    label->setText(lines.join('\n'));
 }

@@ -1,6 +1,5 @@
 #include "app/ui/gui_form_remote_host.h"
 
-#include <QLabel>
 #include <QMessageBox>
 #include <QSocketNotifier>
 #include <QStatusBar>
@@ -11,6 +10,7 @@
 #include "app/direct_readout.h"
 #include "app/remote_slot_status.h"
 #include "app/routed_message_sink.h"
+#include "app/runtime_folder_notes.h"
 #include "app/slot_status.h"
 #include "app/ui/direct_page_widget.h"
 #include "channel/torvane0.h"
@@ -47,12 +47,16 @@ QMessageBox::Icon IconOf(platform::MessageKind kind) {
     return QMessageBox::Information;
 }
 
-constexpr char kNoFreeSlot[] = "No remote control: every slot is served by another KelvoSoft";
-
 }  // namespace
 
 void TGUIForm::CreateStatusMap() {
     if (services_.remoteFolder.empty()) {
+        statusMap_ = std::make_unique<NullSlotStatus>();
+        return;
+    }
+    // A folder another user made first (or a link in its place) must not stop the program.
+    if (std::string refused = RemoteControlNote(services_.remoteFolder); !refused.empty()) {
+        AddStartNote(refused);
         statusMap_ = std::make_unique<NullSlotStatus>();
         return;
     }
@@ -63,7 +67,7 @@ void TGUIForm::CreateStatusMap() {
         statusMap_ = std::make_unique<NullSlotStatus>();
         return;
     }
-    if (slot->SlotNumber() == 0) statusBar()->addPermanentWidget(new QLabel(kNoFreeSlot, this));
+    if (slot->SlotNumber() == 0) AddStartNote(kNoFreeSlotNote);
     statusMap_ = std::move(slot);
 }
 

@@ -10,6 +10,7 @@
 
 #include "platform/errors.h"
 #include "tests/support/german_locale.h"
+#include "tests/support/scoped_variable.h"
 #include "tests/support/temp_dir.h"
 
 namespace platform {
@@ -57,28 +58,6 @@ TEST(ProgramFolder, ChosenFolderWinsOverTheDataHome) {
         EXPECT_EQ(asked, c.homeAsked);
     }
 }
-
-// Sets or unsets environment variables for one test and puts the old values back.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value != nullptr)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedVariable() {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 TEST(ProgramFolder, TheEnvironmentChoosesAndTheFolderIsMade) {
     TempDir temp;
