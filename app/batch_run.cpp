@@ -260,7 +260,7 @@ void TbatchRun::ExecuteMethod(Tmethodparameters& properties) {
     host_.PressStart();
     // A pulled cable closes the port; an abort then cannot end the measurement through the
     // instrument, so the wait must not outlive it.
-    while (host_.ChannelState() == 2 && !(Aborted() && !host_.PortOpen())) {
+    while (host_.ChannelState() == ChannelState::Measuring && !(Aborted() && !host_.PortOpen())) {
         clock_.ProcessMessages();
         clock_.Sleep(1);
     }

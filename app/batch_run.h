@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "instrument/channel_state.h"
+
 class Tbatchset;
 class Tmethodparameters;
 namespace platform {
@@ -20,8 +22,7 @@ class IBatchChannel {
 public:
     virtual ~IBatchChannel() = default;
 
-    // 0 not connected, 1 idle, 2 measuring.
-    virtual std::int32_t ChannelState() = 0;
+    virtual ::ChannelState ChannelState() = 0;
     // The channel's port is open (false once the cable was pulled).
     virtual bool PortOpen() = 0;
     virtual Tmethodparameters& ActiveMethod() = 0;

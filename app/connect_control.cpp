@@ -79,20 +79,20 @@ void ConnectControl::DeviceChanged() {
     Ttorvane0& channel = Active();
     Tdespatch& despatch = channel.Despatcher();
     if (despatch.IsPortOpen() && despatch.Port().CheckLink()) return;
-    if (channel.State() != 0) {
+    if (channel.State() != ChannelState::NotConnected) {
         // The instrument is gone: the link stops reading, a run ends on the host side as the
         // instrument's end record would end it (its points finished and saved, the user told),
         // and the channel is no longer connected.
         despatch.SetMode(LinkMode::Closed);
-        if (channel.State() == 2)
+        if (channel.State() == ChannelState::Measuring)
             channel.EndRunOnHost(Ttorvane0::kRunEndedText,
                                  "The instrument of channel " +
                                      std::to_string(channel.ChannelIndex()) +
                                      " was removed during the run; the run was ended and its "
                                      "points saved. Plug it in and connect again.");
-        channel.SetState(0);
+        channel.SetState(ChannelState::NotConnected);
         slot_.SetName("");
-        slot_.SetStatus(0);
+        slot_.SetStatus(static_cast<std::uint16_t>(ChannelState::NotConnected));
         window_.SetApplicationTitle(kProgramTitle);
         window_.SetConnectCaption(kConnectCaption);
     }
@@ -130,7 +130,7 @@ Ttorvane0& ConnectControl::Active() { return channels_.GetChannel(channels_.Acti
 
 void ConnectControl::NoDevice() {
     messages_.ShowMessage(platform::MessageKind::Information, kNoDeviceAvailable);
-    slot_.SetStatus(0);
+    slot_.SetStatus(static_cast<std::uint16_t>(ChannelState::NotConnected));
     window_.SetConnectButtonDown(false);
 }
 
@@ -159,7 +159,7 @@ void ConnectControl::Connect() {
         // The slot tells other programs about a connection only once there is one.
         if (connected) {
             slot_.SetName(record.GetSerialNumber());
-            slot_.SetStatus(1);
+            slot_.SetStatus(static_cast<std::uint16_t>(ChannelState::Idle));
             despatch.UpdateHardwareOptions();
         }
         window_.SetPeripheralPortVisible(record.Flags().IsIOVariant);
@@ -197,9 +197,9 @@ void ConnectControl::Connect() {
 void ConnectControl::Disconnect() {
     Ttorvane0& channel = Active();
     channel.InstrumentControl().Disconnect();
-    channel.SetState(0);
+    channel.SetState(ChannelState::NotConnected);
     slot_.SetName("");
-    slot_.SetStatus(0);
+    slot_.SetStatus(static_cast<std::uint16_t>(ChannelState::NotConnected));
     channel.Despatcher().SetPortOpen(false);
     window_.SetDeviceBoxEnabled(true);
     window_.SetApplicationTitle(kProgramTitle);

@@ -108,7 +108,7 @@ public:
     void ApplyPotentialLimits();
     // A device came or went. Nothing while the active channel's link is alive; otherwise the
     // channel is no longer connected: a running scan ends as scans end (its points are kept
-    // and saved), the channel goes to state 0 with the slot cleared, the device list is read
+    // and saved), the channel goes to not connected with the slot cleared, the device list is read
     // again and the Connect button goes up.
     void DeviceChanged();
 

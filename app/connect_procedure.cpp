@@ -26,7 +26,7 @@ bool ConnectProcedure::Run(Ttorvane0& channel) {
         return false;
     }
     Synchronise(channel);
-    channel.SetState(1);
+    channel.SetState(ChannelState::Idle);
     view_.EnableDirectPage();
     return true;
 }

@@ -40,7 +40,7 @@ public:
     ConnectProcedure(IConnectProcedureView& view, platform::IClock& clock);
 
     // Runs the procedure on channel; true when the port is still open at the end, the channel
-    // then in state 1. On failure the port is closed and the Connect button released.
+    // then idle. On failure the port is closed and the Connect button released.
     //
     // When the record was made for another instrument than the one attached (its stored
     // serial differs from the port's), the instrument's factory and public options are read

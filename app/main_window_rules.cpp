@@ -96,14 +96,14 @@ void CheckChannelNumber(std::int32_t n) {
     if (n < 0 || n > kMaxChannels) throw platform::RangeError();
 }
 
-bool CloseNeedsQuestion(std::span<const std::int32_t> channelStates) {
-    for (const std::int32_t state : channelStates)
-        if (state == 2) return true;
+bool CloseNeedsQuestion(std::span<const ChannelState> channelStates) {
+    for (const ChannelState state : channelStates)
+        if (state == ChannelState::Measuring) return true;
     return false;
 }
 
-std::vector<std::int32_t> ChannelStates(Tchannels& channels) {
-    std::vector<std::int32_t> states;
+std::vector<ChannelState> ChannelStates(Tchannels& channels) {
+    std::vector<ChannelState> states;
     for (std::int32_t i = 1; i <= channels.Count(); ++i)
         states.push_back(channels.GetChannel(i).State());
     return states;
@@ -113,7 +113,7 @@ std::int32_t DisconnectConnectedChannels(Tchannels& channels) {
     std::int32_t sent = 0;
     for (std::int32_t i = 1; i <= channels.Count(); ++i) {
         Ttorvane0& channel = channels.GetChannel(i);
-        if (channel.State() == 0) continue;
+        if (channel.State() == ChannelState::NotConnected) continue;
         channel.InstrumentControl().Disconnect();
         ++sent;
     }
@@ -124,7 +124,7 @@ std::int32_t EndRunningScans(Tchannels& channels) {
     std::int32_t ended = 0;
     for (std::int32_t i = 1; i <= channels.Count(); ++i) {
         Ttorvane0& channel = channels.GetChannel(i);
-        if (channel.State() != 2) continue;
+        if (channel.State() != ChannelState::Measuring) continue;
         channel.EndRunForExit();
         ++ended;
     }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "instrument/channel_state.h"
 #include "instrument/usb_com1.h"
 
 class TEnvoptionfile;
@@ -54,10 +55,10 @@ StartFile StartFileOf(std::span<const std::string> files);
 // platform::RangeError.
 void CheckChannelNumber(std::int32_t n);
 
-// A window about to close asks first when any channel measures (state 2).
-bool CloseNeedsQuestion(std::span<const std::int32_t> channelStates);
+// A window about to close asks first when any channel measures.
+bool CloseNeedsQuestion(std::span<const ChannelState> channelStates);
 // The states of channels 1..count.
-std::vector<std::int32_t> ChannelStates(Tchannels& channels);
+std::vector<ChannelState> ChannelStates(Tchannels& channels);
 // Sends the disconnect command to every channel that is connected (state not 0). Returns how
 // many got it.
 std::int32_t DisconnectConnectedChannels(Tchannels& channels);

@@ -16,10 +16,7 @@
 
 namespace {
 
-constexpr std::int32_t kIdle = 1;
-constexpr std::int32_t kMeasuring = 2;
 constexpr std::int32_t kServiceLevel = 2;
-constexpr std::int32_t kNotConnected = 0;
 using technique_catalogue::kCorrosion;
 using technique_catalogue::kCyclicVoltammetry;
 using technique_catalogue::kImpedance;
@@ -48,8 +45,8 @@ private:
 }  // namespace
 
 ActionRuleOutputs EvaluateActionRules(const ActionRuleInputs& inputs) {
-    const bool idle = inputs.state == kIdle;
-    const bool measuring = inputs.state == kMeasuring;
+    const bool idle = inputs.state == ChannelState::Idle;
+    const bool measuring = inputs.state == ChannelState::Measuring;
     ActionRuleOutputs out;
     out.startEnabled = idle;
     out.abortEnabled = measuring;
@@ -63,7 +60,7 @@ ActionRuleOutputs EvaluateActionRules(const ActionRuleInputs& inputs) {
     out.batchButtonEnabled = !measuring;
     out.defineScanPanelVisible = !measuring;
     out.calibrationTabVisible = inputs.accessLevel == kServiceLevel;
-    out.slotStatus = idle ? 1 : measuring ? 2 : 0;
+    out.slotStatus = (idle || measuring) ? static_cast<std::uint16_t>(inputs.state) : 0;
 
     const bool service = inputs.accessLevel == kServiceLevel;
     const std::int32_t group = inputs.group;
@@ -80,7 +77,7 @@ ActionRuleOutputs EvaluateActionRules(const ActionRuleInputs& inputs) {
         ((group == kLinearSweep || group == kCyclicVoltammetry) && !measuring) ||
         (group == kCorrosion && inputs.technique >= 1 && inputs.technique <= 4);
     out.idleToolsEnabled = idle;
-    out.disconnectedToolsEnabled = inputs.state == kNotConnected;
+    out.disconnectedToolsEnabled = inputs.state == ChannelState::NotConnected;
     out.serviceCommandsVisible = service;
     out.loadTestMethodVisible = service && !measuring;
     return out;
@@ -118,7 +115,7 @@ void MeasurementControl::StartMethodExecute() {
     channel.DataManager().StartMeasurement();
     channel.DeviceConf().SetPaused(false);
     ShowRunStarted();
-    if (slot_ != nullptr) slot_->SetStatus(kMeasuring);
+    if (slot_ != nullptr) slot_->SetStatus(static_cast<std::uint16_t>(ChannelState::Measuring));
 }
 
 void MeasurementControl::ShowRunStarted() {
@@ -140,9 +137,10 @@ bool MeasurementControl::ReturnRefusedStarts() {
     bool activeRefused = false;
     for (std::int32_t i = 1; i <= channels_.Count(); ++i) {
         Ttorvane0& channel = channels_.GetChannel(i);
-        if (channel.State() != kMeasuring || channel.Despatcher().Mode() == LinkMode::Scan)
+        if (channel.State() != ChannelState::Measuring ||
+            channel.Despatcher().Mode() == LinkMode::Scan)
             continue;
-        channel.SetState(kIdle);
+        channel.SetState(ChannelState::Idle);
         if (i == channels_.ActiveIndex()) activeRefused = true;
     }
     return activeRefused;
@@ -155,7 +153,7 @@ void MeasurementControl::SendMethodExecute() {
     // The channel's run preparation uploads only a changed array; this command always sends.
     channel.Translator().ForceUpload();
     // PrepareRun marks the channel measuring for the length of the exchange; nothing starts.
-    if (channel.PrepareRun()) channel.SetState(kIdle);
+    if (channel.PrepareRun()) channel.SetState(ChannelState::Idle);
 }
 
 void MeasurementControl::AbortMethodExecute() {

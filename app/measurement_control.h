@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "instrument/channel_state.h"
+
 class DirectPage;
 class ISlotStatus;
 class ParameterFramework;
@@ -36,11 +38,11 @@ public:
     virtual bool CommitMethodEdit() = 0;
 };
 
-// What the idle-time update reads: the active channel's state (0 not connected, 1 idle,
-// 2 measuring), the program's access level (0 Basic, 1 Advanced, 2 Service) and the points
-// received since the running scan or cycle began.
+// What the idle-time update reads: the active channel's state, the program's access level
+// (0 Basic, 1 Advanced, 2 Service) and the points received since the running scan or cycle
+// began.
 struct ActionRuleInputs {
-    std::int32_t state = 0;
+    ChannelState state = ChannelState::NotConnected;
     std::int32_t accessLevel = 0;
     std::int32_t pointCounter = 0;
     // "Method" and "Technique" of the current result's method set.
@@ -155,7 +157,7 @@ private:
     void ShowRunStarted();
     // "Ext ACin" off through its own handler.
     void ReleaseExternalAcInput();
-    // Channels in state 2 whose link did not enter its scan mode go back to idle; true when
+    // Channels measuring whose link did not enter its scan mode go back to idle; true when
     // the active channel was one of them.
     bool ReturnRefusedStarts();
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "data/kxresultlist.h"
+#include "instrument/method_set_values.h"
 #include "instrument/technique_tree.h"
 #include "instrument/tmethodconfigurator.h"
 #include "parameters/g_database.h"
@@ -19,10 +20,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr char kServiceItem[] = "Service";
-// "Method", "Technique" and "Dconfig" are the first three parameters of a method set.
-constexpr std::int32_t kMethodPosition = 1;
-constexpr std::int32_t kTechniquePosition = 2;
-constexpr std::int32_t kDconfigPosition = 3;
+using method_set_values::kDconfigPosition;
+using method_set_values::kMethodPosition;
+using method_set_values::kTechniquePosition;
 
 // Channels by "Analog inputs" choice 1..10.
 constexpr std::array<std::int32_t, 10> kAnalogChannels = {2, 4, 8, 16, 24, 32, 40, 48, 56, 64};

@@ -380,7 +380,7 @@ void MultiChannel::UpdateChannelStatusLine(std::int32_t n) {
 
 void MultiChannel::channelCheckListBoxClick(std::int32_t item) {
     Ttorvane0& channel = channels_.GetChannel(channels_.ActiveIndex());
-    if (channel.State() == 2 || item < 0) return;
+    if (channel.State() == ChannelState::Measuring || item < 0) return;
     const bool tiles = view_.display == 0;
     if (tiles) window_.SetActiveTileHighlight(false);
     channel.ResultList().SetCurrent(item + 1);
@@ -399,7 +399,7 @@ void MultiChannel::SpeedButtonconnectallClick() {
     while (window_.DeviceCount() > 0) {
         std::int32_t next = 0;
         for (std::int32_t c = 1; c <= channels_.Count() && next == 0; ++c)
-            if (channels_.GetChannel(c).State() == 0) next = c;
+            if (channels_.GetChannel(c).State() == ChannelState::NotConnected) next = c;
         if (next == 0) break;
         window_.SetActiveTileHighlight(false);
         SelectChannel(next);
@@ -407,7 +407,7 @@ void MultiChannel::SpeedButtonconnectallClick() {
         window_.SetActiveTileHighlight(true);
         Changed();
         window_.ConnectActiveChannel(false);
-        if (channels_.GetChannel(next).State() == 0) break;
+        if (channels_.GetChannel(next).State() == ChannelState::NotConnected) break;
     }
     view_.connectAllDown = false;
     Changed();

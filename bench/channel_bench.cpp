@@ -37,10 +37,10 @@ void BM_ChannelChronoamperometry(benchmark::State& state) {
         state.ResumeTiming();
 
         if (!channel.Start()) state.SkipWithError("start refused");
-        while (channel.State() == 2) {
+        while (channel.State() == ChannelState::Measuring) {
             rig.Poll();
             // The poll that ends the run has saved the result already.
-            if (channel.State() == 2) memory.AfterPoll(rig.StoredPoints());
+            if (channel.State() == ChannelState::Measuring) memory.AfterPoll(rig.StoredPoints());
         }
 
         state.PauseTiming();
@@ -85,12 +85,12 @@ void BM_ChannelSoakOneDay(benchmark::State& state) {
         state.ResumeTiming();
 
         if (!channel.Start()) state.SkipWithError("start refused");
-        while (channel.State() == 2) {
+        while (channel.State() == ChannelState::Measuring) {
             const auto start = std::chrono::steady_clock::now();
             rig.Poll();
             const std::chrono::duration<double, std::milli> took =
                 std::chrono::steady_clock::now() - start;
-            if (channel.State() != 2) {
+            if (channel.State() != ChannelState::Measuring) {
                 endPollMs = took.count();
                 break;
             }

@@ -66,7 +66,7 @@ public:
         channel.DirectControl().SetIdleSampling(false);
         if (!channel.Despatcher().CheckSynchronized()) channel.DirectControl().Synchronize(0);
         channel.DirectControl().SetIdleSampling(true);
-        channel.SetState(1);
+        channel.SetState(ChannelState::Idle);
         return true;
     }
 

@@ -108,7 +108,7 @@ void ShowWindow(TGUIForm& form) {
 bool ConnectWindow(TGUIForm& form) {
     form.ConnectSpeedButton()->click();
     for (int i = 0; i < 10; ++i) QApplication::processEvents();
-    return form.GetChannel(0).State() == 1;
+    return form.GetChannel(0).State() == ChannelState::Idle;
 }
 
 // An idle minute of the main window on the virtual clock: every iteration is the poll's 300

@@ -97,7 +97,7 @@ std::string StreamIntoWindow(benchmark::State& state, const std::filesystem::pat
     form.show();
     form.ConnectSpeedButton()->click();
     Ttorvane0& channel = form.GetChannel(0);
-    if (channel.State() != 1) return "connect failed";
+    if (channel.State() != ChannelState::Idle) return "connect failed";
     // The timer is driven here, tick by tick in virtual time.
     form.PollTimer()->stop();
 
@@ -108,7 +108,7 @@ std::string StreamIntoWindow(benchmark::State& state, const std::filesystem::pat
     bench_support::RunMemory memory;
     memory.Begin();
     form.StartAction()->trigger();
-    if (channel.State() != 2) return "start refused";
+    if (channel.State() != ChannelState::Measuring) return "start refused";
     // A run draws long curves through every (rows div 5000)-th row; thin:0 walks every row.
     form.ResultGraph()->ThinLongLines = state.range(1) != 0;
     form.PageControl1()->setCurrentWidget(form.ResultSheet());
@@ -121,12 +121,12 @@ std::string StreamIntoWindow(benchmark::State& state, const std::filesystem::pat
     };
     std::function<void(Tchannels&)> changed = std::move(channels.OnChange);
     channels.OnChange = nullptr;
-    while (StoredPoints(channel) < points && channel.State() == 2) poll();
+    while (StoredPoints(channel) < points && channel.State() == ChannelState::Measuring) poll();
     channels.OnChange = std::move(changed);
     poll();
     QApplication::processEvents();
     if (!messages.Messages().empty()) return messages.Messages().front().text;
-    if (channel.State() != 2) return "run ended early";
+    if (channel.State() != ChannelState::Measuring) return "run ended early";
 
     const std::int32_t before = StoredPoints(channel);
     double slowest = 0;
@@ -152,8 +152,8 @@ std::string StreamIntoWindow(benchmark::State& state, const std::filesystem::pat
     state.SetItemsProcessed(after - before);
 
     form.AbortAction()->trigger();
-    for (int tick = 0; tick < 50 && channel.State() == 2; ++tick) poll();
-    if (channel.State() == 2) return "the run did not end on Abort";
+    for (int tick = 0; tick < 50 && channel.State() == ChannelState::Measuring; ++tick) poll();
+    if (channel.State() == ChannelState::Measuring) return "the run did not end on Abort";
     memory.TakePeak(StoredPoints(channel));
     if (points >= kMemoryFromPoints) memory.Report(state);
     form.CloseWithoutQuestion();

@@ -72,7 +72,7 @@ void BM_ChannelPollReference(benchmark::State& state) {
         bench_support::SetChronoamperometry(channel.GetMethodParameters(), kPointsPerPoll * kPolls);
         if (!channel.Start()) state.SkipWithError("start refused");
         state.ResumeTiming();
-        while (channel.State() == 2) {
+        while (channel.State() == ChannelState::Measuring) {
             rig.Poll();
             ++polls;
         }

@@ -100,7 +100,7 @@ bool Tchannels::AnyChanged() {
 
 bool Tchannels::AllIdle() const {
     for (std::int32_t i = 1; i <= Count(); ++i)
-        if (Items(i)->State() == 2) return false;
+        if (Items(i)->State() == ChannelState::Measuring) return false;
     return true;
 }
 
@@ -111,7 +111,7 @@ void Tchannels::ClearAllResults() {
 void Tchannels::AbortAll() {
     for (std::int32_t i = 1; i <= Count(); ++i) {
         Ttorvane0& channel = *Items(i);
-        if (channel.State() == 2) channel.Abort();
+        if (channel.State() == ChannelState::Measuring) channel.Abort();
     }
 }
 
@@ -134,13 +134,15 @@ void Tchannels::StartAllSynchronised() {
         first.GetMethodParameters().ParamByName(kStartPotential).Working.Value !=
         second.GetMethodParameters().ParamByName(kStartPotential).Working.Value;
     // Only a connected channel may be armed: one without an instrument stays as it is.
-    if (startsDiffer && first.State() != 0) first.SetState(1);
+    if (startsDiffer && first.State() != ChannelState::NotConnected)
+        first.SetState(ChannelState::Idle);
 
     // Only the channels readied here start: one that was already measuring keeps its run.
     std::vector<Ttorvane0*> ready;
     for (std::int32_t i = 1; i <= Count(); ++i) {
         Ttorvane0& channel = *Items(i);
-        if (channel.State() == 1 && channel.PrepareRun()) ready.push_back(&channel);
+        if (channel.State() == ChannelState::Idle && channel.PrepareRun())
+            ready.push_back(&channel);
     }
     for (Ttorvane0* channel : ready) channel->StartPreparedRun(true);
 }

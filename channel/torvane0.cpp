@@ -74,7 +74,7 @@ Ttorvane0::Ttorvane0(const ChannelServices& services, std::int32_t channelIndex)
     deviceConf_ = std::make_unique<Tdevice_conf>();
     deviceConf_->SetRecord(record_);
     InstrumentRecords().SetCurrentInstrumentRecord(&record_);
-    state_ = 0;
+    state_ = ChannelState::NotConnected;
 
     dataCalc_ = std::make_unique<Tdatacalc>(channelIndex_);
     dataCalc_->SetCalibration(record_, *deviceConf_);
@@ -174,7 +174,7 @@ void Ttorvane0::SaveAnalysisDefaults(std::string_view group) {
 }
 
 bool Ttorvane0::PrepareRun() {
-    state_ = 2;
+    state_ = ChannelState::Measuring;
     // Every start passes here, the program's own start action included.
     silenceBoundMs_ = SilenceBoundMs(GetMethodParameters());
     abortPending_ = false;
@@ -187,7 +187,7 @@ bool Ttorvane0::PrepareRun() {
         translator_->Translate(method);
     } catch (const platform::RangeError& e) {
         // Nothing was sent: the instrument still holds its previous array.
-        state_ = 1;
+        state_ = ChannelState::Idle;
         fastScan_->ClearRunFlags();
         host_.ShowDialog(e.what());
         return false;
@@ -197,7 +197,7 @@ bool Ttorvane0::PrepareRun() {
     if (!despatch_->UploadMethod(translator_->Data())) {
         // The instrument would run the array it held before; the uploaded copy stays as it
         // was, so the next start sends this array again.
-        state_ = 1;
+        state_ = ChannelState::Idle;
         fastScan_->ClearRunFlags();
         host_.ShowMainStatus(kUploadFailedText);
         host_.ShowDialog("Channel " + std::to_string(channelIndex_) +
@@ -262,14 +262,14 @@ bool Ttorvane0::FastScanArmed() { return fastScan_->Busy(); }
 
 bool Ttorvane0::FastScanReadingBack() { return fastScan_->Delivering(); }
 
-void Ttorvane0::SetState(std::int32_t state) {
+void Ttorvane0::SetState(ChannelState state) {
     state_ = state;
-    if (state_ != 2) abortPending_ = false;
+    if (state_ != ChannelState::Measuring) abortPending_ = false;
 }
 
 void Ttorvane0::Abort() {
     despatch_->SetAbortLine(true);
-    if (state_ != 2 || abortPending_) return;
+    if (state_ != ChannelState::Measuring || abortPending_) return;
     abortPending_ = true;
     abortTick_ = clock_.TickCount();
 }
@@ -288,14 +288,14 @@ void Ttorvane0::Poll() {
                                             "Save as.");
         } catch (const std::exception& again) {
             // Ending failed as well: the channel is idle all the same.
-            if (state_ == 2) state_ = 1;
+            if (state_ == ChannelState::Measuring) state_ = ChannelState::Idle;
             ReportRunFault(again.what());
         }
     }
 }
 
 void Ttorvane0::WatchRun() {
-    if (state_ != 2 || !despatch_->ScanOpen()) return;
+    if (state_ != ChannelState::Measuring || !despatch_->ScanOpen()) return;
     const std::uint32_t now = clock_.TickCount();
     const auto channel = [this] { return "channel " + std::to_string(channelIndex_); };
     if (abortPending_ && platform::TicksSince(abortTick_, now) >= kAbortGraceMs) {
@@ -326,14 +326,14 @@ void Ttorvane0::EndRunOnHost(std::string_view status, const std::string& why) {
 }
 
 void Ttorvane0::EndRunForExit() {
-    if (state_ != 2 || endingRun_) return;
+    if (state_ != ChannelState::Measuring || endingRun_) return;
     EndScanHere();
 }
 
 void Ttorvane0::EndScanHere() {
     abortPending_ = false;
     despatch_->EndScanOnHost();
-    if (state_ == 2) state_ = 1;
+    if (state_ == ChannelState::Measuring) state_ = ChannelState::Idle;
 }
 
 void Ttorvane0::ReportRunFault(const std::string& text) {

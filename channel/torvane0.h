@@ -132,7 +132,7 @@ public:
     // --- A run ---
     // Marks the channel measuring and readies its instrument: drains the input, recomputes
     // "Dconfig", rebuilds the method's index, translates it, and uploads the array when it
-    // differs from the last one the instrument took. False, with the channel back in state 1,
+    // differs from the last one the instrument took. False, with the channel idle again,
     // when the translation stops (its message goes to the host's dialog) or the instrument
     // did not acknowledge the array (kUploadFailedText on the main status, and a dialog
     // that says the run was not started); nothing is started then and the next start
@@ -164,9 +164,8 @@ public:
 
     // --- IMeasurementChannel ---
     bool IsCurrentChannel() const override;
-    // 0 not connected, 1 connected and idle, 2 measuring.
-    std::int32_t State() const override { return state_; }
-    void SetState(std::int32_t state) override;
+    ChannelState State() const override { return state_; }
+    void SetState(ChannelState state) override;
     void MarkChanged() override { changed_ = true; }
     // The channel's FastScan device (FastScanDevice()): armed is its busy flag, reading back
     // its delivering flag. PrepareUpload opens the board and builds and configures the
@@ -201,7 +200,7 @@ private:
     platform::IClock& clock_;
     TEnvoptionfile record_;
     RecordLoadResult recordLoad_;
-    std::int32_t state_ = 0;
+    ChannelState state_ = ChannelState::NotConnected;
     std::int32_t channelIndex_ = 0;
     bool changed_ = false;
     std::uint32_t silenceBoundMs_ = 0;

@@ -19,7 +19,7 @@ public:
     // Sets the bookmarked flag of every record of list whose path is in the bookmark list.
     virtual void MarkBookmarkedFiles(TD_QRlist& list) = 0;
 
-    // The active channel is measuring (state 2).
+    // The active channel is measuring.
     virtual bool ActiveChannelMeasuring() = 0;
     // The active channel's result list; nullptr while there is none.
     virtual TkxResultlist* ActiveResultList() = 0;

@@ -102,49 +102,41 @@ bool ReadSegmentSize(std::string_view bytes, std::size_t& position, std::int32_t
 
 std::string FileNameOnly(const fs::path& fileName) { return fileName.filename().string(); }
 
+template <auto member>
+constexpr SetTextSegment::SetOf SetOfMember = {
+    [](TD_result& result) -> Tmethodparameters& { return result.*member; },
+    [](const TD_result& result) -> const Tmethodparameters& { return result.*member; },
+};
+
 }  // namespace
 
 void Tksegmentdata::WriteToStream(platform::OutputBuffer&, TD_result&) {}
 void Tksegmentdata::ReadFromStream(std::string_view, TD_result&) {}
 std::int32_t Tksegmentdata::UnreadLines(const TD_result&) const { return 0; }
 
+void SetTextSegment::WriteToStream(platform::OutputBuffer& payload, TD_result& result) {
+    AppendSetText(payload, setOf_.set(result));
+}
+
+void SetTextSegment::ReadFromStream(std::string_view payload, TD_result& result) {
+    LoadSetText(setOf_.set(result), payload);
+}
+
+std::int32_t SetTextSegment::UnreadLines(const TD_result& result) const {
+    return setOf_.constSet(result).UnreadLines;
+}
+
+Tkoptiondata::Tkoptiondata() : SetTextSegment(SetOfMember<&TD_result::OptionSet>) {}
+
 void Tkoptiondata::WriteToStream(platform::OutputBuffer& payload, TD_result& result) {
     result.OptionSet.RebuildIndex();
     result.OptionSet.ParamByName("QR").Working.Text = result.IndexRecord.GetQRText();
-    AppendSetText(payload, result.OptionSet);
+    SetTextSegment::WriteToStream(payload, result);
 }
 
-void Tkoptiondata::ReadFromStream(std::string_view payload, TD_result& result) {
-    LoadSetText(result.OptionSet, payload);
-}
+Tkoperationaldata::Tkoperationaldata() : SetTextSegment(SetOfMember<&TD_result::OperationalSet>) {}
 
-std::int32_t Tkoptiondata::UnreadLines(const TD_result& result) const {
-    return result.OptionSet.UnreadLines;
-}
-
-void Tkoperationaldata::WriteToStream(platform::OutputBuffer& payload, TD_result& result) {
-    AppendSetText(payload, result.OperationalSet);
-}
-
-void Tkoperationaldata::ReadFromStream(std::string_view payload, TD_result& result) {
-    LoadSetText(result.OperationalSet, payload);
-}
-
-std::int32_t Tkoperationaldata::UnreadLines(const TD_result& result) const {
-    return result.OperationalSet.UnreadLines;
-}
-
-void Tkmethoddata::WriteToStream(platform::OutputBuffer& payload, TD_result& result) {
-    AppendSetText(payload, result.MethodSet);
-}
-
-void Tkmethoddata::ReadFromStream(std::string_view payload, TD_result& result) {
-    LoadSetText(result.MethodSet, payload);
-}
-
-std::int32_t Tkmethoddata::UnreadLines(const TD_result& result) const {
-    return result.MethodSet.UnreadLines;
-}
+Tkmethoddata::Tkmethoddata() : SetTextSegment(SetOfMember<&TD_result::MethodSet>) {}
 
 void Tkresultdata::WriteToStream(platform::OutputBuffer& payload, TD_result& result) {
     result.WriteDataObjects(payload);

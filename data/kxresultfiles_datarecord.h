@@ -39,30 +39,45 @@ public:
     virtual const char* What() const = 0;
 };
 
-// Segment 1: the option set; the index record's text goes in as its "QR" value.
-class Tkoptiondata : public Tksegmentdata {
+// Segments 1 to 3: one of the result's parameter sets as method-file text.
+class SetTextSegment : public Tksegmentdata {
 public:
     void WriteToStream(platform::OutputBuffer& payload, TD_result& result) override;
     void ReadFromStream(std::string_view payload, TD_result& result) override;
     std::int32_t UnreadLines(const TD_result& result) const override;
+
+    // The segment's set in a result, both ways naming the same member.
+    struct SetOf {
+        Tmethodparameters& (*set)(TD_result& result);
+        const Tmethodparameters& (*constSet)(const TD_result& result);
+    };
+
+protected:
+    explicit SetTextSegment(SetOf setOf) : setOf_(setOf) {}
+
+private:
+    SetOf setOf_;
+};
+
+// Segment 1: the option set; the index record's text goes in as its "QR" value.
+class Tkoptiondata : public SetTextSegment {
+public:
+    Tkoptiondata();
+    void WriteToStream(platform::OutputBuffer& payload, TD_result& result) override;
     const char* What() const override { return "options"; }
 };
 
 // Segment 2: the operational set.
-class Tkoperationaldata : public Tksegmentdata {
+class Tkoperationaldata : public SetTextSegment {
 public:
-    void WriteToStream(platform::OutputBuffer& payload, TD_result& result) override;
-    void ReadFromStream(std::string_view payload, TD_result& result) override;
-    std::int32_t UnreadLines(const TD_result& result) const override;
+    Tkoperationaldata();
     const char* What() const override { return "operational values"; }
 };
 
 // Segment 3: the method.
-class Tkmethoddata : public Tksegmentdata {
+class Tkmethoddata : public SetTextSegment {
 public:
-    void WriteToStream(platform::OutputBuffer& payload, TD_result& result) override;
-    void ReadFromStream(std::string_view payload, TD_result& result) override;
-    std::int32_t UnreadLines(const TD_result& result) const override;
+    Tkmethoddata();
     const char* What() const override { return "method"; }
 };
 

@@ -15,8 +15,6 @@ namespace {
 
 namespace layout = envoption_layout;
 
-constexpr std::uint8_t kHighestRange = 13;
-constexpr std::uint8_t kHighestBiStatRange = 10;
 constexpr std::uint8_t kHighestGainIndex = 15;
 constexpr std::uint8_t kFixedPointFlag = 0x02;
 // The fixed-point record carries the current as an offset-binary value of opposite sign.
@@ -183,19 +181,19 @@ long double Tdatacalc::RangeCurrent(long double volts, std::uint8_t r, long doub
 }
 
 long double Tdatacalc::RawToCurrent(std::uint16_t raw, std::uint8_t r, std::uint8_t n) const {
-    if (r > kHighestRange) return 0.0L;
+    if (r > I_config::kHighestRange) return 0.0L;
     const DecodedConstants& c = Constants();
     return RangeCurrent(CorrectedInput(c.x, n, raw), r, c.boostedRangeOffset[r], c);
 }
 
 long double Tdatacalc::MeanToCurrent(std::uint8_t r, std::uint8_t n, long double value) const {
-    if (r > kHighestRange) return 0.0L;
+    if (r > I_config::kHighestRange) return 0.0L;
     const DecodedConstants& c = Constants();
     return RangeCurrent(CorrectedInput(c.x, n, value), r, c.boostedRangeOffset[r], c);
 }
 
 long double Tdatacalc::RawToWE2Current(std::uint16_t raw, std::uint8_t w, std::uint8_t n) const {
-    if (w > kHighestBiStatRange) return 0.0L;
+    if (w > I_config::kHighestBiStatRange) return 0.0L;
     const DecodedConstants& c = Constants();
     return (YRawToVolts(raw, n) - c.biStatOffset[w]) * I_config::BistatRangeFullScale(w) /
            c.biStatGain[w];
@@ -215,7 +213,7 @@ void Tdatacalc::ConvertPair(bool fastScan, long double currentValue, long double
                             std::uint8_t r, bool fixedPoint, long double& current,
                             long double& potential) const {
     const DecodedConstants& c = Constants();
-    if (r > kHighestRange) r = kHighestRange;
+    if (r > I_config::kHighestRange) r = I_config::kHighestRange;
     long double e;
     long double volts;
     if (fastScan) {
@@ -242,7 +240,7 @@ void Tdatacalc::ConvertCurrentWords(std::span<const std::uint16_t> words, std::u
     if (currents.size() != words.size())
         throw std::invalid_argument("Tdatacalc: as many currents as words are needed");
     const DecodedConstants& c = Constants();
-    if (r > kHighestRange) r = kHighestRange;
+    if (r > I_config::kHighestRange) r = I_config::kHighestRange;
     const long double fullScale = c.rangeFullScale[r];
     for (std::size_t i = 0; i < words.size(); ++i) {
         const long double volts = (words[i] - c.x.adcOffset) * c.x.adcGain;
@@ -266,7 +264,7 @@ void Tdatacalc::ConvertActiveDual(const Tactivedata& active, std::int32_t mode,
                                   long double& current1, long double& current2) const {
     const DecodedConstants& c = Constants();
     std::uint8_t r = active.Raw[6];
-    if (r > kHighestRange) r = kHighestRange;
+    if (r > I_config::kHighestRange) r = I_config::kHighestRange;
     const long double offset = c.x.adcOffset;
     const long double gain = c.x.adcGain;
     const long double zero = c.x.zeroOffset;
@@ -293,7 +291,7 @@ void Tdatacalc::ConvertActiveDual(const Tactivedata& active, std::int32_t mode,
 void Tdatacalc::ConvertPulseLevel(Tmethodparameter& pulseDefinition, std::uint8_t r,
                                   std::span<const std::uint16_t, 6> words, double& combined,
                                   double& first) const {
-    if (r > kHighestRange) throw platform::RangeError();
+    if (r > I_config::kHighestRange) throw platform::RangeError();
     const DecodedConstants& c = Constants();
     const long double offset = c.x.adcOffset;
     const long double gain = c.x.adcGain;
@@ -311,8 +309,8 @@ void Tdatacalc::ConvertPulseLevel(Tmethodparameter& pulseDefinition, std::uint8_
 void Tdatacalc::ConvertBiStatPair(std::uint16_t currentWord, std::uint16_t we2Word, std::uint8_t r,
                                   std::uint8_t w, long double& current,
                                   long double& we2Current) const {
-    if (w > kHighestBiStatRange) w = kHighestBiStatRange;
-    if (r > kHighestRange) return;
+    if (w > I_config::kHighestBiStatRange) w = I_config::kHighestBiStatRange;
+    if (r > I_config::kHighestRange) return;
     const DecodedConstants& c = Constants();
     we2Current = ((we2Word - c.y.adcOffset) * c.y.adcGain - c.y.zeroOffset - c.biStatOffset[w]) *
                  I_config::BistatRangeFullScale(w) / c.biStatGain[w];

@@ -106,11 +106,11 @@ void Tmeasdata_man::SetSignalMonitorACMode() {
     if (window_ != nullptr) window_->SetSignalMonitorACMode(true);
 }
 
-std::int32_t Tmeasdata_man::ChannelState() const {
-    return Channel != nullptr ? Channel->State() : 0;
+ChannelState Tmeasdata_man::ChannelState() const {
+    return Channel != nullptr ? Channel->State() : ::ChannelState::NotConnected;
 }
 
-void Tmeasdata_man::SetChannelState(std::int32_t state) {
+void Tmeasdata_man::SetChannelState(::ChannelState state) {
     if (Channel != nullptr) Channel->SetState(state);
 }
 

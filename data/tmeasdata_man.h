@@ -265,8 +265,8 @@ public:
     void AutoSaveTick() override;
     void RefreshGraphs(std::uint32_t countedBytes) override;
     void MeasurementEnded() override;
-    std::int32_t ChannelState() const override;
-    void SetChannelState(std::int32_t state) override;
+    ::ChannelState ChannelState() const override;
+    void SetChannelState(::ChannelState state) override;
     bool FastScanPrepareUpload() override;
     bool FastScanBoardOpen() override;
     void FastScanArm() override;

@@ -11,6 +11,7 @@
 #include "data/run_journal.h"
 #include "data/tmeasdata_man.h"
 #include "instrument/envoptionfile.h"
+#include "instrument/i_config.h"
 #include "instrument/tdevice_conf.h"
 #include "instrument/value_text.h"
 #include "parameters/g_database.h"
@@ -25,8 +26,6 @@ constexpr std::uint8_t kAnalogFlag = 0x01;
 constexpr std::uint8_t kFixedPointFlag = 0x02;
 constexpr std::uint8_t kLevelFlag = 0x40;
 constexpr std::uint8_t kDirectionFlag = 0x80;
-constexpr std::uint8_t kHighestRange = 13;
-constexpr std::uint8_t kHighestBiStatRange = 10;
 // Seconds between the points of a FastScan acquisition.
 constexpr long double kFastScanInterval = 0.002L;
 // Words of a two-value multi-electrode record: the second value of electrode i is word 32 + i.
@@ -181,8 +180,8 @@ void Tmeasdata_man::NewCycle(std::uint16_t cycle) {
 
 void Tmeasdata_man::ProcessRecord() {
     TkxResultlist& list = List();
-    if (Raw[6] > kHighestRange) Raw[6] = kHighestRange;
-    if (Raw[7] > kHighestBiStatRange) Raw[7] = kHighestBiStatRange;
+    if (Raw[6] > I_config::kHighestRange) Raw[6] = I_config::kHighestRange;
+    if (Raw[7] > I_config::kHighestBiStatRange) Raw[7] = I_config::kHighestBiStatRange;
     if (SweepKind == 3 && PointCounter < 2) Raw[9] &= static_cast<std::uint8_t>(~kDirectionFlag);
 
     if (SweepKind == 2) {

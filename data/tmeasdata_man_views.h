@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "instrument/channel_state.h"
+
 class Tmeasdata_man;
 
 // What a channel's measurement data manager needs of the channel and of the windows above it.
@@ -22,9 +24,8 @@ public:
     virtual ~IMeasurementChannel() = default;
     // The program's current channel is this one.
     virtual bool IsCurrentChannel() const = 0;
-    // 0 not connected, 1 connected and idle, 2 measuring.
-    virtual std::int32_t State() const = 0;
-    virtual void SetState(std::int32_t state) = 0;
+    virtual ChannelState State() const = 0;
+    virtual void SetState(ChannelState state) = 0;
     // The channel has new data for the windows.
     virtual void MarkChanged() = 0;
 

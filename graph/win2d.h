@@ -15,6 +15,7 @@ class Tdataoutlook;
 class TZDdevice;
 class TZtAattributes;
 class TZtContainer;
+class Tdatalabel;
 class Tzointtransform;
 struct DrawPoint;
 
@@ -136,6 +137,10 @@ public:
     virtual void DrawLines(Tzointtransform& cursor);
     virtual void DrawSymbols(Tzointtransform& cursor);
     virtual void DrawDataLabels(Tzointtransform& cursor);
+    // Where DrawDataLabels puts a label's text, and the angle (tenths of a degree) of a label
+    // whose tag is not 0.
+    virtual void MoveToLabel(const Tdatalabel& label);
+    virtual std::int32_t LabelAngle(std::int32_t tag);
     virtual void DrawPickedPoint(Tzointtransform& cursor);
     virtual void DrawPointLabels(Tzointtransform& cursor);
     virtual void DrawPickedLabel(Tzointtransform& cursor);

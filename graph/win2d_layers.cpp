@@ -427,23 +427,27 @@ void win2d::DrawDataLabels(Tzointtransform& cursor) {
     for (std::int32_t i = 1; i <= labels.Count(); ++i) {
         const Tdatalabel& label = *labels.Items(i);
         dev.SetTextAlignment(label.HAlign, label.VAlign);
-        MoveToValue(label.X, label.Y);
+        MoveToLabel(label);
         if (label.Tag == 0) {
             dev.DrawText(label.Text);
             continue;
         }
-        // The text follows a line of slope Tag (Y units per X unit) as it looks on screen.
-        const long double dx = PixOfX(XAxis.Maximum) - PixOfX(XAxis.Minimum);
-        const long double dy = PixOfY(YAxis.Maximum) - PixOfY(YAxis.Minimum);
-        long double r =
-            -dx / dy * (YAxis.Maximum - YAxis.Minimum) / (XAxis.Maximum - XAxis.Minimum);
-        if (!(std::fabs(r) >= 1e-16L)) r = 1e-16L;
-        const long double degrees =
-            std::atan(label.Tag / r) * 10 * 180 / std::numbers::pi_v<long double>;
-        dev.SetTextAngle(static_cast<std::int32_t>(std::nearbyint(degrees)));
+        dev.SetTextAngle(LabelAngle(label.Tag));
         dev.DrawText(label.Text);
         dev.SetTextStyle(1);
     }
+}
+
+void win2d::MoveToLabel(const Tdatalabel& label) { MoveToValue(label.X, label.Y); }
+
+std::int32_t win2d::LabelAngle(std::int32_t tag) {
+    // The text follows a line of slope tag (Y units per X unit) as it looks on screen.
+    const long double dx = PixOfX(XAxis.Maximum) - PixOfX(XAxis.Minimum);
+    const long double dy = PixOfY(YAxis.Maximum) - PixOfY(YAxis.Minimum);
+    long double r = -dx / dy * (YAxis.Maximum - YAxis.Minimum) / (XAxis.Maximum - XAxis.Minimum);
+    if (!(std::fabs(r) >= 1e-16L)) r = 1e-16L;
+    const long double degrees = std::atan(tag / r) * 10 * 180 / std::numbers::pi_v<long double>;
+    return static_cast<std::int32_t>(std::nearbyint(degrees));
 }
 
 void win2d::DrawPickedPoint(Tzointtransform& cursor) {

@@ -503,26 +503,7 @@ void win3d::DrawTitles() {
     dev.DrawText(legend.TitleLabel);
 }
 
-void win3d::DrawDataLabels(Tzointtransform& cursor) {
-    TZtContainer* container = cursor.Container();
-    if (container == nullptr) return;
-    TZDdevice& dev = Device();
-    dev.SetTextAlignment(0, 0);
-    Tdatalabellist& labels = container->LabelList();
-    for (std::int32_t i = 1; i <= labels.Count(); ++i) {
-        const Tdatalabel& label = *labels.Items(i);
-        dev.SetTextAlignment(label.HAlign, label.VAlign);
-        MoveTo3D(label.X, label.Y, label.Z);
-        if (label.Tag == 0) {
-            dev.DrawText(label.Text);
-            continue;
-        }
-        // In 3-D the tag is the text's angle itself, in tenths of a degree.
-        dev.SetTextAngle(label.Tag);
-        dev.DrawText(label.Text);
-        dev.SetTextStyle(1);
-    }
-}
+void win3d::MoveToLabel(const Tdatalabel& label) { MoveTo3D(label.X, label.Y, label.Z); }
 
 void win3d::DrawBar(std::int32_t style, Tzointtransform& cursor) {
     if (style != 1 && style != 2) return;

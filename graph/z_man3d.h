@@ -50,7 +50,9 @@ public:
     void DrawTitles() override;
     std::int32_t PixelX(Tzointtransform& cursor) override;
     std::int32_t PixelY(Tzointtransform& cursor) override;
-    void DrawDataLabels(Tzointtransform& cursor) override;
+    void MoveToLabel(const Tdatalabel& label) override;
+    // In 3-D the tag is the text's angle itself, in tenths of a degree.
+    std::int32_t LabelAngle(std::int32_t tag) override { return tag; }
     // A block from the current point down to the box floor.
     void DrawBar(std::int32_t style, Tzointtransform& cursor) override;
     void DrawNewPoints(TZtContainer& container) override;

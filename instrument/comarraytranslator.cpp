@@ -27,14 +27,14 @@ using method_set_values::ChoiceValue;
 using method_set_values::DisplayValueText;
 using method_set_values::FloatValue;
 using method_set_values::IntegerValue;
+using method_set_values::kDconfigPosition;
+using method_set_values::kMethodPosition;
+using method_set_values::kTechniquePosition;
 using method_set_values::SwitchValue;
 using method_set_values::ValueAt;
 
 namespace {
 
-constexpr std::int32_t kMethodPosition = 1;
-constexpr std::int32_t kTechniquePosition = 2;
-constexpr std::int32_t kDconfigPosition = 3;
 constexpr std::int32_t kGalvanostaticCyclic = 3;
 constexpr std::int32_t kTrueLinear = 2;
 

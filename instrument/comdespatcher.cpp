@@ -530,7 +530,7 @@ void Tdespatch::ParseReplies() {
         if (!bytes) break;
         counted += *bytes;
     }
-    if (Data().ChannelState() == 2) Data().AutoSaveTick();
+    if (Data().ChannelState() == ChannelState::Measuring) Data().AutoSaveTick();
     if (counted > 0) Data().RefreshGraphs(counted);
     if (platform::TicksSince(start, clock_.TickCount()) > kPollPumpAfterMs)
         clock_.ProcessMessages();
@@ -582,7 +582,8 @@ void Tdespatch::ScanCompleted() {
     // Ready before the run is finished, so that its end handling may ask the instrument why
     // it shut off; the channel becomes idle last, whatever the end handling does.
     SetMode(LinkMode::Ready);
-    const platform::ScopeExit idle{[this]() noexcept { Data().SetChannelState(1); }};
+    const platform::ScopeExit idle{
+        [this]() noexcept { Data().SetChannelState(ChannelState::Idle); }};
     ReportScanLosses(true);
     Data().MeasurementEnded();
 }
@@ -593,7 +594,8 @@ void Tdespatch::EndScanOnHost() {
     parser_.SetScanOpen(false);
     // An open port stays usable; a closed one is not opened again for this.
     SetMode(port_.IsOpen() ? LinkMode::Ready : LinkMode::Closed);
-    const platform::ScopeExit idle{[this]() noexcept { Data().SetChannelState(1); }};
+    const platform::ScopeExit idle{
+        [this]() noexcept { Data().SetChannelState(ChannelState::Idle); }};
     // Whoever ends the scan here tells the user why; the losses go to the service log.
     ReportScanLosses(false);
     Data().MeasurementEnded();

@@ -23,7 +23,7 @@ constexpr std::uint8_t kLowestNamedRange = 16;
 constexpr long double kBoosterTypeIIFactor = 1.2L;
 
 long double PlainFullScale(std::uint8_t index) {
-    return (index == 0 || index > 13) ? 10.0L : 10.0L / PowerOfTen(index);
+    return (index == 0 || index > kHighestRange) ? 10.0L : 10.0L / PowerOfTen(index);
 }
 
 long double BoosterFactor(const TEnvoptionfile& record) {
@@ -46,7 +46,7 @@ long double CurrentRangeFullScale(std::uint8_t index, const TEnvoptionfile& reco
 }
 
 long double BistatRangeFullScale(std::uint8_t index) {
-    if (index == 0 || index > 10) return 0.01L;
+    if (index == 0 || index > kHighestBiStatRange) return 0.01L;
     return 0.01L / PowerOfTen(index);
 }
 

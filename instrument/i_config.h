@@ -14,6 +14,10 @@ namespace I_config {
 // The instrument rules' callers name the phase rule with the others.
 using platform::PhaseDegrees;
 
+// The last current range index (1 pA) and the last second working electrode range (1 pA).
+inline constexpr std::uint8_t kHighestRange = 13;
+inline constexpr std::uint8_t kHighestBiStatRange = 10;
+
 // Full-scale current in A of an absolute current range index (0 = 10 A ... 13 = 1 pA);
 // 10 A for index 0 and 14 and above, times CurrentRangeFactor(). Every channel's conversions
 // use this one: a type II booster in the program's current instrument record (the channel

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <span>
 
+#include "instrument/channel_state.h"
+
 // The sample pairs of one frequency record: N pairs of two 32-bit values (at most 32), the
 // record's second word and the period it measured.
 struct Record7Area {
@@ -60,9 +62,8 @@ public:
     virtual void RefreshGraphs(std::uint32_t countedBytes) = 0;
     virtual void MeasurementEnded() = 0;
 
-    // The channel's state: 0 not connected, 1 idle, 2 measuring.
-    virtual int ChannelState() const = 0;
-    virtual void SetChannelState(int state) = 0;
+    virtual ::ChannelState ChannelState() const = 0;
+    virtual void SetChannelState(::ChannelState state) = 0;
 
     // The FastScan device. Activates it for a method upload and prepares it; false when the
     // board is not open (nothing prepared).
@@ -100,8 +101,8 @@ public:
     void AutoSaveTick() override {}
     void RefreshGraphs(std::uint32_t) override {}
     void MeasurementEnded() override {}
-    int ChannelState() const override { return 0; }
-    void SetChannelState(int) override {}
+    ::ChannelState ChannelState() const override { return ::ChannelState::NotConnected; }
+    void SetChannelState(::ChannelState) override {}
     bool FastScanPrepareUpload() override { return false; }
     bool FastScanBoardOpen() override { return false; }
     void FastScanArm() override {}

@@ -13,6 +13,11 @@ class Tmethodparameters;
 // the default comes from one scratch parameter that the next lookup overwrites.
 namespace method_set_values {
 
+// "Method", "Technique" and "Dconfig" are the first three parameters of every method set.
+inline constexpr std::int32_t kMethodPosition = 1;
+inline constexpr std::int32_t kTechniquePosition = 2;
+inline constexpr std::int32_t kDconfigPosition = 3;
+
 // The value of the top-level parameter at position (1-based) as a whole number: the choice
 // index, the integer, the row count or the switch (0 or 1). 0 for other kinds and for a
 // position beyond the set, which is not grown.

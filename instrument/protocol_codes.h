@@ -203,3 +203,11 @@ inline constexpr std::uint8_t kReadCurrentInterrupt = 218;
 inline constexpr std::uint8_t kReadBackplaneEeprom = 219;
 
 }  // namespace direct_query
+
+// The test module's address on the cell bus (TQVBdirectcontrol::SendCellBusCommand): board 0's,
+// which the service procedures use; board n's modules answer at 32 * n above board 0's.
+namespace cell_bus {
+
+inline constexpr std::uint8_t kItestAddress = 2;
+
+}  // namespace cell_bus

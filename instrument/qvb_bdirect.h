@@ -18,6 +18,9 @@ public:
     // The fixed pair the instrument expects with the order to write its backup option files.
     static constexpr std::uint16_t kOrgFilesGuardLow = 0x4B58;   // "XK"
     static constexpr std::uint16_t kOrgFilesGuardHigh = 0x524F;  // "OR"
+    // The cell configuration byte that switches the cell off (the base of connection modes
+    // 1 and 2) and frees the electrodes for the loads of the service tests.
+    static constexpr std::uint8_t kCellOff = 128;
 
     Tinstrumentcontrol();
 

@@ -11,14 +11,12 @@
 namespace catalogue = technique_catalogue;
 using method_set_values::CheckedByte;
 using method_set_values::ChoiceValue;
+using method_set_values::kDconfigPosition;
+using method_set_values::kMethodPosition;
+using method_set_values::kTechniquePosition;
 using method_set_values::ValueAt;
 
 namespace {
-
-// Positions of the three parameters every method set starts with.
-constexpr std::int32_t kMethodPosition = 1;
-constexpr std::int32_t kTechniquePosition = 2;
-constexpr std::int32_t kDconfigPosition = 3;
 
 // "Dconfig" bits.
 constexpr unsigned kCurrentControlledBit = 0;

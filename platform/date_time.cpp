@@ -118,6 +118,19 @@ DateTimeParts DecodeDateTime(double dt) {
     return parts;
 }
 
+std::tm BrokenDownTime(double dt) {
+    const DateTimeParts parts = DecodeDateTime(dt);
+    std::tm tm{};
+    tm.tm_year = parts.year - 1900;
+    tm.tm_mon = parts.month - 1;
+    tm.tm_mday = parts.day;
+    tm.tm_hour = parts.hour;
+    tm.tm_min = parts.minute;
+    tm.tm_sec = parts.second;
+    tm.tm_isdst = -1;
+    return tm;
+}
+
 double DateTimeFromUnixSeconds(std::int64_t unixSeconds, bool local) {
     if (!local) {
         std::int64_t days = unixSeconds / 86400;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -35,6 +36,10 @@ double EncodeDateTime(int year, int month, int day, int hour, int minute, int se
                       int millisecond);
 // Nearest millisecond. Throws DateError when dt is not finite or outside years 1..9999.
 DateTimeParts DecodeDateTime(double dt);
+// DecodeDateTime as the C library's broken-down time, for strftime: year, month, day and
+// time of day to the second; daylight saving unknown (tm_isdst -1), the week and year days
+// left 0. Throws DateError as DecodeDateTime does.
+std::tm BrokenDownTime(double dt);
 
 // Seconds since 1970-01-01 00:00 UTC as a day count; local = true converts to the local
 // time zone, false keeps UTC.

@@ -5,6 +5,7 @@
 #include "channel/torvane0.h"
 #include "data/tdatacalc.h"
 #include "instrument/envoptionfile.h"
+#include "instrument/protocol_codes.h"
 #include "instrument/qvb_bdirect.h"
 #include "instrument/qvb_direct.h"
 #include "platform/clock.h"
@@ -15,7 +16,7 @@ namespace {
 // Connection modes as the main window's full connection list numbers them.
 constexpr std::uint8_t kCellEstat4 = 1;
 constexpr std::uint8_t kCellBistat2 = 11;
-constexpr std::uint8_t kItestAddress = 2;
+using cell_bus::kItestAddress;
 constexpr std::uint8_t kItestSwitchCommand = 160;
 constexpr std::uint8_t kItestSwitchOn = 64;
 constexpr int kItemRetries = 7;
@@ -313,7 +314,7 @@ void PerformanceTest::DCTest() {
     TQVBdirectcontrol& direct = channel_.DirectControl();
     const DerivedFlags& f = channel_.Record().Flags();
 
-    control.SetCellConfig(128);
+    control.SetCellConfig(Tinstrumentcontrol::kCellOff);
     control.SetCellConnection(3, true);
     (void)direct.SetCalStick(3);
     control.SetStability(1);

@@ -6,6 +6,7 @@
 #include "channel/torvane0.h"
 #include "data/tdatacalc.h"
 #include "instrument/envoptionfile.h"
+#include "instrument/protocol_codes.h"
 #include "instrument/qvb_bdirect.h"
 #include "instrument/qvb_direct.h"
 #include "parameters/g_database.h"
@@ -18,8 +19,7 @@
 
 namespace {
 
-constexpr std::uint8_t kItestAddress = 2;
-constexpr std::uint8_t kCellOff = 128;
+using cell_bus::kItestAddress;
 
 // Synchronize modes of the direct control.
 constexpr int kReadCalibration = 4;
@@ -107,7 +107,7 @@ std::uint8_t AnalogInputMuxCode(std::int32_t n) {
 
 void RunPgaTest(ProductionRun& run) {
     Procedure p(run, 1);
-    p.control_.SetCellConfig(kCellOff);
+    p.control_.SetCellConfig(Tinstrumentcontrol::kCellOff);
     p.Routine(kPgaOffsetRoutine);
     p.Wait(400);
     p.Routine(kPgaGain1Routine);
@@ -161,7 +161,7 @@ void RunPgaTest(ProductionRun& run) {
 void RunSignalsTest(ProductionRun& run) {
     Procedure p(run, 2);
     TQVBdirectcontrol& d = p.direct_;
-    p.control_.SetCellConfig(kCellOff);
+    p.control_.SetCellConfig(Tinstrumentcontrol::kCellOff);
     (void)d.SetPdac(52767);
     (void)d.SetInputMuxX(3);  // the pDAC
     p.Wait(100);
@@ -229,7 +229,7 @@ void RunPeripheralsTest(ProductionRun& run) {
     const bool gemmelS = run.model.GemmelS;
     // The ITEST board reads the outputs through a divider of 2.5 with inverted sign.
     const auto output = [&p] { return -2.5L * p.VY(); };
-    p.control_.SetCellConfig(kCellOff);
+    p.control_.SetCellConfig(Tinstrumentcontrol::kCellOff);
     (void)d.SetInputMuxX(2);
     (void)d.SetInputMuxY(2);
     p.Mux(0, 7);
@@ -318,7 +318,7 @@ void RunPeripheralsTest(ProductionRun& run) {
 
 void RunLogdacTest(ProductionRun& run) {
     Procedure p(run, 4);
-    p.control_.SetCellConfig(kCellOff);
+    p.control_.SetCellConfig(Tinstrumentcontrol::kCellOff);
     p.Routine(kPgaGainsRoutine);
     p.Wait(400);
     p.direct_.Synchronize(kReadCalibration);

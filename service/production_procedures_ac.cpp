@@ -22,7 +22,6 @@ namespace {
 constexpr int kReadCalibration = 4;
 constexpr int kReleaseLoads = 255;
 constexpr int kKeepLoad = -1;
-constexpr std::uint8_t kCellOff = 128;
 
 // Fitted constants in the calibration block (Real48).
 constexpr std::size_t kLogdacXGain = 168;
@@ -237,7 +236,7 @@ void RunScanTest(ProductionRun& run) {
     StoredMethodProcedure p(run, 12);
     const TestModel& m = run.model;
     p.Steps([&] {
-        run.channel.InstrumentControl().SetCellConfig(kCellOff);
+        run.channel.InstrumentControl().SetCellConfig(Tinstrumentcontrol::kCellOff);
         p.Code(200, 0);
         const auto scan = [&](std::int32_t id, const char* item) {
             const bool ran = p.Run(id);

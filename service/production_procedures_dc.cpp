@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr std::uint8_t kCellOff = 128;
 constexpr int kReadCalibration = 4;
 constexpr std::uint8_t kRange10mA = 3;
 constexpr int kReleaseLoads = 255;
@@ -156,7 +155,7 @@ void RunDcTest(ProductionRun& run) {
     const long double k = lowPower ? 1.0L : 2.5L;
     WithClosing(
         [&] {
-            p.control_.SetCellConfig(kCellOff);
+            p.control_.SetCellConfig(Tinstrumentcontrol::kCellOff);
             p.Code(kReleaseLoads, 0);
             ItestSwitch(run.channel, 9, true);
             ItestSwitch(run.channel, 3, true);
@@ -271,7 +270,7 @@ void RunCrHighTest(ProductionRun& run) {
     Tbatchprocess batch(run.host);
     WithClosing(
         [&] {
-            p.control_.SetCellConfig(kCellOff);
+            p.control_.SetCellConfig(Tinstrumentcontrol::kCellOff);
             p.Connection(kCellEstat4, true);
             if (!dunmere) p.Range(0);
             p.control_.SetStability(0);
@@ -301,7 +300,7 @@ void RunCrLowTest(ProductionRun& run) {
     WithClosing(
         [&] {
             p.Connection(kCellEstat4, true);
-            p.control_.SetCellConfig(kCellOff);
+            p.control_.SetCellConfig(Tinstrumentcontrol::kCellOff);
             p.control_.SetStability(1);
             p.control_.SetFilter(4);
             p.E(1.0L);

@@ -27,7 +27,7 @@ public:
     virtual Ttorvane0& GetChannel(std::int32_t n) = 0;
 
     // Presses the main window's Start button: the active channel's current method is sent and
-    // the measurement starts as if the user had pressed it. The channel is in state 2 when the
+    // the measurement starts as if the user had pressed it. The channel is measuring when the
     // run started; a start that was refused leaves it as it was (the main window says why).
     virtual void PressStart() = 0;
 

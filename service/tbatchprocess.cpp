@@ -156,7 +156,7 @@ void Tbatchprocess::StartAndWait() {
     }
     // No time limit: the run ends with the instrument's end record, an abort, or the host
     // ending it when the instrument goes silent or is unplugged.
-    const auto ended = [&] { return channel.State() != 2; };
+    const auto ended = [&] { return channel.State() != ChannelState::Measuring; };
     while (!platform::WaitUntil(host_.Clock(), kNoTimeLimit, ended)) {
     }
 }

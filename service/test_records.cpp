@@ -315,15 +315,7 @@ void Ttestdata::EndTestRun(const TEnvoptionfile& record, double now) {
 Tsticktestdata::Tsticktestdata() : Ttestdata(std::make_unique<TSticktestparameters>(), ".ksf") {}
 
 std::string LocalDateTimeText(double dateTime) {
-    const platform::DateTimeParts parts = platform::DecodeDateTime(dateTime);
-    std::tm tm{};
-    tm.tm_year = parts.year - 1900;
-    tm.tm_mon = parts.month - 1;
-    tm.tm_mday = parts.day;
-    tm.tm_hour = parts.hour;
-    tm.tm_min = parts.minute;
-    tm.tm_sec = parts.second;
-    tm.tm_isdst = -1;
+    const std::tm tm = platform::BrokenDownTime(dateTime);
     char text[128];
     const std::size_t length = std::strftime(text, sizeof text, "%x %X", &tm);
     return std::string(text, length);

@@ -45,7 +45,6 @@ constexpr std::uint8_t kIdentifyCommand = 155;
 
 constexpr std::uint8_t kCpuClockMHz = 20;
 constexpr std::uint8_t kBoosterTypeRecord = 11;
-constexpr std::uint8_t kHighestRange = 13;
 // Samples of the signal trace and the current interrupt: each a current word and a potential
 // word; the interval in 10 us.
 constexpr std::size_t kTraceSampleBytes = 4;
@@ -160,7 +159,7 @@ void DirectAnswers::Unacknowledged(std::uint8_t code, std::span<const std::uint8
             settings_.internalDummy = DummyAfterConnecting(parameters[0], settings_.internalDummy);
             break;
         case kCurrentRangeCommand:
-            settings_.currentRange = std::min(parameters[0], kHighestRange);
+            settings_.currentRange = std::min(parameters[0], I_config::kHighestRange);
             break;
         case kStabilityCommand:
             settings_.stability = parameters[0];

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "instrument/protocol_codes.h"
 #include "simulator/internal_loads.h"
 
 namespace simulator {
@@ -83,7 +84,7 @@ constexpr TestElement kInternalIcal[] = {
     Elsewhere("2.2 pFext"),
 };
 
-constexpr std::uint8_t kItestAddress = 2;
+using cell_bus::kItestAddress;
 constexpr std::uint8_t kItestOff = 160;
 constexpr std::uint8_t kItestOn = 224;
 constexpr std::uint8_t kIcalAddress = 3;

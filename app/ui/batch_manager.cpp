@@ -16,6 +16,7 @@
 
 #include "app/batch_file.h"
 #include "app/batch_set.h"
+#include "instrument/method_set_values.h"
 #include "parameters/g_database.h"
 #include "parameters/ui/g_grid.h"
 #include "platform/clock.h"
@@ -26,7 +27,7 @@ namespace {
 
 constexpr char kBatchFilter[] = "Kelvo Batch File (*.kbf)";
 constexpr char kMethodFilter[] = "Kelvo Method File (*.kmf)";
-constexpr std::int32_t kDconfigPosition = 3;
+using method_set_values::kDconfigPosition;
 constexpr std::int32_t kLevelShift = 14;
 
 QPushButton* Button(QWidget* parent, const char* name, const char* caption) {

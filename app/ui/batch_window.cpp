@@ -34,7 +34,7 @@ class WindowBatchChannel : public IBatchChannel {
 public:
     explicit WindowBatchChannel(TGUIForm& form) : form_(form) {}
 
-    std::int32_t ChannelState() override { return Channel().State(); }
+    ::ChannelState ChannelState() override { return Channel().State(); }
     bool PortOpen() override { return Channel().Despatcher().IsPortOpen(); }
     Tmethodparameters& ActiveMethod() override { return Channel().GetMethodParameters(); }
     void ShowDefinedMethod() override { form_.Method().MethodLoaded(); }

@@ -245,14 +245,7 @@ void TGUIForm::SavemethodfileProjectExecute() {
     if (!CommitMethodEdit()) return;
     Guarded("save the method in the project", [&] {
         const fs::path folder = activeChannel_->ResultList().SaveFolder();
-        const platform::DateTimeParts now = platform::DecodeDateTime(services_.clock.Now());
-        std::tm time{};
-        time.tm_year = now.year - 1900;
-        time.tm_mon = now.month - 1;
-        time.tm_mday = now.day;
-        time.tm_hour = now.hour;
-        time.tm_min = now.minute;
-        time.tm_sec = now.second;
+        const std::tm time = platform::BrokenDownTime(services_.clock.Now());
         FileDialogs::Request request;
         request.kind = FileDialogKind::SaveMethod;
         request.folder = folder;

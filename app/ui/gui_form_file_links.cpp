@@ -19,7 +19,8 @@ void TGUIForm::FileLinks::MarkBookmarkedFiles(TD_QRlist& list) {
 }
 
 bool TGUIForm::FileLinks::ActiveChannelMeasuring() {
-    return form_.activeChannel_ != nullptr && form_.activeChannel_->State() == 2;
+    return form_.activeChannel_ != nullptr &&
+           form_.activeChannel_->State() == ChannelState::Measuring;
 }
 
 TkxResultlist* TGUIForm::FileLinks::ActiveResultList() { return form_.ActiveResultList(); }

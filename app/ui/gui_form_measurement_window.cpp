@@ -86,7 +86,8 @@ void TGUIForm::MeasurementWindow::ApplyCellAfterMeasurement() {
 }
 
 void TGUIForm::MeasurementWindow::SetRemoteStatusIdle() {
-    if (form_.statusMap_ != nullptr) form_.statusMap_->SetStatus(1);
+    if (form_.statusMap_ != nullptr)
+        form_.statusMap_->SetStatus(static_cast<std::uint16_t>(ChannelState::Idle));
 }
 
 void TGUIForm::MeasurementWindow::ApplyPotentialLimits() {

@@ -241,7 +241,8 @@ void TGUIForm::RemoteHost::SetWe2CurrentRange(int index) {
 
 std::optional<remote::PresentValues> TGUIForm::RemoteHost::ReadPresentValues() {
     // Without a connected instrument there is nothing to read: the client keeps its value.
-    if (Active().State() == 0 || Active().Despatcher().Mode() != LinkMode::Ready)
+    if (Active().State() == ChannelState::NotConnected ||
+        Active().Despatcher().Mode() != LinkMode::Ready)
         return std::nullopt;
     remote::PresentValues values;
     if (!form_.directPage_.ReadDirectValues(values.current, values.we2Current, values.potential))

@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr std::int32_t kMeasuring = 2;
 constexpr std::int32_t kMixedModeKind = 7;
 constexpr std::int32_t kThreeDimensionalStyle = 1;
 
@@ -199,7 +198,7 @@ void TGUIForm::IdensityToolButtonClick() {
 
 void TGUIForm::EcorrToolButtonClick() {
     // A running channel keeps its method: only the view changes then.
-    if (activeChannel_->State() != kMeasuring)
+    if (activeChannel_->State() != ChannelState::Measuring)
         Guarded("reload the stored method", [&] {
             methodPage_->ReloadStoredMethod(services_.programFolder / "kelvosoft.kmf");
         });

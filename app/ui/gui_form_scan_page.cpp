@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr std::int32_t kMeasuring = 2;
-
 std::string TitleOf(Tmethodparameters& method) {
     return method.Exists("Title") ? method.ParamByName("Title").Working.Text : std::string();
 }
@@ -23,7 +21,7 @@ std::string TitleOf(Tmethodparameters& method) {
 }  // namespace
 
 void TGUIForm::ScanCheckListBoxClick(std::int32_t item, bool ctrl) {
-    if (activeChannel_->State() == kMeasuring) return;
+    if (activeChannel_->State() == ChannelState::Measuring) return;
     Guarded("choose the scan", [&] {
         TkxResultlist& results = activeChannel_->ResultList();
         if (item < 0 || item >= results.Count()) return;

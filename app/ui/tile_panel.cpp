@@ -7,13 +7,13 @@
 #include "data/data_library_state.h"
 #include "data/kxresultlist.h"
 #include "graph/ui/z_man.h"
+#include "instrument/method_set_values.h"
 #include "platform/number_text.h"
 
 namespace {
 
-// "Method" and "Technique" are the first two parameters of a method set.
-constexpr std::int32_t kMethodPosition = 1;
-constexpr std::int32_t kTechniquePosition = 2;
+using method_set_values::kMethodPosition;
+using method_set_values::kTechniquePosition;
 
 }  // namespace
 

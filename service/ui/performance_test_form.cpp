@@ -40,7 +40,6 @@
 namespace {
 
 constexpr std::int32_t kServiceLevel = 2;
-constexpr std::int32_t kMeasuring = 2;
 // The stored AC test on internal dummy 4.
 constexpr std::int32_t kAcTestMethod = 451;
 
@@ -400,7 +399,7 @@ void TPerformancetestform::abortButtonClick() {
     if (calibrate_) calibrate_->abort = true;
     ProgramServiceValues().CalibrationAborted = true;
     Ttorvane0& channel = host_.GetChannel(0);
-    if (channel.State() == kMeasuring) channel.Despatcher().SetAbortLine(true);
+    if (channel.State() == ChannelState::Measuring) channel.Despatcher().SetAbortLine(true);
 }
 
 void TPerformancetestform::Copy1Click() {

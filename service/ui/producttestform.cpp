@@ -45,7 +45,7 @@ Tproducttestform::Tproducttestform(IServiceHost& host, ITestRecord& record, Tool
     });
     connect(manualTest_, &QAction::triggered, this, [this] {
         Guarded([this] {
-            channel_.InstrumentControl().SetCellConfig(128);
+            channel_.InstrumentControl().SetCellConfig(Tinstrumentcontrol::kCellOff);
             if (hooks_.manualTest) hooks_.manualTest();
         });
     });

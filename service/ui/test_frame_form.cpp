@@ -43,7 +43,6 @@ namespace {
 
 // Bit 0 of the instrument option word is set while a test window is open; no flag reads it.
 constexpr std::uint16_t kTestWindowOptionBit = 0x0001;
-constexpr std::uint8_t kCellOff = 128;
 
 std::string Text(const QString& text) { return text.toStdString(); }
 
@@ -449,7 +448,9 @@ void TTestFrameForm::Load() {
     FillScanList();
 }
 
-void TTestFrameForm::DisconnectLoads() { channel_.InstrumentControl().SetCellConfig(kCellOff); }
+void TTestFrameForm::DisconnectLoads() {
+    channel_.InstrumentControl().SetCellConfig(Tinstrumentcontrol::kCellOff);
+}
 
 void TTestFrameForm::SettingsToDefault() {
     // The defaults replace every calibration constant of the instrument, so the user confirms
@@ -461,7 +462,7 @@ void TTestFrameForm::SettingsToDefault() {
     Guarded([this] {
         TEnvoptionfile& instrument = channel_.Record();
         BackupInstrumentRecord(instrument, host_.ProgramFolder(), host_.Clock().Now());
-        channel_.InstrumentControl().SetCellConfig(kCellOff);
+        channel_.InstrumentControl().SetCellConfig(Tinstrumentcontrol::kCellOff);
         instrument.SetDefaults();
         channel_.DirectControl().Synchronize(1);
     });

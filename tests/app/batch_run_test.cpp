@@ -26,8 +26,10 @@ public:
     FakeHost(platform::VirtualClock& clock, Tmethodparameters& method)
         : clock_(clock), method_(method) {}
 
-    std::int32_t ChannelState() override {
-        if (state == 2 && !stuck && Seconds() >= startedAt_ + measurementSeconds) state = 1;
+    ::ChannelState ChannelState() override {
+        if (state == ::ChannelState::Measuring && !stuck &&
+            Seconds() >= startedAt_ + measurementSeconds)
+            state = ::ChannelState::Idle;
         return state;
     }
     bool PortOpen() override { return portOpen; }
@@ -35,8 +37,8 @@ public:
     void ShowDefinedMethod() override { commands.push_back("show method"); }
     void ClearResults() override { commands.push_back("clear"); }
     void PressStart() override {
-        if (ChannelState() != 1) return;
-        state = 2;
+        if (ChannelState() != ::ChannelState::Idle) return;
+        state = ::ChannelState::Measuring;
         startedAt_ = Seconds();
         starts.push_back(startedAt_);
         commands.push_back("start");
@@ -68,7 +70,7 @@ public:
     // Seconds of virtual time since the fixture began.
     double Seconds() { return (clock_.Now() - platform::VirtualClock::kDefaultNow) * 86400; }
 
-    std::int32_t state = 1;
+    ::ChannelState state = ::ChannelState::Idle;
     bool stuck = false;  // a measurement that never ends by itself
     bool portOpen = true;
     bool mea = false;
@@ -297,7 +299,7 @@ TEST_F(BatchRunTest, AbortLineEndsTheLineAndAbortBatchTheRun) {
         host_.onStart = [this, request = request] {
             host_.onStart = nullptr;
             run_.RequestAbort(request);
-            host_.state = 1;
+            host_.state = ChannelState::Idle;
         };
         EXPECT_TRUE(Run());
         EXPECT_EQ(host_.marks, marks);

@@ -110,7 +110,7 @@ TEST_P(NoDeviceTest, ReleasesTheButton) {
     EXPECT_THAT(slot.writes, ElementsAre("status 0"));
     EXPECT_FALSE(window.buttonDown);
     EXPECT_THAT(window.With("connect window"), IsEmpty());
-    EXPECT_EQ(Channel().State(), 0);
+    EXPECT_EQ(Channel().State(), ChannelState::NotConnected);
 }
 
 INSTANTIATE_TEST_SUITE_P(ListedOrNot, NoDeviceTest, testing::Values(kNoDevicesText, "A04001"));
@@ -120,7 +120,7 @@ TEST_F(ConnectControlTest, ConnectBringsTheChannelUpWithoutWaitingForCts) {
     Answer(kMatchedFirmware);
     Click(true);
     Ttorvane0& channel = Channel();
-    EXPECT_EQ(channel.State(), 1);
+    EXPECT_EQ(channel.State(), ChannelState::Idle);
     EXPECT_EQ(channel.Despatcher().Mode(), LinkMode::Ready);
     EXPECT_TRUE(channel.Despatcher().IsPortOpen());
     EXPECT_TRUE(window.buttonDown);
@@ -153,7 +153,7 @@ TEST_P(FirmwareTest, OnlyAnotherVersionIsNamedInAWarning) {
     Answer(c.firmware);
     control->FirmwareCheck = c.check;
     Click(true);
-    EXPECT_EQ(Channel().State(), 1);
+    EXPECT_EQ(Channel().State(), ChannelState::Idle);
     EXPECT_EQ(Channel().FirmwareVersionWord, c.firmware);
     EXPECT_EQ(MessageTexts(), c.expected);
 }
@@ -199,7 +199,7 @@ TEST_P(BoosterTest, TheBoosterGetsItsDefaults) {
     Channel().Record().Set(envoption_layout::kOptionWord, booster ? 0x0080 : 0);
     window.tabsVisible = booster;
     Click(true);
-    ASSERT_EQ(Channel().State(), 1);
+    ASSERT_EQ(Channel().State(), ChannelState::Idle);
     std::size_t blocks = 0;
     for (const simulator::HostFrame& frame : Instrument().Frames())
         if (frame.lead == 'P') ++blocks;
@@ -215,7 +215,7 @@ TEST_F(ConnectControlTest, AnInstrumentThatDoesNotAnswerReleasesTheButton) {
     Instrument().SetSilent(true);
     Click(true);
     EXPECT_FALSE(window.buttonDown);
-    EXPECT_EQ(Channel().State(), 0);
+    EXPECT_EQ(Channel().State(), ChannelState::NotConnected);
     EXPECT_THAT(window.With("step"), ElementsAre(std::string("step ") + kSwitchOnText));
     EXPECT_EQ(window.caption, kConnectCaption);
     EXPECT_EQ(window.title, kProgramTitle);
@@ -287,7 +287,7 @@ TEST_P(RecordTest, AForeignRecordTakesTheInstrumentsOptionsBeforeAnyBlockIsWritt
     // The instrument holds other blocks than the record, so both cases write.
     Instrument().SetIdentity({'K', 'X', 'A', '0', '4', '0', '0', '1', 0xEF, 0xBE});
     Click(true);
-    ASSERT_EQ(Channel().State(), 1);
+    ASSERT_EQ(Channel().State(), ChannelState::Idle);
     const std::size_t none = Instrument().Frames().size();
     const std::size_t firstBlock = FirstFrame('P');
     ASSERT_LT(firstBlock, none) << "the record was not written";
@@ -315,7 +315,7 @@ TEST_F(ConnectControlTest, AForeignRecordIsNotWrittenWhenTheOptionsCannotBeRead)
     };
     Channel().Record().SetText(envoption_layout::kStoredSerial, "KXA07777");
     Click(true);
-    EXPECT_EQ(Channel().State(), 1);
+    EXPECT_EQ(Channel().State(), ChannelState::Idle);
     EXPECT_EQ(FirstFrame('P'), Instrument().Frames().size());
     EXPECT_FALSE(Channel().Record().Synchronized());
 }
@@ -330,7 +330,7 @@ TEST_F(ConnectControlTest, DisconnectSendsTheCommandAndClearsTheSlot) {
     Click(false);
     ASSERT_FALSE(Instrument().Frames().empty());
     EXPECT_EQ(Instrument().Frames()[0], (simulator::HostFrame{'B', {kDisconnectCode, 0, 0, 0, 0}}));
-    EXPECT_EQ(Channel().State(), 0);
+    EXPECT_EQ(Channel().State(), ChannelState::NotConnected);
     EXPECT_FALSE(Channel().Despatcher().IsPortOpen());
     EXPECT_THAT(slot.writes, ElementsAre("name ", "status 0"));
     EXPECT_THAT(window.log,
@@ -338,7 +338,7 @@ TEST_F(ConnectControlTest, DisconnectSendsTheCommandAndClearsTheSlot) {
 
     // And back again.
     Click(true);
-    EXPECT_EQ(Channel().State(), 1);
+    EXPECT_EQ(Channel().State(), ChannelState::Idle);
     EXPECT_EQ(slot.writes.back(), "status 1");
 }
 
@@ -351,7 +351,7 @@ TEST_F(ConnectControlTest, ALiveLinkIgnoresADeviceChange) {
     control->DeviceChanged();
     EXPECT_THAT(window.log, IsEmpty());
     EXPECT_THAT(slot.writes, IsEmpty());
-    EXPECT_EQ(Channel().State(), 1);
+    EXPECT_EQ(Channel().State(), ChannelState::Idle);
 }
 
 TEST_F(ConnectControlTest, AnUnpluggedIdleInstrumentLeavesTheChannelNotConnected) {
@@ -361,7 +361,7 @@ TEST_F(ConnectControlTest, AnUnpluggedIdleInstrumentLeavesTheChannelNotConnected
     slot.writes.clear();
     Instrument().Unplug();
     control->DeviceChanged();
-    EXPECT_EQ(Channel().State(), 0);
+    EXPECT_EQ(Channel().State(), ChannelState::NotConnected);
     EXPECT_FALSE(Channel().Despatcher().IsPortOpen());
     EXPECT_THAT(slot.writes, ElementsAre("name ", "status 0"));
     EXPECT_FALSE(window.buttonDown);
@@ -373,7 +373,7 @@ TEST_F(ConnectControlTest, AnUnpluggedIdleInstrumentLeavesTheChannelNotConnected
     Instrument().Replug();
     Channel().Despatcher().Port().EnumerateDevices(window.deviceItems);
     Click(true);
-    EXPECT_EQ(Channel().State(), 1);
+    EXPECT_EQ(Channel().State(), ChannelState::Idle);
     EXPECT_EQ(Channel().Despatcher().Mode(), LinkMode::Ready);
     EXPECT_EQ(slot.writes.back(), "status 1");
 }
@@ -418,7 +418,7 @@ TEST_F(ConnectControlTest, AnUnplugMidRunEndsTheRunWithItsPointsSaved) {
     control->FirmwareCheck = false;
     Click(true);
     Ttorvane0& channel = Channel();
-    ASSERT_EQ(channel.State(), 1);
+    ASSERT_EQ(channel.State(), ChannelState::Idle);
     run_model_test::Chronoamperometry(channel.GetMethodParameters());
     ASSERT_TRUE(channel.Start());
     for (int i = 0; i < 5; ++i) Poll(100);
@@ -426,13 +426,13 @@ TEST_F(ConnectControlTest, AnUnplugMidRunEndsTheRunWithItsPointsSaved) {
     ASSERT_EQ(results.Count(), 1);
     const std::int32_t points = results.GetResult(1).Count();
     ASSERT_GT(points, 10);
-    ASSERT_EQ(channel.State(), 2);
+    ASSERT_EQ(channel.State(), ChannelState::Measuring);
 
     slot.writes.clear();
     host.lines.clear();
     Instrument().Unplug();
     control->DeviceChanged();
-    EXPECT_EQ(channel.State(), 0);
+    EXPECT_EQ(channel.State(), ChannelState::NotConnected);
     EXPECT_THAT(host.With("dialog"),
                 ElementsAre("dialog The instrument of channel 1 was removed during the run; the "
                             "run was ended and its points saved. Plug it in and connect again."));
@@ -453,7 +453,7 @@ TEST_F(ConnectControlTest, AnUnplugMidRunEndsTheRunWithItsPointsSaved) {
 
     // Polls after the loss read nothing and change nothing.
     Poll(200);
-    EXPECT_EQ(channel.State(), 0);
+    EXPECT_EQ(channel.State(), ChannelState::NotConnected);
 }
 
 }  // namespace

@@ -81,7 +81,7 @@ protected:
         ASSERT_TRUE(direct.SetIdleSampling(false));
         if (!link.CheckSynchronized()) direct.Synchronize(0);
         ASSERT_TRUE(direct.SetIdleSampling(true));
-        channel.SetState(1);
+        channel.SetState(ChannelState::Idle);
         link.UpdateHardwareOptions();
 
         page.BindChannel(bound.get());
@@ -132,7 +132,7 @@ TEST_F(DirectPageSimulatedTest, CellOnAtAPotentialReadsTheCellsCurrent) {
     constexpr long double kOcp = -0.125L;
     answers->SetOpenCircuitPotential(kOcp);
     ConnectAndBind();
-    EXPECT_EQ(Channel().State(), 1);
+    EXPECT_EQ(Channel().State(), ChannelState::Idle);
     EXPECT_EQ(Channel().Despatcher().Mode(), LinkMode::Ready);
     EXPECT_TRUE(Channel().Despatcher().CheckSynchronized());
     ASSERT_FALSE(page.Controls().connectionItems.empty());
@@ -220,7 +220,7 @@ TEST_F(DirectPageSimulatedTest, IdleReportsReadAsTheSampleQuery) {
 TEST_F(DirectPageSimulatedTest, ReconnectFindsTheInstrumentInStep) {
     ConnectAndBind();
     Channel().InstrumentControl().Disconnect();
-    Channel().SetState(0);
+    Channel().SetState(ChannelState::NotConnected);
     Channel().Despatcher().SetPortOpen(false);
     instruments[0]->ClearFrames();
     ConnectAndBind();

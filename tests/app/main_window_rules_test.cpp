@@ -114,13 +114,22 @@ TEST(ChannelNumber, ZeroToTwentyFourPassOthersRaiseTheRangeError) {
 }
 
 TEST(CloseQuestion, AskedWhenAnyChannelMeasures) {
+    const ChannelState off = ChannelState::NotConnected;
+    const ChannelState idle = ChannelState::Idle;
+    const ChannelState measuring = ChannelState::Measuring;
     struct Case {
-        std::vector<std::int32_t> states;
+        std::vector<ChannelState> states;
         bool asks;
     };
     const Case cases[] = {
-        {{}, false},    {{0}, false},   {{1}, false},       {{2}, true},
-        {{1, 2}, true}, {{2, 0}, true}, {{0, 1, 1}, false}, {{1, 1, 1, 1, 2}, true},
+        {{}, false},
+        {{off}, false},
+        {{idle}, false},
+        {{measuring}, true},
+        {{idle, measuring}, true},
+        {{measuring, off}, true},
+        {{off, idle, idle}, false},
+        {{idle, idle, idle, idle, measuring}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.states));
@@ -246,7 +255,7 @@ TEST_F(ChannelCloseTest, EveryConnectedChannelGetsTheDisconnectCommand) {
     Build(3);
     Connect(1);
     Connect(3);
-    channels->GetChannel(3).SetState(2);
+    channels->GetChannel(3).SetState(ChannelState::Measuring);
     for (auto& instrument : instruments) instrument->ClearFrames();
 
     EXPECT_TRUE(CloseNeedsQuestion(ChannelStates(*channels)));

@@ -139,16 +139,18 @@ TEST(ActionRules, FollowStateAccessLevelAndFirstPoint) {
     notConnectedService.calibrationTabVisible = true;
 
     const Case cases[] = {
-        {"not connected", {0, 0, 0}, notConnected},
-        {"not connected, service", {0, 2, 0}, notConnectedService},
-        {"idle, basic: no send", {1, 0, 0}, idle},
-        {"idle, advanced: no send", {1, 1, 0}, idle},
-        {"idle, service", {1, 2, 0}, idleService},
-        {"idle with old points: Continue stays hidden", {1, 0, 5}, idle},
-        {"measuring before the first point", {2, 0, 0}, measuringFirst},
-        {"measuring after the first point", {2, 0, 1}, measuringLater},
-        {"measuring, service: no send", {2, 2, 0}, measuringService},
-        {"unknown state counts as not connected", {3, 0, 0}, notConnected},
+        {"not connected", {ChannelState::NotConnected, 0, 0}, notConnected},
+        {"not connected, service", {ChannelState::NotConnected, 2, 0}, notConnectedService},
+        {"idle, basic: no send", {ChannelState::Idle, 0, 0}, idle},
+        {"idle, advanced: no send", {ChannelState::Idle, 1, 0}, idle},
+        {"idle, service", {ChannelState::Idle, 2, 0}, idleService},
+        {"idle with old points: Continue stays hidden", {ChannelState::Idle, 0, 5}, idle},
+        {"measuring before the first point", {ChannelState::Measuring, 0, 0}, measuringFirst},
+        {"measuring after the first point", {ChannelState::Measuring, 0, 1}, measuringLater},
+        {"measuring, service: no send", {ChannelState::Measuring, 2, 0}, measuringService},
+        {"unknown state counts as not connected",
+         {static_cast<ChannelState>(3), 0, 0},
+         notConnected},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -182,7 +184,7 @@ TEST_F(MeasurementControlTest, StartSendsOnlyWhatChangedAndStopsOnEveryFailure) 
         const char* name;
         std::function<void()> before;
         std::vector<std::string> log;
-        std::int32_t state;
+        ChannelState state;
         std::vector<std::string> hostLines;  // "main" and "dialog" lines of the link
         std::function<void()> after;
     };
@@ -190,17 +192,17 @@ TEST_F(MeasurementControlTest, StartSendsOnlyWhatChangedAndStopsOnEveryFailure) 
         {"first start after connect uploads",
          nullptr,
          {"1 M", "graph", "zoom", "1 R", "status Measurement in progress", "torch 1"},
-         2,
+         ChannelState::Measuring,
          {"main Method uploaded"},
          nullptr},
-        {"unchanged method: no upload", nullptr, started, 2, {}, nullptr},
+        {"unchanged method: no upload", nullptr, started, ChannelState::Measuring, {}, nullptr},
         {"upload refused: nothing starts",
          [&] {
              Method().ParamByName("E end").Working.Value = eEnd + 0.125;
              instruments[0]->SetWrongStatus(3);
          },
          {"1 M"},
-         1,
+         ChannelState::Idle,
          {"main Method upload failed", "dialog"},
          [&] {
              instruments[0]->SetWrongStatus(0);
@@ -210,14 +212,14 @@ TEST_F(MeasurementControlTest, StartSendsOnlyWhatChangedAndStopsOnEveryFailure) 
         {"range error while translating",
          [&] { Method().ParamByName("Scanrate").Working.Value = 1e-4; },
          {},
-         1,
+         ChannelState::Idle,
          {"dialog"},
          [&] { Method().ParamByName("Scanrate").Working.Value = scanrate; }},
         // A file upload holds the link silent: the start frame cannot go out.
         {"scan start refused by the link",
          [&] { Channel(1).Despatcher().SetMode(LinkMode::Silent); },
          {"graph", "zoom", "status Scan start failed"},
-         1,
+         ChannelState::Idle,
          {},
          [&] { Channel(1).Despatcher().SetMode(LinkMode::Ready); }},
         // The method's editor refused the value being typed (and said why): the method is
@@ -225,10 +227,10 @@ TEST_F(MeasurementControlTest, StartSendsOnlyWhatChangedAndStopsOnEveryFailure) 
         {"typed value refused",
          [&] { view.editRefused = true; },
          {},
-         1,
+         ChannelState::Idle,
          {},
          [&] { view.editRefused = false; }},
-        {"next start after the failures", nullptr, started, 2, {}, nullptr},
+        {"next start after the failures", nullptr, started, ChannelState::Measuring, {}, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -242,7 +244,7 @@ TEST_F(MeasurementControlTest, StartSendsOnlyWhatChangedAndStopsOnEveryFailure) 
         std::vector<std::string> hostLines = host.With("main");
         hostLines.insert(hostLines.end(), host.With("dialog").size(), "dialog");
         EXPECT_EQ(hostLines, c.hostLines);
-        if (c.state == 2) {
+        if (c.state == ChannelState::Measuring) {
             EXPECT_EQ(slot.statuses, (std::vector<std::uint16_t>{2}));
             FinishRuns();
         } else {
@@ -262,7 +264,7 @@ TEST_F(MeasurementControlTest, StartReleasesTheExternalAcInput) {
     control->StartMethodExecute();
     EXPECT_FALSE(page.Controls().extAcIn);
     EXPECT_EQ(frames.back(), "controls");
-    EXPECT_EQ(Channel(1).State(), 2);
+    EXPECT_EQ(Channel(1).State(), ChannelState::Measuring);
 }
 
 // "Send method" uploads whether or not the array changed and starts nothing; a start after it
@@ -275,7 +277,7 @@ TEST_F(MeasurementControlTest, SendMethodAlwaysUploadsAndLeavesTheChannelIdle) {
         control->SendMethodExecute();
         EXPECT_EQ(frames, (std::vector<std::string>{"1 M"}));
         EXPECT_EQ(host.With("main"), (std::vector<std::string>{"main Method uploaded"}));
-        EXPECT_EQ(Channel(1).State(), 1);
+        EXPECT_EQ(Channel(1).State(), ChannelState::Idle);
         EXPECT_EQ(Channel(1).Despatcher().Mode(), LinkMode::Ready);
     }
     EXPECT_EQ(instruments[0]->MethodUploads(), 2u);
@@ -322,8 +324,8 @@ TEST_F(MeasurementControlTest, SynchronisedStartAndAbortTakeAllChannelsTheRestOn
     channels->SynchronisedStart = true;
     control->StartMethodExecute();
     EXPECT_EQ(FramesWith('R'), (std::vector<std::string>{"1 R", "2 R"}));
-    EXPECT_EQ(Channel(1).State(), 2);
-    EXPECT_EQ(Channel(2).State(), 2);
+    EXPECT_EQ(Channel(1).State(), ChannelState::Measuring);
+    EXPECT_EQ(Channel(2).State(), ChannelState::Measuring);
     EXPECT_EQ(control->PauseCaption(), "Pause");
     // The slot follows in the idle update.
     EXPECT_TRUE(slot.statuses.empty());
@@ -373,8 +375,8 @@ TEST_F(MeasurementControlTest, SynchronisedStartReturnsARefusedChannelToIdle) {
     Channel(2).Despatcher().SetMode(LinkMode::Silent);
     control->StartMethodExecute();
     EXPECT_EQ(FramesWith('R'), (std::vector<std::string>{"1 R"}));
-    EXPECT_EQ(Channel(1).State(), 2);
-    EXPECT_EQ(Channel(2).State(), 1);
+    EXPECT_EQ(Channel(1).State(), ChannelState::Measuring);
+    EXPECT_EQ(Channel(2).State(), ChannelState::Idle);
 }
 
 TEST_F(MeasurementControlTest, SetValueInACurrentTechniqueNeedsARangeThatFitsAByte) {
@@ -573,7 +575,8 @@ TEST(ActionRules, ResultAndToolCommandsFollowStateAccessAndGroup) {
     for (std::int32_t state = 0; state <= 2; ++state)
         for (std::int32_t access = 0; access <= 2; ++access)
             for (std::int32_t group = 0; group <= 5; ++group) {
-                const ActionRuleOutputs out = EvaluateActionRules({state, access, 1, group, 0});
+                const ActionRuleOutputs out =
+                    EvaluateActionRules({static_cast<ChannelState>(state), access, 1, group, 0});
                 for (const Rule& rule : rules) {
                     SCOPED_TRACE(testing::Message()
                                  << rule.name << ", state " << state << ", access " << access
@@ -591,16 +594,32 @@ TEST(ActionRules, TechniqueAndOtherChannelsDecideTheirEdgeCases) {
     };
     const Case cases[] = {
         {"ohmic drop of a polarisation resistance while measuring",
-         {2, 0, 1, 5, 1},
+         {ChannelState::Measuring, 0, 1, 5, 1},
          true,
          false,
          true},
-        {"ohmic drop of a cyclic polarisation while measuring", {2, 0, 1, 5, 4}, true, false, true},
-        {"no ohmic drop of corrosion technique 5", {1, 0, 0, 5, 5}, false, false, true},
-        {"no ohmic drop of a sweep while measuring", {2, 0, 1, 0, 0}, false, false, true},
-        {"solar cell of a mixed mode", {1, 0, 0, 2, 2}, false, true, true},
-        {"no solar cell of a chronoamperometry", {1, 0, 0, 2, 0}, false, false, true},
-        {"another channel measures", {1, 0, 0, 0, 0, false}, true, true, false},
+        {"ohmic drop of a cyclic polarisation while measuring",
+         {ChannelState::Measuring, 0, 1, 5, 4},
+         true,
+         false,
+         true},
+        {"no ohmic drop of corrosion technique 5",
+         {ChannelState::Idle, 0, 0, 5, 5},
+         false,
+         false,
+         true},
+        {"no ohmic drop of a sweep while measuring",
+         {ChannelState::Measuring, 0, 1, 0, 0},
+         false,
+         false,
+         true},
+        {"solar cell of a mixed mode", {ChannelState::Idle, 0, 0, 2, 2}, false, true, true},
+        {"no solar cell of a chronoamperometry",
+         {ChannelState::Idle, 0, 0, 2, 0},
+         false,
+         false,
+         true},
+        {"another channel measures", {ChannelState::Idle, 0, 0, 0, 0, false}, true, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -588,7 +588,7 @@ TEST_F(MultiChannelTest, ChannelScanListPicksAndShowsResults) {
     EXPECT_EQ(results.Count(), 3);
 
     // A measuring channel keeps its current result.
-    channels->GetChannel(1).SetState(2);
+    channels->GetChannel(1).SetState(ChannelState::Measuring);
     multi->channelCheckListBoxClick(0);
     EXPECT_EQ(results.CurrentIndex, 2);
 }
@@ -597,7 +597,8 @@ TEST_F(MultiChannelTest, ConnectAllConnectsEveryChannelInOrderWithoutFirmwareChe
     Make(3);
     multi->SetChannelCount(3);
     multi->SpeedButtonconnectallClick();
-    for (std::int32_t c = 1; c <= 3; ++c) EXPECT_EQ(channels->GetChannel(c).State(), 1) << c;
+    for (std::int32_t c = 1; c <= 3; ++c)
+        EXPECT_EQ(channels->GetChannel(c).State(), ChannelState::Idle) << c;
     EXPECT_EQ(window->calls,
               (std::vector<std::string>{
                   "lowlight", "highlight", "connect",                                  //
@@ -612,10 +613,10 @@ TEST_F(MultiChannelTest, ConnectAllStopsAtAFailedConnectOrWithoutDevices) {
     // Two instruments for three channels: the third connect fails and ends the loop.
     Make(2);
     multi->SetChannelCount(3);
-    channels->GetChannel(1).SetState(1);  // already connected: skipped
+    channels->GetChannel(1).SetState(ChannelState::Idle);  // already connected: skipped
     multi->SpeedButtonconnectallClick();
-    EXPECT_EQ(channels->GetChannel(2).State(), 1);
-    EXPECT_EQ(channels->GetChannel(3).State(), 0);
+    EXPECT_EQ(channels->GetChannel(2).State(), ChannelState::Idle);
+    EXPECT_EQ(channels->GetChannel(3).State(), ChannelState::NotConnected);
     EXPECT_EQ(std::count(window->calls.begin(), window->calls.end(), "connect"), 2);
 
     window->calls.clear();
@@ -634,8 +635,8 @@ TEST_F(MultiChannelTest, SyncBoxArmsTheSynchronisedStartOfBothInstruments) {
     frames.clear();
     multi->StartSynchronised();
     EXPECT_EQ(FramesWith('R'), (std::vector<std::string>{"1 R", "2 R"}));
-    EXPECT_EQ(channels->GetChannel(1).State(), 2);
-    EXPECT_EQ(channels->GetChannel(2).State(), 2);
+    EXPECT_EQ(channels->GetChannel(1).State(), ChannelState::Measuring);
+    EXPECT_EQ(channels->GetChannel(2).State(), ChannelState::Measuring);
 
     multi->CheckBoxsyncchannelsClick(false);
     EXPECT_FALSE(channels->SynchronisedStart);

@@ -89,7 +89,7 @@ protected:
         ASSERT_TRUE(channel.DirectControl().SetIdleSampling(false)) << "channel " << n;
         channel.Despatcher().CheckSynchronized();
         ASSERT_TRUE(channel.DirectControl().SetIdleSampling(true)) << "channel " << n;
-        channel.SetState(1);
+        channel.SetState(ChannelState::Idle);
     }
 
     // Lets the instruments' bytes reach the host, then runs one poll.

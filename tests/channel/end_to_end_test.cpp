@@ -74,7 +74,7 @@ protected:
         EXPECT_TRUE(channel.DirectControl().SetIdleSampling(true));
         channel.Despatcher().UpdateHardwareOptions();
         channel.Translator().ForceUpload();
-        channel.SetState(1);
+        channel.SetState(ChannelState::Idle);
         return inStep;
     }
 
@@ -83,8 +83,10 @@ protected:
         Ttorvane0& channel = Channel();
         instruments[0]->ClearFrames();
         ASSERT_TRUE(channel.Start());
-        ASSERT_EQ(channel.State(), 2);
-        for (std::uint32_t t = 0; t < limitMs && channel.State() == 2; t += 100) Poll(100);
+        ASSERT_EQ(channel.State(), ChannelState::Measuring);
+        for (std::uint32_t t = 0; t < limitMs && channel.State() == ChannelState::Measuring;
+             t += 100)
+            Poll(100);
     }
 
     std::unique_ptr<simulator::RunModel> model;
@@ -99,7 +101,7 @@ TEST_F(EndToEndTest, ConnectReadsOptionsAndCalibrationOfAnInstrumentOutOfStep) {
     EXPECT_EQ(record.Get(layout::kInstrumentOptionWord), 0x0846);
     EXPECT_TRUE(std::equal(record.CalibrationBlock().begin(), record.CalibrationBlock().end(),
                            model->Record().CalibrationBlock().begin()));
-    EXPECT_EQ(Channel().State(), 1);
+    EXPECT_EQ(Channel().State(), ChannelState::Idle);
 }
 
 // Each method on its cell: the instrument ran the channel's array from the plain start frame,
@@ -187,7 +189,7 @@ TEST_F(EndToEndTest, EachTechniqueGivesTheCellsAnswerAndSavesIt) {
         model->SetCell(c.cell);
         c.method(channel.GetMethodParameters());
         Run();
-        EXPECT_EQ(channel.State(), 1);
+        EXPECT_EQ(channel.State(), ChannelState::Idle);
         EXPECT_FALSE(model->Running());
         EXPECT_EQ(instruments[0]->LastMethod(), translator_test::EntriesOf(channel.Translator()));
         // The array, then the plain start frame; the idle queries after the run follow.

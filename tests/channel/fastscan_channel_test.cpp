@@ -99,8 +99,8 @@ TEST_F(ChannelTest, AFastScanSweepStoresEveryPointTheBoardReadsBack) {
 
     ASSERT_TRUE(channel.Start());
     EXPECT_TRUE(channel.Despatcher().FastScan());
-    for (int i = 0; i < 10 && channel.State() == 2; ++i) Poll();
-    EXPECT_EQ(channel.State(), 1);
+    for (int i = 0; i < 10 && channel.State() == ChannelState::Measuring; ++i) Poll();
+    EXPECT_EQ(channel.State(), ChannelState::Idle);
     EXPECT_THAT(board.Calls(), testing::IsSupersetOf({"SetDACWaveformData 101", "Arm"}));
     EXPECT_THAT(host.With("dialog"), testing::IsEmpty());
 

@@ -88,7 +88,7 @@ protected:
         ASSERT_TRUE(channel.DirectControl().SetIdleSampling(true));
         channel.Despatcher().UpdateHardwareOptions();
         channel.Translator().ForceUpload();
-        channel.SetState(1);
+        channel.SetState(ChannelState::Idle);
     }
 
     // The linear sweep's points so far: potential and current of each row of the first result.
@@ -133,10 +133,11 @@ TEST_F(HidEndToEndTest, ALinearSweepOverTheHidLibraryGivesTheCellsAnswer) {
     ConnectHid();
     LinearSweep(Channel().GetMethodParameters());
     ASSERT_TRUE(Channel().Start());
-    ASSERT_EQ(Channel().State(), 2);
-    for (std::uint32_t t = 0; t < 600'000 && Channel().State() == 2; t += 100) Poll(100);
+    ASSERT_EQ(Channel().State(), ChannelState::Measuring);
+    for (std::uint32_t t = 0; t < 600'000 && Channel().State() == ChannelState::Measuring; t += 100)
+        Poll(100);
 
-    EXPECT_EQ(Channel().State(), 1);
+    EXPECT_EQ(Channel().State(), ChannelState::Idle);
     EXPECT_FALSE(adapter->WithRunModel([](simulator::RunModel& m) { return m.Running(); }));
     EXPECT_EQ(adapter->WithRunModel([](simulator::RunModel& m) { return m.Refusal(); }), "");
     ASSERT_EQ(Channel().ResultList().Count(), 1);

@@ -112,7 +112,9 @@ protected:
         PollWhileMeasuring(limitMs);
     }
     void PollWhileMeasuring(std::uint32_t limitMs) {
-        for (std::uint32_t t = 0; t < limitMs && Channel().State() == 2; t += 100) Poll(100);
+        for (std::uint32_t t = 0; t < limitMs && Channel().State() == ChannelState::Measuring;
+             t += 100)
+            Poll(100);
     }
 
     std::int32_t PointsOfResult() { return Channel().ResultList().GetCurrentResult().Count(); }
@@ -269,7 +271,7 @@ TEST_F(RunFaultsTest, EveryFaultEndsOrSparesTheRunAndTheNextRunIsWhole) {
             EXPECT_FALSE(Channel().Start());
         else
             Run(100'000);
-        EXPECT_EQ(Channel().State(), 1);
+        EXPECT_EQ(Channel().State(), ChannelState::Idle);
         EXPECT_EQ(Channel().Despatcher().Mode(), LinkMode::Ready);
         EXPECT_FALSE(channels->PollPaused());
         EXPECT_EQ(PointsOfResult(), row.pointsKept);
@@ -287,7 +289,7 @@ TEST_F(RunFaultsTest, EveryFaultEndsOrSparesTheRunAndTheNextRunIsWhole) {
         Channel().ResultList().Clear();
         Instrument().SetScanScript(ThreePointsThen({Point(4), kEndOfScan}));
         Run();
-        EXPECT_EQ(Channel().State(), 1);
+        EXPECT_EQ(Channel().State(), ChannelState::Idle);
         EXPECT_EQ(PointsOfResult(), 4);
         EXPECT_TRUE(ResultSaved());
         EXPECT_THAT(Dialogs(), testing::IsEmpty());
@@ -309,7 +311,7 @@ TEST_F(RunFaultsTest, APointOfTheScanBeforeAnUnplugReachesNoResult) {
         Ttorvane0& channel = Channel();
         channel.Despatcher().SetMode(LinkMode::Closed);
         channel.EndRunOnHost("Instrument removed", "removed");
-        channel.SetState(0);
+        channel.SetState(ChannelState::NotConnected);
         EXPECT_GE(PointsOfResult(), 2);
         EXPECT_TRUE(ResultSaved());
 
@@ -322,7 +324,7 @@ TEST_F(RunFaultsTest, APointOfTheScanBeforeAnUnplugReachesNoResult) {
         Instrument().SetScanScript(ThreePointsThen({Point(4), kEndOfScan}));
         host.lines.clear();
         Run();
-        EXPECT_EQ(channel.State(), 1);
+        EXPECT_EQ(channel.State(), ChannelState::Idle);
         EXPECT_EQ(PointsOfResult(), 4);
         EXPECT_EQ(channel.ResultList().Count(), clear ? 1 : resultsBefore + 1);
         EXPECT_THAT(host.With("service record D 16 outside a scan dropped"), testing::SizeIs(1));
@@ -337,9 +339,9 @@ TEST_F(RunFaultsTest, AbortEndsTheRunEvenWhenTheInstrumentNeverConfirms) {
     Poll(200);
     Instrument().SetSilent(true);
     channels->AbortAll();
-    EXPECT_EQ(Channel().State(), 2);
+    EXPECT_EQ(Channel().State(), ChannelState::Measuring);
     PollWhileMeasuring(kAbortGraceMs + 500);
-    EXPECT_EQ(Channel().State(), 1);
+    EXPECT_EQ(Channel().State(), ChannelState::Idle);
     EXPECT_EQ(PointsOfResult(), 3);
     EXPECT_TRUE(ResultSaved());
     EXPECT_THAT(host.With("dialog"),
@@ -375,7 +377,7 @@ TEST_F(RunFaultsTest, ACutRecordFollowedAtOnceByAnotherLosesOnlyItself) {
     cutThenNext.insert(cutThenNext.end(), next.begin(), next.end());
     Instrument().SetScanScript(ThreePointsThen({cutThenNext, Point(6), kEndOfScan}));
     Run();
-    EXPECT_EQ(Channel().State(), 1);
+    EXPECT_EQ(Channel().State(), ChannelState::Idle);
     EXPECT_EQ(Channel().Despatcher().Mode(), LinkMode::Ready);
     EXPECT_TRUE(ResultSaved());
     EXPECT_EQ(PointsStored(), withoutTheCut);

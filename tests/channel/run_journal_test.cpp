@@ -100,7 +100,8 @@ bool ReadAll(int fd, void* data, std::size_t bytes) {
     const std::int32_t beforeLastPoll = result.Count();
     poll();
     const std::int32_t count = result.Count();
-    if (channel.State() != 2 || !WriteAll(toParent, &beforeLastPoll, sizeof beforeLastPoll) ||
+    if (channel.State() != ChannelState::Measuring ||
+        !WriteAll(toParent, &beforeLastPoll, sizeof beforeLastPoll) ||
         !WriteAll(toParent, &count, sizeof count))
         ::_exit(2);
     for (std::int32_t r = 1; r <= count; ++r) {
@@ -181,8 +182,8 @@ TEST_F(RunJournalTest, ARunThatEndsLeavesNoJournal) {
     translator_test::ParamAt(Channel().GetMethodParameters(), "Levels.time[1]").Working.Value = 1.0;
     ASSERT_TRUE(Channel().Start());
     EXPECT_THAT(FilesWith(kRunJournalExtension), testing::SizeIs(1));
-    for (int i = 0; i < 100 && Channel().State() == 2; ++i) Poll(200);
-    ASSERT_EQ(Channel().State(), 1);
+    for (int i = 0; i < 100 && Channel().State() == ChannelState::Measuring; ++i) Poll(200);
+    ASSERT_EQ(Channel().State(), ChannelState::Idle);
     EXPECT_EQ(Channel().ResultList().GetCurrentResult().Count(), 150);
     EXPECT_THAT(FilesWith(".kdf"), testing::SizeIs(1));
     EXPECT_THAT(FilesWith(kRunJournalExtension), testing::IsEmpty());

@@ -156,8 +156,8 @@ TEST_F(ChannelTest, SynchronisedStartWithOneChannelBuildsTheSecond) {
     Build(0);
     channels->StartAllSynchronised();
     EXPECT_EQ(channels->Count(), 2);
-    EXPECT_EQ(channels->GetChannel(2).State(), 0);
-    EXPECT_EQ(channels->GetChannel(1).State(), 0);
+    EXPECT_EQ(channels->GetChannel(2).State(), ChannelState::NotConnected);
+    EXPECT_EQ(channels->GetChannel(1).State(), ChannelState::NotConnected);
 }
 
 // Two armed channels: both arrays reach their instruments before the first start frame, the
@@ -174,7 +174,7 @@ TEST_F(ChannelTest, SynchronisedStartUploadsEveryArrayBeforeTheFirstStart) {
     for (std::int32_t n = 1; n <= 2; ++n) {
         SCOPED_TRACE(n);
         Ttorvane0& channel = channels->GetChannel(n);
-        EXPECT_EQ(channel.State(), 2);
+        EXPECT_EQ(channel.State(), ChannelState::Measuring);
         EXPECT_EQ(channel.Despatcher().Mode(), LinkMode::Scan);
         EXPECT_EQ(channel.GetMethodParameters().ParamByName("E end").Working.Value, 0.375);
         EXPECT_EQ(instruments[n - 1]->Frames().back(), (simulator::HostFrame{'R', {0, 0}}));
@@ -193,19 +193,38 @@ TEST_F(ChannelTest, SynchronisedStartUploadsEveryArrayBeforeTheFirstStart) {
 // instrument took. A channel without instrument is never promoted, a refused upload leaves
 // its channel idle with the reason on the status, and a running channel keeps its run.
 TEST_F(ChannelTest, SynchronisedStartRunsOnlyArmedChannelsWhoseUploadWasTaken) {
+    const ChannelState off = ChannelState::NotConnected;
+    const ChannelState idle = ChannelState::Idle;
+    const ChannelState run = ChannelState::Measuring;
     struct Case {
         const char* name;
-        std::vector<int> states;  // before the start; 0 leaves the channel unconnected
-        int refusing;             // instrument that refuses the array, 0 none
-        std::vector<int> after;
+        std::vector<ChannelState> states;  // before the start; off leaves it unconnected
+        int refusing;                      // instrument that refuses the array, 0 none
+        std::vector<ChannelState> after;
         std::vector<std::string> frames;
     };
     const Case cases[] = {
-        {"all armed", {1, 1, 1}, 0, {2, 2, 2}, {"1 M", "2 M", "3 M", "1 R", "2 R", "3 R"}},
-        {"second not connected", {1, 0, 1}, 0, {2, 0, 2}, {"1 M", "3 M", "1 R", "3 R"}},
-        {"first not connected", {0, 1, 1}, 0, {0, 2, 2}, {"2 M", "3 M", "2 R", "3 R"}},
-        {"second refuses", {1, 1, 1}, 2, {2, 1, 2}, {"1 M", "2 M", "3 M", "1 R", "3 R"}},
-        {"third running", {1, 1, 2}, 0, {2, 2, 2}, {"1 M", "2 M", "1 R", "2 R"}},
+        {"all armed",
+         {idle, idle, idle},
+         0,
+         {run, run, run},
+         {"1 M", "2 M", "3 M", "1 R", "2 R", "3 R"}},
+        {"second not connected",
+         {idle, off, idle},
+         0,
+         {run, off, run},
+         {"1 M", "3 M", "1 R", "3 R"}},
+        {"first not connected",
+         {off, idle, idle},
+         0,
+         {off, run, run},
+         {"2 M", "3 M", "2 R", "3 R"}},
+        {"second refuses",
+         {idle, idle, idle},
+         2,
+         {run, idle, run},
+         {"1 M", "2 M", "3 M", "1 R", "3 R"}},
+        {"third running", {idle, idle, run}, 0, {run, run, run}, {"1 M", "2 M", "1 R", "2 R"}},
     };
     Build(3);
     for (const Case& c : cases) {
@@ -214,7 +233,7 @@ TEST_F(ChannelTest, SynchronisedStartRunsOnlyArmedChannelsWhoseUploadWasTaken) {
         channels = std::make_unique<Tchannels>(Services());
         for (std::int32_t n = 1; n <= 3; ++n) {
             channels->GetChannel(n);
-            if (c.states[n - 1] != 0) Connect(n);
+            if (c.states[n - 1] != off) Connect(n);
             channels->GetChannel(n).SetState(c.states[n - 1]);
         }
         if (c.refusing != 0) instruments[c.refusing - 1]->SetWrongStatus(3);
@@ -222,7 +241,7 @@ TEST_F(ChannelTest, SynchronisedStartRunsOnlyArmedChannelsWhoseUploadWasTaken) {
         host.lines.clear();
         channels->StartAllSynchronised();
 
-        std::vector<int> after;
+        std::vector<ChannelState> after;
         for (std::int32_t n = 1; n <= 3; ++n) after.push_back(channels->GetChannel(n).State());
         EXPECT_EQ(after, c.after);
         EXPECT_EQ(frames, c.frames);
@@ -259,14 +278,14 @@ TEST_F(ChannelTest, AbortAllStopsEveryRunningChannelThroughItsInstrument) {
             }
     });
     channels->AbortAll();
-    EXPECT_EQ(channels->GetChannel(1).State(), 2);
-    EXPECT_EQ(channels->GetChannel(2).State(), 2);
+    EXPECT_EQ(channels->GetChannel(1).State(), ChannelState::Measuring);
+    EXPECT_EQ(channels->GetChannel(2).State(), ChannelState::Measuring);
     EXPECT_FALSE(channels->AllIdle());
     Poll();
     clock.RemoveActor(actor);
     EXPECT_EQ(ended, (std::vector<bool>{true, true}));
-    EXPECT_EQ(channels->GetChannel(1).State(), 1);
-    EXPECT_EQ(channels->GetChannel(2).State(), 1);
+    EXPECT_EQ(channels->GetChannel(1).State(), ChannelState::Idle);
+    EXPECT_EQ(channels->GetChannel(2).State(), ChannelState::Idle);
     EXPECT_TRUE(channels->AllIdle());
     EXPECT_LT(channels->GetChannel(1).DataManager().PointCounter, 50);
     EXPECT_EQ(host.With("main Scan completed").size(), 2u);

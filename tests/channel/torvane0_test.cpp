@@ -133,7 +133,7 @@ TEST_F(ChannelTest, TheTranslatorScalesWithTheCurrentRecordsRanges) {
 TEST_F(ChannelTest, NewChannelIsNotConnectedAndReportsItselfChanged) {
     Build(0);
     Ttorvane0& channel = channels->GetChannel(1);
-    EXPECT_EQ(channel.State(), 0);
+    EXPECT_EQ(channel.State(), ChannelState::NotConnected);
     EXPECT_TRUE(channel.Changed());
     EXPECT_TRUE(channel.IsCurrentChannel());
     EXPECT_FALSE(channels->GetChannel(2).IsCurrentChannel());
@@ -226,14 +226,14 @@ TEST_F(ChannelTest, StartUploadsChangedArraysAndNeverRunsARefusedOne) {
     frames.clear();
 
     ASSERT_TRUE(channel.Start());
-    EXPECT_EQ(channel.State(), 2);
+    EXPECT_EQ(channel.State(), ChannelState::Measuring);
     EXPECT_EQ(frames, (std::vector<std::string>{"1 M", "1 R"}));
     EXPECT_EQ(instrument.LastMethod().size(), channel.Translator().ByteLength() / 4u);
     EXPECT_EQ(host.With("main"), (std::vector<std::string>{"main Method uploaded"}));
     EXPECT_EQ(channel.DataManager().PointCounter, 0);
 
     // The same method again: no upload.
-    channel.SetState(1);
+    channel.SetState(ChannelState::Idle);
     channel.Despatcher().SetMode(LinkMode::Ready);
     frames.clear();
     ASSERT_TRUE(channel.Start());
@@ -241,14 +241,14 @@ TEST_F(ChannelTest, StartUploadsChangedArraysAndNeverRunsARefusedOne) {
 
     // A changed method the instrument refuses: idle again, told, nothing started; the next
     // start sends the array again.
-    channel.SetState(1);
+    channel.SetState(ChannelState::Idle);
     channel.Despatcher().SetMode(LinkMode::Ready);
     channel.GetMethodParameters().ParamByName("E end").Working.Value = 0.25;
     instrument.SetWrongStatus(3);
     frames.clear();
     host.lines.clear();
     EXPECT_FALSE(channel.Start());
-    EXPECT_EQ(channel.State(), 1);
+    EXPECT_EQ(channel.State(), ChannelState::Idle);
     EXPECT_EQ(frames, (std::vector<std::string>{"1 M"}));
     EXPECT_EQ(host.With("main"), (std::vector<std::string>{"main Method upload failed"}));
     instrument.SetWrongStatus(0);
@@ -267,7 +267,7 @@ TEST_F(ChannelTest, AMethodThatDoesNotTranslateStartsNothing) {
     channel.GetMethodParameters().ParamByName("Scanrate").Working.Value = 1e-4;
     frames.clear();
     EXPECT_FALSE(channel.Start());
-    EXPECT_EQ(channel.State(), 1);
+    EXPECT_EQ(channel.State(), ChannelState::Idle);
     EXPECT_TRUE(frames.empty());
     EXPECT_EQ(host.With("dialog").size(), 1u);
 }
@@ -294,7 +294,7 @@ TEST_F(ChannelTest, AStepBelowTheConverterIsRefusedBeforeAnythingIsSent) {
         frames.clear();
         host.lines.clear();
         EXPECT_FALSE(channel.Start());
-        EXPECT_EQ(channel.State(), 1);
+        EXPECT_EQ(channel.State(), ChannelState::Idle);
         EXPECT_TRUE(frames.empty());
         EXPECT_TRUE(instruments[0]->LastMethod().empty());
         EXPECT_EQ(host.With("dialog"), (std::vector<std::string>{refusal}));

@@ -16,11 +16,11 @@ namespace data_test {
 class FakeMeasurementChannel : public IMeasurementChannel {
 public:
     bool current = true;
-    std::int32_t state = 2;
+    ChannelState state = ChannelState::Measuring;
     std::int32_t pointsPerCycle = 1234;
     bool IsCurrentChannel() const override { return current; }
-    std::int32_t State() const override { return state; }
-    void SetState(std::int32_t s) override { state = s; }
+    ChannelState State() const override { return state; }
+    void SetState(ChannelState s) override { state = s; }
     void MarkChanged() override { ++changes; }
     bool FastScanBoardOpen() override { return boardOpen; }
     std::int32_t FastScanPointsPerCycle() override { return pointsPerCycle; }

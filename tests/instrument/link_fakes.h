@@ -133,10 +133,10 @@ public:
     }
     bool HarmonicsOn() const override { return harmonics; }
     std::uint8_t RecordingKind() const override { return recordingKind; }
-    int ChannelState() const override { return state; }
-    void SetChannelState(int s) override {
+    ::ChannelState ChannelState() const override { return state; }
+    void SetChannelState(::ChannelState s) override {
         state = s;
-        calls.push_back("state " + std::to_string(s));
+        calls.push_back("state " + std::to_string(static_cast<int>(s)));
     }
     bool FastScanPrepareUpload() override {
         calls.push_back("fs prepare");
@@ -154,7 +154,7 @@ public:
     std::function<void()> OnBooster;
     bool harmonics = false;
     std::uint8_t recordingKind = 0;
-    int state = 1;
+    ::ChannelState state = ::ChannelState::Idle;
     bool boardOpen = true;
 
 private:

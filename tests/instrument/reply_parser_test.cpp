@@ -196,7 +196,7 @@ TEST_F(Parser, PlainPointsStopOnceCheckedPointsArriveUntilTheScanEnds) {
 
 TEST_F(Parser, ScanEndReturnsTheLinkBeforeTheRunIsFinished) {
     LinkMode modeAtEnd = LinkMode::Scan;
-    data.state = 2;
+    data.state = ChannelState::Measuring;
     data.OnEnded = [&] { modeAtEnd = despatch->Mode(); };
     Poll({'D', 0});
     EXPECT_EQ(modeAtEnd, LinkMode::Ready);
@@ -230,7 +230,7 @@ TEST_F(Parser, ARecordTheManagerCannotConvertIsDroppedAndTheScanGoesOn) {
 }
 
 TEST_F(Parser, AutoSaveTicksWhileMeasuring) {
-    data.state = 2;
+    data.state = ChannelState::Measuring;
     Poll({'D', 1, 1, 0, 1, 0, 's'});
     EXPECT_THAT(data.calls, ElementsAre("raw 1 1", "autosave", "refresh 6"));
 }

@@ -81,6 +81,28 @@ TEST(DateTime, DecodeRoundsToTheMillisecond) {
     EXPECT_EQ(nextNegative.hour, 0);
 }
 
+TEST(DateTime, BrokenDownTimeGivesStrftimeTheDecodedDate) {
+    struct Case {
+        double dt;
+        const char* text;
+    };
+    const Case cases[] = {
+        {45292.0 + 47109.0 / 86400.0, "2024-01-01 13:05:09"},
+        {-1.25, "1899-12-29 06:00:00"},  // before the origin the fraction still adds time
+        {45351.0 + 86399.0 / 86400.0, "2024-02-29 23:59:59"},
+        {2958465.0, "9999-12-31 00:00:00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::tm tm = platform::BrokenDownTime(c.dt);
+        char text[32];
+        const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &tm);
+        EXPECT_EQ(std::string(text, length), c.text);
+        EXPECT_EQ(tm.tm_isdst, -1);  // unknown: strftime must not assume standard time
+    }
+    EXPECT_THROW(platform::BrokenDownTime(std::numeric_limits<double>::quiet_NaN()), DateError);
+}
+
 TEST(DateTime, InvalidPartsRaiseDateError) {
     const std::function<void()> badDates[] = {
         [] { platform::EncodeDate(2023, 2, 29); },

@@ -90,7 +90,7 @@ TEST_F(CalibrationRunTest, ShortFRACalibrationWritesTheActiveInstrumentOnly) {
         expected.push_back(std::to_string(id) + " test run");
     EXPECT_EQ(host->Starts(), expected);
     EXPECT_FALSE(active.DeviceConf().TestRun());
-    EXPECT_EQ(active.State(), 1);
+    EXPECT_EQ(active.State(), ChannelState::Idle);
     // Every run measured all seven frequencies on the active instrument.
     EXPECT_EQ(active.ResultList().GetCurrentResult().Count(), 7);
     EXPECT_EQ(service_test::MethodTitle(active.GetMethodParameters()), "106");

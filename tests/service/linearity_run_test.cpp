@@ -78,7 +78,7 @@ TEST_F(LinearityRunTest, HundredMilliampereRangeSweepsTheResistor) {
 
     EXPECT_THAT(host->Starts(), testing::ElementsAre("CRlin_100mA test run"));
     Ttorvane0& channel = channels->GetChannel(1);
-    EXPECT_EQ(channel.State(), 1);
+    EXPECT_EQ(channel.State(), ChannelState::Idle);
     EXPECT_EQ(channel.ResultList().GetCurrentResult().Count(), 101);
     EXPECT_NEAR(Item("CRlin_100mA").Working.Value, static_cast<double>(kOhms), 0.05);
     EXPECT_TRUE(ItemPasses(Item("CRlin_100mA")));

@@ -170,13 +170,13 @@ protected:
             channel.ResultList().Clear();
             TZtLine& result = channel.ResultList().GetCurrentResult();
             if (points) points(result);
-            channel.SetState(2);
+            channel.SetState(ChannelState::Measuring);
             runStart_ = clock.TickCount();
             running_ = &channel;
         };
         actor_ = clock.AddActor([this, runMs] {
             if (running_ && platform::TicksSince(runStart_, clock.TickCount()) >= runMs) {
-                running_->SetState(1);
+                running_->SetState(ChannelState::Idle);
                 running_ = nullptr;
             }
         });

@@ -113,7 +113,7 @@ TEST_F(BatchProcessTest, SequencesRunTheirStoredMethodsByHardware) {
         EXPECT_TRUE(c.sequence(batch));
         EXPECT_EQ(host->Starts(), c.runs);
         EXPECT_FALSE(channel.DeviceConf().TestRun());
-        EXPECT_EQ(channel.State(), 1);
+        EXPECT_EQ(channel.State(), ChannelState::Idle);
     }
 }
 

@@ -173,7 +173,7 @@ TEST_F(ProgramInstrumentsChannelTest, ChannelRunsChronoamperometryInRealTime) {
     if (!channel.Despatcher().CheckSynchronized()) channel.DirectControl().Synchronize(0);
     ASSERT_TRUE(channel.DirectControl().SetIdleSampling(true));
     EXPECT_EQ(channel.Record().GetText(envoption_layout::kStoredSerial), "KXA90001");
-    channel.SetState(1);
+    channel.SetState(ChannelState::Idle);
 
     // The chronoamperometry of the run model's tests, cut to its first level for 0.3 s.
     Tmethodparameters& m = channel.GetMethodParameters();
@@ -182,11 +182,12 @@ TEST_F(ProgramInstrumentsChannelTest, ChannelRunsChronoamperometryInRealTime) {
     translator_test::ParamAt(m, "Levels.time[1]").Working.Value = 0.3;
     const std::uint32_t start = steady.TickCount();  // the scan starts inside Start
     ASSERT_TRUE(channel.Start());
-    while (channel.State() == 2 && platform::TicksSince(start, steady.TickCount()) < 10'000) {
+    while (channel.State() == ChannelState::Measuring &&
+           platform::TicksSince(start, steady.TickCount()) < 10'000) {
         steady.Sleep(20);
         channels->ChannelTimer();
     }
-    ASSERT_EQ(channel.State(), 1) << "the run did not end";
+    ASSERT_EQ(channel.State(), ChannelState::Idle) << "the run did not end";
     EXPECT_TRUE(instruments->Instrument(0).Frames().empty()) << "a week's run would keep them";
     // Records leave as their instants come: the run took its 0.3 s.
     EXPECT_GE(platform::TicksSince(start, steady.TickCount()), 300u);

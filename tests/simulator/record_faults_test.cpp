@@ -49,7 +49,9 @@ protected:
         statuses.clear();
         Channel().ResultList().Clear();
         ASSERT_TRUE(Channel().Start());
-        for (std::uint32_t t = 0; t < 100'000 && Channel().State() == 2; t += 100) Poll(100);
+        for (std::uint32_t t = 0; t < 100'000 && Channel().State() == ChannelState::Measuring;
+             t += 100)
+            Poll(100);
     }
     const TZtLine& Result() { return Channel().ResultList().GetCurrentResult(); }
     std::size_t StatusesWith(std::uint8_t bit) const {
@@ -86,7 +88,7 @@ TEST_F(RecordFaultsTest, EachFaultGivesTheChannelsBehaviourAndTheNextRunIsWhole)
         SCOPED_TRACE(row.name);
         instruments[0]->SetRecordFault(kFaulty, row.fault);
         Run();
-        EXPECT_EQ(Channel().State(), 1);
+        EXPECT_EQ(Channel().State(), ChannelState::Idle);
         EXPECT_EQ(Channel().Despatcher().Mode(), LinkMode::Ready);
         ASSERT_EQ(Result().Count(), row.points);
         if (row.told.empty()) {
@@ -104,7 +106,7 @@ TEST_F(RecordFaultsTest, EachFaultGivesTheChannelsBehaviourAndTheNextRunIsWhole)
 
         instruments[0]->ClearRecordFaults();
         Run();
-        EXPECT_EQ(Channel().State(), 1);
+        EXPECT_EQ(Channel().State(), ChannelState::Idle);
         EXPECT_EQ(Result().Count(), whole);
         EXPECT_THAT(host.With("dialog"), testing::IsEmpty());
     }

@@ -102,7 +102,7 @@ protected:
         list->CurrentMethod.RebuildIndex();
         manager->StartMeasurement();
         ASSERT_TRUE(despatch->UploadMethod(translator_.Data()));
-        channel.state = 2;
+        channel.state = ChannelState::Measuring;
         despatch->StartScan(0, 0);
     }
     void PollFor(std::uint32_t limitMs) {

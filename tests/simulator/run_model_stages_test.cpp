@@ -163,7 +163,7 @@ TEST_F(RunModelStagesTest, StagesTheModelCannotRunEndTheScanWithTheErrorRecord) 
         Run(1000);
         EXPECT_EQ(model->Refusal(), c.refusal);
         EXPECT_EQ(model->RecordsSent(), 0u);
-        EXPECT_EQ(channel.state, 1);
+        EXPECT_EQ(channel.state, ChannelState::Idle);
     }
 }
 

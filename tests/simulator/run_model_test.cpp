@@ -60,7 +60,7 @@ TEST_F(RunModelTest, LinearSweepGivesEachCellsStaircaseCurrent) {
         ASSERT_EQ(levels.size(), 101u);
         ExpectPoints(LinearSweepXs(conf_, levels.size()), StaircaseCurrents(c.cell, levels, 0.1L),
                      kRange1mA);
-        EXPECT_EQ(channel.state, 1);
+        EXPECT_EQ(channel.state, ChannelState::Idle);
         EXPECT_FALSE(model->Running());
     }
 }
@@ -83,7 +83,7 @@ TEST_F(RunModelTest, CyclicVoltammogramRunsTwoCyclesIntoTwoResults) {
     EXPECT_EQ(list->GetResult(1).Name, "cycle 1");
     EXPECT_EQ(list->GetResult(2).Name, "cycle 2");
     EXPECT_EQ(list->GetResult(2).Count(), 101);
-    EXPECT_EQ(channel.state, 1);
+    EXPECT_EQ(channel.state, ChannelState::Idle);
 }
 
 TEST_F(RunModelTest, ChronoamperometryHoldsEachLevel) {
@@ -96,7 +96,7 @@ TEST_F(RunModelTest, ChronoamperometryHoldsEachLevel) {
     ExpectPoints(Times(150, 0.01L), StaircaseCurrents(cell, ChronoamperometryLevels(conf_), 0.01L),
                  kRange1mA);
     EXPECT_EQ(manager->LevelNumber, 2);  // the second level's first point carries the flag
-    EXPECT_EQ(channel.state, 1);
+    EXPECT_EQ(channel.state, ChannelState::Idle);
 }
 
 // A run's point records carry the current-overload bit above the record's threshold (3.072
@@ -153,7 +153,7 @@ TEST_F(RunModelTest, ImpedanceGivesTheRandlesImpedanceWithCorrectionsOff) {
         EXPECT_NEAR(static_cast<double>(f), hz[static_cast<std::size_t>(row - 1)], 1e-9);
         ExpectRandlesImpedance(f, line.Get(1, row), line.Get(2, row), rs, rct, cdl);
     }
-    EXPECT_EQ(channel.state, 1);
+    EXPECT_EQ(channel.state, ChannelState::Idle);
 }
 
 // An impedance scan over potentials, as the E-scan sheet reads it: a result per potential,
@@ -179,7 +179,7 @@ TEST_F(RunModelTest, AnImpedancePotentialScanGivesAResultPerPotential) {
             ExpectRandlesImpedance(line.Get(3, p), line.Get(1, p), line.Get(2, p), rs, rct, cdl);
         }
     }
-    EXPECT_EQ(channel.state, 1);
+    EXPECT_EQ(channel.state, ChannelState::Idle);
 }
 
 TEST_F(RunModelTest, AHostWithTheDefaultCalibrationMisreadsThePoints) {
@@ -237,7 +237,7 @@ TEST_F(RunModelTest, PauseHoldsTheRunAndTheAbortLineEndsIt) {
     PollFor(200);
     EXPECT_FALSE(model->Running());
     EXPECT_EQ(despatch->Mode(), LinkMode::Ready);
-    EXPECT_EQ(channel.state, 1);
+    EXPECT_EQ(channel.state, ChannelState::Idle);
     const std::size_t stored = Stored().size();
     EXPECT_EQ(stored, model->RecordsSent());
     EXPECT_LT(stored, 150u);
@@ -544,7 +544,7 @@ TEST_F(RunModelTest, EveryTechniqueGivesThePointsItsMethodAsksFor) {
         EXPECT_EQ(model->Refusal(), "");
         EXPECT_EQ(Stored().size(), c.stored);
         EXPECT_EQ(model->RecordsSent(), c.points);
-        EXPECT_EQ(channel.state, 1);
+        EXPECT_EQ(channel.state, ChannelState::Idle);
         EXPECT_FALSE(model->Running());
     }
 }
@@ -589,7 +589,7 @@ TEST_F(RunModelTest, AnArrayTheModelCannotRunEndsTheScanWithTheErrorRecord) {
         EXPECT_EQ(model->Refusal(), c.refusal);
         EXPECT_EQ(model->RecordsSent(), 0u);
         EXPECT_EQ(despatch->Mode(), LinkMode::Ready);
-        EXPECT_EQ(channel.state, 1);
+        EXPECT_EQ(channel.state, ChannelState::Idle);
     }
 }
 

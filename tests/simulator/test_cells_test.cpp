@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "instrument/protocol_codes.h"
 #include "simulator/direct_answers.h"
 #include "tests/simulator/direct_answers_fixture.h"
 
@@ -16,7 +17,7 @@ namespace {
 
 using Fixture = TestCells::Fixture;
 
-constexpr std::uint8_t kItestAddress = 2;
+using cell_bus::kItestAddress;
 constexpr std::uint8_t kItestOff = 160;
 constexpr std::uint8_t kItestOn = 224;
 constexpr std::uint8_t kCellEstat4 = 1;

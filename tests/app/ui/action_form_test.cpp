@@ -109,16 +109,16 @@ TEST_F(ActionFormTest, HoldsTheSevenActionsWithTheirCaptions) {
 // registered widgets from the active channel.
 TEST_F(ActionFormTest, CoalescedIdleUpdateAppliesTheRules) {
     struct Case {
-        std::int32_t state;
+        ChannelState state;
         bool start, abort, pause, skipVisible, sheetEnabled, batchEnabled, panelVisible;
     };
     const Case cases[] = {
-        {0, false, false, false, false, false, true, true},
-        {1, true, false, false, false, true, true, true},
-        {2, false, true, true, true, false, false, false},
+        {ChannelState::NotConnected, false, false, false, false, false, true, true},
+        {ChannelState::Idle, true, false, false, false, true, true, true},
+        {ChannelState::Measuring, false, true, true, true, false, false, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.state);
+        SCOPED_TRACE(static_cast<int>(c.state));
         Channel().SetState(c.state);
         applied.clear();
         for (int i = 0; i < 5; ++i) form.RequestUpdate();
@@ -145,7 +145,7 @@ TEST_F(ActionFormTest, CoalescedIdleUpdateAppliesTheRules) {
         EXPECT_FALSE(applied.back().calibrationTabVisible);
     }
     ProgramParameterFramework().AccessLevel = 2;
-    Channel().SetState(1);
+    Channel().SetState(ChannelState::Idle);
     form.RequestUpdate();
     QApplication::processEvents();
     EXPECT_TRUE(form.SendMethod()->isEnabled());
@@ -155,14 +155,14 @@ TEST_F(ActionFormTest, CoalescedIdleUpdateAppliesTheRules) {
 // A click that arrives while an update is pending meets the rules of the current state: the
 // run began elsewhere (the remote control, the batch), so the Start button no longer starts.
 TEST_F(ActionFormTest, PendingUpdateRunsBeforeAClickIsDelivered) {
-    Channel().SetState(1);
+    Channel().SetState(ChannelState::Idle);
     form.RequestUpdate();
     QApplication::processEvents();
     ASSERT_TRUE(startButton.isEnabled());
     int starts = 0;
     QObject::connect(form.StartMethod(), &QAction::triggered, [&] { ++starts; });
 
-    Channel().SetState(2);
+    Channel().SetState(ChannelState::Measuring);
     form.RequestUpdate();
     const QPointF at(5, 5);
     QMouseEvent press(QEvent::MouseButtonPress, at, startButton.mapToGlobal(at), Qt::LeftButton,
@@ -173,13 +173,13 @@ TEST_F(ActionFormTest, PendingUpdateRunsBeforeAClickIsDelivered) {
     QApplication::sendEvent(&startButton, &release);
     EXPECT_FALSE(startButton.isEnabled());
     EXPECT_EQ(starts, 0);
-    EXPECT_EQ(Channel().State(), 2);
+    EXPECT_EQ(Channel().State(), ChannelState::Measuring);
 }
 
 // A command runs through the control, and its effects show in the next update; an error it
 // raises becomes a message.
 TEST_F(ActionFormTest, CommandsRunAndReportTheirErrors) {
-    Channel().SetState(2);
+    Channel().SetState(ChannelState::Measuring);
     form.RequestUpdate();
     QApplication::processEvents();
     form.Togpause()->trigger();

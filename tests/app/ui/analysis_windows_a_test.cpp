@@ -78,7 +78,7 @@ protected:
         Make();
         form->show();
         form->ConnectSpeedButton()->click();
-        ASSERT_EQ(form->GetChannel(0).State(), 1);
+        ASSERT_EQ(form->GetChannel(0).State(), ChannelState::Idle);
         ChooseTechnique(group, technique);
         form->RunModal = [this](QDialog& dialog) {
             ASSERT_TRUE(act) << "a window opened that the test did not expect";
@@ -88,13 +88,14 @@ protected:
     // Starts the method and polls as the window's timer does until the run has ended.
     void Measure() {
         form->StartAction()->trigger();
-        ASSERT_EQ(form->GetChannel(0).State(), 2);
-        for (int tick = 0; tick < 3000 && form->GetChannel(0).State() == 2; ++tick) {
+        ASSERT_EQ(form->GetChannel(0).State(), ChannelState::Measuring);
+        for (int tick = 0; tick < 3000 && form->GetChannel(0).State() == ChannelState::Measuring;
+             ++tick) {
             clock.Advance(200);
             ASSERT_TRUE(QMetaObject::invokeMethod(form->PollTimer(), "timeout"));
             QApplication::processEvents();
         }
-        ASSERT_EQ(form->GetChannel(0).State(), 1);
+        ASSERT_EQ(form->GetChannel(0).State(), ChannelState::Idle);
         ASSERT_GE(Result().Count(), 3);
     }
     TD_result& Result() { return form->ActiveResultList()->GetCurrentResult(); }

@@ -62,7 +62,7 @@ protected:
         Make();
         form->ConnectSpeedButton()->click();
         Ttorvane0& channel = form->GetChannel(0);
-        ASSERT_EQ(channel.State(), 1);
+        ASSERT_EQ(channel.State(), ChannelState::Idle);
         method(channel.GetMethodParameters());
         ASSERT_NO_FATAL_FAILURE(RunToEnd());
         ASSERT_GE(channel.ResultList().Count(), 1);

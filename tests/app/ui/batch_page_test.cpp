@@ -336,7 +336,7 @@ protected:
         Make();
         Show();
         form->ConnectSpeedButton()->click();
-        ASSERT_EQ(form->GetChannel(0).State(), 1);
+        ASSERT_EQ(form->GetChannel(0).State(), ChannelState::Idle);
         // The window's 200 ms poll, in the clock's time.
         poll_ = clock.AddActor([this] {
             if (platform::TicksSince(lastPoll_, clock.TickCount()) < 200) return;
@@ -454,7 +454,7 @@ TEST_F(BatchRunOnInstrument, APulledCableEndsTheMeasuringLine) {
     bool pulled = false;
     std::uint32_t started = 0;
     const std::size_t unplug = clock.AddActor([&] {
-        if (pulled || form->GetChannel(0).State() != 2) return;
+        if (pulled || form->GetChannel(0).State() != ChannelState::Measuring) return;
         if (started == 0) started = clock.TickCount() | 1;
         if (platform::TicksSince(started, clock.TickCount()) < 3000) return;
         pulled = true;

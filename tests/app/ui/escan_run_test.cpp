@@ -48,7 +48,7 @@ TEST_F(EscanRunTest, TheSheetShowsACurvePerFrequencyOverThePotentials) {
     form->show();
     form->ConnectSpeedButton()->click();
     Ttorvane0& channel = form->GetChannel(0);
-    ASSERT_EQ(channel.State(), 1);
+    ASSERT_EQ(channel.State(), ChannelState::Idle);
     const std::vector<double> hz = {1000, 100, 10};
     run_model_test::ImpedancePotentialScan(channel.GetMethodParameters(), -0.2, 0.0, 0.1, hz);
     ASSERT_NO_FATAL_FAILURE(RunToEnd());

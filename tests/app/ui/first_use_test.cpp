@@ -195,7 +195,8 @@ protected:
     }
     // Polls as the window's timer does until the active channel leaves the run.
     void PollUntilIdle(int maxTicks = 2000) {
-        for (int tick = 0; tick < maxTicks && Channel().State() == 2; ++tick) Tick();
+        for (int tick = 0; tick < maxTicks && Channel().State() == ChannelState::Measuring; ++tick)
+            Tick();
     }
     // One tick of the window's poll timer 200 ms later, then the idle-time updates.
     void Tick() {
@@ -230,9 +231,9 @@ protected:
     // Start, then poll until the run has ended.
     void RunMethod() {
         ButtonOf(form->StartAction()).click();
-        ASSERT_EQ(Channel().State(), 2);
+        ASSERT_EQ(Channel().State(), ChannelState::Measuring);
         PollUntilIdle();
-        ASSERT_EQ(Channel().State(), 1);
+        ASSERT_EQ(Channel().State(), ChannelState::Idle);
     }
     // The text of a column of the file panel's top row (the newest file).
     QString NewestFileColumn(const QString& caption) {
@@ -266,7 +267,7 @@ TEST_F(FirstUseTest, ConnectDirectControlMeasureReopenAndRestart) {
     // firmware is the one the program is matched with, so no warning.
     const std::uint32_t before = clock.TickCount();
     ClickConnect();
-    ASSERT_EQ(Channel().State(), 1);
+    ASSERT_EQ(Channel().State(), ChannelState::Idle);
     EXPECT_LT(clock.TickCount() - before, kConnectWithoutCtsWaitMs);
     EXPECT_THAT(instruments[0]->ConsoleLines(), testing::IsEmpty());
     EXPECT_THAT(messages.Messages(), testing::IsEmpty());
@@ -313,7 +314,7 @@ TEST_F(FirstUseTest, ConnectDirectControlMeasureReopenAndRestart) {
 
     // Start: the result page shows the run with the axes of a voltammogram.
     ButtonOf(form->StartAction()).click();
-    ASSERT_EQ(Channel().State(), 2);
+    ASSERT_EQ(Channel().State(), ChannelState::Measuring);
     EXPECT_EQ(form->StatusPanel(5)->text(), "Measurement in progress");
     EXPECT_EQ(form->PageControl1()->currentWidget(), form->ResultSheet());
     const TZtAattributes& axes = form->ResultGraph()->Graphattributes();
@@ -331,7 +332,7 @@ TEST_F(FirstUseTest, ConnectDirectControlMeasureReopenAndRestart) {
     EXPECT_GT(ShownPoints(), 0);
     EXPECT_FALSE(form->ContinueAction()->isVisible());
     PollUntilIdle();
-    ASSERT_EQ(Channel().State(), 1);
+    ASSERT_EQ(Channel().State(), ChannelState::Idle);
     EXPECT_EQ(form->StatusPanel(5)->text(), "Scan completed");
     // One curve per cycle, 0 V -> 1 V -> -1 V -> 0 V in 10 mV steps: 401 points each.
     Tztlinelist& curves = form->Containers().resultdata.LineList();
@@ -352,7 +353,7 @@ TEST_F(FirstUseTest, ConnectDirectControlMeasureReopenAndRestart) {
 
     // A second run: Pause, Resume, Abort.
     ButtonOf(form->StartAction()).click();
-    ASSERT_EQ(Channel().State(), 2);
+    ASSERT_EQ(Channel().State(), ChannelState::Measuring);
     Tick();
     QAbstractButton& pause = ButtonOf(form->PauseAction());
     pause.click();
@@ -371,9 +372,9 @@ TEST_F(FirstUseTest, ConnectDirectControlMeasureReopenAndRestart) {
     Tick();
     EXPECT_GT(ShownPoints(), paused);
     ButtonOf(form->AbortAction()).click();
-    EXPECT_EQ(Channel().State(), 2);  // until the instrument reports the end
+    EXPECT_EQ(Channel().State(), ChannelState::Measuring);  // until the instrument reports the end
     PollUntilIdle(20);
-    ASSERT_EQ(Channel().State(), 1);
+    ASSERT_EQ(Channel().State(), ChannelState::Idle);
     EXPECT_FALSE(instruments[0]->AbortActive());
     EXPECT_EQ(form->StatusPanel(5)->text(), "Scan completed");
     EXPECT_LT(ShownPoints(), fullRun);
@@ -392,10 +393,10 @@ TEST_F(FirstUseTest, ConnectDirectControlMeasureReopenAndRestart) {
 
     // Disconnect, connect again.
     ClickConnect();
-    EXPECT_EQ(Channel().State(), 0);
+    EXPECT_EQ(Channel().State(), ChannelState::NotConnected);
     EXPECT_EQ(form->ConnectSpeedButton()->text(), "Connect");
     ClickConnect();
-    EXPECT_EQ(Channel().State(), 1);
+    EXPECT_EQ(Channel().State(), ChannelState::Idle);
     EXPECT_EQ(form->ConnectSpeedButton()->text(), "Connected");
     EXPECT_THAT(messages.Messages(), testing::IsEmpty());
 
@@ -426,7 +427,7 @@ TEST_F(FirstUseTest, ConnectDirectControlMeasureReopenAndRestart) {
 TEST_F(FirstUseTest, CellBoxServesTheConnectionShownAfterConnect) {
     Make();
     ClickConnect();
-    ASSERT_EQ(Channel().State(), 1);
+    ASSERT_EQ(Channel().State(), ChannelState::Idle);
     form->PageControl1()->setCurrentWidget(form->DirectControlSheet());
     DirectPageWidget& direct = Direct();
     EXPECT_EQ(direct.ConnectionBox()->currentText(), "Cell Estat4");
@@ -562,7 +563,7 @@ QString Shown(const QWidget* field) {
 TEST_F(FirstUseTest, IdleReportsLeaveWhatIsTypedIntoTheDirectPage) {
     Make();
     ClickConnect();
-    ASSERT_EQ(Channel().State(), 1);
+    ASSERT_EQ(Channel().State(), ChannelState::Idle);
     form->PageControl1()->setCurrentWidget(form->DirectControlSheet());
     DirectPageWidget& direct = Direct();
     const auto chooseConnection = [&direct](const char* item) {
@@ -649,7 +650,7 @@ TEST_F(FirstUseTest, IdleReportsLeaveWhatIsTypedIntoTheDirectPage) {
 TEST_F(FirstUseTest, ReturnTakesTheTypedValueForTheNextRun) {
     Make();
     ClickConnect();
-    ASSERT_EQ(Channel().State(), 1);
+    ASSERT_EQ(Channel().State(), ChannelState::Idle);
     ChooseTechnique("CyclicVoltammetry", "Standard");
     Tmulticolparametergrid& grid = *form->MethodGrid();
 
@@ -657,7 +658,7 @@ TEST_F(FirstUseTest, ReturnTakesTheTypedValueForTheNextRun) {
     TypeIntoGridCell("Scanrate", "2e10");
     KeyClick(grid.NumberEditor(), Qt::Key_Return);
     ButtonOf(form->StartAction()).click();
-    EXPECT_EQ(Channel().State(), 1);
+    EXPECT_EQ(Channel().State(), ChannelState::Idle);
     EXPECT_FALSE(model->Running());
     ASSERT_EQ(messages.Messages().size(), 2u);
     EXPECT_EQ(messages.Messages()[0].text, "Scanrate must be lower than 10000000000mV/s");
@@ -671,10 +672,10 @@ TEST_F(FirstUseTest, ReturnTakesTheTypedValueForTheNextRun) {
     KeyClick(grid.NumberEditor(), Qt::Key_Return);
     EXPECT_EQ(grid.ActiveEditor(), nullptr);
     ButtonOf(form->StartAction()).click();
-    ASSERT_EQ(Channel().State(), 2);
+    ASSERT_EQ(Channel().State(), ChannelState::Measuring);
     EXPECT_EQ(model->Method().intervalNs, 50'000'000u);
     PollUntilIdle();
-    ASSERT_EQ(Channel().State(), 1);
+    ASSERT_EQ(Channel().State(), ChannelState::Idle);
     // The run's scans went into one data set.
     ASSERT_GE(form->HistoryList().Count(), 1);
     const std::filesystem::path file = form->HistoryList().Record(1).Path;
@@ -694,7 +695,7 @@ TEST_F(FirstUseTest, ReturnTakesTheTypedValueForTheNextRun) {
     ChooseTechnique("CyclicVoltammetry", "Standard");
     TypeIntoGridCell("Scanrate", "100");
     ButtonOf(form->StartAction()).click();
-    ASSERT_EQ(Channel().State(), 2);
+    ASSERT_EQ(Channel().State(), ChannelState::Measuring);
     EXPECT_EQ(model->Method().intervalNs, 100'000'000u);
     PollUntilIdle();
     EXPECT_EQ(messages.Messages().size(), 2u);
@@ -717,14 +718,14 @@ TEST_F(FirstUseTest, ClosingWhenAskedToEndSavesTheRunningScan) {
     ClickConnect();
     ChooseTechnique("LinearSweep", "Standard");
     ButtonOf(form->StartAction()).click();
-    ASSERT_EQ(Channel().State(), 2);
+    ASSERT_EQ(Channel().State(), ChannelState::Measuring);
     for (int tick = 0; tick < 20; ++tick) Tick();
-    ASSERT_EQ(Channel().State(), 2);
+    ASSERT_EQ(Channel().State(), ChannelState::Measuring);
     const std::int32_t measured = ShownPoints();
     ASSERT_GT(measured, 0);
 
     form->CloseWithoutQuestion();
-    EXPECT_EQ(Channel().State(), 1);
+    EXPECT_EQ(Channel().State(), ChannelState::Idle);
     EXPECT_THAT(messages.Messages(), testing::IsEmpty());
     ASSERT_GE(form->HistoryList().Count(), 1);
     const std::filesystem::path file = form->HistoryList().Record(1).Path;
@@ -783,7 +784,7 @@ TEST_F(FirstUseTest, ExitDuringARunSavesTheRunningScanWhenTheUserSaysYes) {
 TEST_F(FirstUseTest, CurrentInterruptFindsTheRandlesCellsSolutionResistance) {
     Make();
     ClickConnect();
-    ASSERT_EQ(Channel().State(), 1);
+    ASSERT_EQ(Channel().State(), ChannelState::Idle);
     ASSERT_NO_FATAL_FAILURE(SwitchCellOn(kRange1mA, "0.5"));
     for (int tick = 0; tick < 3; ++tick) Tick();
     const Tdevice_conf& conf = Channel().DeviceConf();
@@ -838,7 +839,7 @@ TEST_F(FirstUseTest, OverloadedCurrentLightsIovlInTheDirectPageAndTheChannelRow)
     model->SetCell(simulator::CellModel::Resistor(40));
     Make();
     ClickConnect();
-    ASSERT_EQ(Channel().State(), 1);
+    ASSERT_EQ(Channel().State(), ChannelState::Idle);
     QLabel* iovl = Direct().OverloadLabel(1);
     ASSERT_EQ(iovl->text(), "Iovl ");
     const auto rowMarks = [&] { return ChannelStatusLine(Channel())[2]; };
@@ -860,9 +861,9 @@ TEST_F(FirstUseTest, OverloadedCurrentLightsIovlInTheDirectPageAndTheChannelRow)
     ASSERT_FALSE(ShownLit(*iovl));
     run_model_test::Chronoamperometry(Channel().GetMethodParameters());  // 0.2 V, 1 mA range
     ButtonOf(form->StartAction()).click();
-    ASSERT_EQ(Channel().State(), 2);
+    ASSERT_EQ(Channel().State(), ChannelState::Measuring);
     for (int tick = 0; tick < 3; ++tick) Tick();
-    ASSERT_EQ(Channel().State(), 2);
+    ASSERT_EQ(Channel().State(), ChannelState::Measuring);
     EXPECT_TRUE(ShownLit(*iovl));
     EXPECT_EQ(rowMarks(), "CR=1mA Iovl");
     PollUntilIdle();

@@ -104,7 +104,7 @@ protected:
     }
 
     void PollUntilIdle() {
-        for (int tick = 0; tick < 200 && Channel().State() == 2; ++tick) {
+        for (int tick = 0; tick < 200 && Channel().State() == ChannelState::Measuring; ++tick) {
             clock.Advance(200);
             form->Channels().ChannelTimer();
             QApplication::processEvents();
@@ -120,7 +120,7 @@ TEST_F(GridDialogsTest, LevelsSetInTheLevelDialogAreTheLevelsTheInstrumentRuns) 
     form->ConnectSpeedButton()->click();
     form->activateWindow();
     QApplication::processEvents();
-    ASSERT_EQ(Channel().State(), 1);
+    ASSERT_EQ(Channel().State(), ChannelState::Idle);
     ChooseTechnique("Transients", "ChronoAmperometry");
     ASSERT_EQ(Param("Method").Working.Index, 2);
     ASSERT_EQ(Param("Technique").Working.Index, 0);
@@ -154,9 +154,9 @@ TEST_F(GridDialogsTest, LevelsSetInTheLevelDialogAreTheLevelsTheInstrumentRuns) 
 
     auto* bar = form->findChild<QToolBar*>("MeasurementToolBar");
     qobject_cast<QAbstractButton*>(bar->widgetForAction(form->StartAction()))->click();
-    ASSERT_EQ(Channel().State(), 2);
+    ASSERT_EQ(Channel().State(), ChannelState::Measuring);
     PollUntilIdle();
-    ASSERT_EQ(Channel().State(), 1);
+    ASSERT_EQ(Channel().State(), ChannelState::Idle);
     EXPECT_THAT(messages.Messages(), testing::IsEmpty());
 
     // The instrument ran the two levels: 1 s at 0.2 V, then 0.5 s at -0.3 V, a point every
@@ -226,7 +226,7 @@ TEST_F(GridDialogsTest, TheGridFollowsTheInstrumentAConnectFinds) {
     form->ConnectSpeedButton()->click();
     form->activateWindow();
     QApplication::processEvents();
-    ASSERT_EQ(Channel().State(), 1);
+    ASSERT_EQ(Channel().State(), ChannelState::Idle);
     EXPECT_EQ(ChoiceItems("Current Range"), kMirloRanges);
 }
 

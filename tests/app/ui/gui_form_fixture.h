@@ -169,7 +169,7 @@ protected:
         port.SetSelectedEntry(n - 1);
         port.SetOpen(true);
         ASSERT_TRUE(channel.Despatcher().TestConnection()) << "channel " << n;
-        channel.SetState(1);
+        channel.SetState(ChannelState::Idle);
     }
 
     // Starts the active channel's method as the Start action does and runs the window's poll
@@ -177,12 +177,12 @@ protected:
     void RunToEnd() {
         Ttorvane0& channel = form->GetChannel(0);
         form->StartAction()->trigger();
-        ASSERT_EQ(channel.State(), 2);
-        for (int tick = 0; tick < 20000 && channel.State() == 2; ++tick) {
+        ASSERT_EQ(channel.State(), ChannelState::Measuring);
+        for (int tick = 0; tick < 20000 && channel.State() == ChannelState::Measuring; ++tick) {
             clock.Advance(100);
             form->Channels().ChannelTimer();
         }
-        ASSERT_EQ(channel.State(), 1);
+        ASSERT_EQ(channel.State(), ChannelState::Idle);
     }
 
     // Top-level parameter of the active channel's method by name, in use or not.
@@ -223,7 +223,7 @@ protected:
         form->ConnectSpeedButton()->click();
         form->activateWindow();
         QApplication::processEvents();
-        ASSERT_EQ(form->GetChannel(0).State(), 1);
+        ASSERT_EQ(form->GetChannel(0).State(), ChannelState::Idle);
     }
     // The cell goes before its instrument.
     void TearDown() override {

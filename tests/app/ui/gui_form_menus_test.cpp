@@ -120,11 +120,11 @@ TEST_F(GuiFormMenusTest, FileDataExplorerLoadsTheChosenFiles) {
     EXPECT_EQ(results.GetResult(1).Count(), points(chosen[0]));
     EXPECT_EQ(results.GetResult(2).Count(), points(chosen[1]));
 
-    form->GetChannel(0).SetState(2);
+    form->GetChannel(0).SetState(ChannelState::Measuring);
     form->UpdateActions();
     EXPECT_FALSE(Choose("&File", "Data Explorer"));
     EXPECT_EQ(shown, 1);
-    form->GetChannel(0).SetState(0);
+    form->GetChannel(0).SetState(ChannelState::NotConnected);
 }
 
 // "Apply" takes the dialog's fields over and "Cancel" nothing; the file panel's project box

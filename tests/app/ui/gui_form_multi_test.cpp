@@ -117,7 +117,7 @@ protected:
         for (int tick = 0; tick < 600; ++tick) {
             bool measuring = false;
             for (std::int32_t c = 1; c <= form->Channels().Count(); ++c)
-                measuring = measuring || form->GetChannel(c).State() == 2;
+                measuring = measuring || form->GetChannel(c).State() == ChannelState::Measuring;
             if (!measuring) return;
             clock.Advance(100);
             form->Channels().ChannelTimer();
@@ -161,7 +161,7 @@ TEST_F(GuiFormMultiTest, ConnectAllConnectsEveryChannelOnItsOwnInstrument) {
     EXPECT_TRUE(messages.Messages().empty());
     for (std::int32_t c = 1; c <= 2; ++c) {
         SCOPED_TRACE(c);
-        EXPECT_EQ(form->GetChannel(c).State(), 1);
+        EXPECT_EQ(form->GetChannel(c).State(), ChannelState::Idle);
         EXPECT_TRUE(form->GetChannel(c).Despatcher().IsPortOpen());
     }
     EXPECT_NE(form->GetChannel(1).Record().GetSerialNumber(),
@@ -192,13 +192,13 @@ TEST_F(GuiFormMultiTest, ConnectOnAnotherTabTakesTheFreeInstrument) {
     Make();
     ChooseCount(1);
     form->ConnectSpeedButton()->click();
-    ASSERT_EQ(form->GetChannel(1).State(), 1);
+    ASSERT_EQ(form->GetChannel(1).State(), ChannelState::Idle);
     const std::string first = form->ConnectionComboBox()->currentText().toStdString();
     ClickTab(1);
     EXPECT_TRUE(form->ConnectionComboBox()->isEnabled());
     EXPECT_NE(form->ConnectionComboBox()->currentText().toStdString(), first);
     form->ConnectSpeedButton()->click();
-    EXPECT_EQ(form->GetChannel(2).State(), 1);
+    EXPECT_EQ(form->GetChannel(2).State(), ChannelState::Idle);
     EXPECT_TRUE(form->GetChannel(1).Despatcher().IsPortOpen());
     EXPECT_TRUE(messages.Messages().empty());
 }
@@ -208,9 +208,9 @@ TEST_F(GuiFormMultiTest, ConnectAllStopsWhenTheInstrumentsRunOut) {
     Make();
     ChooseCount(2);  // four channels, one instrument
     Bar().ConnectAllButton()->click();
-    EXPECT_EQ(form->GetChannel(1).State(), 1);
-    EXPECT_EQ(form->GetChannel(2).State(), 0);
-    EXPECT_EQ(form->GetChannel(3).State(), 0);
+    EXPECT_EQ(form->GetChannel(1).State(), ChannelState::Idle);
+    EXPECT_EQ(form->GetChannel(2).State(), ChannelState::NotConnected);
+    EXPECT_EQ(form->GetChannel(3).State(), ChannelState::NotConnected);
     EXPECT_THAT(messages.Messages(), ElementsAre(platform::Message{
                                          platform::MessageKind::Information, kNoDeviceAvailable}));
 }
@@ -244,7 +244,7 @@ TEST_P(GuiFormFirmwareTest, ConnectWarnsOnlyForAnotherFirmware) {
     Make();
     ASSERT_GT(form->Direct().Controls().connectionItems.size(), kEntriesWithoutBiStat);
     form->ConnectSpeedButton()->click();
-    ASSERT_EQ(form->GetChannel(1).State(), 1);
+    ASSERT_EQ(form->GetChannel(1).State(), ChannelState::Idle);
     if (GetParam().warned)
         EXPECT_THAT(messages.Messages(),
                     ElementsAre(platform::Message{platform::MessageKind::Warning,
@@ -265,7 +265,7 @@ TEST_F(GuiFormMultiTest, SynchronisedStartRunsBothChannelsTogether) {
     form->show();
     ChooseCount(1);
     Bar().ConnectAllButton()->click();
-    ASSERT_EQ(form->GetChannel(2).State(), 1);
+    ASSERT_EQ(form->GetChannel(2).State(), ChannelState::Idle);
     for (std::int32_t c = 1; c <= 2; ++c)
         run_model_test::Chronoamperometry(form->GetChannel(c).GetMethodParameters());
 
@@ -274,12 +274,12 @@ TEST_F(GuiFormMultiTest, SynchronisedStartRunsBothChannelsTogether) {
     form->UpdateActions();
     ASSERT_TRUE(form->StartAction()->isEnabled());
     form->StartAction()->trigger();
-    EXPECT_EQ(form->GetChannel(1).State(), 2);
-    EXPECT_EQ(form->GetChannel(2).State(), 2);
+    EXPECT_EQ(form->GetChannel(1).State(), ChannelState::Measuring);
+    EXPECT_EQ(form->GetChannel(2).State(), ChannelState::Measuring);
     RunToEnd();
     for (std::int32_t c = 1; c <= 2; ++c) {
         SCOPED_TRACE(c);
-        EXPECT_EQ(form->GetChannel(c).State(), 1);
+        EXPECT_EQ(form->GetChannel(c).State(), ChannelState::Idle);
         EXPECT_EQ(form->GetChannel(c).ResultList().GetResult(1).Count(), 150);
     }
     EXPECT_TRUE(messages.Messages().empty());
@@ -297,7 +297,7 @@ TEST_F(GuiFormMultiTest, SwitchingChannelsKeepsEachChannelsDirectSettings) {
     Make();
     ChooseCount(1);
     Bar().ConnectAllButton()->click();
-    ASSERT_EQ(form->GetChannel(2).State(), 1);
+    ASSERT_EQ(form->GetChannel(2).State(), ChannelState::Idle);
     ClickTab(0);
     DirectControls& controls = form->Direct().Controls();
     controls.potentialV = 0.25;
@@ -455,8 +455,8 @@ TEST_F(GuiFormMultiTest, ToolsAndCodesActOnTheActiveChannelTwo) {
 // channel 2's results, command array and instrument record, and channel 1's stay untouched.
 TEST_F(GuiFormMultiTest, AfterAClickOnTabTwoEverythingActsOnChannelTwo) {
     ShowTwoConnectedChannels();
-    ASSERT_EQ(form->GetChannel(1).State(), 1);
-    ASSERT_EQ(form->GetChannel(2).State(), 1);
+    ASSERT_EQ(form->GetChannel(1).State(), ChannelState::Idle);
+    ASSERT_EQ(form->GetChannel(2).State(), ChannelState::Idle);
     // Channel 1 sweeps 1 V once, channel 2 0.4 V twice: other points, scans and codes.
     struct Run {
         long double vertex;
@@ -471,7 +471,7 @@ TEST_F(GuiFormMultiTest, AfterAClickOnTabTwoEverythingActsOnChannelTwo) {
         Param("Vertex 2").Working.Value = -runs[c].vertex;
         Param("N scans").Working.IntValue = runs[c].scans;
         form->StartAction()->trigger();
-        ASSERT_EQ(form->GetChannel(c + 1).State(), 2);
+        ASSERT_EQ(form->GetChannel(c + 1).State(), ChannelState::Measuring);
         RunToEnd();
     }
     TkxResultlist& first = form->GetChannel(1).ResultList();
@@ -657,7 +657,7 @@ TEST_F(GuiFormMultiTest, AllChannelGraphHasTheGraphMenu) {
 // measures.
 TEST_F(GuiFormMultiTest, StatusBarShowsTheRunFiguresOfTheChannelShown) {
     ShowTwoConnectedChannels();
-    ASSERT_EQ(form->GetChannel(2).State(), 1);
+    ASSERT_EQ(form->GetChannel(2).State(), ChannelState::Idle);
     const auto runFigures = [&] {
         std::vector<std::string> texts;
         for (int panel = 2; panel <= 4; ++panel)
@@ -668,7 +668,7 @@ TEST_F(GuiFormMultiTest, StatusBarShowsTheRunFiguresOfTheChannelShown) {
         ClickTabWithMouse(c - 1);
         method(form->GetChannel(c).GetMethodParameters());
         form->StartAction()->trigger();
-        ASSERT_EQ(form->GetChannel(c).State(), 2);
+        ASSERT_EQ(form->GetChannel(c).State(), ChannelState::Measuring);
     };
 
     start(2, run_model_test::LinearSweep);
@@ -695,7 +695,7 @@ TEST_F(GuiFormMultiTest, StatusBarShowsTheRunFiguresOfTheChannelShown) {
         clock.Advance(100);
         form->Channels().ChannelTimer();
     }
-    ASSERT_EQ(form->GetChannel(2).State(), 2);
+    ASSERT_EQ(form->GetChannel(2).State(), ChannelState::Measuring);
     EXPECT_EQ(runFigures(), first);
     ClickTabWithMouse(1);
     const std::string running = runFigures()[0];
@@ -710,7 +710,7 @@ TEST_F(GuiFormMultiTest, StatusBarShowsTheRunFiguresOfTheChannelShown) {
 // of the channel left, and the frequency of a finished impedance scan comes back with its channel.
 TEST_F(GuiFormMultiTest, StatusBarShowsTheFrequencyAndStateOfTheChannelShown) {
     ShowTwoConnectedChannels();
-    ASSERT_EQ(form->GetChannel(2).State(), 1);
+    ASSERT_EQ(form->GetChannel(2).State(), ChannelState::Idle);
     const auto panel = [&](int n) { return form->StatusPanel(n)->text().toStdString(); };
     const auto advance = [&](int ticks) {
         for (int tick = 0; tick < ticks; ++tick) {
@@ -722,10 +722,10 @@ TEST_F(GuiFormMultiTest, StatusBarShowsTheFrequencyAndStateOfTheChannelShown) {
     ClickTabWithMouse(1);
     run_model_test::ImpedanceScan(form->GetChannel(2).GetMethodParameters(), {1000});
     form->StartAction()->trigger();
-    ASSERT_EQ(form->GetChannel(2).State(), 2);
+    ASSERT_EQ(form->GetChannel(2).State(), ChannelState::Measuring);
     EXPECT_EQ(panel(5), "Measurement in progress");
     RunToEnd();
-    ASSERT_EQ(form->GetChannel(2).State(), 1);
+    ASSERT_EQ(form->GetChannel(2).State(), ChannelState::Idle);
     EXPECT_EQ(panel(3), "f = 1000 Hz");
     EXPECT_EQ(panel(5), "Scan completed");
 
@@ -740,10 +740,10 @@ TEST_F(GuiFormMultiTest, StatusBarShowsTheFrequencyAndStateOfTheChannelShown) {
     // Channel 2 measures again; channel 1, shown meanwhile, stays idle in the bar.
     run_model_test::LinearSweep(form->GetChannel(2).GetMethodParameters());
     form->StartAction()->trigger();
-    ASSERT_EQ(form->GetChannel(2).State(), 2);
+    ASSERT_EQ(form->GetChannel(2).State(), ChannelState::Measuring);
     ClickTabWithMouse(0);
     advance(5);
-    ASSERT_EQ(form->GetChannel(2).State(), 2);
+    ASSERT_EQ(form->GetChannel(2).State(), ChannelState::Measuring);
     EXPECT_EQ(panel(5), "Synchronized");
     ClickTabWithMouse(1);
     EXPECT_EQ(panel(5), "Measurement in progress");

@@ -129,7 +129,8 @@ TEST_F(GuiFormTest, UnplugReleasesConnectAndRefillsTheDeviceBox) {
     form->WMDeviceChange();
     EXPECT_FALSE(form->ConnectSpeedButton()->isChecked());
     EXPECT_EQ(form->ConnectionComboBox()->currentText(), "no devices");
-    EXPECT_EQ(form->GetChannel(1).State(), 0);  // the instrument is gone: not connected
+    EXPECT_EQ(form->GetChannel(1).State(),
+              ChannelState::NotConnected);  // the instrument is gone: not connected
 }
 
 // What a new user does first: Connect, run a method, find the points and the file, Disconnect.
@@ -142,7 +143,7 @@ TEST_F(GuiFormTest, ConnectMeasureAndDisconnectThroughTheWindow) {
 
     form->ConnectSpeedButton()->click();
     Ttorvane0& channel = form->GetChannel(0);
-    ASSERT_EQ(channel.State(), 1);
+    ASSERT_EQ(channel.State(), ChannelState::Idle);
     EXPECT_TRUE(messages.Messages().empty());
     EXPECT_EQ(form->ConnectSpeedButton()->text(), "Connected");
     EXPECT_TRUE(form->PollTimer()->isActive());
@@ -150,19 +151,19 @@ TEST_F(GuiFormTest, ConnectMeasureAndDisconnectThroughTheWindow) {
 
     run_model_test::Chronoamperometry(channel.GetMethodParameters());
     form->StartAction()->trigger();
-    ASSERT_EQ(channel.State(), 2);
+    ASSERT_EQ(channel.State(), ChannelState::Measuring);
     EXPECT_FALSE(form->StartAction()->isEnabled());
     EXPECT_TRUE(form->AbortAction()->isEnabled());
-    for (int tick = 0; tick < 600 && channel.State() == 2; ++tick) {
+    for (int tick = 0; tick < 600 && channel.State() == ChannelState::Measuring; ++tick) {
         clock.Advance(100);
         form->Channels().ChannelTimer();
     }
-    EXPECT_EQ(channel.State(), 1);
+    EXPECT_EQ(channel.State(), ChannelState::Idle);
     EXPECT_EQ(channel.ResultList().GetResult(1).Count(), 150);
     EXPECT_EQ(form->StatusPanel(5)->text(), "Scan completed");
 
     form->ConnectSpeedButton()->click();
-    EXPECT_EQ(channel.State(), 0);
+    EXPECT_EQ(channel.State(), ChannelState::NotConnected);
     EXPECT_EQ(form->ConnectSpeedButton()->text(), "Connect");
     EXPECT_TRUE(messages.Messages().empty());
 }
@@ -188,7 +189,7 @@ TEST_F(GuiFormTest, ClosingAsksOnlyWhileAChannelMeasures) {
 
     ConnectWindowChannel(1);
     ConnectWindowChannel(2);
-    form->GetChannel(2).SetState(2);  // not the active channel
+    form->GetChannel(2).SetState(ChannelState::Measuring);  // not the active channel
     messages.QueueAnswer(false);
     EXPECT_FALSE(form->close());
     EXPECT_TRUE(form->isVisible());
@@ -212,7 +213,7 @@ TEST_F(GuiFormTest, CloseWithoutQuestionNeverAsks) {
     Make();
     form->show();
     ConnectWindowChannel(1);
-    form->GetChannel(1).SetState(2);
+    form->GetChannel(1).SetState(ChannelState::Measuring);
     form->CloseWithoutQuestion();
     EXPECT_FALSE(form->isVisible());
     EXPECT_TRUE(messages.Messages().empty());

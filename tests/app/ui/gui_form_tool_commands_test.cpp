@@ -39,30 +39,30 @@ TEST_F(GuiFormToolCommandsTest, CommandsWaitForTheirWindowsThenFollowTheirRules)
     struct Case {
         const char* name;
         ToolWindow window;
-        std::int32_t state;
+        ChannelState state;
         std::int32_t group;
         std::int32_t technique;
         bool enabled;
     };
     const Case cases[] = {
-        {"SetOptions", ToolWindow::Options, 1, 0, 0, true},
-        {"SetOptions", ToolWindow::Options, 0, 0, 0, false},
-        {"restoredevice", ToolWindow::RestoreDevice, 0, 0, 0, true},
-        {"restoredevice", ToolWindow::RestoreDevice, 1, 0, 0, false},
-        {"CurrentInterrupt", ToolWindow::CurrentInterrupt, 2, 0, 0, false},
-        {"HarmonicsAnalysis", ToolWindow::SpectralAnalysis, 2, 4, 0, true},
-        {"HarmonicsAnalysis", ToolWindow::SpectralAnalysis, 1, 1, 0, false},
-        {"Editdata", ToolWindow::EditData, 1, 4, 0, false},
-        {"Editdata", ToolWindow::EditData, 1, 1, 0, true},
-        {"SubtractIR", ToolWindow::SubtractOhmicDrop, 2, 5, 2, true},
-        {"SubtractIR", ToolWindow::SubtractOhmicDrop, 2, 1, 0, false},
-        {"SolarcellReport", ToolWindow::SolarCell, 1, 2, 2, true},
-        {"ECNanalyse", ToolWindow::NoiseAnalysis, 1, 2, 3, true},
-        {"CurveFit", ToolWindow::CurveFit, 2, 4, 0, true},
+        {"SetOptions", ToolWindow::Options, ChannelState::Idle, 0, 0, true},
+        {"SetOptions", ToolWindow::Options, ChannelState::NotConnected, 0, 0, false},
+        {"restoredevice", ToolWindow::RestoreDevice, ChannelState::NotConnected, 0, 0, true},
+        {"restoredevice", ToolWindow::RestoreDevice, ChannelState::Idle, 0, 0, false},
+        {"CurrentInterrupt", ToolWindow::CurrentInterrupt, ChannelState::Measuring, 0, 0, false},
+        {"HarmonicsAnalysis", ToolWindow::SpectralAnalysis, ChannelState::Measuring, 4, 0, true},
+        {"HarmonicsAnalysis", ToolWindow::SpectralAnalysis, ChannelState::Idle, 1, 0, false},
+        {"Editdata", ToolWindow::EditData, ChannelState::Idle, 4, 0, false},
+        {"Editdata", ToolWindow::EditData, ChannelState::Idle, 1, 0, true},
+        {"SubtractIR", ToolWindow::SubtractOhmicDrop, ChannelState::Measuring, 5, 2, true},
+        {"SubtractIR", ToolWindow::SubtractOhmicDrop, ChannelState::Measuring, 1, 0, false},
+        {"SolarcellReport", ToolWindow::SolarCell, ChannelState::Idle, 2, 2, true},
+        {"ECNanalyse", ToolWindow::NoiseAnalysis, ChannelState::Idle, 2, 3, true},
+        {"CurveFit", ToolWindow::CurveFit, ChannelState::Measuring, 4, 0, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.name) + " state " + std::to_string(c.state) + " group " +
-                     std::to_string(c.group));
+        SCOPED_TRACE(std::string(c.name) + " state " + std::to_string(static_cast<int>(c.state)) +
+                     " group " + std::to_string(c.group));
         form->ToolWindows().SetOpener(c.window, nullptr);
         form->GetChannel(0).SetState(c.state);
         SetResultMethod(c.group, c.technique);
@@ -80,7 +80,7 @@ TEST_F(GuiFormToolCommandsTest, CommandsWaitForTheirWindowsThenFollowTheirRules)
         }
         form->ToolWindows().SetOpener(c.window, nullptr);
     }
-    form->GetChannel(0).SetState(0);
+    form->GetChannel(0).SetState(ChannelState::NotConnected);
     EXPECT_THAT(messages.Messages(), testing::IsEmpty());
 }
 

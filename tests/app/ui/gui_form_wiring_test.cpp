@@ -77,7 +77,7 @@ TEST_F(GuiFormWiringTest, ConnectOpensTheInstrumentChosenInTheDeviceBox) {
         Q_EMIT form->ConnectionComboBox()->activated(chosen);
 
         form->ConnectSpeedButton()->click();
-        ASSERT_EQ(form->GetChannel(0).State(), 1);
+        ASSERT_EQ(form->GetChannel(0).State(), ChannelState::Idle);
         EXPECT_THAT(messages.Messages(), IsEmpty());
         const int other = 1 - chosen;
         EXPECT_FALSE(instruments[static_cast<std::size_t>(chosen)]->Frames().empty());
@@ -143,7 +143,7 @@ TEST_F(GuiFormWiringTest, DefineChannelsWritesTheSlotsAndRenamesTheDeviceBox) {
 
     // Only an unconnected channel may have its port borrowed.
     form->ConnectSpeedButton()->click();
-    ASSERT_EQ(form->GetChannel(0).State(), 1);
+    ASSERT_EQ(form->GetChannel(0).State(), ChannelState::Idle);
     form->UpdateActions();
     EXPECT_FALSE(form->DefineSlotsAction()->isEnabled());
 }
@@ -164,7 +164,7 @@ TEST_F(GuiFormWiringTest, TheMeasurementBarShowsTheActionFormsRules) {
 
     form->ConnectSpeedButton()->click();
     Ttorvane0& channel = form->GetChannel(0);
-    ASSERT_EQ(channel.State(), 1);
+    ASSERT_EQ(channel.State(), ChannelState::Idle);
     QApplication::processEvents();
     EXPECT_TRUE(form->StartAction()->isEnabled());
     EXPECT_FALSE(form->AbortAction()->isEnabled());
@@ -173,7 +173,7 @@ TEST_F(GuiFormWiringTest, TheMeasurementBarShowsTheActionFormsRules) {
 
     run_model_test::Chronoamperometry(channel.GetMethodParameters());
     form->StartAction()->trigger();
-    ASSERT_EQ(channel.State(), 2);
+    ASSERT_EQ(channel.State(), ChannelState::Measuring);
     QApplication::processEvents();
     EXPECT_FALSE(form->StartAction()->isEnabled());
     EXPECT_TRUE(form->AbortAction()->isEnabled());
@@ -186,11 +186,11 @@ TEST_F(GuiFormWiringTest, TheMeasurementBarShowsTheActionFormsRules) {
     EXPECT_EQ(form->PauseAction()->text(), "Resume");
     form->PauseAction()->trigger();
     form->AbortAction()->trigger();
-    for (int tick = 0; tick < 600 && channel.State() == 2; ++tick) {
+    for (int tick = 0; tick < 600 && channel.State() == ChannelState::Measuring; ++tick) {
         clock.Advance(100);
         form->Channels().ChannelTimer();
     }
-    ASSERT_EQ(channel.State(), 1);
+    ASSERT_EQ(channel.State(), ChannelState::Idle);
     QApplication::processEvents();
     EXPECT_TRUE(form->StartAction()->isEnabled());
     EXPECT_EQ(form->PauseAction()->text(), "Pause");

@@ -70,7 +70,7 @@ protected:
     }
     void Connect() {
         form->ConnectSpeedButton()->click();
-        ASSERT_EQ(form->GetChannel(0).State(), 1);
+        ASSERT_EQ(form->GetChannel(0).State(), ChannelState::Idle);
         ASSERT_TRUE(form->PollTimer()->isActive());
         form->PollTimer()->stop();
         polling = true;
@@ -127,13 +127,13 @@ TEST_F(IdleWindowTest, AChangeOfStateShowsAtTheNextTick) {
     ASSERT_FALSE(form->AbortAction()->isEnabled());
 
     const std::int64_t before = form->Actions()->RulePasses();
-    channel.SetState(2);
+    channel.SetState(ChannelState::Measuring);
     Tick();
     EXPECT_FALSE(form->StartAction()->isEnabled());
     EXPECT_TRUE(form->AbortAction()->isEnabled());
     EXPECT_EQ(form->Actions()->RulePasses() - before, 1);
 
-    channel.SetState(1);
+    channel.SetState(ChannelState::Idle);
     Tick();
     EXPECT_TRUE(form->StartAction()->isEnabled());
     EXPECT_FALSE(form->AbortAction()->isEnabled());

@@ -80,20 +80,20 @@ TEST_F(RemoteHostTest, AnUnpluggedInstrumentLeavesTheSlotNotConnectedAndNameless
     MakeServing();
     grid_test::MouseClick(form->ConnectSpeedButton(), form->ConnectSpeedButton()->rect().center());
     Ttorvane0& channel = form->GetChannel(0);
-    ASSERT_EQ(channel.State(), 1);
+    ASSERT_EQ(channel.State(), ChannelState::Idle);
     EXPECT_EQ(SlotSeen(), std::make_pair(1, std::string("A90001")));
 
     // Unplugged while measuring, the run's end on the host side must not leave "idle" behind.
     run_model_test::Chronoamperometry(channel.GetMethodParameters());
     form->StartAction()->trigger();
-    ASSERT_EQ(channel.State(), 2);
+    ASSERT_EQ(channel.State(), ChannelState::Measuring);
     QApplication::processEvents();
     EXPECT_EQ(SlotSeen(), std::make_pair(2, std::string("A90001")));
 
     instrument.Device().Unplug();
     form->WMDeviceChange();
     QApplication::processEvents();
-    EXPECT_EQ(channel.State(), 0);
+    EXPECT_EQ(channel.State(), ChannelState::NotConnected);
     EXPECT_EQ(SlotSeen(), std::make_pair(0, std::string()));
 }
 
@@ -105,7 +105,7 @@ TEST_F(RemoteHostTest, TracesReadTheHeldCell) {
     simulator::DirectAnswers answers(instrument, model, clock);
     MakeServing();
     grid_test::MouseClick(form->ConnectSpeedButton(), form->ConnectSpeedButton()->rect().center());
-    ASSERT_EQ(form->GetChannel(0).State(), 1);
+    ASSERT_EQ(form->GetChannel(0).State(), ChannelState::Idle);
     const std::int32_t range = 4;  // 1 mA
     const double volts = 0.5;
     const std::int32_t on = 1;
@@ -200,7 +200,7 @@ TEST_F(RemoteHostTest, AValueBeyondItsLimitKeepsTheOldValueAndIsShownModeless) {
 TEST_F(RemoteHostTest, StartWithoutAConnectedInstrumentStartsNothing) {
     MakeServing();
     EXPECT_EQ(Ask([](remote::RemoteDriver& d) { return d.StartMethod(""); }), 0);
-    EXPECT_EQ(form->GetChannel(0).State(), 0);
+    EXPECT_EQ(form->GetChannel(0).State(), ChannelState::NotConnected);
     EXPECT_EQ(driver.GetDeviceStatus(), 0);
 }
 

@@ -122,20 +122,21 @@ TEST_F(ResultActionsTest, CommandsAreInTheirMenus) {
 TEST_F(ResultActionsTest, CommandsFollowTheirRules) {
     Make();
     struct Case {
-        std::int32_t state;
+        ChannelState state;
         std::int32_t group;
         bool data;
         bool peaks;
         bool calibrate;
     };
     const Case cases[] = {
-        {0, 1, true, true, false},
-        {1, 1, true, true, true},
-        {2, 1, false, false, false},
-        {1, 4, true, false, true},
+        {ChannelState::NotConnected, 1, true, true, false},
+        {ChannelState::Idle, 1, true, true, true},
+        {ChannelState::Measuring, 1, false, false, false},
+        {ChannelState::Idle, 4, true, false, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "state " << c.state << " group " << c.group);
+        SCOPED_TRACE(testing::Message()
+                     << "state " << static_cast<int>(c.state) << " group " << c.group);
         Scans(1, 3, c.group, Gaussian);
         form->GetChannel(0).SetState(c.state);
         form->UpdateActions();
@@ -146,7 +147,7 @@ TEST_F(ResultActionsTest, CommandsFollowTheirRules) {
         EXPECT_EQ(form->ToolAction("Calibrate")->isEnabled(), c.calibrate);
         EXPECT_FALSE(form->ToolAction("SwaptoAmplitude")->isVisible());
     }
-    form->GetChannel(0).SetState(0);
+    form->GetChannel(0).SetState(ChannelState::NotConnected);
     ProgramParameterFramework().AccessLevel = 2;
     form->UpdateActions();
     EXPECT_TRUE(form->ToolAction("SwaptoAmplitude")->isVisible());

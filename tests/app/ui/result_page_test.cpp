@@ -206,11 +206,11 @@ TEST_F(ResultPageTest, AScanClickChoosesTheResultAndCtrlTakesItsMethodButNotWhil
     Make();
     TkxResultlist& results = TwoScans();
     Ttorvane0& channel = form->GetChannel(0);
-    channel.SetState(2);
+    channel.SetState(ChannelState::Measuring);
     ClickScan(1);
     EXPECT_EQ(results.CurrentIndex, 1);
 
-    channel.SetState(0);
+    channel.SetState(ChannelState::NotConnected);
     ClickScan(1);
     EXPECT_EQ(results.CurrentIndex, 2);
     EXPECT_EQ(MethodGroup(), 0);
