@@ -231,13 +231,13 @@ TEST_F(EndToEndTest, ARunAfterAReplugHoldsExactlyItsOwnPoints) {
     ConnectChannel();
     ASSERT_TRUE(channel.Start());
     for (int i = 0; i < 10; ++i) Poll(100);
-    ASSERT_EQ(channel.State(), 2);
+    ASSERT_EQ(channel.State(), ChannelState::Measuring);
 
     instruments[0]->Unplug();
     // What the program's device-change handler does under a running channel.
     channel.Despatcher().SetMode(LinkMode::Closed);
     channel.EndRunOnHost(Ttorvane0::kRunEndedText, "removed");
-    channel.SetState(0);
+    channel.SetState(ChannelState::NotConnected);
     Poll(500);
     instruments[0]->Replug();
     channel.Despatcher().SetMode(LinkMode::Ready);
@@ -245,7 +245,7 @@ TEST_F(EndToEndTest, ARunAfterAReplugHoldsExactlyItsOwnPoints) {
     channel.ResultList().Clear();
 
     Run();
-    EXPECT_EQ(channel.State(), 1);
+    EXPECT_EQ(channel.State(), ChannelState::Idle);
     EXPECT_EQ(StoredPoints(channel.ResultList()).size(), 500u);
 }
 

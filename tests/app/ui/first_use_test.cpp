@@ -748,9 +748,9 @@ TEST_F(FirstUseTest, ExitDuringARunSavesTheRunningScanWhenTheUserSaysYes) {
     ClickConnect();
     ChooseTechnique("LinearSweep", "Standard");
     ButtonOf(form->StartAction()).click();
-    ASSERT_EQ(Channel().State(), 2);
+    ASSERT_EQ(Channel().State(), ChannelState::Measuring);
     for (int tick = 0; tick < 20; ++tick) Tick();
-    ASSERT_EQ(Channel().State(), 2);
+    ASSERT_EQ(Channel().State(), ChannelState::Measuring);
     const std::int32_t measured = ShownPoints();
     ASSERT_GT(measured, 0);
     ASSERT_EQ(journals().size(), 1u);
@@ -763,7 +763,7 @@ TEST_F(FirstUseTest, ExitDuringARunSavesTheRunningScanWhenTheUserSaysYes) {
                     "Closing application will terminate measurement. The points measured so far "
                     "will be saved."}));
     EXPECT_FALSE(form->isVisible());
-    EXPECT_EQ(Channel().State(), 1);
+    EXPECT_EQ(Channel().State(), ChannelState::Idle);
     ASSERT_GE(form->HistoryList().Count(), 1);
     const std::filesystem::path file = form->HistoryList().Record(1).Path;
     TkxResultlist saved(0, clock);
