@@ -320,8 +320,7 @@ void TGUIForm::ReadIntoResults(const char* what, const std::vector<fs::path>& ch
             fileLinks_->AddToHistory(results.GetCurrentResult().IndexRecord);
             return;
         }
-        for (std::int32_t k = 1; k <= results.Count(); ++k)
-            fileLinks_->AddToHistory(results.GetResult(k).IndexRecord);
+        fileLinks_->AddResultsToHistory(results);
     });
 }
 

@@ -3,6 +3,7 @@
 #include "channel/torvane0.h"
 #include "data/file_panel_rules.h"
 #include "data/kxresultfiles_reflist.h"
+#include "data/kxresultlist.h"
 #include "data/ui/file_panel.h"
 #include "instrument/tmethodconfigurator.h"
 
@@ -38,12 +39,21 @@ void TGUIForm::FileLinks::AttachConfiguratorHandlers(Tmethodparameters& set) {
 }
 
 void TGUIForm::FileLinks::AddToHistory(TD_QRobject& record) {
+    AddRecord(record);
+    // A program killed later would otherwise lose the file from the history.
+    form_.settings_.SaveHistory(*form_.historyList_);
+}
+
+void TGUIForm::FileLinks::AddResultsToHistory(TkxResultlist& results) {
+    for (std::int32_t k = 1; k <= results.Count(); ++k) AddRecord(results.GetResult(k).IndexRecord);
+    form_.settings_.SaveHistory(*form_.historyList_);
+}
+
+void TGUIForm::FileLinks::AddRecord(TD_QRobject& record) {
     if (form_.filePanel_ != nullptr)
         form_.filePanel_->AddToHistory(record);
     else
         form_.historyList_->AddRecord(record);
-    // A program killed later would otherwise lose the file from the history.
-    form_.settings_.SaveHistory(*form_.historyList_);
 }
 
 void TGUIForm::FileLinks::ShowScanInfo() {

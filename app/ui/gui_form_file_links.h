@@ -28,8 +28,12 @@ public:
     void OpenDataSet(const std::filesystem::path& fileName) override;
     void AttachConfiguratorHandlers(Tmethodparameters& set) override;
     void AddToHistory(TD_QRobject& record) override;
+    // Every result of a loaded data set, with one write of the history file.
+    void AddResultsToHistory(TkxResultlist& results);
     void ShowScanInfo() override;
 
 private:
+    void AddRecord(TD_QRobject& record);
+
     TGUIForm& form_;
 };
