@@ -1,8 +1,12 @@
 #include <benchmark/benchmark.h>
+#include <fftw3.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "graph/z_data.h"
@@ -22,7 +26,8 @@ std::unique_ptr<TZtLine> MakeSignal(std::int32_t rows) {
 }
 
 // Forward transform of a whole line, restored from the source before each pass so that the
-// unscaled spectra do not grow without bound.
+// unscaled spectra do not grow without bound. The time is the whole call: argument checks, bit
+// reversal, twiddle factors and butterflies on the line's stored values.
 void BM_FFT(benchmark::State& state) {
     const auto rows = static_cast<std::int32_t>(state.range(0));
     const auto source = MakeSignal(rows);
@@ -36,7 +41,45 @@ void BM_FFT(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_FFT)->Arg(1 << 15)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FFT)->Arg(1 << 15)->Arg(1 << 20)->MeasureProcessCPUTime()->Unit(
+    benchmark::kMillisecond);
+
+struct FftwFree {
+    void operator()(fftwl_complex* values) const noexcept { fftwl_free(values); }
+};
+struct FftwPlanDestroy {
+    void operator()(fftwl_plan plan) const noexcept { fftwl_destroy_plan(plan); }
+};
+
+// FFTW's long-double transform of the same values in place, in the same direction (FFT's sign 1
+// is FFTW's backward transform), planned once with FFTW_ESTIMATE outside the timing: the time is
+// the execution alone.
+void BM_FFTReference(benchmark::State& state) {
+    const auto rows = static_cast<std::int32_t>(state.range(0));
+    const auto count = static_cast<std::size_t>(rows);
+    const auto source = MakeSignal(rows);
+    std::vector<long double> input;
+    for (std::int32_t r = 1; r <= rows; ++r) {
+        input.push_back(source->Get(2, r));
+        input.push_back(source->Get(3, r));
+    }
+    const std::unique_ptr<fftwl_complex, FftwFree> values(fftwl_alloc_complex(count));
+    const std::unique_ptr<std::remove_pointer_t<fftwl_plan>, FftwPlanDestroy> plan(
+        fftwl_plan_dft_1d(rows, values.get(), values.get(), FFTW_BACKWARD, FFTW_ESTIMATE));
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::memcpy(values.get(), input.data(), count * sizeof(fftwl_complex));
+        state.ResumeTiming();
+        fftwl_execute(plan.get());
+        benchmark::DoNotOptimize(values.get());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_FFTReference)
+    ->Arg(1 << 15)
+    ->Arg(1 << 20)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_SmoothArraySG(benchmark::State& state) {
     std::vector<long double> values(static_cast<std::size_t>(state.range(1)));

@@ -3,65 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <cstring>
 #include <numbers>
-#include <utility>
-#include <vector>
 
 #include "graph/z_data.h"
+#include "numerics/fouriersmooth_fft.h"
 #include "platform/errors.h"
-#include "platform/extended.h"
 #include "platform/number_text.h"
 #include "platform/rounding.h"
 
 namespace {
-
-// The rows of a line lie back to back in one block, each value as its 10-byte extended image;
-// the transform works on them in place.
-class ComplexColumns {
-public:
-    ComplexColumns(std::uint8_t* firstRow, std::size_t rowSize, std::size_t reOffset,
-                   std::size_t imOffset)
-        : base_(firstRow), rowSize_(rowSize), reOffset_(reOffset), imOffset_(imOffset) {}
-
-    long double Re(std::size_t i) const { return Load(base_ + i * rowSize_ + reOffset_); }
-    long double Im(std::size_t i) const { return Load(base_ + i * rowSize_ + imOffset_); }
-    void Set(std::size_t i, long double re, long double im) {
-        Store(base_ + i * rowSize_ + reOffset_, re);
-        Store(base_ + i * rowSize_ + imOffset_, im);
-    }
-
-    // Exchanges the complex values of rows i and j as raw images.
-    void Swap(std::size_t i, std::size_t j) {
-        SwapImages(base_ + i * rowSize_ + reOffset_, base_ + j * rowSize_ + reOffset_);
-        SwapImages(base_ + i * rowSize_ + imOffset_, base_ + j * rowSize_ + imOffset_);
-    }
-
-private:
-    static void SwapImages(std::uint8_t* a, std::uint8_t* b) {
-        std::uint8_t held[platform::kExtendedBytes];
-        std::memcpy(held, a, platform::kExtendedBytes);
-        std::memcpy(a, b, platform::kExtendedBytes);
-        std::memcpy(b, held, platform::kExtendedBytes);
-    }
-
-    // An x87 load or store moves exactly the 10 bytes of the stored image, from any address.
-    // Going through memcpy instead costs a stalled store-to-load forward on every value, which
-    // made the transform three times slower. The sanitizer would count a whole 16-byte long
-    // double here; FFT has checked that every row it touches lies inside the block.
-    using ExtendedImage = long double __attribute__((aligned(1), may_alias));
-    __attribute__((no_sanitize("address"))) static long double Load(const std::uint8_t* at) {
-        return *reinterpret_cast<const ExtendedImage*>(at);
-    }
-    __attribute__((no_sanitize("address"))) static void Store(std::uint8_t* at, long double v) {
-        *reinterpret_cast<ExtendedImage*>(at) = v;
-    }
-
-    std::uint8_t* base_;
-    std::size_t rowSize_;
-    std::size_t reOffset_;
-    std::size_t imOffset_;
-};
 
 void CheckColumn(const TZtLine& line, int column) {
     if (column < 1 || column > line.Columns()) throw platform::RangeError();
@@ -107,63 +57,12 @@ void FFT(TZtLine& line, int reColumn, int imColumn, int sign) {
                                " rows: the FFT needs a power of two (pad the line to " +
                                platform::IntToStr(padded) + " rows)");
     }
-    const std::size_t m = static_cast<std::size_t>(count);
-    const std::size_t elementSize = static_cast<std::size_t>(line.ElementSize());
     line.RowPointer(count);  // the whole range lies inside the block
-    ComplexColumns x(line.RowPointer(1), static_cast<std::size_t>(line.RowSize()),
-                     static_cast<std::size_t>(reColumn - 1) * elementSize,
-                     static_cast<std::size_t>(imColumn - 1) * elementSize);
-
-    // Bit-reversed order of the 0-based positions.
-    for (std::size_t i = 0, j = 0; i < m; ++i) {
-        if (j > i) x.Swap(i, j);
-        std::size_t bit = m >> 1;
-        while (bit != 0 && (j & bit) != 0) {
-            j ^= bit;
-            bit >>= 1;
-        }
-        j |= bit;
-    }
-
-    // Butterflies. The twiddle factors of a stage come from one sine pair and the recurrence;
-    // they are tabled per stage so that the butterflies can run block by block through the
-    // rows instead of striding across the whole line once per factor.
-    constexpr long double kPi = std::numbers::pi_v<long double>;
-    std::vector<std::pair<long double, long double>> twiddles(m / 2);
-    for (std::size_t mmax = 1; mmax < m; mmax *= 2) {
-        const long double theta = kPi / (static_cast<long double>(sign) * mmax);
-        const long double half = std::sin(0.5L * theta);
-        const long double wpr = -2.0L * half * half;
-        const long double wpi = std::sin(theta);
-        long double wr = 1.0L;
-        long double wi = 0.0L;
-        for (std::size_t s = 0; s < mmax; ++s) {
-            twiddles[s] = {wr, wi};
-            const long double previous = wr;
-            wr = wr * wpr - wi * wpi + wr;
-            wi = wi * wpr + previous * wpi + wi;
-        }
-        for (std::size_t block = 0; block < m; block += 2 * mmax) {
-            for (std::size_t s = 0; s < mmax; ++s) {
-                const auto [twr, twi] = twiddles[s];
-                const std::size_t i = block + s;
-                const std::size_t j = i + mmax;
-                const long double reJ = x.Re(j);
-                const long double imJ = x.Im(j);
-                const long double tr = twr * reJ - twi * imJ;
-                const long double ti = twr * imJ + twi * reJ;
-                const long double reI = x.Re(i);
-                const long double imI = x.Im(i);
-                x.Set(j, reI - tr, imI - ti);
-                x.Set(i, reI + tr, imI + ti);
-            }
-        }
-    }
-    // An overflow anywhere carries through to the result as infinity or NaN.
-    for (std::size_t i = 0; i < m; ++i) {
-        CheckedValue(x.Re(i));
-        CheckedValue(x.Im(i));
-    }
+    const auto elementSize = static_cast<std::size_t>(line.ElementSize());
+    TransformExtendedColumns(line.RowPointer(1), static_cast<std::size_t>(count),
+                             static_cast<std::size_t>(line.RowSize()),
+                             static_cast<std::size_t>(reColumn - 1) * elementSize,
+                             static_cast<std::size_t>(imColumn - 1) * elementSize, sign);
 }
 
 void WindowAndDetrend(int type, bool subtractBaseline, TZtLine& line) {

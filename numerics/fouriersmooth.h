@@ -12,7 +12,8 @@ class TZtLine;
 
 // Fast Fourier transform of the complex values held in two columns of a data line, and the
 // window and baseline steps of the noise analysis. Lines are 1-based (column 1 x, 2 y, 3 z).
-// The maximum-entropy spectrum lives in fouriersmooth_mem.h.
+// The maximum-entropy spectrum lives in fouriersmooth_mem.h, the transform's own work on the
+// stored values in fouriersmooth_fft.h.
 
 // A transform was asked for a line it cannot transform correctly.
 class FftArgumentError : public EMathError {

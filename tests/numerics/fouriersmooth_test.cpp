@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <vector>
@@ -142,6 +143,90 @@ TEST(FFT, RejectsWhatItCannotTransformAndLeavesTheLineUnchanged) {
     auto line = MakeLine({1, 2}, {1, 2}, {1, 2});
     EXPECT_THROW(FFT(*line, 2, 4, 1), platform::RangeError);
     EXPECT_THROW(FFT(*line, 0, 2, 1), platform::RangeError);
+}
+
+TEST(FFT, ScalingTheValuesByAPowerOfTwoScalesEveryResultExactly) {
+    // Multiplying by 2^e is exact in binary floating point, so the transform of the scaled values
+    // must be the scaled transform bit for bit. Beyond the range of a double and near its smallest
+    // values the transform works differently from the unscaled values, so each row also shows
+    // that both ways round alike. The tone gathers in one result, which alone leaves a double's
+    // range in the last stages.
+    struct Case {
+        const char* name;
+        std::size_t n;
+        bool tone;
+        int exponent;
+        int sign;
+    };
+    const Case cases[] = {
+        {"noise beyond a double's range", 32768, false, 1023, 1},
+        {"noise beyond a double's smallest values", 32768, false, -1050, -1},
+        {"noise near the top of the extended range", 16384, false, 16000, 1},
+        {"a tone that alone leaves a double's range", 32768, true, 1010, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Values re = Noise(c.n, 11);
+        Values im = Noise(c.n, 17);
+        if (c.tone) {
+            const std::size_t f = 12345;
+            for (std::size_t j = 0; j < c.n; ++j) {
+                const long double angle =
+                    2.0L * kPi * static_cast<long double>((f * j) % c.n) / c.n;
+                re[j] = std::cos(angle);
+                im[j] = std::sin(angle);
+            }
+        }
+        Values scaledRe;
+        Values scaledIm;
+        for (std::size_t j = 0; j < c.n; ++j) {
+            scaledRe.push_back(std::ldexp(re[j], c.exponent));
+            scaledIm.push_back(std::ldexp(im[j], c.exponent));
+        }
+        auto line = MakeLine(Values(c.n, 0.0L), re, im);
+        auto scaled = MakeLine(Values(c.n, 0.0L), scaledRe, scaledIm);
+        FFT(*line, 2, 3, c.sign);
+        FFT(*scaled, 2, 3, c.sign);
+        const Values gotRe = Column(*scaled, 2);
+        const Values gotIm = Column(*scaled, 3);
+        const Values plainRe = Column(*line, 2);
+        const Values plainIm = Column(*line, 3);
+        std::size_t differing = 0;
+        for (std::size_t k = 0; k < c.n; ++k) {
+            if (gotRe[k] != std::ldexp(plainRe[k], c.exponent) ||
+                gotIm[k] != std::ldexp(plainIm[k], c.exponent))
+                ++differing;
+        }
+        EXPECT_EQ(differing, 0u);
+    }
+}
+
+TEST(FFT, AResultThatIsNotANumberOrOverflowsThrows) {
+    // Two neighbouring rows of ordinary values get the case's value. A NaN reaches the sum of
+    // all values, the first result checked; infinities meet and may turn into NaNs on the way,
+    // so either math error is right there.
+    const Values ordinary = Noise(16384, 5);
+    struct Case {
+        const char* name;
+        std::size_t row;
+        long double value;
+    };
+    const Case cases[] = {
+        {"a NaN", 9000, std::numeric_limits<long double>::quiet_NaN()},
+        {"an infinity", 3, std::numeric_limits<long double>::infinity()},
+        {"a sum beyond the extended range", 100, 0.9L * std::numeric_limits<long double>::max()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Values re = ordinary;
+        re[c.row] = c.value;
+        re[c.row + 1] = c.value;
+        auto line = MakeLine(Values(re.size(), 0.0L), re, ordinary);
+        if (std::isnan(c.value))
+            EXPECT_THROW(FFT(*line, 2, 3, 1), InvalidOperationError);
+        else
+            EXPECT_THROW(FFT(*line, 2, 3, 1), EMathError);
+    }
 }
 
 TEST(WindowAndDetrend, SubtractingTheBaselineOfAStraightLineLeavesMinusFivePointFiveSlopes) {
