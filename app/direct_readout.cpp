@@ -1,8 +1,8 @@
 #include "app/direct_readout.h"
 
 #include "data/tdatacalc.h"
+#include "instrument/point_record.h"
 #include "instrument/value_text.h"
-#include "platform/byte_order.h"
 
 StatusIndicators DecodeStatusBits(std::uint8_t status, bool hasBooster) {
     const auto bit = [status](std::uint8_t mask) { return (status & mask) != 0; };
@@ -24,15 +24,15 @@ StatusIndicators DecodeStatusBits(std::uint8_t status, bool hasBooster) {
     return shown;
 }
 
-DirectSample IdleSampleOf(std::span<const std::uint8_t, 16> raw) {
+DirectSample IdleSampleOf(const PointRecord& latest) {
     DirectSample sample;
-    sample.currentWord = platform::ReadU16Le(&raw[0]);
-    sample.secondWord = platform::ReadU16Le(&raw[2]);
-    sample.currentGain = raw[4];
-    sample.secondGain = raw[5];
-    sample.currentRange = raw[6];
-    sample.secondRange = raw[7];
-    sample.status = raw[8];
+    sample.currentWord = latest.firstWord;
+    sample.secondWord = latest.secondWord;
+    sample.currentGain = latest.currentGain;
+    sample.secondGain = latest.secondGain;
+    sample.currentRange = latest.currentRange;
+    sample.secondRange = latest.secondRange;
+    sample.status = latest.status;
     return sample;
 }
 

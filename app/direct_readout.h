@@ -2,10 +2,10 @@
 
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 
 class Tdatacalc;
+struct PointRecord;
 
 // The direct page's readout rules: the status byte of the instrument's reports as indicator
 // states, and the "E = " and "I = " texts of the readout. Plain functions; GUI thread only.
@@ -47,10 +47,8 @@ struct DirectSample {
 };
 
 // The latest idle sample as the instrument's idle-state record leaves it in the data manager's
-// raw record: the current and second words (little-endian) in bytes 0-1 and 2-3, the current
-// and second gain indices in bytes 4 and 5, the current and second ranges in bytes 6 and 7,
-// the status bits in byte 8 (byte 9 is the booster type).
-DirectSample IdleSampleOf(std::span<const std::uint8_t, 16> raw);
+// latest record (whose flags byte is the booster type).
+DirectSample IdleSampleOf(const PointRecord& latest);
 
 // The BiStat sheet's inputs of the readout: whether the sheet is shown, the two potential
 // edits and "Scanning mode".

@@ -11,9 +11,9 @@
 #include "graph/z_pars.h"
 #include "instrument/comdespatcher.h"
 #include "instrument/i_config.h"
+#include "instrument/point_record.h"
 #include "instrument/usb_com1.h"
 #include "instrument/value_text.h"
-#include "platform/byte_order.h"
 #include "platform/errors.h"
 #include "platform/number_text.h"
 
@@ -148,13 +148,13 @@ bool SetupTileGraph(TZtAattributes& graph, TZtContainer& container, std::int32_t
 }
 
 std::array<std::string, 4> ChannelStatusLine(Ttorvane0& channel) {
-    const RawPointRecord& raw = channel.DataManager().Raw;
-    const std::uint16_t currentWord = platform::ReadU16Le(raw.data());
-    const std::uint16_t potentialWord = platform::ReadU16Le(raw.data() + 2);
-    const std::uint8_t currentGain = raw[4];
-    const std::uint8_t potentialGain = raw[5];
-    const std::uint8_t range = raw[6];
-    const std::uint8_t status = raw[8];
+    const PointRecord& raw = channel.DataManager().Raw;
+    const std::uint16_t currentWord = raw.firstWord;
+    const std::uint16_t potentialWord = raw.secondWord;
+    const std::uint8_t currentGain = raw.currentGain;
+    const std::uint8_t potentialGain = raw.secondGain;
+    const std::uint8_t range = raw.currentRange;
+    const std::uint8_t status = raw.status;
     const Tdatacalc& calc = channel.DataCalc();
 
     std::array<std::string, 4> columns;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "data/tdatacalc.h"
 #include "data/tmeasdata_man.h"
 #include "instrument/envoptionfile.h"
+#include "instrument/point_record.h"
 #include "instrument/tdevice_conf.h"
 #include "parameters/g_database.h"
 #include "parameters/g_parametersets.h"
@@ -22,11 +24,14 @@
 
 namespace {
 
-// Raw records of a sweep: current and potential words over the whole ADC span, in range 5.
-std::vector<RawPointRecord> Records(std::size_t count, std::uint8_t flags) {
-    std::vector<RawPointRecord> records(count);
+using RecordBytes = std::array<std::uint8_t, PointRecord::kBytes>;
+
+// Point records of a sweep as the instrument sends them: current and potential words over the
+// whole ADC span, in range 5.
+std::vector<RecordBytes> Records(std::size_t count, std::uint8_t flags) {
+    std::vector<RecordBytes> records(count);
     for (std::size_t i = 0; i < count; ++i) {
-        RawPointRecord& r = records[i];
+        RecordBytes& r = records[i];
         const auto current = static_cast<std::uint16_t>(i * 7919);
         const auto potential = static_cast<std::uint16_t>(i * 104729);
         r[0] = static_cast<std::uint8_t>(current);
@@ -52,18 +57,18 @@ struct BoundCalculator {
     Tdatacalc calc{1};
 };
 
-// Every point of a run is loaded and converted once, with the calibration constants the
-// converter decoded at the record's last change.
+// Every point of a run is decoded, loaded and converted once, with the calibration constants
+// the converter decoded at the record's last change.
 void BM_LoadAndConvertRecord(benchmark::State& state) {
     BoundCalculator bound;
     const Tdatacalc& calc = bound.calc;
-    const std::vector<RawPointRecord> records =
+    const std::vector<RecordBytes> records =
         Records(4096, static_cast<std::uint8_t>(state.range(0)));
     Tactivedata active;
     std::size_t i = 0;
     for (auto _ : state) {
-        const RawPointRecord& r = records[i++ & 4095];
-        if ((r[9] & 2) != 0)
+        const PointRecord r = DecodePointRecord(records[i++ & 4095]);
+        if (r.Has(PointRecord::kFixedPoint))
             active.LoadFixedPoint(r);
         else
             active.LoadInteger(r);
@@ -96,8 +101,9 @@ BENCHMARK(BM_ConvertElectrodeBlock)->Arg(32)->Arg(96);
 constexpr std::int64_t kRunRecords = 10'000'000;
 constexpr std::int64_t kRecordsPerPass = 64;
 
-// A time-based run of kRunRecords records fed as the reply parser feeds them: a record into
-// the raw buffer, its point taken, the graphs notified once per pass of 64 records; its end,
+// A time-based run of kRunRecords records fed as the reply parser feeds them: the ten bytes of
+// a short record decoded onto the latest record, its point taken, the graphs notified once per
+// pass of 64 records; its end,
 // the result saved as a data file, follows untimed. The method's one level lasts the run.
 // range(0): data reduction on; range(1): the line is kept to 200,000 points in memory and
 // streamed to its CSV copy, otherwise it holds the whole run. The memory counters are the
@@ -115,7 +121,7 @@ void BM_RunThroughManager(benchmark::State& state) {
 
     platform::VirtualClock clock;
     BoundCalculator bound;
-    const std::vector<RawPointRecord> records = Records(4096, 0);
+    const std::vector<RecordBytes> records = Records(4096, 0);
     std::int64_t kept = 0;
     bench_support::RunMemory memory;
     for (auto _ : state) {
@@ -145,13 +151,13 @@ void BM_RunThroughManager(benchmark::State& state) {
                        .deviceConf = bound.deviceConf,
                        .dataCalc = &bound.calc});
         manager->StartMeasurement();
-        auto raw = manager->RawRecord();
         memory.Begin();
         state.ResumeTiming();
         for (std::int64_t i = 0; i < kRunRecords; ++i) {
-            const RawPointRecord& r = records[static_cast<std::size_t>(i) & 4095];
-            std::copy(r.begin(), r.begin() + 10, raw.begin());
-            manager->AddRecordPoint(false);
+            const RecordBytes& r = records[static_cast<std::size_t>(i) & 4095];
+            PointRecord point = manager->LatestRecord();
+            ReadPointBytes(std::span(r).first<10>(), point);
+            manager->AddRecordPoint(point, false);
             if (i % kRecordsPerPass == kRecordsPerPass - 1) manager->RefreshGraphs(640);
         }
         state.PauseTiming();

@@ -59,9 +59,10 @@ private:
 
 class CountingDataManager : public NullLinkDataManager {
 public:
-    void AddRawPoint(std::uint16_t first, std::uint16_t second) override {
+    void AddRawPoint(const PointRecord& record) override {
+        NullLinkDataManager::AddRawPoint(record);
         ++points;
-        sum += first ^ second;
+        sum += record.firstWord ^ record.secondWord;
     }
     std::int64_t points = 0;
     std::uint64_t sum = 0;
@@ -74,9 +75,12 @@ void BM_ParsePointRecords(benchmark::State& state) {
         MemorySource source(stream);
         ReplyState replies;
         ReplyParser parser(source, host, replies);
+        // Points count only inside a scan; the last one is held until the scan closes.
+        parser.SetScanOpen(true);
         CountingDataManager data;
         while (parser.ParseRecord(ReplyParser::Form::Poll, data)) {
         }
+        parser.ReleaseHeld(data);
         if (data.points != kRecords) state.SkipWithError("records lost");
         benchmark::DoNotOptimize(data.sum);
     }
@@ -92,8 +96,10 @@ void BM_ParsePointRecordsReference(benchmark::State& state) {
         CountingDataManager data;
         for (std::size_t at = 0; at + 6 <= stream.size(); at += 6) {
             if (stream[at] != 'D' || stream[at + 1] != 1) continue;
-            data.AddRawPoint(static_cast<std::uint16_t>(stream[at + 2] | (stream[at + 3] << 8)),
-                             static_cast<std::uint16_t>(stream[at + 4] | (stream[at + 5] << 8)));
+            PointRecord point = data.LatestRecord();
+            point.firstWord = static_cast<std::uint16_t>(stream[at + 2] | (stream[at + 3] << 8));
+            point.secondWord = static_cast<std::uint16_t>(stream[at + 4] | (stream[at + 5] << 8));
+            data.AddRawPoint(point);
         }
         benchmark::DoNotOptimize(data.sum);
     }

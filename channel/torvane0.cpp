@@ -254,7 +254,10 @@ void Ttorvane0::FastScanDeliver() {
     if (dataManager_->CurrentLine != nullptr)
         dataManager_->CurrentLine->TZtBaseVariableList::Clear();
     fastScan_->ReadAndDeliver([this](std::uint16_t first, std::uint16_t second) {
-        dataManager_->AddRawPoint(first, second);
+        PointRecord point = dataManager_->Raw;
+        point.firstWord = first;
+        point.secondWord = second;
+        dataManager_->AddRawPoint(point);
     });
 }
 

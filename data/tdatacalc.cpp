@@ -1,6 +1,5 @@
 #include "data/tdatacalc.h"
 
-#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -8,7 +7,6 @@
 #include "instrument/i_config.h"
 #include "instrument/tdevice_conf.h"
 #include "parameters/pbuilder.h"
-#include "platform/byte_order.h"
 #include "platform/errors.h"
 
 namespace {
@@ -16,17 +14,12 @@ namespace {
 namespace layout = envoption_layout;
 
 constexpr std::uint8_t kHighestGainIndex = 15;
-constexpr std::uint8_t kFixedPointFlag = 0x02;
 // The fixed-point record carries the current as an offset-binary value of opposite sign.
 constexpr long double kFixedPointZero = 32768.0L;
 // Volts per count of the FastScan acquisition board.
 constexpr long double kFastScanVoltsPerCount = 0.000125L;
 // Without the Brisane's own scaling the FastScan potential input sees 1 / 2.5 of the cell.
 constexpr long double kFastScanPotentialFactor = 2.5L;
-
-std::uint16_t Word(std::span<const std::uint8_t, kRawPointRecordBytes> record, std::size_t at) {
-    return platform::ReadU16Le(record.data() + at);
-}
 
 void RequireGainIndex(std::uint8_t n) {
     if (n > kHighestGainIndex) throw platform::RangeError();
@@ -41,18 +34,18 @@ double AnalogInToVolts(long double gain, long double offset, bool gemmelS, std::
 
 }  // namespace
 
-void Tactivedata::LoadInteger(std::span<const std::uint8_t, kRawPointRecordBytes> record) {
+void Tactivedata::LoadInteger(const PointRecord& record) {
     FixedPoint = false;
-    std::copy(record.begin(), record.end(), Raw.begin());
-    Value1 = Word(record, 0);
-    Value2 = Word(record, 2);
+    Raw = record;
+    Value1 = record.firstWord;
+    Value2 = record.secondWord;
 }
 
-void Tactivedata::LoadFixedPoint(std::span<const std::uint8_t, kRawPointRecordBytes> record) {
+void Tactivedata::LoadFixedPoint(const PointRecord& record) {
     FixedPoint = true;
-    std::copy(record.begin(), record.end(), Raw.begin());
-    Value1 = Word(record, 0) + Word(record, 12) / 65536.0L;
-    Value2 = Word(record, 2) + Word(record, 14) / 65536.0L;
+    Raw = record;
+    Value1 = record.firstWord + record.thirdWord / 65536.0L;
+    Value2 = record.secondWord + record.fourthWord / 65536.0L;
 }
 
 std::uint16_t GainStageFactor(std::uint8_t n) {
@@ -256,14 +249,14 @@ void Tdatacalc::ConvertRawPair(bool fastScan, std::uint16_t currentWord,
 
 void Tdatacalc::ConvertActive(const Tactivedata& active, bool fastScan, long double& current,
                               long double& potential) const {
-    ConvertPair(fastScan, active.Value1, active.Value2, active.Raw[6],
-                (active.Raw[9] & kFixedPointFlag) != 0, current, potential);
+    ConvertPair(fastScan, active.Value1, active.Value2, active.Raw.currentRange,
+                active.Raw.Has(PointRecord::kFixedPoint), current, potential);
 }
 
 void Tdatacalc::ConvertActiveDual(const Tactivedata& active, std::int32_t mode,
                                   long double& current1, long double& current2) const {
     const DecodedConstants& c = Constants();
-    std::uint8_t r = active.Raw[6];
+    std::uint8_t r = active.Raw.currentRange;
     if (r > I_config::kHighestRange) r = I_config::kHighestRange;
     const long double offset = c.x.adcOffset;
     const long double gain = c.x.adcGain;

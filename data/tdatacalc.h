@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "instrument/point_record.h"
 #include "numerics/complex_math.h"
 
 class CalibrationGrid;
@@ -27,9 +28,6 @@ namespace platform {
 class IClock;
 }
 
-inline constexpr std::size_t kRawPointRecordBytes = 16;
-using RawPointRecord = std::array<std::uint8_t, kRawPointRecordBytes>;
-
 // The raw point record being processed: the two measured words, with their fractions in a
 // 16.16 fixed-point record, and a copy of the record. Owned by the channel's measurement data
 // manager, which loads every incoming record into it. GUI thread only.
@@ -37,13 +35,13 @@ class Tactivedata {
 public:
     long double Value1 = 0.0L;  // current word
     long double Value2 = 0.0L;  // potential word
-    RawPointRecord Raw{};
+    PointRecord Raw{};
     bool FixedPoint = false;
 
-    // Words 0 and 2 (little-endian) as the values.
-    void LoadInteger(std::span<const std::uint8_t, kRawPointRecordBytes> record);
-    // Word 0 + word 12 / 65536 and word 2 + word 14 / 65536.
-    void LoadFixedPoint(std::span<const std::uint8_t, kRawPointRecordBytes> record);
+    // The two words as the values.
+    void LoadInteger(const PointRecord& record);
+    // Each word plus its fraction (third and fourth word) / 65536.
+    void LoadFixedPoint(const PointRecord& record);
 };
 
 // 2^n for n = 1..15; 1 for 0 and above 15.

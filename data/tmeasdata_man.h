@@ -137,8 +137,8 @@ public:
     bool RsCsPending = false;
     long double Rs = 0.0L;
     long double Cs = 0.0L;
-    RawPointRecord Raw{};
-    RawPointRecord OpenCircuitRecord{};
+    // The latest point record; the direct readings take the idle report's readings from it.
+    PointRecord Raw{};
     Tactivedata Converter;
     std::array<long double, 96> MultiChannelValues{};
     long double MultiChannelX = 0.0L;
@@ -201,7 +201,7 @@ public:
     void AddMultiChannelRecord(bool twoValues, bool final);
     // NewCycle with the record's cycle number + 1.
     void NextCycle();
-    // Splits, time, conversion and pending point of the record in RawRecord.
+    // Splits, time, conversion and pending point of the latest record.
     void ProcessRecord();
     // Set value of point n (1-based) of the sweep.
     long double ComputeSetValue(std::uint16_t n);
@@ -220,7 +220,7 @@ public:
     // while results are split.
     void FinishCurrentResult();
 
-    // --- Impedance points (the block in Record7, the record's gains and ranges in RawRecord) ---
+    // --- Impedance points (the block in Record7, the record's gains and ranges in Raw) ---
     // The 32-sample analysis of the raw samples of one channel (0 current, 1 potential):
     // the share of the first two harmonics in the signal (1 for a clean sine) and the ratio
     // of the third harmonic to the fundamental. Samples past the block's count are 0.
@@ -242,26 +242,23 @@ public:
     void RecalculateImpedance(std::uint16_t mask, bool addThird, bool toCurrent);
 
     // --- ILinkDataManager ---
-    std::span<std::uint8_t, kRawRecordBytes> RawRecord() override { return Raw; }
-    std::span<std::uint8_t, kRawRecordBytes> SecondaryRecord() override {
-        return OpenCircuitRecord;
-    }
+    const PointRecord& LatestRecord() const override { return Raw; }
     std::span<std::uint8_t, kAcBlockBytes> AcBlock() override { return acBlock_; }
     Record7Area& Record7() override { return impedanceBlock_; }
     void SetHarmonicFactor(long double factor) override { HarmonicMultiplier = factor; }
     bool HarmonicsOn() const override { return MultiSine; }
     std::uint8_t RecordingKind() const override { return SweepKind; }
-    void AddRawPoint(std::uint16_t first, std::uint16_t second) override;
-    void AddRecordPoint(bool live) override;
-    void AddAcRecord(std::uint8_t kind, bool live) override;
-    void AddImpedancePoint() override;
+    void AddRawPoint(const PointRecord& record) override;
+    void AddRecordPoint(const PointRecord& record, bool live) override;
+    void AddAcRecord(const PointRecord& record, std::uint8_t kind, bool live) override;
+    void AddImpedancePoint(const PointRecord& record) override;
     void NewCycle(std::uint16_t cycle) override;
-    void OcpRecord() override;
-    void BoosterTypeRecord() override;
+    void OcpRecord(const OpenCircuitReading& reading) override;
+    void BoosterTypeRecord(const PointRecord& record) override;
     void ProgressRecord(std::uint8_t n) override;
     void PotentialRecord(std::uint16_t raw) override;
     void WaveformEndRecord() override;
-    void DropBadPoint() override;
+    void DropBadPoint(const PointRecord& record) override;
     void AutoSaveTick() override;
     void RefreshGraphs(std::uint32_t countedBytes) override;
     void MeasurementEnded() override;
@@ -284,6 +281,24 @@ private:
     // Panels written whatever the channel (open-circuit, progress and shut-off texts).
     void MainStatusText(std::int32_t panel, const std::string& text);
     void LoadConverter();
+    // The steps of ProcessRecord. The ranges within what the program knows, and no direction
+    // on the first points of a time-based run.
+    void LimitRecord();
+    // A cyclic scan's record that starts the next cycle splits the result and restarts the
+    // sweep's set value.
+    void FollowCycle();
+    // A level or direction mark splits the result when the method keeps levels or cycles apart.
+    void SplitAtMarks();
+    // b and a of the record: current and potential, or what the technique records instead.
+    void ConvertRecord(bool readingBack, long double& b, long double& a);
+    // The pending point of the scan type from set value x, time t and b, a; returns the x that
+    // the status panels show.
+    long double PendConvertedPoint(std::uint8_t scanType, long double x, long double t,
+                                   long double b, long double a);
+    void TakeAnalogSample();
+    // The status panels' values, the device configuration's latest readings and OnStatus.
+    void PublishReadings(std::uint8_t scanType, long double shownX, long double a, long double b,
+                         long double t);
     // The pending point into the current line (or the electrodes' curves), with its waveform,
     // analog and Rs/Cs rows; live: the containers are notified at once.
     void StoreRows(bool live);

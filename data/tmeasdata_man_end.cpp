@@ -128,9 +128,10 @@ void Tmeasdata_man::AutoSaveTick() {
     LastAutosaveTime = now;
 }
 
-void Tmeasdata_man::BoosterTypeRecord() {
+void Tmeasdata_man::BoosterTypeRecord(const PointRecord& record) {
+    Raw = record;
     if (Record == nullptr) return;
-    const std::uint8_t kind = Raw[9];
+    const std::uint8_t kind = Raw.flags;
     DerivedFlags& flags = Record->Flags();
     if (kind != flags.BoosterKind) {
         flags.BoosterKind = kind;

@@ -11,7 +11,6 @@
 #include "instrument/i_config.h"
 #include "instrument/tdevice_conf.h"
 #include "numerics/fouriersmooth.h"
-#include "platform/byte_order.h"
 #include "platform/clock.h"
 #include "platform/number_text.h"
 #include "platform/phase_degrees.h"
@@ -114,9 +113,9 @@ std::string Tmeasdata_man::ImpedanceBlockProblem() const {
         return "impedance block with " + platform::IntToStr(block.pairCount) + " samples skipped";
     if (block.word2 == 0) return "impedance block without summed acquisitions skipped";
     if (!(block.periodS > 0.0L)) return "impedance block without a sample period skipped";
-    if (Raw[4] > kHighestGainExponent || Raw[5] > kHighestGainExponent)
+    if (Raw.currentGain > kHighestGainExponent || Raw.secondGain > kHighestGainExponent)
         return "impedance block with gain exponent " +
-               platform::IntToStr(std::max(Raw[4], Raw[5])) + " skipped";
+               platform::IntToStr(std::max(Raw.currentGain, Raw.secondGain)) + " skipped";
     if (SweepKind == 0 && CurrentLinePointCount() + 1 > kMaxFrequencies)
         return "impedance point " + platform::IntToStr(CurrentLinePointCount() + 1) +
                " has no frequency (at most 255) and was skipped";
@@ -153,7 +152,8 @@ bool Tmeasdata_man::CorrectedImpedance(std::uint16_t mask, std::uint8_t range,
     return true;
 }
 
-void Tmeasdata_man::AddImpedancePoint() {
+void Tmeasdata_man::AddImpedancePoint(const PointRecord& impedanceRecord) {
+    Raw = impedanceRecord;
     TkxResultlist& list = List();
     const std::string problem = ImpedanceBlockProblem();
     if (!problem.empty()) {
@@ -163,11 +163,11 @@ void Tmeasdata_man::AddImpedancePoint() {
     const Record7Area& block = impedanceBlock_;
     const std::int32_t n = block.pairCount;
     const long double divisor = block.word2;
-    const std::uint8_t range = Raw[6] > 13 ? 13 : Raw[6];
-    const std::uint8_t currentGain = Raw[4];
-    const std::uint8_t potentialGain = Raw[5];
-    const std::uint8_t detector = Raw[7];
-    const std::uint8_t filter = Raw[11];
+    const std::uint8_t range = Raw.currentRange > 13 ? 13 : Raw.currentRange;
+    const std::uint8_t currentGain = Raw.currentGain;
+    const std::uint8_t potentialGain = Raw.secondGain;
+    const std::uint8_t detector = Raw.secondRange;
+    const std::uint8_t filter = Raw.filter;
     const bool mixedMode = SweepKind == 4;
 
     PointCounter = CurrentLinePointCount() + 1;
@@ -337,7 +337,7 @@ void Tmeasdata_man::AddImpedancePoint() {
     const long double record[31] = {
         f,
         static_cast<long double>(range),
-        static_cast<long double>(Raw[8]),
+        static_cast<long double>(Raw.status),
         static_cast<long double>(currentGain),
         static_cast<long double>(potentialGain),
         static_cast<long double>(filter),
@@ -356,8 +356,8 @@ void Tmeasdata_man::AddImpedancePoint() {
         rawPotential.Re,
         rawPotential.Im,
         SecondsSince(StartTime),
-        static_cast<long double>(platform::ReadU16Le(Raw.data() + 12)),
-        static_cast<long double>(platform::ReadU16Le(Raw.data() + 14)),
+        static_cast<long double>(Raw.thirdWord),
+        static_cast<long double>(Raw.fourthWord),
         current3.Re,
         current3.Im,
         potential3.Re,
@@ -387,7 +387,7 @@ void Tmeasdata_man::AddImpedancePoint() {
                               platform::IntToStr(detector >> 4) + ")";
         window_->ShowSignalLabels(labels);
         MainStatusText(3, "f = " + platform::FormatFloat("0.#####", f) + " Hz");
-        if (OnStatus) OnStatus(Raw[8], Raw[6]);
+        if (OnStatus) OnStatus(Raw.status, Raw.currentRange);
     }
 }
 

@@ -18,14 +18,9 @@
 #include "platform/byte_order.h"
 #include "platform/clock.h"
 #include "platform/number_text.h"
-#include "platform/real48.h"
 
 namespace {
 
-constexpr std::uint8_t kAnalogFlag = 0x01;
-constexpr std::uint8_t kFixedPointFlag = 0x02;
-constexpr std::uint8_t kLevelFlag = 0x40;
-constexpr std::uint8_t kDirectionFlag = 0x80;
 // Seconds between the points of a FastScan acquisition.
 constexpr long double kFastScanInterval = 0.002L;
 // Words of a two-value multi-electrode record: the second value of electrode i is word 32 + i.
@@ -71,7 +66,7 @@ void Tmeasdata_man::MainStatusText(std::int32_t panel, const std::string& text) 
 }
 
 void Tmeasdata_man::LoadConverter() {
-    if ((Raw[9] & kFixedPointFlag) != 0)
+    if (Raw.Has(PointRecord::kFixedPoint))
         Converter.LoadFixedPoint(Raw);
     else
         Converter.LoadInteger(Raw);
@@ -117,24 +112,24 @@ void Tmeasdata_man::SplitResult(const std::string& name) {
     PointCounter = 0;
 }
 
-void Tmeasdata_man::AddRawPoint(std::uint16_t first, std::uint16_t second) {
+void Tmeasdata_man::AddRawPoint(const PointRecord& record) {
+    Raw = record;
     if (Channel != nullptr && SweepKind == 2 && PointCounter > PointsPerCycle &&
         Channel->FastScanReadingBack())
         NextCycle();
-    platform::WriteU16Le(Raw.data(), first);
-    platform::WriteU16Le(Raw.data() + 2, second);
     if (VertexByCount) {
         const bool turn = PointCounter == PointsToFirstVertex ||
                           (PointCounter == PointsToSecondVertex && DescendingFirst) ||
                           (PointCounter == PointsToSecondVertex + 1 && !DescendingFirst);
-        if (turn) Raw[9] ^= kDirectionFlag;
+        if (turn) Raw.flags ^= PointRecord::kDirection;
     }
     LoadConverter();
     ProcessRecord();
     StorePoint();
 }
 
-void Tmeasdata_man::AddRecordPoint(bool live) {
+void Tmeasdata_man::AddRecordPoint(const PointRecord& record, bool live) {
+    Raw = record;
     if (Channel != nullptr && Channel->FastScanArmed()) return;
     LoadConverter();
     ProcessRecord();
@@ -144,7 +139,8 @@ void Tmeasdata_man::AddRecordPoint(bool live) {
         StorePoint();
 }
 
-void Tmeasdata_man::AddAcRecord(std::uint8_t kind, bool live) {
+void Tmeasdata_man::AddAcRecord(const PointRecord& record, std::uint8_t kind, bool live) {
+    Raw = record;
     AddMultiChannelRecord(kind == 1, live);
 }
 
@@ -164,7 +160,7 @@ void Tmeasdata_man::AddMultiChannelRecord(bool twoValues, bool final) {
         StorePoint();
 }
 
-void Tmeasdata_man::NextCycle() { NewCycle(static_cast<std::uint16_t>(Raw[4] + 256 * Raw[5] + 1)); }
+void Tmeasdata_man::NextCycle() { NewCycle(static_cast<std::uint16_t>(Raw.CycleNumber() + 1)); }
 
 void Tmeasdata_man::NewCycle(std::uint16_t cycle) {
     if (cycle < 2) {
@@ -174,49 +170,14 @@ void Tmeasdata_man::NewCycle(std::uint16_t cycle) {
             ResultList->ResultContainer()->Notify(TZtContainer::kNotifyChanged);
         if (Channel != nullptr) Channel->MarkChanged();
     }
-    Raw[4] = static_cast<std::uint8_t>(cycle & 0xFF);
-    Raw[5] = static_cast<std::uint8_t>(cycle >> 8);
+    Raw.SetCycleNumber(cycle);
 }
 
 void Tmeasdata_man::ProcessRecord() {
     TkxResultlist& list = List();
-    if (Raw[6] > I_config::kHighestRange) Raw[6] = I_config::kHighestRange;
-    if (Raw[7] > I_config::kHighestBiStatRange) Raw[7] = I_config::kHighestBiStatRange;
-    if (SweepKind == 3 && PointCounter < 2) Raw[9] &= static_cast<std::uint8_t>(~kDirectionFlag);
-
-    if (SweepKind == 2) {
-        const std::int32_t n = Raw[4] + 256 * Raw[5];
-        if (n == CycleNumber + 1 || PointCounter == 0) {
-            if (n > 1) {
-                SplitResult(NumberedName("cycle ", n));
-            } else if (CurrentLine != nullptr) {
-                CurrentLine->Name = NumberedName("cycle ", n);
-                SetStatusText(3, CurrentLine->Name);
-            }
-            if (DescendingFirst)
-                Raw[9] |= kDirectionFlag;
-            else
-                Raw[9] &= static_cast<std::uint8_t>(~kDirectionFlag);
-            CycleNumber = n;
-            PointCounter = 0;
-            RunningSetValue = SweepStart;
-        }
-    }
-
-    if (LevelsSeparate) {
-        if ((Raw[9] & kLevelFlag) != 0) {
-            ++LevelNumber;
-            SplitResult(NumberedName("level ", LevelNumber));
-        }
-    } else if (CyclesSeparate) {
-        if ((Raw[9] & kDirectionFlag) != 0) {
-            ++CycleNumber;
-            SplitResult(NumberedName("cycle ", CycleNumber));
-        }
-    } else if ((Raw[9] & kLevelFlag) != 0 && SweepKind == 3) {
-        ++LevelNumber;
-        SetStatusText(3, NumberedName("level ", LevelNumber));
-    }
+    LimitRecord();
+    FollowCycle();
+    SplitAtMarks();
 
     ++PointCounter;
     const std::uint8_t scanType = list.ScanType;
@@ -229,94 +190,141 @@ void Tmeasdata_man::ProcessRecord() {
 
     long double a = 0.0L;
     long double b = 0.0L;
-    const std::uint16_t word0 = platform::ReadU16Le(Raw.data());
-    const std::uint16_t word1 = platform::ReadU16Le(Raw.data() + 2);
-    if (DataCalc != nullptr) {
-        if (list.BiStat) {
-            DataCalc->ConvertBiStatPair(word0, word1, Raw[6], Raw[7], b, a);
-        } else if (AnalyticalTechnique < 1) {
-            DataCalc->ConvertActive(Converter, readingBack, b, a);
-        } else if (AnalyticalTechnique == 4) {
-            b = DeviceConf != nullptr
-                    ? DeviceConf->ScaleByGain(static_cast<std::uint8_t>(PotentialRange),
-                                              DataCalc->RawToPotentialDirect(word1))
-                    : DataCalc->RawToPotentialDirect(word1);
-            a = word0 * StrippingFactor;
-        } else if ((Raw[9] & kFixedPointFlag) != 0) {
-            const std::array<std::uint16_t, 6> words = {word0,
-                                                        word1,
-                                                        platform::ReadU16Le(Raw.data() + 10),
-                                                        platform::ReadU16Le(Raw.data() + 12),
-                                                        platform::ReadU16Le(Raw.data() + 14),
-                                                        platform::ReadU16Le(Raw.data() + 4)};
-            double combined = 0;
-            double first = 0;
-            DataCalc->ConvertPulseLevel(
-                PulseDefinition != nullptr ? *PulseDefinition : noPulseDefinition_, Raw[6], words,
-                combined, first);
-            b = combined;
-            a = first;
-        } else {
-            DataCalc->ConvertActiveDual(Converter, AnalyticalTechnique, b, a);
-        }
-        if (!list.BiStat && CurrentControl) {
-            const long double current = b;
-            b = ScaledPotential(a);
-            a = current;
-        }
-    }
-
-    long double shownX = x;
-    if (!list.BiStat) {
-        switch (scanType) {
-            case kPotentialSweep:
-            case kCurrentSweep:
-                SetPendingPoint(x, b, a);
-                break;
-            case kTimeCurrent:
-            case kTimePotential:
-            case kMixedTime: {
-                const std::int32_t k =
-                    CyclesSeparate ? CycleNumber : (LevelsSeparate ? LevelNumber : ResultNumber);
-                SetPendingPoint(t, b, k);
-                break;
-            }
-            case kStripping:
-                SetPendingPoint(b, a, ResultNumber);
-                break;
-            case kImpedanceScan:
-            case kAnalyticalAc:
-                break;
-            default:
-                SetPendingPoint(x, b, a);
-                break;
-        }
-        if (CorrosionMonitor) {
-            SetPendingPoint(a, b, SecondsSince(LastAutosaveTime));
-            shownX = b;
-        }
-        if (RecordBoth && SweepKind != 1) SetPendingPoint(t, b, ScaledPotential(a));
-    } else if (TimeBased(scanType)) {
-        SetPendingPoint(t, b, a);
-    } else {
-        SetPendingPoint(x, b, a);
-    }
-
-    AnalogSamplePresent = (Raw[9] & kAnalogFlag) != 0;
-    if (AnalogSamplePresent && DataCalc != nullptr) {
-        AnalogSelector = Raw[10] & 0x3F;
-        AnalogX = PendingPoint[0];
-        AnalogInput1 = DataCalc->AnalogIn1ToVolts(platform::ReadU16Le(Raw.data() + 12));
-        AnalogInput2 = DataCalc->AnalogIn2ToVolts(platform::ReadU16Le(Raw.data() + 14));
-        if (PdaModule) {
-            AnalogInput1 -= kPdaOffset;
-            AnalogInput2 -= kPdaOffset;
-        }
-    }
+    ConvertRecord(readingBack, b, a);
+    const long double shownX = PendConvertedPoint(scanType, x, t, b, a);
+    TakeAnalogSample();
 
     if (window_ != nullptr && window_->AllChannelSheetVisible())
         window_->UpdateChannelStatusLine(channelIndex_);
 
+    PublishReadings(scanType, shownX, a, b, t);
+}
+
+void Tmeasdata_man::LimitRecord() {
+    if (Raw.currentRange > I_config::kHighestRange) Raw.currentRange = I_config::kHighestRange;
+    if (Raw.secondRange > I_config::kHighestBiStatRange)
+        Raw.secondRange = I_config::kHighestBiStatRange;
+    if (SweepKind == 3 && PointCounter < 2) Raw.Set(PointRecord::kDirection, false);
+}
+
+void Tmeasdata_man::FollowCycle() {
+    if (SweepKind != 2) return;
+    const std::int32_t n = Raw.CycleNumber();
+    if (n != CycleNumber + 1 && PointCounter != 0) return;
+    if (n > 1) {
+        SplitResult(NumberedName("cycle ", n));
+    } else if (CurrentLine != nullptr) {
+        CurrentLine->Name = NumberedName("cycle ", n);
+        SetStatusText(3, CurrentLine->Name);
+    }
+    Raw.Set(PointRecord::kDirection, DescendingFirst);
+    CycleNumber = n;
+    PointCounter = 0;
+    RunningSetValue = SweepStart;
+}
+
+void Tmeasdata_man::SplitAtMarks() {
+    if (LevelsSeparate) {
+        if (Raw.Has(PointRecord::kLevelStart)) {
+            ++LevelNumber;
+            SplitResult(NumberedName("level ", LevelNumber));
+        }
+    } else if (CyclesSeparate) {
+        if (Raw.Has(PointRecord::kDirection)) {
+            ++CycleNumber;
+            SplitResult(NumberedName("cycle ", CycleNumber));
+        }
+    } else if (Raw.Has(PointRecord::kLevelStart) && SweepKind == 3) {
+        ++LevelNumber;
+        SetStatusText(3, NumberedName("level ", LevelNumber));
+    }
+}
+
+void Tmeasdata_man::ConvertRecord(bool readingBack, long double& b, long double& a) {
+    if (DataCalc == nullptr) return;
+    const TkxResultlist& list = List();
+    if (list.BiStat) {
+        DataCalc->ConvertBiStatPair(Raw.firstWord, Raw.secondWord, Raw.currentRange,
+                                    Raw.secondRange, b, a);
+    } else if (AnalyticalTechnique < 1) {
+        DataCalc->ConvertActive(Converter, readingBack, b, a);
+    } else if (AnalyticalTechnique == 4) {
+        const long double potential = DataCalc->RawToPotentialDirect(Raw.secondWord);
+        b = DeviceConf != nullptr
+                ? DeviceConf->ScaleByGain(static_cast<std::uint8_t>(PotentialRange), potential)
+                : potential;
+        a = Raw.firstWord * StrippingFactor;
+    } else if (Raw.Has(PointRecord::kFixedPoint)) {
+        double combined = 0;
+        double first = 0;
+        DataCalc->ConvertPulseLevel(
+            PulseDefinition != nullptr ? *PulseDefinition : noPulseDefinition_, Raw.currentRange,
+            Raw.PulseSamples(), combined, first);
+        b = combined;
+        a = first;
+    } else {
+        DataCalc->ConvertActiveDual(Converter, AnalyticalTechnique, b, a);
+    }
+    if (!list.BiStat && CurrentControl) {
+        const long double current = b;
+        b = ScaledPotential(a);
+        a = current;
+    }
+}
+
+long double Tmeasdata_man::PendConvertedPoint(std::uint8_t scanType, long double x, long double t,
+                                              long double b, long double a) {
+    if (List().BiStat) {
+        SetPendingPoint(TimeBased(scanType) ? t : x, b, a);
+        return x;
+    }
+    switch (scanType) {
+        case kPotentialSweep:
+        case kCurrentSweep:
+            SetPendingPoint(x, b, a);
+            break;
+        case kTimeCurrent:
+        case kTimePotential:
+        case kMixedTime: {
+            const std::int32_t k =
+                CyclesSeparate ? CycleNumber : (LevelsSeparate ? LevelNumber : ResultNumber);
+            SetPendingPoint(t, b, k);
+            break;
+        }
+        case kStripping:
+            SetPendingPoint(b, a, ResultNumber);
+            break;
+        case kImpedanceScan:
+        case kAnalyticalAc:
+            break;
+        default:
+            SetPendingPoint(x, b, a);
+            break;
+    }
+    long double shownX = x;
+    if (CorrosionMonitor) {
+        SetPendingPoint(a, b, SecondsSince(LastAutosaveTime));
+        shownX = b;
+    }
+    if (RecordBoth && SweepKind != 1) SetPendingPoint(t, b, ScaledPotential(a));
+    return shownX;
+}
+
+void Tmeasdata_man::TakeAnalogSample() {
+    AnalogSamplePresent = Raw.Has(PointRecord::kAnalogSample);
+    if (!AnalogSamplePresent || DataCalc == nullptr) return;
+    AnalogSelector = Raw.analogSelector & 0x3F;
+    AnalogX = PendingPoint[0];
+    AnalogInput1 = DataCalc->AnalogIn1ToVolts(Raw.thirdWord);
+    AnalogInput2 = DataCalc->AnalogIn2ToVolts(Raw.fourthWord);
+    if (PdaModule) {
+        AnalogInput1 -= kPdaOffset;
+        AnalogInput2 -= kPdaOffset;
+    }
+}
+
+void Tmeasdata_man::PublishReadings(std::uint8_t scanType, long double shownX, long double a,
+                                    long double b, long double t) {
     status_ = {true, scanType, shownX, a, b, t, SecondsSince(StartTime)};
     if (DeviceConf != nullptr) {
         switch (scanType) {
@@ -339,7 +347,7 @@ void Tmeasdata_man::ProcessRecord() {
                 break;
         }
     }
-    if (OnStatus) OnStatus(Raw[8], Raw[6]);
+    if (OnStatus) OnStatus(Raw.status, Raw.currentRange);
 }
 
 void Tmeasdata_man::FlushStatusTexts() {
@@ -391,7 +399,7 @@ long double Tmeasdata_man::ComputeSetValue(std::uint16_t n) {
     } else if (SweepKind == 2) {
         if (n == 1)
             RunningSetValue = SweepStart;
-        else if ((Raw[9] & kDirectionFlag) != 0)
+        else if (Raw.Has(PointRecord::kDirection))
             RunningSetValue += SweepStep;
         else
             RunningSetValue -= SweepStep;
@@ -417,13 +425,13 @@ void Tmeasdata_man::ConvertMultiChannelBlock() {
     std::array<std::uint16_t, kMaxBlockWords> words{};
     for (std::size_t i = 0; i < count; ++i) words[i] = BlockWord(i);
     // Raw word 0 ends as the last electrode's word, as if each had come in its own record.
-    if (count > 0) platform::WriteU16Le(Raw.data(), words[count - 1]);
-    DataCalc->ConvertCurrentWords(std::span(words.data(), count), Raw[6],
+    if (count > 0) Raw.firstWord = words[count - 1];
+    DataCalc->ConvertCurrentWords(std::span(words.data(), count), Raw.currentRange,
                                   std::span(MultiChannelValues.data(), count));
     if (!TwoValueRecord) return;
     const std::size_t pairs = std::min(count, kSecondValueOffset);
     for (std::size_t i = 0; i < pairs; ++i) words[i] = BlockWord(kSecondValueOffset + i);
-    DataCalc->ConvertCurrentWords(std::span(words.data(), pairs), Raw[6],
+    DataCalc->ConvertCurrentWords(std::span(words.data(), pairs), Raw.currentRange,
                                   std::span(MultiChannelValues.data() + kSecondValueOffset, pairs));
     for (std::size_t i = 0; i < pairs; ++i) {
         long double& first = MultiChannelValues[i];
@@ -445,7 +453,7 @@ void Tmeasdata_man::ConvertMultiChannelBlock() {
 }
 
 bool Tmeasdata_man::IsRedundantPoint() {
-    if ((Raw[9] & (kLevelFlag | kDirectionFlag)) != 0 || !DataReduction) return false;
+    if (Raw.Has(PointRecord::kLevelStart | PointRecord::kDirection) || !DataReduction) return false;
     const long double x = PendingPoint[0];
     const long double y = PendingPoint[1];
     const long double z = PendingPoint[2];
@@ -593,17 +601,16 @@ void Tmeasdata_man::TrimCurrentLine(std::int32_t n) {
     if (n > 0) CurrentLine->DeleteFirst(n);
 }
 
-void Tmeasdata_man::DropBadPoint() {
-    platform::WriteU16Le(Raw.data(), 28672);
-    Raw[6] = 9;
+void Tmeasdata_man::DropBadPoint(const PointRecord& record) {
+    Raw = record;
     ++PointCounter;
 }
 
-void Tmeasdata_man::OcpRecord() {
+void Tmeasdata_man::OcpRecord(const OpenCircuitReading& reading) {
     TkxResultlist& list = List();
-    const std::uint8_t kind = OpenCircuitRecord[15];
-    const long double current = platform::DecodeReal48(OpenCircuitRecord.data());
-    const long double potential = platform::DecodeReal48(OpenCircuitRecord.data() + 6);
+    const std::uint8_t kind = reading.kind;
+    const long double current = reading.currentA;
+    const long double potential = reading.potentialV;
     Tmethodparameters& method = list.CurrentMethod;
     if (kind == 1) {
         ++OcpRecordCounts[0];
@@ -645,7 +652,7 @@ void Tmeasdata_man::OcpRecord() {
         if (TZtContainer* pretreatment = list.PretreatmentContainer())
             pretreatment->Notify(TZtContainer::kNotifyChanged);
     }
-    if (OnStatus) OnStatus(OpenCircuitRecord[14], OpenCircuitRecord[12]);
+    if (OnStatus) OnStatus(reading.status, reading.currentRange);
 }
 
 void Tmeasdata_man::ProgressRecord(std::uint8_t n) {

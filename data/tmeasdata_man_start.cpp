@@ -32,7 +32,6 @@ using technique_catalogue::kImpedance;
 using technique_catalogue::kLinearSweep;
 using technique_catalogue::kTransients;
 
-constexpr std::uint8_t kDirectionFlag = 0x80;
 constexpr long double kReductionFloor = 1e-20L;
 constexpr long double kReductionStart = 1e20L;
 // Below this many units of the last digit a vertex distance counts as whole steps.
@@ -137,7 +136,7 @@ void Tmeasdata_man::StartMeasurement() {
     RecordBoth = false;
     LastAutosaveTime = StartTime;
     SecondHarmonic = false;
-    Raw[9] &= 0x3F;
+    Raw.Set(PointRecord::kLevelStart | PointRecord::kDirection, false);
 
     const std::int64_t mconfig = method.IntegerOr("Mconfig", 0);
     MultiSine = (mconfig & 2) == 2;
@@ -209,9 +208,10 @@ void Tmeasdata_man::StartMeasurement() {
         CurrentLine->SetDataOption(3, method.Value("Data Options.Cap0"));
     }
 
-    Raw[6] = platform::CheckedNarrow<std::uint8_t>(method.Integer("Current Range"));
+    Raw.currentRange = platform::CheckedNarrow<std::uint8_t>(method.Integer("Current Range"));
     if (method.On("BiStat"))
-        Raw[7] = platform::CheckedNarrow<std::uint8_t>(method.Integer("BiStat.Current Range"));
+        Raw.secondRange =
+            platform::CheckedNarrow<std::uint8_t>(method.Integer("BiStat.Current Range"));
 
     ImpedanceRun = group == kImpedance;
     CurrentControl = (dconfig & 1) == 1;
@@ -290,7 +290,7 @@ void Tmeasdata_man::StartMeasurement() {
             break;
         case kImpedance:
             SetSignalMonitorACMode();
-            Raw[7] = 0;
+            Raw.secondRange = 0;
             TimingRecord = true;
             ImpedancePointCount = 0;
             if (technique > 1) {
@@ -386,10 +386,7 @@ void Tmeasdata_man::PrepareCyclicSweep(bool underCurrentControl, std::uint8_t wo
         std::abs(CheckedTrunc((vertex1 - vertex2) / step + kStepTolerance));
     PointsToSecondVertex = PointsToFirstVertex + between;
     DescendingFirst = vertex2 < vertex1;
-    if (DescendingFirst)
-        Raw[9] |= kDirectionFlag;
-    else
-        Raw[9] &= static_cast<std::uint8_t>(~kDirectionFlag);
+    Raw.Set(PointRecord::kDirection, DescendingFirst);
     if (!full) return;
 
     const std::int64_t scans = IntegerOf(set.ParamByName("N scans"));
@@ -403,8 +400,10 @@ void Tmeasdata_man::PrepareCyclicSweep(bool underCurrentControl, std::uint8_t wo
         PointsPerCycle = 2 * between + 1;
     if (set.Exists("Mode") && IntegerOf(set.ParamByName("Mode")) != 0) {
         VertexByCount = true;
-        Raw[4] = static_cast<std::uint8_t>(scans % 256);
-        Raw[5] = static_cast<std::uint8_t>((scans / 256) % 256);
+        // The count's two low bytes, as the instrument reads them.
+        const auto low = static_cast<std::uint8_t>(scans % 256);
+        const auto high = static_cast<std::uint8_t>((scans / 256) % 256);
+        Raw.SetCycleNumber(static_cast<std::uint16_t>(low | high << 8));
     }
 }
 

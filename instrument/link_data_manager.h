@@ -6,6 +6,7 @@
 #include <span>
 
 #include "instrument/channel_state.h"
+#include "instrument/point_record.h"
 
 // The sample pairs of one frequency record: N pairs of two 32-bit values (at most 32), the
 // record's second word and the period it measured.
@@ -20,21 +21,20 @@ struct Record7Area {
 
 // What the reply parser needs of the channel's measurement data manager, its FastScan device
 // and the channel's state. The link declares it because the data manager sits above the
-// instrument folder; the data manager implements it. The buffers are the manager's own: the
-// parser copies record bytes into them as they come, then calls the operation that reads
+// instrument folder; the data manager implements it. The parser decodes each point record and
+// hands it over with the call that takes it; the manager keeps the latest one, which the
+// parser builds the next on. The AC block and the impedance area are the manager's own
+// buffers: the parser copies their samples into them, then calls the operation that reads
 // them. GUI thread only.
 class ILinkDataManager {
 public:
-    static constexpr std::size_t kRawRecordBytes = 16;
     static constexpr std::size_t kAcBlockBytes = 192;
 
     virtual ~ILinkDataManager();
 
-    // The raw point record: words 0 and 1 raw values, bytes 4 and 5 range indices, byte 6
-    // status, byte 9 point flags (bit 1 values in 16.16 fixed point, bit 0 point marker).
-    virtual std::span<std::uint8_t, kRawRecordBytes> RawRecord() = 0;
-    // The secondary record (open-circuit and similar readings; last byte a kind byte).
-    virtual std::span<std::uint8_t, kRawRecordBytes> SecondaryRecord() = 0;
+    // The latest point record handed over, with what the manager changed in it since: a record
+    // that carries only part of the fields, or only the two raw values, keeps the others.
+    virtual const PointRecord& LatestRecord() const = 0;
     virtual std::span<std::uint8_t, kAcBlockBytes> AcBlock() = 0;
     virtual Record7Area& Record7() = 0;
     virtual void SetHarmonicFactor(long double factor) = 0;
@@ -42,21 +42,24 @@ public:
     virtual bool HarmonicsOn() const = 0;
     virtual std::uint8_t RecordingKind() const = 0;
 
-    virtual void AddRawPoint(std::uint16_t first, std::uint16_t second) = 0;
+    // A pair of raw values: the latest record with its two words replaced.
+    virtual void AddRawPoint(const PointRecord& record) = 0;
     // live: refresh the graphs for this point at once.
-    virtual void AddRecordPoint(bool live) = 0;
-    // kind 1 for the 128-byte record of the second AC form, else 0.
-    virtual void AddAcRecord(std::uint8_t kind, bool live) = 0;
-    virtual void AddImpedancePoint() = 0;
+    virtual void AddRecordPoint(const PointRecord& record, bool live) = 0;
+    // kind 1 for the 128-byte record of the second AC form, else 0; the block is in AcBlock.
+    virtual void AddAcRecord(const PointRecord& record, std::uint8_t kind, bool live) = 0;
+    // The block in Record7; record carries its gains, ranges, detector and filter.
+    virtual void AddImpedancePoint(const PointRecord& record) = 0;
     virtual void NewCycle(std::uint16_t cycle) = 0;
-    virtual void OcpRecord() = 0;
-    virtual void BoosterTypeRecord() = 0;
+    virtual void OcpRecord(const OpenCircuitReading& reading) = 0;
+    // The instrument's idle report: its readings, and the booster kind in the flags byte.
+    virtual void BoosterTypeRecord(const PointRecord& record) = 0;
     virtual void ProgressRecord(std::uint8_t n) = 0;
     virtual void PotentialRecord(std::uint16_t raw) = 0;
     virtual void WaveformEndRecord() = 0;
     // A point lost to a bad checksum: the bad-checksum counter and the point counter both
-    // advance, so the time stamps of later points stay right.
-    virtual void DropBadPoint() = 0;
+    // advance, so the time stamps of later points stay right. record is the marked record.
+    virtual void DropBadPoint(const PointRecord& record) = 0;
     virtual void AutoSaveTick() = 0;
     // countedBytes: the point-carrying bytes parsed in this poll.
     virtual void RefreshGraphs(std::uint32_t countedBytes) = 0;
@@ -76,28 +79,28 @@ public:
     virtual void FastScanDeliver() = 0;
 };
 
-// Keeps the buffers and does nothing else: the data manager of a channel that has none yet,
-// so that acknowledgements are still read while no data manager is bound.
+// Keeps the buffers and the latest record and does nothing else: the data manager of a
+// channel that has none yet, so that acknowledgements are still read while no data manager is
+// bound.
 class NullLinkDataManager : public ILinkDataManager {
 public:
-    std::span<std::uint8_t, kRawRecordBytes> RawRecord() override { return raw_; }
-    std::span<std::uint8_t, kRawRecordBytes> SecondaryRecord() override { return secondary_; }
+    const PointRecord& LatestRecord() const override { return latest_; }
     std::span<std::uint8_t, kAcBlockBytes> AcBlock() override { return ac_; }
     Record7Area& Record7() override { return record7_; }
     void SetHarmonicFactor(long double) override {}
     bool HarmonicsOn() const override { return false; }
     std::uint8_t RecordingKind() const override { return 0; }
-    void AddRawPoint(std::uint16_t, std::uint16_t) override {}
-    void AddRecordPoint(bool) override {}
-    void AddAcRecord(std::uint8_t, bool) override {}
-    void AddImpedancePoint() override {}
+    void AddRawPoint(const PointRecord& record) override { latest_ = record; }
+    void AddRecordPoint(const PointRecord& record, bool) override { latest_ = record; }
+    void AddAcRecord(const PointRecord& record, std::uint8_t, bool) override { latest_ = record; }
+    void AddImpedancePoint(const PointRecord& record) override { latest_ = record; }
     void NewCycle(std::uint16_t) override {}
-    void OcpRecord() override {}
-    void BoosterTypeRecord() override {}
+    void OcpRecord(const OpenCircuitReading&) override {}
+    void BoosterTypeRecord(const PointRecord& record) override { latest_ = record; }
     void ProgressRecord(std::uint8_t) override {}
     void PotentialRecord(std::uint16_t) override {}
     void WaveformEndRecord() override {}
-    void DropBadPoint() override {}
+    void DropBadPoint(const PointRecord& record) override { latest_ = record; }
     void AutoSaveTick() override {}
     void RefreshGraphs(std::uint32_t) override {}
     void MeasurementEnded() override {}
@@ -110,8 +113,7 @@ public:
     void FastScanDeliver() override {}
 
 private:
-    std::array<std::uint8_t, kRawRecordBytes> raw_{};
-    std::array<std::uint8_t, kRawRecordBytes> secondary_{};
+    PointRecord latest_;
     std::array<std::uint8_t, kAcBlockBytes> ac_{};
     Record7Area record7_;
 };

@@ -8,6 +8,7 @@
 #include "instrument/crc16.h"
 #include "instrument/link_data_manager.h"
 #include "instrument/link_host.h"
+#include "instrument/point_record.h"
 #include "platform/byte_order.h"
 
 IReplySource::~IReplySource() = default;
@@ -15,11 +16,10 @@ IReplySource::~IReplySource() = default;
 namespace {
 
 using Form = ReplyParser::Form;
-using Raw = std::span<std::uint8_t, ILinkDataManager::kRawRecordBytes>;
 
 constexpr std::size_t kChecksummedBytes = 10;
 constexpr std::uint16_t kBadPointWord = 0x7000;
-constexpr std::uint8_t kBadPointStatus = 9;
+constexpr std::uint8_t kBadPointRange = 9;
 constexpr std::uint8_t kMaxRangeIndex = 14;
 constexpr long double kTimerTickS = 125e-9L;
 constexpr long double kHarmonicLimitHz = 91.0L;
@@ -91,11 +91,20 @@ std::uint8_t ChecksumOf(std::span<const std::uint8_t> bytes) {
     return static_cast<std::uint8_t>(crc & 0xFF);
 }
 
-void SetFlag(Raw raw, std::uint8_t flag, bool on) {
-    if (on)
-        raw[kPointFlagsByte] |= flag;
-    else
-        raw[kPointFlagsByte] &= static_cast<std::uint8_t>(~flag);
+// The latest record with the fields the front of a record on the wire carries.
+PointRecord OnLatest(const ILinkDataManager& data, std::span<const std::uint8_t> front) {
+    PointRecord record = data.LatestRecord();
+    ReadPointBytes(front, record);
+    return record;
+}
+
+// The latest record with the two raw values of a pair: the points of a scan come this way, so
+// the two words are read here rather than through ReadPointBytes' field checks.
+PointRecord PairOnLatest(const ILinkDataManager& data, std::span<const std::uint8_t, 4> pair) {
+    PointRecord record = data.LatestRecord();
+    record.firstWord = platform::ReadU16Le(&pair[0]);
+    record.secondWord = platform::ReadU16Le(&pair[2]);
+    return record;
 }
 
 }  // namespace
@@ -232,9 +241,15 @@ std::uint32_t ReplyParser::ReleaseHeld(ILinkDataManager& data) {
 
 std::uint32_t ReplyParser::StorePointG(std::span<const std::uint8_t> body, ILinkDataManager& data) {
     if (!InScan('G', 0)) return 0;
-    data.RawRecord()[kPointFlagsByte] = static_cast<std::uint8_t>(body[4] & ~kPointMarker);
-    data.AddRawPoint(platform::ReadU16Le(&body[0]), platform::ReadU16Le(&body[2]));
+    PointRecord point = PairOnLatest(data, body.first<4>());
+    point.flags = body[4];
+    point.Set(PointRecord::kAnalogSample, false);
+    data.AddRawPoint(point);
     return 6;
+}
+
+void ReplyParser::AddPair(std::span<const std::uint8_t> pair, ILinkDataManager& data) {
+    data.AddRawPoint(PairOnLatest(data, pair.first<4>()));
 }
 
 void ReplyParser::Acknowledge(std::uint8_t lead, Form form) {
@@ -300,8 +315,6 @@ std::uint32_t ReplyParser::HandleD(std::uint8_t code, std::span<const std::uint8
     // The idle readings come while no scan runs.
     if (code != kIdleReadingSubCode && !InScan('D', code)) return 0;
 
-    const Raw raw = data.RawRecord();
-    const auto intoRaw = [&](std::size_t n) { std::copy_n(body.begin(), n, raw.begin()); };
     const bool live = !poll;  // the acknowledgement form refreshes its points at once
     switch (code) {
         case 0:
@@ -309,38 +322,42 @@ std::uint32_t ReplyParser::HandleD(std::uint8_t code, std::span<const std::uint8
             if (OnScanEnd) OnScanEnd();
             zSeen_ = false;
             break;
-        case 1:
-            if (poll) SetFlag(raw, kPointMarker, false);
-            data.AddRawPoint(platform::ReadU16Le(&body[0]), platform::ReadU16Le(&body[2]));
+        case 1: {
+            PointRecord point = PairOnLatest(data, body.first<4>());
+            if (poll) point.Set(PointRecord::kAnalogSample, false);
+            data.AddRawPoint(point);
             break;
+        }
         case 9:
-            std::copy_n(body.begin(), 16, data.SecondaryRecord().begin());
-            data.OcpRecord();
+            data.OcpRecord(DecodeOpenCircuitRecord(body.first<16>()));
             break;
-        case 10:
+        case 10: {
             // Once checksummed points arrive, the plain copies of the same points are ignored.
             if (poll && zSeen_) break;
-            intoRaw(10);
-            SetFlag(raw, kPointMarker, false);
-            data.AddRecordPoint(live && NothingWaiting());
+            PointRecord point = OnLatest(data, body.first(10));
+            point.Set(PointRecord::kAnalogSample, false);
+            data.AddRecordPoint(point, live && NothingWaiting());
             break;
+        }
         case 11:
-            intoRaw(10);
-            data.BoosterTypeRecord();
+            data.BoosterTypeRecord(OnLatest(data, body.first(10)));
             break;
         case 16:
         case 17:
-        case 201:
-            intoRaw(16);
-            if (code != 17) SetFlag(raw, kPointMarker, true);
-            if (code != 16) SetFlag(raw, kFixedPoint, true);
-            data.AddRecordPoint(live && NothingWaiting());
+        case 201: {
+            PointRecord point = DecodePointRecord(body.first<16>());
+            if (code != 17) point.Set(PointRecord::kAnalogSample, true);
+            if (code != 16) point.Set(PointRecord::kFixedPoint, true);
+            data.AddRecordPoint(point, live && NothingWaiting());
             break;
+        }
         case 18: {
-            const auto secondary = data.SecondaryRecord();
-            std::copy_n(body.begin(), 16, secondary.begin());
-            raw[kPointFlagsByte] = static_cast<std::uint8_t>(secondary[15] | kPointMarker);
-            data.AddRecordPoint(false);
+            // An open-circuit reading that stands for a point: its kind byte becomes the
+            // flags of the latest record.
+            PointRecord point = data.LatestRecord();
+            point.flags = body[15];
+            point.Set(PointRecord::kAnalogSample, true);
+            data.AddRecordPoint(point, false);
             break;
         }
         case 21:
@@ -350,19 +367,17 @@ std::uint32_t ReplyParser::HandleD(std::uint8_t code, std::span<const std::uint8
             data.PotentialRecord(platform::ReadU16Le(&body[0]));
             break;
         case 91:
-            for (std::size_t i = 0; i < 10; ++i)
-                data.AddRawPoint(platform::ReadU16Le(&body[4 * i]),
-                                 platform::ReadU16Le(&body[4 * i + 2]));
+            for (std::size_t i = 0; i < 10; ++i) AddPair(body.subspan(4 * i, 4), data);
             break;
         case 128:
         case 129:
         case 130:
         case 131: {
-            intoRaw(16);
+            PointRecord point = DecodePointRecord(body.first<16>());
             const std::size_t acBytes = sub->bodyBytes - 16u;
             std::copy_n(body.begin() + 16, acBytes, data.AcBlock().begin());
-            SetFlag(raw, kPointMarker, true);
-            data.AddAcRecord(code == 129 ? 1 : 0, NothingWaiting());
+            point.Set(PointRecord::kAnalogSample, true);
+            data.AddAcRecord(point, code == 129 ? 1 : 0, NothingWaiting());
             break;
         }
         case 254:
@@ -387,10 +402,9 @@ void ReplyParser::ParseRecord7(Form form, ILinkDataManager& data) {
     std::vector<std::uint8_t> pairs(static_cast<std::size_t>(announced) * 8);
     if (!ReadBody(pairs) || !InScan('D', 7)) return;
 
-    const Raw raw = data.RawRecord();
-    std::copy_n(head.begin() + 14, 16, raw.begin());
-    raw[4] = std::min(raw[4], kMaxRangeIndex);
-    raw[5] = std::min(raw[5], kMaxRangeIndex);
+    PointRecord point = DecodePointRecord(std::span(head).subspan<14, PointRecord::kBytes>());
+    point.currentGain = std::min(point.currentGain, kMaxRangeIndex);
+    point.secondGain = std::min(point.secondGain, kMaxRangeIndex);
     Record7Area& area = data.Record7();
     // The area holds 32 pairs; the instrument never announces more, and any excess was read
     // above and is dropped here.
@@ -406,15 +420,16 @@ void ReplyParser::ParseRecord7(Form form, ILinkDataManager& data) {
     if (data.HarmonicsOn() && cycleS > 0.0L && 1.0L / cycleS < kHarmonicLimitHz) {
         for (std::uint8_t factor : kHarmonicFactors) {
             data.SetHarmonicFactor(factor);
-            data.AddImpedancePoint();
+            data.AddImpedancePoint(point);
         }
     } else {
         data.SetHarmonicFactor(1.0L);
-        data.AddImpedancePoint();
+        data.AddImpedancePoint(point);
     }
     if (data.RecordingKind() == kLiveRecordKind) {
-        SetFlag(raw, kPointMarker, false);
-        data.AddRecordPoint(NothingWaiting());
+        point = data.LatestRecord();
+        point.Set(PointRecord::kAnalogSample, false);
+        data.AddRecordPoint(point, NothingWaiting());
     }
 }
 
@@ -425,9 +440,7 @@ void ReplyParser::ParseCycle(Form form, ILinkDataManager& data) {
     std::vector<std::uint8_t> pairs(static_cast<std::size_t>(pairCount) * 4);
     if (!ReadBody(pairs) || form != Form::Poll || !InScan('D', 31)) return;
     data.NewCycle(platform::ReadU16Le(&head[2]));
-    for (std::size_t i = 0; i < pairCount; ++i)
-        data.AddRawPoint(platform::ReadU16Le(&pairs[4 * i]),
-                         platform::ReadU16Le(&pairs[4 * i + 2]));
+    for (std::size_t i = 0; i < pairCount; ++i) AddPair(std::span(pairs).subspan(4 * i, 4), data);
 }
 
 void ReplyParser::ParseChecksummed(std::uint8_t lead, Form form, ILinkDataManager& data) {
@@ -440,23 +453,24 @@ void ReplyParser::ParseChecksummed(std::uint8_t lead, Form form, ILinkDataManage
     if (!InScan(lead, 0)) return;
     const std::span<const std::uint8_t> bytes(body.data() + 1, kChecksummedBytes);
     const bool correct = body[0] == ChecksumOf(bytes);
-    const Raw raw = data.RawRecord();
     if (lead == 'y') {
         yVerified_ = correct;
-        if (correct) std::copy(bytes.begin(), bytes.end(), raw.begin());
+        if (correct) std::copy(bytes.begin(), bytes.end(), yBody_.begin());
         return;
     }
     // The second record of a pair completes a verified first one with its first four bytes.
-    std::copy_n(bytes.begin(), yVerified_ ? 4 : kChecksummedBytes, raw.begin());
-    SetFlag(raw, kPointMarker, false);
+    PointRecord point = data.LatestRecord();
+    if (yVerified_) ReadPointBytes(yBody_, point);
+    ReadPointBytes(bytes.first(yVerified_ ? 4 : kChecksummedBytes), point);
+    point.Set(PointRecord::kAnalogSample, false);
     yVerified_ = false;
     if (correct) {
-        data.AddRecordPoint(false);
+        data.AddRecordPoint(point, false);
         zSeen_ = true;
     } else {
-        platform::WriteU16Le(&raw[0], kBadPointWord);
-        raw[6] = kBadPointStatus;
+        point.firstWord = kBadPointWord;
+        point.currentRange = kBadPointRange;
         ++badChecksums_;
-        data.DropBadPoint();
+        data.DropBadPoint(point);
     }
 }

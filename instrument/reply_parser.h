@@ -111,6 +111,8 @@ private:
     void ParseRecord7(Form form, ILinkDataManager& data);
     void ParseCycle(Form form, ILinkDataManager& data);
     void ParseChecksummed(std::uint8_t lead, Form form, ILinkDataManager& data);
+    // Two raw values from their 4 bytes, on the latest record.
+    void AddPair(std::span<const std::uint8_t> pair, ILinkDataManager& data);
     void Acknowledge(std::uint8_t lead, Form form);
     bool NothingWaiting() { return replay_.empty() && source_.BytesAvailable() == 0; }
     // False, with the record counted as stray, when a scan record comes outside a scan.
@@ -120,6 +122,8 @@ private:
     ILinkHost& host_;
     ReplyState& state_;
     bool yVerified_ = false;
+    // The body of the last verified 'y' record, which the 'z' record after it completes.
+    std::array<std::uint8_t, 10> yBody_{};
     bool zSeen_ = false;
     std::uint32_t shortRecords_ = 0;
     bool scanOpen_ = false;
@@ -133,8 +137,3 @@ private:
     // Bytes read ahead and given back; read before the source's.
     std::deque<std::uint8_t> replay_;
 };
-
-// Point flags in byte 9 of the raw record.
-inline constexpr std::size_t kPointFlagsByte = 9;
-inline constexpr std::uint8_t kPointMarker = 0x01;
-inline constexpr std::uint8_t kFixedPoint = 0x02;

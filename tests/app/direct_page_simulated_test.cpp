@@ -183,7 +183,7 @@ TEST_F(DirectPageSimulatedTest, CellOnAtAPotentialReadsTheCellsCurrent) {
     EXPECT_THAT(messages.Messages(), IsEmpty());
 }
 
-// The idle reports the instrument streams refresh the page from the data manager's raw record:
+// The idle reports the instrument streams refresh the page from the data manager's latest record:
 // the same range and, within one count, the same current as the "sample" query, with nothing
 // sent for it.
 TEST_F(DirectPageSimulatedTest, IdleReportsReadAsTheSampleQuery) {

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "instrument/point_record.h"
+
 namespace {
 
 // An idle report of current word 0x82D8, potential word 0x1234, gains 2 and 1, the 1 mA range,
@@ -12,7 +14,7 @@ namespace {
 TEST(IdleSampleOf, ReadsTheIdleReportsFields) {
     const std::array<std::uint8_t, 16> raw{0xD8, 0x82, 0x34, 0x12, 2,    1,    4,    3,
                                            0x04, 1,    0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE};
-    const DirectSample sample = IdleSampleOf(raw);
+    const DirectSample sample = IdleSampleOf(DecodePointRecord(raw));
     EXPECT_EQ(sample.currentWord, 0x82D8);
     EXPECT_EQ(sample.secondWord, 0x1234);
     EXPECT_EQ(sample.currentGain, 2);

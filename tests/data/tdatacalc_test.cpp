@@ -40,19 +40,15 @@ void ExpectComplexNear(TComplex actual, Complex expected, long double relative =
                 static_cast<double>(scale));
 }
 
-RawPointRecord RecordWithWords(std::uint16_t w0, std::uint16_t w2, std::uint16_t w12,
-                               std::uint16_t w14, std::uint8_t range, std::uint8_t flags) {
-    RawPointRecord r{};
-    r[0] = static_cast<std::uint8_t>(w0);
-    r[1] = static_cast<std::uint8_t>(w0 >> 8);
-    r[2] = static_cast<std::uint8_t>(w2);
-    r[3] = static_cast<std::uint8_t>(w2 >> 8);
-    r[6] = range;
-    r[9] = flags;
-    r[12] = static_cast<std::uint8_t>(w12);
-    r[13] = static_cast<std::uint8_t>(w12 >> 8);
-    r[14] = static_cast<std::uint8_t>(w14);
-    r[15] = static_cast<std::uint8_t>(w14 >> 8);
+PointRecord RecordWithWords(std::uint16_t w0, std::uint16_t w2, std::uint16_t w12,
+                            std::uint16_t w14, std::uint8_t range, std::uint8_t flags) {
+    PointRecord r;
+    r.firstWord = w0;
+    r.secondWord = w2;
+    r.currentRange = range;
+    r.flags = flags;
+    r.thirdWord = w12;
+    r.fourthWord = w14;
     return r;
 }
 
@@ -117,7 +113,7 @@ TEST(GainStageFactor, DoublesPerStageAndFallsBackToOneOutside) {
 }
 
 TEST(Tactivedata, FixedPointAddsTheFractionWordsAndIntegerIgnoresThem) {
-    const RawPointRecord raw = RecordWithWords(1, 7, 32768, 16384, 3, 0x02);
+    const PointRecord raw = RecordWithWords(1, 7, 32768, 16384, 3, 0x02);
     Tactivedata active;
     active.LoadFixedPoint(raw);
     EXPECT_TRUE(active.FixedPoint);
@@ -252,7 +248,7 @@ TEST_F(DatacalcTest, RecordPairsConvertIntegerFixedPointAndFastScanWords) {
     ExpectNear(e, -3.048L, 1e-14L);
 
     Tactivedata active;
-    const RawPointRecord raw = RecordWithWords(32769, 34048, 32768, 32768, 3, 0x02);
+    const PointRecord raw = RecordWithWords(32769, 34048, 32768, 32768, 3, 0x02);
     active.LoadFixedPoint(raw);
     calc.ConvertActive(active, false, i, e);
     // The fixed-point current is offset-binary of opposite sign: (32769.5 - 32768) x -1/4096.

@@ -100,13 +100,13 @@ protected:
     // One 'D' 16 style record: two words, range 1, flags, cycle number.
     void Feed(std::uint16_t current, std::uint16_t potential, std::uint8_t flags = 0,
               std::uint16_t cycle = 0, bool live = false) {
-        auto raw = man_->RawRecord();
-        platform::WriteU16Le(raw.data(), current);
-        platform::WriteU16Le(raw.data() + 2, potential);
-        platform::WriteU16Le(raw.data() + 4, cycle);
-        raw[6] = 1;
-        raw[9] = flags;
-        man_->AddRecordPoint(live);
+        PointRecord record = man_->LatestRecord();
+        record.firstWord = current;
+        record.secondWord = potential;
+        record.SetCycleNumber(cycle);
+        record.currentRange = 1;
+        record.flags = flags;
+        man_->AddRecordPoint(record, live);
     }
 
     std::vector<long double> Column(const TZtLine& line, std::int32_t column) {
@@ -224,7 +224,7 @@ TEST_F(IntakeTest, BadChecksumCountsAPointWithoutStoringIt) {
     Group(0, 0);
     man_->StartMeasurement();
     Feed(CurrentWord(0.5), 32768);
-    man_->DropBadPoint();
+    man_->DropBadPoint(man_->LatestRecord());
     Feed(CurrentWord(0.5), 32768);
     EXPECT_EQ(man_->PointCounter, 3);
     EXPECT_EQ(man_->CurrentLine->Count(), 2);
@@ -241,10 +241,10 @@ TEST_F(IntakeTest, TwoValueElectrodeRecordsUseWord32PlusI) {
         platform::WriteU16Le(block.data() + 2 * i, CurrentWord(i < 32 ? 0.125 * i : -1));
     for (std::size_t i = 0; i < 4; ++i)
         platform::WriteU16Le(block.data() + 2 * (32 + i), CurrentWord(0.5 + i));
-    auto raw = man_->RawRecord();
-    raw[6] = 1;
-    raw[9] = 0;
-    man_->AddAcRecord(1, false);
+    PointRecord record = man_->LatestRecord();
+    record.currentRange = 1;
+    record.flags = 0;
+    man_->AddAcRecord(record, 1, false);
     // Technique 1: value i := second - first.
     ASSERT_EQ(results_.LineCount(), 4);
     for (std::int32_t i = 1; i <= 4; ++i) {
@@ -255,7 +255,7 @@ TEST_F(IntakeTest, TwoValueElectrodeRecordsUseWord32PlusI) {
 
     P("Tessel32_allchannels.Nchannels").Working.IntValue = 40;
     man_->StartMeasurement();
-    man_->AddAcRecord(1, false);
+    man_->AddAcRecord(record, 1, false);
     EXPECT_EQ(statusBar_.panels[5], "record of 40 electrodes with two values refused (at most 32)");
     EXPECT_EQ(results_.GetLine(1)->Count(), 0);
 }
@@ -271,10 +271,10 @@ TEST_F(IntakeTest, OneValueElectrodeRecordsConvertEveryWordOfTheBlock) {
     auto block = man_->AcBlock();
     for (std::size_t i = 0; i < 96; ++i)
         platform::WriteU16Le(block.data() + 2 * i, CurrentWord(i < 40 ? 0.125 * i - 2 : 7));
-    auto raw = man_->RawRecord();
-    raw[6] = 1;
-    raw[9] = 0;
-    man_->AddAcRecord(0, false);
+    PointRecord record = man_->LatestRecord();
+    record.currentRange = 1;
+    record.flags = 0;
+    man_->AddAcRecord(record, 0, false);
     ASSERT_EQ(results_.LineCount(), 40);
     for (std::int32_t i = 1; i <= 40; ++i) {
         SCOPED_TRACE(i);
@@ -399,13 +399,13 @@ TEST_F(IntakeTest, AJournalGivenUpMidRunGoesOnceTheRunIsSaved) {
 TEST_F(IntakeTest, OpenCircuitRecordsFeedTheirCurves) {
     Group(2, 0);
     man_->StartMeasurement();
-    auto ocp = man_->SecondaryRecord();
+    std::array<std::uint8_t, 16> ocp{};
     const auto current = platform::EncodeReal48(1e-6L);
     const auto potential = platform::EncodeReal48(-0.25L);
     std::copy(current.begin(), current.end(), ocp.begin());
     std::copy(potential.begin(), potential.end(), ocp.begin() + 6);
     ocp[15] = 1;
-    man_->OcpRecord();
+    man_->OcpRecord(DecodeOpenCircuitRecord(ocp));
     EXPECT_EQ(man_->OpenCircuitPotential, -0.25);
     EXPECT_EQ(statusBar_.panels[4], "OCP = -0.2500 V");
     const TZtLine& line = *list_->GetResult(list_->Count()).OcpLines.GetLine(1);
@@ -622,16 +622,16 @@ TEST_F(IntakeTest, TheFirstLevelOfARunTakesItsEmptyResult) {
 }
 
 TEST_F(IntakeTest, BoosterRecordsAdaptTheWindowOnlyWhenTheKindChanges) {
-    auto raw = man_->RawRecord();
-    raw[9] = 2;
-    man_->BoosterTypeRecord();
+    PointRecord record;
+    record.flags = 2;
+    man_->BoosterTypeRecord(record);
     EXPECT_EQ(record_.Flags().BoosterKind, 2);
     EXPECT_THAT(window_.calls, testing::ElementsAre("potential limits", "capabilities",
                                                     "caption Kelvo HC10", "direct readings"));
     window_.calls.clear();
     window_.active = 3;
     window_.allChannelSheet = true;
-    man_->BoosterTypeRecord();
+    man_->BoosterTypeRecord(record);
     EXPECT_THAT(window_.calls, testing::ElementsAre("status line 0"));
 }
 
@@ -835,12 +835,15 @@ protected:
                 std::lround(d * (ai * std::sin(theta + phase) + third * std::sin(3 * theta))));
             block.pairs[k][1] = static_cast<std::int32_t>(std::lround(d * ae * std::sin(theta)));
         }
-        auto raw = man_->RawRecord();
-        raw[4] = raw[5] = 0;
-        raw[6] = 3;
-        raw[7] = 0;
-        raw[11] = 0;
+        blockRecord_ = man_->LatestRecord();
+        blockRecord_.currentGain = blockRecord_.secondGain = 0;
+        blockRecord_.currentRange = 3;
+        blockRecord_.secondRange = 0;
+        blockRecord_.filter = 0;
     }
+
+    // The record that comes with the block: gains, range, detector and filter.
+    PointRecord blockRecord_;
 };
 
 TEST_F(ImpedanceTest, SineBlocksGiveTheirImpedance) {
@@ -854,7 +857,7 @@ TEST_F(ImpedanceTest, SineBlocksGiveTheirImpedance) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.n << " " << c.phase);
         FillBlock(c.n, 2e6, 1e6, c.phase, 3);
-        man_->AddImpedancePoint();
+        man_->AddImpedancePoint(blockRecord_);
         ++point;
         ASSERT_EQ(man_->CurrentLine->Count(), point);
         EXPECT_NEAR(static_cast<double>(man_->CurrentLine->Get(1, point)), 200 * std::cos(c.phase),
@@ -886,11 +889,11 @@ TEST_F(ImpedanceTest, IntegerBlocksMatchTheirIndependentEvaluation) {
         area.word2 = block.d;
         area.periodS = 1e-4L;
         for (std::size_t k = 0; k < 32; ++k) area.pairs[k] = block.pairs[k];
-        auto raw = man_->RawRecord();
-        raw[4] = raw[5] = 0;
-        raw[6] = 3;
+        PointRecord record = man_->LatestRecord();
+        record.currentGain = record.secondGain = 0;
+        record.currentRange = 3;
         deviceConf_.SetFrequency(point + 1, 100);
-        man_->AddImpedancePoint();
+        man_->AddImpedancePoint(record);
         ++point;
         ASSERT_EQ(man_->CurrentLine->Count(), point);
         // The reference is exact to 60 digits; the sums of at most 32 extended products stay
@@ -906,7 +909,7 @@ TEST_F(ImpedanceTest, PointTimesAreSavedAndReadBack) {
     for (const std::uint32_t ms : {1500u, 2000u}) {
         clock_.Advance(ms);
         FillBlock(32, 2e6, 1e6, 0.0);
-        man_->AddImpedancePoint();
+        man_->AddImpedancePoint(blockRecord_);
     }
     ASSERT_EQ(man_->CurrentLine->Count(), 2);
     const std::filesystem::path file = temp_.Path() / "impedance.kdf";
@@ -941,18 +944,18 @@ TEST_F(ImpedanceTest, CleanSineHasNoDistortion) {
 TEST_F(ImpedanceTest, UnusableBlocksAreSkippedWithAStatusText) {
     struct Case {
         const char* name;
-        void (*spoil)(Tmeasdata_man&);
+        void (*spoil)(Tmeasdata_man&, PointRecord&);
         const char* text;
     };
     const Case cases[] = {
-        {"no samples", [](Tmeasdata_man& m) { m.Record7().pairCount = 0; },
+        {"no samples", [](Tmeasdata_man& m, PointRecord&) { m.Record7().pairCount = 0; },
          "impedance block with 0 samples skipped"},
-        {"no period", [](Tmeasdata_man& m) { m.Record7().periodS = 0; },
+        {"no period", [](Tmeasdata_man& m, PointRecord&) { m.Record7().periodS = 0; },
          "impedance block without a sample period skipped"},
-        {"gain 16", [](Tmeasdata_man& m) { m.RawRecord()[5] = 16; },
+        {"gain 16", [](Tmeasdata_man&, PointRecord& r) { r.secondGain = 16; },
          "impedance block with gain exponent 16 skipped"},
         {"no current",
-         [](Tmeasdata_man& m) {
+         [](Tmeasdata_man& m, PointRecord&) {
              for (auto& pair : m.Record7().pairs) pair[0] = 0;
          },
          "impedance block without current skipped"},
@@ -960,21 +963,21 @@ TEST_F(ImpedanceTest, UnusableBlocksAreSkippedWithAStatusText) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FillBlock(32, 2e6, 1e6, 0.0);
-        c.spoil(*man_);
-        man_->AddImpedancePoint();
+        c.spoil(*man_, blockRecord_);
+        man_->AddImpedancePoint(blockRecord_);
         EXPECT_EQ(statusBar_.panels[5], c.text);
         EXPECT_EQ(man_->CurrentLine->Count(), 0);
     }
     FillBlock(32, 2e6, 1e6, 0.0);
     for (int k = 0; k < 255; ++k) man_->CurrentLine->Append(1, 1, 1);
-    man_->AddImpedancePoint();
+    man_->AddImpedancePoint(blockRecord_);
     EXPECT_EQ(statusBar_.panels[5],
               "impedance point 256 has no frequency (at most 255) and was skipped");
 }
 
 TEST_F(ImpedanceTest, StoredRecordsGiveAmplitudesAndRecalculatedImpedances) {
     FillBlock(32, 2e6, 1e6, 0.5);
-    man_->AddImpedancePoint();
+    man_->AddImpedancePoint(blockRecord_);
     TD_result& result = *man_->CurrentLine;
     const long double zRe = result.Get(1, 1);
     const long double zIm = result.Get(2, 1);

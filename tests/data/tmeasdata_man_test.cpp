@@ -149,7 +149,7 @@ TEST_F(ManagerTest, CyclicSweepCountsItsVertexPoints) {
     EXPECT_EQ(man_->PointsToSecondVertex, 25);
     EXPECT_EQ(man_->PointsPerCycle, 33);
     EXPECT_TRUE(man_->DescendingFirst);
-    EXPECT_EQ(man_->Raw[9] & 0x80, 0x80);
+    EXPECT_TRUE(man_->Raw.Has(PointRecord::kDirection));
     EXPECT_TRUE(man_->SplitResults);
     EXPECT_EQ(man_->RunningSetValue, 0);
     EXPECT_EQ(list_->Count(), 1);
@@ -166,10 +166,9 @@ TEST_F(ManagerTest, CyclicSweepCountsItsVertexPoints) {
     P("Dconfig").Working.IntValue = 4;
     man_->StartMeasurement();
     EXPECT_TRUE(man_->VertexByCount);
-    EXPECT_EQ(man_->Raw[4], 44);
-    EXPECT_EQ(man_->Raw[5], 1);
+    EXPECT_EQ(man_->Raw.CycleNumber(), 300);  // bytes 44 and 1
     EXPECT_FALSE(man_->DescendingFirst);
-    EXPECT_EQ(man_->Raw[9] & 0x80, 0);
+    EXPECT_FALSE(man_->Raw.Has(PointRecord::kDirection));
     // -0.5 V in steps of 0.125 V: 4 steps plus the start point; then (-1 / 0.125 + 0.001)
     // truncates to 7 steps on to the second vertex.
     EXPECT_EQ(man_->PointsToFirstVertex, 5);
@@ -285,7 +284,7 @@ TEST_F(ManagerTest, EachRunOpensAResultAndResetsTheCounters) {
     P("Calibration mode").Working.IntValue = 7;
     man_->PointCounter = 17;
     man_->CycleNumber = man_->LevelNumber = 4;
-    man_->Raw[9] = 0xC3;
+    man_->Raw.flags = 0xC3;
     man_->StartMeasurement();
     EXPECT_EQ(list_->Count(), 1);  // the empty first result is reused
     man_->CurrentLine->Append(1, 2, 3);
@@ -301,8 +300,8 @@ TEST_F(ManagerTest, EachRunOpensAResultAndResetsTheCounters) {
     EXPECT_EQ(man_->PointCounter, 0);
     EXPECT_EQ(man_->CycleNumber, 1);
     EXPECT_EQ(man_->LevelNumber, 1);
-    EXPECT_EQ(man_->Raw[9], 0x03);
-    EXPECT_EQ(man_->Raw[6], 6);
+    EXPECT_EQ(man_->Raw.flags, 0x03);
+    EXPECT_EQ(man_->Raw.currentRange, 6);
     EXPECT_TRUE(man_->MultiSine);
     EXPECT_TRUE(man_->ConfigBit2);
     EXPECT_EQ(man_->CalibrationMode, 7);
@@ -358,7 +357,7 @@ TEST_F(ManagerTest, MethodGroupsPrepareTheirSweeps) {
         SCOPED_TRACE(c.name);
         Group(c.method, c.technique);
         window_.calls.clear();
-        man_->Raw[7] = 9;
+        man_->Raw.secondRange = 9;
         man_->StartMeasurement();
         EXPECT_EQ(man_->SweepKind, c.sweepKind);
         EXPECT_EQ(man_->RecordBoth, c.recordBoth);
@@ -367,7 +366,7 @@ TEST_F(ManagerTest, MethodGroupsPrepareTheirSweeps) {
         EXPECT_EQ(man_->AnalyticalTechnique, c.analytical);
         EXPECT_EQ(man_->ImpedanceRun, c.method == 4);
         EXPECT_EQ(man_->TimingRecord, c.method == 4);
-        EXPECT_EQ(man_->Raw[7], c.method == 4 ? 0 : 9);
+        EXPECT_EQ(man_->Raw.secondRange, c.method == 4 ? 0 : 9);
     }
 
     Group(3, 4);

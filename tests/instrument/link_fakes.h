@@ -85,33 +85,39 @@ private:
     }
 };
 
-// Records each call of the data manager as one line, with the raw record's words and flags
-// where the call reads them: "raw 1 2", "record store w=0102 f=01", "ac 1 live", "imp 9",
+// Records each call of the data manager as one line, with the record's words and flags where
+// the call reads them, and keeps the latest record as the manager does: "raw 1 2",
+// "record store w=0102 f=01", "ac 1 live", "imp 9",
 // "cycle 3", "ocp", "booster", "progress 8", "potential 513", "waveend", "bad", "autosave",
 // "refresh 12", "ended", "state 1", "fs arm" ...
 class RecordingDataManager : public NullLinkDataManager {
 public:
-    void AddRawPoint(std::uint16_t first, std::uint16_t second) override {
-        calls.push_back("raw " + std::to_string(first) + " " + std::to_string(second));
+    void AddRawPoint(const PointRecord& record) override {
+        NullLinkDataManager::AddRawPoint(record);
+        calls.push_back("raw " + std::to_string(record.firstWord) + " " +
+                        std::to_string(record.secondWord));
     }
-    void AddRecordPoint(bool live) override {
-        const auto raw = RawRecord();
+    void AddRecordPoint(const PointRecord& record, bool live) override {
+        NullLinkDataManager::AddRecordPoint(record, live);
         calls.push_back(std::string("record ") + (live ? "live" : "store") + " w=" +
-                        std::to_string(raw[0] | (raw[1] << 8)) + " f=" + std::to_string(raw[9]));
+                        std::to_string(record.firstWord) + " f=" + std::to_string(record.flags));
         if (OnRecordPoint) OnRecordPoint();
     }
-    void AddAcRecord(std::uint8_t kind, bool live) override {
+    void AddAcRecord(const PointRecord& record, std::uint8_t kind, bool live) override {
+        NullLinkDataManager::AddAcRecord(record, kind, live);
         calls.push_back("ac " + std::to_string(kind) + (live ? " live" : " store"));
     }
     void SetHarmonicFactor(long double factor) override { factor_ = factor; }
-    void AddImpedancePoint() override {
+    void AddImpedancePoint(const PointRecord& record) override {
+        NullLinkDataManager::AddImpedancePoint(record);
         calls.push_back("imp " + std::to_string(static_cast<int>(factor_)));
     }
     void NewCycle(std::uint16_t cycle) override {
         calls.push_back("cycle " + std::to_string(cycle));
     }
-    void OcpRecord() override { calls.push_back("ocp"); }
-    void BoosterTypeRecord() override {
+    void OcpRecord(const OpenCircuitReading&) override { calls.push_back("ocp"); }
+    void BoosterTypeRecord(const PointRecord& record) override {
+        NullLinkDataManager::BoosterTypeRecord(record);
         calls.push_back("booster");
         if (OnBooster) OnBooster();
     }
@@ -122,7 +128,10 @@ public:
         calls.push_back("potential " + std::to_string(raw));
     }
     void WaveformEndRecord() override { calls.push_back("waveend"); }
-    void DropBadPoint() override { calls.push_back("bad"); }
+    void DropBadPoint(const PointRecord& record) override {
+        NullLinkDataManager::DropBadPoint(record);
+        calls.push_back("bad");
+    }
     void AutoSaveTick() override { calls.push_back("autosave"); }
     void RefreshGraphs(std::uint32_t counted) override {
         calls.push_back("refresh " + std::to_string(counted));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "instrument/crc16.h"
+#include "instrument/point_record.h"
 #include "platform/errors.h"
 #include "tests/instrument/link_fakes.h"
 
@@ -153,13 +154,68 @@ TEST_F(Parser, EachRecordReachesTheDataManager) {
     EXPECT_TRUE(host.lines.empty());
 }
 
+// Each kind of point record reaches the data manager decoded, on top of the latest record
+// where it carries only part of it. The latest record before each stream is a 'D' 16 record
+// of distinct bytes.
+TEST_F(Parser, PointRecordsArriveDecodedOnTheLatestRecord) {
+    using Image = std::array<std::uint8_t, 16>;
+    const Bytes distinct{0x01, 0x82, 0x03, 0x84, 5,    6,    7,    8,
+                         0x89, 0xCA, 0x4B, 0x0C, 0x0D, 0x8E, 0x0F, 0x90};
+    const Bytes unflagged{0x01, 0x82, 0x03, 0x84, 5,    6,    7,    8,
+                          0x89, 0x00, 0x4B, 0x0C, 0x0D, 0x8E, 0x0F, 0x90};
+    const Bytes ten{0x11, 0x22, 0x33, 0x44, 1, 2, 3, 4, 0x20, 0x41};
+    struct Case {
+        const char* name;
+        Bytes stream;
+        Image expected;
+    };
+    const Case cases[] = {
+        {"D16 marks an analog sample",
+         {},
+         {0x01, 0x82, 0x03, 0x84, 5, 6, 7, 8, 0x89, 0xCB, 0x4B, 0x0C, 0x0D, 0x8E, 0x0F, 0x90}},
+        {"D17 marks fixed point only",
+         Join({{'D', 17}, unflagged}),
+         {0x01, 0x82, 0x03, 0x84, 5, 6, 7, 8, 0x89, 0x02, 0x4B, 0x0C, 0x0D, 0x8E, 0x0F, 0x90}},
+        {"D201 marks both", Join({{'D', 201}, Zeros(16)}), {0, 0, 0, 0, 0, 0, 0, 0, 0, 0x03}},
+        {"D10 takes ten bytes and clears the marker",
+         Join({{'D', 10}, ten}),
+         {0x11, 0x22, 0x33, 0x44, 1, 2, 3, 4, 0x20, 0x40, 0x4B, 0x0C, 0x0D, 0x8E, 0x0F, 0x90}},
+        {"D11 takes ten bytes as they come",
+         Join({{'D', 11}, ten}),
+         {0x11, 0x22, 0x33, 0x44, 1, 2, 3, 4, 0x20, 0x41, 0x4B, 0x0C, 0x0D, 0x8E, 0x0F, 0x90}},
+        {"G takes the values and its flags without the marker",
+         {'G', 0x11, 0x22, 0x33, 0x44, 0x81},
+         {0x11, 0x22, 0x33, 0x44, 5, 6, 7, 8, 0x89, 0x80, 0x4B, 0x0C, 0x0D, 0x8E, 0x0F, 0x90}},
+        {"D1 takes the values and clears the marker",
+         {'D', 1, 0x11, 0x22, 0x33, 0x44},
+         {0x11, 0x22, 0x33, 0x44, 5, 6, 7, 8, 0x89, 0xCA, 0x4B, 0x0C, 0x0D, 0x8E, 0x0F, 0x90}},
+        {"D18 takes its kind byte as the flags",
+         Join({{'D', 18}, Zeros(15), {0x04}}),
+         {0x01, 0x82, 0x03, 0x84, 5, 6, 7, 8, 0x89, 0x05, 0x4B, 0x0C, 0x0D, 0x8E, 0x0F, 0x90}},
+        {"D128 marks an analog sample",
+         Join({{'D', 128}, unflagged, Zeros(64)}),
+         {0x01, 0x82, 0x03, 0x84, 5, 6, 7, 8, 0x89, 0x01, 0x4B, 0x0C, 0x0D, 0x8E, 0x0F, 0x90}},
+        {"record 7 limits its gains", Record7(1, 8, 0, 1000), {0, 0, 0, 0, 14, 3}},
+        {"z completes a verified y with its first four bytes",
+         Join({Checked('y', ten), Checked('z', {0x55, 0x66, 0x77, 0x88, 9, 9, 9, 9, 9, 9})}),
+         {0x55, 0x66, 0x77, 0x88, 1, 2, 3, 4, 0x20, 0x40, 0x4B, 0x0C, 0x0D, 0x8E, 0x0F, 0x90}},
+        {"a bad z marks the point's current and range",
+         Join({Checked('y', ten), Checked('z', {0x55, 0x66, 0x77, 0x88, 9, 9, 9, 9, 9, 9}, false)}),
+         {0x00, 0x70, 0x77, 0x88, 1, 2, 9, 4, 0x20, 0x40, 0x4B, 0x0C, 0x0D, 0x8E, 0x0F, 0x90}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Poll(Join({{'D', 16}, distinct, c.stream, {'s'}}));
+        EXPECT_EQ(data.LatestRecord(), DecodePointRecord(c.expected));
+    }
+    EXPECT_EQ(despatch->Parser().ShortRecords(), 0u);
+}
+
 TEST_F(Parser, BadChecksumMarksTheRawRecord) {
     Poll(Join({Checked('y', Zeros(10)), Checked('z', {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, false)}));
     EXPECT_THAT(data.calls, ElementsAre("bad", "refresh 24"));
-    const auto raw = data.RawRecord();
-    EXPECT_EQ(raw[0], 0x00);
-    EXPECT_EQ(raw[1], 0x70);
-    EXPECT_EQ(raw[6], 9);
+    EXPECT_EQ(data.LatestRecord().firstWord, 0x7000);
+    EXPECT_EQ(data.LatestRecord().currentRange, 9);
 }
 
 TEST_F(Parser, Record7FillsItsArea) {
@@ -169,8 +225,8 @@ TEST_F(Parser, Record7FillsItsArea) {
     EXPECT_NEAR(static_cast<double>(area.periodS), 0.001, 1e-15);  // 8 * 125 ns * 1000 / 1
     EXPECT_EQ(area.pairs[31][0], 31);
     EXPECT_EQ(area.pairs[31][1], -1);
-    EXPECT_EQ(data.RawRecord()[4], 14);
-    EXPECT_EQ(data.RawRecord()[5], 3);
+    EXPECT_EQ(data.LatestRecord().currentGain, 14);
+    EXPECT_EQ(data.LatestRecord().secondGain, 3);
 
     data.calls.clear();
     data.recordingKind = 4;
@@ -209,7 +265,7 @@ TEST_F(Parser, ScanEndReturnsTheLinkBeforeTheRunIsFinished) {
 // after it; the user hears of it once per scan, the service log of every one.
 TEST_F(Parser, ARecordTheManagerCannotConvertIsDroppedAndTheScanGoesOn) {
     data.OnRecordPoint = [this] {
-        if (data.RawRecord()[0] == 2) throw platform::RangeError();
+        if (data.LatestRecord().firstWord == 2) throw platform::RangeError();
     };
     const auto d16 = [](std::uint8_t word) { return Join({{'D', 16, word}, Zeros(15)}); };
     // A dropped record counts no point bytes.
@@ -354,9 +410,9 @@ TEST_F(Parser, OnePollStopsAfterItsTimeLimit) {
     Settle();
     struct SlowData : RecordingDataManager {
         explicit SlowData(platform::IClock& c) : clock(c) {}
-        void AddRawPoint(std::uint16_t first, std::uint16_t second) override {
+        void AddRawPoint(const PointRecord& record) override {
             clock.Sleep(100);
-            RecordingDataManager::AddRawPoint(first, second);
+            RecordingDataManager::AddRawPoint(record);
         }
         platform::IClock& clock;
     } slow(clock);

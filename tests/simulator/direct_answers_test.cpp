@@ -197,7 +197,7 @@ TEST_F(DirectAnswersTest, CurrentOverloadBitComesAtTheRecordsThreshold) {
             despatch->ParseReplies();
         }
         ASSERT_FALSE(data.calls.empty());
-        EXPECT_EQ(data.RawRecord()[8], c.status);
+        EXPECT_EQ(data.LatestRecord().status, c.status);
     }
     EXPECT_THAT(Failures(), testing::IsEmpty());
 }
@@ -311,11 +311,11 @@ TEST_F(DirectAnswersTest, IdleSamplingSendsIdleRecords) {
     despatch->ParseReplies();
     EXPECT_EQ(std::count(data.calls.begin(), data.calls.end(), "booster"), 4);
     EXPECT_EQ(answers->IdleReports(), 4u);
-    const auto raw = data.RawRecord();
-    EXPECT_EQ(raw[0] | (raw[1] << 8), current);
-    EXPECT_EQ(raw[2] | (raw[3] << 8), potential);
-    EXPECT_EQ(raw[6], kRange1mA);
-    EXPECT_EQ(raw[9], 0);  // no booster
+    const PointRecord& latest = data.LatestRecord();
+    EXPECT_EQ(latest.firstWord, current);
+    EXPECT_EQ(latest.secondWord, potential);
+    EXPECT_EQ(latest.currentRange, kRange1mA);
+    EXPECT_EQ(latest.flags, 0);  // no booster
 
     control.Disconnect();
     clock.Advance(10);

@@ -232,7 +232,7 @@ TEST_F(AnalysisWindowsBTest, HarmonicsWindowShowsTheResistorsImpedance) {
 TEST_F(AnalysisWindowsBTest, CurrentInterruptWindowConvertsTheInstrumentsSamples) {
     Measure(CellModel::Resistor(1000), run_model_test::Chronoamperometry);
     Ttorvane0& channel = form->GetChannel(0);
-    const RawPointRecord raw = channel.DataManager().Raw;
+    const PointRecord raw = channel.DataManager().Raw;
     // Bytes counting up from 0: pair k holds the words 4k + (4k + 1) * 256 and (4k + 2) +
     // (4k + 3) * 256.
     std::vector<std::uint8_t> block(200);
@@ -245,9 +245,9 @@ TEST_F(AnalysisWindowsBTest, CurrentInterruptWindowConvertsTheInstrumentsSamples
         const int k = 7;
         const auto word = [](int low) { return static_cast<std::uint16_t>(low + (low + 1) * 256); };
         EXPECT_EQ(transient.Get(2, k + 1),
-                  channel.DataCalc().RawToCurrent(word(4 * k), raw[6], raw[4]));
+                  channel.DataCalc().RawToCurrent(word(4 * k), raw.currentRange, raw.currentGain));
         EXPECT_EQ(transient.Get(3, k + 1),
-                  channel.DataCalc().RawToPotential(word(4 * k + 2), raw[5]));
+                  channel.DataCalc().RawToPotential(word(4 * k + 2), raw.secondGain));
         EXPECT_EQ(window.Memo()->toPlainText().split(QLatin1Char('\n')).size(), 4);
     });
 }
