@@ -66,8 +66,8 @@ double Tmeasdata_man::SecondsSince(double dateTime) {
 }
 
 void Tmeasdata_man::MainStatusText(std::int32_t panel, const std::string& text) {
-    KeepStatusText(panel, text);
-    if (StatusBar != nullptr) StatusBar->SetPanelText(panel, text);
+    KeepRunText(panel, text);
+    changes_.statusTexts[panel] = text;
 }
 
 void Tmeasdata_man::LoadConverter() {
@@ -172,6 +172,7 @@ void Tmeasdata_man::NewCycle(std::uint16_t cycle) {
     } else {
         if (ResultList != nullptr && ResultList->ResultContainer() != nullptr)
             ResultList->ResultContainer()->Notify(TZtContainer::kNotifyChanged);
+        changes_.graphsDue = true;
         if (Channel != nullptr) Channel->MarkChanged();
     }
     Raw[4] = static_cast<std::uint8_t>(cycle & 0xFF);
@@ -314,8 +315,7 @@ void Tmeasdata_man::ProcessRecord() {
         }
     }
 
-    if (window_ != nullptr && window_->AllChannelSheetVisible())
-        window_->UpdateChannelStatusLine(channelIndex_);
+    changes_.channelStatusLineDue = true;
 
     status_ = {true, scanType, shownX, a, b, t, SecondsSince(StartTime)};
     if (DeviceConf != nullptr) {
@@ -523,9 +523,7 @@ void Tmeasdata_man::StorePointAndNotify() {
         operational.ParamByName("timing.time[" + platform::IntToStr(ImpedancePointCount) + "]")
             .Working.Value = SecondsSince(StartTime);
     }
-    if (Record != nullptr && Record->GetAutoChargeCalc() && window_ != nullptr &&
-        window_->ChargePlotShown())
-        window_->BuildChargePlot();
+    if (Record != nullptr && Record->GetAutoChargeCalc()) changes_.chargePlotBuildDue = true;
 }
 
 void Tmeasdata_man::StoreRows(bool live) {
@@ -560,6 +558,7 @@ void Tmeasdata_man::StoreRows(bool live) {
     if (live) {
         if (container != nullptr) container->Notify(TZtContainer::kNotifyChanged);
         if (TZtContainer* tiles = list.TileContainer()) tiles->Notify(TZtContainer::kNotifyChanged);
+        changes_.graphsDue = true;
         if (Channel != nullptr) Channel->MarkChanged();
     }
     if (AnalogSamplePresent) {
@@ -577,8 +576,8 @@ void Tmeasdata_man::StoreRows(bool live) {
         }
         RsCsPending = false;
     }
-    if (ChargeIntegration && PointCounter < kChargePlotPoints && window_ != nullptr) {
-        window_->RecomputeChargePlot();
+    if (ChargeIntegration && PointCounter < kChargePlotPoints) {
+        changes_.chargePlotDue = true;
         if (live)
             if (TZtContainer* extra = list.ExtraContainer())
                 extra->Notify(TZtContainer::kNotifyChanged);
@@ -622,7 +621,7 @@ void Tmeasdata_man::OcpRecord() {
         list.GetResult(list.Count()).OcpLines.GetLine(1)->Append(t, potential, current);
         OpenCircuitPotential = static_cast<double>(potential);
         MainStatusText(4, "OCP = " + platform::FormatFloat("0.0000", potential) + " V");
-        if (window_ != nullptr) window_->SetExtraPlot(2);
+        changes_.extraPlot = 2;
         if (TZtContainer* ocp = list.OcpContainer()) ocp->Notify(TZtContainer::kNotifyChanged);
         const std::int32_t group = method.ParamByName("Method").Working.Index;
         const bool followsOcp =
@@ -641,7 +640,7 @@ void Tmeasdata_man::OcpRecord() {
             else
                 line.Append(OcpRecordCounts[1], current, potential);
         }
-        if (window_ != nullptr) window_->SetExtraPlot(3);
+        changes_.extraPlot = 3;
         if (TZtContainer* pretreatment = list.PretreatmentContainer())
             pretreatment->Notify(TZtContainer::kNotifyChanged);
     }
@@ -688,6 +687,6 @@ void Tmeasdata_man::RefreshGraphs(std::uint32_t) {
     if (RsCsPending)
         if (TZtContainer* rsCs = ResultList->RsCsContainer())
             rsCs->Notify(TZtContainer::kNotifyChanged);
-    if (Record != nullptr && Record->GetAutoChargeCalc() && ChargeIntegration && window_ != nullptr)
-        window_->RedrawPeripheralGraph();
+    if (Record != nullptr && Record->GetAutoChargeCalc() && ChargeIntegration)
+        changes_.peripheralGraphDue = true;
 }
