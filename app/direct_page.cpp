@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "data/tdatacalc.h"
-#include "data/tmeasdata_man_views.h"
 #include "instrument/comdespatcher.h"
 #include "instrument/envoptionfile.h"
 #include "instrument/i_config.h"
@@ -450,13 +449,13 @@ void DirectPage::UpdateDirectReadings(const DirectSample& sample) {
     if (!Bound()) return;
     display_.readings =
         ComputeReadings(sample, channel_->calc, BiStatInputs(), BiStatPotentialRule::Difference);
-    if (statusBar_ != nullptr) statusBar_->SetPanelText(1, display_.readings.i);
+    if (OnStatusText) OnStatusText(1, display_.readings.i);
     MeasurementStatusEvent(sample.status, sample.currentRange);
     if (visibility_.biStatSheet) {
         const int count = static_cast<int>(controls_.biStatRangeItems.size());
         controls_.biStatRangeItem = sample.secondRange < count ? sample.secondRange : count - 1;
     }
-    if (statusBar_ != nullptr) statusBar_->SetPanelText(0, display_.readings.e);
+    if (OnStatusText) OnStatusText(0, display_.readings.e);
     if (sample.currentRange < kCurrentRangeNames) {
         // Showing the reported range must not send it back.
         const bool updating = ControlsUpdating;

@@ -10,7 +10,6 @@
 #include "app/direct_panel_state.h"
 #include "app/direct_readout.h"
 
-class IStatusPanels;
 class TEnvoptionfile;
 class TQVBdirectcontrol;
 class Tdatacalc;
@@ -124,8 +123,9 @@ public:
 
     // The active channel; nullptr unbinds. Handlers do nothing while none is bound.
     void BindChannel(const DirectChannel* channel);
-    // Panels 0 and 1 get the "E = " and "I = " texts of the idle refresh; not owned, may be null.
-    void SetStatusBar(IStatusPanels* statusBar) { statusBar_ = statusBar; }
+    // Status bar panels 0 and 1 get the "E = " and "I = " texts of the idle refresh; empty:
+    // they go nowhere.
+    std::function<void(std::int32_t panel, const std::string& text)> OnStatusText;
     // The program's access level (0 Basic, 1 Advanced, 2 Service) and the one stored with the
     // channel's method (the Extern sheet of a Mirlo needs 2).
     void SetAccessLevel(int level) { accessLevel_ = level; }
@@ -233,7 +233,6 @@ private:
     platform::IClock& clock_;
     platform::IMessageSink& messages_;
     const DirectChannel* channel_ = nullptr;  // not owned
-    IStatusPanels* statusBar_ = nullptr;      // not owned
     int accessLevel_ = 0;
     int methodAccessLevel_ = 0;
     int connectionLayout_ = 0;

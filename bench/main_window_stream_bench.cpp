@@ -80,7 +80,8 @@ std::int32_t StoredPoints(Ttorvane0& channel) {
 // graph updates held back (outside the timing), one untimed poll lets the graph catch up, and
 // then every iteration is one poll of the window's timer: the instrument's next 200 points
 // reach the host, the channel list's poll parses them, the data manager converts and stores
-// them, and the change event redraws the result graph. max_poll_ms is the slowest of the
+// them, the change event takes the managers' changes into the window, and the event loop
+// redraws the result graph. max_poll_ms is the slowest of the
 // timed polls. From a million points on, the memory counters are the resident bytes the run
 // adds per stored point, the window's share included: steady after the timed polls, and at
 // the peak up to the end of the run that Abort brings, its result saved. Returns what went
@@ -133,6 +134,8 @@ std::string StreamIntoWindow(benchmark::State& state, const std::filesystem::pat
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         poll();
+        // The graph that the poll marked due is drawn by the event loop.
+        QApplication::processEvents();
         const std::chrono::duration<double, std::milli> took =
             std::chrono::steady_clock::now() - start;
         slowest = std::max(slowest, took.count());

@@ -39,7 +39,7 @@ std::unique_ptr<Ttorvane0> Tchannels::NewItem() {
     const ChannelServices& s = services_;
     return std::make_unique<Ttorvane0>(
         ChannelServices{s.clock, s.ports, *host, s.framework, s.choiceLists, s.programFolder,
-                        s.window, s.statusBar, s.messages, s.fastScanLibrary},
+                        s.messages, s.fastScanLibrary},
         index);
 }
 
@@ -92,7 +92,7 @@ bool Tchannels::AnyChanged() {
     bool any = false;
     for (std::int32_t i = 1; i <= Count(); ++i) {
         Ttorvane0& channel = *Items(i);
-        if (channel.Changed()) any = true;
+        if (channel.Changed() || channel.DataManager().HasChanges()) any = true;
         channel.ClearChanged();
     }
     return any;

@@ -29,7 +29,8 @@ public:
     explicit Tchannels(const ChannelServices& services);
     ~Tchannels() override;
 
-    // Raised by the poll when a channel has new data; skipped when empty.
+    // Raised by the poll when a channel has new data or its data manager has changes for the
+    // windows to take; skipped when empty.
     std::function<void(Tchannels& sender)> OnChange;
     // Set by the program's synchronise switch: Start and Abort then act on all channels.
     bool SynchronisedStart = false;
@@ -45,7 +46,8 @@ public:
     void ChannelTimer();
     // Set by any channel's link while it is in its exchange mode.
     bool PollPaused() const { return pollPaused_; }
-    // True when any channel's changed flag was set; clears them all.
+    // True when any channel's changed flag was set or its data manager holds changes the
+    // windows have not taken; clears the flags (the changes stay for the windows).
     bool AnyChanged();
     // No channel is measuring.
     bool AllIdle() const;

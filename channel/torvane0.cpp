@@ -88,9 +88,7 @@ Ttorvane0::Ttorvane0(const ChannelServices& services, std::int32_t channelIndex)
                         .record = record_,
                         .deviceConf = *deviceConf_,
                         .dataCalc = dataCalc_.get(),
-                        .channel = this,
-                        .statusBar = services.statusBar,
-                        .window = services.window});
+                        .channel = this});
     translator_ = std::make_unique<Tcomarraytranslator>(*deviceConf_, record_);
     fastScan_ = std::make_unique<TFS_device>(services.clock,
                                              services.fastScanLibrary.empty()
@@ -124,7 +122,6 @@ Ttorvane0::~Ttorvane0() {
     translator_->SetFastScanDevice(nullptr);
     directControl_->SetDespatcher(nullptr);
     instrumentControl_->SetDespatcher(nullptr);
-    dataManager_->SetWindow(nullptr);
 
     dataCalc_.reset();
     optionResults_.reset();

@@ -13,8 +13,6 @@
 
 class ChoiceLists;
 class ILinkHost;
-class IMeasurementWindow;
-class IStatusPanels;
 class ParameterFramework;
 class TFS_device;
 class TQVBdirectcontrol;
@@ -59,8 +57,6 @@ struct ChannelServices {
     // The folder whose "torvane.kos" each new channel's record loads; empty: the folder the
     // records already use, and none at all keeps the record's defaults.
     std::filesystem::path programFolder;
-    IMeasurementWindow* window = nullptr;
-    IStatusPanels* statusBar = nullptr;
     platform::IMessageSink* messages = nullptr;
     // The FastScan board's library; empty: libFastscan.so beside the executable.
     std::filesystem::path fastScanLibrary = {};

@@ -17,9 +17,7 @@ constexpr std::int32_t kFirstRunPanel = 2;
 Tmeasdata_man::Tmeasdata_man(std::int32_t channelIndex, platform::IClock& clock)
     : channelIndex_(channelIndex), clock_(clock) {}
 
-Tmeasdata_man::~Tmeasdata_man() {
-    if (window_ != nullptr) window_->ReleasePointHoverHandler(this);
-}
+Tmeasdata_man::~Tmeasdata_man() = default;
 
 TkxResultlist& Tmeasdata_man::List() const {
     if (ResultList == nullptr) throw std::logic_error("Tmeasdata_man: no result list bound");
@@ -32,8 +30,6 @@ void Tmeasdata_man::Wire(const DataManagerParts& parts) {
     DeviceConf = &parts.deviceConf;
     DataCalc = parts.dataCalc;
     Channel = parts.channel;
-    StatusBar = parts.statusBar;
-    SetWindow(parts.window);
 }
 
 void Tmeasdata_man::SetResultList(TkxResultlist& list) {
@@ -41,28 +37,28 @@ void Tmeasdata_man::SetResultList(TkxResultlist& list) {
     CurrentLine = &list.GetResult(1);
 }
 
-void Tmeasdata_man::SetWindow(IMeasurementWindow* window) {
-    if (window_ != nullptr && window_ != window) window_->ReleasePointHoverHandler(this);
-    window_ = window;
-    // Every new channel takes the hover over; the handler acts for the active channel only.
-    if (window_ != nullptr) window_->SetPointHoverHandler(this);
-}
-
 void Tmeasdata_man::SetStatusText(std::int32_t panel, const std::string& text) {
-    KeepStatusText(panel, text);
-    if (StatusBar == nullptr || Channel == nullptr || !Channel->IsCurrentChannel()) return;
-    StatusBar->SetPanelText(panel, text);
+    KeepRunText(panel, text);
+    if (Channel == nullptr || !Channel->IsCurrentChannel()) return;
+    changes_.statusTexts[panel] = text;
 }
 
 void Tmeasdata_man::KeepStatusText(std::int32_t panel, const std::string& text) {
+    KeepRunText(panel, text);
+    // The bar shows this text already; one still waiting for the window is older.
+    if (const auto waiting = changes_.statusTexts.find(panel);
+        waiting != changes_.statusTexts.end())
+        waiting->second = text;
+}
+
+void Tmeasdata_man::KeepRunText(std::int32_t panel, const std::string& text) {
     if (panel >= kFirstRunPanel && panel < kFirstRunPanel + std::ssize(runStatusTexts_))
         runStatusTexts_[static_cast<std::size_t>(panel - kFirstRunPanel)] = text;
 }
 
 void Tmeasdata_man::ShowRunStatusTexts() {
-    if (StatusBar == nullptr) return;
     for (std::size_t k = 0; k < runStatusTexts_.size(); ++k)
-        StatusBar->SetPanelText(kFirstRunPanel + static_cast<std::int32_t>(k), runStatusTexts_[k]);
+        changes_.statusTexts[kFirstRunPanel + static_cast<std::int32_t>(k)] = runStatusTexts_[k];
 }
 
 std::int32_t Tmeasdata_man::CurrentLinePointCount() const {
@@ -70,8 +66,8 @@ std::int32_t Tmeasdata_man::CurrentLinePointCount() const {
 }
 
 void Tmeasdata_man::PointPicked(std::int32_t line, std::int32_t point) {
-    if (ResultList == nullptr || window_ == nullptr) return;
-    if (window_->ActiveChannelIndex() != channelIndex_) return;
+    if (ResultList == nullptr) return;
+    if (Channel != nullptr && !Channel->IsCurrentChannel()) return;
     TkxResultlist& list = *ResultList;
     list.CurrentMethod.RebuildIndex();
     if (list.CurrentMethod.Exists("Repeat interval")) {
@@ -81,9 +77,9 @@ void Tmeasdata_man::PointPicked(std::int32_t line, std::int32_t point) {
         Tztlinelist& intervals = current.AnalogLines;
         for (std::int32_t i = 1; i <= intervals.Count(); ++i)
             intervals.GetLine(i)->Visible = i == point;
-        window_->ShowCorrosionGraphTitle(platform::FormatFloat("0", current.Get(1, point)) + "s  " +
-                                         platform::FormatFloat("0.00E+0", current.Get(2, point)) +
-                                         "ohm");
+        changes_.corrosionGraphTitle = platform::FormatFloat("0", current.Get(1, point)) + "s  " +
+                                       platform::FormatFloat("0.00E+0", current.Get(2, point)) +
+                                       "ohm";
         return;
     }
     if (SignalContainer == nullptr) return;
@@ -94,17 +90,15 @@ void Tmeasdata_man::PointPicked(std::int32_t line, std::int32_t point) {
     SignalContainer->AssignLine(1, *result.OscLines.GetLine(point), false);
     TZtLine& copy = *SignalContainer->GetLine(1);
     if (copy.Count() > 1)
-        window_->ShowImpedanceReadout(line, point, result.Get(1, point), result.Get(2, point),
-                                      result.Get(3, point));
+        changes_.impedanceReadout = ImpedanceReadout{line, point, result.Get(1, point),
+                                                     result.Get(2, point), result.Get(3, point)};
     // The waveform is shown over one period of the signal.
     const std::int32_t rows = std::min<std::int32_t>(copy.Count(), 32);
     for (std::int32_t k = 1; k <= rows; ++k) copy.Put(1, k, k / 32.0L);
-    window_->ApplySignalViewMode();
+    changes_.signalViewDue = true;
 }
 
-void Tmeasdata_man::SetSignalMonitorACMode() {
-    if (window_ != nullptr) window_->SetSignalMonitorACMode(true);
-}
+void Tmeasdata_man::SetSignalMonitorACMode() { changes_.signalACMode = true; }
 
 ChannelState Tmeasdata_man::ChannelState() const {
     return Channel != nullptr ? Channel->State() : ::ChannelState::NotConnected;

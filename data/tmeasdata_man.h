@@ -9,7 +9,8 @@
 //   booster and interval records;
 // - tmeasdata_man_journal.cpp: the run's journal, which keeps the points of every poll on disk
 //   until the run's data file is saved;
-// - tmeasdata_man_views.h: the interfaces to the channel and the windows above.
+// - tmeasdata_man_views.h: the interface to the channel;
+// - measurement_changes.h: what changed since the main window last asked.
 
 #include <array>
 #include <cstdint>
@@ -17,8 +18,10 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "data/measurement_changes.h"
 #include "data/tdatacalc.h"
 #include "data/tmeasdata_man_views.h"
 #include "graph/z_data.h"
@@ -36,28 +39,27 @@ class IClock;
 }
 
 // The parts of its channel that a data manager is wired to: the channel's result list, record,
-// device configuration and calibration calculator, the channel itself, and the status bar and
-// main window above it. None is owned; a null pointer leaves what it stands for out.
+// device configuration and calibration calculator and the channel itself. None is owned; a null
+// pointer leaves what it stands for out.
 struct DataManagerParts {
     TkxResultlist& resultList;
     TEnvoptionfile& record;
     Tdevice_conf& deviceConf;
     Tdatacalc* dataCalc = nullptr;
     IMeasurementChannel* channel = nullptr;
-    IStatusPanels* statusBar = nullptr;
-    IMeasurementWindow* window = nullptr;
 };
 
 // The live data manager of one instrument channel: the reply parser hands it every record of
-// a run; it converts, reduces and stores the points into the channel's result list, writes the
-// status texts and calls the main window back. Created by the channel object with the
+// a run; it converts, reduces and stores the points into the channel's result list and records
+// what the windows should show of it (status texts, graphs due, the signal monitor's readout)
+// until the main window takes it (TakeChanges). Created by the channel object with the
 // channel's index and living as long as the channel.
 //
 // Owns the waveform line and the record converter. The result list, the channel's record,
-// device configuration and calibration calculator, the channel, the window, the status bar
-// and the signal container are only referred to: whoever sets one unsets it before it dies.
-// The fields keep their values between runs; only StartMeasurement resets them. The main
-// window reads PointCounter to know whether data arrived. GUI thread only.
+// device configuration and calibration calculator, the channel and the signal container are
+// only referred to: whoever sets one unsets it before it dies. The fields keep their values
+// between runs; only StartMeasurement resets them. The main window reads PointCounter to know
+// whether data arrived. GUI thread only.
 class Tmeasdata_man : public ILinkDataManager {
 public:
     // The end condition of the process report when no shut-off ended the scan.
@@ -156,20 +158,21 @@ public:
     Tdevice_conf* DeviceConf = nullptr;
     Tdatacalc* DataCalc = nullptr;
     IMeasurementChannel* Channel = nullptr;
-    IStatusPanels* StatusBar = nullptr;
     TZtContainer* SignalContainer = nullptr;  // the signal monitor's, while it is open
     // After every processed record: the instrument status byte and the current range.
     std::function<void(std::uint8_t status, std::uint8_t range)> OnStatus;
 
     std::int32_t ChannelIndex() const { return channelIndex_; }
-    // Binds every part at once: SetResultList, the bindings above and SetWindow. The channel,
-    // the tests and the benchmarks wire a manager this way.
+    // Binds every part at once: SetResultList and the bindings above. The channel, the tests
+    // and the benchmarks wire a manager this way.
     void Wire(const DataManagerParts& parts);
     // Binds the list and makes its result 1 the current line.
     void SetResultList(TkxResultlist& list);
-    // Binds the main window and installs this manager as the result graph's hover handler.
-    void SetWindow(IMeasurementWindow* window);
-    IMeasurementWindow* Window() const { return window_; }
+
+    // What changed since the last call, for the main window to show; the record starts empty
+    // again.
+    MeasurementChanges TakeChanges() { return std::exchange(changes_, MeasurementChanges{}); }
+    bool HasChanges() const { return !changes_.Empty(); }
 
     // Prepares a run from the result list's current method: resets the counters, reads data
     // reduction, split and open-circuit settings, clears the list where the method asks for
@@ -180,19 +183,21 @@ public:
     // The factor that turns a slope into a corrosion rate, from the method's "Data Options";
     // 0 with a status text when Ba + Bc or density x area is 0.
     void ComputeCorrosionFactor();
-    // Panel 0..5; written only while the channel is the program's current channel. The texts
-    // of panels 2 to 5 (points, cycle, level or frequency, scan time, measurement state) are
-    // kept for ShowRunStatusTexts.
+    // Panel 0..5; recorded for the status bar only while the channel is the program's current
+    // channel. The texts of panels 2 to 5 (points, cycle, level or frequency, scan time,
+    // measurement state) are kept for ShowRunStatusTexts.
     void SetStatusText(std::int32_t panel, const std::string& text);
     // Keeps a text of panels 2 to 5 that another part of the program wrote for this channel
-    // (its link's measurement state), without writing the bar.
+    // (its link's measurement state) and wrote to the bar itself: not recorded for the bar, but
+    // a text of the panel still waiting for the window becomes this newer one.
     void KeepStatusText(std::int32_t panel, const std::string& text);
-    // Writes this channel's latest texts of panels 2 to 5 (empty before its first run), so
-    // that the bar shows this channel's figures and state, not those of the channel shown
+    // Records this channel's latest texts of panels 2 to 5 (empty before its first run) for the
+    // bar, so that it shows this channel's figures and state, not those of the channel shown
     // before it.
     void ShowRunStatusTexts();
     std::int32_t CurrentLinePointCount() const;
-    // The result graph's point hover (line = result index, point = row, both 1-based).
+    // The result graph's point hover (line = result index, point = row, both 1-based); nothing
+    // while another channel is the program's current one.
     void PointPicked(std::int32_t line, std::int32_t point);
 
     // --- The records of a run ---
@@ -278,7 +283,9 @@ private:
     // Closes the current line with its own end time and report, then opens the next result of
     // the split with the run's method and makes it the current line named name.
     void SplitResult(const std::string& name);
-    // Panels written whatever the channel (open-circuit, progress and shut-off texts).
+    // Keeps a text of panels 2 to 5 for ShowRunStatusTexts.
+    void KeepRunText(std::int32_t panel, const std::string& text);
+    // Panels recorded whatever the channel (open-circuit, progress and shut-off texts).
     void MainStatusText(std::int32_t panel, const std::string& text);
     void LoadConverter();
     // The steps of ProcessRecord. The ranges within what the program knows, and no direction
@@ -315,9 +322,40 @@ private:
     bool CorrectedImpedance(std::uint16_t mask, std::uint8_t range, std::uint8_t currentGain,
                             std::uint8_t potentialGain, std::uint8_t detector, std::uint8_t filter,
                             long double f, TComplex current, TComplex potential, TComplex& z) const;
+    // The steps of AddImpedancePoint, in their order.
+    struct ImpedanceWork;
+    // The block's samples in amperes and volts into the waveform line (rows 1..n, 32 rows).
+    void LoadImpedanceSamples(ImpedanceWork& w);
+    // The waveforms' full scales, the frequency of the block, the phasors of the fundamental
+    // and the third harmonic; the waveform rows become percent of full scale.
+    void SumImpedancePhasors(ImpedanceWork& w);
+    // The shown waveforms start at the potential's upward zero crossing; the shorted gain stage
+    // comes out of them (and out of the phasors from the firmware that sums it in). The
+    // frequency of an impedance scan is the method's.
+    void AlignImpedanceWaveform(ImpedanceWork& w);
+    // The corrected impedance and that of the third harmonic; false when the current is 0.
+    bool ComputeImpedance(ImpedanceWork& w);
+    void SetImpedancePendingPoint(const ImpedanceWork& w);
+    // The waveform back in amperes and volts and the point's record in column 1 (31 rows).
+    void WriteImpedanceRecord(const ImpedanceWork& w);
+    SignalLabels ImpedanceSignalLabels(const ImpedanceWork& w) const;
     // Calls apply(result, row, record) for every stored point that has its record.
     template <typename Apply>
     void ForEachImpedanceRecord(Apply apply);
+    // The steps of StartMeasurement, in their order.
+    struct StartSettings;
+    // The counters and switches of the run before: back to their start values.
+    void ResetForRun();
+    // Data reduction, pulse, splits, status texts, calibration mode and the working range.
+    void ReadRunSwitches(StartSettings& run);
+    // Clears the list where the method asks for it and opens the run's first result.
+    void OpenRunResult(StartSettings& run);
+    // Set values relative to the open-circuit potential.
+    void ReadOcpReference(const StartSettings& run);
+    // The sweep and the records the technique of the method asks for.
+    void PrepareTechnique(const StartSettings& run);
+    void PrepareElectroAnalysis(const StartSettings& run);
+    void PrepareCorrosion(const StartSettings& run);
     // The sweep of a linear scan: start and step signed towards the end, the step rounded to
     // what the DAC applies (workingRange: the current range a current step is rounded in).
     void PrepareLinearSweep(bool underCurrentControl, std::uint8_t workingRange);
@@ -347,7 +385,8 @@ private:
 
     std::int32_t channelIndex_;
     platform::IClock& clock_;
-    IMeasurementWindow* window_ = nullptr;
+    // What the windows have not yet taken.
+    MeasurementChanges changes_;
     std::array<std::uint8_t, kAcBlockBytes> acBlock_{};
     Record7Area impedanceBlock_;
     // The latest processed point's readings, for the status panels.

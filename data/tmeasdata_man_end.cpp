@@ -71,8 +71,8 @@ std::string Tmeasdata_man::ShutoffText() {
 
 void Tmeasdata_man::MeasurementEnded() {
     TkxResultlist& list = List();
-    if (window_ != nullptr) window_->SetThinLongLines(true);
     list.NotifyContainers();
+    changes_.graphsDue = true;
     if (Channel != nullptr) Channel->MarkChanged();
 
     // The end time and the report with its end condition go into the result before the saves
@@ -108,11 +108,7 @@ void Tmeasdata_man::MeasurementEnded() {
     FlushStatusTexts();
     SetStatusText(0, "");
     SetStatusText(1, "");
-    if (window_ != nullptr) {
-        window_->ApplyCellAfterMeasurement();
-        window_->SetRemoteStatusIdle();
-        window_->RedrawPeripheralGraphAfterRun();
-    }
+    changes_.runEnded = true;
 }
 
 void Tmeasdata_man::AutoSaveTick() {
@@ -135,15 +131,11 @@ void Tmeasdata_man::BoosterTypeRecord(const PointRecord& record) {
     DerivedFlags& flags = Record->Flags();
     if (kind != flags.BoosterKind) {
         flags.BoosterKind = kind;
-        if (window_ != nullptr) {
-            window_->ApplyPotentialLimits();
-            window_->ApplyInstrumentCapabilities();
-            if (kind >= 1 && kind <= 3) window_->SetCaption(kBoosterCaptions[kind]);
-        }
+        changes_.boosterChanged = true;
+        if (kind >= 1 && kind <= 3) changes_.caption = kBoosterCaptions[kind];
     }
-    if (window_ == nullptr) return;
-    if (window_->ActiveChannelIndex() == channelIndex_) window_->UpdateDirectReadings();
-    if (window_->AllChannelSheetVisible()) window_->UpdateChannelStatusLine(channelIndex_);
+    changes_.directReadingsDue = true;
+    changes_.channelStatusLineDue = true;
 }
 
 void Tmeasdata_man::WaveformEndRecord() {

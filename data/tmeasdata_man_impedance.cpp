@@ -152,66 +152,118 @@ bool Tmeasdata_man::CorrectedImpedance(std::uint16_t mask, std::uint8_t range,
     return true;
 }
 
+// The settings of one impedance block and what AddImpedancePoint works out of it, step by step.
+struct Tmeasdata_man::ImpedanceWork {
+    std::int32_t n = 0;  // samples in the block
+    std::uint8_t range = 0;
+    std::uint8_t currentGain = 0;
+    std::uint8_t potentialGain = 0;
+    std::uint8_t detector = 0;
+    std::uint8_t filter = 0;
+    bool mixedMode = false;
+    // What 100 % of the shown current and potential waveforms stand for (A, V).
+    long double currentScale = 1;
+    long double potentialScale = 1;
+    long double f = 0;  // Hz
+    long double contentRatio = 0;
+    long double thirdRatio = 0;
+    // The fundamental's and the third harmonic's phasors of the current and the potential.
+    TComplex current{0, 0};
+    TComplex potential{0, 0};
+    TComplex current3{0, 0};
+    TComplex potential3{0, 0};
+    // The fundamentals before any correction.
+    TComplex rawCurrent{0, 0};
+    TComplex rawPotential{0, 0};
+    TComplex z{0, 0};
+    TComplex z3{0, 0};
+};
+
 void Tmeasdata_man::AddImpedancePoint(const PointRecord& impedanceRecord) {
     Raw = impedanceRecord;
-    TkxResultlist& list = List();
+    List();  // without a result list nothing changes
     const std::string problem = ImpedanceBlockProblem();
     if (!problem.empty()) {
         SetStatusText(5, problem);
         return;
     }
-    const Record7Area& block = impedanceBlock_;
-    const std::int32_t n = block.pairCount;
-    const long double divisor = block.word2;
-    const std::uint8_t range = Raw.currentRange > 13 ? 13 : Raw.currentRange;
-    const std::uint8_t currentGain = Raw.currentGain;
-    const std::uint8_t potentialGain = Raw.secondGain;
-    const std::uint8_t detector = Raw.secondRange;
-    const std::uint8_t filter = Raw.filter;
-    const bool mixedMode = SweepKind == 4;
-
+    ImpedanceWork w;
+    w.n = impedanceBlock_.pairCount;
+    w.range = Raw.currentRange > 13 ? 13 : Raw.currentRange;
+    w.currentGain = Raw.currentGain;
+    w.potentialGain = Raw.secondGain;
+    w.detector = Raw.secondRange;
+    w.filter = Raw.filter;
+    w.mixedMode = SweepKind == 4;
     PointCounter = CurrentLinePointCount() + 1;
+
+    LoadImpedanceSamples(w);
+    ComputeSpectrum(CurrentControl ? 1 : 0, w.contentRatio, w.thirdRatio);
+    SumImpedancePhasors(w);
+    AlignImpedanceWaveform(w);
+    if (!ComputeImpedance(w)) {
+        SetStatusText(5, "impedance block without current skipped");
+        return;
+    }
+    SetImpedancePendingPoint(w);
+
+    const bool active = Channel != nullptr && Channel->IsCurrentChannel();
+    if (SignalContainer != nullptr && active) {
+        SignalContainer->Clear();
+        SignalContainer->AssignLine(1, WaveformLine, false);
+        changes_.signalACMode = true;
+        changes_.signalFrequency = w.f;
+        changes_.signalViewDue = true;
+    }
+    WriteImpedanceRecord(w);
+    if (!w.mixedMode) StorePointAndNotify();
+    if (active) {
+        changes_.signalLabels = ImpedanceSignalLabels(w);
+        MainStatusText(3, "f = " + platform::FormatFloat("0.#####", w.f) + " Hz");
+        if (OnStatus) OnStatus(Raw.status, Raw.currentRange);
+    }
+}
+
+void Tmeasdata_man::LoadImpedanceSamples(ImpedanceWork& w) {
+    const Record7Area& block = impedanceBlock_;
+    const long double divisor = block.word2;
     WaveformLine.SetCount(0);
     for (std::int32_t row = 1; row <= static_cast<std::int32_t>(kSamples); ++row)
         WaveformLine.Append(0, 0, 0);
-
-    long double contentRatio = 0.0L;
-    long double thirdRatio = 0.0L;
-    ComputeSpectrum(CurrentControl ? 1 : 0, contentRatio, thirdRatio);
-
     const long double gainScale =
-        DeviceConf != nullptr && mixedMode
+        DeviceConf != nullptr && w.mixedMode
             ? DeviceConf->ScaleByGain(static_cast<std::uint8_t>(PotentialRange), 1.0L)
             : 1.0L;
-    for (std::int32_t k = 0; k < n; ++k) {
+    for (std::int32_t k = 0; k < w.n; ++k) {
         const auto& pair = block.pairs[static_cast<std::size_t>(k)];
         long double i = 0.0L;
         long double e = 0.0L;
         if (DataCalc != nullptr) {
-            i = DataCalc->MeanToCurrent(range, currentGain, pair[0] / divisor);
-            e = mixedMode ? DataCalc->MeanToPotential(0, pair[1] / divisor) * gainScale
-                          : DataCalc->MeanToPotential(potentialGain, pair[1] / divisor);
+            i = DataCalc->MeanToCurrent(w.range, w.currentGain, pair[0] / divisor);
+            e = w.mixedMode ? DataCalc->MeanToPotential(0, pair[1] / divisor) * gainScale
+                            : DataCalc->MeanToPotential(w.potentialGain, pair[1] / divisor);
         }
-        WaveformLine.Put(1, k + 1, static_cast<long double>(k) / n);
+        WaveformLine.Put(1, k + 1, static_cast<long double>(k) / w.n);
         WaveformLine.Put(2, k + 1, i);
         WaveformLine.Put(3, k + 1, e);
     }
+}
 
+void Tmeasdata_man::SumImpedancePhasors(ImpedanceWork& w) {
     // Read through a const view: the writable flags would count as a change of the record.
     const TEnvoptionfile* instrument = Record;
     const bool brisane =
         instrument != nullptr && (instrument->Flags().IsBrisane || instrument->Flags().IsMirlo);
     const long double span = brisane ? kBrisanePotentialSpan : kPotentialSpan;
-    const long double currentScale =
-        4 * I_config::CurrentRangeFullScale(range) / GainStageFactor(currentGain);
-    const long double potentialScale =
-        mixedMode && DeviceConf != nullptr
+    w.currentScale = 4 * I_config::CurrentRangeFullScale(w.range) / GainStageFactor(w.currentGain);
+    w.potentialScale =
+        w.mixedMode && DeviceConf != nullptr
             ? DeviceConf->ScaleByGain(static_cast<std::uint8_t>(PotentialRange), span)
-            : span / GainStageFactor(potentialGain);
+            : span / GainStageFactor(w.potentialGain);
 
-    long double f = 1 / (n * block.periodS);
-    const bool multiSine = MultiSine && f < kMultiSineLimitHz;
-    TComplex current{0, 0}, potential{0, 0}, current3{0, 0}, potential3{0, 0};
+    const std::int32_t n = w.n;
+    w.f = 1 / (n * impedanceBlock_.periodS);
+    const bool multiSine = MultiSine && w.f < kMultiSineLimitHz;
     for (std::int32_t k = 0; k < n; ++k) {
         long double phi = kTwoPi * k / n;
         if (ConfigBit2) phi *= 2;
@@ -222,21 +274,25 @@ void Tmeasdata_man::AddImpedancePoint(const PointRecord& impedanceRecord) {
         }
         const long double i = WaveformLine.Get(2, k + 1);
         const long double e = WaveformLine.Get(3, k + 1);
-        current.Re += i * std::cos(phiC);
-        current.Im += i * std::sin(phiC);
-        current3.Re += i * std::cos(3 * phiC);
-        current3.Im += i * std::sin(3 * phiC);
-        potential.Re += e * std::cos(phi);
-        potential.Im += e * std::sin(phi);
-        potential3.Re += e * std::cos(3 * phi);
-        potential3.Im += e * std::sin(3 * phi);
-        WaveformLine.Put(2, k + 1, i * 100 / currentScale);
-        WaveformLine.Put(3, k + 1, e * 100 / potentialScale);
+        w.current.Re += i * std::cos(phiC);
+        w.current.Im += i * std::sin(phiC);
+        w.current3.Re += i * std::cos(3 * phiC);
+        w.current3.Im += i * std::sin(3 * phiC);
+        w.potential.Re += e * std::cos(phi);
+        w.potential.Im += e * std::sin(phi);
+        w.potential3.Re += e * std::cos(3 * phi);
+        w.potential3.Im += e * std::sin(3 * phi);
+        WaveformLine.Put(2, k + 1, i * 100 / w.currentScale);
+        WaveformLine.Put(3, k + 1, e * 100 / w.potentialScale);
     }
+}
 
+void Tmeasdata_man::AlignImpedanceWaveform(ImpedanceWork& w) {
+    const std::int32_t n = w.n;
     // Start the shown waveforms at the first upward zero crossing of the potential.
     const auto g = [&](std::int32_t j) {
-        return potential.Re * std::cos(kTwoPi * j / n) + potential.Im * std::sin(kTwoPi * j / n);
+        return w.potential.Re * std::cos(kTwoPi * j / n) +
+               w.potential.Im * std::sin(kTwoPi * j / n);
     };
     std::int32_t j = 1;
     while (g(j) >= 0 && j < static_cast<std::int32_t>(kSamples)) ++j;
@@ -246,8 +302,8 @@ void Tmeasdata_man::AddImpedancePoint(const PointRecord& impedanceRecord) {
         Record != nullptr ? Record->Get(layout::kInputChannelX.shortedGain) : 1.0L;
     const long double shortedY =
         Record != nullptr ? Record->Get(layout::kInputChannelY.shortedGain) : 1.0L;
-    const bool shortX = (detector & 1) != 0 && shortedX != 0.0L;
-    const bool shortY = (detector & 2) != 0 && shortedY != 0.0L;
+    const bool shortX = (w.detector & 1) != 0 && shortedX != 0.0L;
+    const bool shortY = (w.detector & 2) != 0 && shortedY != 0.0L;
     std::array<long double, kSamples> rotatedI{};
     std::array<long double, kSamples> rotatedE{};
     for (std::int32_t k = 0; k < n; ++k) {
@@ -262,40 +318,43 @@ void Tmeasdata_man::AddImpedancePoint(const PointRecord& impedanceRecord) {
         WaveformLine.Put(3, k + 1, rotatedE[static_cast<std::size_t>(k)]);
     }
 
-    if (SweepKind == 0 && DeviceConf != nullptr) f = DeviceConf->Frequency(PointCounter);
+    if (SweepKind == 0 && DeviceConf != nullptr) w.f = DeviceConf->Frequency(PointCounter);
     if (Channel != nullptr && Channel->FirmwareVersion() > kShortedGainFirmware) {
         if (shortX) {
-            current = {current.Re / shortedX, current.Im / shortedX};
-            current3 = {current3.Re / shortedX, current3.Im / shortedX};
+            w.current = {w.current.Re / shortedX, w.current.Im / shortedX};
+            w.current3 = {w.current3.Re / shortedX, w.current3.Im / shortedX};
         }
         if (shortY) {
-            potential = {potential.Re / shortedY, potential.Im / shortedY};
-            potential3 = {potential3.Re / shortedY, potential3.Im / shortedY};
+            w.potential = {w.potential.Re / shortedY, w.potential.Im / shortedY};
+            w.potential3 = {w.potential3.Re / shortedY, w.potential3.Im / shortedY};
         }
     }
-    const TComplex rawCurrent = current;
-    const TComplex rawPotential = potential;
+}
 
-    TComplex z{0, 0};
-    if (!CorrectedImpedance(CalibrationMode, range, currentGain, potentialGain, detector, filter, f,
-                            current, potential, z)) {
-        SetStatusText(5, "impedance block without current skipped");
-        return;
+bool Tmeasdata_man::ComputeImpedance(ImpedanceWork& w) {
+    w.rawCurrent = w.current;
+    w.rawPotential = w.potential;
+    if (!CorrectedImpedance(CalibrationMode, w.range, w.currentGain, w.potentialGain, w.detector,
+                            w.filter, w.f, w.current, w.potential, w.z))
+        return false;
+    if (w.current3.Re != 0.0L || w.current3.Im != 0.0L) {
+        const TComplex ratio = CDiv(w.potential, w.current3);
+        w.z3 = {ratio.Re, -ratio.Im};
     }
-    TComplex z3{0, 0};
-    if (current3.Re != 0.0L || current3.Im != 0.0L) {
-        const TComplex ratio = CDiv(potential, current3);
-        z3 = {ratio.Re, -ratio.Im};
-    }
-    list.CurrentMethod.RebuildIndex();
-    if (list.CurrentMethod.Exists("Detector config") &&
-        list.CurrentMethod.ParamByName("Detector config").Working.Index == 8)
-        z = {Modulus(rawPotential) / n, Modulus(rawCurrent) / n};
+    Tmethodparameters& method = List().CurrentMethod;
+    method.RebuildIndex();
+    if (method.Exists("Detector config") &&
+        method.ParamByName("Detector config").Working.Index == 8)
+        w.z = {Modulus(w.rawPotential) / w.n, Modulus(w.rawCurrent) / w.n};
+    return true;
+}
 
+void Tmeasdata_man::SetImpedancePendingPoint(const ImpedanceWork& w) {
+    const TComplex z = w.z;
     const long double modulus = Modulus(z);
     switch (SweepKind) {
         case 0:
-            SetPendingPoint(z.Re, z.Im, f);
+            SetPendingPoint(z.Re, z.Im, w.f);
             break;
         case 1:
             SetPendingPoint(ComputeSetValue(static_cast<std::uint16_t>(PointCounter)),
@@ -305,9 +364,9 @@ void Tmeasdata_man::AddImpedancePoint(const PointRecord& impedanceRecord) {
         case 3:
         case 4: {
             // A purely resistive point has no series capacitance to show.
-            const long double cs = z.Im != 0.0L && f != 0.0L ? 1 / (-kTwoPi * z.Im * f) : 0.0L;
+            const long double cs = z.Im != 0.0L && w.f != 0.0L ? 1 / (-kTwoPi * z.Im * w.f) : 0.0L;
             if (SweepKind == 3) {
-                SetPendingPoint((PointCounter - 1) * list.SampleInterval, z.Re, cs);
+                SetPendingPoint((PointCounter - 1) * List().SampleInterval, z.Re, cs);
             } else {
                 Rs = z.Re;
                 Cs = cs;
@@ -318,77 +377,67 @@ void Tmeasdata_man::AddImpedancePoint(const PointRecord& impedanceRecord) {
         default:
             break;
     }
+}
 
-    const bool active = window_ != nullptr && window_->ActiveChannelIndex() == channelIndex_;
-    if (SignalContainer != nullptr && active) {
-        SignalContainer->Clear();
-        SignalContainer->AssignLine(1, WaveformLine, false);
-        window_->SetSignalMonitorACMode(true);
-        window_->SetSignalFrequency(f);
-        window_->ApplySignalViewMode();
-    }
-
+void Tmeasdata_man::WriteImpedanceRecord(const ImpedanceWork& w) {
+    // The waveform rows back from percent to amperes and volts.
     for (std::int32_t k = 1; k <= static_cast<std::int32_t>(kSamples); ++k) {
-        WaveformLine.Put(2, k, WaveformLine.Get(2, k) * currentScale / 100);
-        WaveformLine.Put(3, k, WaveformLine.Get(3, k) * potentialScale / 100);
+        WaveformLine.Put(2, k, WaveformLine.Get(2, k) * w.currentScale / 100);
+        WaveformLine.Put(3, k, WaveformLine.Get(3, k) * w.potentialScale / 100);
     }
-
     const double now = clock_.Now();
+    const std::int32_t n = w.n;
     const long double record[31] = {
-        f,
-        static_cast<long double>(range),
+        w.f,
+        static_cast<long double>(w.range),
         static_cast<long double>(Raw.status),
-        static_cast<long double>(currentGain),
-        static_cast<long double>(potentialGain),
-        static_cast<long double>(filter),
+        static_cast<long double>(w.currentGain),
+        static_cast<long double>(w.potentialGain),
+        static_cast<long double>(w.filter),
         DeviceConf != nullptr ? DeviceConf->LatestPotential() : 0.0L,
         DeviceConf != nullptr ? DeviceConf->LatestCurrent() : 0.0L,
         static_cast<long double>(OpenCircuitPotential),
         std::floor(static_cast<long double>(now)),
         10 * (static_cast<long double>(now) - std::floor(static_cast<long double>(now))),
-        static_cast<long double>(detector),
-        z.Re,
-        z.Im,
-        2 * Modulus(rawCurrent) / n,
-        2 * Modulus(rawPotential) / n,
-        rawCurrent.Re,
-        rawCurrent.Im,
-        rawPotential.Re,
-        rawPotential.Im,
+        static_cast<long double>(w.detector),
+        w.z.Re,
+        w.z.Im,
+        2 * Modulus(w.rawCurrent) / n,
+        2 * Modulus(w.rawPotential) / n,
+        w.rawCurrent.Re,
+        w.rawCurrent.Im,
+        w.rawPotential.Re,
+        w.rawPotential.Im,
         SecondsSince(StartTime),
         static_cast<long double>(Raw.thirdWord),
         static_cast<long double>(Raw.fourthWord),
-        current3.Re,
-        current3.Im,
-        potential3.Re,
-        potential3.Im,
-        z3.Re,
-        z3.Im,
-        contentRatio,
-        thirdRatio,
+        w.current3.Re,
+        w.current3.Im,
+        w.potential3.Re,
+        w.potential3.Im,
+        w.z3.Re,
+        w.z3.Im,
+        w.contentRatio,
+        w.thirdRatio,
     };
     for (std::int32_t row = 1; row <= 31; ++row) WaveformLine.Put(1, row, record[row - 1]);
+}
 
-    if (!mixedMode) StorePointAndNotify();
-
-    if (active) {
-        const std::string hf = (detector & 4) != 0 ? "(HF)" : "";
-        SignalLabels labels;
-        labels.frequency = "Freq. = " + platform::FormatFloat("0.####", f) + " Hz";
-        labels.currentGain = "Igain = " + platform::IntToStr(GainStageFactor(currentGain)) +
-                             ((detector & 1) != 0 ? "(8)" : "") + hf;
-        labels.potentialGain = "Egain = " + platform::IntToStr(GainStageFactor(potentialGain)) +
-                               ((detector & 2) != 0 ? "(8)" : "") + hf;
-        labels.filter = "Filter = " + platform::IntToStr(filter & 7);
-        labels.distortion = "Disto = " + platform::FormatFloat("0.0000", contentRatio);
-        labels.nonlinearity = "Nonlin = " + platform::FormatFloat("0.0000", thirdRatio);
-        labels.coupling = "Coupling = " + platform::IntToStr((filter & 0x18) / 8);
-        labels.currentRange = "CR = " + I_config::CurrentRangeName(range) + " (" +
-                              platform::IntToStr(detector >> 4) + ")";
-        window_->ShowSignalLabels(labels);
-        MainStatusText(3, "f = " + platform::FormatFloat("0.#####", f) + " Hz");
-        if (OnStatus) OnStatus(Raw.status, Raw.currentRange);
-    }
+SignalLabels Tmeasdata_man::ImpedanceSignalLabels(const ImpedanceWork& w) const {
+    const std::string hf = (w.detector & 4) != 0 ? "(HF)" : "";
+    SignalLabels labels;
+    labels.frequency = "Freq. = " + platform::FormatFloat("0.####", w.f) + " Hz";
+    labels.currentGain = "Igain = " + platform::IntToStr(GainStageFactor(w.currentGain)) +
+                         ((w.detector & 1) != 0 ? "(8)" : "") + hf;
+    labels.potentialGain = "Egain = " + platform::IntToStr(GainStageFactor(w.potentialGain)) +
+                           ((w.detector & 2) != 0 ? "(8)" : "") + hf;
+    labels.filter = "Filter = " + platform::IntToStr(w.filter & 7);
+    labels.distortion = "Disto = " + platform::FormatFloat("0.0000", w.contentRatio);
+    labels.nonlinearity = "Nonlin = " + platform::FormatFloat("0.0000", w.thirdRatio);
+    labels.coupling = "Coupling = " + platform::IntToStr((w.filter & 0x18) / 8);
+    labels.currentRange = "CR = " + I_config::CurrentRangeName(w.range) + " (" +
+                          platform::IntToStr(w.detector >> 4) + ")";
+    return labels;
 }
 
 template <typename Apply>

@@ -61,8 +61,8 @@ double Tmeasdata_man::SecondsSince(double dateTime) {
 }
 
 void Tmeasdata_man::MainStatusText(std::int32_t panel, const std::string& text) {
-    KeepStatusText(panel, text);
-    if (StatusBar != nullptr) StatusBar->SetPanelText(panel, text);
+    KeepRunText(panel, text);
+    changes_.statusTexts[panel] = text;
 }
 
 void Tmeasdata_man::LoadConverter() {
@@ -168,6 +168,7 @@ void Tmeasdata_man::NewCycle(std::uint16_t cycle) {
     } else {
         if (ResultList != nullptr && ResultList->ResultContainer() != nullptr)
             ResultList->ResultContainer()->Notify(TZtContainer::kNotifyChanged);
+        changes_.graphsDue = true;
         if (Channel != nullptr) Channel->MarkChanged();
     }
     Raw.SetCycleNumber(cycle);
@@ -194,8 +195,7 @@ void Tmeasdata_man::ProcessRecord() {
     const long double shownX = PendConvertedPoint(scanType, x, t, b, a);
     TakeAnalogSample();
 
-    if (window_ != nullptr && window_->AllChannelSheetVisible())
-        window_->UpdateChannelStatusLine(channelIndex_);
+    changes_.channelStatusLineDue = true;
 
     PublishReadings(scanType, shownX, a, b, t);
 }
@@ -531,9 +531,7 @@ void Tmeasdata_man::StorePointAndNotify() {
         operational.ParamByName("timing.time[" + platform::IntToStr(ImpedancePointCount) + "]")
             .Working.Value = SecondsSince(StartTime);
     }
-    if (Record != nullptr && Record->GetAutoChargeCalc() && window_ != nullptr &&
-        window_->ChargePlotShown())
-        window_->BuildChargePlot();
+    if (Record != nullptr && Record->GetAutoChargeCalc()) changes_.chargePlotBuildDue = true;
 }
 
 void Tmeasdata_man::StoreRows(bool live) {
@@ -568,6 +566,7 @@ void Tmeasdata_man::StoreRows(bool live) {
     if (live) {
         if (container != nullptr) container->Notify(TZtContainer::kNotifyChanged);
         if (TZtContainer* tiles = list.TileContainer()) tiles->Notify(TZtContainer::kNotifyChanged);
+        changes_.graphsDue = true;
         if (Channel != nullptr) Channel->MarkChanged();
     }
     if (AnalogSamplePresent) {
@@ -585,8 +584,8 @@ void Tmeasdata_man::StoreRows(bool live) {
         }
         RsCsPending = false;
     }
-    if (ChargeIntegration && PointCounter < kChargePlotPoints && window_ != nullptr) {
-        window_->RecomputeChargePlot();
+    if (ChargeIntegration && PointCounter < kChargePlotPoints) {
+        changes_.chargePlotDue = true;
         if (live)
             if (TZtContainer* extra = list.ExtraContainer())
                 extra->Notify(TZtContainer::kNotifyChanged);
@@ -629,7 +628,7 @@ void Tmeasdata_man::OcpRecord(const OpenCircuitReading& reading) {
         list.GetResult(list.Count()).OcpLines.GetLine(1)->Append(t, potential, current);
         OpenCircuitPotential = static_cast<double>(potential);
         MainStatusText(4, "OCP = " + platform::FormatFloat("0.0000", potential) + " V");
-        if (window_ != nullptr) window_->SetExtraPlot(2);
+        changes_.extraPlot = 2;
         if (TZtContainer* ocp = list.OcpContainer()) ocp->Notify(TZtContainer::kNotifyChanged);
         const std::int32_t group = method.ParamByName("Method").Working.Index;
         const bool followsOcp =
@@ -648,7 +647,7 @@ void Tmeasdata_man::OcpRecord(const OpenCircuitReading& reading) {
             else
                 line.Append(OcpRecordCounts[1], current, potential);
         }
-        if (window_ != nullptr) window_->SetExtraPlot(3);
+        changes_.extraPlot = 3;
         if (TZtContainer* pretreatment = list.PretreatmentContainer())
             pretreatment->Notify(TZtContainer::kNotifyChanged);
     }
@@ -695,6 +694,6 @@ void Tmeasdata_man::RefreshGraphs(std::uint32_t) {
     if (RsCsPending)
         if (TZtContainer* rsCs = ResultList->RsCsContainer())
             rsCs->Notify(TZtContainer::kNotifyChanged);
-    if (Record != nullptr && Record->GetAutoChargeCalc() && ChargeIntegration && window_ != nullptr)
-        window_->RedrawPeripheralGraph();
+    if (Record != nullptr && Record->GetAutoChargeCalc() && ChargeIntegration)
+        changes_.peripheralGraphDue = true;
 }

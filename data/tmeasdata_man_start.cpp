@@ -110,10 +110,31 @@ std::vector<long double> LevelPoints(const MethodReader& method, const std::stri
 
 }  // namespace
 
-void Tmeasdata_man::StartMeasurement() {
-    TkxResultlist& list = List();
-    const MethodReader method(list.CurrentMethod);
+// The method of the run that starts and what StartMeasurement read of it so far.
+struct Tmeasdata_man::StartSettings {
+    explicit StartSettings(Tmethodparameters& set) : method(set) {}
 
+    MethodReader method;
+    std::int64_t dconfig = 0;
+    std::uint8_t workingRange = 0;  // the current range a current step is rounded in
+    std::int64_t group = 0;
+    std::int64_t technique = 0;
+};
+
+void Tmeasdata_man::StartMeasurement() {
+    StartSettings run(List().CurrentMethod);
+    ResetForRun();
+    ReadRunSwitches(run);
+    OpenRunResult(run);
+    ReadOcpReference(run);
+    PrepareTechnique(run);
+    PlanReservations(run.group, run.technique);
+    ReserveAnnouncedRows();
+    BeginJournal();
+}
+
+void Tmeasdata_man::ResetForRun() {
+    TkxResultlist& list = List();
     // The results of an earlier run are finished, whatever happened to them since.
     for (std::int32_t i = 1; i <= list.Count(); ++i) list.GetResult(i).Recording = false;
     CurrentLine = nullptr;
@@ -125,7 +146,7 @@ void Tmeasdata_man::StartMeasurement() {
 
     TrimCount = 0;
     VertexByCount = false;
-    if (window_ != nullptr) window_->SetThinLongLines(true);
+    changes_.runStarted = true;
     MultiChannelRecord = false;
     TwoValueRecord = false;
     OpenCircuitPotential = 0;
@@ -137,7 +158,10 @@ void Tmeasdata_man::StartMeasurement() {
     LastAutosaveTime = StartTime;
     SecondHarmonic = false;
     Raw.Set(PointRecord::kLevelStart | PointRecord::kDirection, false);
+}
 
+void Tmeasdata_man::ReadRunSwitches(StartSettings& run) {
+    const MethodReader& method = run.method;
     const std::int64_t mconfig = method.IntegerOr("Mconfig", 0);
     MultiSine = (mconfig & 2) == 2;
     ConfigBit2 = (mconfig & 4) == 4;
@@ -158,8 +182,8 @@ void Tmeasdata_man::StartMeasurement() {
         method.Present("PulseDefinition") ? &method.Set().ParamByName("PulseDefinition") : nullptr;
     if (method.On("Modules")) PdaModule = method.Flag("Modules.PDA");
 
-    const std::int64_t dconfig = method.Integer("Dconfig");
-    FastScanRun = (dconfig & 4) == 4;
+    run.dconfig = method.Integer("Dconfig");
+    FastScanRun = (run.dconfig & 4) == 4;
 
     CyclesSeparate = method.On("Cycles separate");
     LevelsSeparate = method.On("Levels separate");
@@ -179,21 +203,25 @@ void Tmeasdata_man::StartMeasurement() {
 
     CalibrationMode =
         platform::CheckedNarrow<std::uint16_t>(method.IntegerOr("Calibration mode", 0));
-    const std::uint8_t workingRange =
-        platform::CheckedNarrow<std::uint8_t>(method.IntegerOr("Current Range", 0));
+    run.workingRange = platform::CheckedNarrow<std::uint8_t>(method.IntegerOr("Current Range", 0));
 
     if (method.On("Tessel32_allchannels")) {
         ChannelCount =
             platform::CheckedNarrow<std::int32_t>(method.Integer("Tessel32_allchannels.Nchannels"));
-        list.Clear();
+        List().Clear();
     } else {
         ChannelCount = 32;
     }
+}
 
-    const std::int64_t group = platform::CheckedNarrow<std::uint16_t>(method.Integer("Method"));
-    const std::int64_t technique = method.Technique();
+void Tmeasdata_man::OpenRunResult(StartSettings& run) {
+    TkxResultlist& list = List();
+    const MethodReader& method = run.method;
+    run.group = platform::CheckedNarrow<std::uint16_t>(method.Integer("Method"));
+    run.technique = method.Technique();
+    const std::int64_t group = run.group;
     if (group == kCyclicVoltammetry || CyclesSeparate || LevelsSeparate ||
-        (group == kImpedance && technique == 2))
+        (group == kImpedance && run.technique == 2))
         list.Clear();
 
     list.StartNewResult();
@@ -214,9 +242,12 @@ void Tmeasdata_man::StartMeasurement() {
             platform::CheckedNarrow<std::uint8_t>(method.Integer("BiStat.Current Range"));
 
     ImpedanceRun = group == kImpedance;
-    CurrentControl = (dconfig & 1) == 1;
+    CurrentControl = (run.dconfig & 1) == 1;
     PotentialRange = platform::CheckedNarrow<std::uint16_t>(method.IntegerOr("Potential range", 0));
+}
 
+void Tmeasdata_man::ReadOcpReference(const StartSettings& run) {
+    const MethodReader& method = run.method;
     // Potentials relative to the open-circuit potential: the later settings win.
     if (method.On("Apply wrt OCP")) {
         StartRelativeToOcp = method.Flag("Apply wrt OCP.Estart wrt OCP");
@@ -234,7 +265,13 @@ void Tmeasdata_man::StartMeasurement() {
         PotentialRelativeToOcp = true;
         StartRelativeToOcp = !StartRelativeToOcp;
     }
+}
 
+void Tmeasdata_man::PrepareTechnique(const StartSettings& run) {
+    const MethodReader& method = run.method;
+    const std::int64_t group = run.group;
+    const std::int64_t technique = run.technique;
+    const std::uint8_t workingRange = run.workingRange;
     ChargeIntegration =
         Record != nullptr && Record->GetAutoChargeCalc() && group < kElectroAnalysis;
     AnalyticalTechnique = -1;
@@ -262,31 +299,7 @@ void Tmeasdata_man::StartMeasurement() {
             }
             break;
         case kElectroAnalysis:
-            AnalyticalTechnique = static_cast<std::int32_t>(technique);
-            switch (technique) {
-                case 1:
-                case 2:
-                case 3:
-                case 6:
-                case 7:
-                    SweepKind = 1;
-                    PrepareLinearSweep(false, workingRange);
-                    break;
-                case 5:
-                    SweepKind = 3;
-                    break;
-                default:
-                    break;
-            }
-            if (technique == 4)
-                StrippingFactor =
-                    0.08192 /
-                    std::fabs(static_cast<double>(method.Value("E start") - method.Value("E end")));
-            if (technique == 3 || technique == 5) {
-                AcAmplitude = static_cast<double>(method.Value("Amplitude"));
-                SetSignalMonitorACMode();
-                SecondHarmonic = method.Flag("2nd harmonic");
-            }
+            PrepareElectroAnalysis(run);
             break;
         case kImpedance:
             SetSignalMonitorACMode();
@@ -299,37 +312,69 @@ void Tmeasdata_man::StartMeasurement() {
             }
             break;
         case kCorrosion:
-            switch (technique) {
-                case 0:
-                case 5:
-                    SweepKind = 3;
-                    break;
-                case 1:
-                case 2:
-                case 3:
-                case 6:
-                    SweepKind = 1;
-                    PrepareLinearSweep(false, workingRange);
-                    if (technique == 6) {
-                        CorrosionMonitor = true;
-                        ComputeCorrosionFactor();
-                    }
-                    break;
-                case 4:
-                    SweepKind = 2;
-                    PrepareCyclicSweep(false, workingRange, false);
-                    break;
-                default:
-                    break;
-            }
-            if (technique == 5) RecordBoth = true;
+            PrepareCorrosion(run);
             break;
         default:
             break;
     }
-    PlanReservations(group, technique);
-    ReserveAnnouncedRows();
-    BeginJournal();
+}
+
+void Tmeasdata_man::PrepareElectroAnalysis(const StartSettings& run) {
+    const MethodReader& method = run.method;
+    const std::int64_t technique = run.technique;
+    AnalyticalTechnique = static_cast<std::int32_t>(technique);
+    switch (technique) {
+        case 1:
+        case 2:
+        case 3:
+        case 6:
+        case 7:
+            SweepKind = 1;
+            PrepareLinearSweep(false, run.workingRange);
+            break;
+        case 5:
+            SweepKind = 3;
+            break;
+        default:
+            break;
+    }
+    if (technique == 4)
+        StrippingFactor =
+            0.08192 /
+            std::fabs(static_cast<double>(method.Value("E start") - method.Value("E end")));
+    if (technique == 3 || technique == 5) {
+        AcAmplitude = static_cast<double>(method.Value("Amplitude"));
+        SetSignalMonitorACMode();
+        SecondHarmonic = method.Flag("2nd harmonic");
+    }
+}
+
+void Tmeasdata_man::PrepareCorrosion(const StartSettings& run) {
+    const std::int64_t technique = run.technique;
+    switch (technique) {
+        case 0:
+        case 5:
+            SweepKind = 3;
+            break;
+        case 1:
+        case 2:
+        case 3:
+        case 6:
+            SweepKind = 1;
+            PrepareLinearSweep(false, run.workingRange);
+            if (technique == 6) {
+                CorrosionMonitor = true;
+                ComputeCorrosionFactor();
+            }
+            break;
+        case 4:
+            SweepKind = 2;
+            PrepareCyclicSweep(false, run.workingRange, false);
+            break;
+        default:
+            break;
+    }
+    if (technique == 5) RecordBoth = true;
 }
 
 void Tmeasdata_man::PrepareLinearSweep(bool underCurrentControl, std::uint8_t workingRange) {

@@ -11,13 +11,13 @@
 #include "app/ui/gui_form_connect_window.h"
 #include "app/ui/gui_form_file_links.h"
 #include "app/ui/gui_form_measurement_control_view.h"
-#include "app/ui/gui_form_measurement_window.h"
 #include "app/ui/gui_form_method_page_view.h"
 #include "app/ui/gui_form_multi_channel.h"
 #include "app/ui/gui_form_remote_host.h"
 #include "app/ui/gui_form_result_view_host.h"
 #include "app/ui/gui_form_settings_window.h"
 #include "app/ui/gui_form_status_bar.h"
+#include "app/ui/measurement_changes_view.h"
 #include "app/ui/message_box_sink.h"
 #include "app/ui/scan_list_widget.h"
 #include "app/ui/technique_tree_widget.h"
@@ -44,7 +44,7 @@ TGUIForm::TGUIForm(const GuiFormServices& services, QWidget* parent)
       settingsWindow_(std::make_unique<SettingsWindow>(*this)),
       methodPageView_(std::make_unique<MethodPageView>(*this)),
       resultViewHost_(std::make_unique<ResultViewHost>(*this)),
-      measurementWindow_(std::make_unique<MeasurementWindow>(*this)),
+      measurementChanges_(std::make_unique<MeasurementChangesView>(*this)),
       measurementControlView_(std::make_unique<MeasurementControlView>(*this)),
       fileLinks_(std::make_unique<FileLinks>(*this)),
       connectWindow_(std::make_unique<ConnectWindow>(*this)),
@@ -86,13 +86,15 @@ void TGUIForm::BindActiveChannel(Ttorvane0& channel, bool multiView) {
         DirectChannel{channel.Record(), channel.InstrumentControl(), channel.DirectControl(),
                       channel.Despatcher(), channel.DataCalc(), channel.DeviceConf()});
     directPage_.BindChannel(directChannel_.get());
-    directPage_.SetStatusBar(statusPanels_.get());
+    directPage_.OnStatusText = [this](std::int32_t panel, const std::string& text) {
+        statusPanels_->SetPanelText(panel, text);
+    };
     channelLink_->Bind(&channel.ResultList());
     SetActiveChannel(channelLink_.get());
     instrumentFacts_.Bind(&channel.Record());
     SetActiveInstrumentFacts(&instrumentFacts_);
-    manager.StatusBar = statusPanels_.get();
     manager.ShowRunStatusTexts();
+    measurementChanges_->Apply(channel);
     if (switching) {
         channel.Configurator().FillTechniqueTree(*methodTreeView_);
         ApplyInstrumentCapabilities();

@@ -10,16 +10,17 @@
 //   gui_form_lifecycle.cpp                    the steps of creation and destruction
 //   gui_form_commands.cpp                     the commands, open-by-name and the enable rules
 //   gui_form_multi_channel.{h,cpp}            the multi-channel display (IMultiChannelWindow)
+//   measurement_changes_view.{h,cpp}          what the channels' data managers recorded,
+//                                             shown once per poll
 // and the window's side of the interfaces the rules below it call, one adapter each:
 //   gui_form_status_bar.{h,cpp}               the status panels and the link's reports
-//                                             (IStatusPanels, ILinkHost)
+//                                             (ILinkHost)
 //   gui_form_connect_window.{h,cpp}           the device box and the Connect button
 //                                             (IDeviceControls, IConnectWindow)
 //   gui_form_settings_window.{h,cpp}          the settings passes (ISettingsWindow)
 //   gui_form_method_page_view.{h,cpp}         the method page rules (IMethodPageView)
 //   gui_form_result_view_host.{h,cpp}         the result graph's set-up (IResultViewHost)
 //   gui_form_measurement_control_view.{h,cpp} the measurement commands (IMeasurementControlView)
-//   gui_form_measurement_window.{h,cpp}       the data managers (IMeasurementWindow)
 //   gui_form_file_links.{h,cpp}               the file lists for the file panel, the explorer
 //                                             and the result lists (IFilePanelLinks,
 //                                             IMainWindowLinks, IResultListHost)
@@ -425,7 +426,7 @@ private:
     class SettingsWindow;
     class MethodPageView;
     class ResultViewHost;
-    class MeasurementWindow;
+    class MeasurementChangesView;
     class MeasurementControlView;
     class FileLinks;
     class ConnectWindow;
@@ -549,7 +550,7 @@ private:
     std::unique_ptr<SettingsWindow> settingsWindow_;
     std::unique_ptr<MethodPageView> methodPageView_;
     std::unique_ptr<ResultViewHost> resultViewHost_;
-    std::unique_ptr<MeasurementWindow> measurementWindow_;
+    std::unique_ptr<MeasurementChangesView> measurementChanges_;
     std::unique_ptr<MeasurementControlView> measurementControlView_;
     std::unique_ptr<FileLinks> fileLinks_;
     std::unique_ptr<ConnectWindow> connectWindow_;

@@ -37,6 +37,7 @@
 #include "app/ui/gui_form_result_view_host.h"
 #include "app/ui/gui_form_status_bar.h"
 #include "app/ui/history_box.h"
+#include "app/ui/measurement_changes_view.h"
 #include "app/ui/multi_channel_bar.h"
 #include "app/ui/overlay_page.h"
 #include "app/ui/result_sheet_bars.h"
@@ -162,6 +163,11 @@ void TGUIForm::CreateActionForm() {
     resultBars_->SetActions(form.VertexNOW(), form.Togpause(), form.SetE());
     form.SetDirectControlSheet(directControlSheet_);
     form.OnRulesApplied = [this](const ActionRuleOutputs& rules) { ApplyWindowRules(rules); };
+    // A start or an end of a run outside the poll shows at once, before the next poll: after
+    // the action form's own handler, which was connected first.
+    for (QAction* action : {form.StartMethod(), form.AbortMethod(), form.SendMethod(),
+                            form.Togpause(), form.VertexNOW(), form.skipstageAction(), form.SetE()})
+        connect(action, &QAction::triggered, this, [this] { measurementChanges_->ApplyAll(); });
 }
 
 void TGUIForm::BuildPages() {

@@ -22,6 +22,7 @@
 #include "app/ui/gui_form_connect_window.h"
 #include "app/ui/gui_form_file_links.h"
 #include "app/ui/help_window.h"
+#include "app/ui/measurement_changes_view.h"
 #include "app/ui/result_sheet_bars.h"
 #include "app/ui/slot_assign_dialog.h"
 #include "app/ui/technique_tree_widget.h"
@@ -61,6 +62,8 @@ void TGUIForm::AppDeactivate() {
 void TGUIForm::WMDeviceChange() {
     if (channels_ == nullptr) return;
     Guarded("look at the instruments", [&] { connectControl_->DeviceChanged(); });
+    // A run that the unplug ended shows its end now, not at the next poll.
+    measurementChanges_->ApplyAll();
     UpdateActions();
 }
 
@@ -254,13 +257,7 @@ void TGUIForm::PrepareResultView() {
     resultGraph_->Refresh();
 }
 
-void TGUIForm::ChannelsChanged() {
-    resultGraph_->Refresh();
-    if (!extraDataPanel_->isHidden()) RedrawExtraGraphs();
-    if (multiChannel_ != nullptr)
-        Guarded("show the channels",
-                [&] { multiChannel_->ChannelsChanged(AllChannelSheetVisible()); });
-}
+void TGUIForm::ChannelsChanged() { measurementChanges_->ApplyAll(); }
 
 void TGUIForm::RefreshAccessBox() {
     const QSignalBlocker quiet(accessComboBox_);

@@ -23,11 +23,11 @@
 #include "app/ui/gui_form_connect_window.h"
 #include "app/ui/gui_form_file_links.h"
 #include "app/ui/gui_form_measurement_control_view.h"
-#include "app/ui/gui_form_measurement_window.h"
 #include "app/ui/gui_form_method_page_view.h"
 #include "app/ui/gui_form_remote_host.h"
 #include "app/ui/gui_form_settings_window.h"
 #include "app/ui/gui_form_status_bar.h"
+#include "app/ui/measurement_changes_view.h"
 #include "app/ui/multi_channel_bar.h"
 #include "app/ui/result_sheet_bars.h"
 #include "app/ui/technique_tree_widget.h"
@@ -124,11 +124,10 @@ void TGUIForm::RunCreationStep(LifecycleStep step) {
             ChannelServices channelServices{services_.clock,      services_.ports,
                                             *linkReports_,        ProgramParameterFramework(),
                                             ProgramChoiceLists(), services_.programFolder};
-            channelServices.window = measurementWindow_.get();
-            channelServices.statusBar = statusPanels_.get();
             channelServices.messages = &messages_;
             channels_ = std::make_unique<Tchannels>(channelServices);
             channels_->OnChange = [this](Tchannels&) { ChannelsChanged(); };
+            measurementChanges_->HoverOnActiveChannel();
             return;
         }
         case LifecycleStep::CreatePollTimer:
@@ -375,6 +374,7 @@ void TGUIForm::RunDestructionStep(LifecycleStep step) {
             measurementControl_.reset();
             FreeMultiChannel();
             channels_->OnChange = nullptr;
+            resultGraph_->OnPointHover = nullptr;
             activeChannel_ = nullptr;
             channels_.reset();
             return;

@@ -19,7 +19,6 @@
 #include "app/ui/graph_option_menu.h"
 #include "app/ui/gui_form_connect_window.h"
 #include "app/ui/gui_form_file_links.h"
-#include "app/ui/gui_form_measurement_window.h"
 #include "app/ui/multi_channel_bar.h"
 #include "app/ui/scan_list_widget.h"
 #include "app/ui/tile_panel.h"
@@ -169,7 +168,6 @@ void TGUIForm::MultiChannelWindow::UnbindActiveChannel(Ttorvane0& channel) {
     results.SetScanListBox(nullptr);
     results.SetChannelScanListBox(nullptr);
     channel.DataManager().OnStatus = nullptr;
-    form_.measurementWindow_->ReleasePointHoverHandler(&channel.DataManager());
 }
 
 void TGUIForm::MultiChannelWindow::BindActiveChannel(Ttorvane0& channel, bool multiView) {

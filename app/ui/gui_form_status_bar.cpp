@@ -31,7 +31,7 @@ void StatusBarPanels::SetPanelText(std::int32_t panel, const std::string& text) 
     panels_[static_cast<std::size_t>(panel)]->setText(QString::fromStdString(text));
 }
 
-LinkReports::LinkReports(IStatusPanels& panels, platform::IMessageSink& messages)
+LinkReports::LinkReports(StatusBarPanels& panels, platform::IMessageSink& messages)
     : panels_(panels), messages_(messages) {}
 
 void LinkReports::ShowLinkStatus(int panel, std::string_view text) {

@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "data/tmeasdata_man_views.h"
 #include "instrument/link_host.h"
 
 class QLabel;
@@ -21,14 +20,14 @@ inline constexpr std::int32_t kMainStatusPanel = 5;
 
 // The main window's status bar: six panels of the widths the window rules give, the last one
 // reaching to the end of the bar. The labels belong to the bar. GUI thread only.
-class StatusBarPanels : public IStatusPanels {
+class StatusBarPanels {
 public:
     explicit StatusBarPanels(QStatusBar& bar);
 
     // Panel 0..5.
     QLabel* Panel(int panel) const { return panels_.at(static_cast<std::size_t>(panel)); }
     // Panels outside 0..5 are ignored.
-    void SetPanelText(std::int32_t panel, const std::string& text) override;
+    void SetPanelText(std::int32_t panel, const std::string& text);
 
 private:
     std::array<QLabel*, 6> panels_{};
@@ -42,7 +41,7 @@ private:
 // of the main window, outlives it too.
 class LinkReports : public ILinkHost {
 public:
-    LinkReports(IStatusPanels& panels, platform::IMessageSink& messages);
+    LinkReports(StatusBarPanels& panels, platform::IMessageSink& messages);
 
     void ShowLinkStatus(int panel, std::string_view text) override;
     void ShowMainStatus(std::string_view text) override;
@@ -61,7 +60,7 @@ public:
     void SetServiceWindow(TForm1* window) { serviceWindow_ = window; }
 
 private:
-    IStatusPanels& panels_;
+    StatusBarPanels& panels_;
     platform::IMessageSink& messages_;
     TForm1* serviceWindow_ = nullptr;
 };

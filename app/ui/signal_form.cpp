@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 #include "app/text_table_cells.h"
-#include "data/tmeasdata_man_views.h"
+#include "data/measurement_changes.h"
 #include "data/ui/grid_copy_qt.h"
 #include "graph/ui/z_man.h"
 #include "parameters/ui/tkedit.h"

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "data/tdatacalc.h"
-#include "data/tmeasdata_man_views.h"
 #include "instrument/qvb_bdirect.h"
 #include "instrument/qvb_direct.h"
 #include "instrument/tdevice_conf.h"
@@ -25,9 +24,9 @@ using testing::IsEmpty;
 constexpr std::uint16_t kBoosterOption = 1 << 7;
 constexpr std::uint16_t kTessel32Option = 1 << 9;
 
-class RecordingPanels : public IStatusPanels {
+class RecordingPanels {
 public:
-    void SetPanelText(std::int32_t panel, const std::string& text) override {
+    void SetPanelText(std::int32_t panel, const std::string& text) {
         lines.push_back(std::to_string(panel) + " " + text);
     }
     std::vector<std::string> lines;
@@ -43,7 +42,9 @@ protected:
         calc.SetCalibration(record, conf);
         control.SetDespatcher(despatch.get());
         direct.SetDespatcher(despatch.get());
-        page.SetStatusBar(&panels);
+        page.OnStatusText = [this](std::int32_t panel, const std::string& text) {
+            panels.SetPanelText(panel, text);
+        };
     }
 
     // Makes the record a model, adapts the page to it and forgets what that sent.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <numbers>
 #include <ostream>
@@ -14,6 +15,7 @@
 
 #include "data/datahandoptions.h"
 #include "data/kxresultlist.h"
+#include "data/measurement_changes.h"
 #include "data/run_journal.h"
 #include "data/tdatacalc.h"
 #include "data/tmeasdata_man.h"
@@ -65,9 +67,7 @@ protected:
                     .record = record_,
                     .deviceConf = deviceConf_,
                     .dataCalc = &calc_,
-                    .channel = &channel_,
-                    .statusBar = &statusBar_,
-                    .window = &window_});
+                    .channel = &channel_});
         Method().RebuildIndex();
         P("Repeat interval").Working.InUse = false;
         P("Current Range").Working.Index = 1;
@@ -83,6 +83,8 @@ protected:
 
     Tmethodparameters& Method() { return list_->CurrentMethod; }
     Tmethodparameter& P(const std::string& path) { return Method().ParamByName(path); }
+    // The main window's poll: the bar and the window show what the manager recorded.
+    void Pull() { data_test::PullChanges(*man_, statusBar_, window_); }
     void Group(std::int32_t method, std::int32_t technique) {
         Method().Param(1).Working.Index = method;
         Method().Param(2).Working.Index = technique;
@@ -107,6 +109,17 @@ protected:
         record.currentRange = 1;
         record.flags = flags;
         man_->AddRecordPoint(record, live);
+    }
+
+    // An open-circuit record of the monitoring kind: 1 uA at -0.25 V.
+    void OpenCircuitRecord() {
+        std::array<std::uint8_t, 16> ocp{};
+        const auto current = platform::EncodeReal48(1e-6L);
+        const auto potential = platform::EncodeReal48(-0.25L);
+        std::copy(current.begin(), current.end(), ocp.begin());
+        std::copy(potential.begin(), potential.end(), ocp.begin() + 6);
+        ocp[15] = 1;
+        man_->OcpRecord(DecodeOpenCircuitRecord(ocp));
     }
 
     std::vector<long double> Column(const TZtLine& line, std::int32_t column) {
@@ -212,6 +225,7 @@ TEST_F(IntakeTest, CyclicRecordsSplitIntoNamedResults) {
         EXPECT_EQ(list_->GetResult(i).Get(2, 1), i);
     }
     EXPECT_EQ(man_->CurrentLine, &list_->GetResult(3));
+    Pull();
     EXPECT_EQ(statusBar_.panels[3], "cycle 3");
     // Cycles 1 and 2 were closed and saved as they ended.
     EXPECT_EQ(list_->GetResult(1).IndexRecord.Completion, 100);
@@ -256,6 +270,7 @@ TEST_F(IntakeTest, TwoValueElectrodeRecordsUseWord32PlusI) {
     P("Tessel32_allchannels.Nchannels").Working.IntValue = 40;
     man_->StartMeasurement();
     man_->AddAcRecord(record, 1, false);
+    Pull();
     EXPECT_EQ(statusBar_.panels[5], "record of 40 electrodes with two values refused (at most 32)");
     EXPECT_EQ(results_.GetLine(1)->Count(), 0);
 }
@@ -288,12 +303,15 @@ TEST_F(IntakeTest, StatusPanelsAreWrittenOncePerPass) {
     P("E end").Working.Value = 1;
     P("E step").Working.Value = 0.125;
     man_->StartMeasurement();
+    Pull();
     statusBar_.panels.clear();
     Feed(CurrentWord(0.5), 32768, 0, 0, /*live=*/true);
     Feed(CurrentWord(0.25), 32768, 0, 0, /*live=*/true);
+    Pull();
     EXPECT_TRUE(statusBar_.panels.empty());
     clock_.Advance(2500);
     man_->RefreshGraphs(32);
+    Pull();
     EXPECT_EQ(statusBar_.panels[0], "E = 625.00 mV");
     EXPECT_EQ(statusBar_.panels[1], "I = 250.000 mA");
     EXPECT_EQ(statusBar_.panels[2], "2 pnts");
@@ -399,14 +417,9 @@ TEST_F(IntakeTest, AJournalGivenUpMidRunGoesOnceTheRunIsSaved) {
 TEST_F(IntakeTest, OpenCircuitRecordsFeedTheirCurves) {
     Group(2, 0);
     man_->StartMeasurement();
-    std::array<std::uint8_t, 16> ocp{};
-    const auto current = platform::EncodeReal48(1e-6L);
-    const auto potential = platform::EncodeReal48(-0.25L);
-    std::copy(current.begin(), current.end(), ocp.begin());
-    std::copy(potential.begin(), potential.end(), ocp.begin() + 6);
-    ocp[15] = 1;
-    man_->OcpRecord(DecodeOpenCircuitRecord(ocp));
+    OpenCircuitRecord();
     EXPECT_EQ(man_->OpenCircuitPotential, -0.25);
+    Pull();
     EXPECT_EQ(statusBar_.panels[4], "OCP = -0.2500 V");
     const TZtLine& line = *list_->GetResult(list_->Count()).OcpLines.GetLine(1);
     ASSERT_EQ(line.Count(), 1);
@@ -414,6 +427,7 @@ TEST_F(IntakeTest, OpenCircuitRecordsFeedTheirCurves) {
     EXPECT_THAT(window_.calls, testing::Contains("extra plot 2"));
 
     man_->ProgressRecord(8);
+    Pull();
     EXPECT_EQ(statusBar_.panels[5], "progress = 25 %");
 }
 
@@ -455,6 +469,7 @@ TEST_F(IntakeTest, EndOfRunWritesTheReportIntoTheSavedFile) {
     for (int k = 0; k < 3; ++k) Feed(CurrentWord(0.5), 32768);
     clock_.Advance(5000);
     man_->MeasurementEnded();
+    Pull();
     const TD_result& result = *man_->CurrentLine;
     EXPECT_EQ(statusBar_.panels[5], "Auto shutoff activated by:  Iovl ");
     EXPECT_EQ(result.IndexRecord.Completion, 100);
@@ -497,6 +512,7 @@ TEST_F(IntakeTest, ShutoffCausesAreReportedByWhatTheInstrumentHas) {
         man_->StartMeasurement();
         Feed(CurrentWord(0.5), 32768);
         man_->MeasurementEnded();
+        Pull();
         EXPECT_EQ(statusBar_.panels[5], *c.text != 0 ? c.text : "Scan completed");
     }
 }
@@ -625,6 +641,7 @@ TEST_F(IntakeTest, BoosterRecordsAdaptTheWindowOnlyWhenTheKindChanges) {
     PointRecord record;
     record.flags = 2;
     man_->BoosterTypeRecord(record);
+    Pull();
     EXPECT_EQ(record_.Flags().BoosterKind, 2);
     EXPECT_THAT(window_.calls, testing::ElementsAre("potential limits", "capabilities",
                                                     "caption Kelvo HC10", "direct readings"));
@@ -632,7 +649,102 @@ TEST_F(IntakeTest, BoosterRecordsAdaptTheWindowOnlyWhenTheKindChanges) {
     window_.active = 3;
     window_.allChannelSheet = true;
     man_->BoosterTypeRecord(record);
+    Pull();
     EXPECT_THAT(window_.calls, testing::ElementsAre("status line 0"));
+}
+
+// What the manager records for the window, event by event: the window shows exactly these
+// changes, so a field left out leaves the window stale and a field too many redraws for nothing.
+TEST_F(IntakeTest, EachEventRecordsWhatTheWindowMustShow) {
+    struct Case {
+        const char* name;
+        std::function<void()> before;  // not recorded
+        std::function<void()> event;
+        MeasurementChanges expected;
+    };
+    const auto sweep = [this](bool chargeIntegration) {
+        record_.SetAutoChargeCalc(chargeIntegration);
+        Group(0, 0);
+        P("E start").Working.Value = 0.5;
+        P("E end").Working.Value = 1;
+        P("E step").Working.Value = 0.125;
+        man_->StartMeasurement();
+    };
+    const auto booster = [this](std::uint8_t kind) {
+        PointRecord record;
+        record.flags = kind;
+        man_->BoosterTypeRecord(record);
+    };
+    const Case cases[] = {
+        {"status text of the channel shown",
+         nullptr,
+         [this] { man_->SetStatusText(4, "scantime 3 s"); },
+         {.statusTexts = {{4, "scantime 3 s"}}}},
+        {"status text of a channel in the background",
+         [this] { channel_.current = false; },
+         [this] { man_->SetStatusText(4, "scantime 3 s"); },
+         {}},
+        {"progress of any channel",
+         [this] { channel_.current = false; },
+         [this] { man_->ProgressRecord(16); },
+         {.statusTexts = {{5, "progress = 50 %"}}}},
+        {"start of an impedance scan",
+         [this] { Group(4, 0); },
+         [this] { man_->StartMeasurement(); },
+         {.runStarted = true, .statusTexts = {{2, ""}, {3, ""}}, .signalACMode = true}},
+        {"live point",
+         [&] { sweep(false); },
+         [this] { Feed(CurrentWord(0.5), 32768, 0, 0, /*live=*/true); },
+         {.graphsDue = true, .channelStatusLineDue = true}},
+        {"live point of a charge-integrating sweep",
+         [&] { sweep(true); },
+         [this] { Feed(CurrentWord(0.5), 32768, 0, 0, /*live=*/true); },
+         {.graphsDue = true,
+          .chargePlotDue = true,
+          .chargePlotBuildDue = true,
+          .channelStatusLineDue = true}},
+        {"poll after a charge-integrating point",
+         [&] {
+             sweep(true);
+             Feed(CurrentWord(0.5), 32768);
+         },
+         [this] { man_->RefreshGraphs(32); },
+         {.statusTexts =
+              {{0, "E = 500.00 mV"}, {1, "I = 500.000 mA"}, {2, "1 pnts"}, {4, "scantime 0 s"}},
+          .peripheralGraphDue = true}},
+        {"new cycle", nullptr, [this] { man_->NewCycle(2); }, {.graphsDue = true}},
+        {"open-circuit record",
+         [this] {
+             Group(2, 0);
+             man_->StartMeasurement();
+         },
+         [this] { OpenCircuitRecord(); },
+         {.statusTexts = {{0, ""}, {1, ""}, {4, "OCP = -0.2500 V"}}, .extraPlot = 2}},
+        {"booster of another kind",
+         nullptr,
+         [&] { booster(1); },
+         {.boosterChanged = true,
+          .caption = "Kelvo HV100",
+          .directReadingsDue = true,
+          .channelStatusLineDue = true}},
+        {"booster of the same kind",
+         [&] { booster(1); },
+         [&] { booster(1); },
+         {.directReadingsDue = true, .channelStatusLineDue = true}},
+        {"end of a run",
+         [&] { sweep(false); },
+         [this] { man_->MeasurementEnded(); },
+         {.graphsDue = true, .runEnded = true, .statusTexts = {{0, ""}, {1, ""}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        channel_.current = true;
+        if (c.before) c.before();
+        (void)man_->TakeChanges();
+        c.event();
+        EXPECT_EQ(man_->TakeChanges(), c.expected);
+        EXPECT_FALSE(man_->HasChanges());  // taken: the next poll shows nothing again
+    }
 }
 
 TEST_F(IntakeTest, IntervalEndAddsARatePointFromTheIntervalsSlope) {
@@ -965,12 +1077,14 @@ TEST_F(ImpedanceTest, UnusableBlocksAreSkippedWithAStatusText) {
         FillBlock(32, 2e6, 1e6, 0.0);
         c.spoil(*man_, blockRecord_);
         man_->AddImpedancePoint(blockRecord_);
+        Pull();
         EXPECT_EQ(statusBar_.panels[5], c.text);
         EXPECT_EQ(man_->CurrentLine->Count(), 0);
     }
     FillBlock(32, 2e6, 1e6, 0.0);
     for (int k = 0; k < 255; ++k) man_->CurrentLine->Append(1, 1, 1);
     man_->AddImpedancePoint(blockRecord_);
+    Pull();
     EXPECT_EQ(statusBar_.panels[5],
               "impedance point 256 has no frequency (at most 255) and was skipped");
 }

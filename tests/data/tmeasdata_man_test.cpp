@@ -42,9 +42,7 @@ protected:
         man_->Wire({.resultList = *list_,
                     .record = record_,
                     .deviceConf = deviceConf_,
-                    .channel = &channel_,
-                    .statusBar = &statusBar_,
-                    .window = &window_});
+                    .channel = &channel_});
         Method().RebuildIndex();
         P("Repeat interval").Working.InUse = false;
         Method().RebuildIndex();
@@ -73,6 +71,8 @@ protected:
         Method().Param(1).Working.Index = method;
         Method().Param(2).Working.Index = technique;
     }
+    // The main window's poll: the bar and the window show what the manager recorded.
+    void Pull() { data_test::PullChanges(*man_, statusBar_, window_); }
 
     TempDir temp_;
     platform::VirtualClock clock_{0, 45000.25};
@@ -85,24 +85,18 @@ protected:
     std::unique_ptr<Tmeasdata_man> man_;
 };
 
-TEST_F(ManagerTest, CreationBindsTheFirstResultAndTheHoverHandler) {
+TEST_F(ManagerTest, CreationBindsTheFirstResult) {
     EXPECT_EQ(man_->CurrentLine, &list_->GetResult(1));
     EXPECT_EQ(man_->ResultNumber, 1);
     EXPECT_EQ(man_->AnalyticalTechnique, -1);
-    EXPECT_EQ(window_.hover, man_.get());
-    Tmeasdata_man second(1, clock_);
-    second.SetWindow(&window_);
-    EXPECT_EQ(window_.hover, &second);  // the channel created last serves the graph
-    man_.reset();
-    EXPECT_EQ(window_.hover, &second);
-    second.SetWindow(nullptr);
-    EXPECT_EQ(window_.hover, nullptr);
+    EXPECT_FALSE(man_->HasChanges());
 }
 
 TEST_F(ManagerTest, StatusTextsReachTheBarOnlyForTheCurrentChannel) {
     man_->SetStatusText(4, "scantime 3 s");
     channel_.current = false;
     man_->SetStatusText(4, "scantime 4 s");
+    Pull();
     EXPECT_EQ(statusBar_.panels[4], "scantime 3 s");
 }
 
@@ -155,6 +149,7 @@ TEST_F(ManagerTest, CyclicSweepCountsItsVertexPoints) {
     EXPECT_EQ(list_->Count(), 1);
     EXPECT_EQ(man_->CurrentLine, &list_->GetResult(1));
     EXPECT_EQ(man_->CurrentLine->Name, "cycle 1");
+    Pull();
     EXPECT_EQ(statusBar_.panels[3], "cycle 1");
     EXPECT_FALSE(man_->VertexByCount);
 
@@ -306,6 +301,7 @@ TEST_F(ManagerTest, EachRunOpensAResultAndResetsTheCounters) {
     EXPECT_TRUE(man_->ConfigBit2);
     EXPECT_EQ(man_->CalibrationMode, 7);
     EXPECT_EQ(man_->ChannelCount, 32);
+    Pull();
     EXPECT_EQ(statusBar_.panels[2], "");
     EXPECT_THAT(window_.calls, testing::Contains("thin on"));
 }
@@ -359,6 +355,7 @@ TEST_F(ManagerTest, MethodGroupsPrepareTheirSweeps) {
         window_.calls.clear();
         man_->Raw.secondRange = 9;
         man_->StartMeasurement();
+        Pull();
         EXPECT_EQ(man_->SweepKind, c.sweepKind);
         EXPECT_EQ(man_->RecordBoth, c.recordBoth);
         EXPECT_EQ(window_.calls.back() == "AC on", c.acMode);
@@ -411,11 +408,13 @@ TEST_F(ManagerTest, CorrosionFactorFromTheDataOptions) {
     P("Data Options.Bc").Working.Value = -0.1;
     man_->ComputeCorrosionFactor();
     EXPECT_EQ(man_->CorrosionFactor, 0);
+    Pull();
     EXPECT_EQ(statusBar_.panels[5], "no corrosion rate: Ba + Bc is 0 (set the Tafel slopes)");
     P("Data Options.Bc").Working.Value = 0.1;
     P("Data Options.Density").Working.Value = 0;
     man_->ComputeCorrosionFactor();
     EXPECT_EQ(man_->CorrosionFactor, 0);
+    Pull();
     EXPECT_EQ(statusBar_.panels[5], "no corrosion rate: density x area is 0 (set both)");
 }
 
@@ -427,15 +426,18 @@ TEST_F(ManagerTest, HoverShowsTheWaveformOfAnImpedancePoint) {
     for (int k = 1; k <= 32; ++k) wave.Append(0, k, 0);
 
     man_->PointPicked(1, 2);  // signal monitor closed: nothing
+    Pull();
     EXPECT_TRUE(window_.calls.empty());
 
     TZtdata signal;
     man_->SignalContainer = &signal;
-    window_.active = 1;  // another channel is active
+    channel_.current = false;  // another channel is active
     man_->PointPicked(1, 2);
+    Pull();
     EXPECT_TRUE(window_.calls.empty());
-    window_.active = 0;
+    channel_.current = true;
     man_->PointPicked(1, 2);
+    Pull();
     ASSERT_EQ(signal.LineCount(), 1);
     EXPECT_EQ(signal.GetLine(1)->Count(), 32);
     EXPECT_EQ(signal.GetLine(1)->Get(1, 8), 0.25L);
@@ -445,6 +447,7 @@ TEST_F(ManagerTest, HoverShowsTheWaveformOfAnImpedancePoint) {
     window_.calls.clear();
     man_->PointPicked(1, 7);  // a point without a waveform, or outside the results
     man_->PointPicked(5, 1);
+    Pull();
     EXPECT_TRUE(window_.calls.empty());
     EXPECT_EQ(list_->Count(), 1);
     man_->SignalContainer = nullptr;
@@ -461,8 +464,10 @@ TEST_F(ManagerTest, HoverInACorrosionMonitorShowsTheIntervalOfThePoint) {
     EXPECT_FALSE(result.AnalogLines.GetLine(1)->Visible);
     EXPECT_TRUE(result.AnalogLines.GetLine(2)->Visible);
     EXPECT_FALSE(result.AnalogLines.GetLine(3)->Visible);
+    Pull();
     EXPECT_THAT(window_.calls, testing::ElementsAre("title 240s  3.50E+3ohm"));
     man_->PointPicked(1, 3);  // beyond the rate points
+    Pull();
     EXPECT_EQ(window_.calls.size(), 1U);
 }
 

@@ -2,9 +2,12 @@
 
 #include <cstdint>
 #include <map>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "data/measurement_changes.h"
 #include "data/tmeasdata_man.h"
 #include "data/tmeasdata_man_views.h"
 #include "platform/number_text.h"
@@ -42,61 +45,91 @@ public:
     void ReportRunFault(const std::string& text) override { faults.push_back(text); }
 };
 
-// The main window's status bar.
-class RecordingStatusBar : public IStatusPanels {
+// The main window's status bar, as the window fills it from the manager's changes.
+class RecordingStatusBar {
 public:
     std::map<std::int32_t, std::string> panels;
-    void SetPanelText(std::int32_t panel, const std::string& text) override {
-        panels[panel] = text;
+    void Apply(const MeasurementChanges& changes) {
+        for (const auto& [panel, text] : changes.statusTexts) panels[panel] = text;
     }
 };
 
-// The main window: every call as a line of text.
-class RecordingWindow : public IMeasurementWindow {
+// The main window as it applies a manager's changes: every window call as a line of text, in
+// the order the window makes them. What the window decides by its own state (the channel
+// shown, the pages shown) is decided here by the fields the test sets.
+class RecordingWindow {
 public:
     std::int32_t active = 0;
-    Tmeasdata_man* hover = nullptr;
-    std::vector<std::string> calls;
-    std::int32_t ActiveChannelIndex() const override { return active; }
-    void SetPointHoverHandler(Tmeasdata_man* manager) override { hover = manager; }
-    void ReleasePointHoverHandler(Tmeasdata_man* manager) override {
-        if (hover == manager) hover = nullptr;
-    }
-    void SetThinLongLines(bool on) override { calls.push_back(on ? "thin on" : "thin off"); }
-    void SetSignalMonitorACMode(bool on) override { calls.push_back(on ? "AC on" : "AC off"); }
-    void ShowImpedanceReadout(std::int32_t line, std::int32_t point, long double x, long double y,
-                              long double) override {
-        calls.push_back("readout " + std::to_string(line) + "," + std::to_string(point) + " " +
-                        platform::FloatToStr(x) + " " + platform::FloatToStr(y));
-    }
-    void ApplySignalViewMode() override { calls.push_back("view mode"); }
-    long double signalFrequency = 0;
-    SignalLabels labels;
-    void SetSignalFrequency(long double hz) override { signalFrequency = hz; }
-    void ShowSignalLabels(const SignalLabels& shown) override { labels = shown; }
-    void ShowCorrosionGraphTitle(const std::string& title) override {
-        calls.push_back("title " + title);
-    }
     bool allChannelSheet = false;
     bool chargePlotShown = false;
-    bool AllChannelSheetVisible() const override { return allChannelSheet; }
-    void UpdateChannelStatusLine(std::int32_t channel) override {
-        calls.push_back("status line " + std::to_string(channel));
+    std::vector<std::string> calls;
+    long double signalFrequency = 0;
+    SignalLabels labels;
+
+    void Apply(const MeasurementChanges& c, std::int32_t channel) {
+        if (c.runStarted || c.runEnded) calls.push_back("thin on");
+        if (c.signalACMode) calls.push_back("AC on");
+        if (c.signalFrequency) signalFrequency = *c.signalFrequency;
+        if (const auto& r = c.impedanceReadout)
+            calls.push_back("readout " + std::to_string(r->line) + "," + std::to_string(r->point) +
+                            " " + platform::FloatToStr(r->x) + " " + platform::FloatToStr(r->y));
+        if (c.signalViewDue) calls.push_back("view mode");
+        if (c.signalLabels) labels = *c.signalLabels;
+        if (c.corrosionGraphTitle) calls.push_back("title " + *c.corrosionGraphTitle);
+        if (c.extraPlot != 0) calls.push_back("extra plot " + std::to_string(c.extraPlot));
+        if (c.chargePlotDue) calls.push_back("charge plot");
+        if (c.chargePlotBuildDue && chargePlotShown) calls.push_back("build charge plot");
+        if (c.peripheralGraphDue) calls.push_back("peripheral");
+        if (c.boosterChanged) {
+            calls.push_back("potential limits");
+            calls.push_back("capabilities");
+            if (!c.caption.empty()) calls.push_back("caption " + c.caption);
+        }
+        if (c.directReadingsDue && channel == active) calls.push_back("direct readings");
+        if (c.channelStatusLineDue && allChannelSheet)
+            calls.push_back("status line " + std::to_string(channel));
+        if (c.runEnded) {
+            calls.push_back("cell after run");
+            calls.push_back("remote idle");
+            calls.push_back("peripheral after run");
+        }
     }
-    void RecomputeChargePlot() override { calls.push_back("charge plot"); }
-    bool ChargePlotShown() const override { return chargePlotShown; }
-    void BuildChargePlot() override { calls.push_back("build charge plot"); }
-    void SetExtraPlot(std::int32_t kind) override {
-        calls.push_back("extra plot " + std::to_string(kind));
-    }
-    void RedrawPeripheralGraph() override { calls.push_back("peripheral"); }
-    void RedrawPeripheralGraphAfterRun() override { calls.push_back("peripheral after run"); }
-    void ApplyCellAfterMeasurement() override { calls.push_back("cell after run"); }
-    void SetRemoteStatusIdle() override { calls.push_back("remote idle"); }
-    void ApplyPotentialLimits() override { calls.push_back("potential limits"); }
-    void ApplyInstrumentCapabilities() override { calls.push_back("capabilities"); }
-    void SetCaption(const std::string& caption) override { calls.push_back("caption " + caption); }
-    void UpdateDirectReadings() override { calls.push_back("direct readings"); }
 };
 
+// Takes what the manager recorded and applies it to the bar and the window, as the main
+// window's poll does.
+inline void PullChanges(Tmeasdata_man& manager, RecordingStatusBar& bar, RecordingWindow& window) {
+    const MeasurementChanges changes = manager.TakeChanges();
+    bar.Apply(changes);
+    window.Apply(changes, manager.ChannelIndex());
+}
+
 }  // namespace data_test
+
+// Failing comparisons print the fields that are set.
+inline void PrintTo(const MeasurementChanges& c, std::ostream* os) {
+    const std::pair<const char*, bool> flags[] = {
+        {"graphsDue", c.graphsDue},
+        {"runStarted", c.runStarted},
+        {"runEnded", c.runEnded},
+        {"signalACMode", c.signalACMode},
+        {"signalFrequency", c.signalFrequency.has_value()},
+        {"signalLabels", c.signalLabels.has_value()},
+        {"impedanceReadout", c.impedanceReadout.has_value()},
+        {"signalViewDue", c.signalViewDue},
+        {"corrosionGraphTitle", c.corrosionGraphTitle.has_value()},
+        {"chargePlotDue", c.chargePlotDue},
+        {"chargePlotBuildDue", c.chargePlotBuildDue},
+        {"peripheralGraphDue", c.peripheralGraphDue},
+        {"boosterChanged", c.boosterChanged},
+        {"directReadingsDue", c.directReadingsDue},
+        {"channelStatusLineDue", c.channelStatusLineDue},
+    };
+    *os << "{";
+    for (const auto& [name, set] : flags)
+        if (set) *os << " " << name;
+    if (c.extraPlot != 0) *os << " extraPlot " << c.extraPlot;
+    if (!c.caption.empty()) *os << " caption '" << c.caption << "'";
+    for (const auto& [panel, text] : c.statusTexts) *os << " [" << panel << "] '" << text << "'";
+    *os << " }";
+}

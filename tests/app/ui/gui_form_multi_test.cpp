@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +13,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <cmath>
@@ -36,6 +38,7 @@
 #include "app/ui/result_sheet_bars.h"
 #include "app/ui/tile_panel.h"
 #include "data/kxresultlist.h"
+#include "data/tmeasdata_man.h"
 #include "data/ui/file_panel.h"
 #include "graph/ui/graph_hooks.h"
 #include "graph/ui/z_man.h"
@@ -371,6 +374,111 @@ TEST_F(GuiFormMultiTest, MultiViewShowsTilesAndATileSelectsItsChannel) {
     Bar().ViewButton()->click();
     EXPECT_EQ(form->PageControl1()->currentWidget(), form->ResultSheet());
     EXPECT_FALSE(pages->isTabVisible(pages->indexOf(form->AllChannelSheet())));
+    EXPECT_TRUE(messages.Messages().empty());
+}
+
+// Counts the paint events a widget receives while it lives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget& widget) { widget.installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+// Points arrive on four channels between two polls; the window shows them with at most one
+// repaint of each graph per poll, not one per point, per channel or per kind of change.
+TEST_F(GuiFormMultiTest, EachGraphRepaintsAtMostOncePerPollWhilePointsArrive) {
+    constexpr int kChannels = 4;
+    constexpr int kPolls = 20;
+    AttachCells(kChannels);
+    Make();
+    form->resize(1200, 800);
+    form->show();
+    form->PollTimer()->stop();  // polled here, in virtual time
+    ChooseCount(2);
+    Bar().ConnectAllButton()->click();
+    for (std::int32_t c = 1; c <= kChannels; ++c) {
+        ASSERT_EQ(form->GetChannel(c).State(), ChannelState::Idle) << c;
+        Tmethodparameters& method = form->GetChannel(c).GetMethodParameters();
+        run_model_test::Chronoamperometry(method);
+        // Long enough to measure through every poll below, at 10 points a poll.
+        translator_test::ParamAt(method, "Levels.time[1]").Working.Value = 30.0;
+    }
+    Bar().SyncBox()->click();
+    form->UpdateActions();
+    form->StartAction()->trigger();
+    for (std::int32_t c = 1; c <= kChannels; ++c)
+        ASSERT_EQ(form->GetChannel(c).State(), ChannelState::Measuring) << c;
+
+    // The paints of each graph over kPolls polls of 100 ms, the events handled after each.
+    const auto paintsPerGraph = [&](const std::vector<QWidget*>& graphs) {
+        QApplication::processEvents();
+        std::vector<std::unique_ptr<PaintCounter>> counters;
+        for (QWidget* graph : graphs) counters.push_back(std::make_unique<PaintCounter>(*graph));
+        const std::int32_t before = form->GetChannel(1).DataManager().PointCounter;
+        for (int poll = 0; poll < kPolls; ++poll) {
+            clock.Advance(100);
+            form->Channels().ChannelTimer();
+            QApplication::processEvents();
+        }
+        EXPECT_GT(form->GetChannel(1).DataManager().PointCounter - before, kPolls);
+        std::vector<int> paints;
+        for (const auto& counter : counters) paints.push_back(counter->paints);
+        return paints;
+    };
+
+    form->PageControl1()->setCurrentWidget(form->ResultSheet());
+    const std::vector<int> result = paintsPerGraph({form->ResultGraph()});
+    EXPECT_GT(result[0], 0);
+    EXPECT_LE(result[0], kPolls);
+
+    Bar().ViewButton()->click();
+    Ttilepanel& tiles = *form->AllChannelView()->TilePanel();
+    ASSERT_EQ(tiles.TileCount(), kChannels);
+    std::vector<QWidget*> tileGraphs;
+    for (std::int32_t k = 1; k <= kChannels; ++k) tileGraphs.push_back(tiles.Tile(k));
+    const std::vector<int> perTile = paintsPerGraph(tileGraphs);
+    for (std::size_t k = 0; k < perTile.size(); ++k) {
+        SCOPED_TRACE(k + 1);
+        EXPECT_GT(perTile[k], 0);
+        EXPECT_LE(perTile[k], kPolls);
+    }
+    for (std::int32_t c = 1; c <= kChannels; ++c)
+        EXPECT_EQ(form->GetChannel(c).State(), ChannelState::Measuring) << c;
+    EXPECT_TRUE(messages.Messages().empty());
+}
+
+// A point picked on the result graph is looked up in the active channel's results, and what it
+// shows comes at once, not with the next poll: the rate point of a corrosion monitor names its
+// time and resistance over the second peripheral graph.
+TEST_F(GuiFormMultiTest, ResultGraphHoverShowsThePointOfTheActiveChannel) {
+    Make();
+    form->show();
+    ChooseCount(1);
+    for (std::int32_t c = 1; c <= 2; ++c) {
+        TkxResultlist& results = form->GetChannel(c).ResultList();
+        Tmethodparameters& method = results.CurrentMethod;
+        for (std::int32_t i = 1; i <= method.Count(); ++i)
+            if (method.Param(i).Working.Name == "Repeat interval")
+                method.Param(i).Working.InUse = true;
+        method.RebuildIndex();
+        ASSERT_TRUE(method.Exists("Repeat interval"));
+        TD_result& result = results.GetCurrentResult();
+        result.Append(120 * c, 2500 * c, 0.1L);
+        result.AnalogLines.GetLine(1);
+    }
+    ClickTab(1);
+    ASSERT_EQ(&form->GetChannel(0), &form->GetChannel(2));
+    form->ResultGraph()->OnPointHover(1, 1);
+    EXPECT_EQ(form->PeripheralGraph(2)->Graphattributes().mlegends.TitleLabel, "240s  5.00E+3ohm");
+    ClickTab(0);
+    form->ResultGraph()->OnPointHover(1, 1);
+    EXPECT_EQ(form->PeripheralGraph(2)->Graphattributes().mlegends.TitleLabel, "120s  2.50E+3ohm");
     EXPECT_TRUE(messages.Messages().empty());
 }
 

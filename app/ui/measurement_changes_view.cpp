@@ -1,0 +1,128 @@
+#include "app/ui/measurement_changes_view.h"
+
+#include <QString>
+#include <cstdint>
+
+#include "app/direct_readout.h"
+#include "app/signal_monitor.h"
+#include "app/slot_status.h"
+#include "app/ui/action_form.h"
+#include "app/ui/direct_page_widget.h"
+#include "app/ui/gui_form_status_bar.h"
+#include "channel/tchannels.h"
+#include "channel/torvane0.h"
+#include "data/measurement_changes.h"
+#include "data/tmeasdata_man.h"
+#include "graph/ui/z_man.h"
+
+void TGUIForm::MeasurementChangesView::ApplyAll() {
+    if (form_.channels_ == nullptr) return;
+    Redraws redraws;
+    for (std::int32_t i = 1; i <= form_.channels_->Count(); ++i)
+        Take(form_.channels_->GetChannel(i), redraws);
+    Repaint(redraws);
+}
+
+void TGUIForm::MeasurementChangesView::Apply(Ttorvane0& channel) {
+    Redraws redraws;
+    Take(channel, redraws);
+    Repaint(redraws);
+}
+
+void TGUIForm::MeasurementChangesView::HoverOnActiveChannel() {
+    form_.resultGraph_->OnPointHover = [this](std::int32_t line, std::int32_t row) {
+        Ttorvane0* active = form_.activeChannel_;
+        if (active == nullptr) return;
+        form_.Guarded("show the point", [&] {
+            active->DataManager().PointPicked(line, row);
+            Apply(*active);
+        });
+    };
+}
+
+void TGUIForm::MeasurementChangesView::Take(Ttorvane0& channel, Redraws& redraws) {
+    Tmeasdata_man& manager = channel.DataManager();
+    if (!manager.HasChanges()) return;
+    const MeasurementChanges changes = manager.TakeChanges();
+    // A run's start and end draw long lines thin; the user may switch it off again.
+    if (changes.runStarted || changes.runEnded) form_.resultGraph_->ThinLongLines = true;
+    ApplyStatusTexts(changes);
+    ApplySignalMonitor(changes);
+    ApplyResultPage(changes, redraws);
+    ApplyInstrument(channel, changes);
+    if (changes.runEnded) {
+        ApplyRunEnd();
+        redraws.peripheral1 = true;
+    }
+}
+
+void TGUIForm::MeasurementChangesView::ApplyStatusTexts(const MeasurementChanges& changes) {
+    for (const auto& [panel, text] : changes.statusTexts)
+        form_.statusPanels_->SetPanelText(panel, text);
+}
+
+void TGUIForm::MeasurementChangesView::ApplySignalMonitor(const MeasurementChanges& changes) {
+    ISignalMonitor* monitor = form_.signalMonitor_;
+    if (monitor == nullptr) return;
+    if (changes.signalACMode) monitor->SetACMode(true);
+    if (changes.signalFrequency) monitor->SetFrequency(*changes.signalFrequency);
+    if (const auto& readout = changes.impedanceReadout)
+        // The monitor takes the point's frequency (its column 3) first.
+        monitor->ShowImpedanceReadout(readout->line, readout->point, readout->z, readout->x,
+                                      readout->y);
+    if (changes.signalViewDue) monitor->ApplyViewMode();
+    if (changes.signalLabels) monitor->ShowLabels(*changes.signalLabels);
+}
+
+void TGUIForm::MeasurementChangesView::ApplyResultPage(const MeasurementChanges& changes,
+                                                       Redraws& redraws) {
+    if (changes.graphsDue) redraws.result = true;
+    if (changes.corrosionGraphTitle) {
+        form_.peripheralGraph2_->Graphattributes().mlegends.TitleLabel =
+            *changes.corrosionGraphTitle;
+        redraws.peripheral2 = true;
+    }
+    if (changes.extraPlot != 0) form_.SetExtraPlot(changes.extraPlot);
+    if (changes.chargePlotDue) form_.ToolButton51Click();
+    if (changes.chargePlotBuildDue && form_.ChargePlotShown()) form_.BuildChargePlot();
+    if (changes.peripheralGraphDue) redraws.peripheral1 = true;
+}
+
+void TGUIForm::MeasurementChangesView::ApplyInstrument(Ttorvane0& channel,
+                                                       const MeasurementChanges& changes) {
+    if (changes.boosterChanged) {
+        if (form_.connectControl_ != nullptr) form_.connectControl_->ApplyPotentialLimits();
+        form_.ApplyInstrumentCapabilities();
+        if (!changes.caption.empty()) form_.setWindowTitle(QString::fromStdString(changes.caption));
+    }
+    if (changes.directReadingsDue && &channel == form_.activeChannel_) {
+        form_.directPage_.UpdateDirectReadings(IdleSampleOf(channel.DataManager().Raw));
+        form_.directWidget_->Refresh();
+    }
+    if (changes.channelStatusLineDue && form_.AllChannelSheetVisible())
+        form_.UpdateChannelStatusLine(channel.ChannelIndex());
+}
+
+void TGUIForm::MeasurementChangesView::ApplyRunEnd() {
+    if (form_.measurementControl_ != nullptr)
+        form_.measurementControl_->ApplyCellAfterMeasurement();
+    if (form_.actionForm_ != nullptr) form_.actionForm_->RequestUpdate();
+    if (form_.statusMap_ != nullptr)
+        form_.statusMap_->SetStatus(static_cast<std::uint16_t>(ChannelState::Idle));
+}
+
+void TGUIForm::MeasurementChangesView::Repaint(const Redraws& redraws) {
+    if (redraws.result) {
+        form_.resultGraph_->Repaint();
+        if (!form_.extraDataPanel_->isHidden()) {
+            form_.peripheralGraph1_->Repaint();
+            form_.peripheralGraph2_->Repaint();
+        }
+        if (form_.multiChannel_ != nullptr)
+            form_.Guarded("show the channels", [&] {
+                form_.multiChannel_->ChannelsChanged(form_.AllChannelSheetVisible());
+            });
+    }
+    if (redraws.peripheral1) form_.peripheralGraph1_->Repaint();
+    if (redraws.peripheral2) form_.peripheralGraph2_->Repaint();
+}
