@@ -107,7 +107,9 @@ void BM_SaveResult(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveResult)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
-// Loading the same file back into a result.
+// Loading the same file into a new result, as opening a file does: the points go to fresh
+// memory every time, which costs its first touch. The result is made and freed outside the
+// timed part: its parameter sets are no part of reading points.
 void BM_LoadResult(benchmark::State& state) {
     Setup();
     ScratchFile file("load.kdf");
@@ -117,10 +119,15 @@ void BM_LoadResult(benchmark::State& state) {
         Tkdatarecord().SaveToFile(file.Path(), result);
     }
     Tkdatarecord record;
-    TD_result loaded;
     for (auto _ : state) {
-        record.LoadFromFile(file.Path(), loaded);
-        benchmark::DoNotOptimize(loaded.Count());
+        state.PauseTiming();
+        auto loaded = std::make_unique<TD_result>();
+        state.ResumeTiming();
+        record.LoadFromFile(file.Path(), *loaded);
+        benchmark::DoNotOptimize(loaded->Count());
+        state.PauseTiming();
+        loaded.reset();
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
     state.SetBytesProcessed(state.iterations() *
@@ -211,9 +218,8 @@ void WriteAnchorFile(const fs::path& path, const std::vector<long double>& value
     ::fsync(fd);
 }
 
-// values := the values of the anchor's file, reusing its room as a result reused across loads
-// does; throws when a field does not read.
-void ReadAnchorFile(const fs::path& path, std::vector<long double>& values) {
+// The values of the anchor's file, in fresh memory; throws when a field does not read.
+std::vector<long double> ReadAnchorFile(const fs::path& path) {
     const platform::Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     const int fd = file.Get();
     struct stat status {};
@@ -238,7 +244,7 @@ void ReadAnchorFile(const fs::path& path, std::vector<long double>& values) {
     const std::int64_t rows = integerField();
     if (columns != 3 || rows * static_cast<std::int64_t>(kRowBytes) != end - in)
         throw std::runtime_error("bad anchor size");
-    values.resize(static_cast<std::size_t>(3 * rows));
+    std::vector<long double> values(static_cast<std::size_t>(3 * rows));
     for (long double& value : values) {
         double read = 0;
         if (std::from_chars(in, in + kValueWidth, read).ec != std::errc())
@@ -246,6 +252,7 @@ void ReadAnchorFile(const fs::path& path, std::vector<long double>& values) {
         value = read;
         in += in[kValueWidth] == ' ' ? kValueWidth + 1 : kValueWidth + 2;
     }
+    return values;
 }
 
 void BM_SaveResultReference(benchmark::State& state) {
@@ -262,10 +269,12 @@ void BM_LoadResultReference(benchmark::State& state) {
     const std::vector<long double> values = AnchorValues(static_cast<std::int32_t>(state.range(0)));
     ScratchFile file("load_reference.txt");
     WriteAnchorFile(file.Path(), values);
-    std::vector<long double> read;
     for (auto _ : state) {
-        ReadAnchorFile(file.Path(), read);
+        std::vector<long double> read = ReadAnchorFile(file.Path());
         benchmark::DoNotOptimize(read.data());
+        state.PauseTiming();
+        read = {};  // freed outside the timed part, as BM_LoadResult frees its result
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
     state.SetBytesProcessed(state.iterations() *

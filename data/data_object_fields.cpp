@@ -37,6 +37,16 @@ std::string_view Printable(std::string_view field, std::array<char, N>& buffer) 
     return {buffer.data(), n};
 }
 
+// The value of a number field. A field is the number and blanks after it, which the number
+// grammar reads as they stand; a field with other bytes at or below the blank (a control
+// character, blanks inside the number) is read without them.
+long double NumberField(std::string_view field) {
+    long double value = 0;
+    if (platform::TryStrToFloat(field, value)) return value;
+    std::array<char, kValueWidth> buffer{};
+    return platform::StrToFloat(Printable(field, buffer));
+}
+
 }  // namespace
 
 namespace {
@@ -187,10 +197,9 @@ std::string DataObjectReader::NameField() {
 }
 
 long double DataObjectReader::ExtendedField() {
-    std::array<char, kValueWidth> buffer{};
-    const std::string_view text = Printable(Take(kValueWidth, "a number field"), buffer);
+    const long double value = NumberField(Take(kValueWidth, "a number field"));
     Take(2, "a number field");
-    return platform::StrToFloat(text);
+    return value;
 }
 
 bool DataObjectReader::BooleanField() {
@@ -209,15 +218,16 @@ void DataObjectReader::DataLine(TZtLine& line) {
     line.SetCapacity(rows);
     line.SetCount(rows);
     const std::int32_t kept = std::min(columns, line.Columns());
-    std::array<char, kValueWidth> buffer{};
+    // RequireRoom has made sure that every row's 13 C + 1 bytes are there.
+    const char* field = section_.data() + pos_;
     for (std::int32_t r = 1; r <= rows; ++r) {
         for (std::int32_t c = 1; c <= columns; ++c) {
-            const std::string_view text = Printable(Take(kValueWidth, "a data line"), buffer);
-            Take(c < columns ? 1 : 2, "a data line");
-            const long double value = platform::StrToFloat(text);
+            const long double value = NumberField(std::string_view(field, kValueWidth));
+            field += c < columns ? kValueWidth + 1 : kValueWidth + 2;
             if (c <= kept) line.Put(c, r, value);
         }
     }
+    pos_ = static_cast<std::size_t>(field - section_.data());
 }
 
 void DataObjectReader::LineList(Tztlinelist& list) {

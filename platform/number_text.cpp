@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/number_text_short.h"
 
 namespace platform {
 namespace {
@@ -33,11 +34,11 @@ constexpr std::size_t kKeptDigits = 22;
 // ceil(64 x log10(2)) + 1 = 21.
 constexpr int kExactDigits = 21;
 
-// Every writer first takes a value to this many significant digits, rounded to nearest
-// (ties to even), and rounds that decimal again, half away from zero, to the digits shown. A
-// decimal of up to 18 digits survives the trip through long double, so a typed 0.35 is the tie it
-// was typed as and "0.#" writes it as 0.4, not as the 0.3 of its binary value.
-constexpr int kWrittenDigits = 18;
+// Every writer first takes a value to kWrittenDigits (18) significant digits, rounded to
+// nearest (ties to even), and rounds that decimal again, half away from zero, to the digits
+// shown. A decimal of up to 18 digits survives the trip through long double, so a typed 0.35 is
+// the tie it was typed as and "0.#" writes it as 0.4, not as the 0.3 of its binary value.
+using number_text_detail::kWrittenDigits;
 
 // A short run of decimal digits without heap allocation.
 class DigitString {
@@ -403,6 +404,24 @@ Decimal WrittenDecimal(long double v, int shown) {
     return d;
 }
 
+// WrittenDecimal(v, shown) for a writer that shows 1..18 significant digits, already rounded
+// to them: a value of the short path gets its digits from integer arithmetic, any other one
+// from the expansion.
+Decimal ShownDecimal(long double v, int shown) {
+    number_text_detail::ShortDecimal shortDecimal;
+    if (!number_text_detail::WrittenShortDecimal(v, shortDecimal)) return WrittenDecimal(v, shown);
+    number_text_detail::ShowDigits(shortDecimal, shown);
+    Decimal d;
+    d.negative = shortDecimal.negative;
+    if (shortDecimal.digits == 0) return d;
+    char text[kWrittenDigits];
+    WriteDigits(shortDecimal.digits, shown, text);
+    d.digits.Append(text, static_cast<std::size_t>(shown));
+    d.digits.TrimTrailingZeros();
+    d.exponent = shortDecimal.exponent10 + shown;
+    return d;
+}
+
 // Rounds to `precision` significant digits and, at the same time, to `decimals` places
 // after the point: whichever place is coarser wins, and the value is rounded once.
 void RoundTo(Decimal& d, int precision, int decimals) {
@@ -749,7 +768,7 @@ struct ParsedPattern {
     std::string text;
     bool used[3] = {};  // positive, negative, zero: present and not empty
     ParsedSection sections[3];
-    int shownDigits = 0;  // for WrittenDecimal; 0: the full 18-digit decimal
+    int shownDigits = 0;  // for ShownDecimal; 0: the full 18-digit decimal of WrittenDecimal
 };
 
 // The last few patterns this thread formatted with: a display or a file writer formats
@@ -810,14 +829,13 @@ std::string FloatToStrF(long double v, FloatFormat format, int precision, int di
     return GeneralText(d, precision, 0);
 }
 
-std::string FormatExponent(long double v) { return FloatToStrF(v, FloatFormat::Exponent, 6, 2); }
-
 std::string FormatFloat(std::string_view pattern, long double v) {
     if (const char* special = SpecialText(v)) return special;
     const ParsedPattern& parts = CachedPattern(pattern);
     if (!parts.used[0]) return FloatToStr(v);
 
-    Decimal exact = WrittenDecimal(v, parts.shownDigits);
+    Decimal exact =
+        parts.shownDigits > 0 ? ShownDecimal(v, parts.shownDigits) : WrittenDecimal(v, 0);
     const bool negative = exact.negative && !exact.digits.empty();
     const bool isZero = exact.digits.empty();
     constexpr int kNegative = 1;

@@ -12,8 +12,8 @@
 // so that a decimal typed with up to 18 digits is rounded as typed (0.35 under "0.#" gives
 // "0.4", though its binary value lies just below the tie). Parsing rounds correctly to the
 // nearest long double.
-// Writing lives in number_text.cpp, the appending writers in number_text_append.cpp, reading
-// (the Try/StrTo functions) in number_text_parse.cpp.
+// Writing lives in number_text.cpp, the appending writers and FormatExponent (with the short
+// path of number_text_short.h) in number_text_append.cpp, reading in number_text_parse.cpp.
 namespace platform {
 
 enum class FloatFormat { General, Exponent, Fixed, Number };

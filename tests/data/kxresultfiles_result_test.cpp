@@ -168,6 +168,36 @@ TEST(FixedWidthNumber, LongExponentsAreClampedToTheFieldWidth) {
     EXPECT_EQ(read.Get(1, 3), -9.99999e99L);
 }
 
+// A number field is read without its blanks and without other bytes at or below the blank
+// wherever they stand; the value is that of the number alone.
+TEST(DataObjectReader, NumberFieldsSkipBlanksAndControlBytes) {
+    struct Case {
+        std::string field;  // 12 bytes
+        long double value;
+    };
+    const Case cases[] = {
+        {"1.50000E+00 ", 1.5L},
+        {"  -2.5E-04  ", -2.5e-4L},
+        {"3.5 0000E+00", 3.5L},
+        {"4.5E+00\t\t\t\t\t", 4.5L},
+        {std::string("5.5E+00\0\0\0\0\0", 12), 5.5L},
+        {"0.1\r0000E+01", 1.0L},
+    };
+    std::string section = "1         \r\n" + std::string(10, ' ');
+    section.replace(12, 1, std::to_string(std::size(cases)));
+    section += "\r\n";
+    for (const Case& c : cases) section += c.field + "\r\n";
+    DataObjectReader reader(section);
+    TZtLine line;
+    reader.DataLine(line);
+    ASSERT_EQ(line.Count(), static_cast<std::int32_t>(std::size(cases)));
+    for (std::int32_t r = 1; r <= line.Count(); ++r) {
+        SCOPED_TRACE(cases[r - 1].field);
+        EXPECT_EQ(line.Get(1, r), cases[r - 1].value);
+    }
+    EXPECT_EQ(reader.BytesLeft(), 0u);
+}
+
 TEST_F(ResultTest, DamagedSectionsGiveClearErrors) {
     const std::string head =
         "1         \r\n" + std::string(kSectionHead) + "0         \r\nprimary_data    \r\n";

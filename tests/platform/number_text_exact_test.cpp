@@ -65,8 +65,9 @@ TEST(FloatToStrExact, WritesTwentyOneDigitsThatReadBackBitForBit) {
 }
 
 // The appending writers must give what the allocating ones give, character for character,
-// and leave what out held before. The writer from a stored image gives the same text or hands
-// the value on (0); returns whether it wrote.
+// and leave what out held before; FormatExponent, which takes the same short path, must give
+// what the full expansion of FloatToStrF gives. The writer from a stored image gives the same
+// text or hands the value on (0); returns whether it wrote.
 bool ExpectSameText(long double v) {
     std::string exponentText = "x";
     platform::AppendExponentText(exponentText, v);
@@ -74,6 +75,8 @@ bool ExpectSameText(long double v) {
     platform::AppendFloatText(floatText, v);
     SCOPED_TRACE(platform::FloatToStrExact(v));
     EXPECT_EQ(exponentText, std::string("x").append(platform::FormatExponent(v)));
+    EXPECT_EQ(platform::FormatExponent(v),
+              platform::FloatToStrF(v, platform::FloatFormat::Exponent, 6, 2));
     EXPECT_EQ(floatText, std::string("y").append(platform::FloatToStr(v)));
 
     std::uint8_t image[platform::kExtendedBytes];

@@ -92,6 +92,15 @@ TEST(NumberText, FormatExponentWritesSixDigitsAndTwoExponentDigits) {
         {1e-300L, "1.00000E-300"},
         {std::numeric_limits<long double>::max(), "1.18973E+4932"},
         {std::numeric_limits<long double>::denorm_min(), "3.64520E-4951"},
+        {-9.999995L, "-1.00000E+01"},  // a typed tie that carries into the exponent
+        {9.9999949L, "9.99999E+00"},
+        {1e-37L, "1.00000E-37"},  // the edges of the integer path and just beyond
+        {1e-38L, "1.00000E-38"},
+        {-1e38L, "-1.00000E+38"},
+        {1e39L, "1.00000E+39"},
+        {std::numeric_limits<long double>::min(), "3.36210E-4932"},
+        {-std::numeric_limits<long double>::infinity(), "-INF"},
+        {std::numeric_limits<long double>::quiet_NaN(), "NAN"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -178,6 +187,17 @@ TEST(NumberText, FormatFloatPatterns) {
         {"0.000#E+00", 1.5e-5L, "1.500E-05"},
         {"0.000#E+00", 1.23456e-5L, "1.2346E-05"},
         {"0.000#E+00", 12345.0L, "1.2345E+04"},
+        {"0.000#E+00", 1.23455L, "1.2346E+00"},  // typed ties go away from zero
+        {"0.000#E+00", -1.23455L, "-1.2346E+00"},
+        {"0.000#E+00", 9.99995L, "1.000E+01"},  // carry into the exponent
+        {"0.000#E+00", 9.99994999L, "9.9999E+00"},
+        {"0.000#E+00", -0.0L, "0.000E+00"},
+        {"0.000#E+00", 1e-40L, "1.000E-40"},  // beyond the integer path
+        {"0.000#E+00", std::numeric_limits<long double>::denorm_min(), "3.6452E-4951"},
+        {"0.000#E+00", std::numeric_limits<long double>::max(), "1.1897E+4932"},
+        {"0.00000000000000000E+00", 0.1L, "1.00000000000000000E-01"},  // all 18 digits
+        {"0.00000000000000000E+00", 1.0L / 3.0L, "3.33333333333333333E-01"},
+        {"0E+00", 0.95L, "1E+00"},
         {"0.00E+00", 0.0L, "0.00E+00"},
         {"0.00E-00", 12345.0L, "1.23E04"},
         {"0.00E-00", 0.0012345L, "1.23E-03"},
