@@ -15,7 +15,6 @@
 #include "app/ui/gui_form_method_page_view.h"
 #include "app/ui/gui_form_multi_channel.h"
 #include "app/ui/gui_form_remote_host.h"
-#include "app/ui/gui_form_result_view_host.h"
 #include "app/ui/gui_form_settings_window.h"
 #include "app/ui/gui_form_status_bar.h"
 #include "app/ui/message_box_sink.h"
@@ -43,7 +42,6 @@ TGUIForm::TGUIForm(const GuiFormServices& services, QWidget* parent)
       deviceMonitor_(services.deviceMonitor),
       settingsWindow_(std::make_unique<SettingsWindow>(*this)),
       methodPageView_(std::make_unique<MethodPageView>(*this)),
-      resultViewHost_(std::make_unique<ResultViewHost>(*this)),
       measurementWindow_(std::make_unique<MeasurementWindow>(*this)),
       measurementControlView_(std::make_unique<MeasurementControlView>(*this)),
       fileLinks_(std::make_unique<FileLinks>(*this)),
@@ -99,7 +97,7 @@ void TGUIForm::BindActiveChannel(Ttorvane0& channel, bool multiView) {
         channel.Record().DeriveFlags();
         methodGrid_->RefreshParameterGrid();
     }
-    channel.ResultList().SetScanListBox(scanCheckListBox_);
+    channel.ResultList().SetScanListBox(resultPage_->ScanCheckListBox());
     channel.ResultList().SetChannelScanListBox(
         multiView && allChannelPage_ != nullptr ? allChannelPage_->ScanList() : nullptr);
 }

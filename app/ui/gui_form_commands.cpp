@@ -54,7 +54,7 @@ void TGUIForm::AppActivate() {
 }
 
 void TGUIForm::AppDeactivate() {
-    resultGraph_->Refresh();
+    resultPage_->ResultGraph()->Refresh();
     connectSpeedButton_->setEnabled(false);
 }
 
@@ -158,7 +158,7 @@ void TGUIForm::OpenDataFile(const std::filesystem::path& fileName) {
         results.LoadDataFile(fileName);
         methodPage_->MethodLoaded();
         fileLinks_->AddToHistory(results.GetCurrentResult().IndexRecord);
-        PrepareResultView();
+        resultPage_->PrepareResultView();
     });
 }
 
@@ -171,7 +171,7 @@ void TGUIForm::OpenDataSet(const std::filesystem::path& fileName) {
         methodPage_->MethodLoaded();
         // The set's own record, as its save listed it: a scan's record would list the set again.
         fileLinks_->AddToHistory(results.Summary.IndexRecord);
-        PrepareResultView();
+        resultPage_->PrepareResultView();
     });
 }
 
@@ -191,7 +191,7 @@ void TGUIForm::AddDataFile(const std::filesystem::path& fileName) {
             results.LoadDataSet(fileName, false);
         methodPage_->MethodLoaded();
         fileLinks_->AddToHistory(results.GetCurrentResult().IndexRecord);
-        PrepareResultView();
+        resultPage_->PrepareResultView();
     });
 }
 
@@ -203,7 +203,7 @@ void TGUIForm::DatamanagerOpenExecute() {
     TDatamanagerfrm explorer(*fileLinks_, options, ProgramDataLibraryState(), services_.clock,
                              this);
     explorer.Messages = &messages_;
-    if (graphOptionMenu_ != nullptr) graphOptionMenu_->GiveTo(*explorer.ZtGraph1());
+    if (GraphOptionMenu* menu = resultPage_->GraphOptionpopup()) menu->GiveTo(*explorer.ZtGraph1());
     ShowModal(explorer);
     const std::int32_t choice = explorer.ExplorerResult();
     if (choice != kExplorerLoad && choice != kExplorerAdd) return;
@@ -244,19 +244,8 @@ void TGUIForm::Guarded(const char* doing, const std::function<void()>& handler) 
     }
 }
 
-void TGUIForm::PrepareResultView() {
-    TkxResultlist& results = activeChannel_->ResultList();
-    resultView_->PrepareResultGraph(results.CurrentMethod, resultBars_->Buttons(MultiView()),
-                                    activeChannel_->Record().MaxPotential(),
-                                    ProgramDataLibraryState().Inches(),
-                                    &results.GetCurrentResult());
-    resultBars_->ShowSetUp();
-    resultGraph_->Refresh();
-}
-
 void TGUIForm::ChannelsChanged() {
-    resultGraph_->Refresh();
-    if (!extraDataPanel_->isHidden()) RedrawExtraGraphs();
+    resultPage_->RedrawGraphs();
     if (multiChannel_ != nullptr)
         Guarded("show the channels",
                 [&] { multiChannel_->ChannelsChanged(AllChannelSheetVisible()); });
@@ -285,10 +274,6 @@ void TGUIForm::RefillTechniqueTree() {
     activeChannel_->Configurator().FillTechniqueTree(*methodTreeView_);
 }
 
-QAction* TGUIForm::InvertXAxisAction() const { return resultBars_->InvertXaxis1(); }
-
-void TGUIForm::InvertXaxis1Click() { InvertXAxisAction()->trigger(); }
-
 QAction* TGUIForm::StartAction() const { return actionForm_->StartMethod(); }
 QAction* TGUIForm::AbortAction() const { return actionForm_->AbortMethod(); }
 QAction* TGUIForm::SendMethodAction() const { return actionForm_->SendMethod(); }
@@ -307,7 +292,7 @@ void TGUIForm::ApplyWindowRules(const ActionRuleOutputs& rules) {
     defineSlotsAction_->setEnabled(rules.disconnectedToolsEnabled);
     dataExplorerAction_->setEnabled(rules.dataCommandsEnabled);
     ApplyFileRules(rules);
-    ApplyResultToolRules(rules);
+    resultPage_->ApplyRules(rules);
     ApplyToolRules(rules);
     // The tab widget lays itself out again on every call, changed or not.
     const int calibrationTab = pageControl1_->indexOf(calibrationSheet_);

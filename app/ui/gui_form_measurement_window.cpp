@@ -17,7 +17,7 @@ std::int32_t TGUIForm::MeasurementWindow::ActiveChannelIndex() const {
 
 void TGUIForm::MeasurementWindow::SetPointHoverHandler(Tmeasdata_man* manager) {
     hoverManager_ = manager;
-    form_.resultGraph_->OnPointHover = [this](std::int32_t line, std::int32_t row) {
+    form_.ResultGraph()->OnPointHover = [this](std::int32_t line, std::int32_t row) {
         if (hoverManager_ != nullptr) hoverManager_->PointPicked(line, row);
     };
 }
@@ -25,11 +25,11 @@ void TGUIForm::MeasurementWindow::SetPointHoverHandler(Tmeasdata_man* manager) {
 void TGUIForm::MeasurementWindow::ReleasePointHoverHandler(Tmeasdata_man* manager) {
     if (hoverManager_ != manager) return;
     hoverManager_ = nullptr;
-    form_.resultGraph_->OnPointHover = nullptr;
+    form_.ResultGraph()->OnPointHover = nullptr;
 }
 
 void TGUIForm::MeasurementWindow::SetThinLongLines(bool on) {
-    form_.resultGraph_->ThinLongLines = on;
+    form_.ResultGraph()->ThinLongLines = on;
 }
 
 void TGUIForm::MeasurementWindow::SetSignalMonitorACMode(bool on) {
@@ -53,8 +53,7 @@ void TGUIForm::MeasurementWindow::ShowSignalLabels(const SignalLabels& labels) {
 }
 
 void TGUIForm::MeasurementWindow::ShowCorrosionGraphTitle(const std::string& title) {
-    form_.peripheralGraph2_->Graphattributes().mlegends.TitleLabel = title;
-    form_.peripheralGraph2_->Refresh();
+    form_.Result().ShowCorrosionGraphTitle(title);
 }
 
 bool TGUIForm::MeasurementWindow::AllChannelSheetVisible() const {
@@ -65,18 +64,24 @@ void TGUIForm::MeasurementWindow::UpdateChannelStatusLine(std::int32_t channel) 
     form_.UpdateChannelStatusLine(channel);
 }
 
-void TGUIForm::MeasurementWindow::RecomputeChargePlot() { form_.ToolButton51Click(); }
+void TGUIForm::MeasurementWindow::RecomputeChargePlot() { form_.Result().UpdateChargePlot(); }
 
-bool TGUIForm::MeasurementWindow::ChargePlotShown() const { return form_.ChargePlotShown(); }
+bool TGUIForm::MeasurementWindow::ChargePlotShown() const {
+    return form_.Result().ChargePlotShown();
+}
 
-void TGUIForm::MeasurementWindow::BuildChargePlot() { form_.BuildChargePlot(); }
+void TGUIForm::MeasurementWindow::BuildChargePlot() { form_.Result().UpdateChargePlot(); }
 
-void TGUIForm::MeasurementWindow::SetExtraPlot(std::int32_t kind) { form_.SetExtraPlot(kind); }
+void TGUIForm::MeasurementWindow::SetExtraPlot(std::int32_t kind) {
+    form_.Result().SetExtraPlot(kind);
+}
 
-void TGUIForm::MeasurementWindow::RedrawPeripheralGraph() { form_.peripheralGraph1_->Refresh(); }
+void TGUIForm::MeasurementWindow::RedrawPeripheralGraph() {
+    form_.Result().RedrawPeripheralGraph();
+}
 
 void TGUIForm::MeasurementWindow::RedrawPeripheralGraphAfterRun() {
-    form_.peripheralGraph1_->Refresh();
+    form_.Result().RedrawPeripheralGraph();
 }
 
 void TGUIForm::MeasurementWindow::ApplyCellAfterMeasurement() {
