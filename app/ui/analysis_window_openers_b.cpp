@@ -86,7 +86,7 @@ void OpenSolarCell(TGUIForm& form) {
 
 void OpenElectrolysis(TGUIForm& form) {
     if (CurrentResult(form) == nullptr) return;
-    form.BuildChargePlot();
+    form.Result().BuildChargePlot();
     TZtdata& charges = form.Containers().ChargeData;
     const std::int32_t index = form.GetChannel(0).ResultList().CurrentIndex;
     if (charges.LineCount() < index || charges.GetLine(index)->Count() < 1) {

@@ -14,7 +14,6 @@
 #include "app/ui/gui_form_method_page_view.h"
 #include "app/ui/gui_form_multi_channel.h"
 #include "app/ui/gui_form_remote_host.h"
-#include "app/ui/gui_form_result_view_host.h"
 #include "app/ui/gui_form_settings_window.h"
 #include "app/ui/gui_form_status_bar.h"
 #include "app/ui/measurement_changes_view.h"
@@ -43,7 +42,6 @@ TGUIForm::TGUIForm(const GuiFormServices& services, QWidget* parent)
       deviceMonitor_(services.deviceMonitor),
       settingsWindow_(std::make_unique<SettingsWindow>(*this)),
       methodPageView_(std::make_unique<MethodPageView>(*this)),
-      resultViewHost_(std::make_unique<ResultViewHost>(*this)),
       measurementChanges_(std::make_unique<MeasurementChangesView>(*this)),
       measurementControlView_(std::make_unique<MeasurementControlView>(*this)),
       fileLinks_(std::make_unique<FileLinks>(*this)),
@@ -101,7 +99,7 @@ void TGUIForm::BindActiveChannel(Ttorvane0& channel, bool multiView) {
         channel.Record().DeriveFlags();
         methodGrid_->RefreshParameterGrid();
     }
-    channel.ResultList().SetScanListBox(scanCheckListBox_);
+    channel.ResultList().SetScanListBox(resultPage_->ScanCheckListBox());
     channel.ResultList().SetChannelScanListBox(
         multiView && allChannelPage_ != nullptr ? allChannelPage_->ScanList() : nullptr);
 }

@@ -5,7 +5,6 @@
 //                                             channel's binding
 //   gui_form_build.cpp                        the menus, tool bars, pages and status bar
 //   gui_form_data_sheet.cpp                   the data page's links to the window
-//   gui_form_result_tools.cpp                 the charge plot and the result page's view tools
 //   gui_form_result_actions.cpp               the commands on all results and "Calibrate"
 //   gui_form_lifecycle.cpp                    the steps of creation and destruction
 //   gui_form_commands.cpp                     the commands, open-by-name and the enable rules
@@ -19,7 +18,6 @@
 //                                             (IDeviceControls, IConnectWindow)
 //   gui_form_settings_window.{h,cpp}          the settings passes (ISettingsWindow)
 //   gui_form_method_page_view.{h,cpp}         the method page rules (IMethodPageView)
-//   gui_form_result_view_host.{h,cpp}         the result graph's set-up (IResultViewHost)
 //   gui_form_measurement_control_view.{h,cpp} the measurement commands (IMeasurementControlView)
 //   gui_form_file_links.{h,cpp}               the file lists for the file panel, the explorer
 //                                             and the result lists (IFilePanelLinks,
@@ -47,6 +45,7 @@
 #include "app/multi_channel.h"
 #include "app/result_view_setup.h"
 #include "app/tool_windows.h"
+#include "app/ui/result_page.h"
 #include "channel/record_facts.h"
 #include "instrument/usb_com1.h"
 
@@ -58,14 +57,12 @@ class DataSheetPage;
 class DirectPageWidget;
 class FileDialogs;
 class FilePanel;
-class GraphOptionMenu;
 class HelpWindow;
 class ISignalMonitor;
 class ISlotStatus;
 class LinkReports;
 class MessageBoxSink;
 class MultiChannelBar;
-class OverlayPage;
 class QAction;
 class QComboBox;
 class QDialog;
@@ -75,9 +72,7 @@ class QTabWidget;
 class QTimer;
 class QToolBar;
 class QToolButton;
-class ResultSheetBars;
 class RoutedMessageSink;
-class ScanListWidget;
 class StatusBarPanels;
 class TActionForm;
 class TBatchmanager;
@@ -298,57 +293,8 @@ public:
     // Sets the result graph's axes and curves up for the active channel's technique and shows
     // the result page.
     void PrepareResultGraph();
-    // The extra-data panel is visible and shows the charge plot.
-    bool ChargePlotShown() const;
-    // The charge curves of the active channel's results into ChargeData (the charge plot bar's
-    // computation for the mixed-mode view); returns the charge column header that computation
-    // set, empty otherwise. A division by zero left out is told in the status bar.
-    std::string BuildChargePlot();
-    // After loading: every result's charge line.
-    void RefreshDerivedLines();
-    // The charge plot bar's computation ("Q/t" .. "Uc/cls", the first button down) on the
-    // active channel's current result into ChargeData, the first extra graph labelled for it;
-    // returns the charge column header it set, empty when the result has fewer than 2 points.
-    // A division by zero left out is told in the status bar.
-    std::string ToolButton51Click();
-    // The result page's view tools: "Idens", "Ecor", " N "/"F"/"B", " L "/"R", "2nd".
-    void IdensityToolButtonClick();
-    void EcorrToolButtonClick();
-    void ToolButton8Click();
-    void ToolButton4Click();
-    void ToolButton23Click();
-    // "Smooth all data" (the edit menu): every result of the active channel smoothed, the
-    // graph redrawn.
-    void SmoothdataExecute();
-    // The graph style: "2D " (the twin-axis style for the two-electrode and mixed-mode views,
-    // else plain; the extra graphs plain), "3D" (z from the points' third column) and "3Di"
-    // (z from the line number), the last two on the result graph and both extra graphs.
-    void ToolButton5Click();
-    void ToolButton6Click();
-    void ToolButton3DiClick();
-    // "Zm": point editing off, the result graph's menu the graph options; "Cor": point editing
-    // on, the result graph's menu "Delete Point".
-    void SetzoomExecute();
-    void SetcorrectExecute();
-    // "Delete Point": the point picked in point-edit mode leaves its curve.
-    void DE1Click();
-    // "Set phase" and "CV plots" of the graph options menu open their windows through
-    // ToolWindows(); each stays disabled until its opener is installed.
-    void Setphase1Click();
-    void CVplots1Click();
-    // What "CV plots" hands its window: per result of the active channel, the quantised
-    // "E step" over "Scanrate" in s per point, 0 without "Scanrate".
-    std::vector<long double> CvPlotTimeSteps();
-    // "Zm", "Cor", the result graph's point menu and the edit menu with "Smooth all data".
-    QAction* SetzoomAction() const { return setzoomAction_; }
-    QAction* SetcorrectAction() const { return setcorrectAction_; }
-    QMenu* DeletepointPopupMenu() const { return deletePointMenu_; }
-    QMenu* EditPopupMenu() const { return editPopupMenu_; }
-    QAction* SmoothdataAction() const { return smoothdataAction_; }
-    // The extra-data panel shows plot kind (2 open-circuit data, 3 pretreatment data, 4 charge).
-    void SetExtraPlot(std::int32_t kind);
-    // The value of the result page's set-value edit of a running transient, in V or A.
-    long double SetValueEditValue() const;
+    // The result page with its graphs, bars, side pages and view tools; made with the window.
+    ResultPage& Result() { return *resultPage_; }
     // Takes over a value still being typed into the method grid, as Return does. False when
     // the grid refused it (its message is shown and the editor keeps the text): the caller
     // must then leave the method alone. Every command that reads or replaces the active
@@ -363,7 +309,7 @@ public:
     QTabWidget* PageControl1() const { return pageControl1_; }
     QWidget* DirectControlSheet() const { return directControlSheet_; }
     QWidget* MethodSheet() const { return methodSheet_; }
-    QWidget* ResultSheet() const { return resultSheet_; }
+    QWidget* ResultSheet() const { return resultPage_; }
     DataSheetPage* DataSheet() const { return dataSheet_; }
     QToolButton* ConnectSpeedButton() const { return connectSpeedButton_; }
     QComboBox* ConnectionComboBox() const { return connectionComboBox_; }
@@ -371,19 +317,14 @@ public:
     QTimer* PollTimer() const { return pollTimer_; }
     Tmulticolparametergrid* MethodGrid() const { return methodGrid_; }
     TechniqueTreeWidget* MethodTreeView() const { return methodTreeView_; }
-    TZtGraph* ResultGraph() const { return resultGraph_; }
-    // 1: the first extra graph, 2: the second.
-    TZtGraph* PeripheralGraph(int i) const {
-        return i == 1 ? peripheralGraph1_ : peripheralGraph2_;
-    }
-    // The result page's tool bars, action panel, side pages and graph menu items.
-    ResultSheetBars* ResultBars() const { return resultBars_; }
+    // The result page's graphs, bars, scan list, graph menu and "Olay" page (see ResultPage).
+    TZtGraph* ResultGraph() const { return resultPage_->ResultGraph(); }
+    TZtGraph* PeripheralGraph(int i) const { return resultPage_->PeripheralGraph(i); }
+    ResultSheetBars* ResultBars() const { return resultPage_->ResultBars(); }
     FilePanel* FileviewPanel() const { return filePanel_; }
-    ScanListWidget* ScanCheckListBox() const { return scanCheckListBox_; }
-    // The graphs' pop-up menu "GraphOptionpopup".
-    GraphOptionMenu* GraphOptionpopup() const { return graphOptionMenu_; }
-    // The "Olay" side page.
-    OverlayPage* OverlaySheet() const { return overlayPage_; }
+    ScanListWidget* ScanCheckListBox() const { return resultPage_->ScanCheckListBox(); }
+    GraphOptionMenu* GraphOptionpopup() const { return resultPage_->GraphOptionpopup(); }
+    OverlayPage* OverlaySheet() const { return resultPage_->OverlaySheet(); }
     QComboBox* AccessComboBox() const { return accessComboBox_; }
     QComboBox* MethodHistoryBox() const { return methodHistoryBox_; }
     QAction* ExitAction() const { return exitAction_; }
@@ -408,10 +349,6 @@ public:
     MultiChannelBar* MultiChannelSelectPanel() const { return multiBar_; }
     AllChannelPage* AllChannelView() const { return allChannelPage_; }
     QWidget* AllChannelSheet() const { return allChannelSheet_; }
-    // The result graph's "Scale" menu item "Invert X axis" (checkable).
-    QAction* InvertXAxisAction() const;
-    // Toggles the item's check and mirrors the result graph's X axis by it.
-    void InvertXaxis1Click();
     QAction* DefineSlotsAction() const { return defineSlotsAction_; }
     QAction* DataExplorerAction() const { return dataExplorerAction_; }
     QAction* DataHandlingAction() const { return dataHandlingAction_; }
@@ -425,7 +362,6 @@ private:
     // The adapters; each reaches into the window, whose part it is.
     class SettingsWindow;
     class MethodPageView;
-    class ResultViewHost;
     class MeasurementChangesView;
     class MeasurementControlView;
     class FileLinks;
@@ -456,7 +392,6 @@ private:
     // The commands of gui_form_result_actions.cpp and their rules.
     void BuildResultActions();
     void ApplyResultActionRules(const ActionRuleOutputs& rules);
-    void CombineWithOverlay(bool subtract);
     // The history commands on the file panel's pop-up menu.
     void AddHistoryCommands();
     // The existing files of the file panel's selected rows, top row first.
@@ -488,11 +423,10 @@ private:
     void ApplyWindowRules(const ActionRuleOutputs& rules);
     void ApplyFileRules(const ActionRuleOutputs& rules);
     void BuildPages();
-    // Connects the result page's view tool buttons to their handlers.
-    void ConnectResultTools();
     void BuildStatusBar();
     QWidget* BuildMethodSheet();
-    QWidget* BuildResultSheet();
+    // The result page, with the file panel under its graphs.
+    void BuildResultSheet();
     DataSheetPage* BuildDataSheet();
     // The multi-channel rules and their widgets; freed in the reverse order.
     void CreateMultiChannel();
@@ -506,23 +440,6 @@ private:
     // The device box and the active channel's port take the first listed instrument that no
     // other channel holds open; nothing while no other channel holds one.
     void SelectFreeDevice();
-    // The result graph's axes for the active channel's method and current result.
-    void PrepareResultView();
-    void RedrawExtraGraphs();
-    // "3D" and "3Di" on the result graph and both extra graphs.
-    void ShowThreeDimensional(bool zFromLineNumber);
-    // What the result page's menus keep of the enable rules and the installed openers.
-    void ApplyResultToolRules(const ActionRuleOutputs& rules);
-    // The "Scan" page: the check marks show and hide the active channel's results; "Show all"
-    // and "Hide all" set every mark; "Hide previous" shows only the newest result.
-    void ScanCheckListBoxClickCheck();
-    // A click on scan item (0-based): nothing while the active channel measures; else the scan
-    // becomes the current result and, with ctrl, its method the channel's method.
-    void ScanCheckListBoxClick(std::int32_t item, bool ctrl);
-    // A right press on scan item: its properties dialog; nothing below the last scan.
-    void ScanCheckListBoxMouseDown(std::int32_t item);
-    void ShowAllScans(bool shown);
-    void HidePrevScansClick(bool lastOnly);
     void RefillTechniqueTree();
     bool AllChannelSheetVisible() const;
     void ChannelsChanged();
@@ -549,7 +466,6 @@ private:
     std::unique_ptr<ConnectionControls> connectionControls_;
     std::unique_ptr<SettingsWindow> settingsWindow_;
     std::unique_ptr<MethodPageView> methodPageView_;
-    std::unique_ptr<ResultViewHost> resultViewHost_;
     std::unique_ptr<MeasurementChangesView> measurementChanges_;
     std::unique_ptr<MeasurementControlView> measurementControlView_;
     std::unique_ptr<FileLinks> fileLinks_;
@@ -571,7 +487,6 @@ private:
     std::unique_ptr<MethodPage> methodPage_;
     DirectPage directPage_;
     std::unique_ptr<DirectChannel> directChannel_;
-    std::unique_ptr<ResultViewSetup> resultView_;
     // What the parameter dialogs reach of the active channel; dies before the set-up.
     std::unique_ptr<ActiveChannelLink> channelLink_;
     // The active channel's instrument as the grid and its dialogs see it; bound to the active
@@ -618,26 +533,13 @@ private:
     QComboBox* accessComboBox_ = nullptr;
     QComboBox* methodHistoryBox_ = nullptr;
     Tmulticolparametergrid* methodGrid_ = nullptr;
-    QWidget* resultSheet_ = nullptr;
-    TZtGraph* resultGraph_ = nullptr;
-    TZtGraph* peripheralGraph1_ = nullptr;
-    TZtGraph* peripheralGraph2_ = nullptr;
-    QWidget* extraDataPanel_ = nullptr;
-    ResultSheetBars* resultBars_ = nullptr;
-    ScanListWidget* scanCheckListBox_ = nullptr;
-    OverlayPage* overlayPage_ = nullptr;
-    GraphOptionMenu* graphOptionMenu_ = nullptr;
+    ResultPage* resultPage_ = nullptr;
     FilePanel* filePanel_ = nullptr;
     DataSheetPage* dataSheet_ = nullptr;
     QWidget* batchSheet_ = nullptr;
     QWidget* allChannelSheet_ = nullptr;
     AllChannelPage* allChannelPage_ = nullptr;
     MultiChannelBar* multiBar_ = nullptr;
-    QAction* setzoomAction_ = nullptr;
-    QAction* setcorrectAction_ = nullptr;
-    QAction* smoothdataAction_ = nullptr;
-    QMenu* deletePointMenu_ = nullptr;
-    QMenu* editPopupMenu_ = nullptr;
     QMenu* analysisPopupMenu_ = nullptr;
     QAction* genericAnalysisAction_ = nullptr;
     QAction* helpMenuAction_ = nullptr;

@@ -26,7 +26,6 @@
 #include "app/active_channel_link.h"
 #include "app/data_dialog_folder.h"
 #include "app/help_topics.h"
-#include "app/overlay_list.h"
 #include "app/runtime_folder_notes.h"
 #include "app/ui/action_form.h"
 #include "app/ui/data_sheet_page.h"
@@ -34,14 +33,13 @@
 #include "app/ui/gui_form.h"
 #include "app/ui/gui_form_connect_window.h"
 #include "app/ui/gui_form_file_links.h"
-#include "app/ui/gui_form_result_view_host.h"
+#include "app/ui/gui_form_multi_channel.h"
 #include "app/ui/gui_form_status_bar.h"
 #include "app/ui/history_box.h"
 #include "app/ui/measurement_changes_view.h"
 #include "app/ui/multi_channel_bar.h"
 #include "app/ui/overlay_page.h"
 #include "app/ui/result_sheet_bars.h"
-#include "app/ui/scan_list_widget.h"
 #include "app/ui/technique_tree_widget.h"
 #include "channel/torvane0.h"
 #include "data/datahandoptions.h"
@@ -160,7 +158,7 @@ void TGUIForm::CreateActionForm() {
     measurementBar_->addActions({form.StartMethod(), form.AbortMethod(), form.SendMethod(),
                                  form.Togpause(), form.VertexNOW(), form.skipstageAction(),
                                  form.SetE()});
-    resultBars_->SetActions(form.VertexNOW(), form.Togpause(), form.SetE());
+    resultPage_->ResultBars()->SetActions(form.VertexNOW(), form.Togpause(), form.SetE());
     form.SetDirectControlSheet(directControlSheet_);
     form.OnRulesApplied = [this](const ActionRuleOutputs& rules) { ApplyWindowRules(rules); };
     // A start or an end of a run outside the poll shows at once, before the next poll: after
@@ -191,9 +189,9 @@ void TGUIForm::BuildPages() {
 
     methodSheet_ = BuildMethodSheet();
     pageControl1_->addTab(methodSheet_, "Method");
-    resultSheet_ = BuildResultSheet();
-    pageControl1_->addTab(resultSheet_, "Result");
-    resultBars_->PlaceEscanSheet(*pageControl1_);
+    BuildResultSheet();
+    pageControl1_->addTab(resultPage_, "Result");
+    resultPage_->ResultBars()->PlaceEscanSheet(*pageControl1_);
     dataSheet_ = BuildDataSheet();
     pageControl1_->addTab(dataSheet_, "Data");
 
@@ -255,120 +253,45 @@ QWidget* TGUIForm::BuildMethodSheet() {
     return sheet;
 }
 
-QWidget* TGUIForm::BuildResultSheet() {
-    auto* sheet = new QWidget(pageControl1_);
-    sheet->setObjectName("ResultSheet");
-    resultGraph_ = new TZtGraph(sheet);
-    resultGraph_->setObjectName("resultGraph");
-    resultGraph_->SetDataContainer(&containers_.resultdata);
-    scanCheckListBox_ = new ScanListWidget(sheet);
-    scanCheckListBox_->setObjectName("ScanCheckListBox");
-    scanCheckListBox_->setMaximumWidth(180);
+void TGUIForm::BuildResultSheet() {
+    ResultPageLinks links;
+    links.guarded = [this](const char* doing, const std::function<void()>& handler) {
+        Guarded(doing, handler);
+    };
+    links.activeChannel = [this] { return activeChannel_; };
+    links.multiView = [this] { return MultiView(); };
+    links.refreshTiles = [this] { multiChannelWindow_->BuildTiles(); };
+    links.commitMethodEdit = [this] { return CommitMethodEdit(); };
+    links.methodLoaded = [this] { methodPage_->MethodLoaded(); };
+    links.reloadStoredMethod = [this] {
+        methodPage_->ReloadStoredMethod(services_.programFolder / "kelvosoft.kmf");
+    };
+    links.showNote = [this](const std::string& note) { SetPanelText(kMainStatusPanel, note); };
+    links.showModal = [this](QDialog& dialog) { ShowModal(dialog); };
+    links.commandsChanged = [this] { UpdateActions(); };
+    resultPage_ =
+        new ResultPage(containers_, toolWindows_, messages_, std::move(links), pageControl1_);
 
-    extraDataPanel_ = new QWidget(sheet);
-    extraDataPanel_->setObjectName("extradataPanel");
-    auto* extraLayout = new QHBoxLayout(extraDataPanel_);
-    extraLayout->setContentsMargins(0, 0, 0, 0);
-    peripheralGraph1_ = new TZtGraph(extraDataPanel_);
-    peripheralGraph1_->setObjectName("peripheralGraph1");
-    peripheralGraph2_ = new TZtGraph(extraDataPanel_);
-    peripheralGraph2_->setObjectName("peripheralGraph2");
-    extraLayout->addWidget(peripheralGraph1_);
-    extraLayout->addWidget(peripheralGraph2_);
-    extraDataPanel_->setMinimumHeight(250);
-
-    auto* graphs = new QHBoxLayout;
-    graphs->addWidget(resultGraph_, 1);
-    graphs->addWidget(scanCheckListBox_);
-    auto* layout = new QVBoxLayout(sheet);
-    layout->addLayout(graphs, 1);
-    layout->addWidget(extraDataPanel_);
-
-    filePanel_ = new FilePanel(*fileLinks_, ProgramDataHandlingOptions(), messages_, sheet);
+    filePanel_ = new FilePanel(*fileLinks_, ProgramDataHandlingOptions(), messages_, resultPage_);
     filePanel_->setObjectName("FileviewPanel");
     // The panel sets its list's height from the number of files; the graphs take the rest.
     filePanel_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-    layout->addWidget(filePanel_);
+    resultPage_->PlaceFilePanel(filePanel_);
     AddHistoryCommands();
-    resultView_ = std::make_unique<ResultViewSetup>(
-        resultGraph_->Graphattributes(), peripheralGraph1_->Graphattributes(),
-        peripheralGraph2_->Graphattributes(), containers_, *resultViewHost_);
-    channelLink_ = std::make_unique<ActiveChannelLink>(*resultView_);
-    resultBars_ = new ResultSheetBars(
-        *resultView_,
-        ResultSheetGraphs{*resultGraph_, *peripheralGraph1_, *peripheralGraph2_, *extraDataPanel_,
-                          containers_.peripheraldata},
-        [this](const char* doing, const std::function<void()>& handler) {
-            Guarded(doing, handler);
-        },
-        sheet);
-    channelLink_->IdensityDown = [this] { return resultBars_->Buttons(MultiView()).idensityDown; };
-    resultBars_->OnExtraPlot = [this](std::int32_t choice) { SetExtraPlot(choice); };
-    resultBars_->OnChargePlot = [this] { ToolButton51Click(); };
-    extraLayout->insertWidget(0, resultBars_->ControlBarExtraplot());
-    resultBars_->OnShowAllScans = [this](bool shown) { ShowAllScans(shown); };
-    resultBars_->OnHidePreviousScans = [this](bool lastOnly) { HidePrevScansClick(lastOnly); };
-    connect(scanCheckListBox_, &QListWidget::itemChanged, this,
-            [this] { ScanCheckListBoxClickCheck(); });
-    scanCheckListBox_->OnItemClick = [this](std::int32_t item, bool ctrl) {
-        ScanCheckListBoxClick(item, ctrl);
+    channelLink_ = std::make_unique<ActiveChannelLink>(resultPage_->View());
+    channelLink_->IdensityDown = [this] {
+        return resultPage_->ResultBars()->Buttons(MultiView()).idensityDown;
     };
-    scanCheckListBox_->OnRightPress = [this](std::int32_t item) {
-        ScanCheckListBoxMouseDown(item);
-    };
-    resultBars_->OnAllExtraData = [this] {
-        Guarded("show all extra data", [&] {
-            resultView_->ShowAllExtraData(activeChannel_->ResultList());
-            RedrawExtraGraphs();
-        });
-    };
-    layout->insertWidget(0, resultBars_);
-    layout->insertWidget(2, resultBars_->Panel3());
-    // The scan list moves onto the side pages; the layout hands back its old item.
-    std::unique_ptr<QLayoutItem>(
-        graphs->replaceWidget(scanCheckListBox_, resultBars_->PageControl5()));
-    resultBars_->PlaceScanList(scanCheckListBox_);
-    resultBars_->PlaceScanButtons(
-        FileActionButtons({{"DeleteScan", "Button31"}, {"DeleteAll", "Button32"}}, sheet));
-    overlayPage_ = new OverlayPage(
-        containers_.overlayresultdata, *resultGraph_, [this] { return ActiveResultList(); },
-        [this](const char* doing, const std::function<void()>& handler) {
-            Guarded(doing, handler);
-        },
-        [this](QDialog& dialog) { ShowModal(dialog); }, resultBars_->PageControl5());
-    resultBars_->PageControl5()->addTab(overlayPage_, "Olay");
-    overlayPage_->StartFolder = [this] {
+    resultPage_->ResultBars()->PlaceScanButtons(
+        FileActionButtons({{"DeleteScan", "Button31"}, {"DeleteAll", "Button32"}}, resultPage_));
+    OverlayPage& overlays = *resultPage_->OverlaySheet();
+    overlays.StartFolder = [this] {
         return DataDialogFolder(lastDataFolder_, ProgramDataHandlingOptions());
     };
-    overlayPage_->OnFolderChosen = [this](const std::filesystem::path& folder) {
+    overlays.OnFolderChosen = [this](const std::filesystem::path& folder) {
         lastDataFolder_ = folder;
     };
-    // Each list's items in the colours of their curves: the scans as the result graph draws
-    // them, the channels as the first extra graph does, the overlays in the overlay
-    // container's own appearance.
-    scanCheckListBox_->setItemDelegate(new CurveColorDelegate(
-        [this](std::int32_t item) {
-            TZtAattributes& shown = resultGraph_->Graphattributes();
-            return ListItemColor(shown.mdataoutlook, shown.mcoloretc, item);
-        },
-        scanCheckListBox_));
-    resultBars_->ChannelListBox()->setItemDelegate(new CurveColorDelegate(
-        [this](std::int32_t item) {
-            TZtAattributes& shown = peripheralGraph1_->Graphattributes();
-            return ListItemColor(shown.mdataoutlook, shown.mcoloretc, item);
-        },
-        resultBars_->ChannelListBox()));
-    overlayPage_->OverlayCheckListBox()->setItemDelegate(new CurveColorDelegate(
-        [this](std::int32_t item) {
-            const Tdataoutlook* own = containers_.overlayresultdata.OwnOutlook();
-            return ListItemColor(
-                own != nullptr ? *own : resultGraph_->Graphattributes().mdataoutlook,
-                peripheralGraph1_->Graphattributes().mcoloretc, item);
-        },
-        overlayPage_->OverlayCheckListBox()));
-    ConnectResultTools();
     BuildToolCommands();
-    return sheet;
 }
 
 void TGUIForm::BuildStatusBar() {

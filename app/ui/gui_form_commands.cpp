@@ -55,7 +55,7 @@ void TGUIForm::AppActivate() {
 }
 
 void TGUIForm::AppDeactivate() {
-    resultGraph_->Refresh();
+    resultPage_->ResultGraph()->Refresh();
     connectSpeedButton_->setEnabled(false);
 }
 
@@ -161,7 +161,7 @@ void TGUIForm::OpenDataFile(const std::filesystem::path& fileName) {
         results.LoadDataFile(fileName);
         methodPage_->MethodLoaded();
         fileLinks_->AddToHistory(results.GetCurrentResult().IndexRecord);
-        PrepareResultView();
+        resultPage_->PrepareResultView();
     });
 }
 
@@ -174,7 +174,7 @@ void TGUIForm::OpenDataSet(const std::filesystem::path& fileName) {
         methodPage_->MethodLoaded();
         // The set's own record, as its save listed it: a scan's record would list the set again.
         fileLinks_->AddToHistory(results.Summary.IndexRecord);
-        PrepareResultView();
+        resultPage_->PrepareResultView();
     });
 }
 
@@ -194,7 +194,7 @@ void TGUIForm::AddDataFile(const std::filesystem::path& fileName) {
             results.LoadDataSet(fileName, false);
         methodPage_->MethodLoaded();
         fileLinks_->AddToHistory(results.GetCurrentResult().IndexRecord);
-        PrepareResultView();
+        resultPage_->PrepareResultView();
     });
 }
 
@@ -206,7 +206,7 @@ void TGUIForm::DatamanagerOpenExecute() {
     TDatamanagerfrm explorer(*fileLinks_, options, ProgramDataLibraryState(), services_.clock,
                              this);
     explorer.Messages = &messages_;
-    if (graphOptionMenu_ != nullptr) graphOptionMenu_->GiveTo(*explorer.ZtGraph1());
+    if (GraphOptionMenu* menu = resultPage_->GraphOptionpopup()) menu->GiveTo(*explorer.ZtGraph1());
     ShowModal(explorer);
     const std::int32_t choice = explorer.ExplorerResult();
     if (choice != kExplorerLoad && choice != kExplorerAdd) return;
@@ -247,16 +247,6 @@ void TGUIForm::Guarded(const char* doing, const std::function<void()>& handler) 
     }
 }
 
-void TGUIForm::PrepareResultView() {
-    TkxResultlist& results = activeChannel_->ResultList();
-    resultView_->PrepareResultGraph(results.CurrentMethod, resultBars_->Buttons(MultiView()),
-                                    activeChannel_->Record().MaxPotential(),
-                                    ProgramDataLibraryState().Inches(),
-                                    &results.GetCurrentResult());
-    resultBars_->ShowSetUp();
-    resultGraph_->Refresh();
-}
-
 void TGUIForm::ChannelsChanged() { measurementChanges_->ApplyAll(); }
 
 void TGUIForm::RefreshAccessBox() {
@@ -282,10 +272,6 @@ void TGUIForm::RefillTechniqueTree() {
     activeChannel_->Configurator().FillTechniqueTree(*methodTreeView_);
 }
 
-QAction* TGUIForm::InvertXAxisAction() const { return resultBars_->InvertXaxis1(); }
-
-void TGUIForm::InvertXaxis1Click() { InvertXAxisAction()->trigger(); }
-
 QAction* TGUIForm::StartAction() const { return actionForm_->StartMethod(); }
 QAction* TGUIForm::AbortAction() const { return actionForm_->AbortMethod(); }
 QAction* TGUIForm::SendMethodAction() const { return actionForm_->SendMethod(); }
@@ -304,7 +290,7 @@ void TGUIForm::ApplyWindowRules(const ActionRuleOutputs& rules) {
     defineSlotsAction_->setEnabled(rules.disconnectedToolsEnabled);
     dataExplorerAction_->setEnabled(rules.dataCommandsEnabled);
     ApplyFileRules(rules);
-    ApplyResultToolRules(rules);
+    resultPage_->ApplyRules(rules);
     ApplyToolRules(rules);
     // The tab widget lays itself out again on every call, changed or not.
     const int calibrationTab = pageControl1_->indexOf(calibrationSheet_);

@@ -23,15 +23,15 @@ DataSheetPage* TGUIForm::BuildDataSheet() {
     links.results = [this] { return ActiveResultList(); };
     links.view = [this] {
         DataSheetView view;
-        view.kind = resultView_->ResultViewKind();
-        view.biStat = resultView_->BiStatView();
-        view.idensity = resultBars_->IdensityToolButton()->isChecked();
-        view.ecorrected = resultBars_->EcorrToolButton()->isChecked();
+        view.kind = resultPage_->View().ResultViewKind();
+        view.biStat = resultPage_->View().BiStatView();
+        view.idensity = resultPage_->ResultBars()->IdensityToolButton()->isChecked();
+        view.ecorrected = resultPage_->ResultBars()->EcorrToolButton()->isChecked();
         return view;
     };
     links.extras = [this] {
         DataSheetExtras extras;
-        extras.buildChargePlot = [this] { return BuildChargePlot(); };
+        extras.buildChargePlot = [this] { return resultPage_->BuildChargePlot(); };
         extras.analogValue = [this](std::int32_t channel, std::int32_t point) {
             TZtContainer& analog = containers_.peripheraldata;
             if (channel > analog.LineCount() || point > analog.GetLine(channel)->Count())

@@ -210,10 +210,10 @@ std::vector<fs::path> TGUIForm::RunFileDialog(FileDialogKind kind, bool multiSel
 void TGUIForm::ShowLoadedData() {
     containers_.peakdata.Clear();
     methodPage_->MethodLoaded();
-    PrepareResultView();
-    RefreshDerivedLines();
+    resultPage_->PrepareResultView();
+    resultPage_->RefreshDerivedLines();
     ReloadAllPeaks();
-    SetzoomExecute();
+    resultPage_->SetzoomExecute();
 }
 
 std::int32_t TGUIForm::CurrentGroup() {
@@ -334,7 +334,8 @@ void TGUIForm::SaveVisibleDataSetExecute() {
     const std::vector<fs::path> chosen = RunFileDialog(FileDialogKind::SaveDataSet);
     if (chosen.empty()) return;
     Guarded("save the shown scans", [&] {
-        activeChannel_->ResultList().SaveCheckedAsDataSet(chosen.front(), *scanCheckListBox_);
+        activeChannel_->ResultList().SaveCheckedAsDataSet(chosen.front(),
+                                                          *resultPage_->ScanCheckListBox());
     });
 }
 
@@ -397,8 +398,8 @@ void TGUIForm::ImportFromAsciiExecute() {
     if (chosen.empty()) return;
     Guarded("import the text file",
             [&] { activeChannel_->ResultList().ImportText(chosen.front()); });
-    resultGraph_->SetPointEditMode(false);
-    resultGraph_->Refresh();
+    resultPage_->ResultGraph()->SetPointEditMode(false);
+    resultPage_->ResultGraph()->Refresh();
 }
 
 void TGUIForm::ImportFromCSVExecute() {
@@ -415,8 +416,8 @@ void TGUIForm::ImportFromCSVExecute() {
         results.NotifyContainers();
         if (!badField.empty()) messages_.ShowMessage(platform::MessageKind::Warning, badField);
     });
-    resultGraph_->SetPointEditMode(false);
-    resultGraph_->Refresh();
+    resultPage_->ResultGraph()->SetPointEditMode(false);
+    resultPage_->ResultGraph()->Refresh();
 }
 
 void TGUIForm::SaveAllChannelsExecute() {
@@ -440,25 +441,25 @@ void TGUIForm::LoadAllChannelsExecute() {
 void TGUIForm::deleteallchannelsactionExecute() {
     Guarded("clear the channels", [&] { channels_->ClearAllResults(); });
     ReloadAllPeaks();
-    resultGraph_->Refresh();
+    resultPage_->ResultGraph()->Refresh();
 }
 
 void TGUIForm::DeleteScanExecute() {
-    const std::int32_t item = scanCheckListBox_->currentRow();
-    if (item < 0 || scanCheckListBox_->selectedItems().isEmpty()) return;
+    const std::int32_t item = resultPage_->ScanCheckListBox()->currentRow();
+    if (item < 0 || resultPage_->ScanCheckListBox()->selectedItems().isEmpty()) return;
     Guarded("delete the scan", [&] {
         TkxResultlist& results = activeChannel_->ResultList();
         results.DeleteResult(item + 1);
         results.RefreshScanList();
     });
     ReloadAllPeaks();
-    resultGraph_->Refresh();
+    resultPage_->ResultGraph()->Refresh();
 }
 
 void TGUIForm::DeleteAllExecute() {
     Guarded("delete the scans", [&] { activeChannel_->ResultList().Clear(); });
     ReloadAllPeaks();
-    resultGraph_->Refresh();
+    resultPage_->ResultGraph()->Refresh();
 }
 
 void TGUIForm::AddHistoryCommands() {

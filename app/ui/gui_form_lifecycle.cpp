@@ -115,7 +115,7 @@ void TGUIForm::RunCreationStep(LifecycleStep step) {
             return;
         case LifecycleStep::HideOptionalPages:
             pageControl1_->setTabVisible(pageControl1_->indexOf(calibrationSheet_), false);
-            extraDataPanel_->hide();
+            resultPage_->HideExtraData();
             return;
         case LifecycleStep::CreateChargeData:
             containers_.ChargeData.Clear();
@@ -197,15 +197,7 @@ void TGUIForm::RunCreationStep(LifecycleStep step) {
             ApplyInstrumentCapabilities();
             return;
         case LifecycleStep::GiveGraphsOptionMenu:
-            // The E-scan graph takes it when its page is installed with the periphery windows.
-            graphOptionMenu_ = new GraphOptionMenu(
-                [this](const char* doing, const std::function<void()>& handler) {
-                    Guarded(doing, handler);
-                },
-                this);
-            graphOptionMenu_->AddResultItems(resultBars_->Setphase1(), resultBars_->CVplots1());
-            for (TZtGraph* graph : {resultGraph_, peripheralGraph1_, peripheralGraph2_})
-                graphOptionMenu_->GiveTo(*graph);
+            resultPage_->GiveGraphsOptionMenu();
             return;
         case LifecycleStep::LoadSettings:
             settings_.Load(SettingsTargets{activeChannel_->OptionResults(),
@@ -222,12 +214,10 @@ void TGUIForm::RunCreationStep(LifecycleStep step) {
         case LifecycleStep::PrepareGraphs:
             containers_.peakdata.Clear();
             containers_.escandata.Clear();
-            resultGraph_->HoverPick = true;
-            peripheralGraph1_->HoverPick = true;
-            peripheralGraph2_->HoverPick = true;
+            resultPage_->StartHoverPick();
             filePanel_->FillProjectList();
             filePanel_->ShowProject();
-            PrepareResultView();
+            resultPage_->PrepareResultView();
             return;
         case LifecycleStep::CreateBatchManager: {
             pageControl1_->setTabVisible(pageControl1_->indexOf(batchSheet_), false);
@@ -374,7 +364,7 @@ void TGUIForm::RunDestructionStep(LifecycleStep step) {
             measurementControl_.reset();
             FreeMultiChannel();
             channels_->OnChange = nullptr;
-            resultGraph_->OnPointHover = nullptr;
+            resultPage_->ResultGraph()->OnPointHover = nullptr;
             activeChannel_ = nullptr;
             channels_.reset();
             return;

@@ -5,18 +5,14 @@
 
 #include "app/ui/direct_page_widget.h"
 #include "app/ui/gui_form_status_bar.h"
-#include "app/ui/result_sheet_bars.h"
 #include "channel/torvane0.h"
 #include "data/tmeasdata_man.h"
 #include "graph/ui/z_man.h"
-#include "parameters/ui/tkedit.h"
 
 void TGUIForm::PrepareResultGraph() {
-    PrepareResultView();
-    pageControl1_->setCurrentWidget(resultSheet_);
+    resultPage_->PrepareResultView();
+    pageControl1_->setCurrentWidget(resultPage_);
 }
-
-long double TGUIForm::SetValueEditValue() const { return resultBars_->ApplyCAEdit()->TypedValue(); }
 
 void TGUIForm::MeasurementControlView::ShowMeasurementStatus(std::string_view text) {
     if (form_.activeChannel_ != nullptr)
@@ -30,16 +26,18 @@ void TGUIForm::MeasurementControlView::SelectZoomTool() {
     // The graph control zooms with the mouse by default and has no point-edit mode here.
 }
 
-void TGUIForm::MeasurementControlView::SetResultGraphTorch(bool) { form_.resultGraph_->Refresh(); }
+void TGUIForm::MeasurementControlView::SetResultGraphTorch(bool) { form_.ResultGraph()->Refresh(); }
 
 long double TGUIForm::MeasurementControlView::SetValueEditValue() const {
-    return form_.SetValueEditValue();
+    return form_.Result().SetValueEditValue();
 }
 
 void TGUIForm::MeasurementControlView::DirectControlsChanged() { form_.directWidget_->Refresh(); }
 
-bool TGUIForm::MeasurementControlView::ChargePlotShown() const { return form_.ChargePlotShown(); }
+bool TGUIForm::MeasurementControlView::ChargePlotShown() const {
+    return form_.Result().ChargePlotShown();
+}
 
-void TGUIForm::MeasurementControlView::BuildChargePlot() { form_.BuildChargePlot(); }
+void TGUIForm::MeasurementControlView::BuildChargePlot() { form_.Result().UpdateChargePlot(); }
 
 bool TGUIForm::MeasurementControlView::CommitMethodEdit() { return form_.CommitMethodEdit(); }

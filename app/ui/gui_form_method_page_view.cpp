@@ -21,7 +21,7 @@ void TGUIForm::MethodPageView::ShowServiceControls(bool shown) {
     // The level just went into the method (or came with it): a Mirlo's Extern sheet needs 2.
     direct.SetMethodAccessLevel(StoredAccessLevel(form_.activeChannel_->GetMethodParameters()));
     form_.directWidget_->Refresh();
-    form_.resultBars_->SetAmplitudeButtonVisible(shown);
+    form_.ResultBars()->SetAmplitudeButtonVisible(shown);
     form_.dataSheet_->CodeButton()->setVisible(shown);
 }
 

@@ -65,7 +65,8 @@ void TGUIForm::CreateMultiChannel() {
     allChannelPage_->AllChannelGraph()->setObjectName("allchannelGraph");
     allChannelPage_->AllChannelGraph()->SetDataContainer(&containers_.allchandata);
     // Its options, axes and appearance are reached the same way as the result graph's.
-    if (graphOptionMenu_ != nullptr) graphOptionMenu_->GiveTo(*allChannelPage_->AllChannelGraph());
+    if (GraphOptionMenu* menu = resultPage_->GraphOptionpopup())
+        menu->GiveTo(*allChannelPage_->AllChannelGraph());
     sheetLayout->addWidget(allChannelPage_);
     sheetLayout->addWidget(FileActionButtons({{"SaveAllChannels", "savechannelsButton"},
                                               {"LoadAllChannels", "loadallchannelbutton"},
@@ -74,7 +75,7 @@ void TGUIForm::CreateMultiChannel() {
     Ttilepanel* tiles = allChannelPage_->TilePanel();
     tiles->setObjectName("tilepanel");
     tiles->Bind(channels_.get(), multiChannel_.get());
-    tiles->PopupMenu = graphOptionMenu_;
+    tiles->PopupMenu = resultPage_->GraphOptionpopup();
     tiles->OnTile = [this](std::int32_t n, Qt::MouseButton button) {
         Guarded("select the channel",
                 [&] { multiChannel_->TileClicked(n, button == Qt::LeftButton); });
@@ -144,12 +145,12 @@ void TGUIForm::MultiChannelViewChanged() {
     };
     showTab(directControlSheet_, view.leftPagesVisible);
     showTab(methodSheet_, view.leftPagesVisible);
-    showTab(resultSheet_, view.resultTab);
+    showTab(resultPage_, view.resultTab);
     showTab(dataSheet_, view.dataTab);
     showTab(allChannelSheet_, multiPages);
     const std::size_t tabCount = view.tabs.size();
     if (multiPages != shownMultiPages_ || tabCount != shownTabCount_) {
-        pageControl1_->setCurrentWidget(multiPages ? allChannelSheet_ : resultSheet_);
+        pageControl1_->setCurrentWidget(multiPages ? allChannelSheet_ : resultPage_);
         shownMultiPages_ = multiPages;
         shownTabCount_ = tabCount;
     }
@@ -190,7 +191,7 @@ void TGUIForm::MultiChannelWindow::ShowActiveChannel(Ttorvane0& channel) {
         form_.AppActivate();
     }
     form_.directWidget_->Refresh();
-    form_.PrepareResultView();
+    form_.Result().PrepareResultView();
     // The data page lists the active channel's results. It refills itself when it is shown,
     // but the channel tabs sit above the pages, so a switch leaves it showing: refill it here.
     if (form_.dataSheet_ != nullptr && form_.dataSheet_->isVisible())
@@ -207,11 +208,11 @@ void TGUIForm::MultiChannelWindow::BindChannelScanList(Ttorvane0& channel) {
 }
 
 std::vector<bool> TGUIForm::MultiChannelWindow::ScanListChecks() {
-    return form_.scanCheckListBox_->Checks();
+    return form_.ScanCheckListBox()->Checks();
 }
 
 void TGUIForm::MultiChannelWindow::SetScanListChecks(const std::vector<bool>& checks) {
-    form_.scanCheckListBox_->SetChecks(checks);
+    form_.ScanCheckListBox()->SetChecks(checks);
 }
 
 std::vector<bool> TGUIForm::MultiChannelWindow::ChannelScanListChecks() {
@@ -224,7 +225,7 @@ void TGUIForm::MultiChannelWindow::SetChannelScanListChecks(const std::vector<bo
 }
 
 void TGUIForm::MultiChannelWindow::SelectScanListItem(std::int32_t item) {
-    form_.scanCheckListBox_->SelectItem(item);
+    form_.ScanCheckListBox()->SelectItem(item);
 }
 
 std::int32_t TGUIForm::MultiChannelWindow::DeviceCount() {
@@ -260,7 +261,7 @@ TZtAattributes& TGUIForm::MultiChannelWindow::AllChannelGraphSettings() {
 TZtdata& TGUIForm::MultiChannelWindow::AllChannelData() { return form_.containers_.allchandata; }
 
 const TZtAattributes& TGUIForm::MultiChannelWindow::ResultGraphSettings() {
-    return form_.resultGraph_->Graphattributes();
+    return form_.ResultGraph()->Graphattributes();
 }
 
 void TGUIForm::MultiChannelWindow::RedrawAllChannelGraph() {

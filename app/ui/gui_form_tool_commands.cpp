@@ -117,7 +117,7 @@ void TGUIForm::BuildToolCommands() {
                 analysisPopupMenu_->addAction(action);
                 break;
             case ToolMenu::Edit:
-                editPopupMenu_->addAction(action);
+                resultPage_->EditPopupMenu()->addAction(action);
                 break;
         }
     }
@@ -134,9 +134,10 @@ void TGUIForm::BuildToolCommands() {
     genericAnalysisAction_->setMenu(analysisPopupMenu_);
     connect(genericAnalysisAction_, &QAction::triggered, this,
             [this] { GenericAnalysisExecute(); });
-    resultBars_->AddGraphActions({{genericAnalysisAction_, "analyisToolButton"}});
+    resultPage_->ResultBars()->AddGraphActions({{genericAnalysisAction_, "analyisToolButton"}});
     // A click runs the analysis of the current result; the arrow opens the menu.
-    resultBars_->findChild<QToolButton*>("analyisToolButton")
+    resultPage_->ResultBars()
+        ->findChild<QToolButton*>("analyisToolButton")
         ->setPopupMode(QToolButton::MenuButtonPopup);
     BuildResultActions();
 }
@@ -152,7 +153,7 @@ void TGUIForm::OpenToolWindow(ToolWindow window) {
     if (window == ToolWindow::EquivalentCircuit)
         InstrumentRecords().SetCurrentInstrumentRecord(&activeChannel_->Record());
     Guarded("open the window", [&] { toolWindows_.Open(window); });
-    resultGraph_->Refresh();
+    resultPage_->ResultGraph()->Refresh();
     UpdateActions();
 }
 

@@ -30,7 +30,7 @@ void TGUIForm::MeasurementChangesView::Apply(Ttorvane0& channel) {
 }
 
 void TGUIForm::MeasurementChangesView::HoverOnActiveChannel() {
-    form_.resultGraph_->OnPointHover = [this](std::int32_t line, std::int32_t row) {
+    form_.resultPage_->ResultGraph()->OnPointHover = [this](std::int32_t line, std::int32_t row) {
         Ttorvane0* active = form_.activeChannel_;
         if (active == nullptr) return;
         form_.Guarded("show the point", [&] {
@@ -45,7 +45,7 @@ void TGUIForm::MeasurementChangesView::Take(Ttorvane0& channel, Redraws& redraws
     if (!manager.HasChanges()) return;
     const MeasurementChanges changes = manager.TakeChanges();
     // A run's start and end draw long lines thin; the user may switch it off again.
-    if (changes.runStarted || changes.runEnded) form_.resultGraph_->ThinLongLines = true;
+    if (changes.runStarted || changes.runEnded) form_.resultPage_->ResultGraph()->ThinLongLines = true;
     ApplyStatusTexts(changes);
     ApplySignalMonitor(changes);
     ApplyResultPage(changes, redraws);
@@ -78,13 +78,12 @@ void TGUIForm::MeasurementChangesView::ApplyResultPage(const MeasurementChanges&
                                                        Redraws& redraws) {
     if (changes.graphsDue) redraws.result = true;
     if (changes.corrosionGraphTitle) {
-        form_.peripheralGraph2_->Graphattributes().mlegends.TitleLabel =
+        form_.resultPage_->PeripheralGraph(2)->Graphattributes().mlegends.TitleLabel =
             *changes.corrosionGraphTitle;
         redraws.peripheral2 = true;
     }
-    if (changes.extraPlot != 0) form_.SetExtraPlot(changes.extraPlot);
-    if (changes.chargePlotDue) form_.ToolButton51Click();
-    if (changes.chargePlotBuildDue && form_.ChargePlotShown()) form_.BuildChargePlot();
+    if (changes.extraPlot != 0) form_.resultPage_->SetExtraPlot(changes.extraPlot);
+    if (changes.chargePlotDue || changes.chargePlotBuildDue) form_.resultPage_->UpdateChargePlot();
     if (changes.peripheralGraphDue) redraws.peripheral1 = true;
 }
 
@@ -113,16 +112,16 @@ void TGUIForm::MeasurementChangesView::ApplyRunEnd() {
 
 void TGUIForm::MeasurementChangesView::Repaint(const Redraws& redraws) {
     if (redraws.result) {
-        form_.resultGraph_->Repaint();
-        if (!form_.extraDataPanel_->isHidden()) {
-            form_.peripheralGraph1_->Repaint();
-            form_.peripheralGraph2_->Repaint();
+        form_.resultPage_->ResultGraph()->Repaint();
+        if (form_.resultPage_->ExtraGraphsShown()) {
+            form_.resultPage_->PeripheralGraph(1)->Repaint();
+            form_.resultPage_->PeripheralGraph(2)->Repaint();
         }
         if (form_.multiChannel_ != nullptr)
             form_.Guarded("show the channels", [&] {
                 form_.multiChannel_->ChannelsChanged(form_.AllChannelSheetVisible());
             });
     }
-    if (redraws.peripheral1) form_.peripheralGraph1_->Repaint();
-    if (redraws.peripheral2) form_.peripheralGraph2_->Repaint();
+    if (redraws.peripheral1) form_.resultPage_->PeripheralGraph(1)->Repaint();
+    if (redraws.peripheral2) form_.resultPage_->PeripheralGraph(2)->Repaint();
 }

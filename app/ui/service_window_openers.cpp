@@ -83,7 +83,7 @@ public:
     void RefreshOverlayList() override {
         if (OverlayPage* page = form_.OverlaySheet()) page->RefreshOverlayList();
     }
-    void SelectZoomTool() override { form_.SetzoomExecute(); }
+    void SelectZoomTool() override { form_.Result().SetzoomExecute(); }
     void RedrawResultGraph() override {
         if (TZtGraph* graph = form_.ResultGraph()) graph->Refresh();
     }

@@ -485,8 +485,8 @@ TEST_F(GuiFormMultiTest, ResultGraphHoverShowsThePointOfTheActiveChannel) {
 TEST_F(GuiFormMultiTest, InvertXAxisTogglesTheResultGraphsDirection) {
     Make();
     for (const bool inverted : {true, false}) {
-        form->InvertXaxis1Click();
-        EXPECT_EQ(form->InvertXAxisAction()->isChecked(), inverted);
+        form->Result().InvertXaxis1Click();
+        EXPECT_EQ(form->Result().InvertXAxisAction()->isChecked(), inverted);
         EXPECT_EQ(form->ResultGraph()->PlotWindow().XAxis.Reversed, inverted);
     }
 }

@@ -383,16 +383,16 @@ TEST_F(ResultPageTest, DeletePointRemovesThePickedPoint) {
     form->UpdateActions();
     TZtGraph& graph = *form->ResultGraph();
     graph.Refresh();
-    form->SetcorrectAction()->trigger();
+    form->Result().SetcorrectAction()->trigger();
     EXPECT_TRUE(graph.PointEditMode());
-    ASSERT_EQ(graph.PopupMenu(), form->DeletepointPopupMenu());
+    ASSERT_EQ(graph.PopupMenu(), form->Result().DeletepointPopupMenu());
     const QPoint at(graph.PlotWindow().PixOfX(0.4L), graph.PlotWindow().PixOfY(4e-3L));
     grid_test::MouseClick(&graph, at);
-    form->DeletepointPopupMenu()->actions().front()->trigger();
+    form->Result().DeletepointPopupMenu()->actions().front()->trigger();
     EXPECT_EQ(results.GetResult(1).Count(), 2);
     EXPECT_EQ(results.GetResult(2).Count(), 1);
 
-    form->SetzoomAction()->trigger();
+    form->Result().SetzoomAction()->trigger();
     EXPECT_FALSE(graph.PointEditMode());
     EXPECT_EQ(graph.PopupMenu(), form->GraphOptionpopup());
 }
@@ -402,11 +402,12 @@ TEST_F(ResultPageTest, SmoothAllDataFollowsItsRule) {
     Make();
     TkxResultlist& results = TwoScans();
     form->UpdateActions();
-    EXPECT_TRUE(form->SmoothdataAction()->isEnabled());
+    EXPECT_TRUE(form->Result().SmoothdataAction()->isEnabled());
     results.GetCurrentResult().MethodSet.Param(1).Working.Index = 4;  // "Impedance"
     form->UpdateActions();
-    EXPECT_FALSE(form->SmoothdataAction()->isEnabled());
-    EXPECT_TRUE(form->EditPopupMenu()->actions().contains(form->SmoothdataAction()));
+    EXPECT_FALSE(form->Result().SmoothdataAction()->isEnabled());
+    EXPECT_TRUE(
+        form->Result().EditPopupMenu()->actions().contains(form->Result().SmoothdataAction()));
 }
 
 // "CV plots" stays disabled until its window is installed; then it opens that window.
@@ -427,7 +428,7 @@ TEST_F(ResultPageTest, CvPlotsWaitsForItsWindow) {
     ASSERT_TRUE(cvPlots->isEnabled());
     cvPlots->trigger();
     EXPECT_EQ(opened, 1);
-    EXPECT_EQ(form->CvPlotTimeSteps().size(), 2u);
+    EXPECT_EQ(form->Result().CvPlotTimeSteps().size(), 2u);
 }
 
 // The charge plot's bar shows with "Q" and each of its buttons draws its plot of the current
@@ -526,6 +527,40 @@ TEST_F(ResultPageTest, ChargePlotBarDrawsTheChosenPlot) {
 
     ClickButton(bars.ExtraPlotButton(0));  // " X "
     EXPECT_FALSE(bars.ControlBarExtraplot()->isVisible());
+    EXPECT_THAT(messages.Messages(), testing::IsEmpty());
+}
+
+// While points arrive the charge plot follows what the extra graphs show: hidden, only the bar's
+// plot of the current scan is kept; shown, the charge curve of every result, not the current
+// scan's alone.
+TEST_F(ResultPageTest, UpdateChargePlotFollowsWhatTheExtraGraphsShow) {
+    Make();
+    form->Method().TechniqueChosen(kChronoAmperometry);
+    form->PrepareResultGraph();
+    TkxResultlist& results = form->GetChannel(0).ResultList();
+    const std::int32_t counts[] = {3, 2};
+    for (std::int32_t k = 1; k <= 2; ++k) {
+        TD_result& result = results.GetResult(k);
+        result.MethodSet.Assign(results.CurrentMethod);
+        result.MethodSet.RebuildIndex();
+        for (std::int32_t i = 0; i < counts[k - 1]; ++i) result.Append(i, 1 + i, 1);
+    }
+    results.SetCurrent(1);
+    results.RefreshScanList();
+    TZtdata& charge = form->Containers().ChargeData;
+
+    form->Result().UpdateChargePlot();
+    ASSERT_FALSE(form->Result().ChargePlotShown());
+    ASSERT_EQ(charge.LineCount(), 1);
+    // The running charge of 1, 2 and 3 A over steps of 1 s.
+    EXPECT_EQ(ColumnOf(*charge.GetLine(1), 2), (std::vector<long double>{1, 3, 6}));
+
+    ClickButton(form->ResultBars()->ExtraPlotButton(4));  // "Q"
+    ASSERT_TRUE(form->Result().ChargePlotShown());
+    form->Result().UpdateChargePlot();
+    ASSERT_EQ(charge.LineCount(), 2);
+    EXPECT_EQ(charge.GetLine(1)->Count(), 3);
+    EXPECT_EQ(charge.GetLine(2)->Count(), 2);
     EXPECT_THAT(messages.Messages(), testing::IsEmpty());
 }
 

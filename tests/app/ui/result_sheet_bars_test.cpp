@@ -143,7 +143,7 @@ TEST_F(ResultSheetBarsTest, ChargeButtonIsReleasedWhereTheViewHasNoCharge) {
     ASSERT_TRUE(charge->isEnabled());
     charge->click();
     EXPECT_TRUE(charge->isChecked());
-    EXPECT_TRUE(form->ChargePlotShown());
+    EXPECT_TRUE(form->Result().ChargePlotShown());
     EXPECT_EQ(form->PeripheralGraph(1)->DataContainer(), &form->Containers().ChargeData);
 
     SetUpFor(kChronoPotentiometry);
@@ -155,7 +155,7 @@ TEST_F(ResultSheetBarsTest, ChargeButtonIsReleasedWhereTheViewHasNoCharge) {
     bars->ExtraPlotButton(0)->click();
     EXPECT_FALSE(Shown(form->PeripheralGraph(1)->parentWidget()));
     // A switch the data manager asks for shows on the buttons.
-    form->SetExtraPlot(2);
+    form->Result().SetExtraPlot(2);
     EXPECT_TRUE(bars->ExtraPlotButton(2)->isChecked());
     EXPECT_EQ(form->PeripheralGraph(1)->DataContainer(), &form->Containers().ocpdata);
 }
@@ -170,7 +170,7 @@ TEST_F(ResultSheetBarsTest, SetValueEditTakesTheTransientsBoundsAndUnit) {
     EXPECT_EQ(bars->ApplyCAEdit()->min_value, -emax);
     // The Apply command reads this edit.
     bars->ApplyCAEdit()->setText("0.25");
-    EXPECT_EQ(form->SetValueEditValue(), 0.25L);
+    EXPECT_EQ(form->Result().SetValueEditValue(), 0.25L);
 
     Param("Current Range").Working.Index = 3;
     SetUpFor(kChronoPotentiometry);

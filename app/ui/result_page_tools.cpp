@@ -1,43 +1,31 @@
-// The result page's tools: the charge plot, "Idens" and "Ecor", the pulse views, the zoom axes,
-// the second axis window and "Smooth all data".
+// The result page's view tools: "Idens", "Ecor", the pulse views, the zoom axes, the second axis
+// window, the graph styles, point editing, "Smooth all data" and the graph menu's "Set phase"
+// and "CV plots".
 
 #include <QAction>
 #include <QActionGroup>
 #include <QMenu>
 #include <QToolButton>
-#include <string>
 
 #include "app/charge_tools.h"
 #include "app/graph_view_tools.h"
+#include "app/measurement_control.h"
+#include "app/tool_windows.h"
 #include "app/ui/graph_option_menu.h"
-#include "app/ui/gui_form.h"
-#include "app/ui/gui_form_status_bar.h"
+#include "app/ui/result_page.h"
 #include "app/ui/result_sheet_bars.h"
 #include "channel/torvane0.h"
 #include "data/kxresultlist.h"
 #include "graph/ui/z_man.h"
-#include "instrument/method_set_values.h"
 #include "numerics/smooth_unit.h"
-#include "parameters/g_database.h"
 
 namespace {
 
-constexpr std::int32_t kMixedModeKind = 7;
 constexpr std::int32_t kThreeDimensionalStyle = 1;
-
-long double ScanRateOf(Tmethodparameters& method) {
-    return method.Exists("Scanrate") ? method_set_values::FloatValue(method, "Scanrate") : 0;
-}
-
-long double NominalChargeOf(Tmethodparameters& method) {
-    return method.Exists("Data Options.NominalCharge")
-               ? method_set_values::FloatValue(method, "Data Options.NominalCharge")
-               : 0;
-}
 
 }  // namespace
 
-void TGUIForm::ConnectResultTools() {
+void ResultPage::ConnectTools() {
     connect(resultBars_->IdensityToolButton(), &QToolButton::clicked, this,
             [this] { IdensityToolButtonClick(); });
     connect(resultBars_->EcorrToolButton(), &QToolButton::clicked, this,
@@ -83,7 +71,7 @@ void TGUIForm::ConnectResultTools() {
     smoothdataAction_->setObjectName("Smoothdata");
     connect(smoothdataAction_, &QAction::triggered, this, [this] {
         SmoothdataExecute();
-        UpdateActions();
+        links_.commandsChanged();
     });
     auto* edit = new QAction("Edit", this);
     edit->setObjectName("EditMenuAction");
@@ -93,9 +81,9 @@ void TGUIForm::ConnectResultTools() {
                                   {edit, "editToolButton"}});
 }
 
-void TGUIForm::ToolButton5Click() {
+void ResultPage::ToolButton5Click() {
     resultGraph_->Graphattributes().mlegends.Graphstyle1 =
-        TwoDimensionalStyle(resultView_->BiStatView(), resultView_->MixedModeView());
+        TwoDimensionalStyle(view_->BiStatView(), view_->MixedModeView());
     resultGraph_->Refresh();
     for (TZtGraph* extra : {peripheralGraph1_, peripheralGraph2_}) {
         extra->Graphattributes().mlegends.Graphstyle1 = 0;
@@ -103,11 +91,11 @@ void TGUIForm::ToolButton5Click() {
     }
 }
 
-void TGUIForm::ToolButton6Click() { ShowThreeDimensional(false); }
+void ResultPage::ToolButton6Click() { ShowThreeDimensional(false); }
 
-void TGUIForm::ToolButton3DiClick() { ShowThreeDimensional(true); }
+void ResultPage::ToolButton3DiClick() { ShowThreeDimensional(true); }
 
-void TGUIForm::ShowThreeDimensional(bool zFromLineNumber) {
+void ResultPage::ShowThreeDimensional(bool zFromLineNumber) {
     for (TZtGraph* graph : {resultGraph_, peripheralGraph1_, peripheralGraph2_}) {
         graph->Graphattributes().mlegends.Graphstyle1 = kThreeDimensionalStyle;
         // A new style makes a new plot window, which starts with z from the points.
@@ -117,77 +105,39 @@ void TGUIForm::ShowThreeDimensional(bool zFromLineNumber) {
     }
 }
 
-void TGUIForm::SetzoomExecute() {
+void ResultPage::SetzoomExecute() {
     setzoomAction_->setChecked(true);
     resultGraph_->SetPointEditMode(false);
     resultGraph_->SetPopupMenu(graphOptionMenu_);
 }
 
-void TGUIForm::SetcorrectExecute() {
+void ResultPage::SetcorrectExecute() {
     setcorrectAction_->setChecked(true);
     resultGraph_->SetPointEditMode(true);
     resultGraph_->SetPopupMenu(deletePointMenu_);
 }
 
-void TGUIForm::DE1Click() {
-    Guarded("delete the point", [&] { resultGraph_->DeleteSelectedPoint(); });
+void ResultPage::DE1Click() {
+    links_.guarded("delete the point", [&] { resultGraph_->DeleteSelectedPoint(); });
 }
 
-void TGUIForm::Setphase1Click() {
-    Guarded("open the phase window", [&] { toolWindows_.Open(ToolWindow::SetPhase); });
+void ResultPage::Setphase1Click() {
+    links_.guarded("open the phase window", [&] { toolWindows_.Open(ToolWindow::SetPhase); });
 }
 
-void TGUIForm::CVplots1Click() {
-    Guarded("open the CV plots", [&] { toolWindows_.Open(ToolWindow::CvPlots); });
+void ResultPage::CVplots1Click() {
+    links_.guarded("open the CV plots", [&] { toolWindows_.Open(ToolWindow::CvPlots); });
 }
 
-std::vector<long double> TGUIForm::CvPlotTimeSteps() {
-    return CvTimeSteps(activeChannel_->ResultList(), activeChannel_->DeviceConf());
+std::vector<long double> ResultPage::CvPlotTimeSteps() {
+    return CvTimeSteps(Channel().ResultList(), Channel().DeviceConf());
 }
 
-std::string TGUIForm::BuildChargePlot() {
-    if (resultView_->ResultViewKind() == kMixedModeKind &&
-        method_set_values::ValueAt(activeChannel_->ResultList().CurrentMethod, 1) <= 2)
-        return ToolButton51Click();
-    Guarded("compute the charge plot", [&] {
-        TkxResultlist& results = activeChannel_->ResultList();
-        Tmethodparameters& method = results.CurrentMethod;
-        const std::string note = ::BuildChargePlot(results, method_set_values::ValueAt(method, 1),
-                                                   resultView_->ResultViewKind(),
-                                                   ScanRateOf(method), containers_.ChargeData);
-        if (!note.empty()) SetPanelText(kMainStatusPanel, note);
-    });
-    return "";
-}
+QAction* ResultPage::InvertXAxisAction() const { return resultBars_->InvertXaxis1(); }
 
-std::string TGUIForm::ToolButton51Click() {
-    std::string header;
-    Guarded("compute the charge plot", [&] {
-        TkxResultlist& results = activeChannel_->ResultList();
-        const auto labels =
-            ComputeExtraPlot(results, resultBars_->ChargePlotChoice(),
-                             NominalChargeOf(results.CurrentMethod), resultView_->ResultViewKind(),
-                             ScanRateOf(results.CurrentMethod), containers_.ChargeData);
-        if (!labels) return;
-        header = labels->chargeHeader;
-        resultBars_->ShowChargePlotLabels(*labels);
-        if (!labels->note.empty()) SetPanelText(kMainStatusPanel, labels->note);
-    });
-    return header;
-}
+void ResultPage::InvertXaxis1Click() { InvertXAxisAction()->trigger(); }
 
-void TGUIForm::RefreshDerivedLines() {
-    Guarded("compute the charge lines", [&] {
-        TkxResultlist& results = activeChannel_->ResultList();
-        Tmethodparameters& method = results.CurrentMethod;
-        const std::string note = ::RefreshDerivedLines(
-            results, method_set_values::ValueAt(method, 1), resultView_->ResultViewKind(),
-            ScanRateOf(method), containers_.ChargeData);
-        if (!note.empty()) SetPanelText(kMainStatusPanel, note);
-    });
-}
-
-void TGUIForm::IdensityToolButtonClick() {
+void ResultPage::IdensityToolButtonClick() {
     const bool down = resultBars_->IdensityToolButton()->isChecked();
     ApplyCurrentDensity(resultGraph_->Graphattributes(), down);
     if (peripheralGraph1_->isVisible() &&
@@ -196,25 +146,23 @@ void TGUIForm::IdensityToolButtonClick() {
     resultGraph_->Refresh();
 }
 
-void TGUIForm::EcorrToolButtonClick() {
+void ResultPage::EcorrToolButtonClick() {
     // A running channel keeps its method: only the view changes then.
-    if (activeChannel_->State() != ChannelState::Measuring)
-        Guarded("reload the stored method", [&] {
-            methodPage_->ReloadStoredMethod(services_.programFolder / "kelvosoft.kmf");
-        });
+    if (Channel().State() != ChannelState::Measuring)
+        links_.guarded("reload the stored method", [&] { links_.reloadStoredMethod(); });
     ApplyCorrectedPotential(resultGraph_->Graphattributes(),
                             resultBars_->EcorrToolButton()->isChecked());
     resultGraph_->Refresh();
 }
 
-void TGUIForm::ToolButton8Click() {
+void ResultPage::ToolButton8Click() {
     std::int32_t button = 0;
     while (button < 2 && !resultBars_->PulseButton(button)->isChecked()) ++button;
     resultGraph_->Graphattributes().maxisoutlook.Yaxis.transform = PulseTransform(button);
     resultGraph_->Refresh();
 }
 
-void TGUIForm::ToolButton4Click() {
+void ResultPage::ToolButton4Click() {
     if (resultGraph_->DualPanes) {
         resultGraph_->SetZoomAxes(0);
         return;
@@ -224,25 +172,25 @@ void TGUIForm::ToolButton4Click() {
     resultGraph_->Refresh();
 }
 
-void TGUIForm::ToolButton23Click() {
+void ResultPage::ToolButton23Click() {
     resultGraph_->DualPanes = resultBars_->AxisButton(2)->isChecked();
     if (resultGraph_->DualPanes) resultGraph_->SetZoomAxes(0);
     resultGraph_->SelectWindow();
     resultGraph_->Refresh();
 }
 
-void TGUIForm::SmoothdataExecute() {
-    Guarded("smooth the data", [&] {
-        SmoothResultList(activeChannel_->ResultList());
+void ResultPage::SmoothdataExecute() {
+    links_.guarded("smooth the data", [&] {
+        SmoothResultList(Channel().ResultList());
         resultGraph_->Refresh();
     });
 }
 
-void TGUIForm::ApplyResultToolRules(const ActionRuleOutputs& rules) {
+void ResultPage::ApplyRules(const ActionRuleOutputs& rules) {
     setzoomAction_->setEnabled(rules.dataCommandsEnabled);
     setcorrectAction_->setEnabled(rules.dataCommandsEnabled);
     smoothdataAction_->setEnabled(rules.peakAndEditEnabled);
-    const ResultViewControls& controls = resultView_->Controls();
+    const ResultViewControls& controls = view_->Controls();
     resultBars_->Setphase1()->setEnabled(
         ToolCommandEnabled(toolWindows_, ToolWindow::SetPhase, controls.setPhaseItem));
     resultBars_->CVplots1()->setEnabled(

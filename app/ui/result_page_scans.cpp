@@ -1,10 +1,10 @@
-// The "Scan" page's commands: choosing a scan, its properties, the check marks and the buttons
-// that show and hide the results.
+// The result page's "Scan" page: choosing a scan, its properties, the check marks and the
+// buttons that show and hide the results.
 
 #include <string>
 #include <vector>
 
-#include "app/ui/gui_form.h"
+#include "app/ui/result_page.h"
 #include "app/ui/scan_edit_form.h"
 #include "app/ui/scan_list_widget.h"
 #include "channel/torvane0.h"
@@ -20,18 +20,18 @@ std::string TitleOf(Tmethodparameters& method) {
 
 }  // namespace
 
-void TGUIForm::ScanCheckListBoxClick(std::int32_t item, bool ctrl) {
-    if (activeChannel_->State() == ChannelState::Measuring) return;
-    Guarded("choose the scan", [&] {
-        TkxResultlist& results = activeChannel_->ResultList();
+void ResultPage::ScanCheckListBoxClick(std::int32_t item, bool ctrl) {
+    if (Channel().State() == ChannelState::Measuring) return;
+    links_.guarded("choose the scan", [&] {
+        TkxResultlist& results = Channel().ResultList();
         if (item < 0 || item >= results.Count()) return;
         results.SetCurrent(item + 1);
         if (ctrl) {
-            if (!CommitMethodEdit()) return;
+            if (!links_.commitMethodEdit()) return;
             Tmethodparameters& scanMethod = results.GetCurrentResult().MethodSet;
             results.CurrentMethod.Assign(scanMethod);
             results.CurrentMethod.RebuildIndex();
-            methodPage_->MethodLoaded();
+            links_.methodLoaded();
             PrepareResultView();
             results.ApplyMethodSettings();
             resultGraph_->Graphattributes().mlegends.TitleLabel = TitleOf(scanMethod);
@@ -40,39 +40,39 @@ void TGUIForm::ScanCheckListBoxClick(std::int32_t item, bool ctrl) {
     });
 }
 
-void TGUIForm::ScanCheckListBoxMouseDown(std::int32_t item) {
-    TkxResultlist& results = activeChannel_->ResultList();
+void ResultPage::ScanCheckListBoxMouseDown(std::int32_t item) {
+    TkxResultlist& results = Channel().ResultList();
     if (item < 0 || item >= results.Count()) return;
     TScaneditForm dialog(messages_, this);
     dialog.ShowScan(scanCheckListBox_->item(item)->text().toStdString(),
                     results.GetResult(item + 1).MethodSet);
-    ShowModal(dialog);
-    Guarded("show the scan's title", [&] {
+    links_.showModal(dialog);
+    links_.guarded("show the scan's title", [&] {
         resultGraph_->Graphattributes().mlegends.TitleLabel =
             TitleOf(results.GetCurrentResult().MethodSet);
         resultGraph_->Refresh();
     });
 }
 
-void TGUIForm::ScanCheckListBoxClickCheck() {
-    Guarded("show the checked scans", [&] {
-        activeChannel_->ResultList().ShowScans(scanCheckListBox_->Checks());
+void ResultPage::ScanCheckListBoxClickCheck() {
+    links_.guarded("show the checked scans", [&] {
+        Channel().ResultList().ShowScans(scanCheckListBox_->Checks());
         resultGraph_->Refresh();
     });
 }
 
-void TGUIForm::ShowAllScans(bool shown) {
-    Guarded(shown ? "show all scans" : "hide all scans", [&] {
+void ResultPage::ShowAllScans(bool shown) {
+    links_.guarded(shown ? "show all scans" : "hide all scans", [&] {
         const std::vector<bool> marks(static_cast<std::size_t>(scanCheckListBox_->count()), shown);
         scanCheckListBox_->SetChecks(marks);
-        activeChannel_->ResultList().ShowScans(marks);
+        Channel().ResultList().ShowScans(marks);
         resultGraph_->Refresh();
     });
 }
 
-void TGUIForm::HidePrevScansClick(bool lastOnly) {
-    Guarded("show the scans", [&] {
-        activeChannel_->ResultList().SetVisibleScans(lastOnly);
+void ResultPage::HidePrevScansClick(bool lastOnly) {
+    links_.guarded("show the scans", [&] {
+        Channel().ResultList().SetVisibleScans(lastOnly);
         resultGraph_->Refresh();
     });
 }
