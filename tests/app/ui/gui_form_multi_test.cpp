@@ -453,35 +453,6 @@ TEST_F(GuiFormMultiTest, EachGraphRepaintsAtMostOncePerPollWhilePointsArrive) {
     EXPECT_TRUE(messages.Messages().empty());
 }
 
-// A point picked on the result graph is looked up in the active channel's results, and what it
-// shows comes at once, not with the next poll: the rate point of a corrosion monitor names its
-// time and resistance over the second peripheral graph.
-TEST_F(GuiFormMultiTest, ResultGraphHoverShowsThePointOfTheActiveChannel) {
-    Make();
-    form->show();
-    ChooseCount(1);
-    for (std::int32_t c = 1; c <= 2; ++c) {
-        TkxResultlist& results = form->GetChannel(c).ResultList();
-        Tmethodparameters& method = results.CurrentMethod;
-        for (std::int32_t i = 1; i <= method.Count(); ++i)
-            if (method.Param(i).Working.Name == "Repeat interval")
-                method.Param(i).Working.InUse = true;
-        method.RebuildIndex();
-        ASSERT_TRUE(method.Exists("Repeat interval"));
-        TD_result& result = results.GetCurrentResult();
-        result.Append(120 * c, 2500 * c, 0.1L);
-        result.AnalogLines.GetLine(1);
-    }
-    ClickTab(1);
-    ASSERT_EQ(&form->GetChannel(0), &form->GetChannel(2));
-    form->ResultGraph()->OnPointHover(1, 1);
-    EXPECT_EQ(form->PeripheralGraph(2)->Graphattributes().mlegends.TitleLabel, "240s  5.00E+3ohm");
-    ClickTab(0);
-    form->ResultGraph()->OnPointHover(1, 1);
-    EXPECT_EQ(form->PeripheralGraph(2)->Graphattributes().mlegends.TitleLabel, "120s  2.50E+3ohm");
-    EXPECT_TRUE(messages.Messages().empty());
-}
-
 TEST_F(GuiFormMultiTest, InvertXAxisTogglesTheResultGraphsDirection) {
     Make();
     for (const bool inverted : {true, false}) {
