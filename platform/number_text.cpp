@@ -414,7 +414,7 @@ Decimal ShownDecimal(long double v, int shown) {
     Decimal d;
     d.negative = shortDecimal.negative;
     if (shortDecimal.digits == 0) return d;
-    char text[kWrittenDigits];
+    char text[kKeptDigits];  // shown is at most kWrittenDigits
     WriteDigits(shortDecimal.digits, shown, text);
     d.digits.Append(text, static_cast<std::size_t>(shown));
     d.digits.TrimTrailingZeros();
