@@ -3,8 +3,6 @@
 #include <cstdint>
 #include <string>
 
-#include "instrument/channel_state.h"
-
 class Tmeasdata_man;
 
 // What a channel's measurement data manager needs of the channel and of the windows above it.
@@ -18,14 +16,12 @@ public:
     virtual void SetPanelText(std::int32_t panel, const std::string& text) = 0;
 };
 
-// The manager's channel: its place among the channels, its state and its FastScan device.
+// The manager's channel: its place among the channels and what its FastScan device is doing.
 class IMeasurementChannel {
 public:
     virtual ~IMeasurementChannel() = default;
     // The program's current channel is this one.
     virtual bool IsCurrentChannel() const = 0;
-    virtual ChannelState State() const = 0;
-    virtual void SetState(ChannelState state) = 0;
     // The channel has new data for the windows.
     virtual void MarkChanged() = 0;
 
@@ -33,12 +29,6 @@ public:
     virtual bool FastScanBoardOpen() = 0;
     // Points of one cycle of the prepared acquisition.
     virtual std::int32_t FastScanPointsPerCycle() = 0;
-    // Activates and prepares the board for a method upload; false when it is not open.
-    virtual bool FastScanPrepareUpload() = 0;
-    virtual void FastScanArm() = 0;
-    virtual void FastScanAbort() = 0;
-    // Hands every acquired sample pair to the manager's AddRawPoint.
-    virtual void FastScanDeliver() = 0;
     // Acquisition started and not yet read back.
     virtual bool FastScanArmed() = 0;
     // The acquired samples are being handed over.
