@@ -22,6 +22,8 @@
 
 namespace {
 
+using method_set_values::kMethodPosition;
+
 constexpr std::int32_t kMixedModeKind = 7;
 constexpr std::int32_t kThreeDimensionalStyle = 1;
 
@@ -146,15 +148,16 @@ std::vector<long double> TGUIForm::CvPlotTimeSteps() {
 }
 
 std::string TGUIForm::BuildChargePlot() {
+    Tmethodparameters& current = activeChannel_->ResultList().CurrentMethod;
     if (resultView_->ResultViewKind() == kMixedModeKind &&
-        method_set_values::ValueAt(activeChannel_->ResultList().CurrentMethod, 1) <= 2)
+        method_set_values::ValueAt(current, kMethodPosition) <= 2)
         return ToolButton51Click();
     Guarded("compute the charge plot", [&] {
         TkxResultlist& results = activeChannel_->ResultList();
         Tmethodparameters& method = results.CurrentMethod;
-        const std::string note = ::BuildChargePlot(results, method_set_values::ValueAt(method, 1),
-                                                   resultView_->ResultViewKind(),
-                                                   ScanRateOf(method), containers_.ChargeData);
+        const std::string note = ::BuildChargePlot(
+            results, method_set_values::ValueAt(method, kMethodPosition),
+            resultView_->ResultViewKind(), ScanRateOf(method), containers_.ChargeData);
         if (!note.empty()) SetPanelText(kMainStatusPanel, note);
     });
     return "";
@@ -181,8 +184,8 @@ void TGUIForm::RefreshDerivedLines() {
         TkxResultlist& results = activeChannel_->ResultList();
         Tmethodparameters& method = results.CurrentMethod;
         const std::string note = ::RefreshDerivedLines(
-            results, method_set_values::ValueAt(method, 1), resultView_->ResultViewKind(),
-            ScanRateOf(method), containers_.ChargeData);
+            results, method_set_values::ValueAt(method, kMethodPosition),
+            resultView_->ResultViewKind(), ScanRateOf(method), containers_.ChargeData);
         if (!note.empty()) SetPanelText(kMainStatusPanel, note);
     });
 }
