@@ -78,8 +78,7 @@ void RunStandardCalibration(ICalibrationCommands& commands, platform::IClock& cl
     // Each routine needs the instrument's settling time before the next; the gain stages take
     // longer, and the last routine longest.
     constexpr CalibrationStep kSteps[] = {{1, 400}, {11, 400}, {2, 400}, {12, 1200}, {15, 2000}};
-    constexpr int kReadCalibrationBack = 4;
-    RunCalibrationSteps(commands, clock, kSteps, kReadCalibrationBack);
+    RunCalibrationSteps(commands, clock, kSteps, synchronize_mode::kCalibrationRead);
 }
 
 std::string CalibratingText(std::uint16_t routine, std::size_t step, std::size_t steps) {
@@ -93,7 +92,6 @@ std::string CalibratingText(std::uint16_t routine, std::size_t step, std::size_t
 void RunInternalCalibration(ICalibrationCommands& commands, platform::IClock& clock,
                             const std::function<void(const std::string& text)>& showStatus) {
     constexpr CalibrationStep kSteps[] = {{1, 400}, {11, 400}, {12, 400}, {15, 2000}};
-    constexpr int kConnectSync = 0;
     try {
         std::size_t step = 0;
         for (const CalibrationStep& calibration : kSteps) {
@@ -101,7 +99,7 @@ void RunInternalCalibration(ICalibrationCommands& commands, platform::IClock& cl
             commands.RunCalibration(calibration.routine, 0);
             platform::WaitUntil(clock, calibration.waitMs, [] { return false; });
         }
-        commands.Synchronize(kConnectSync);
+        commands.Synchronize(synchronize_mode::kConnect);
     } catch (...) {
         showStatus(kCalibrationFailedText);
         throw;

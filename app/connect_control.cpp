@@ -186,7 +186,7 @@ void ConnectControl::Connect() {
         messages_.ShowMessage(platform::MessageKind::Warning,
                               FirmwareWarning(channel.FirmwareVersionWord));
     if (connected && record.HasBooster()) {
-        channel.DirectControl().Synchronize(3);
+        channel.DirectControl().Synchronize(synchronize_mode::kPublicOptionsWritten);
         channel.InstrumentControl().SetBoosterDefault();
     }
     if (window_.ChannelTabsVisible()) window_.RepaintChannelTabs();

@@ -78,7 +78,7 @@ void ConnectProcedure::Synchronise(Ttorvane0& channel) {
         // they cannot be read, nothing is written and the record stays out of step.
         const bool optionsKnown =
             !recordOfAnother || (direct.ReadFactoryOptions() && direct.ReadPublicOptions());
-        if (optionsKnown) direct.Synchronize(0);
+        if (optionsKnown) direct.Synchronize(synchronize_mode::kConnect);
     }
     direct.SetIdleSampling(true);
 }

@@ -16,6 +16,9 @@
 
 namespace {
 
+using method_set_values::kDconfigPosition;
+using method_set_values::kMethodPosition;
+using method_set_values::kTechniquePosition;
 using method_set_values::ValueAt;
 
 constexpr std::string_view kPlainPattern = "0.000";
@@ -200,10 +203,10 @@ void DataSheet::FillScanColumns(TkxResultlist& results, std::int32_t scan,
     TD_result& result = results.GetResult(scan);
     Tmainmethodparameters& method = result.MethodSet;
     const ScanScales s = ScalesOf(result, choices, view);
-    const std::int32_t group = ValueAt(method, 1);
-    const std::int32_t technique = ValueAt(method, 2);
+    const std::int32_t group = ValueAt(method, kMethodPosition);
+    const std::int32_t technique = ValueAt(method, kTechniquePosition);
     const bool mixed = group == 2 && (technique == 2 || technique == 3);
-    const bool currentControlled = (ValueAt(method, 3) & 1) != 0;
+    const bool currentControlled = (ValueAt(method, kDconfigPosition) & 1) != 0;
     const std::int32_t points = result.Count();
 
     grid_.EnsureSize(0, points + 1);

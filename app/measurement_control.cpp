@@ -16,6 +16,9 @@
 
 namespace {
 
+using method_set_values::kMethodPosition;
+using method_set_values::kTechniquePosition;
+
 constexpr std::int32_t kServiceLevel = 2;
 using technique_catalogue::kCorrosion;
 using technique_catalogue::kCyclicVoltammetry;
@@ -226,8 +229,8 @@ ActionRuleInputs MeasurementControl::RuleInputs() {
     return {channel.State(),
             framework_.AccessLevel,
             channel.DataManager().PointCounter,
-            method_set_values::ValueAt(resultMethod, 1),
-            method_set_values::ValueAt(resultMethod, 2),
+            method_set_values::ValueAt(resultMethod, kMethodPosition),
+            method_set_values::ValueAt(resultMethod, kTechniquePosition),
             channels_.AllIdle()};
 }
 

@@ -100,6 +100,8 @@ Ttorvane0::Ttorvane0(const ChannelServices& services, std::int32_t channelIndex)
                                             services.host);
     despatch_->SetDeviceConf(deviceConf_.get());
     despatch_->SetDataManager(dataManager_.get());
+    despatch_->SetChannel(this);
+    despatch_->SetFastScanDevice(fastScan_.get());
     directControl_->SetDespatcher(despatch_.get());
     instrumentControl_ = std::make_unique<Tinstrumentcontrol>();
     instrumentControl_->SetDespatcher(despatch_.get());
@@ -118,6 +120,8 @@ Ttorvane0::~Ttorvane0() {
     method.OnMethodChanged = nullptr;
     method.OnValidate = nullptr;
     despatch_->SetDataManager(nullptr);
+    despatch_->SetChannel(nullptr);
+    despatch_->SetFastScanDevice(nullptr);
     despatch_->SetDeviceConf(nullptr);
     translator_->SetFastScanDevice(nullptr);
     directControl_->SetDespatcher(nullptr);
@@ -229,34 +233,6 @@ bool Ttorvane0::Start() {
 bool Ttorvane0::FastScanBoardOpen() { return fastScan_->BoardOpen(); }
 
 std::int32_t Ttorvane0::FastScanPointsPerCycle() { return fastScan_->WaveformPointCount(); }
-
-bool Ttorvane0::FastScanPrepareUpload() {
-    fastScan_->SetActive(true);
-    if (!fastScan_->BoardOpen()) return false;
-    fastScan_->SetArmAtScanStart(true);
-    try {
-        fastScan_->Prepare();
-    } catch (const platform::RangeError& e) {
-        host_.ShowDialog(e.what());
-        return false;
-    }
-    return true;
-}
-
-void Ttorvane0::FastScanArm() { fastScan_->SetArmed(true); }
-
-void Ttorvane0::FastScanAbort() { fastScan_->Abort(); }
-
-void Ttorvane0::FastScanDeliver() {
-    if (dataManager_->CurrentLine != nullptr)
-        dataManager_->CurrentLine->TZtBaseVariableList::Clear();
-    fastScan_->ReadAndDeliver([this](std::uint16_t first, std::uint16_t second) {
-        PointRecord point = dataManager_->Raw;
-        point.firstWord = first;
-        point.secondWord = second;
-        dataManager_->AddRawPoint(point);
-    });
-}
 
 bool Ttorvane0::FastScanArmed() { return fastScan_->Busy(); }
 

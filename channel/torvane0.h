@@ -9,6 +9,7 @@
 #include "data/kxresultlist_views.h"
 #include "data/tmeasdata_man_views.h"
 #include "instrument/envoptionfile.h"
+#include "instrument/link_channel.h"
 #include "instrument/usb_com1.h"
 
 class ChoiceLists;
@@ -69,7 +70,7 @@ struct ChannelServices {
 //
 // Built only by the channel list, which owns it; the parts are handed out as views that live
 // as long as the channel. GUI thread only.
-class Ttorvane0 : public IMeasurementChannel, public IChannelFacts {
+class Ttorvane0 : public IMeasurementChannel, public ILinkChannel, public IChannelFacts {
 public:
     // The main status text of a start whose method array the instrument did not take.
     static constexpr char kUploadFailedText[] = "Method upload failed";
@@ -158,21 +159,17 @@ public:
     // The longest silence (ms) the current run allows; see SilenceBoundMs.
     std::uint32_t SilenceBound() const { return silenceBoundMs_; }
 
-    // --- IMeasurementChannel ---
-    bool IsCurrentChannel() const override;
+    // --- ILinkChannel ---
     ChannelState State() const override { return state_; }
     void SetState(ChannelState state) override;
+
+    // --- IMeasurementChannel ---
+    bool IsCurrentChannel() const override;
     void MarkChanged() override { changed_ = true; }
     // The channel's FastScan device (FastScanDevice()): armed is its busy flag, reading back
-    // its delivering flag. PrepareUpload opens the board and builds and configures the
-    // waveform; false, with a dialog for a waveform beyond the board's limits, when it cannot.
-    // Deliver empties the result being recorded and hands the acquisition to the data manager.
+    // its delivering flag.
     bool FastScanBoardOpen() override;
     std::int32_t FastScanPointsPerCycle() override;
-    bool FastScanPrepareUpload() override;
-    void FastScanArm() override;
-    void FastScanAbort() override;
-    void FastScanDeliver() override;
     bool FastScanArmed() override;
     bool FastScanReadingBack() override;
     std::uint8_t ReadShutoffCause() override;

@@ -100,30 +100,6 @@ void Tmeasdata_man::PointPicked(std::int32_t line, std::int32_t point) {
 
 void Tmeasdata_man::SetSignalMonitorACMode() { changes_.signalACMode = true; }
 
-ChannelState Tmeasdata_man::ChannelState() const {
-    return Channel != nullptr ? Channel->State() : ::ChannelState::NotConnected;
-}
-
-void Tmeasdata_man::SetChannelState(::ChannelState state) {
-    if (Channel != nullptr) Channel->SetState(state);
-}
-
-bool Tmeasdata_man::FastScanPrepareUpload() {
-    return Channel != nullptr && Channel->FastScanPrepareUpload();
-}
-
-bool Tmeasdata_man::FastScanBoardOpen() {
-    return Channel != nullptr && Channel->FastScanBoardOpen();
-}
-
-void Tmeasdata_man::FastScanArm() {
-    if (Channel != nullptr) Channel->FastScanArm();
-}
-
-void Tmeasdata_man::FastScanAbort() {
-    if (Channel != nullptr) Channel->FastScanAbort();
-}
-
-void Tmeasdata_man::FastScanDeliver() {
-    if (Channel != nullptr) Channel->FastScanDeliver();
+void Tmeasdata_man::ClearCurrentLine() {
+    if (CurrentLine != nullptr) CurrentLine->TZtBaseVariableList::Clear();
 }

@@ -267,13 +267,7 @@ public:
     void AutoSaveTick() override;
     void RefreshGraphs(std::uint32_t countedBytes) override;
     void MeasurementEnded() override;
-    ::ChannelState ChannelState() const override;
-    void SetChannelState(::ChannelState state) override;
-    bool FastScanPrepareUpload() override;
-    bool FastScanBoardOpen() override;
-    void FastScanArm() override;
-    void FastScanAbort() override;
-    void FastScanDeliver() override;
+    void ClearCurrentLine() override;
 
 private:
     TkxResultlist& List() const;

@@ -3,19 +3,15 @@
 #include <cstdint>
 #include <string>
 
-#include "instrument/channel_state.h"
-
-// What a channel's measurement data manager needs of its channel: its place among the channels,
-// its state and its FastScan device. The channel object implements it; the manager skips every
-// call while its pointer is unset. The windows above take what changed from the manager
+// What a channel's measurement data manager needs of its channel: its place among the channels
+// and what its FastScan device is doing. The channel object implements it; the manager skips
+// every call while its pointer is unset. The windows above take what changed from the manager
 // (MeasurementChanges); the manager never calls them. GUI thread only.
 class IMeasurementChannel {
 public:
     virtual ~IMeasurementChannel() = default;
     // The program's current channel is this one.
     virtual bool IsCurrentChannel() const = 0;
-    virtual ChannelState State() const = 0;
-    virtual void SetState(ChannelState state) = 0;
     // The channel has new data for the windows.
     virtual void MarkChanged() = 0;
 
@@ -23,12 +19,6 @@ public:
     virtual bool FastScanBoardOpen() = 0;
     // Points of one cycle of the prepared acquisition.
     virtual std::int32_t FastScanPointsPerCycle() = 0;
-    // Activates and prepares the board for a method upload; false when it is not open.
-    virtual bool FastScanPrepareUpload() = 0;
-    virtual void FastScanArm() = 0;
-    virtual void FastScanAbort() = 0;
-    // Hands every acquired sample pair to the manager's AddRawPoint.
-    virtual void FastScanDeliver() = 0;
     // Acquisition started and not yet read back.
     virtual bool FastScanArmed() = 0;
     // The acquired samples are being handed over.

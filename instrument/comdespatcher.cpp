@@ -4,10 +4,12 @@
 #include <string>
 
 #include "instrument/envoptionfile.h"
+#include "instrument/fastscan_acquisition.h"
 #include "instrument/link_host.h"
 #include "instrument/protocol_codes.h"
 #include "instrument/tdevice_conf.h"
 #include "platform/clock.h"
+#include "platform/errors.h"
 #include "platform/scope_exit.h"
 
 namespace {
@@ -271,7 +273,7 @@ bool Tdespatch::ReadBlockReply(std::vector<std::uint8_t>& block) {
 
 bool Tdespatch::UploadMethod(std::span<const std::uint8_t> method) {
     if (IsBusy()) return false;
-    if (fastScan_ && !Data().FastScanPrepareUpload()) return false;
+    if (fastScan_ && !PrepareFastScan()) return false;
     if (!EnterExchange()) return false;
     Status(1, "Uploading method");
     clock_.ProcessMessages();
@@ -310,11 +312,11 @@ bool Tdespatch::SendParameterBlock(std::uint8_t number) {
 void Tdespatch::StartScan(std::uint8_t byte1, std::uint8_t byte2) {
     if (IsBusy()) return;
     if (fastScan_) {
-        if (!Data().FastScanBoardOpen()) {
+        if (fastScanDevice_ == nullptr || !fastScanDevice_->BoardOpen()) {
             host_.ShowDialog(kFastScanNotResponding);
             return;
         }
-        Data().FastScanArm();
+        fastScanDevice_->SetArmed(true);
     }
     SetMode(LinkMode::Scan);
     if (mode_ != LinkMode::Scan) return;
@@ -509,7 +511,7 @@ void Tdespatch::GetModemLines(bool& cts, bool& dsr) { port_.GetModemLines(cts, d
 
 void Tdespatch::SetAbortLine(bool abort) {
     port_.SetAbortLine(abort);
-    if (abort && fastScan_) Data().FastScanAbort();
+    if (abort && fastScan_ && fastScanDevice_ != nullptr) fastScanDevice_->Abort();
 }
 
 // --- Replies ---
@@ -530,7 +532,7 @@ void Tdespatch::ParseReplies() {
         if (!bytes) break;
         counted += *bytes;
     }
-    if (Data().ChannelState() == ChannelState::Measuring) Data().AutoSaveTick();
+    if (StateOfChannel() == ChannelState::Measuring) Data().AutoSaveTick();
     if (counted > 0) Data().RefreshGraphs(counted);
     if (platform::TicksSince(start, clock_.TickCount()) > kPollPumpAfterMs)
         clock_.ProcessMessages();
@@ -575,15 +577,48 @@ void Tdespatch::ReleaseHeldPoint() {
         (void)Guarded([&] { return std::optional<std::uint32_t>(parser_.ReleaseHeld(Data())); });
 }
 
+ChannelState Tdespatch::StateOfChannel() const {
+    return channel_ != nullptr ? channel_->State() : ChannelState::NotConnected;
+}
+
+void Tdespatch::SetChannelIdle() {
+    if (channel_ != nullptr) channel_->SetState(ChannelState::Idle);
+}
+
+bool Tdespatch::PrepareFastScan() {
+    if (fastScanDevice_ == nullptr) return false;
+    fastScanDevice_->SetActive(true);
+    if (!fastScanDevice_->BoardOpen()) return false;
+    fastScanDevice_->SetArmAtScanStart(true);
+    try {
+        fastScanDevice_->Prepare();
+    } catch (const platform::RangeError& e) {
+        host_.ShowDialog(e.what());
+        return false;
+    }
+    return true;
+}
+
+void Tdespatch::DeliverFastScan() {
+    if (fastScanDevice_ == nullptr) return;
+    Data().ClearCurrentLine();
+    fastScanDevice_->ReadAndDeliver(
+        [this](std::uint16_t first, std::uint16_t second) {
+            PointRecord point = Data().LatestRecord();
+            point.firstWord = first;
+            point.secondWord = second;
+            Data().AddRawPoint(point);
+        });
+}
+
 void Tdespatch::ScanCompleted() {
     host_.ShowMainStatus("Scan completed");
     Status(1, "Scan completed");
-    if (fastScan_) Data().FastScanDeliver();
+    if (fastScan_) DeliverFastScan();
     // Ready before the run is finished, so that its end handling may ask the instrument why
     // it shut off; the channel becomes idle last, whatever the end handling does.
     SetMode(LinkMode::Ready);
-    const platform::ScopeExit idle{
-        [this]() noexcept { Data().SetChannelState(ChannelState::Idle); }};
+    const platform::ScopeExit idle{[this]() noexcept { SetChannelIdle(); }};
     ReportScanLosses(true);
     Data().MeasurementEnded();
 }
@@ -594,8 +629,7 @@ void Tdespatch::EndScanOnHost() {
     parser_.SetScanOpen(false);
     // An open port stays usable; a closed one is not opened again for this.
     SetMode(port_.IsOpen() ? LinkMode::Ready : LinkMode::Closed);
-    const platform::ScopeExit idle{
-        [this]() noexcept { Data().SetChannelState(ChannelState::Idle); }};
+    const platform::ScopeExit idle{[this]() noexcept { SetChannelIdle(); }};
     // Whoever ends the scan here tells the user why; the losses go to the service log.
     ReportScanLosses(false);
     Data().MeasurementEnded();

@@ -11,10 +11,12 @@
 #include <string_view>
 #include <vector>
 
+#include "instrument/link_channel.h"
 #include "instrument/link_data_manager.h"
 #include "instrument/reply_parser.h"
 #include "instrument/usb_com1.h"
 
+class IFastScanAcquisition;
 class ILinkHost;
 class ResourceContainer;
 class IUploadProgress;
@@ -60,11 +62,14 @@ public:
 
     Tkxs_usbport& Port() { return port_; }
     std::int32_t ChannelIndex() const { return channelIndex_; }
-    // Both set by the channel object; not owned. Without a data manager the records are read
-    // and dropped.
+    // All set by the channel object; not owned. Without a data manager the records are read
+    // and dropped; without a channel the channel counts as not connected; without a FastScan
+    // device a FastScan method is neither uploaded nor started.
     void SetDeviceConf(Tdevice_conf* conf) { deviceConf_ = conf; }
     Tdevice_conf* DeviceConf() const { return deviceConf_; }
     void SetDataManager(ILinkDataManager* data) { data_ = data; }
+    void SetChannel(ILinkChannel* channel) { channel_ = channel; }
+    void SetFastScanDevice(IFastScanAcquisition* device) { fastScanDevice_ = device; }
     // The current method runs on the FastScan board.
     bool FastScan() const { return fastScan_; }
     void SetFastScan(bool on) { fastScan_ = on; }
@@ -99,7 +104,9 @@ public:
     // 'Q' frame answered by an acknowledgement and a length-prefixed block, which replaces
     // block (emptied on failure).
     bool SendExtendedQuery(std::span<std::uint8_t, 9> query, std::vector<std::uint8_t>& block);
-    // 'M' frame with the method array; true when acknowledged with status 0.
+    // 'M' frame with the method array; true when acknowledged with status 0. A FastScan
+    // method first opens the board and prepares its waveform: false, nothing sent, when the
+    // board is not open or the waveform is beyond its limits (then with a dialog).
     bool UploadMethod(std::span<const std::uint8_t> method);
     // 'P' frame: block 1, 2 or 3 of the record; any other number sends an empty block.
     bool SendParameterBlock(std::uint8_t number);
@@ -238,6 +245,13 @@ private:
     // The poll handler that the present link mode has.
     void RestorePollHandler();
     ILinkDataManager& Data() { return data_ != nullptr ? *data_ : nullData_; }
+    ChannelState StateOfChannel() const;
+    void SetChannelIdle();
+    // Opens the FastScan board and prepares the waveform for a method upload; false when it
+    // cannot (a waveform beyond the board's limits is told in a dialog).
+    bool PrepareFastScan();
+    // At the end of a FastScan run the board's read-back replaces the scan's points.
+    void DeliverFastScan();
     void Status(int panel, std::string_view text);
 
     std::int32_t channelIndex_;
@@ -253,6 +267,8 @@ private:
     Tdevice_conf* deviceConf_ = nullptr;  // not owned
     ILinkDataManager* data_ = nullptr;    // not owned
     NullLinkDataManager nullData_;
+    ILinkChannel* channel_ = nullptr;                 // not owned
+    IFastScanAcquisition* fastScanDevice_ = nullptr;  // not owned
     bool fastScan_ = false;
     IUploadProgress* uploadProgress_ = nullptr;  // not owned
     std::uint32_t lastRecordTick_ = 0;

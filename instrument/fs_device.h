@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "instrument/fastscan_acquisition.h"
 #include "instrument/fastscan_device.h"
 
 class Tfastscan;
@@ -22,7 +23,7 @@ class IClock;
 // it, and after the scan hands every sampled pair to a point handler. Owned by the channel;
 // owns its board binding. GUI thread only: every wait pumps events through the clock, which
 // is how Abort reaches it.
-class TFS_device : public IFastScanDevice {
+class TFS_device : public IFastScanDevice, public IFastScanAcquisition {
 public:
     static constexpr std::int32_t kMaxWaveformPoints = 65536;
     static constexpr std::int32_t kMaxLevels = 256;
@@ -35,7 +36,6 @@ public:
         std::int32_t durationPoints = 0;
         std::uint32_t code = 0;
     };
-    using PointHandler = std::function<void(std::uint16_t first, std::uint16_t second)>;
 
     // libraryPath: the board library's absolute path (see Tfastscan).
     TFS_device(platform::IClock& clock, std::filesystem::path libraryPath);
@@ -61,19 +61,22 @@ public:
     // round(gain x v / 125 uV), signed.
     std::int32_t PotentialToSteps(long double volts) const;
 
+    // --- IFastScanAcquisition ---
     // Opens (loading the library on first use) or closes the board.
-    void SetActive(bool on);
+    void SetActive(bool on) override;
+    bool BoardOpen() const override { return boardOpen_; }
+    void SetArmAtScanStart(bool on) override { armAtScanStart_ = on; }
     // Builds the waveform, uploads it and configures the board. With ArmAtScanStart set it
     // returns with Busy() set; otherwise it runs the acquisition and delivers at once. Throws
     // platform::RangeError, nothing built or sent, for a waveform beyond the limits: more
     // than 65536 points, a zero step or interval, codes outside 0..65535, more than 16777216
     // samples (scan count x points included).
-    void Prepare();
-    void SetArmed(bool on);
+    void Prepare() override;
+    void SetArmed(bool on) override;
     // Waits, pumping events, for the acquisition's buffer (or an abort), then delivers its
     // points to handler.
-    void ReadAndDeliver(PointHandler handler);
-    void Abort();
+    void ReadAndDeliver(PointHandler handler) override;
+    void Abort() override;
     void SetDacOffset(std::uint16_t offset);
     // The means of both inputs over a 20000-sample acquisition at 1 MHz; first and second
     // stay as they were when the board is not open or delivered no point.
@@ -83,11 +86,9 @@ public:
     void ClearRunFlags();
 
     // --- State ---
-    bool BoardOpen() const { return boardOpen_; }
     bool Busy() const { return busy_; }
     bool Delivering() const { return delivering_; }
     bool ArmAtScanStart() const { return armAtScanStart_; }
-    void SetArmAtScanStart(bool on) { armAtScanStart_ = on; }
     Kind WaveformKind() const { return kind_; }
     std::int32_t WaveformPointCount() const { return waveformPointCount_; }
     std::span<const std::uint16_t> Waveform() const;

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <span>
 
-#include "instrument/channel_state.h"
 #include "instrument/point_record.h"
 
 // The sample pairs of one frequency record: N pairs of two 32-bit values (at most 32), the
@@ -19,9 +18,9 @@ struct Record7Area {
     std::array<std::array<std::int32_t, 2>, kMaxPairs> pairs{};
 };
 
-// What the reply parser needs of the channel's measurement data manager, its FastScan device
-// and the channel's state. The link declares it because the data manager sits above the
-// instrument folder; the data manager implements it. The parser decodes each point record and
+// What the reply parser and the despatcher need of the channel's measurement data manager.
+// The link declares it because the data manager sits above the instrument folder; the data
+// manager implements it. The parser decodes each point record and
 // hands it over with the call that takes it; the manager keeps the latest one, which the
 // parser builds the next on. The AC block and the impedance area are the manager's own
 // buffers: the parser copies their samples into them, then calls the operation that reads
@@ -64,19 +63,9 @@ public:
     // countedBytes: the point-carrying bytes parsed in this poll.
     virtual void RefreshGraphs(std::uint32_t countedBytes) = 0;
     virtual void MeasurementEnded() = 0;
-
-    virtual ::ChannelState ChannelState() const = 0;
-    virtual void SetChannelState(::ChannelState state) = 0;
-
-    // The FastScan device. Activates it for a method upload and prepares it; false when the
-    // board is not open (nothing prepared).
-    virtual bool FastScanPrepareUpload() = 0;
-    virtual bool FastScanBoardOpen() = 0;
-    virtual void FastScanArm() = 0;
-    virtual void FastScanAbort() = 0;
-    // Clears the values of the result being recorded and delivers the buffered samples
-    // through AddRawPoint.
-    virtual void FastScanDeliver() = 0;
+    // Empties the values of the result being recorded: the FastScan board's read-back, which
+    // comes through AddRawPoint next, replaces what the instrument sent during the scan.
+    virtual void ClearCurrentLine() = 0;
 };
 
 // Keeps the buffers and the latest record and does nothing else: the data manager of a
@@ -104,13 +93,7 @@ public:
     void AutoSaveTick() override {}
     void RefreshGraphs(std::uint32_t) override {}
     void MeasurementEnded() override {}
-    ::ChannelState ChannelState() const override { return ::ChannelState::NotConnected; }
-    void SetChannelState(::ChannelState) override {}
-    bool FastScanPrepareUpload() override { return false; }
-    bool FastScanBoardOpen() override { return false; }
-    void FastScanArm() override {}
-    void FastScanAbort() override {}
-    void FastScanDeliver() override {}
+    void ClearCurrentLine() override {}
 
 private:
     PointRecord latest_;

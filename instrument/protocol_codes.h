@@ -211,3 +211,12 @@ namespace cell_bus {
 inline constexpr std::uint8_t kItestAddress = 2;
 
 }  // namespace cell_bus
+
+// Sequences of the test board's load selection (TQVBdirectcontrol::SendItestCode) that every
+// procedure uses: all loads released, or the present load kept.
+namespace itest_sequence {
+
+inline constexpr int kReleaseLoads = 255;
+inline constexpr int kKeepLoad = -1;
+
+}  // namespace itest_sequence

@@ -763,17 +763,17 @@ void TQVBdirectcontrol::Synchronize(int mode) {
     if (despatch_ == nullptr || !despatch_->IsPortOpen()) return;
     host_.ShowMainStatus("updating sync");
     record_.AdoptIdentitySerial();
-    if (mode == 1) WriteFactoryOptions();
-    if (mode == 0 || mode == 1) {
+    if (mode == synchronize_mode::kAll) WriteFactoryOptions();
+    if (mode == synchronize_mode::kConnect || mode == synchronize_mode::kAll) {
         host_.ShowMainStatus("writing public options");
         WritePublicOptions();
         host_.ShowMainStatus("reading calibration");
         ReadCalibration();
         host_.ShowMainStatus("calibration read");
     }
-    if (mode == 2) WriteCalibration();
-    if (mode == 3) WritePublicOptions();
-    if (mode == 4) ReadCalibration();
+    if (mode == synchronize_mode::kCalibrationWritten) WriteCalibration();
+    if (mode == synchronize_mode::kPublicOptionsWritten) WritePublicOptions();
+    if (mode == synchronize_mode::kCalibrationRead) ReadCalibration();
     record_.UpdateChecksum();
     host_.ShowMainStatus("set Id");
     SendCommandLong(direct_command::kSetId, record_.Get(envoption_layout::kChecksum));

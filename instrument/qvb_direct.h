@@ -27,6 +27,18 @@ public:
 
 DirectControlGlobals& DirectControlTimings();
 
+// Modes of TQVBdirectcontrol::Synchronize: what goes between instrument and record before the
+// record's checksum is sent as its id.
+namespace synchronize_mode {
+
+inline constexpr int kConnect = 0;  // public options written, calibration read
+inline constexpr int kAll = 1;      // factory options as well, then as kConnect
+inline constexpr int kCalibrationWritten = 2;
+inline constexpr int kPublicOptionsWritten = 3;
+inline constexpr int kCalibrationRead = 4;
+
+}  // namespace synchronize_mode
+
 // The channel's direct control of the instrument's control board: one method per acknowledged
 // command ('C' frame), per query ('Q' frame with a 9-byte answer) and per extended query
 // (a 'Q' frame answered by a block), the three parameter-block writes and the synchronisation
@@ -370,8 +382,7 @@ public:
     bool WritePublicOptions();
     bool WriteCalibration();
 
-    // Brings instrument and record into step (mode 0 connect, 1 all blocks, 2 calibration
-    // written, 3 public options written, 4 calibration read), then sends the record's
+    // Brings instrument and record into step (mode: synchronize_mode), then sends the record's
     // checksum as its id. Only while the port is open; texts on the main status panel.
     void Synchronize(int mode);
 

@@ -99,5 +99,5 @@ void CalibrateTab::ApplyNewValues() { channel_.DirectControl().Synchronize(4); }
 
 void CalibrateTab::SetDefault() {
     channel_.Record().SetCalibrationDefaults();
-    channel_.DirectControl().Synchronize(2);
+    channel_.DirectControl().Synchronize(synchronize_mode::kCalibrationWritten);
 }

@@ -33,7 +33,6 @@ constexpr std::uint8_t kAcDividerGround = 3;
 constexpr std::uint16_t kAveragedSamples = 2;
 constexpr std::uint32_t kPotentialSettleMs = 100;
 constexpr std::uint16_t kHiresAddress = 830;
-constexpr int kSynchronizeCalibrationWritten = 2;
 
 bool OpenBoard(ServiceChannel& c) {
     c.fastScan.SetActive(true);
@@ -123,7 +122,7 @@ std::optional<FastScanDacCalibration> CalibrateFastScanDac(ServiceChannel& c) {
 
     SetCalibrationWord(c.record, kAcInputZeroCodeOffset, result.zeroCode);
     SetCalibrationWord(c.record, kFastScanDacGainCodeOffset, result.gainCode);
-    c.direct.Synchronize(kSynchronizeCalibrationWritten);
+    c.direct.Synchronize(synchronize_mode::kCalibrationWritten);
     return result;
 }
 
@@ -172,7 +171,7 @@ std::optional<FastScanAdcCalibration> CalibrateFastScanAdc(ServiceChannel& c,
     c.record.Set(layout::kFastScanCurrentGain, result.currentGain);
     c.record.Set(layout::kFastScanPotentialOffset, result.potentialOffset);
     c.record.Set(layout::kFastScanPotentialGain, result.potentialGain);
-    c.direct.Synchronize(kSynchronizeCalibrationWritten);
+    c.direct.Synchronize(synchronize_mode::kCalibrationWritten);
     return result;
 }
 

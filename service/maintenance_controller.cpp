@@ -16,9 +16,6 @@
 
 namespace {
 
-constexpr int kSynchronizeAll = 1;
-constexpr int kSynchronizeCalibrationWritten = 2;
-constexpr int kSynchronizeCalibrationRead = 4;
 constexpr std::uint16_t kMeasurementOffsetRoutine = 1;
 constexpr std::uint16_t kMeasurementOffsetSecondRoutine = 11;
 constexpr std::uint16_t kAppliedOffsetRoutine = 2;
@@ -74,7 +71,7 @@ void MaintenanceController::StartDevice() {
 }
 
 void MaintenanceController::SynchronizeDevice() {
-    channel_.DirectControl().Synchronize(kSynchronizeAll);
+    channel_.DirectControl().Synchronize(synchronize_mode::kAll);
 }
 
 void MaintenanceController::RebootDevice() { static_cast<void>(channel_.DirectControl().Reboot()); }
@@ -113,7 +110,7 @@ void MaintenanceController::RunRoutines(std::initializer_list<std::uint16_t> rou
         channel_.InstrumentControl().RunCalibration(routine, 0);
         clock_.Sleep(kCalibrationWaitMs);
     }
-    channel_.DirectControl().Synchronize(kSynchronizeCalibrationRead);
+    channel_.DirectControl().Synchronize(synchronize_mode::kCalibrationRead);
 }
 
 void MaintenanceController::CalibrateMeasurementOffset() {
@@ -134,7 +131,8 @@ void MaintenanceController::CalibrateFrequencyResponse() {
     const platform::ScopeExit done([this] {
         if (OnBusy) OnBusy(false);
     });
-    if (FraCalibration()) channel_.DirectControl().Synchronize(kSynchronizeCalibrationWritten);
+    if (FraCalibration())
+        channel_.DirectControl().Synchronize(synchronize_mode::kCalibrationWritten);
 }
 
 void MaintenanceController::DisableIdleSampling() {

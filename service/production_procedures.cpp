@@ -20,9 +20,7 @@
 namespace {
 
 using cell_bus::kItestAddress;
-
-// Synchronize modes of the direct control.
-constexpr int kReadCalibration = 4;
+using itest_sequence::kReleaseLoads;
 
 // Instrument-internal calibration routines.
 constexpr std::uint16_t kPgaOffsetRoutine = 1;
@@ -114,7 +112,7 @@ void RunPgaTest(ProductionRun& run) {
     p.Wait(400);
     p.Code(3, 0);
     p.Wait(300);
-    p.Code(255, 0);
+    p.Code(kReleaseLoads, 0);
     p.Wait(100);
     p.Routine(kPdacOffsetRoutine);
     p.Wait(400);
@@ -130,8 +128,8 @@ void RunPgaTest(ProductionRun& run) {
     p.Code(5, 5);
     p.Routine(kBiStatDacRoutine);
     p.Wait(400);
-    p.Code(255, 0);
-    p.direct_.Synchronize(kReadCalibration);
+    p.Code(kReleaseLoads, 0);
+    p.direct_.Synchronize(synchronize_mode::kCalibrationRead);
 
     const TEnvoptionfile& record = run.channel.Record();
     struct Field {
@@ -154,7 +152,7 @@ void RunPgaTest(ProductionRun& run) {
                       BlockWord(record, 870 + 2 * (k - 1)));
     }
     run.window.RefreshValueColumn();
-    p.direct_.Synchronize(kReadCalibration);
+    p.direct_.Synchronize(synchronize_mode::kCalibrationRead);
     p.Wait(100);
 }
 
@@ -321,7 +319,7 @@ void RunLogdacTest(ProductionRun& run) {
     p.control_.SetCellConfig(Tinstrumentcontrol::kCellOff);
     p.Routine(kPgaGainsRoutine);
     p.Wait(400);
-    p.direct_.Synchronize(kReadCalibration);
+    p.direct_.Synchronize(synchronize_mode::kCalibrationRead);
     const TEnvoptionfile& record = run.channel.Record();
     std::int64_t gain = 1;
     for (std::size_t k = 1; k <= 14; ++k) {

@@ -6,6 +6,7 @@
 #include "data/kxresultlist.h"
 #include "data/tdatacalc.h"
 #include "instrument/envoptionfile.h"
+#include "instrument/protocol_codes.h"
 #include "instrument/qvb_bdirect.h"
 #include "instrument/qvb_direct.h"
 #include "numerics/k_analysis.h"
@@ -19,9 +20,8 @@
 
 namespace {
 
-constexpr int kReadCalibration = 4;
-constexpr int kReleaseLoads = 255;
-constexpr int kKeepLoad = -1;
+using itest_sequence::kKeepLoad;
+using itest_sequence::kReleaseLoads;
 
 // Fitted constants in the calibration block (Real48).
 constexpr std::size_t kLogdacXGain = 168;
@@ -153,7 +153,7 @@ void RunAcCalibrationTest(ProductionRun& run) {
             (void)p.batch_.CalibrateACRanges();
             p.Code(9, 0);
             fitted(107, 12, "Cp", kParallelCapacitance);
-            run.channel.DirectControl().Synchronize(kReadCalibration);
+            run.channel.DirectControl().Synchronize(synchronize_mode::kCalibrationRead);
             readBack = true;
         });
     } catch (...) {

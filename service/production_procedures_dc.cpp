@@ -3,6 +3,7 @@
 #include "channel/torvane0.h"
 #include "data/kxresultlist.h"
 #include "data/tdatacalc.h"
+#include "instrument/protocol_codes.h"
 #include "instrument/qvb_bdirect.h"
 #include "instrument/qvb_direct.h"
 #include "numerics/k_analysis.h"
@@ -16,11 +17,10 @@
 
 namespace {
 
-constexpr int kReadCalibration = 4;
+using itest_sequence::kKeepLoad;
+using itest_sequence::kReleaseLoads;
+
 constexpr std::uint8_t kRange10mA = 3;
-constexpr int kReleaseLoads = 255;
-// The ITEST code that keeps the present load.
-constexpr int kKeepLoad = -1;
 
 // Connection modes.
 constexpr std::uint8_t kOff = 0;
@@ -311,7 +311,7 @@ void RunCrLowTest(ProductionRun& run) {
                 if (p.Aborted()) return;
             }
             p.Code(kReleaseLoads, 0);
-            p.direct_.Synchronize(kReadCalibration);
+            p.direct_.Synchronize(synchronize_mode::kCalibrationRead);
 
             if (batch.RunStoredMethod(m.Brisane || m.Mirlo ? 408 : 407)) {
                 Tmethodparameters& method = run.channel.GetMethodParameters();
@@ -375,7 +375,7 @@ void RunCrBistatTest(ProductionRun& run) {
             for (std::uint8_t r = 3; r <= 9; ++r) p.StorePair(r, p.LowRangePair(r, r - 1, true));
             run.window.RefreshValueColumn();
             p.Code(kReleaseLoads, 0);
-            p.direct_.Synchronize(kReadCalibration);
+            p.direct_.Synchronize(synchronize_mode::kCalibrationRead);
         },
         [&] {
             p.Range(kRange10mA);

@@ -29,6 +29,9 @@
 
 namespace {
 
+using method_set_values::kMethodPosition;
+using method_set_values::kTechniquePosition;
+
 // The peak, edit, curve and level windows need a curve to work on.
 constexpr std::int32_t kFewestPoints = 3;
 constexpr std::int32_t kCurrentLevelTechnique = 1;
@@ -74,8 +77,8 @@ Tmethodparameter& AnalysisOption(TD_result& result, const char* name) {
 }
 
 std::int32_t ViewKindOf(Tmethodparameters& method) {
-    const auto row = FindResultViewKind(method_set_values::ValueAt(method, 1),
-                                        method_set_values::ValueAt(method, 2));
+    const auto row = FindResultViewKind(method_set_values::ValueAt(method, kMethodPosition),
+                                        method_set_values::ValueAt(method, kTechniquePosition));
     return row ? row->kind : -1;
 }
 
@@ -174,8 +177,8 @@ void LevelSearch(TGUIForm& form) {
     Tmethodparameters& method = result->MethodSet;
     const long double interval = SampleInterval(form, method);
     const bool currentLevel =
-        method_set_values::ValueAt(method, 1) == technique_catalogue::kTransients &&
-        method_set_values::ValueAt(method, 2) == kCurrentLevelTechnique;
+        method_set_values::ValueAt(method, kMethodPosition) == technique_catalogue::kTransients &&
+        method_set_values::ValueAt(method, kTechniquePosition) == kCurrentLevelTechnique;
     const long double firstLevel =
         currentLevel && method.Exists("I_Levels")
             ? Float(method, ("I_Levels." + method_set_values::CellName("I", 1)).c_str())

@@ -71,7 +71,6 @@ constexpr const char* kAcStages[] = {"11", "88", "81", "18", "Fast"};
 constexpr std::uint8_t kFirstBiStatRange = 3;
 constexpr std::uint16_t kReadRoutine = 32;
 constexpr std::uint16_t kSaveRoutine = 33;
-constexpr int kCalibrationWritten = 2;
 
 void SetCaption(QTableWidget& table, int column, int row, const QString& text) {
     auto* item = new QTableWidgetItem(text);
@@ -354,7 +353,8 @@ void CalibrationPageWidget::DefaultClick() {
 
 void CalibrationPageWidget::OverrideClick() {
     if (!ApplyClick()) return;
-    Guarded("override", [&] { channel_().DirectControl().Synchronize(kCalibrationWritten); });
+    Guarded("override",
+            [&] { channel_().DirectControl().Synchronize(synchronize_mode::kCalibrationWritten); });
 }
 
 void CalibrationPageWidget::SaveFileClick() {

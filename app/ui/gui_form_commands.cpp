@@ -46,6 +46,13 @@
 #include "platform/message_sink.h"
 #include "platform/program_folder.h"
 
+namespace {
+
+using method_set_values::kMethodPosition;
+using method_set_values::kTechniquePosition;
+
+}  // namespace
+
 void TGUIForm::AppActivate() {
     if (channels_ == nullptr) return;
     Guarded("list the instruments", [&] {
@@ -142,8 +149,9 @@ void TGUIForm::MethodGridHelp() {
         ShowHelpPage(help_topics::kMethodsPage);
         return;
     }
-    ShowHelpPage(help_topics::TechniquePage(method_set_values::ValueAt(*method, 1),
-                                            method_set_values::ValueAt(*method, 2)));
+    ShowHelpPage(
+        help_topics::TechniquePage(method_set_values::ValueAt(*method, kMethodPosition),
+                                   method_set_values::ValueAt(*method, kTechniquePosition)));
 }
 
 void TGUIForm::Associatedatafileskdfkds1Click() {

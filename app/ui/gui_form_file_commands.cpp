@@ -41,6 +41,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using method_set_values::kMethodPosition;
+
 // When a file command may run.
 enum class FileRule { NotMeasuring, Always, AllIdle };
 
@@ -217,7 +219,8 @@ void TGUIForm::ShowLoadedData() {
 }
 
 std::int32_t TGUIForm::CurrentGroup() {
-    return method_set_values::ValueAt(activeChannel_->ResultList().GetCurrentResult().MethodSet, 1);
+    return method_set_values::ValueAt(activeChannel_->ResultList().GetCurrentResult().MethodSet,
+                                      kMethodPosition);
 }
 
 void TGUIForm::LoadMethodExecute() {
@@ -249,8 +252,8 @@ void TGUIForm::SavemethodfileProjectExecute() {
         FileDialogs::Request request;
         request.kind = FileDialogKind::SaveMethod;
         request.folder = folder;
-        request.fileName =
-            ProjectMethodFileName(method_set_values::ValueAt(methodPage_->Method(), 1), time);
+        request.fileName = ProjectMethodFileName(
+            method_set_values::ValueAt(methodPage_->Method(), kMethodPosition), time);
         // The project's folder is not the user's choice: the last folder stays.
         const std::vector<fs::path> chosen = fileDialogs_->Run(request);
         if (!chosen.empty()) methodPage_->Method().SaveToFile(chosen.front());

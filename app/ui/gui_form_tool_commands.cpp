@@ -22,6 +22,9 @@
 
 namespace {
 
+using method_set_values::kMethodPosition;
+using method_set_values::kTechniquePosition;
+
 enum class ToolMenu { Options, Tools, Analysis, Edit };
 
 struct ToolCommand {
@@ -160,8 +163,8 @@ void TGUIForm::OpenToolWindow(ToolWindow window) {
 void TGUIForm::GenericAnalysisExecute() {
     TD_result& result = activeChannel_->ResultList().GetCurrentResult();
     const std::optional<ToolWindow> window =
-        GenericAnalysisWindow(method_set_values::ValueAt(result.MethodSet, 1),
-                              method_set_values::ValueAt(result.MethodSet, 2));
+        GenericAnalysisWindow(method_set_values::ValueAt(result.MethodSet, kMethodPosition),
+                              method_set_values::ValueAt(result.MethodSet, kTechniquePosition));
     if (window)
         OpenToolWindow(*window);
     else
@@ -191,8 +194,8 @@ void TGUIForm::ApplyToolRules(const ActionRuleOutputs& rules) {
     }
     TD_result& result = activeChannel_->ResultList().GetCurrentResult();
     const std::optional<ToolWindow> generic =
-        GenericAnalysisWindow(method_set_values::ValueAt(result.MethodSet, 1),
-                              method_set_values::ValueAt(result.MethodSet, 2));
+        GenericAnalysisWindow(method_set_values::ValueAt(result.MethodSet, kMethodPosition),
+                              method_set_values::ValueAt(result.MethodSet, kTechniquePosition));
     // Without a window of its own the result's analysis is the automatic peak search.
     genericAnalysisAction_->setEnabled(rules.dataCommandsEnabled &&
                                        (!generic || toolWindows_.Available(*generic)));

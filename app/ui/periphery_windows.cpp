@@ -59,8 +59,7 @@ public:
     explicit ChannelOptionsInstrument(Ttorvane0& channel) : channel_(channel) {}
 
     void SynchronizePublicOptions() override {
-        constexpr int kPublicOptionsWritten = 3;
-        channel_.DirectControl().Synchronize(kPublicOptionsWritten);
+        channel_.DirectControl().Synchronize(synchronize_mode::kPublicOptionsWritten);
     }
     void SetBoosterDefault() override { channel_.InstrumentControl().SetBoosterDefault(); }
     void WriteFactoryOptions() override {

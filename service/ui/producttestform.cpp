@@ -7,6 +7,7 @@
 #include <QStatusBar>
 
 #include "channel/torvane0.h"
+#include "instrument/protocol_codes.h"
 #include "instrument/qvb_bdirect.h"
 #include "instrument/qvb_direct.h"
 #include "service/production_procedures.h"
@@ -126,5 +127,5 @@ void Tproducttestform::SetStabTime(std::uint16_t ms) { DirectControlTimings().Ad
 
 void Tproducttestform::DisconnectLoads() {
     TTestFrameForm::DisconnectLoads();
-    (void)channel_.DirectControl().SendItestCode(255, 0);
+    (void)channel_.DirectControl().SendItestCode(itest_sequence::kReleaseLoads, 0);
 }

@@ -464,6 +464,6 @@ void TTestFrameForm::SettingsToDefault() {
         BackupInstrumentRecord(instrument, host_.ProgramFolder(), host_.Clock().Now());
         channel_.InstrumentControl().SetCellConfig(Tinstrumentcontrol::kCellOff);
         instrument.SetDefaults();
-        channel_.DirectControl().Synchronize(1);
+        channel_.DirectControl().Synchronize(synchronize_mode::kAll);
     });
 }

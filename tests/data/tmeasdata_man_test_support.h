@@ -10,13 +10,14 @@
 #include "data/measurement_changes.h"
 #include "data/tmeasdata_man.h"
 #include "data/tmeasdata_man_views.h"
+#include "instrument/link_channel.h"
 #include "platform/number_text.h"
 
 namespace data_test {
 
-// The channel of a data manager, scripted by the test: its place, state, FastScan board and
-// shut-off cause.
-class FakeMeasurementChannel : public IMeasurementChannel {
+// The channel of a data manager, scripted by the test: its place, state (as its link sees
+// it), FastScan board and shut-off cause.
+class FakeMeasurementChannel : public IMeasurementChannel, public ILinkChannel {
 public:
     bool current = true;
     ChannelState state = ChannelState::Measuring;
@@ -27,10 +28,6 @@ public:
     void MarkChanged() override { ++changes; }
     bool FastScanBoardOpen() override { return boardOpen; }
     std::int32_t FastScanPointsPerCycle() override { return pointsPerCycle; }
-    bool FastScanPrepareUpload() override { return false; }
-    void FastScanArm() override {}
-    void FastScanAbort() override {}
-    void FastScanDeliver() override {}
     bool armed = false;
     bool readingBack = false;
     std::uint8_t shutoffCause = 0;

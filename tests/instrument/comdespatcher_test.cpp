@@ -422,6 +422,30 @@ TEST_F(Despatch, FastScanBoardThatIsNotOpenStopsUploadAndStart) {
     EXPECT_THAT(host.With("dialog"), ElementsAre("dialog Fastscan device not responding"));
 }
 
+TEST_F(Despatch, AFastScanWaveformBeyondTheBoardsLimitsStopsTheUploadWithADialog) {
+    despatch->SetFastScan(true);
+    data.OnPrepare = [] { throw platform::RangeError("the waveform has 70000 points"); };
+    EXPECT_FALSE(despatch->UploadMethod(Bytes{1}));
+    EXPECT_TRUE(bridge->Received().empty());
+    EXPECT_EQ(despatch->Mode(), LinkMode::Ready);
+    EXPECT_THAT(host.With("dialog"), ElementsAre("dialog the waveform has 70000 points"));
+}
+
+// The board samples the whole scan; what the instrument sent meanwhile gives way to it.
+TEST_F(Despatch, AFastScanRunEndsWithTheBoardsReadBackInPlaceOfTheScansPoints) {
+    despatch->SetFastScan(true);
+    despatch->StartScan(0, 0);
+    data.readBack = {{1, 2}, {65535, 0}};
+    data.calls.clear();
+    bridge->Send(Bytes{'D', 0});
+    Settle();
+    despatch->Poll();
+    EXPECT_THAT(data.calls,
+                ElementsAre("fs deliver", "raw 1 2", "raw 65535 0", "ended", "state 1"));
+    EXPECT_EQ(data.clearedAtDelivery, 1);
+    EXPECT_EQ(data.linesCleared, 1);
+}
+
 TEST_F(Despatch, IdentityExchangeComparesTheRecordAndReadsTheOptions) {
     record.SetText(envoption_layout::kIdentitySerial, "KXA04001");
     record.SetText(envoption_layout::kStoredSerial, "KXA04001");

@@ -5,10 +5,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "instrument/comdespatcher.h"
 #include "instrument/envoptionfile.h"
+#include "instrument/fastscan_acquisition.h"
+#include "instrument/link_channel.h"
 #include "instrument/link_data_manager.h"
 #include "instrument/link_host.h"
 #include "instrument/usb_drv1.h"
@@ -85,12 +88,14 @@ private:
     }
 };
 
-// Records each call of the data manager as one line, with the record's words and flags where
-// the call reads them, and keeps the latest record as the manager does: "raw 1 2",
-// "record store w=0102 f=01", "ac 1 live", "imp 9",
+// Records each call of the data manager, of the channel's state and of its FastScan device as
+// one line, with the record's words and flags where the call reads them, and keeps the latest
+// record as the manager does: "raw 1 2", "record store w=0102 f=01", "ac 1 live", "imp 9",
 // "cycle 3", "ocp", "booster", "progress 8", "potential 513", "waveend", "bad", "autosave",
-// "refresh 12", "ended", "state 1", "fs arm" ...
-class RecordingDataManager : public NullLinkDataManager {
+// "refresh 12", "ended", "state 1", "fs prepare", "fs arm", "fs abort", "fs deliver".
+class RecordingDataManager : public NullLinkDataManager,
+                             public ILinkChannel,
+                             public IFastScanAcquisition {
 public:
     void AddRawPoint(const PointRecord& record) override {
         NullLinkDataManager::AddRawPoint(record);
@@ -142,29 +147,46 @@ public:
     }
     bool HarmonicsOn() const override { return harmonics; }
     std::uint8_t RecordingKind() const override { return recordingKind; }
-    ::ChannelState ChannelState() const override { return state; }
-    void SetChannelState(::ChannelState s) override {
+    void ClearCurrentLine() override { ++linesCleared; }
+    ::ChannelState State() const override { return state; }
+    void SetState(::ChannelState s) override {
         state = s;
         calls.push_back("state " + std::to_string(static_cast<int>(s)));
     }
-    bool FastScanPrepareUpload() override {
+    void SetActive(bool) override {}
+    bool BoardOpen() const override { return boardOpen; }
+    void SetArmAtScanStart(bool) override {}
+    void Prepare() override {
         calls.push_back("fs prepare");
-        return boardOpen;
+        if (OnPrepare) OnPrepare();
     }
-    bool FastScanBoardOpen() override { return boardOpen; }
-    void FastScanArm() override { calls.push_back("fs arm"); }
-    void FastScanAbort() override { calls.push_back("fs abort"); }
-    void FastScanDeliver() override { calls.push_back("fs deliver"); }
+    void SetArmed(bool on) override {
+        if (on) calls.push_back("fs arm");
+    }
+    void Abort() override { calls.push_back("fs abort"); }
+    // Hands readBack to handler, as the board hands over its acquisition.
+    void ReadAndDeliver(PointHandler handler) override {
+        calls.push_back("fs deliver");
+        clearedAtDelivery = linesCleared;
+        for (const auto& [first, second] : readBack) handler(first, second);
+    }
 
     std::vector<std::string> calls;
     std::function<void()> OnEnded;
     // Called after the call is recorded, so that a test can make the manager throw there.
     std::function<void()> OnRecordPoint;
     std::function<void()> OnBooster;
+    // Called after "fs prepare" is recorded, so that a test can make the waveform fail there.
+    std::function<void()> OnPrepare;
     bool harmonics = false;
     std::uint8_t recordingKind = 0;
     ::ChannelState state = ::ChannelState::Idle;
     bool boardOpen = true;
+    // The sample pairs the FastScan device reads back.
+    std::vector<std::pair<std::uint16_t, std::uint16_t>> readBack;
+    std::int32_t linesCleared = 0;
+    // linesCleared when the read-back began.
+    std::int32_t clearedAtDelivery = -1;
 
 private:
     long double factor_ = 0.0L;
@@ -182,6 +204,8 @@ protected:
         instrument = std::make_unique<simulator::SimulatedInstrument>(*bridge);
         despatch = std::make_unique<Tdespatch>(1, record, PortLibraries{d2xx}, clock, host);
         despatch->SetDataManager(&data);
+        despatch->SetChannel(&data);
+        despatch->SetFastScanDevice(&data);
         std::vector<SlotListEntry> names;
         despatch->Port().EnumerateDevices(names);
         despatch->Port().SetOpen(true);

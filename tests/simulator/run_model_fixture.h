@@ -64,6 +64,7 @@ protected:
                        .dataCalc = &calc,
                        .channel = &channel});
         despatch->SetDataManager(manager.get());
+        despatch->SetChannel(&channel);
     }
     ~RunModelTest() override {
         despatch.reset();
