@@ -5,8 +5,7 @@
 // What the command-array translator hands to a channel's FastScan waveform device while it
 // translates a method in FastScan mode: the levels of a sweep, a cyclic scan or a level
 // sequence, in volts, or for current-controlled methods as fractions of the current range's
-// full scale. The link declares it because the device belongs to the channel's data manager,
-// which sits above the instrument folder and implements it. GUI thread only.
+// full scale. The channel's FastScan board (TFS_device) implements it. GUI thread only.
 class IFastScanDevice {
 public:
     virtual ~IFastScanDevice() = default;
