@@ -201,7 +201,9 @@ public:
         for (std::size_t i = static_cast<std::size_t>(options_.cursor + 1); i < lines_.size();
              ++i) {
             if (taken_[i] || lines_[i].Path.empty()) continue;
-            UnreadLine entry{static_cast<std::int32_t>(i) + 1, lines_[i].Path};
+            UnreadLine entry;
+            entry.number = static_cast<std::int32_t>(i) + 1;
+            entry.text = lines_[i].Path;
             if (const auto refused = refused_.find(i); refused != refused_.end()) {
                 entry.fault = refused->second.fault;
                 entry.limits = refused->second.limits;
