@@ -565,6 +565,18 @@ struct Token {
     std::string_view literal;
 };
 
+// A section of the common exponent shape: literals, the integer slots, an optional point with
+// the fraction slots, the exponent, literals; no grouping, 1 to 18 slots. Its text for a value
+// that is not zero follows in one pass from the shown digits alone.
+struct ExponentShape {
+    bool usable = false;
+    std::string prefix;  // the literals before the first slot
+    std::string suffix;  // the literals after the exponent
+    char letter = 'E';
+    bool plus = false;
+    int minDigits = 0;
+};
+
 struct ParsedSection {
     std::vector<Token> tokens;
     bool grouping = false;
@@ -576,9 +588,46 @@ struct ParsedSection {
     // Characters of literals and exponents at most (an exponent: letter, sign, digits).
     std::size_t fixedLength = 0;
 
+    ExponentShape shape;
+
     // Significant digits shown in exponent form.
     int SignificantDigits() const { return std::max(1, std::min(intSlots + fracSlots, 18)); }
 };
+
+// The longest text an exponent shape writes in its own buffer.
+constexpr std::size_t kShapeTextMax = 64;
+
+// Fills p.shape when the section has the exponent shape and its text fits kShapeTextMax.
+void ShapeExponentSection(ParsedSection& p) {
+    const int slots = p.intSlots + p.fracSlots;
+    if (!p.scientific || p.grouping || slots < 1 || slots > kWrittenDigits) return;
+    ExponentShape shape;
+    enum class Part { Prefix, Slots, Suffix } part = Part::Prefix;
+    for (const Token& t : p.tokens) {
+        switch (t.kind) {
+            case TokenKind::Literal:
+                if (part == Part::Slots) return;
+                (part == Part::Prefix ? shape.prefix : shape.suffix).append(t.literal);
+                break;
+            case TokenKind::Digit:
+            case TokenKind::Point:
+                part = Part::Slots;
+                break;
+            case TokenKind::Exponent:
+                shape.letter = t.ch;
+                shape.plus = t.plus;
+                shape.minDigits = t.minDigits;
+                part = Part::Suffix;
+                break;
+        }
+    }
+    // Sign, slots, point, letter, exponent sign and up to five exponent digits.
+    const std::size_t longest =
+        shape.prefix.size() + shape.suffix.size() + static_cast<std::size_t>(slots) + 9;
+    if (longest > kShapeTextMax) return;
+    shape.usable = true;
+    p.shape = std::move(shape);
+}
 
 ParsedSection ParseSection(std::string_view s) {
     ParsedSection p;
@@ -632,6 +681,7 @@ ParsedSection ParseSection(std::string_view s) {
         if (t.kind == TokenKind::Literal) p.fixedLength += t.literal.size();
         if (t.kind == TokenKind::Exponent) p.fixedLength += 2 + 5;
     }
+    ShapeExponentSection(p);
     return p;
 }
 
@@ -728,6 +778,32 @@ std::string ApplySection(const ParsedSection& p, const Decimal& d, bool minus, i
     std::string out;
     WriteSection(p, d, minus, exponent, out);
     return out;
+}
+
+// The text of a value that is not zero under a section of the exponent shape, from its digits
+// rounded to the section's slots (d.digits then has exactly that many).
+std::string ExponentShapeText(const ParsedSection& p, const number_text_detail::ShortDecimal& d,
+                              bool minus) {
+    const ExponentShape& shape = p.shape;
+    const int shown = p.intSlots + p.fracSlots;
+    char digits[kWrittenDigits];
+    WriteDigits(d.digits, shown, digits);
+    int keep = p.fracSlots;  // trailing zeros drop back to the last "0" slot
+    while (keep > p.lastFracZero + 1 && digits[p.intSlots + keep - 1] == '0') --keep;
+
+    char text[kShapeTextMax];
+    CharWriter out(text);
+    if (minus) out.push_back('-');
+    out.append(shape.prefix);
+    out.append({digits, static_cast<std::size_t>(p.intSlots)});
+    if (keep > 0) {
+        out.push_back('.');
+        out.append({digits + p.intSlots, static_cast<std::size_t>(keep)});
+    }
+    out.push_back(shape.letter);
+    AppendExponent(out, d.exponent10 + shown - p.intSlots, shape.plus, shape.minDigits);
+    out.append(shape.suffix);
+    return std::string(text, out.end());
 }
 
 // Rounds the value for a section: to the exponent slots' significant digits in exponent
@@ -833,6 +909,20 @@ std::string FormatFloat(std::string_view pattern, long double v) {
     if (const char* special = SpecialText(v)) return special;
     const ParsedPattern& parts = CachedPattern(pattern);
     if (!parts.used[0]) return FloatToStr(v);
+
+    // The common case in one pass: a value of the short path that is not zero, under an
+    // exponent pattern whose sections show the same digits.
+    if (parts.shownDigits > 0) {
+        number_text_detail::ShortDecimal d;
+        if (number_text_detail::WrittenShortDecimal(v, d) && d.digits != 0) {
+            const bool ownNegative = d.negative && parts.used[1];
+            const ParsedSection& section = parts.sections[ownNegative ? 1 : 0];
+            if (section.shape.usable) {
+                number_text_detail::ShowDigits(d, parts.shownDigits);
+                return ExponentShapeText(section, d, d.negative && !ownNegative);
+            }
+        }
+    }
 
     Decimal exact =
         parts.shownDigits > 0 ? ShownDecimal(v, parts.shownDigits) : WrittenDecimal(v, 0);

@@ -22,4 +22,14 @@ status=$?
 [ "$status" -eq 0 ] || fail "a passing shard must end with status 0, not $status"
 grep -q 'ShardFixture.Aborts' <<<"$output" || fail "shard 2 of 2 must run the second test"
 grep -q 'RunsFirst\|RunsLast' <<<"$output" && fail "shard 2 of 2 must run only the second test"
+
+# A shard of named tests: the one-by-one runs keep to the tests its filter names.
+output=$(KELVO_SHARD_FIXTURE_ABORT=1 bash "$runner" 0 1 "$fixture" \
+    --gtest_filter='ShardFixture.Aborts:ShardFixture.RunsLast' 2>&1)
+status=$?
+[ "$status" -eq 1 ] || fail "a failed filtered shard must end with status 1, not $status"
+grep -q '^failing alone (1 of 2):$' <<<"$output" || fail "the summary must count 1 of 2 tests"
+grep -q '^passes alone: ShardFixture.RunsLast$' <<<"$output" ||
+    fail "the other named test must be reported passing alone"
+grep -q 'RunsFirst' <<<"$output" && fail "a test the filter leaves out must not run"
 echo "ok"
