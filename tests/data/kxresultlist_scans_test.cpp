@@ -1,10 +1,15 @@
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "data/data_library_state.h"
@@ -472,6 +477,51 @@ TEST_F(StreamedCsvTest, ACopyNotEndingWithTheLastPointWrittenLeavesThePoints) {
         EXPECT_EQ(result.Get(2, 2), 5);
         EXPECT_EQ(result.Get(3, 3), 9.5L);
         EXPECT_EQ(result.CsvRowsWritten, 3);
+    }
+}
+
+// Another program rewriting the copy between the two readings: the points are already being
+// replaced when the second reading finds it shorter, so they must come back whole. The copy
+// is a pipe that gives two lines to the first reading, then is replaced by one that gives one.
+TEST_F(StreamedCsvTest, ACopyChangedWhileReadGivesThePointsBack) {
+    TempDir temp;
+    const fs::path copy = temp / "run.csv";
+    const fs::path second = temp / "second";
+    ASSERT_EQ(::mkfifo(copy.c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(second.c_str(), 0600), 0);
+    const auto writeAll = [](int fd, std::string_view text) {
+        while (!text.empty()) {
+            const ssize_t n = ::write(fd, text.data(), text.size());
+            if (n <= 0) return;
+            text.remove_prefix(static_cast<std::size_t>(n));
+        }
+    };
+    std::thread writer([&] {
+        const int first = ::open(copy.c_str(), O_WRONLY | O_CLOEXEC);  // the first reading
+        writeAll(first, "1,2,3\r\n4,5,6\r\n");
+        // Swapped before the first reading can see its end, so the second opens the new pipe.
+        fs::rename(second, copy);
+        ::close(first);
+        const int next = ::open(copy.c_str(), O_WRONLY | O_CLOEXEC);
+        writeAll(next, "1,2,3\r\n");
+        ::close(next);
+    });
+    TD_result result;
+    for (std::int32_t n = 1; n <= 3; ++n) result.Append(n / 3.0L, n / 7.0L, -n / 9.0L);
+    EXPECT_THAT([&] { ReadStreamedCsv(temp / "run.kdf", result); },
+                testing::ThrowsMessage<platform::FileError>(testing::StrEq(
+                    "cannot read '" + copy.string() +
+                    "': it changed while it was read (does another program write it?); the "
+                    "points in memory are kept")));
+    // Frees the writer should the second reading never have come.
+    const int unblock = ::open(copy.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    writer.join();
+    ::close(unblock);
+    ASSERT_EQ(result.Count(), 3);
+    for (std::int32_t n = 1; n <= 3; ++n) {
+        EXPECT_EQ(result.Get(1, n), n / 3.0L);
+        EXPECT_EQ(result.Get(2, n), n / 7.0L);
+        EXPECT_EQ(result.Get(3, n), -n / 9.0L);
     }
 }
 
