@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -9,6 +12,7 @@
 #include "data/text_lines.h"
 #include "graph/z_data.h"
 #include "platform/number_text.h"
+#include "platform/scratch_file.h"
 #include "platform/text_encoding.h"
 
 namespace fs = std::filesystem;
@@ -38,6 +42,105 @@ bool ParseCsvLine(std::string_view line, std::array<long double, 3>& values) {
     return true;
 }
 
+// Row r as the copy holds it, its CR LF included.
+void AppendCsvRow(std::string& text, const TD_result& result, std::int32_t r) {
+    for (std::int32_t c = 1; c <= 3; ++c) {
+        platform::AppendFloatText(text, result.Get(c, r));
+        text += c < 3 ? "," : "\r\n";
+    }
+}
+
+bool SameValues(const std::array<long double, 3>& a, const std::array<long double, 3>& b) {
+    return std::ranges::equal(a, b, [](long double x, long double y) {
+        return x == y || (std::isnan(x) && std::isnan(y));
+    });
+}
+
+// What the first reading of a copy finds: the lines that give a point and the last of them.
+struct CopyOutline {
+    std::int64_t lines = 0;
+    std::array<long double, 3> last{};
+    bool cutOff = false;  // the copy ends inside a line, which gives no point
+};
+
+CopyOutline Outline(const fs::path& name, std::size_t chunkBytes) {
+    CopyOutline outline;
+    std::array<long double, 3> values{};
+    std::array<long double, 3> beforeLast{};
+    std::string_view line;
+    FileLineReader reader(name, chunkBytes);
+    bool lastParsed = false;
+    while (reader.Next(line)) {
+        lastParsed = ParseCsvLine(line, values);
+        if (lastParsed) {
+            ++outline.lines;
+            beforeLast = outline.last;
+            outline.last = values;
+        }
+    }
+    outline.cutOff = reader.EndsInsideALine();
+    // The cut line is the last one; when it still parses it is the last one counted.
+    if (outline.cutOff && lastParsed) {
+        --outline.lines;
+        outline.last = beforeLast;
+    }
+    return outline;
+}
+
+// The copy must end with row `row`, the last point written to it; a copy cut at a line end or
+// replaced by another would otherwise go for the run's points unnoticed.
+void CheckCopyEndsWithRow(const fs::path& name, const CopyOutline& outline, const TD_result& result,
+                          std::int32_t row) {
+    std::string text;
+    AppendCsvRow(text, result, row);
+    std::array<long double, 3> written{};
+    // A row whose text gives no point (not a number) is skipped by the reading as well.
+    if (!ParseCsvLine(std::string_view(text).substr(0, text.size() - 2), written)) return;
+    if (outline.lines >= row && SameValues(outline.last, written)) return;
+    throw platform::FileError("read", name,
+                              "it does not end with the last point the run wrote to it (was it "
+                              "cut or replaced?); the points in memory are kept");
+}
+
+// Appends the copy's lines 1, 1 + step, 1 + 2 step, ... and its last line to result.
+void ReadKeptLines(const fs::path& name, std::size_t chunkBytes, const CopyOutline& outline,
+                   std::int64_t step, TD_result& result) {
+    std::array<long double, 3> values{};
+    std::string_view line;
+    FileLineReader reader(name, chunkBytes);
+    std::int64_t number = 0;
+    while (number < outline.lines && reader.Next(line)) {
+        if (!ParseCsvLine(line, values)) continue;
+        ++number;
+        if ((number - 1) % step == 0 || number == outline.lines)
+            result.Append(values[0], values[1], values[2]);
+    }
+    if (number < outline.lines || (number > 0 && !SameValues(values, outline.last)))
+        throw platform::FileError("read", name,
+                                  "it changed while it was read (does another program write "
+                                  "it?); the points in memory are kept");
+}
+
+std::span<std::uint8_t> RowBytes(TD_result& result, std::int32_t rows) {
+    return {result.RowPointer(1),
+            static_cast<std::size_t>(rows) * static_cast<std::size_t>(result.RowSize())};
+}
+
+// Gives result back the `rows` rows that `held` keeps (none: no rows).
+void PutBack(const std::optional<platform::ScratchFile>& held, std::int32_t rows,
+             TD_result& result) {
+    result.SetCount(0);
+    if (!held) return;
+    // The block only grew since the rows left, and its bytes are overwritten whole.
+    result.SetCount(rows);
+    try {
+        held->ReadAt(0, RowBytes(result, rows));
+    } catch (...) {
+        result.SetCount(0);
+        throw;
+    }
+}
+
 }  // namespace
 
 void StartStreamedCsv(const fs::path& dataFile, TD_result& result) {
@@ -47,50 +150,37 @@ void StartStreamedCsv(const fs::path& dataFile, TD_result& result) {
 
 void AppendStreamedCsv(const fs::path& dataFile, TD_result& result) {
     std::string text;
-    for (std::int32_t r = result.CsvRowsWritten + 1; r <= result.Count(); ++r) {
-        for (std::int32_t c = 1; c <= 3; ++c) {
-            platform::AppendFloatText(text, result.Get(c, r));
-            text += c < 3 ? "," : "\r\n";
-        }
-    }
+    for (std::int32_t r = result.CsvRowsWritten + 1; r <= result.Count(); ++r)
+        AppendCsvRow(text, result, r);
     platform::AppendToFile(CsvName(dataFile), text);
     result.CsvRowsWritten = result.Count();
 }
 
 bool ReadStreamedCsv(const fs::path& dataFile, TD_result& result, std::size_t chunkBytes) {
     const fs::path name = CsvName(dataFile);
-    std::array<long double, 3> values{};
-    std::string_view line;
-    std::int64_t lines = 0;
-    bool cutOff = false;
-    {
-        FileLineReader reader(name, chunkBytes);
-        bool lastParsed = false;
-        while (reader.Next(line)) {
-            lastParsed = ParseCsvLine(line, values);
-            if (lastParsed) ++lines;
-        }
-        cutOff = reader.EndsInsideALine();
-        // The cut line is the last one; when it still parses it is the last one counted.
-        if (cutOff && lastParsed) --lines;
-    }
+    const CopyOutline outline = Outline(name, chunkBytes);
+    if (result.CsvRowsWritten >= 1 && result.CsvRowsWritten <= result.Count())
+        CheckCopyEndsWithRow(name, outline, result, result.CsvRowsWritten);
+    const std::int64_t lines = outline.lines;
     const std::int64_t step = lines > kStreamedCsvPointCap
                                   ? (lines + kStreamedCsvPointCap - 1) / kStreamedCsvPointCap
                                   : 1;
-    // Gathered apart, so that a read failing half way leaves the result's points as they were.
     const std::int64_t keptLines = std::min((lines + step - 1) / step + 1, lines);
-    TZtLine kept(static_cast<std::int32_t>(keptLines));
-    FileLineReader reader(name, chunkBytes);
-    std::int64_t number = 0;
-    while (reader.Next(line)) {
-        if (!ParseCsvLine(line, values)) continue;
-        if (++number > lines) break;  // the cut-off line
-        if ((number - 1) % step == 0 || number == lines)
-            kept.Append(values[0], values[1], values[2]);
+    // The copy is read into the rows' own memory, so that the line is never held twice; the
+    // rows wait in a scratch file beside the copy meanwhile and come back when the read fails.
+    const std::int32_t heldRows = result.Count();
+    std::optional<platform::ScratchFile> held;
+    if (heldRows > 0) {
+        held.emplace(name.has_parent_path() ? name.parent_path() : fs::path("."));
+        held->Write(RowBytes(result, heldRows));
     }
-    result.SetCount(0);
-    result.EnsureCapacity(kept.Count());
-    for (std::int32_t r = 1; r <= kept.Count(); ++r)
-        result.Append(kept.Get(1, r), kept.Get(2, r), kept.Get(3, r));
-    return cutOff;
+    try {
+        result.SetCount(0);
+        result.EnsureCapacity(static_cast<std::int32_t>(keptLines));
+        ReadKeptLines(name, chunkBytes, outline, step, result);
+    } catch (...) {
+        PutBack(held, heldRows, result);
+        throw;
+    }
+    return outline.cutOff;
 }

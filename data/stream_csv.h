@@ -26,8 +26,12 @@ void AppendStreamedCsv(const std::filesystem::path& dataFile, TD_result& result)
 // starting with the first) and always the last are kept, so the end of a run is never lost.
 // Reads the 6-digit and the 15-digit form. Every line the copy writes ends with CR LF, so a
 // last line without its line end was cut off while written (a full disk): it is left out and
-// the function returns true. The copy is read twice (to count its lines, then to keep them)
-// chunkBytes at a time, so only a chunk of it is in memory at once. Throws
-// platform::FileError; the points then stay as they were.
+// the function returns true. When the result holds points written to the copy
+// (CsvRowsWritten >= 1), the copy must end with the last of them, or it was cut or replaced.
+// The copy is read twice (to count its lines, then to keep them) chunkBytes at a time, so
+// only a chunk of it is in memory at once, and the kept lines go into the result's own rows:
+// the points it held wait in an unnamed scratch file beside the copy meanwhile. Throws
+// platform::FileError (a copy missing, unreadable, not ending with the last point written, or
+// changed while read; no room for the scratch file); the points then stay as they were.
 bool ReadStreamedCsv(const std::filesystem::path& dataFile, TD_result& result,
                      std::size_t chunkBytes = kFileLineChunkBytes);

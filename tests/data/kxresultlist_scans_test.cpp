@@ -1,10 +1,15 @@
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "data/data_library_state.h"
@@ -397,6 +402,126 @@ TEST_F(StreamedCsvTest, ACopyThatCannotBeReadLeavesThePoints) {
                     testing::ThrowsMessage<platform::FileError>(testing::StrEq(c.message)));
         ASSERT_EQ(result.Count(), 1);
         EXPECT_EQ(result.Get(2, 1), 8);
+    }
+}
+
+// A run keeps its last points in memory and the copy has them all. Thirds need more digits
+// than the copy writes, so every point read back must be the copy's value, not the one held.
+TEST_F(StreamedCsvTest, ReReadReplacesTheHeldPointsByTheCopysValues) {
+    TempDir temp;
+    const fs::path dataFile = temp / "run.kdf";
+    TD_result result;
+    StartStreamedCsv(dataFile, result);
+    for (std::int32_t n = 1; n <= 900; ++n) {
+        result.Append(n / 3.0L, -n / 7.0L, n * 1e-9L / 3);
+        if (n == 600) {
+            AppendStreamedCsv(dataFile, result);
+            result.DeleteFirst(500);
+        }
+    }
+    AppendStreamedCsv(dataFile, result);
+    ASSERT_EQ(result.Count(), 400);
+
+    EXPECT_FALSE(ReadStreamedCsv(dataFile, result));
+
+    const std::string copy = platform::ReadFileBytes(temp / "run.csv");
+    TextLineReader lines(copy);
+    std::string_view line;
+    std::int32_t r = 0;
+    while (lines.Next(line)) {
+        ++r;
+        ASSERT_LE(r, result.Count());
+        for (std::int32_t c = 1; c <= 3; ++c) {
+            const std::size_t comma = line.find(',');
+            long double expected = 0;
+            ASSERT_TRUE(platform::TryStrToFloat(line.substr(0, comma), expected));
+            EXPECT_EQ(result.Get(c, r), expected) << "row " << r << ", column " << c;
+            line.remove_prefix(comma == std::string_view::npos ? line.size() : comma + 1);
+        }
+    }
+    EXPECT_EQ(r, 900);
+    EXPECT_EQ(result.Count(), 900);
+    EXPECT_NE(result.Get(1, 1), 1 / 3.0L);  // rounded to the copy's digits
+}
+
+// A copy that does not end with the last point the run wrote to it was cut at a line end,
+// damaged or replaced: taking it would swap the run's points for others.
+TEST_F(StreamedCsvTest, ACopyNotEndingWithTheLastPointWrittenLeavesThePoints) {
+    TempDir temp;
+    struct Case {
+        const char* name;
+        std::string copy;
+    };
+    const Case cases[] = {
+        {"cut at a line end", "1,2,3\r\n4,5,6\r\n"},
+        {"cut inside the last line", "1,2,3\r\n4,5,6\r\n7,8,9."},
+        {"last point changed", "1,2,3\r\n4,5,6\r\n7,8,9.25\r\n"},
+        {"last line no longer a point", "1,2,3\r\n4,5,6\r\n7,8,9.5x\r\n"},
+        {"empty", ""},
+    };
+    const std::string message = "cannot read '" + (temp / "run.csv").string() +
+                                "': it does not end with the last point the run wrote to it "
+                                "(was it cut or replaced?); the points in memory are kept";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TD_result result;
+        result.Append(1, 2, 3);
+        result.Append(4, 5, 6);
+        result.Append(7, 8, 9.5L);
+        result.CsvRowsWritten = 3;
+        WriteBytes(temp / "run.csv", c.copy);
+        EXPECT_THAT([&] { ReadStreamedCsv(temp / "run.kdf", result); },
+                    testing::ThrowsMessage<platform::FileError>(testing::StrEq(message)));
+        ASSERT_EQ(result.Count(), 3);
+        EXPECT_EQ(result.Get(1, 1), 1);
+        EXPECT_EQ(result.Get(2, 2), 5);
+        EXPECT_EQ(result.Get(3, 3), 9.5L);
+        EXPECT_EQ(result.CsvRowsWritten, 3);
+    }
+}
+
+// Another program rewriting the copy between the two readings: the points are already being
+// replaced when the second reading finds it shorter, so they must come back whole. The copy
+// is a pipe that gives two lines to the first reading, then is replaced by one that gives one.
+TEST_F(StreamedCsvTest, ACopyChangedWhileReadGivesThePointsBack) {
+    TempDir temp;
+    const fs::path copy = temp / "run.csv";
+    const fs::path second = temp / "second";
+    ASSERT_EQ(::mkfifo(copy.c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(second.c_str(), 0600), 0);
+    const auto writeAll = [](int fd, std::string_view text) {
+        while (!text.empty()) {
+            const ssize_t n = ::write(fd, text.data(), text.size());
+            if (n <= 0) return;
+            text.remove_prefix(static_cast<std::size_t>(n));
+        }
+    };
+    std::thread writer([&] {
+        const int first = ::open(copy.c_str(), O_WRONLY | O_CLOEXEC);  // the first reading
+        writeAll(first, "1,2,3\r\n4,5,6\r\n");
+        // Swapped before the first reading can see its end, so the second opens the new pipe.
+        fs::rename(second, copy);
+        ::close(first);
+        const int next = ::open(copy.c_str(), O_WRONLY | O_CLOEXEC);
+        writeAll(next, "1,2,3\r\n");
+        ::close(next);
+    });
+    TD_result result;
+    for (std::int32_t n = 1; n <= 3; ++n) result.Append(n / 3.0L, n / 7.0L, -n / 9.0L);
+    EXPECT_THAT([&] { ReadStreamedCsv(temp / "run.kdf", result); },
+                testing::ThrowsMessage<platform::FileError>(testing::StrEq(
+                    "cannot read '" + copy.string() +
+                    "': it changed while it was read (does another program write it?); the "
+                    "points in memory are kept")));
+    // Frees the writer should the second reading never have come.
+    const int unblock = ::open(copy.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    writer.join();
+    ::close(unblock);
+    ASSERT_EQ(result.Count(), 3);
+    for (std::int32_t n = 1; n <= 3; ++n) {
+        EXPECT_EQ(result.Get(1, n), n / 3.0L);
+        EXPECT_EQ(result.Get(2, n), n / 7.0L);
+        EXPECT_EQ(result.Get(3, n), -n / 9.0L);
     }
 }
 
