@@ -2,13 +2,17 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "data/kxresultfiles_result.h"
 #include "data/text_lines.h"
 #include "graph/z_data.h"
+#include "platform/extended.h"
 #include "platform/number_text.h"
+#include "platform/number_text_put.h"
 #include "platform/text_encoding.h"
 
 namespace fs = std::filesystem;
@@ -38,6 +42,19 @@ bool ParseCsvLine(std::string_view line, std::array<long double, 3>& values) {
     return true;
 }
 
+// A row's longest text: three values, two commas and the line end.
+constexpr std::size_t kRowTextMax = 3 * platform::kFloatTextMax + 4;
+
+// The 15-digit text of the value whose image is at image, at out (room for kFloatTextMax
+// characters); returns its length.
+std::size_t PutValueText(const std::uint8_t* image, char* out) {
+    if (const std::size_t n = platform::PutShortFloatText(image, out)) return n;
+    std::string general;
+    platform::AppendFloatText(general, platform::ReadExtended(image));
+    general.copy(out, platform::kFloatTextMax);
+    return std::min(general.size(), platform::kFloatTextMax);
+}
+
 }  // namespace
 
 void StartStreamedCsv(const fs::path& dataFile, TD_result& result) {
@@ -46,15 +63,26 @@ void StartStreamedCsv(const fs::path& dataFile, TD_result& result) {
 }
 
 void AppendStreamedCsv(const fs::path& dataFile, TD_result& result) {
-    std::string text;
-    for (std::int32_t r = result.CsvRowsWritten + 1; r <= result.Count(); ++r) {
-        for (std::int32_t c = 1; c <= 3; ++c) {
-            platform::AppendFloatText(text, result.Get(c, r));
-            text += c < 3 ? "," : "\r\n";
+    const std::int32_t first = result.CsvRowsWritten + 1;
+    const std::int32_t last = result.Count();
+    const std::size_t rows = last >= first ? static_cast<std::size_t>(last - first + 1) : 0;
+    // Written straight from the rows' value images into room for the longest texts: a run
+    // streams each of its points through here.
+    const auto text = std::make_unique_for_overwrite<char[]>(rows * kRowTextMax);
+    char* out = text.get();
+    for (std::int32_t r = first; r <= last; ++r) {
+        const std::uint8_t* row = result.RowPointer(r);
+        for (std::size_t c = 0; c < 3; ++c) {
+            out += PutValueText(row + c * platform::kExtendedBytes, out);
+            *out++ = ',';
         }
+        out[-1] = '\r';
+        *out++ = '\n';
     }
-    platform::AppendToFile(CsvName(dataFile), text);
-    result.CsvRowsWritten = result.Count();
+    platform::AppendToFile(
+        CsvName(dataFile),
+        std::string_view(text.get(), static_cast<std::size_t>(out - text.get())));
+    result.CsvRowsWritten = last;
 }
 
 bool ReadStreamedCsv(const fs::path& dataFile, TD_result& result, std::size_t chunkBytes) {
