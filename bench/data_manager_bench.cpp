@@ -1,25 +1,15 @@
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstdint>
-#include <filesystem>
-#include <memory>
 #include <span>
-#include <string>
 #include <vector>
 
+#include "bench/manager_rig.h"
 #include "bench/resident_memory.h"
-#include "data/datahandoptions.h"
-#include "data/kxresultlist.h"
 #include "data/tdatacalc.h"
 #include "data/tmeasdata_man.h"
-#include "instrument/envoptionfile.h"
 #include "instrument/point_record.h"
-#include "instrument/tdevice_conf.h"
-#include "parameters/g_database.h"
-#include "parameters/g_parametersets.h"
-#include "platform/byte_order.h"
 #include "platform/clock.h"
 
 namespace {
@@ -46,16 +36,7 @@ std::vector<RecordBytes> Records(std::size_t count, std::uint8_t flags) {
     return records;
 }
 
-// A converter bound to a record with the default constants, as a channel binds it.
-struct BoundCalculator {
-    BoundCalculator() {
-        deviceConf.SetRecord(record);
-        calc.SetCalibration(record, deviceConf);
-    }
-    TEnvoptionfile record;
-    Tdevice_conf deviceConf;
-    Tdatacalc calc{1};
-};
+using bench_support::BoundCalculator;
 
 // Every point of a run is decoded, loaded and converted once, with the calibration constants
 // the converter decoded at the record's last change.
@@ -103,22 +84,15 @@ constexpr std::int64_t kRecordsPerPass = 64;
 
 // A time-based run of kRunRecords records fed as the reply parser feeds them: the ten bytes of
 // a short record decoded onto the latest record, its point taken, the graphs notified once per
-// pass of 64 records; its end,
-// the result saved as a data file, follows untimed. The method's one level lasts the run.
-// range(0): data reduction on; range(1): the line is kept to 200,000 points in memory and
-// streamed to its CSV copy, otherwise it holds the whole run. The memory counters are the
-// resident bytes the run adds per point the line holds: steady when the last record is in, and
-// at the peak up to the saved end.
+// pass of 64 records; its end, the result saved as a data file, follows untimed. The time is
+// the CPU of the whole process, the journal's writer thread included. range(0): data
+// reduction on; range(1): the line is kept to 200,000 points in memory and streamed to its CSV
+// copy, otherwise it holds the whole run. The memory counters are the resident bytes the run
+// adds per point the line holds: steady when the last record is in, and at the peak up to the
+// saved end.
 void BM_RunThroughManager(benchmark::State& state) {
-    InstallParameterSetFactories(ProgramParameterFramework());
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("kelvo_bench_run_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
-    (void)ProgramDataHandlingOptions().Load(folder);
-    ProgramDataHandlingOptions().SetProjectName("tempfiles");
     const bool streamed = state.range(1) != 0;
-    ProgramDataHandlingOptions().SetMaxScanPoints(streamed ? 200'000 : 5'000'000);
-
+    const bench_support::ManagerRunFolder folder("kelvo_bench_run", streamed);
     platform::VirtualClock clock;
     BoundCalculator bound;
     const std::vector<RecordBytes> records = Records(4096, 0);
@@ -126,31 +100,8 @@ void BM_RunThroughManager(benchmark::State& state) {
     bench_support::RunMemory memory;
     for (auto _ : state) {
         state.PauseTiming();
-        auto list = std::make_unique<TkxResultlist>(0, clock);
-        Tmethodparameters& method = list->CurrentMethod;
-        method.RebuildIndex();
-        method.Param(1).Working.Index = 2;  // time-based, current against time
-        method.Param(2).Working.Index = 0;
-        // Without a line limit the whole run stays in memory.
-        method.ParamByName("Dconfig").Working.IntValue = streamed ? 0 : 4;
-        method.ParamByName("Data reduction").Working.Flag = state.range(0) != 0;
-        method.ParamByName("Data reduction.min I delta").Working.Value = 1e-4;
-        method.ParamByName("Data reduction.max interval").Working.Value = 10;
-        // One level as long as the run: the method announces the points that are fed. Its points
-        // are timed by "Interval time", as a chronoamperometry's are.
-        method.ParamByName("Eoc interval").Working.InUse = false;
-        Tmethodparameter& levels = method.ParamByName("Levels");
-        static_cast<Tdynamiclistparameters&>(*levels.ChildSet).SetCount(1);
-        levels.Working.Rows = 1;
-        method.RebuildIndex();
-        method.ParamByName("Levels.time[1]").Working.Value =
-            kRunRecords * method.ParamByName("Interval time").Working.Value;
-        auto manager = std::make_unique<Tmeasdata_man>(0, clock);
-        manager->Wire({.resultList = *list,
-                       .record = bound.record,
-                       .deviceConf = bound.deviceConf,
-                       .dataCalc = &bound.calc});
-        manager->StartMeasurement();
+        auto list = bench_support::TimeRunList(clock, kRunRecords, streamed, state.range(0) != 0);
+        auto manager = bench_support::StartedManager(clock, *list, bound);
         memory.Begin();
         state.ResumeTiming();
         for (std::int64_t i = 0; i < kRunRecords; ++i) {
@@ -173,16 +124,13 @@ void BM_RunThroughManager(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kRunRecords);
     state.counters["rows_at_end"] = static_cast<double>(kept);
     memory.Report(state);
-    ProgramDataHandlingOptions().Reset();
-    ProgramParameterFramework().Reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
 }
 BENCHMARK(BM_RunThroughManager)
     ->Args({0, 0})
     ->Args({1, 0})
     ->Args({0, 1})
     ->Args({1, 1})
+    ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

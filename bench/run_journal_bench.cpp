@@ -22,8 +22,9 @@ constexpr std::int64_t kPolls = 1'000;
 
 // What the journal adds to one poll. written = false: what the poll itself spends, its points
 // handed to the journal's writer, which is idle as it is 200 ms after the previous poll;
-// written = true: the same with the writer's work (text and write) timed as well. Items are
-// polls; compare the time per poll with BM_ChannelPollReference.
+// written = true: the same with the writer's work (its records written) timed as well, the
+// CPU of the whole process, the writer's thread included. Items are polls; compare the time
+// per poll with BM_ChannelPollReference.
 void JournalPoll(benchmark::State& state, bool written) {
     const std::filesystem::path folder = std::filesystem::temp_directory_path() /
                                          ("kelvo_bench_journal_" + std::to_string(::getpid()));
@@ -56,7 +57,7 @@ void BM_JournalPoll(benchmark::State& state) { JournalPoll(state, false); }
 BENCHMARK(BM_JournalPoll)->Unit(benchmark::kMicrosecond);
 
 void BM_JournalPollWritten(benchmark::State& state) { JournalPoll(state, true); }
-BENCHMARK(BM_JournalPollWritten)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_JournalPollWritten)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
 // The reference: the polls of a channel measuring the same run through the whole chain
 // (instrument records, conversion, storing, the journal itself), timed per poll. Items are

@@ -1,30 +1,29 @@
 #pragma once
 
-#include <array>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "data/run_journal_form.h"
 #include "platform/descriptor.h"
 
 // The journal of a running measurement: a file beside the run's data files into which the
 // points of each poll are appended and handed to the system at the end of the poll, so that a
 // killed program loses at most the points of the poll it was in. The program rewrites a data
-// file only at its saves; the journal is what stands between two saves.
+// file only at its saves; the journal is what stands between two saves. Its bytes and its
+// reader are in run_journal_form.h: the points go in as their binary images, so a run pays for
+// no text, and the journal becomes text only when it is recovered into a data file.
 //
-// Form (lines end with CR LF): "KelvoSoft run journal 1"; "header <n>"; n bytes: the data-file
-// image of the run's first result as the run started (method, options and index record, no
-// points); then one line "x,y,z" per point in the 15-significant-digit form of the parameter
-// files, and the line "scan" where the run opens its next result. A journal whose write failed
-// is given up: its last line is then "stopped: <reason>", and the points measured after the
-// ones before it are not in the journal. Room for that line is kept reserved behind the
-// journal's end, so that a full disk still takes it.
+// A journal whose write failed is given up: it then ends with the record that says why, and
+// the points measured after the ones before it are not in the journal. Room for that record is
+// kept reserved behind the journal's end, so that a full disk still takes it.
 //
 // The writer holds an exclusive lock (flock) on the file for the length of the run, and the
 // system drops that lock when the process ends however it ends: a journal that nobody holds
@@ -32,12 +31,10 @@
 
 inline constexpr char kRunJournalExtension[] = ".krj";
 
-using JournalPoint = std::array<long double, 3>;
-
 // One run's journal while it is written. Owned by the channel's data manager for the length of
-// a run; its calls come from the GUI thread. A writer thread of its own turns each poll's points
-// into text and writes them, so that the poll only hands them over: the poll that follows waits
-// until the points before it are written, so a crash loses the last poll's points at most.
+// a run; its calls come from the GUI thread. A writer thread of its own writes each poll's
+// records, so that the poll only hands them over: the poll that follows waits until the points
+// before it are written, so a crash loses the last poll's points at most.
 class RunJournal {
 public:
     // Creates a journal of a new name in folder ("run<channel>_<n>.krj", created exclusively so
@@ -50,8 +47,13 @@ public:
     ~RunJournal();
 
     const std::filesystem::path& Path() const { return path_; }
-    // Kept in memory until the next Flush.
-    void AddPoint(long double x, long double y, long double z);
+    // Kept in memory until the next Flush. Inline: every stored point of a run passes here.
+    void AddPoint(long double x, long double y, long double z) {
+        if (givenUp_) return;
+        const std::size_t at = added_.size();
+        added_.resize(at + journal_form::kPointRecordBytes);
+        journal_form::PutPoint(x, y, z, added_.data() + at);
+    }
     void StartScan();
     // Waits until the points of the previous flush are written, then hands over what was added
     // since. Throws platform::FileError, once, when a write failed: the journal is then given
@@ -67,16 +69,13 @@ public:
     void Remove();
 
 private:
-    struct Entry {
-        JournalPoint point;
-        bool startsScan = false;  // the line "scan", no point
-    };
+    using Records = std::vector<std::uint8_t>;
     void WriteHanded();
-    // Writer thread: the errno value that kept text out of the journal, 0 once it is in.
-    int Append(std::string_view text);
+    // Writer thread: the errno value that kept bytes out of the journal, 0 once they are in.
+    int Append(std::span<const std::uint8_t> bytes);
     // Writer thread: reserves the blocks of bytes more and of the end mark behind the end.
     int KeepRoom(std::size_t bytes);
-    // Writer thread: the line that ends a journal given up for error.
+    // Writer thread: the record that ends a journal given up for error.
     void MarkGivenUp(int error);
     // Under mutex_: waits until the writer holds nothing.
     void WaitIdle(std::unique_lock<std::mutex>& lock);
@@ -84,33 +83,20 @@ private:
     void ThrowOnFailure();
 
     std::filesystem::path path_;
-    platform::Descriptor file_;  // written by the writer once it runs
-    std::uint64_t size_ = 0;     // whole lines in the file; the writer's once it runs
-    bool canReserve_ = true;     // the file system keeps room; the writer's once it runs
-    std::vector<Entry> added_;   // GUI thread only
-    bool givenUp_ = false;       // GUI thread only
-    std::mutex mutex_;           // guards handed_, writing_, stopping_ and failure_
+    platform::Descriptor file_;   // written by the writer once it runs
+    std::uint64_t size_ = 0;      // whole records in the file; the writer's once it runs
+    std::uint64_t reserved_ = 0;  // the file's room up to here is kept; the writer's
+    bool canReserve_ = true;      // the file system keeps room; the writer's once it runs
+    Records added_;               // GUI thread only
+    bool givenUp_ = false;        // GUI thread only
+    std::mutex mutex_;            // guards handed_, writing_, stopping_ and failure_
     std::condition_variable changed_;
-    std::vector<Entry> handed_;
+    Records handed_;
     bool writing_ = false;
     bool stopping_ = false;
     std::string failure_;
     std::thread writer_;
 };
-
-// What a journal holds: the header image and the points of each scan of the run, in order.
-struct RunJournalContents {
-    std::string header;
-    std::vector<std::vector<JournalPoint>> scans;
-    // The last line had no line end: the writer died inside it, and it was left out.
-    bool cutOff = false;
-    // Why the writer gave the journal up; empty when it did not.
-    std::string stoppedBecause;
-};
-
-// Reads a journal. Throws platform::FileError when it cannot be read and DataFileError when it
-// is not a journal or a line other than a cut-off last one is not a point.
-RunJournalContents ReadRunJournal(const std::filesystem::path& path);
 
 // The journal locked for its recovery, or none while a writer holds it (its run goes on, in
 // this program or another one) or another program took it over first. The lock goes with

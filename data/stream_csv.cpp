@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -11,7 +13,9 @@
 #include "data/kxresultfiles_result.h"
 #include "data/text_lines.h"
 #include "graph/z_data.h"
+#include "platform/extended.h"
 #include "platform/number_text.h"
+#include "platform/number_text_put.h"
 #include "platform/scratch_file.h"
 #include "platform/text_encoding.h"
 
@@ -42,13 +46,40 @@ bool ParseCsvLine(std::string_view line, std::array<long double, 3>& values) {
     return true;
 }
 
+// A row's longest text: three values, two commas and the line end.
+constexpr std::size_t kRowTextMax = 3 * platform::kFloatTextMax + 4;
+
+// The 15-digit text of the value whose image is at image, at out (room for kFloatTextMax
+// characters); returns its length.
+std::size_t PutValueText(const std::uint8_t* image, char* out) {
+    if (const std::size_t n = platform::PutShortFloatText(image, out)) return n;
+    std::string general;
+    platform::AppendFloatText(general, platform::ReadExtended(image));
+    general.copy(out, platform::kFloatTextMax);
+    return std::min(general.size(), platform::kFloatTextMax);
+}
+
+// Writes rows first..last as the copy holds them, each with its CR LF, at out (room for
+// kRowTextMax characters a row); returns the end of the text.
+char* PutCsvRows(const TD_result& result, std::int32_t first, std::int32_t last, char* out) {
+    for (std::int32_t r = first; r <= last; ++r) {
+        const std::uint8_t* row = result.RowPointer(r);
+        for (std::size_t c = 0; c < 3; ++c) {
+            out += PutValueText(row + c * platform::kExtendedBytes, out);
+            *out++ = ',';
+        }
+        out[-1] = '\r';
+        *out++ = '\n';
+    }
+    return out;
+}
+
 // Row r as the copy holds it, its CR LF included.
 void AppendCsvRow(std::string& text, const TD_result& result, std::int32_t r) {
-    for (std::int32_t c = 1; c <= 3; ++c) {
-        platform::AppendFloatText(text, result.Get(c, r));
-        text += c < 3 ? "," : "\r\n";
-    }
+    char row[kRowTextMax];
+    text.append(row, PutCsvRows(result, r, r, row));
 }
+
 
 bool SameValues(const std::array<long double, 3>& a, const std::array<long double, 3>& b) {
     return std::ranges::equal(a, b, [](long double x, long double y) {
@@ -149,11 +180,17 @@ void StartStreamedCsv(const fs::path& dataFile, TD_result& result) {
 }
 
 void AppendStreamedCsv(const fs::path& dataFile, TD_result& result) {
-    std::string text;
-    for (std::int32_t r = result.CsvRowsWritten + 1; r <= result.Count(); ++r)
-        AppendCsvRow(text, result, r);
-    platform::AppendToFile(CsvName(dataFile), text);
-    result.CsvRowsWritten = result.Count();
+    const std::int32_t first = result.CsvRowsWritten + 1;
+    const std::int32_t last = result.Count();
+    const std::size_t rows = last >= first ? static_cast<std::size_t>(last - first + 1) : 0;
+    // Written straight from the rows' value images into room for the longest texts: a run
+    // streams each of its points through here.
+    const auto text = std::make_unique_for_overwrite<char[]>(rows * kRowTextMax);
+    const char* end = PutCsvRows(result, first, last, text.get());
+    platform::AppendToFile(
+        CsvName(dataFile),
+        std::string_view(text.get(), static_cast<std::size_t>(end - text.get())));
+    result.CsvRowsWritten = last;
 }
 
 bool ReadStreamedCsv(const fs::path& dataFile, TD_result& result, std::size_t chunkBytes) {

@@ -123,15 +123,19 @@ bool ReplyParser::InScan(std::uint8_t lead, std::uint8_t subCode) {
 
 bool ReplyParser::ReadByte(std::uint8_t& byte) {
     if (replay_.empty()) return source_.ReadByte(byte);
-    byte = replay_.front();
-    replay_.pop_front();
+    byte = replay_.back();
+    replay_.pop_back();
     return true;
+}
+
+void ReplyParser::GiveBack(std::span<const std::uint8_t> bytes) {
+    replay_.insert(replay_.end(), bytes.rbegin(), bytes.rend());
 }
 
 bool ReplyParser::ReadBody(std::span<std::uint8_t> bytes) {
     const std::size_t replayed = std::min(bytes.size(), replay_.size());
-    std::copy_n(replay_.begin(), replayed, bytes.begin());
-    replay_.erase(replay_.begin(), replay_.begin() + static_cast<std::ptrdiff_t>(replayed));
+    std::copy_n(replay_.rbegin(), replayed, bytes.begin());
+    replay_.resize(replay_.size() - replayed);
     const std::span<std::uint8_t> rest = bytes.subspan(replayed);
     if (rest.empty() || source_.ReadBlock(rest)) return true;
     ++shortRecords_;
@@ -143,7 +147,7 @@ bool ReplyParser::StartsRecord(std::uint8_t lead) {
     std::uint8_t code = 0;
     // A lone 'D' at the end of the stream may well start a record.
     if (!ReadByte(code)) return true;
-    replay_.push_front(code);
+    replay_.push_back(code);
     return IsKnownSubCode(code);
 }
 
@@ -152,9 +156,8 @@ bool ReplyParser::Resync(std::uint8_t lead) {
         if (!IsLeadOf(kScanLeads, held_[i])) continue;
         const std::uint8_t next = i + 1 < held_.size() ? held_[i + 1] : lead;
         if (held_[i] == 'D' && !IsKnownSubCode(next)) continue;
-        replay_.push_front(lead);
-        replay_.insert(replay_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(i),
-                       held_.end());
+        replay_.push_back(lead);
+        GiveBack(std::span(held_).subspan(i));
         ++shortRecords_;
         host_.ServiceLine("record " + RecordName(held_) + " cut short; read again from its byte " +
                           std::to_string(i));
@@ -170,7 +173,7 @@ std::optional<std::uint32_t> ReplyParser::ParseRecord(Form form, ILinkDataManage
     if (!held_.empty()) {
         if (!StartsRecord(lead) && Resync(lead)) return 0;
         // The lead is read again once the held point is stored.
-        replay_.push_front(lead);
+        replay_.push_back(lead);
         return ReleaseHeld(data);
     }
     const bool poll = form == Form::Poll;

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <optional>
 #include <span>
@@ -98,6 +97,8 @@ public:
 
 private:
     bool ReadByte(std::uint8_t& byte);
+    // Puts bytes back in front of what is still to be read, in their order.
+    void GiveBack(std::span<const std::uint8_t> bytes);
     bool ReadBody(std::span<std::uint8_t> bytes);
     // Whether lead starts a record; for 'D' the sub-code is read ahead and given back.
     bool StartsRecord(std::uint8_t lead);
@@ -134,6 +135,7 @@ private:
     std::uint8_t lastErrorCode_ = 0;
     // The held point record from its lead byte on; empty when none is held.
     std::vector<std::uint8_t> held_;
-    // Bytes read ahead and given back; read before the source's.
-    std::deque<std::uint8_t> replay_;
+    // Bytes read ahead and given back, read before the source's: the next one is the last. A
+    // point held is given back a byte or two per point, so both ends of this stay cheap.
+    std::vector<std::uint8_t> replay_;
 };

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/number_text.h"
+#include "platform/number_text_put.h"
 #include "platform/number_text_short.h"
 
 namespace platform {
@@ -28,12 +29,28 @@ bool ShortDecimalOf(long double v, ShortDecimal& out) {
     return true;
 }
 
-// `count` digits of v (v < 10^count) at out.
-void PutDigits(std::uint64_t v, int count, char* out) {
-    for (int i = count - 1; i >= 0; --i) {
-        out[i] = static_cast<char>('0' + v % 10);
-        v /= 10;
+// "00" to "99".
+constexpr struct DigitPairs {
+    char text[200];
+    constexpr DigitPairs() : text() {
+        for (int i = 0; i < 100; ++i) {
+            text[2 * i] = static_cast<char>('0' + i / 10);
+            text[2 * i + 1] = static_cast<char>('0' + i % 10);
+        }
     }
+} kDigitPairs;
+
+// `count` digits of v (v < 10^count) at out. Two at a time: each division waits for the one
+// before it, and fifteen digits are written per value of a streamed copy.
+void PutDigits(std::uint64_t v, int count, char* out) {
+    int i = count;
+    while (i >= 2) {
+        const auto pair = static_cast<std::size_t>(v % 100);
+        v /= 100;
+        i -= 2;
+        std::memcpy(out + i, kDigitPairs.text + 2 * pair, 2);
+    }
+    if (i == 1) out[0] = static_cast<char>('0' + v);
 }
 
 // The exponent's digits, at least minDigits of them, at out; returns how many.
@@ -112,34 +129,29 @@ std::size_t PutShortExponentText(const std::uint8_t* image, char* out) {
     return PutExponentForm(d, out);
 }
 
-void AppendFloatText(std::string& out, long double v) {
-    constexpr int kShown = 15;
-    // "-0.0000" and 15 digits, or "-" and 15 digits with a point or 14 zeros.
-    constexpr std::size_t kLongest = 32;
-    ShortDecimal d;
-    if (!ShortDecimalOf<kShown>(v, d)) {
-        out += FloatToStr(v);
-        return;
-    }
+namespace {
+
+constexpr int kFloatShown = 15;
+
+// FloatToStr's text of d (15 significant digits) at text, which has room for
+// kFloatTextMax characters; returns its length.
+std::size_t PutFloatForm(const ShortDecimal& d, char* text) {
     if (d.digits == 0) {
-        out.push_back('0');
-        return;
+        text[0] = '0';
+        return 1;
     }
     // Significant digits without trailing zeros; value = 0.ddd x 10^pointExponent.
     std::uint64_t digits = d.digits;
-    int count = kShown;
+    int count = kFloatShown;
     while (digits % 10 == 0) {
         digits /= 10;
         --count;
     }
-    const int pointExponent = d.exponent10 + kShown;
-    const std::size_t start = out.size();
-    out.resize(start + kLongest);
-    char* const text = out.data() + start;
+    const int pointExponent = d.exponent10 + kFloatShown;
     int n = 0;
     if (d.negative) text[n++] = '-';
     // Plain digits from 0.00001 (0.1 x 10^-4) up to 15 integer digits, as FloatToStr.
-    if (pointExponent > kShown || pointExponent < -4) {
+    if (pointExponent > kFloatShown || pointExponent < -4) {
         const std::uint64_t leading = kPow10.value[count - 1];
         text[n++] = static_cast<char>('0' + digits / leading);
         if (count > 1) {
@@ -169,7 +181,30 @@ void AppendFloatText(std::string& out, long double v) {
         PutDigits(digits % fraction, count - pointExponent, text + n);
         n += count - pointExponent;
     }
-    out.resize(start + static_cast<std::size_t>(n));
+    return static_cast<std::size_t>(n);
+}
+
+}  // namespace
+
+void AppendFloatText(std::string& out, long double v) {
+    ShortDecimal d;
+    if (!ShortDecimalOf<kFloatShown>(v, d)) {
+        out += FloatToStr(v);
+        return;
+    }
+    const std::size_t start = out.size();
+    out.resize(start + kFloatTextMax);
+    out.resize(start + PutFloatForm(d, out.data() + start));
+}
+
+std::size_t PutShortFloatText(const std::uint8_t* image, char* out) {
+    std::uint64_t mantissa = 0;
+    std::uint16_t signAndExponent = 0;
+    std::memcpy(&mantissa, image, sizeof mantissa);
+    std::memcpy(&signAndExponent, image + sizeof mantissa, sizeof signAndExponent);
+    ShortDecimal d;
+    if (!ShortDecimalOf<kFloatShown>(mantissa, signAndExponent, d)) return 0;
+    return PutFloatForm(d, out);
 }
 
 }  // namespace platform

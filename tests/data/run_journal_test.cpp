@@ -3,7 +3,10 @@
 #include <gmock/gmock.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <iterator>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +16,7 @@
 #include "data/run_recovery.h"
 #include "data/stream_csv.h"
 #include "platform/atomic_file_writer.h"
+#include "platform/extended.h"
 #include "platform/message_sink.h"
 #include "platform/text_encoding.h"
 #include "tests/data/data_test_support.h"
@@ -73,6 +77,81 @@ TEST(RunJournal, LeavesOutALastLineCutOffByTheCrash) {
     EXPECT_TRUE(read.cutOff);
 }
 
+// The points go in as their x87 images: every value a run can store comes back bit for bit,
+// those the text form could not write (NaN, infinities, negative zero, denormals) included.
+TEST(RunJournal, KeepsEveryPointBitForBit) {
+    using Limits = std::numeric_limits<long double>;
+    const long double values[] = {
+        0.0L,
+        -0.0L,
+        1.0L / 3,
+        Limits::max(),
+        Limits::lowest(),
+        Limits::min(),
+        -Limits::min(),
+        Limits::denorm_min(),
+        -Limits::denorm_min(),
+        Limits::infinity(),
+        -Limits::infinity(),
+        Limits::quiet_NaN(),
+        -Limits::quiet_NaN(),
+        1.23456789012345678E-4L,
+        4294967296.0000000001L,
+    };
+    TempDir temp;
+    RunJournal journal(temp.Path(), 1, "H");
+    for (const long double v : values) journal.AddPoint(v, -v, 1);
+    journal.Flush();
+    journal.WaitWritten();
+    const RunJournalContents read = ReadRunJournal(journal.Path());
+    ASSERT_THAT(read.scans, SizeIs(1));
+    ASSERT_THAT(read.scans[0], SizeIs(std::size(values)));
+    for (std::size_t i = 0; i < std::size(values); ++i) {
+        SCOPED_TRACE(testing::PrintToString(values[i]));
+        const long double expected[] = {values[i], -values[i], 1};
+        for (std::size_t k = 0; k < 3; ++k)
+            EXPECT_EQ(std::memcmp(&read.scans[0][i][k], &expected[k], platform::kExtendedBytes), 0)
+                << "value " << k;
+    }
+}
+
+// A binary journal by hand: its first line, the header, and records of 1, -2 and 0.5 as x87
+// images, a new scan, and the mark of a journal given up.
+TEST(RunJournal, ReadsTheRecordsOfABinaryJournal) {
+    const std::string one("\0\0\0\0\0\0\0\x80\xff\x3f", 10);
+    const std::string minusTwo("\0\0\0\0\0\0\0\x80\x00\xc0", 10);
+    const std::string half("\0\0\0\0\0\0\0\x80\xfe\x3f", 10);
+    const std::string start = "KelvoSoft run journal binary 1\r\nheader 3\r\nH\r\n";
+    const std::string point = "P" + one + minusTwo + half;
+    const std::string ended = start + point + "S" + point + point + "XNo space left on device\r\n";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<std::vector<JournalPoint>> scans;
+        bool cutOff;
+        const char* stoppedBecause;
+    };
+    const JournalPoint p{1, -2, 0.5};
+    const Case cases[] = {
+        {"given up", ended, {{p}, {p, p}}, false, "No space left on device"},
+        {"no points", start, {{}}, false, ""},
+        {"cut inside a point", start + point + point.substr(0, 30), {{p}}, true, ""},
+        {"cut after a tag", start + point + "S" + "P", {{p}, {}}, true, ""},
+        {"cut inside the mark", start + point + "XNo space", {{p}}, true, ""},
+    };
+    TempDir temp;
+    const fs::path path = temp / "run1_1.krj";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::WriteFileAtomically(path, c.bytes);
+        const RunJournalContents read = ReadRunJournal(path);
+        EXPECT_EQ(read.header, "H\r\n");
+        EXPECT_EQ(read.scans, c.scans);
+        EXPECT_EQ(read.cutOff, c.cutOff);
+        EXPECT_EQ(read.stoppedBecause, c.stoppedBecause);
+    }
+}
+
 TEST(RunJournal, RefusesWhatIsNotAJournal) {
     TempDir temp;
     const fs::path path = temp / "run1_1.krj";
@@ -92,6 +171,9 @@ TEST(RunJournal, RefusesWhatIsNotAJournal) {
          "line 1 after the header is not a point"},
         {"KelvoSoft run journal 1\r\nheader 0\r\n1;2;3\r\n\r\n",
          "line 1 after the header is not a point"},
+        {"KelvoSoft run journal binary 1\r\nheader 4\r\nabc", "the header of the run is cut short"},
+        {"KelvoSoft run journal binary 1\r\nheader 0\r\nSS1,2,3\r\n",
+         "record 3 after the header is not a point"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes);
@@ -220,6 +302,59 @@ TEST_F(RunRecoveryTest, AnAbandonedJournalBecomesDataFilesWithEveryPointAtFullRe
               "A measurement was interrupted when the program ended without saving it. Its "
               "points up to the interruption were kept in:\n'" +
                   runs.dataFiles[0].string() + "'\n'" + runs.dataFiles[1].string() + "'");
+}
+
+// The program died while the writer was inside a point: the points before it are kept, the
+// cut one is left out.
+TEST_F(RunRecoveryTest, AJournalCutInsideAPointKeepsThePointsBeforeIt) {
+    fs::create_directories(project);
+    fs::path path;
+    {
+        RunJournal journal(project, 1, StartedResult());
+        journal.AddPoint(kFirst[0], kFirst[1], kFirst[2]);
+        journal.AddPoint(kSecond[0], kSecond[1], kSecond[2]);
+        journal.Flush();
+        journal.WaitWritten();
+        path = journal.Path();
+    }
+    fs::resize_file(path, fs::file_size(path) - 7);
+
+    const RecoveredRuns runs = RecoverInterruptedRuns(temp.Path(), &history, messages);
+    ASSERT_THAT(runs.dataFiles, SizeIs(1));
+    EXPECT_THAT(runs.failures, IsEmpty());
+    EXPECT_FALSE(fs::exists(path));
+    TD_result loaded;
+    Tkdatarecord().LoadFromFile(runs.dataFiles[0], loaded);
+    ReadStreamedCsv(runs.dataFiles[0], loaded);
+    ASSERT_EQ(loaded.Count(), 1);
+    EXPECT_EQ((JournalPoint{loaded.Get(1, 1), loaded.Get(2, 1), loaded.Get(3, 1)}), kFirst);
+}
+
+// Journals of older builds were text: one left by a killed program still becomes data files.
+TEST_F(RunRecoveryTest, AnOldTextJournalIsStillRecovered) {
+    const fs::path tempfiles = temp / "tempfiles";
+    fs::create_directories(tempfiles);
+    const std::string header = StartedResult();
+    platform::WriteFileAtomically(tempfiles / "run2_1.krj",
+                                  "KelvoSoft run journal 1\r\nheader " +
+                                      std::to_string(header.size()) + "\r\n" + header +
+                                      "1.23456789012345,-9.87654321098765E-7,3\r\nscan\r\n"
+                                      "2.5,1E-300,0\r\n7,8.2");
+
+    const RecoveredRuns runs = RecoverInterruptedRuns(temp.Path(), &history, messages);
+    ASSERT_THAT(runs.dataFiles, SizeIs(2));
+    EXPECT_THAT(runs.failures, IsEmpty());
+    EXPECT_FALSE(fs::exists(tempfiles / "run2_1.krj"));
+    const JournalPoint expected[] = {kFirst, kThird};
+    for (std::size_t k = 0; k < 2; ++k) {
+        SCOPED_TRACE(runs.dataFiles[k].string());
+        TD_result loaded;
+        Tkdatarecord().LoadFromFile(runs.dataFiles[k], loaded);
+        ReadStreamedCsv(runs.dataFiles[k], loaded);
+        ASSERT_EQ(loaded.Count(), 1);
+        EXPECT_EQ((JournalPoint{loaded.Get(1, 1), loaded.Get(2, 1), loaded.Get(3, 1)}),
+                  expected[k]);
+    }
 }
 
 // Before, such a journal was recovered as the run of a program that ended without saving,

@@ -11,6 +11,7 @@
 
 #include "platform/extended.h"
 #include "platform/number_text.h"
+#include "platform/number_text_put.h"
 
 namespace {
 
@@ -86,6 +87,13 @@ bool ExpectSameText(long double v) {
     EXPECT_LE(n, 12u);
     if (n != 0) {
         EXPECT_EQ(std::string_view(put, n), std::string_view(exponentText).substr(1));
+    }
+    // The general form from the image takes the same short path.
+    char putFloat[platform::kFloatTextMax];
+    const std::size_t m = platform::PutShortFloatText(image, putFloat);
+    EXPECT_EQ(m != 0, n != 0);
+    if (m != 0) {
+        EXPECT_EQ(std::string_view(putFloat, m), std::string_view(floatText).substr(1));
     }
     return n != 0;
 }
@@ -201,8 +209,9 @@ TEST(AppendNumberText, ImagesOutsideTheShortPathAreHandedOn) {
         std::uint8_t image[platform::kExtendedBytes];
         std::memcpy(image, &c.mantissa, sizeof c.mantissa);
         std::memcpy(image + 8, &c.signAndExponent, sizeof c.signAndExponent);
-        char put[platform::kExponentTextMax];
+        char put[platform::kFloatTextMax];
         EXPECT_EQ(platform::PutShortExponentText(image, put), 0u);
+        EXPECT_EQ(platform::PutShortFloatText(image, put), 0u);
     }
 }
 

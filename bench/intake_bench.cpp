@@ -1,0 +1,168 @@
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "bench/manager_rig.h"
+#include "data/run_journal.h"
+#include "data/tmeasdata_man.h"
+#include "instrument/link_host.h"
+#include "instrument/reply_parser.h"
+#include "platform/atomic_file_writer.h"
+#include "platform/clock.h"
+
+namespace {
+
+constexpr std::int64_t kRunRecords = 10'000'000;
+// The fastest a method streams its points: one every 0.2 ms, 1,000 in a 200 ms poll.
+constexpr std::int64_t kPollRecords = 1'000;
+// 'D', sub-code 10 and the ten bytes of a short point record.
+constexpr std::size_t kRecordBytes = 12;
+// Polls' worth of distinct replies, received over and over.
+constexpr std::int64_t kBufferPolls = 16;
+
+// The replies of kBufferPolls polls of a time-based run as the instrument sends them: short
+// point records with current and potential words over the whole ADC span, in range 5.
+std::vector<std::uint8_t> ReplyBytes() {
+    std::vector<std::uint8_t> bytes(kBufferPolls * kPollRecords * kRecordBytes);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(kBufferPolls * kPollRecords); ++i) {
+        std::uint8_t* r = &bytes[i * kRecordBytes];
+        const auto current = static_cast<std::uint16_t>(i * 7919);
+        const auto potential = static_cast<std::uint16_t>(i * 104729);
+        r[0] = 'D';
+        r[1] = 10;
+        r[2] = static_cast<std::uint8_t>(current);
+        r[3] = static_cast<std::uint8_t>(current >> 8);
+        r[4] = static_cast<std::uint8_t>(potential);
+        r[5] = static_cast<std::uint8_t>(potential >> 8);
+        r[8] = 5;
+    }
+    return bytes;
+}
+
+// The port as the polls find it: each poll has received the replies of the last 200 ms, read
+// over and over from one buffer of whole records.
+class PolledReplies : public IReplySource {
+public:
+    explicit PolledReplies(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+    void Receive(std::size_t count) { received_ += count; }
+    std::uint32_t BytesAvailable() override { return static_cast<std::uint32_t>(received_ - at_); }
+    bool ReadByte(std::uint8_t& byte) override {
+        if (at_ == received_) return false;
+        byte = bytes_[at_++ % bytes_.size()];
+        return true;
+    }
+    bool ReadBlock(std::span<std::uint8_t> out) override {
+        // Whole records never wrap around the buffer's end.
+        const std::size_t n = std::min<std::size_t>(out.size(), received_ - at_);
+        std::memcpy(out.data(), bytes_.data() + at_ % bytes_.size(), n);
+        at_ += n;
+        return n == out.size();
+    }
+
+private:
+    std::span<const std::uint8_t> bytes_;
+    std::size_t received_ = 0;
+    std::size_t at_ = 0;
+};
+
+// Refuses every write to a run journal, so that runs go on without one: the reference.
+class NoJournals : public platform::IWriteFaults {
+public:
+    NoJournals() : before_(platform::SetWriteFaults(this)) {}
+    NoJournals(const NoJournals&) = delete;
+    NoJournals& operator=(const NoJournals&) = delete;
+    ~NoJournals() override { platform::SetWriteFaults(before_); }
+    int FaultAt(platform::WriteStep step, const std::filesystem::path& path) override {
+        return step == platform::WriteStep::Append && path.extension() == kRunJournalExtension
+                   ? EACCES
+                   : 0;
+    }
+
+private:
+    platform::IWriteFaults* before_;
+};
+
+// A time-based run of kRunRecords points, every one stored, from the reply bytes on: each
+// poll's replies read by the reply parser, its points handed to the data manager, converted and
+// stored, and the poll's end (the graphs notified, the points handed to the journal). The
+// time is the CPU of the whole process, the journal's writer thread included; the timing ends
+// once the writer has written the last poll's points. Starting the run and its end (saving
+// the result) are left out. range(0): the line is kept to 200,000 points in memory and streamed
+// to its CSV copy, otherwise it holds the whole run. points_per_cpu_s: points per CPU-second.
+void PointIntake(benchmark::State& state, bool journal) {
+    const bool streamed = state.range(0) != 0;
+    const bench_support::ManagerRunFolder folder("kelvo_bench_intake", streamed);
+    const std::vector<std::uint8_t> replies = ReplyBytes();
+    platform::VirtualClock clock;
+    bench_support::BoundCalculator bound;
+    NullLinkHost host;
+    std::int64_t rows = 0;
+    bool journalled = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto list = bench_support::TimeRunList(clock, kRunRecords, streamed, false);
+        std::unique_ptr<Tmeasdata_man> manager;
+        {
+            std::optional<NoJournals> refused;
+            if (!journal) refused.emplace();
+            manager = bench_support::StartedManager(clock, *list, bound);
+        }
+        PolledReplies source(replies);
+        ReplyState replyState;
+        ReplyParser parser(source, host, replyState);
+        parser.SetScanOpen(true);
+        state.ResumeTiming();
+        for (std::int64_t poll = 0; poll < kRunRecords / kPollRecords; ++poll) {
+            source.Receive(kPollRecords * kRecordBytes);
+            std::uint32_t counted = 0;
+            while (const std::optional<std::uint32_t> bytes =
+                       parser.ParseRecord(ReplyParser::Form::Poll, *manager))
+                counted += *bytes;
+            manager->AutoSaveTick();
+            manager->RefreshGraphs(counted);
+        }
+        manager->RefreshGraphs(parser.ReleaseHeld(*manager));
+        // The poll after waits until the writer has the points before it on disk.
+        manager->RefreshGraphs(0);
+        state.PauseTiming();
+        rows = manager->CurrentLine->Count() + manager->TrimCount;
+        journalled = std::filesystem::exists(list->SaveFolder() / "run0_1.krj");
+        manager->MeasurementEnded();
+        manager.reset();
+        list.reset();
+        state.ResumeTiming();
+    }
+    if (journalled != journal) state.SkipWithError("the journal was not as asked");
+    state.SetItemsProcessed(state.iterations() * kRunRecords);
+    state.counters["points_per_cpu_s"] =
+        benchmark::Counter(static_cast<double>(kRunRecords), benchmark::Counter::kIsRate);
+    state.counters["rows_at_end"] = static_cast<double>(rows);
+}
+
+// With the journal, as every run has it.
+void BM_PointIntake(benchmark::State& state) { PointIntake(state, true); }
+BENCHMARK(BM_PointIntake)
+    ->Arg(0)
+    ->Arg(1)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// The same run without its journal: what the journal adds is the difference.
+void BM_PointIntakeReference(benchmark::State& state) { PointIntake(state, false); }
+BENCHMARK(BM_PointIntakeReference)
+    ->Arg(0)
+    ->Arg(1)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+}  // namespace

@@ -1,0 +1,167 @@
+#include "data/run_journal_form.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "data/kxresultfiles_datarecord.h"
+#include "platform/errors.h"
+#include "platform/number_text.h"
+#include "platform/text_encoding.h"
+
+namespace fs = std::filesystem;
+using namespace journal_form;
+
+namespace {
+
+// The first line of the text journals of older builds, and their lines.
+constexpr std::string_view kTextFirstLine = "KelvoSoft run journal 1\r\n";
+constexpr std::string_view kScanLine = "scan";
+constexpr std::string_view kStoppedWord = "stopped: ";
+
+[[noreturn]] void Broken(const fs::path& path, const std::string& what) {
+    throw DataFileError(platform::FileErrorText("read", path, what));
+}
+
+// The next line of text from position on, without its line end; false at the end. A last
+// line without its line end sets cut.
+bool NextLine(std::string_view text, std::size_t& position, std::string_view& line, bool& cut) {
+    if (position >= text.size()) return false;
+    const std::size_t end = text.find(kLineEnd, position);
+    if (end == std::string_view::npos) {
+        line = text.substr(position);
+        position = text.size();
+        cut = true;
+        return true;
+    }
+    line = text.substr(position, end - position);
+    position = end + kLineEnd.size();
+    return true;
+}
+
+bool ParsePoint(std::string_view line, JournalPoint& point) {
+    for (std::size_t i = 0; i < point.size(); ++i) {
+        const std::size_t comma = line.find(',');
+        const bool last = i + 1 == point.size();
+        if (last != (comma == std::string_view::npos)) return false;
+        if (!platform::TryStrToFloat(line.substr(0, comma), point[i])) return false;
+        if (!last) line.remove_prefix(comma + 1);
+    }
+    return true;
+}
+
+// The header image after the first line; position ends behind it.
+std::string ReadHeader(const fs::path& path, std::string_view bytes, std::size_t& position) {
+    std::string_view line;
+    bool cut = false;
+    std::int64_t headerBytes = 0;
+    if (!NextLine(bytes, position, line, cut) || cut || !line.starts_with(kHeaderWord) ||
+        !platform::TryStrToIntDecimal(line.substr(kHeaderWord.size()), headerBytes) ||
+        headerBytes < 0 || static_cast<std::uint64_t>(headerBytes) > bytes.size() - position)
+        Broken(path, "the header of the run is cut short");
+    const std::size_t start = position;
+    position += static_cast<std::size_t>(headerBytes);
+    return std::string(bytes.substr(start, static_cast<std::size_t>(headerBytes)));
+}
+
+void ReadTextRecords(const fs::path& path, std::string_view text, std::size_t position,
+                     RunJournalContents& contents) {
+    std::string_view line;
+    bool cut = false;
+    std::int64_t lineNumber = 0;
+    while (NextLine(text, position, line, cut)) {
+        ++lineNumber;
+        if (cut) {
+            contents.cutOff = true;
+            break;
+        }
+        JournalPoint point{};
+        if (line.starts_with(kStoppedWord)) {
+            contents.stoppedBecause = line.substr(kStoppedWord.size());
+            break;
+        }
+        if (line == kScanLine)
+            contents.scans.emplace_back();
+        else if (ParsePoint(line, point))
+            contents.scans.back().push_back(point);
+        else
+            Broken(path,
+                   "line " + platform::IntToStr(lineNumber) + " after the header is not a point");
+    }
+}
+
+void ReadBinaryRecords(const fs::path& path, std::string_view bytes, std::size_t position,
+                       RunJournalContents& contents) {
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    std::int64_t recordNumber = 0;
+    while (position < bytes.size()) {
+        ++recordNumber;
+        const std::uint8_t tag = data[position];
+        if (tag == kPointTag) {
+            if (bytes.size() - position < kPointRecordBytes) {
+                contents.cutOff = true;
+                break;
+            }
+            const std::uint8_t* values = data + position + 1;
+            contents.scans.back().push_back(
+                {platform::ReadExtended(values),
+                 platform::ReadExtended(values + platform::kExtendedBytes),
+                 platform::ReadExtended(values + 2 * platform::kExtendedBytes)});
+            position += kPointRecordBytes;
+        } else if (tag == kScanTag) {
+            contents.scans.emplace_back();
+            ++position;
+        } else if (tag == kStoppedTag) {
+            std::string_view line;
+            bool cut = false;
+            ++position;
+            NextLine(bytes, position, line, cut);
+            if (cut)
+                contents.cutOff = true;
+            else
+                contents.stoppedBecause = line;
+            break;
+        } else {
+            Broken(path, "record " + platform::IntToStr(recordNumber) +
+                             " after the header is not a point");
+        }
+    }
+}
+
+}  // namespace
+
+namespace journal_form {
+
+std::string Start(std::string_view header) {
+    std::string start(kFirstLine);
+    start += kHeaderWord;
+    start += platform::IntToStr(static_cast<std::int64_t>(header.size()));
+    start += kLineEnd;
+    start += header;
+    return start;
+}
+
+std::string StoppedRecord(std::string_view reason) {
+    std::string record(1, static_cast<char>(kStoppedTag));
+    record += reason;
+    record += kLineEnd;
+    return record;
+}
+
+}  // namespace journal_form
+
+RunJournalContents ReadRunJournal(const fs::path& path) {
+    const std::string bytes = platform::ReadFileBytes(path);
+    const std::string_view view = bytes;
+    const bool binary = view.starts_with(kFirstLine);
+    if (!binary && !view.starts_with(kTextFirstLine)) Broken(path, "not a run journal");
+    std::size_t position = binary ? kFirstLine.size() : kTextFirstLine.size();
+    RunJournalContents contents;
+    contents.header = ReadHeader(path, view, position);
+    contents.scans.emplace_back();
+    if (binary)
+        ReadBinaryRecords(path, view, position, contents);
+    else
+        ReadTextRecords(path, view, position, contents);
+    return contents;
+}
