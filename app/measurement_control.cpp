@@ -228,7 +228,7 @@ ActionRuleInputs MeasurementControl::RuleInputs() {
     Tmethodparameters& resultMethod = channel.ResultList().GetCurrentResult().MethodSet;
     return {channel.State(),
             framework_.AccessLevel,
-            channel.DataManager().PointCounter,
+            channel.DataManager().PointCounter(),
             method_set_values::ValueAt(resultMethod, kMethodPosition),
             method_set_values::ValueAt(resultMethod, kTechniquePosition),
             channels_.AllIdle()};

@@ -420,13 +420,13 @@ TEST_F(GuiFormMultiTest, EachGraphRepaintsAtMostOncePerPollWhilePointsArrive) {
         QApplication::processEvents();
         std::vector<std::unique_ptr<PaintCounter>> counters;
         for (QWidget* graph : graphs) counters.push_back(std::make_unique<PaintCounter>(*graph));
-        const std::int32_t before = form->GetChannel(1).DataManager().PointCounter;
+        const std::int32_t before = form->GetChannel(1).DataManager().PointCounter();
         for (int poll = 0; poll < kPolls; ++poll) {
             clock.Advance(100);
             form->Channels().ChannelTimer();
             QApplication::processEvents();
         }
-        EXPECT_GT(form->GetChannel(1).DataManager().PointCounter - before, kPolls);
+        EXPECT_GT(form->GetChannel(1).DataManager().PointCounter() - before, kPolls);
         std::vector<int> paints;
         for (const auto& counter : counters) paints.push_back(counter->paints);
         return paints;
