@@ -20,7 +20,7 @@ bool ChannelCurrentInterruptSource::ReadTransient(std::uint16_t intervalCode,
     TQVBdirectcontrol& direct = channel_.DirectControl();
     if (!direct.ReadCurrentInterrupt(kCurrentInterruptSamples, intervalCode)) return false;
     // The latest point's range and gains say how the transient's words were measured.
-    const PointRecord& latest = channel_.DataManager().Raw;
+    const PointRecord& latest = channel_.DataManager().LatestRecord();
     const Tdatacalc& calc = channel_.DataCalc();
     const auto& buffer = direct.SampleBuffer();
     for (std::size_t k = 0; k < samples.size(); ++k) {

@@ -11,6 +11,7 @@
 #include "data/kxresultlist.h"
 #include "graph/z_strans.h"
 #include "instrument/method_set_values.h"
+#include "instrument/technique_catalogue.h"
 #include "parameters/g_database.h"
 #include "platform/number_text.h"
 
@@ -20,6 +21,9 @@ using method_set_values::kDconfigPosition;
 using method_set_values::kMethodPosition;
 using method_set_values::kTechniquePosition;
 using method_set_values::ValueAt;
+using technique_catalogue::kElectrochemicalNoise;
+using technique_catalogue::kMixedMode;
+using technique_catalogue::kTransients;
 
 constexpr std::string_view kPlainPattern = "0.000";
 constexpr std::string_view kScientificPattern = "0.0000E+00";
@@ -205,7 +209,8 @@ void DataSheet::FillScanColumns(TkxResultlist& results, std::int32_t scan,
     const ScanScales s = ScalesOf(result, choices, view);
     const std::int32_t group = ValueAt(method, kMethodPosition);
     const std::int32_t technique = ValueAt(method, kTechniquePosition);
-    const bool mixed = group == 2 && (technique == 2 || technique == 3);
+    const bool mixed =
+        group == kTransients && (technique == kMixedMode || technique == kElectrochemicalNoise);
     const bool currentControlled = (ValueAt(method, kDconfigPosition) & 1) != 0;
     const std::int32_t points = result.Count();
 

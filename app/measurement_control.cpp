@@ -24,9 +24,8 @@ using technique_catalogue::kCorrosion;
 using technique_catalogue::kCyclicVoltammetry;
 using technique_catalogue::kImpedance;
 using technique_catalogue::kLinearSweep;
+using technique_catalogue::kMixedMode;
 using technique_catalogue::kTransients;
-// The transients' "Mixed Mode" technique.
-constexpr std::int32_t kMixedModeTechnique = 2;
 
 // A saved (in-use, indexed) boolean of the method that is switched on.
 bool SavedAndOn(Tmethodparameters& method, std::string_view path) {
@@ -74,7 +73,7 @@ ActionRuleOutputs EvaluateActionRules(const ActionRuleInputs& inputs) {
     out.corrosionEnabled = (group == kLinearSweep || group == kCorrosion) && !measuring;
     out.transientToolsEnabled = group == kTransients && !measuring;
     out.solarCellEnabled = (group == kLinearSweep || group == kCyclicVoltammetry ||
-                            (group == kTransients && inputs.technique == kMixedModeTechnique)) &&
+                            (group == kTransients && inputs.technique == kMixedMode)) &&
                            !measuring;
     out.subtractIrEnabled =
         ((group == kLinearSweep || group == kCyclicVoltammetry) && !measuring) ||
@@ -228,7 +227,7 @@ ActionRuleInputs MeasurementControl::RuleInputs() {
     Tmethodparameters& resultMethod = channel.ResultList().GetCurrentResult().MethodSet;
     return {channel.State(),
             framework_.AccessLevel,
-            channel.DataManager().PointCounter,
+            channel.DataManager().PointCounter(),
             method_set_values::ValueAt(resultMethod, kMethodPosition),
             method_set_values::ValueAt(resultMethod, kTechniquePosition),
             channels_.AllIdle()};

@@ -148,7 +148,7 @@ bool SetupTileGraph(TZtAattributes& graph, TZtContainer& container, std::int32_t
 }
 
 std::array<std::string, 4> ChannelStatusLine(Ttorvane0& channel) {
-    const PointRecord& raw = channel.DataManager().Raw;
+    const PointRecord& raw = channel.DataManager().LatestRecord();
     const std::uint16_t currentWord = raw.firstWord;
     const std::uint16_t potentialWord = raw.secondWord;
     const std::uint8_t currentGain = raw.currentGain;

@@ -2,17 +2,20 @@
 
 #include <utility>
 
+#include "instrument/technique_catalogue.h"
+
 IToolWindows::~IToolWindows() = default;
 
 std::optional<ToolWindow> GenericAnalysisWindow(std::int32_t group, std::int32_t technique) {
-    constexpr std::int32_t kLinearSweep = 0;
-    constexpr std::int32_t kTransients = 2;
-    constexpr std::int32_t kImpedance = 4;
-    constexpr std::int32_t kNoiseTechnique = 3;
+    using technique_catalogue::kElectrochemicalNoise;
+    using technique_catalogue::kImpedance;
+    using technique_catalogue::kLinearSweep;
+    using technique_catalogue::kTransients;
     if (group == kImpedance) return ToolWindow::EquivalentCircuit;
     if (group == kLinearSweep) return ToolWindow::CorrosionRate;
     if (group == kTransients)
-        return technique == kNoiseTechnique ? ToolWindow::NoiseAnalysis : ToolWindow::LevelSearch;
+        return technique == kElectrochemicalNoise ? ToolWindow::NoiseAnalysis
+                                                  : ToolWindow::LevelSearch;
     return std::nullopt;
 }
 

@@ -112,8 +112,8 @@ void BM_RunThroughManager(benchmark::State& state) {
             if (i % kRecordsPerPass == kRecordsPerPass - 1) manager->RefreshGraphs(640);
         }
         state.PauseTiming();
-        kept = manager->CurrentLine->Count() + manager->TrimCount;
-        const std::int64_t held = manager->CurrentLine->Count();
+        kept = manager->CurrentLine()->Count() + manager->TrimCount();
+        const std::int64_t held = manager->CurrentLine()->Count();
         memory.TakeSteady(held);
         manager->MeasurementEnded();
         memory.TakePeak(held);

@@ -98,11 +98,12 @@ void BM_SimulatedChronoamperometry(benchmark::State& state) {
             clock.Advance(kPollMs);
             despatch.Poll();
             // The poll that ends the scan has saved the result already.
-            if (despatch.Mode() == LinkMode::Scan) memory.AfterPoll(manager->CurrentLine->Count());
+            if (despatch.Mode() == LinkMode::Scan)
+                memory.AfterPoll(manager->CurrentLine()->Count());
         }
 
         state.PauseTiming();
-        stored = manager->CurrentLine->Count();
+        stored = manager->CurrentLine()->Count();
         memory.TakePeak(stored);
         despatch.SetDataManager(nullptr);
         manager.reset();

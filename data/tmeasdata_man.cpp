@@ -20,26 +20,26 @@ Tmeasdata_man::Tmeasdata_man(std::int32_t channelIndex, platform::IClock& clock)
 Tmeasdata_man::~Tmeasdata_man() = default;
 
 TkxResultlist& Tmeasdata_man::List() const {
-    if (ResultList == nullptr) throw std::logic_error("Tmeasdata_man: no result list bound");
-    return *ResultList;
+    if (resultList_ == nullptr) throw std::logic_error("Tmeasdata_man: no result list bound");
+    return *resultList_;
 }
 
 void Tmeasdata_man::Wire(const DataManagerParts& parts) {
     SetResultList(parts.resultList);
-    Record = &parts.record;
-    DeviceConf = &parts.deviceConf;
-    DataCalc = parts.dataCalc;
-    Channel = parts.channel;
+    record_ = &parts.record;
+    deviceConf_ = &parts.deviceConf;
+    dataCalc_ = parts.dataCalc;
+    channel_ = parts.channel;
 }
 
 void Tmeasdata_man::SetResultList(TkxResultlist& list) {
-    ResultList = &list;
-    CurrentLine = &list.GetResult(1);
+    resultList_ = &list;
+    currentLine_ = &list.GetResult(1);
 }
 
 void Tmeasdata_man::SetStatusText(std::int32_t panel, const std::string& text) {
     KeepRunText(panel, text);
-    if (Channel == nullptr || !Channel->IsCurrentChannel()) return;
+    if (channel_ == nullptr || !channel_->IsCurrentChannel()) return;
     changes_.statusTexts[panel] = text;
 }
 
@@ -62,13 +62,13 @@ void Tmeasdata_man::ShowRunStatusTexts() {
 }
 
 std::int32_t Tmeasdata_man::CurrentLinePointCount() const {
-    return CurrentLine != nullptr ? CurrentLine->Count() : 0;
+    return currentLine_ != nullptr ? currentLine_->Count() : 0;
 }
 
 void Tmeasdata_man::PointPicked(std::int32_t line, std::int32_t point) {
-    if (ResultList == nullptr) return;
-    if (Channel != nullptr && !Channel->IsCurrentChannel()) return;
-    TkxResultlist& list = *ResultList;
+    if (resultList_ == nullptr) return;
+    if (channel_ != nullptr && !channel_->IsCurrentChannel()) return;
+    TkxResultlist& list = *resultList_;
     list.CurrentMethod.RebuildIndex();
     if (list.CurrentMethod.Exists("Repeat interval")) {
         // Corrosion monitor: show the interval the picked rate point was computed from.
@@ -82,13 +82,13 @@ void Tmeasdata_man::PointPicked(std::int32_t line, std::int32_t point) {
                                        "ohm";
         return;
     }
-    if (SignalContainer == nullptr) return;
-    SignalContainer->Clear();
+    if (signalContainer_ == nullptr) return;
+    signalContainer_->Clear();
     if (line < 1 || line > list.Count()) return;
     TD_result& result = list.GetResult(line);
     if (point < 1 || point > result.Count() || result.OscLines.Count() < point) return;
-    SignalContainer->AssignLine(1, *result.OscLines.GetLine(point), false);
-    TZtLine& copy = *SignalContainer->GetLine(1);
+    signalContainer_->AssignLine(1, *result.OscLines.GetLine(point), false);
+    TZtLine& copy = *signalContainer_->GetLine(1);
     if (copy.Count() > 1)
         changes_.impedanceReadout = ImpedanceReadout{line, point, result.Get(1, point),
                                                      result.Get(2, point), result.Get(3, point)};
@@ -101,5 +101,5 @@ void Tmeasdata_man::PointPicked(std::int32_t line, std::int32_t point) {
 void Tmeasdata_man::SetSignalMonitorACMode() { changes_.signalACMode = true; }
 
 void Tmeasdata_man::ClearCurrentLine() {
-    if (CurrentLine != nullptr) CurrentLine->TZtBaseVariableList::Clear();
+    if (currentLine_ != nullptr) currentLine_->TZtBaseVariableList::Clear();
 }

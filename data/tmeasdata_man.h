@@ -71,98 +71,78 @@ public:
     Tmeasdata_man(const Tmeasdata_man&) = delete;
     Tmeasdata_man& operator=(const Tmeasdata_man&) = delete;
 
-    // --- Data reduction ---
-    long double LastKept1 = 0.0L;
-    long double LastKept2 = 0.0L;
-    long double LastKept3 = 0.0L;  // time of the last kept point
-    long double PotentialThreshold = 0.0L;
-    long double CurrentThreshold = 0.0L;
-    long double IntervalThreshold = 0.0L;  // seconds
-    bool DataReduction = false;
+    // --- What the run reached and what its method asked for; the fields keep their values
+    // between runs and StartMeasurement resets them ---
+    // Result (1-based) the run fills, and its cycle and level; 1 before the first run.
+    std::int32_t ResultNumber() const { return resultNumber_; }
+    std::int32_t CycleNumber() const { return cycleNumber_; }
+    std::int32_t LevelNumber() const { return levelNumber_; }
+    // Points of the run's current cycle; the main window reads it to know whether data arrived.
+    std::int32_t PointCounter() const { return pointCounter_; }
+    // Rows the streamed save dropped from the current line's front.
+    std::int32_t TrimCount() const { return trimCount_; }
+    // Electrodes of the latest multi-electrode record.
+    std::int32_t ChannelCount() const { return channelCount_; }
+    // Dates (days) of the run's start and of its latest autosave.
+    double StartTime() const { return startTime_; }
+    double LastAutosaveTime() const { return lastAutosaveTime_; }
+    // Data reduction: the thresholds (V, A, seconds) and the latest kept values (x, then time).
+    bool DataReduction() const { return dataReduction_; }
+    long double PotentialThreshold() const { return potentialThreshold_; }
+    long double CurrentThreshold() const { return currentThreshold_; }
+    long double IntervalThreshold() const { return intervalThreshold_; }
+    long double LastKept1() const { return lastKept1_; }
+    long double LastKept3() const { return lastKept3_; }
+    // The sweep (RecordingKind gives its kind): start and step of a linear one, the set value
+    // reached, the point counts of a cyclic one.
+    long double SweepStart() const { return sweepStart_; }
+    long double SweepStep() const { return sweepStep_; }
+    long double RunningSetValue() const { return runningSetValue_; }
+    std::int32_t PointsToFirstVertex() const { return pointsToFirstVertex_; }
+    std::int32_t PointsToSecondVertex() const { return pointsToSecondVertex_; }
+    std::int32_t PointsPerCycle() const { return pointsPerCycle_; }
+    bool VertexByCount() const { return vertexByCount_; }
+    bool DescendingFirst() const { return descendingFirst_; }
+    bool CurrentControl() const { return currentControl_; }
+    // Where the run starts a new result.
+    bool SplitResults() const { return splitResults_; }
+    bool CyclesSeparate() const { return cyclesSeparate_; }
+    bool LevelsSeparate() const { return levelsSeparate_; }
+    // Set values relative to the open-circuit potential (V), and which are.
+    bool StartRelativeToOcp() const { return startRelativeToOcp_; }
+    bool PotentialRelativeToOcp() const { return potentialRelativeToOcp_; }
+    bool RecordRealE() const { return recordRealE_; }
+    double OpenCircuitPotential() const { return openCircuitPotential_; }
+    // What the technique records.
+    std::uint16_t CalibrationMode() const { return calibrationMode_; }
+    bool ConfigBit2() const { return configBit2_; }
+    bool RecordBoth() const { return recordBoth_; }
+    bool ImpedanceRun() const { return impedanceRun_; }
+    bool TimingRecord() const { return timingRecord_; }
+    std::int32_t AnalyticalTechnique() const { return analyticalTechnique_; }
+    double StrippingFactor() const { return strippingFactor_; }
+    double AcAmplitude() const { return acAmplitude_; }
+    bool SecondHarmonic() const { return secondHarmonic_; }
+    // A corrosion monitor: the factor from slope to rate (ComputeCorrosionFactor) and the
+    // interval line (1-based) the next rate point is computed from.
+    bool CorrosionMonitor() const { return corrosionMonitor_; }
+    long double CorrosionFactor() const { return corrosionFactor_; }
+    std::int32_t CorrosionLineIndex() const { return corrosionLineIndex_; }
 
-    // --- Bookkeeping of the run ---
-    std::int32_t ResultNumber = 1;
-    std::int32_t CycleNumber = 1;
-    std::int32_t LevelNumber = 1;
-    std::int32_t PointCounter = 0;
-    std::int32_t PointsToFirstVertex = 0;
-    std::int32_t PointsToSecondVertex = 0;
-    std::int32_t PointsPerCycle = 0;
-    std::array<std::int32_t, 2> OcpRecordCounts{};
-    std::int32_t CorrosionLineIndex = 1;
-    std::int32_t ImpedancePointCount = 0;
-    std::int32_t TrimCount = 0;
-    std::int32_t ChannelCount = 32;
-    double StartTime = 0;
-    double LastAutosaveTime = 0;
-
-    // --- What the method asks for ---
-    std::uint16_t CalibrationMode = 0;
-    std::uint16_t PotentialRange = 0;  // gain setting of the potential input
-    // 0 none, 1 linear (set value = start + (n - 1) x step), 2 cyclic between two vertices,
-    // 3 time-based, 4 mixed mode.
-    std::uint8_t SweepKind = 0;
-    long double SweepStart = 0.0L;
-    long double SweepStep = 0.0L;
-    long double RunningSetValue = 0.0L;
-    bool CurrentControl = false;
-    bool CyclesSeparate = false;
-    bool LevelsSeparate = false;
-    bool SplitResults = false;
-    bool PdaModule = false;
-    bool ImpedanceRun = false;
-    std::int32_t AnalyticalTechnique = -1;
-    Tmethodparameter* PulseDefinition = nullptr;  // the method's, not owned
-    bool ChargeIntegration = false;
-    bool FastScanRun = false;
-    bool VertexByCount = false;
-    bool DescendingFirst = false;
-    bool CorrosionMonitor = false;
-    double AcAmplitude = 0;
-    double StrippingFactor = 0;
-    bool SecondHarmonic = false;
-    bool TimingRecord = false;
-    bool RecordBoth = false;
-    bool PotentialRelativeToOcp = false;
-    bool RecordRealE = false;
-    bool StartRelativeToOcp = false;
-    bool ConfigBit2 = false;  // bit 2 of "Mconfig"
-    bool MultiSine = false;   // bit 1 of "Mconfig"
-    long double CorrosionFactor = 0.0L;
-
-    // --- The latest records and their values ---
-    bool AnalogSamplePresent = false;
-    std::uint8_t AnalogSelector = 0;
-    long double AnalogX = 0.0L;
-    long double AnalogInput1 = 0.0L;
-    long double AnalogInput2 = 0.0L;
-    bool RsCsPending = false;
-    long double Rs = 0.0L;
-    long double Cs = 0.0L;
-    // The latest point record; the direct readings take the idle report's readings from it.
-    PointRecord Raw{};
-    Tactivedata Converter;
-    std::array<long double, 96> MultiChannelValues{};
-    long double MultiChannelX = 0.0L;
-    bool MultiChannelRecord = false;
-    bool TwoValueRecord = false;
-    long double HarmonicMultiplier = 1.0L;
-    double OpenCircuitPotential = 0;
-    std::array<long double, 3> PendingPoint{};
-    TZtLine WaveformLine{32};
-
-    // --- Bindings (not owned; set by the channel and the main window) ---
-    TkxResultlist* ResultList = nullptr;
-    TD_result* CurrentLine = nullptr;  // the result being filled
-    TEnvoptionfile* Record = nullptr;
-    Tdevice_conf* DeviceConf = nullptr;
-    Tdatacalc* DataCalc = nullptr;
-    IMeasurementChannel* Channel = nullptr;
-    TZtContainer* SignalContainer = nullptr;  // the signal monitor's, while it is open
-    // After every processed record: the instrument status byte and the current range.
-    std::function<void(std::uint8_t status, std::uint8_t range)> OnStatus;
-
+    // --- Bindings ---
     std::int32_t ChannelIndex() const { return channelIndex_; }
+    // The result being filled, owned by the bound list; null while no list is bound.
+    TD_result* CurrentLine() const { return currentLine_; }
+    // The channel's record that Wire bound, or null.
+    const TEnvoptionfile* Record() const { return record_; }
+    // Called after every processed record with the instrument status byte and the current
+    // range; an empty function stops the calls.
+    void WatchStatus(std::function<void(std::uint8_t status, std::uint8_t range)> listener) {
+        onStatus_ = std::move(listener);
+    }
+    // The signal monitor's container while it is open: a hovered impedance point shows its
+    // waveform there. Null when the monitor closes.
+    void AttachSignalMonitor(TZtContainer* container) { signalContainer_ = container; }
     // Binds every part at once: SetResultList and the bindings above. The channel, the tests
     // and the benchmarks wire a manager this way.
     void Wire(const DataManagerParts& parts);
@@ -225,10 +205,10 @@ public:
     // while results are split.
     void FinishCurrentResult();
 
-    // --- Impedance points (the block in Record7, the record's gains and ranges in Raw) ---
-    // The 32-sample analysis of the raw samples of one channel (0 current, 1 potential):
-    // the share of the first two harmonics in the signal (1 for a clean sine) and the ratio
-    // of the third harmonic to the fundamental. Samples past the block's count are 0.
+    // --- Impedance points (the block in Record7, the record's gains and ranges in LatestRecord)
+    // --- The 32-sample analysis of the raw samples of one channel (0 current, 1 potential): the
+    // share of the first two harmonics in the signal (1 for a clean sine) and the ratio of the
+    // third harmonic to the fundamental. Samples past the block's count are 0.
     void ComputeSpectrum(std::int32_t channel, long double& contentRatio,
                          long double& thirdRatio) const;
     // x and y of every stored impedance point: the amplitudes (record rows 15, 16) or the
@@ -247,12 +227,12 @@ public:
     void RecalculateImpedance(std::uint16_t mask, bool addThird, bool toCurrent);
 
     // --- ILinkDataManager ---
-    const PointRecord& LatestRecord() const override { return Raw; }
+    const PointRecord& LatestRecord() const override { return raw_; }
     std::span<std::uint8_t, kAcBlockBytes> AcBlock() override { return acBlock_; }
     Record7Area& Record7() override { return impedanceBlock_; }
-    void SetHarmonicFactor(long double factor) override { HarmonicMultiplier = factor; }
-    bool HarmonicsOn() const override { return MultiSine; }
-    std::uint8_t RecordingKind() const override { return SweepKind; }
+    void SetHarmonicFactor(long double factor) override { harmonicMultiplier_ = factor; }
+    bool HarmonicsOn() const override { return multiSine_; }
+    std::uint8_t RecordingKind() const override { return sweepKind_; }
     void AddRawPoint(const PointRecord& record) override;
     void AddRecordPoint(const PointRecord& record, bool live) override;
     void AddAcRecord(const PointRecord& record, std::uint8_t kind, bool live) override;
@@ -297,11 +277,11 @@ private:
     long double PendConvertedPoint(std::uint8_t scanType, long double x, long double t,
                                    long double b, long double a);
     void TakeAnalogSample();
-    // The status panels' values, the device configuration's latest readings and OnStatus.
+    // The status panels' values, the device configuration's latest readings and onStatus_.
     void PublishReadings(std::uint8_t scanType, long double shownX, long double a, long double b,
                          long double t);
     // The pending point into the current line (or the electrodes' curves), with its waveform,
-    // analog and Rs/Cs rows; live: the containers are notified at once.
+    // analog and rs_/cs_ rows; live: the containers are notified at once.
     void StoreRows(bool live);
     void ConvertMultiChannelBlock();
     long double ScaledPotential(long double potential) const;
@@ -408,4 +388,97 @@ private:
     std::size_t openedResults_ = 0;
     // The running run's journal; none between runs.
     std::unique_ptr<RunJournal> journal_;
+
+    // --- Data reduction ---
+    long double lastKept1_ = 0.0L;
+    long double lastKept2_ = 0.0L;
+    long double lastKept3_ = 0.0L;  // time of the last kept point
+    long double potentialThreshold_ = 0.0L;
+    long double currentThreshold_ = 0.0L;
+    long double intervalThreshold_ = 0.0L;  // seconds
+    bool dataReduction_ = false;
+
+    // --- Bookkeeping of the run ---
+    std::int32_t resultNumber_ = 1;
+    std::int32_t cycleNumber_ = 1;
+    std::int32_t levelNumber_ = 1;
+    std::int32_t pointCounter_ = 0;
+    std::int32_t pointsToFirstVertex_ = 0;
+    std::int32_t pointsToSecondVertex_ = 0;
+    std::int32_t pointsPerCycle_ = 0;
+    std::array<std::int32_t, 2> ocpRecordCounts_{};
+    std::int32_t corrosionLineIndex_ = 1;
+    std::int32_t impedancePointCount_ = 0;
+    std::int32_t trimCount_ = 0;
+    std::int32_t channelCount_ = 32;
+    double startTime_ = 0;
+    double lastAutosaveTime_ = 0;
+
+    // --- What the method asks for ---
+    std::uint16_t calibrationMode_ = 0;
+    std::uint16_t potentialRange_ = 0;  // gain setting of the potential input
+    // 0 none, 1 linear (set value = start + (n - 1) x step), 2 cyclic between two vertices,
+    // 3 time-based, 4 mixed mode.
+    std::uint8_t sweepKind_ = 0;
+    long double sweepStart_ = 0.0L;
+    long double sweepStep_ = 0.0L;
+    long double runningSetValue_ = 0.0L;
+    bool currentControl_ = false;
+    bool cyclesSeparate_ = false;
+    bool levelsSeparate_ = false;
+    bool splitResults_ = false;
+    bool pdaModule_ = false;
+    bool impedanceRun_ = false;
+    std::int32_t analyticalTechnique_ = -1;
+    Tmethodparameter* pulseDefinition_ = nullptr;  // the method's, not owned
+    bool chargeIntegration_ = false;
+    bool fastScanRun_ = false;
+    bool vertexByCount_ = false;
+    bool descendingFirst_ = false;
+    bool corrosionMonitor_ = false;
+    double acAmplitude_ = 0;
+    double strippingFactor_ = 0;
+    bool secondHarmonic_ = false;
+    bool timingRecord_ = false;
+    bool recordBoth_ = false;
+    bool potentialRelativeToOcp_ = false;
+    bool recordRealE_ = false;
+    bool startRelativeToOcp_ = false;
+    bool configBit2_ = false;  // bit 2 of "Mconfig"
+    bool multiSine_ = false;   // bit 1 of "Mconfig"
+    long double corrosionFactor_ = 0.0L;
+
+    // --- The latest records and their values ---
+    bool analogSamplePresent_ = false;
+    std::uint8_t analogSelector_ = 0;
+    long double analogX_ = 0.0L;
+    long double analogInput1_ = 0.0L;
+    long double analogInput2_ = 0.0L;
+    bool rsCsPending_ = false;
+    long double rs_ = 0.0L;
+    long double cs_ = 0.0L;
+    // The latest point record; the direct readings take the idle report's readings from it.
+    PointRecord raw_{};
+    Tactivedata converter_;
+    std::array<long double, 96> multiChannelValues_{};
+    static_assert(std::tuple_size_v<decltype(multiChannelValues_)> >= kAcBlockBytes / 2,
+                  "every word of the largest multi-electrode block has its value");
+    long double multiChannelX_ = 0.0L;
+    bool multiChannelRecord_ = false;
+    bool twoValueRecord_ = false;
+    long double harmonicMultiplier_ = 1.0L;
+    double openCircuitPotential_ = 0;
+    std::array<long double, 3> pendingPoint_{};
+    TZtLine waveformLine_{32};
+
+    // --- Bindings (not owned; set by Wire, WatchStatus and AttachSignalMonitor) ---
+    TkxResultlist* resultList_ = nullptr;
+    TD_result* currentLine_ = nullptr;  // the result being filled
+    TEnvoptionfile* record_ = nullptr;
+    Tdevice_conf* deviceConf_ = nullptr;
+    Tdatacalc* dataCalc_ = nullptr;
+    IMeasurementChannel* channel_ = nullptr;
+    TZtContainer* signalContainer_ = nullptr;  // the signal monitor's, while it is open
+    // After every processed record: the instrument status byte and the current range.
+    std::function<void(std::uint8_t status, std::uint8_t range)> onStatus_;
 };

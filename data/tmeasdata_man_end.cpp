@@ -35,36 +35,36 @@ std::string CauseWords(std::uint8_t cause, const char* const (&words)[7]) {
 }  // namespace
 
 void Tmeasdata_man::FinishCurrentResult() {
-    if (CurrentLine == nullptr) return;
-    CurrentLine->IndexRecord.EndTime = clock_.Now();
-    CurrentLine->IndexRecord.Completion = 100;
-    if (MultiChannelRecord) return;
+    if (currentLine_ == nullptr) return;
+    currentLine_->IndexRecord.EndTime = clock_.Now();
+    currentLine_->IndexRecord.Completion = 100;
+    if (multiChannelRecord_) return;
     TkxResultlist& list = List();
     const DataHandlingOptions& options = ProgramDataHandlingOptions();
-    if (!(SplitResults && options.MultiScanInSet())) {
+    if (!(splitResults_ && options.MultiScanInSet())) {
         SelectCurrentLine();
         list.SaveCurrent(true, false);
     }
-    if (SplitResults) {
+    if (splitResults_) {
         // The current line is the last result, so dropping the oldest never drops it.
         while (list.Count() > options.MaxMemCycles() && list.Count() > 1) list.DeleteResult(1);
     }
 }
 
 std::string Tmeasdata_man::ShutoffText() {
-    if (Channel == nullptr || Record == nullptr) return {};
-    if (Record->HasBooster()) {
-        const std::uint8_t cause = Channel->ReadShutoffCause();
+    if (channel_ == nullptr || record_ == nullptr) return {};
+    if (record_->HasBooster()) {
+        const std::uint8_t cause = channel_->ReadShutoffCause();
         return cause != 0 ? "Auto shutoff activated by: " + CauseWords(cause, kBoosterCauses)
                           : std::string();
     }
-    if (Channel->FastScanBoardOpen()) return {};
-    const std::uint16_t enabled = Record->Get(envoption_layout::kAutoDisconnect);
-    std::uint8_t cause = Channel->ReadShutoffCause() & 0x7F;
+    if (channel_->FastScanBoardOpen()) return {};
+    const std::uint16_t enabled = record_->Get(envoption_layout::kAutoDisconnect);
+    std::uint8_t cause = channel_->ReadShutoffCause() & 0x7F;
     cause &= static_cast<std::uint8_t>(~0x0B);
     for (const int bit : {2, 4, 5})
         if ((enabled & (1U << bit)) == 0) cause &= static_cast<std::uint8_t>(~(1U << bit));
-    if (std::as_const(*Record).Flags().IsBrisane) cause &= static_cast<std::uint8_t>(~0x40);
+    if (std::as_const(*record_).Flags().IsBrisane) cause &= static_cast<std::uint8_t>(~0x40);
     return cause != 0 ? "Auto shutoff activated by: " + CauseWords(cause, kPlainCauses)
                       : std::string();
 }
@@ -73,7 +73,7 @@ void Tmeasdata_man::MeasurementEnded() {
     TkxResultlist& list = List();
     list.NotifyContainers();
     changes_.graphsDue = true;
-    if (Channel != nullptr) Channel->MarkChanged();
+    if (channel_ != nullptr) channel_->MarkChanged();
 
     // The end time and the report with its end condition go into the result before the saves
     // below write it.
@@ -91,20 +91,20 @@ void Tmeasdata_man::MeasurementEnded() {
     bool saved = false;
     try {
         FinishCurrentResult();
-        if ((SplitResults && ProgramDataHandlingOptions().MultiScanInSet()) || MultiChannelRecord)
+        if ((splitResults_ && ProgramDataHandlingOptions().MultiScanInSet()) || multiChannelRecord_)
             list.SaveSet();
-        if (TrimCount > 0) TrimCurrentLine(0);
+        if (trimCount_ > 0) TrimCurrentLine(0);
         saved = true;
     } catch (const std::exception& e) {
         // A full disk or a folder gone must not keep the run going: the run ends as usual and
         // its points stay in memory for a save elsewhere.
-        if (Channel != nullptr)
-            Channel->ReportRunFault("The result of channel " + platform::IntToStr(channelIndex_) +
-                                    " could not be saved: " + e.what() +
-                                    ". Its points are kept; save them with File > Save as.");
+        if (channel_ != nullptr)
+            channel_->ReportRunFault("The result of channel " + platform::IntToStr(channelIndex_) +
+                                     " could not be saved: " + e.what() +
+                                     ". Its points are kept; save them with File > Save as.");
     }
     EndJournal(saved);
-    if (CurrentLine != nullptr) CurrentLine->Recording = false;
+    if (currentLine_ != nullptr) currentLine_->Recording = false;
     FlushStatusTexts();
     SetStatusText(0, "");
     SetStatusText(1, "");
@@ -113,22 +113,22 @@ void Tmeasdata_man::MeasurementEnded() {
 
 void Tmeasdata_man::AutoSaveTick() {
     const std::int32_t interval = ProgramDataHandlingOptions().Savetiming();
-    if (interval == 0 || ResultList == nullptr) return;
+    if (interval == 0 || resultList_ == nullptr) return;
     const double now = clock_.Now();
     // Whole milliseconds first: the day fractions of two date-times do not subtract exactly,
     // and a save must not wait a pass because 10 minutes came out as 9.99999 minutes.
-    const std::int64_t elapsedMs = platform::Round((now - LastAutosaveTime) * kMsPerDay);
+    const std::int64_t elapsedMs = platform::Round((now - lastAutosaveTime_) * kMsPerDay);
     if (elapsedMs / kMsPerMinute < interval) return;
     SelectCurrentLine();
-    ResultList->SaveCurrent(false, true);
-    LastAutosaveTime = now;
+    resultList_->SaveCurrent(false, true);
+    lastAutosaveTime_ = now;
 }
 
 void Tmeasdata_man::BoosterTypeRecord(const PointRecord& record) {
-    Raw = record;
-    if (Record == nullptr) return;
-    const std::uint8_t kind = Raw.flags;
-    DerivedFlags& flags = Record->Flags();
+    raw_ = record;
+    if (record_ == nullptr) return;
+    const std::uint8_t kind = raw_.flags;
+    DerivedFlags& flags = record_->Flags();
     if (kind != flags.BoosterKind) {
         flags.BoosterKind = kind;
         changes_.boosterChanged = true;
@@ -141,13 +141,13 @@ void Tmeasdata_man::BoosterTypeRecord(const PointRecord& record) {
 void Tmeasdata_man::WaveformEndRecord() {
     TkxResultlist& list = List();
     Tztlinelist& intervals = list.GetResult(list.Count()).AnalogLines;
-    if (CorrosionLineIndex < 1 || CorrosionLineIndex > intervals.Count()) return;
-    TZtLine& line = *intervals.GetLine(CorrosionLineIndex);
+    if (corrosionLineIndex_ < 1 || corrosionLineIndex_ > intervals.Count()) return;
+    TZtLine& line = *intervals.GetLine(corrosionLineIndex_);
     if (line.Count() < kMinIntervalRows) return;
     for (std::int32_t i = 1; i <= intervals.Count(); ++i)
         intervals.GetLine(i)->Visible = i == intervals.Count();
     const long double slope = SlopeAtPoint(line, line.Count() / 2);
-    if (CurrentLine != nullptr)
-        CurrentLine->Append(SecondsSince(StartTime), 1 / slope, CorrosionFactor * slope);
-    ++CorrosionLineIndex;
+    if (currentLine_ != nullptr)
+        currentLine_->Append(SecondsSince(startTime_), 1 / slope, corrosionFactor_ * slope);
+    ++corrosionLineIndex_;
 }

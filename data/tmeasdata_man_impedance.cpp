@@ -113,10 +113,10 @@ std::string Tmeasdata_man::ImpedanceBlockProblem() const {
         return "impedance block with " + platform::IntToStr(block.pairCount) + " samples skipped";
     if (block.word2 == 0) return "impedance block without summed acquisitions skipped";
     if (!(block.periodS > 0.0L)) return "impedance block without a sample period skipped";
-    if (Raw.currentGain > kHighestGainExponent || Raw.secondGain > kHighestGainExponent)
+    if (raw_.currentGain > kHighestGainExponent || raw_.secondGain > kHighestGainExponent)
         return "impedance block with gain exponent " +
-               platform::IntToStr(std::max(Raw.currentGain, Raw.secondGain)) + " skipped";
-    if (SweepKind == 0 && CurrentLinePointCount() + 1 > kMaxFrequencies)
+               platform::IntToStr(std::max(raw_.currentGain, raw_.secondGain)) + " skipped";
+    if (sweepKind_ == 0 && CurrentLinePointCount() + 1 > kMaxFrequencies)
         return "impedance point " + platform::IntToStr(CurrentLinePointCount() + 1) +
                " has no frequency (at most 255) and was skipped";
     return {};
@@ -126,29 +126,29 @@ bool Tmeasdata_man::CorrectedImpedance(std::uint16_t mask, std::uint8_t range,
                                        std::uint8_t currentGain, std::uint8_t potentialGain,
                                        std::uint8_t detector, std::uint8_t filter, long double f,
                                        TComplex current, TComplex potential, TComplex& z) const {
-    if (DataCalc != nullptr) {
-        if (I_config::UseCorrection0(mask)) DataCalc->CorrectGainPhaseX(currentGain, f, current);
+    if (dataCalc_ != nullptr) {
+        if (I_config::UseCorrection0(mask)) dataCalc_->CorrectGainPhaseX(currentGain, f, current);
         if (I_config::UseCorrection1(mask))
-            DataCalc->CorrectGainPhaseY(potentialGain, f, potential);
+            dataCalc_->CorrectGainPhaseY(potentialGain, f, potential);
     }
     if (current.Re == 0.0L && current.Im == 0.0L) return false;
     const TComplex ratio = CDiv(potential, current);
     z = {ratio.Re, -ratio.Im};
-    if (DataCalc == nullptr) return true;
+    if (dataCalc_ == nullptr) return true;
     bool rangeFit = false;
     if (I_config::UseCorrection8to10(mask))
-        rangeFit = DataCalc->CorrectRangePolynomial(range, f, z);
+        rangeFit = dataCalc_->CorrectRangePolynomial(range, f, z);
     if (!rangeFit) {
-        if (I_config::UseCorrection8(mask)) DataCalc->CorrectCfb(range, f, z);
-        if (I_config::UseCorrection10(mask)) DataCalc->CorrectC10(range, f, z);
-        if (I_config::UseCorrection9(mask)) DataCalc->CorrectCel(f, z);
+        if (I_config::UseCorrection8(mask)) dataCalc_->CorrectCfb(range, f, z);
+        if (I_config::UseCorrection10(mask)) dataCalc_->CorrectC10(range, f, z);
+        if (I_config::UseCorrection9(mask)) dataCalc_->CorrectCel(f, z);
     }
-    if (I_config::UseCorrection12(mask)) DataCalc->CorrectCp(f, z);
-    if (I_config::UseCorrection11(mask)) DataCalc->CorrectLs(range, f, z);
+    if (I_config::UseCorrection12(mask)) dataCalc_->CorrectCp(f, z);
+    if (I_config::UseCorrection11(mask)) dataCalc_->CorrectLs(range, f, z);
     if (I_config::UseCorrection2(mask))
-        DataCalc->CorrectLowPass(detector, static_cast<std::uint8_t>(filter & 7), f, z);
+        dataCalc_->CorrectLowPass(detector, static_cast<std::uint8_t>(filter & 7), f, z);
     if (I_config::UseCorrection3(mask))
-        DataCalc->CorrectHighPass(static_cast<std::uint8_t>(filter & 0x18), f, z);
+        dataCalc_->CorrectHighPass(static_cast<std::uint8_t>(filter & 0x18), f, z);
     return true;
 }
 
@@ -180,7 +180,7 @@ struct Tmeasdata_man::ImpedanceWork {
 };
 
 void Tmeasdata_man::AddImpedancePoint(const PointRecord& impedanceRecord) {
-    Raw = impedanceRecord;
+    raw_ = impedanceRecord;
     List();  // without a result list nothing changes
     const std::string problem = ImpedanceBlockProblem();
     if (!problem.empty()) {
@@ -189,16 +189,16 @@ void Tmeasdata_man::AddImpedancePoint(const PointRecord& impedanceRecord) {
     }
     ImpedanceWork w;
     w.n = impedanceBlock_.pairCount;
-    w.range = Raw.currentRange > 13 ? 13 : Raw.currentRange;
-    w.currentGain = Raw.currentGain;
-    w.potentialGain = Raw.secondGain;
-    w.detector = Raw.secondRange;
-    w.filter = Raw.filter;
-    w.mixedMode = SweepKind == 4;
-    PointCounter = CurrentLinePointCount() + 1;
+    w.range = raw_.currentRange > 13 ? 13 : raw_.currentRange;
+    w.currentGain = raw_.currentGain;
+    w.potentialGain = raw_.secondGain;
+    w.detector = raw_.secondRange;
+    w.filter = raw_.filter;
+    w.mixedMode = sweepKind_ == 4;
+    pointCounter_ = CurrentLinePointCount() + 1;
 
     LoadImpedanceSamples(w);
-    ComputeSpectrum(CurrentControl ? 1 : 0, w.contentRatio, w.thirdRatio);
+    ComputeSpectrum(currentControl_ ? 1 : 0, w.contentRatio, w.thirdRatio);
     SumImpedancePhasors(w);
     AlignImpedanceWaveform(w);
     if (!ComputeImpedance(w)) {
@@ -207,10 +207,10 @@ void Tmeasdata_man::AddImpedancePoint(const PointRecord& impedanceRecord) {
     }
     SetImpedancePendingPoint(w);
 
-    const bool active = Channel != nullptr && Channel->IsCurrentChannel();
-    if (SignalContainer != nullptr && active) {
-        SignalContainer->Clear();
-        SignalContainer->AssignLine(1, WaveformLine, false);
+    const bool active = channel_ != nullptr && channel_->IsCurrentChannel();
+    if (signalContainer_ != nullptr && active) {
+        signalContainer_->Clear();
+        signalContainer_->AssignLine(1, waveformLine_, false);
         changes_.signalACMode = true;
         changes_.signalFrequency = w.f;
         changes_.signalViewDue = true;
@@ -220,60 +220,60 @@ void Tmeasdata_man::AddImpedancePoint(const PointRecord& impedanceRecord) {
     if (active) {
         changes_.signalLabels = ImpedanceSignalLabels(w);
         MainStatusText(3, "f = " + platform::FormatFloat("0.#####", w.f) + " Hz");
-        if (OnStatus) OnStatus(Raw.status, Raw.currentRange);
+        if (onStatus_) onStatus_(raw_.status, raw_.currentRange);
     }
 }
 
 void Tmeasdata_man::LoadImpedanceSamples(ImpedanceWork& w) {
     const Record7Area& block = impedanceBlock_;
     const long double divisor = block.word2;
-    WaveformLine.SetCount(0);
+    waveformLine_.SetCount(0);
     for (std::int32_t row = 1; row <= static_cast<std::int32_t>(kSamples); ++row)
-        WaveformLine.Append(0, 0, 0);
+        waveformLine_.Append(0, 0, 0);
     const long double gainScale =
-        DeviceConf != nullptr && w.mixedMode
-            ? DeviceConf->ScaleByGain(static_cast<std::uint8_t>(PotentialRange), 1.0L)
+        deviceConf_ != nullptr && w.mixedMode
+            ? deviceConf_->ScaleByGain(static_cast<std::uint8_t>(potentialRange_), 1.0L)
             : 1.0L;
     for (std::int32_t k = 0; k < w.n; ++k) {
         const auto& pair = block.pairs[static_cast<std::size_t>(k)];
         long double i = 0.0L;
         long double e = 0.0L;
-        if (DataCalc != nullptr) {
-            i = DataCalc->MeanToCurrent(w.range, w.currentGain, pair[0] / divisor);
-            e = w.mixedMode ? DataCalc->MeanToPotential(0, pair[1] / divisor) * gainScale
-                            : DataCalc->MeanToPotential(w.potentialGain, pair[1] / divisor);
+        if (dataCalc_ != nullptr) {
+            i = dataCalc_->MeanToCurrent(w.range, w.currentGain, pair[0] / divisor);
+            e = w.mixedMode ? dataCalc_->MeanToPotential(0, pair[1] / divisor) * gainScale
+                            : dataCalc_->MeanToPotential(w.potentialGain, pair[1] / divisor);
         }
-        WaveformLine.Put(1, k + 1, static_cast<long double>(k) / w.n);
-        WaveformLine.Put(2, k + 1, i);
-        WaveformLine.Put(3, k + 1, e);
+        waveformLine_.Put(1, k + 1, static_cast<long double>(k) / w.n);
+        waveformLine_.Put(2, k + 1, i);
+        waveformLine_.Put(3, k + 1, e);
     }
 }
 
 void Tmeasdata_man::SumImpedancePhasors(ImpedanceWork& w) {
     // Read through a const view: the writable flags would count as a change of the record.
-    const TEnvoptionfile* instrument = Record;
+    const TEnvoptionfile* instrument = record_;
     const bool brisane =
         instrument != nullptr && (instrument->Flags().IsBrisane || instrument->Flags().IsMirlo);
     const long double span = brisane ? kBrisanePotentialSpan : kPotentialSpan;
     w.currentScale = 4 * I_config::CurrentRangeFullScale(w.range) / GainStageFactor(w.currentGain);
     w.potentialScale =
-        w.mixedMode && DeviceConf != nullptr
-            ? DeviceConf->ScaleByGain(static_cast<std::uint8_t>(PotentialRange), span)
+        w.mixedMode && deviceConf_ != nullptr
+            ? deviceConf_->ScaleByGain(static_cast<std::uint8_t>(potentialRange_), span)
             : span / GainStageFactor(w.potentialGain);
 
     const std::int32_t n = w.n;
     w.f = 1 / (n * impedanceBlock_.periodS);
-    const bool multiSine = MultiSine && w.f < kMultiSineLimitHz;
+    const bool multiSine = multiSine_ && w.f < kMultiSineLimitHz;
     for (std::int32_t k = 0; k < n; ++k) {
         long double phi = kTwoPi * k / n;
-        if (ConfigBit2) phi *= 2;
-        long double phiC = SecondHarmonic ? 2 * phi : phi;
+        if (configBit2_) phi *= 2;
+        long double phiC = secondHarmonic_ ? 2 * phi : phi;
         if (multiSine) {
-            phi *= HarmonicMultiplier;
-            phiC *= HarmonicMultiplier;
+            phi *= harmonicMultiplier_;
+            phiC *= harmonicMultiplier_;
         }
-        const long double i = WaveformLine.Get(2, k + 1);
-        const long double e = WaveformLine.Get(3, k + 1);
+        const long double i = waveformLine_.Get(2, k + 1);
+        const long double e = waveformLine_.Get(3, k + 1);
         w.current.Re += i * std::cos(phiC);
         w.current.Im += i * std::sin(phiC);
         w.current3.Re += i * std::cos(3 * phiC);
@@ -282,8 +282,8 @@ void Tmeasdata_man::SumImpedancePhasors(ImpedanceWork& w) {
         w.potential.Im += e * std::sin(phi);
         w.potential3.Re += e * std::cos(3 * phi);
         w.potential3.Im += e * std::sin(3 * phi);
-        WaveformLine.Put(2, k + 1, i * 100 / w.currentScale);
-        WaveformLine.Put(3, k + 1, e * 100 / w.potentialScale);
+        waveformLine_.Put(2, k + 1, i * 100 / w.currentScale);
+        waveformLine_.Put(3, k + 1, e * 100 / w.potentialScale);
     }
 }
 
@@ -299,9 +299,9 @@ void Tmeasdata_man::AlignImpedanceWaveform(ImpedanceWork& w) {
     while (g(j) <= 0 && j < static_cast<std::int32_t>(kSamples)) ++j;
     const std::int32_t shift = j >= static_cast<std::int32_t>(kSamples) ? 0 : j % n;
     const long double shortedX =
-        Record != nullptr ? Record->Get(layout::kInputChannelX.shortedGain) : 1.0L;
+        record_ != nullptr ? record_->Get(layout::kInputChannelX.shortedGain) : 1.0L;
     const long double shortedY =
-        Record != nullptr ? Record->Get(layout::kInputChannelY.shortedGain) : 1.0L;
+        record_ != nullptr ? record_->Get(layout::kInputChannelY.shortedGain) : 1.0L;
     const bool shortX = (w.detector & 1) != 0 && shortedX != 0.0L;
     const bool shortY = (w.detector & 2) != 0 && shortedY != 0.0L;
     std::array<long double, kSamples> rotatedI{};
@@ -309,17 +309,17 @@ void Tmeasdata_man::AlignImpedanceWaveform(ImpedanceWork& w) {
     for (std::int32_t k = 0; k < n; ++k) {
         const std::int32_t from = (k + shift) % n + 1;
         rotatedI[static_cast<std::size_t>(k)] =
-            WaveformLine.Get(2, from) / (shortX ? shortedX : 1.0L);
+            waveformLine_.Get(2, from) / (shortX ? shortedX : 1.0L);
         rotatedE[static_cast<std::size_t>(k)] =
-            WaveformLine.Get(3, from) / (shortY ? shortedY : 1.0L);
+            waveformLine_.Get(3, from) / (shortY ? shortedY : 1.0L);
     }
     for (std::int32_t k = 0; k < n; ++k) {
-        WaveformLine.Put(2, k + 1, rotatedI[static_cast<std::size_t>(k)]);
-        WaveformLine.Put(3, k + 1, rotatedE[static_cast<std::size_t>(k)]);
+        waveformLine_.Put(2, k + 1, rotatedI[static_cast<std::size_t>(k)]);
+        waveformLine_.Put(3, k + 1, rotatedE[static_cast<std::size_t>(k)]);
     }
 
-    if (SweepKind == 0 && DeviceConf != nullptr) w.f = DeviceConf->Frequency(PointCounter);
-    if (Channel != nullptr && Channel->FirmwareVersion() > kShortedGainFirmware) {
+    if (sweepKind_ == 0 && deviceConf_ != nullptr) w.f = deviceConf_->Frequency(pointCounter_);
+    if (channel_ != nullptr && channel_->FirmwareVersion() > kShortedGainFirmware) {
         if (shortX) {
             w.current = {w.current.Re / shortedX, w.current.Im / shortedX};
             w.current3 = {w.current3.Re / shortedX, w.current3.Im / shortedX};
@@ -334,7 +334,7 @@ void Tmeasdata_man::AlignImpedanceWaveform(ImpedanceWork& w) {
 bool Tmeasdata_man::ComputeImpedance(ImpedanceWork& w) {
     w.rawCurrent = w.current;
     w.rawPotential = w.potential;
-    if (!CorrectedImpedance(CalibrationMode, w.range, w.currentGain, w.potentialGain, w.detector,
+    if (!CorrectedImpedance(calibrationMode_, w.range, w.currentGain, w.potentialGain, w.detector,
                             w.filter, w.f, w.current, w.potential, w.z))
         return false;
     if (w.current3.Re != 0.0L || w.current3.Im != 0.0L) {
@@ -352,25 +352,25 @@ bool Tmeasdata_man::ComputeImpedance(ImpedanceWork& w) {
 void Tmeasdata_man::SetImpedancePendingPoint(const ImpedanceWork& w) {
     const TComplex z = w.z;
     const long double modulus = Modulus(z);
-    switch (SweepKind) {
+    switch (sweepKind_) {
         case 0:
             SetPendingPoint(z.Re, z.Im, w.f);
             break;
         case 1:
-            SetPendingPoint(ComputeSetValue(static_cast<std::uint16_t>(PointCounter)),
-                            modulus != 0.0L ? AcAmplitude / modulus : 0.0L,
+            SetPendingPoint(ComputeSetValue(static_cast<std::uint16_t>(pointCounter_)),
+                            modulus != 0.0L ? acAmplitude_ / modulus : 0.0L,
                             platform::PhaseDegrees(z.Re, z.Im));
             break;
         case 3:
         case 4: {
             // A purely resistive point has no series capacitance to show.
             const long double cs = z.Im != 0.0L && w.f != 0.0L ? 1 / (-kTwoPi * z.Im * w.f) : 0.0L;
-            if (SweepKind == 3) {
-                SetPendingPoint((PointCounter - 1) * List().SampleInterval, z.Re, cs);
+            if (sweepKind_ == 3) {
+                SetPendingPoint((pointCounter_ - 1) * List().SampleInterval, z.Re, cs);
             } else {
-                Rs = z.Re;
-                Cs = cs;
-                RsCsPending = true;
+                rs_ = z.Re;
+                cs_ = cs;
+                rsCsPending_ = true;
             }
             break;
         }
@@ -382,21 +382,21 @@ void Tmeasdata_man::SetImpedancePendingPoint(const ImpedanceWork& w) {
 void Tmeasdata_man::WriteImpedanceRecord(const ImpedanceWork& w) {
     // The waveform rows back from percent to amperes and volts.
     for (std::int32_t k = 1; k <= static_cast<std::int32_t>(kSamples); ++k) {
-        WaveformLine.Put(2, k, WaveformLine.Get(2, k) * w.currentScale / 100);
-        WaveformLine.Put(3, k, WaveformLine.Get(3, k) * w.potentialScale / 100);
+        waveformLine_.Put(2, k, waveformLine_.Get(2, k) * w.currentScale / 100);
+        waveformLine_.Put(3, k, waveformLine_.Get(3, k) * w.potentialScale / 100);
     }
     const double now = clock_.Now();
     const std::int32_t n = w.n;
     const long double record[31] = {
         w.f,
         static_cast<long double>(w.range),
-        static_cast<long double>(Raw.status),
+        static_cast<long double>(raw_.status),
         static_cast<long double>(w.currentGain),
         static_cast<long double>(w.potentialGain),
         static_cast<long double>(w.filter),
-        DeviceConf != nullptr ? DeviceConf->LatestPotential() : 0.0L,
-        DeviceConf != nullptr ? DeviceConf->LatestCurrent() : 0.0L,
-        static_cast<long double>(OpenCircuitPotential),
+        deviceConf_ != nullptr ? deviceConf_->LatestPotential() : 0.0L,
+        deviceConf_ != nullptr ? deviceConf_->LatestCurrent() : 0.0L,
+        static_cast<long double>(openCircuitPotential_),
         std::floor(static_cast<long double>(now)),
         10 * (static_cast<long double>(now) - std::floor(static_cast<long double>(now))),
         static_cast<long double>(w.detector),
@@ -408,9 +408,9 @@ void Tmeasdata_man::WriteImpedanceRecord(const ImpedanceWork& w) {
         w.rawCurrent.Im,
         w.rawPotential.Re,
         w.rawPotential.Im,
-        SecondsSince(StartTime),
-        static_cast<long double>(Raw.thirdWord),
-        static_cast<long double>(Raw.fourthWord),
+        SecondsSince(startTime_),
+        static_cast<long double>(raw_.thirdWord),
+        static_cast<long double>(raw_.fourthWord),
         w.current3.Re,
         w.current3.Im,
         w.potential3.Re,
@@ -420,7 +420,7 @@ void Tmeasdata_man::WriteImpedanceRecord(const ImpedanceWork& w) {
         w.contentRatio,
         w.thirdRatio,
     };
-    for (std::int32_t row = 1; row <= 31; ++row) WaveformLine.Put(1, row, record[row - 1]);
+    for (std::int32_t row = 1; row <= 31; ++row) waveformLine_.Put(1, row, record[row - 1]);
 }
 
 SignalLabels Tmeasdata_man::ImpedanceSignalLabels(const ImpedanceWork& w) const {
@@ -537,5 +537,5 @@ void Tmeasdata_man::RecalculateImpedance(std::uint16_t mask, bool addThird, bool
         result.Put(2, row, z.Im);
     });
     List().NotifyContainers();
-    if (Channel != nullptr) Channel->MarkChanged();
+    if (channel_ != nullptr) channel_->MarkChanged();
 }

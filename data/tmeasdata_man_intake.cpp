@@ -28,7 +28,6 @@ constexpr std::size_t kSecondValueOffset = 32;
 constexpr std::int32_t kMaxTwoValueChannels = 32;
 // Words of the largest multi-electrode block.
 constexpr std::size_t kMaxBlockWords = ILinkDataManager::kAcBlockBytes / 2;
-static_assert(std::tuple_size_v<decltype(Tmeasdata_man::MultiChannelValues)> >= kMaxBlockWords);
 constexpr std::int32_t kAlwaysKeptPoints = 5;
 // The charge plot is recomputed with each of the first points only.
 constexpr std::int32_t kChargePlotPoints = 4196;
@@ -66,10 +65,10 @@ void Tmeasdata_man::MainStatusText(std::int32_t panel, const std::string& text) 
 }
 
 void Tmeasdata_man::LoadConverter() {
-    if (Raw.Has(PointRecord::kFixedPoint))
-        Converter.LoadFixedPoint(Raw);
+    if (raw_.Has(PointRecord::kFixedPoint))
+        converter_.LoadFixedPoint(raw_);
     else
-        Converter.LoadInteger(Raw);
+        converter_.LoadInteger(raw_);
 }
 
 std::uint16_t Tmeasdata_man::BlockWord(std::size_t i) const {
@@ -77,16 +76,16 @@ std::uint16_t Tmeasdata_man::BlockWord(std::size_t i) const {
 }
 
 long double Tmeasdata_man::ScaledPotential(long double potential) const {
-    if (DeviceConf == nullptr) return potential;
-    return DeviceConf->ScaleByGain(static_cast<std::uint8_t>(PotentialRange), potential) /
-           DeviceConf->PotentialScale();
+    if (deviceConf_ == nullptr) return potential;
+    return deviceConf_->ScaleByGain(static_cast<std::uint8_t>(potentialRange_), potential) /
+           deviceConf_->PotentialScale();
 }
 
 void Tmeasdata_man::SelectCurrentLine() {
     TkxResultlist& list = List();
-    if (CurrentLine == nullptr) return;
+    if (currentLine_ == nullptr) return;
     for (std::int32_t i = list.Count(); i >= 1; --i) {
-        if (&list.GetResult(i) == CurrentLine) {
+        if (&list.GetResult(i) == currentLine_) {
             if (list.CurrentIndex != i) list.SetCurrent(i);
             return;
         }
@@ -95,33 +94,33 @@ void Tmeasdata_man::SelectCurrentLine() {
 
 void Tmeasdata_man::SplitResult(const std::string& name) {
     TkxResultlist& list = List();
-    if (CurrentLine != nullptr) {
+    if (currentLine_ != nullptr) {
         // Into the scan before its file is written, as at the end of a run.
         SelectCurrentLine();
         list.FinishResult(kNormalEnd);
     }
     FinishCurrentResult();
-    if (CurrentLine != nullptr) CurrentLine->Recording = false;
+    if (currentLine_ != nullptr) currentLine_->Recording = false;
     list.StartNewResult(true);
-    CurrentLine = &list.GetResult(list.Count());
-    CurrentLine->Recording = true;
-    CurrentLine->Name = name;
+    currentLine_ = &list.GetResult(list.Count());
+    currentLine_->Recording = true;
+    currentLine_->Name = name;
     if (journal_) journal_->StartScan();
     ReserveAnnouncedRows();
     SetStatusText(3, name);
-    PointCounter = 0;
+    pointCounter_ = 0;
 }
 
 void Tmeasdata_man::AddRawPoint(const PointRecord& record) {
-    Raw = record;
-    if (Channel != nullptr && SweepKind == 2 && PointCounter > PointsPerCycle &&
-        Channel->FastScanReadingBack())
+    raw_ = record;
+    if (channel_ != nullptr && sweepKind_ == 2 && pointCounter_ > pointsPerCycle_ &&
+        channel_->FastScanReadingBack())
         NextCycle();
-    if (VertexByCount) {
-        const bool turn = PointCounter == PointsToFirstVertex ||
-                          (PointCounter == PointsToSecondVertex && DescendingFirst) ||
-                          (PointCounter == PointsToSecondVertex + 1 && !DescendingFirst);
-        if (turn) Raw.flags ^= PointRecord::kDirection;
+    if (vertexByCount_) {
+        const bool turn = pointCounter_ == pointsToFirstVertex_ ||
+                          (pointCounter_ == pointsToSecondVertex_ && descendingFirst_) ||
+                          (pointCounter_ == pointsToSecondVertex_ + 1 && !descendingFirst_);
+        if (turn) raw_.flags ^= PointRecord::kDirection;
     }
     LoadConverter();
     ProcessRecord();
@@ -129,8 +128,8 @@ void Tmeasdata_man::AddRawPoint(const PointRecord& record) {
 }
 
 void Tmeasdata_man::AddRecordPoint(const PointRecord& record, bool live) {
-    Raw = record;
-    if (Channel != nullptr && Channel->FastScanArmed()) return;
+    raw_ = record;
+    if (channel_ != nullptr && channel_->FastScanArmed()) return;
     LoadConverter();
     ProcessRecord();
     if (live)
@@ -140,18 +139,18 @@ void Tmeasdata_man::AddRecordPoint(const PointRecord& record, bool live) {
 }
 
 void Tmeasdata_man::AddAcRecord(const PointRecord& record, std::uint8_t kind, bool live) {
-    Raw = record;
+    raw_ = record;
     AddMultiChannelRecord(kind == 1, live);
 }
 
 void Tmeasdata_man::AddMultiChannelRecord(bool twoValues, bool final) {
-    if (twoValues && ChannelCount > kMaxTwoValueChannels) {
-        SetStatusText(5, "record of " + platform::IntToStr(ChannelCount) +
+    if (twoValues && channelCount_ > kMaxTwoValueChannels) {
+        SetStatusText(5, "record of " + platform::IntToStr(channelCount_) +
                              " electrodes with two values refused (at most 32)");
         return;
     }
-    TwoValueRecord = twoValues;
-    MultiChannelRecord = true;
+    twoValueRecord_ = twoValues;
+    multiChannelRecord_ = true;
     LoadConverter();
     ProcessRecord();
     if (final)
@@ -160,18 +159,18 @@ void Tmeasdata_man::AddMultiChannelRecord(bool twoValues, bool final) {
         StorePoint();
 }
 
-void Tmeasdata_man::NextCycle() { NewCycle(static_cast<std::uint16_t>(Raw.CycleNumber() + 1)); }
+void Tmeasdata_man::NextCycle() { NewCycle(static_cast<std::uint16_t>(raw_.CycleNumber() + 1)); }
 
 void Tmeasdata_man::NewCycle(std::uint16_t cycle) {
     if (cycle < 2) {
-        if (CurrentLine != nullptr) CurrentLine->Name = NumberedName("cycle ", cycle);
+        if (currentLine_ != nullptr) currentLine_->Name = NumberedName("cycle ", cycle);
     } else {
-        if (ResultList != nullptr && ResultList->ResultContainer() != nullptr)
-            ResultList->ResultContainer()->Notify(TZtContainer::kNotifyChanged);
+        if (resultList_ != nullptr && resultList_->ResultContainer() != nullptr)
+            resultList_->ResultContainer()->Notify(TZtContainer::kNotifyChanged);
         changes_.graphsDue = true;
-        if (Channel != nullptr) Channel->MarkChanged();
+        if (channel_ != nullptr) channel_->MarkChanged();
     }
-    Raw.SetCycleNumber(cycle);
+    raw_.SetCycleNumber(cycle);
 }
 
 void Tmeasdata_man::ProcessRecord() {
@@ -180,14 +179,14 @@ void Tmeasdata_man::ProcessRecord() {
     FollowCycle();
     SplitAtMarks();
 
-    ++PointCounter;
+    ++pointCounter_;
     const std::uint8_t scanType = list.ScanType;
-    const bool armed = Channel != nullptr && Channel->FastScanArmed();
-    const bool readingBack = Channel != nullptr && Channel->FastScanReadingBack();
+    const bool armed = channel_ != nullptr && channel_->FastScanArmed();
+    const bool readingBack = channel_ != nullptr && channel_->FastScanReadingBack();
     const long double t =
-        PointCounter * (armed && !readingBack ? kFastScanInterval : list.SampleInterval);
+        pointCounter_ * (armed && !readingBack ? kFastScanInterval : list.SampleInterval);
     const long double x =
-        TimeBased(scanType) ? t : ComputeSetValue(static_cast<std::uint16_t>(PointCounter));
+        TimeBased(scanType) ? t : ComputeSetValue(static_cast<std::uint16_t>(pointCounter_));
 
     long double a = 0.0L;
     long double b = 0.0L;
@@ -201,71 +200,71 @@ void Tmeasdata_man::ProcessRecord() {
 }
 
 void Tmeasdata_man::LimitRecord() {
-    if (Raw.currentRange > I_config::kHighestRange) Raw.currentRange = I_config::kHighestRange;
-    if (Raw.secondRange > I_config::kHighestBiStatRange)
-        Raw.secondRange = I_config::kHighestBiStatRange;
-    if (SweepKind == 3 && PointCounter < 2) Raw.Set(PointRecord::kDirection, false);
+    if (raw_.currentRange > I_config::kHighestRange) raw_.currentRange = I_config::kHighestRange;
+    if (raw_.secondRange > I_config::kHighestBiStatRange)
+        raw_.secondRange = I_config::kHighestBiStatRange;
+    if (sweepKind_ == 3 && pointCounter_ < 2) raw_.Set(PointRecord::kDirection, false);
 }
 
 void Tmeasdata_man::FollowCycle() {
-    if (SweepKind != 2) return;
-    const std::int32_t n = Raw.CycleNumber();
-    if (n != CycleNumber + 1 && PointCounter != 0) return;
+    if (sweepKind_ != 2) return;
+    const std::int32_t n = raw_.CycleNumber();
+    if (n != cycleNumber_ + 1 && pointCounter_ != 0) return;
     if (n > 1) {
         SplitResult(NumberedName("cycle ", n));
-    } else if (CurrentLine != nullptr) {
-        CurrentLine->Name = NumberedName("cycle ", n);
-        SetStatusText(3, CurrentLine->Name);
+    } else if (currentLine_ != nullptr) {
+        currentLine_->Name = NumberedName("cycle ", n);
+        SetStatusText(3, currentLine_->Name);
     }
-    Raw.Set(PointRecord::kDirection, DescendingFirst);
-    CycleNumber = n;
-    PointCounter = 0;
-    RunningSetValue = SweepStart;
+    raw_.Set(PointRecord::kDirection, descendingFirst_);
+    cycleNumber_ = n;
+    pointCounter_ = 0;
+    runningSetValue_ = sweepStart_;
 }
 
 void Tmeasdata_man::SplitAtMarks() {
-    if (LevelsSeparate) {
-        if (Raw.Has(PointRecord::kLevelStart)) {
-            ++LevelNumber;
-            SplitResult(NumberedName("level ", LevelNumber));
+    if (levelsSeparate_) {
+        if (raw_.Has(PointRecord::kLevelStart)) {
+            ++levelNumber_;
+            SplitResult(NumberedName("level ", levelNumber_));
         }
-    } else if (CyclesSeparate) {
-        if (Raw.Has(PointRecord::kDirection)) {
-            ++CycleNumber;
-            SplitResult(NumberedName("cycle ", CycleNumber));
+    } else if (cyclesSeparate_) {
+        if (raw_.Has(PointRecord::kDirection)) {
+            ++cycleNumber_;
+            SplitResult(NumberedName("cycle ", cycleNumber_));
         }
-    } else if (Raw.Has(PointRecord::kLevelStart) && SweepKind == 3) {
-        ++LevelNumber;
-        SetStatusText(3, NumberedName("level ", LevelNumber));
+    } else if (raw_.Has(PointRecord::kLevelStart) && sweepKind_ == 3) {
+        ++levelNumber_;
+        SetStatusText(3, NumberedName("level ", levelNumber_));
     }
 }
 
 void Tmeasdata_man::ConvertRecord(bool readingBack, long double& b, long double& a) {
-    if (DataCalc == nullptr) return;
+    if (dataCalc_ == nullptr) return;
     const TkxResultlist& list = List();
     if (list.BiStat) {
-        DataCalc->ConvertBiStatPair(Raw.firstWord, Raw.secondWord, Raw.currentRange,
-                                    Raw.secondRange, b, a);
-    } else if (AnalyticalTechnique < 1) {
-        DataCalc->ConvertActive(Converter, readingBack, b, a);
-    } else if (AnalyticalTechnique == 4) {
-        const long double potential = DataCalc->RawToPotentialDirect(Raw.secondWord);
-        b = DeviceConf != nullptr
-                ? DeviceConf->ScaleByGain(static_cast<std::uint8_t>(PotentialRange), potential)
+        dataCalc_->ConvertBiStatPair(raw_.firstWord, raw_.secondWord, raw_.currentRange,
+                                     raw_.secondRange, b, a);
+    } else if (analyticalTechnique_ < 1) {
+        dataCalc_->ConvertActive(converter_, readingBack, b, a);
+    } else if (analyticalTechnique_ == 4) {
+        const long double potential = dataCalc_->RawToPotentialDirect(raw_.secondWord);
+        b = deviceConf_ != nullptr
+                ? deviceConf_->ScaleByGain(static_cast<std::uint8_t>(potentialRange_), potential)
                 : potential;
-        a = Raw.firstWord * StrippingFactor;
-    } else if (Raw.Has(PointRecord::kFixedPoint)) {
+        a = raw_.firstWord * strippingFactor_;
+    } else if (raw_.Has(PointRecord::kFixedPoint)) {
         double combined = 0;
         double first = 0;
-        DataCalc->ConvertPulseLevel(
-            PulseDefinition != nullptr ? *PulseDefinition : noPulseDefinition_, Raw.currentRange,
-            Raw.PulseSamples(), combined, first);
+        dataCalc_->ConvertPulseLevel(
+            pulseDefinition_ != nullptr ? *pulseDefinition_ : noPulseDefinition_, raw_.currentRange,
+            raw_.PulseSamples(), combined, first);
         b = combined;
         a = first;
     } else {
-        DataCalc->ConvertActiveDual(Converter, AnalyticalTechnique, b, a);
+        dataCalc_->ConvertActiveDual(converter_, analyticalTechnique_, b, a);
     }
-    if (!list.BiStat && CurrentControl) {
+    if (!list.BiStat && currentControl_) {
         const long double current = b;
         b = ScaledPotential(a);
         a = current;
@@ -287,12 +286,12 @@ long double Tmeasdata_man::PendConvertedPoint(std::uint8_t scanType, long double
         case kTimePotential:
         case kMixedTime: {
             const std::int32_t k =
-                CyclesSeparate ? CycleNumber : (LevelsSeparate ? LevelNumber : ResultNumber);
+                cyclesSeparate_ ? cycleNumber_ : (levelsSeparate_ ? levelNumber_ : resultNumber_);
             SetPendingPoint(t, b, k);
             break;
         }
         case kStripping:
-            SetPendingPoint(b, a, ResultNumber);
+            SetPendingPoint(b, a, resultNumber_);
             break;
         case kImpedanceScan:
         case kAnalyticalAc:
@@ -302,52 +301,52 @@ long double Tmeasdata_man::PendConvertedPoint(std::uint8_t scanType, long double
             break;
     }
     long double shownX = x;
-    if (CorrosionMonitor) {
-        SetPendingPoint(a, b, SecondsSince(LastAutosaveTime));
+    if (corrosionMonitor_) {
+        SetPendingPoint(a, b, SecondsSince(lastAutosaveTime_));
         shownX = b;
     }
-    if (RecordBoth && SweepKind != 1) SetPendingPoint(t, b, ScaledPotential(a));
+    if (recordBoth_ && sweepKind_ != 1) SetPendingPoint(t, b, ScaledPotential(a));
     return shownX;
 }
 
 void Tmeasdata_man::TakeAnalogSample() {
-    AnalogSamplePresent = Raw.Has(PointRecord::kAnalogSample);
-    if (!AnalogSamplePresent || DataCalc == nullptr) return;
-    AnalogSelector = Raw.analogSelector & 0x3F;
-    AnalogX = PendingPoint[0];
-    AnalogInput1 = DataCalc->AnalogIn1ToVolts(Raw.thirdWord);
-    AnalogInput2 = DataCalc->AnalogIn2ToVolts(Raw.fourthWord);
-    if (PdaModule) {
-        AnalogInput1 -= kPdaOffset;
-        AnalogInput2 -= kPdaOffset;
+    analogSamplePresent_ = raw_.Has(PointRecord::kAnalogSample);
+    if (!analogSamplePresent_ || dataCalc_ == nullptr) return;
+    analogSelector_ = raw_.analogSelector & 0x3F;
+    analogX_ = pendingPoint_[0];
+    analogInput1_ = dataCalc_->AnalogIn1ToVolts(raw_.thirdWord);
+    analogInput2_ = dataCalc_->AnalogIn2ToVolts(raw_.fourthWord);
+    if (pdaModule_) {
+        analogInput1_ -= kPdaOffset;
+        analogInput2_ -= kPdaOffset;
     }
 }
 
 void Tmeasdata_man::PublishReadings(std::uint8_t scanType, long double shownX, long double a,
                                     long double b, long double t) {
-    status_ = {true, scanType, shownX, a, b, t, SecondsSince(StartTime)};
-    if (DeviceConf != nullptr) {
+    status_ = {true, scanType, shownX, a, b, t, SecondsSince(startTime_)};
+    if (deviceConf_ != nullptr) {
         switch (scanType) {
             case kPotentialSweep:
-                DeviceConf->SetLatestPotential(shownX);
-                DeviceConf->SetLatestCurrent(b);
+                deviceConf_->SetLatestPotential(shownX);
+                deviceConf_->SetLatestCurrent(b);
                 break;
             case kCurrentSweep:
-                DeviceConf->SetLatestPotential(b);
-                DeviceConf->SetLatestCurrent(shownX);
+                deviceConf_->SetLatestPotential(b);
+                deviceConf_->SetLatestCurrent(shownX);
                 break;
             case kTimeCurrent:
             case kMixedTime:
-                DeviceConf->SetLatestCurrent(b);
+                deviceConf_->SetLatestCurrent(b);
                 break;
             case kTimePotential:
-                DeviceConf->SetLatestPotential(b);
+                deviceConf_->SetLatestPotential(b);
                 break;
             default:
                 break;
         }
     }
-    if (OnStatus) OnStatus(Raw.status, Raw.currentRange);
+    if (onStatus_) onStatus_(raw_.status, raw_.currentRange);
 }
 
 void Tmeasdata_man::FlushStatusTexts() {
@@ -355,9 +354,9 @@ void Tmeasdata_man::FlushStatusTexts() {
     status_.pending = false;
     // Kept for a channel in the background too: its figures show when it is selected.
     SetStatusText(4, "scantime " + platform::FormatFloat("0.#", status_.scanTime) + " s");
-    SetStatusText(2, platform::IntToStr(PointCounter) + " pnts");
+    SetStatusText(2, platform::IntToStr(pointCounter_) + " pnts");
     // The readouts of panels 0 and 1 are not kept: only the channel shown needs them.
-    if (Channel == nullptr || !Channel->IsCurrentChannel()) return;
+    if (channel_ == nullptr || !channel_->IsCurrentChannel()) return;
     const std::string time = "t = " + platform::FormatFloat("0.#", status_.t) + " s";
     switch (status_.scanType) {
         case kPotentialSweep:
@@ -388,55 +387,56 @@ void Tmeasdata_man::FlushStatusTexts() {
 
 long double Tmeasdata_man::ComputeSetValue(std::uint16_t n) {
     long double value = 0.0L;
-    if (SweepKind == 1) {
+    if (sweepKind_ == 1) {
         const bool armed =
-            Channel != nullptr && Channel->FastScanArmed() && !Channel->FastScanReadingBack();
-        const long double interval = ResultList != nullptr ? ResultList->SampleInterval : 0.0L;
+            channel_ != nullptr && channel_->FastScanArmed() && !channel_->FastScanReadingBack();
+        const long double interval = resultList_ != nullptr ? resultList_->SampleInterval : 0.0L;
         if (armed && interval != 0.0L)
-            value = SweepStart + (n - 1) * SweepStep * kFastScanInterval / interval;
+            value = sweepStart_ + (n - 1) * sweepStep_ * kFastScanInterval / interval;
         else
-            value = SweepStart + (n - 1) * SweepStep;
-    } else if (SweepKind == 2) {
+            value = sweepStart_ + (n - 1) * sweepStep_;
+    } else if (sweepKind_ == 2) {
         if (n == 1)
-            RunningSetValue = SweepStart;
-        else if (Raw.Has(PointRecord::kDirection))
-            RunningSetValue += SweepStep;
+            runningSetValue_ = sweepStart_;
+        else if (raw_.Has(PointRecord::kDirection))
+            runningSetValue_ += sweepStep_;
         else
-            RunningSetValue -= SweepStep;
-        value = RunningSetValue;
+            runningSetValue_ -= sweepStep_;
+        value = runningSetValue_;
     }
-    if (PotentialRelativeToOcp) value += OpenCircuitPotential;
+    if (potentialRelativeToOcp_) value += openCircuitPotential_;
     return value;
 }
 
 void Tmeasdata_man::SetPendingPoint(long double x, long double y, long double z) {
-    if (!MultiChannelRecord) {
-        PendingPoint = {x, y, z};
+    if (!multiChannelRecord_) {
+        pendingPoint_ = {x, y, z};
         return;
     }
-    MultiChannelX = x;
+    multiChannelX_ = x;
     ConvertMultiChannelBlock();
 }
 
 void Tmeasdata_man::ConvertMultiChannelBlock() {
-    if (DataCalc == nullptr) return;
+    if (dataCalc_ == nullptr) return;
     const auto count = static_cast<std::size_t>(
-        std::clamp<std::int32_t>(ChannelCount, 0, static_cast<std::int32_t>(kMaxBlockWords)));
+        std::clamp<std::int32_t>(channelCount_, 0, static_cast<std::int32_t>(kMaxBlockWords)));
     std::array<std::uint16_t, kMaxBlockWords> words{};
     for (std::size_t i = 0; i < count; ++i) words[i] = BlockWord(i);
-    // Raw word 0 ends as the last electrode's word, as if each had come in its own record.
-    if (count > 0) Raw.firstWord = words[count - 1];
-    DataCalc->ConvertCurrentWords(std::span(words.data(), count), Raw.currentRange,
-                                  std::span(MultiChannelValues.data(), count));
-    if (!TwoValueRecord) return;
+    // raw_ word 0 ends as the last electrode's word, as if each had come in its own record.
+    if (count > 0) raw_.firstWord = words[count - 1];
+    dataCalc_->ConvertCurrentWords(std::span(words.data(), count), raw_.currentRange,
+                                   std::span(multiChannelValues_.data(), count));
+    if (!twoValueRecord_) return;
     const std::size_t pairs = std::min(count, kSecondValueOffset);
     for (std::size_t i = 0; i < pairs; ++i) words[i] = BlockWord(kSecondValueOffset + i);
-    DataCalc->ConvertCurrentWords(std::span(words.data(), pairs), Raw.currentRange,
-                                  std::span(MultiChannelValues.data() + kSecondValueOffset, pairs));
+    dataCalc_->ConvertCurrentWords(
+        std::span(words.data(), pairs), raw_.currentRange,
+        std::span(multiChannelValues_.data() + kSecondValueOffset, pairs));
     for (std::size_t i = 0; i < pairs; ++i) {
-        long double& first = MultiChannelValues[i];
-        long double& second = MultiChannelValues[kSecondValueOffset + i];
-        switch (AnalyticalTechnique) {
+        long double& first = multiChannelValues_[i];
+        long double& second = multiChannelValues_[kSecondValueOffset + i];
+        switch (analyticalTechnique_) {
             case 1:
                 first = second - first;
                 break;
@@ -453,52 +453,53 @@ void Tmeasdata_man::ConvertMultiChannelBlock() {
 }
 
 bool Tmeasdata_man::IsRedundantPoint() {
-    if (Raw.Has(PointRecord::kLevelStart | PointRecord::kDirection) || !DataReduction) return false;
-    const long double x = PendingPoint[0];
-    const long double y = PendingPoint[1];
-    const long double z = PendingPoint[2];
+    if (raw_.Has(PointRecord::kLevelStart | PointRecord::kDirection) || !dataReduction_)
+        return false;
+    const long double x = pendingPoint_[0];
+    const long double y = pendingPoint_[1];
+    const long double z = pendingPoint_[2];
     bool keep = false;
     switch (List().ScanType) {
         case kPotentialSweep:  // y is the current
-            keep = std::fabs(y - LastKept1) >= CurrentThreshold;
+            keep = std::fabs(y - lastKept1_) >= currentThreshold_;
             if (keep) {
-                LastKept1 = y;
-                LastKept2 = x;
+                lastKept1_ = y;
+                lastKept2_ = x;
             }
             break;
         case kCurrentSweep:  // y is the potential
-            keep = std::fabs(y - LastKept2) >= PotentialThreshold;
+            keep = std::fabs(y - lastKept2_) >= potentialThreshold_;
             if (keep) {
-                LastKept1 = x;
-                LastKept2 = y;
+                lastKept1_ = x;
+                lastKept2_ = y;
             }
             break;
         case kTimeCurrent:
-            keep =
-                std::fabs(y - LastKept2) >= CurrentThreshold || x - LastKept3 > IntervalThreshold;
+            keep = std::fabs(y - lastKept2_) >= currentThreshold_ ||
+                   x - lastKept3_ > intervalThreshold_;
             if (keep) {
-                LastKept1 = z;
-                LastKept2 = y;
-                LastKept3 = x;
+                lastKept1_ = z;
+                lastKept2_ = y;
+                lastKept3_ = x;
             }
             break;
         case kTimePotential:
-            keep =
-                std::fabs(y - LastKept1) >= PotentialThreshold || x - LastKept3 > IntervalThreshold;
+            keep = std::fabs(y - lastKept1_) >= potentialThreshold_ ||
+                   x - lastKept3_ > intervalThreshold_;
             if (keep) {
-                LastKept1 = y;
-                LastKept2 = z;
-                LastKept3 = x;
+                lastKept1_ = y;
+                lastKept2_ = z;
+                lastKept3_ = x;
             }
             break;
         case kMixedTime:
-            keep = std::fabs(y - LastKept2) >= CurrentThreshold ||
-                   x - LastKept3 > IntervalThreshold ||
-                   std::fabs(z - LastKept1) > PotentialThreshold;
+            keep = std::fabs(y - lastKept2_) >= currentThreshold_ ||
+                   x - lastKept3_ > intervalThreshold_ ||
+                   std::fabs(z - lastKept1_) > potentialThreshold_;
             if (keep) {
-                LastKept1 = z;
-                LastKept2 = y;
-                LastKept3 = x;
+                lastKept1_ = z;
+                lastKept2_ = y;
+                lastKept3_ = x;
             }
             break;
         default:
@@ -508,83 +509,83 @@ bool Tmeasdata_man::IsRedundantPoint() {
 }
 
 void Tmeasdata_man::StorePoint() {
-    if (PointCounter > kAlwaysKeptPoints && IsRedundantPoint()) return;
+    if (pointCounter_ > kAlwaysKeptPoints && IsRedundantPoint()) return;
     const std::int32_t maxPoints = ProgramDataHandlingOptions().MaxScanPoints();
-    if (!FastScanRun && CurrentLine != nullptr && CurrentLine->Count() > maxPoints)
+    if (!fastScanRun_ && currentLine_ != nullptr && currentLine_->Count() > maxPoints)
         TrimCurrentLine(maxPoints / 2);
     StoreRows(false);
 }
 
 void Tmeasdata_man::StorePointAndNotify() {
-    if (PointCounter > kAlwaysKeptPoints && IsRedundantPoint()) return;
+    if (pointCounter_ > kAlwaysKeptPoints && IsRedundantPoint()) return;
     StoreRows(true);
-    if (TimingRecord && CurrentLine != nullptr) {
-        ++ImpedancePointCount;
-        Toperationalparameters& operational = CurrentLine->OperationalSet;
+    if (timingRecord_ && currentLine_ != nullptr) {
+        ++impedancePointCount_;
+        Toperationalparameters& operational = currentLine_->OperationalSet;
         operational.RebuildIndex();
         Tmethodparameter& timing = operational.ParamByName("timing");
         // The count alone would name rows that do not exist: the list grows its rows with it.
         if (auto* rows = dynamic_cast<Tdynamiclistparameters*>(timing.ChildSet.get()))
-            rows->SetCount(ImpedancePointCount);
-        timing.Working.Rows = ImpedancePointCount;
+            rows->SetCount(impedancePointCount_);
+        timing.Working.Rows = impedancePointCount_;
         operational.RebuildIndex();
-        operational.ParamByName("timing.time[" + platform::IntToStr(ImpedancePointCount) + "]")
-            .Working.Value = SecondsSince(StartTime);
+        operational.ParamByName("timing.time[" + platform::IntToStr(impedancePointCount_) + "]")
+            .Working.Value = SecondsSince(startTime_);
     }
-    if (Record != nullptr && Record->GetAutoChargeCalc()) changes_.chargePlotBuildDue = true;
+    if (record_ != nullptr && record_->GetAutoChargeCalc()) changes_.chargePlotBuildDue = true;
 }
 
 void Tmeasdata_man::StoreRows(bool live) {
     TkxResultlist& list = List();
     TZtContainer* container = list.ResultContainer();
-    if (!MultiChannelRecord) {
-        if (CorrosionMonitor)
+    if (!multiChannelRecord_) {
+        if (corrosionMonitor_)
             list.GetResult(list.Count())
-                .AnalogLines.GetLine(CorrosionLineIndex)
-                ->Append(PendingPoint[0], PendingPoint[1], PendingPoint[2]);
-        else if (CurrentLine != nullptr) {
-            CurrentLine->Append(PendingPoint[0], PendingPoint[1], PendingPoint[2]);
-            if (journal_) journal_->AddPoint(PendingPoint[0], PendingPoint[1], PendingPoint[2]);
+                .AnalogLines.GetLine(corrosionLineIndex_)
+                ->Append(pendingPoint_[0], pendingPoint_[1], pendingPoint_[2]);
+        else if (currentLine_ != nullptr) {
+            currentLine_->Append(pendingPoint_[0], pendingPoint_[1], pendingPoint_[2]);
+            if (journal_) journal_->AddPoint(pendingPoint_[0], pendingPoint_[1], pendingPoint_[2]);
         }
     } else if (container != nullptr) {
-        const auto n = static_cast<std::uint16_t>(ChannelCount);
-        if (TwoValueRecord && !live) {
+        const auto n = static_cast<std::uint16_t>(channelCount_);
+        if (twoValueRecord_ && !live) {
             for (std::size_t i = 0; i < n; ++i) {
-                pairedValues_[i] = MultiChannelValues[i];
-                pairedValues_[n + i] = MultiChannelValues[kSecondValueOffset + i];
+                pairedValues_[i] = multiChannelValues_[i];
+                pairedValues_[n + i] = multiChannelValues_[kSecondValueOffset + i];
             }
-            container->AddPointsYZ(MultiChannelX, n, pairedValues_);
+            container->AddPointsYZ(multiChannelX_, n, pairedValues_);
         } else {
-            container->AddPoints(MultiChannelX, n, MultiChannelValues);
+            container->AddPoints(multiChannelX_, n, multiChannelValues_);
         }
     }
 
-    if (ImpedanceRun) {
-        const std::int32_t line = live ? CurrentLinePointCount() : PointCounter;
-        if (line >= 1) list.GetResult(list.Count()).OscLines.GetLine(line)->Assign(WaveformLine);
+    if (impedanceRun_) {
+        const std::int32_t line = live ? CurrentLinePointCount() : pointCounter_;
+        if (line >= 1) list.GetResult(list.Count()).OscLines.GetLine(line)->Assign(waveformLine_);
     }
     if (live) {
         if (container != nullptr) container->Notify(TZtContainer::kNotifyChanged);
         if (TZtContainer* tiles = list.TileContainer()) tiles->Notify(TZtContainer::kNotifyChanged);
         changes_.graphsDue = true;
-        if (Channel != nullptr) Channel->MarkChanged();
+        if (channel_ != nullptr) channel_->MarkChanged();
     }
-    if (AnalogSamplePresent) {
+    if (analogSamplePresent_) {
         if (TZtContainer* analog = list.AnalogContainer()) {
-            const std::int32_t n = 2 * AnalogSelector + 1;
-            analog->GetLine(n)->WriteAtCursor(AnalogX, AnalogInput1, n);
-            analog->GetLine(n + 1)->WriteAtCursor(AnalogX, AnalogInput2, n + 1);
+            const std::int32_t n = 2 * analogSelector_ + 1;
+            analog->GetLine(n)->WriteAtCursor(analogX_, analogInput1_, n);
+            analog->GetLine(n + 1)->WriteAtCursor(analogX_, analogInput2_, n + 1);
             if (live) analog->Notify(TZtContainer::kNotifyChanged);
         }
     }
-    if (RsCsPending) {
+    if (rsCsPending_) {
         if (TZtContainer* rsCs = list.RsCsContainer()) {
-            rsCs->GetLine(1)->WriteAtCursor(PendingPoint[0], Rs, Cs);
+            rsCs->GetLine(1)->WriteAtCursor(pendingPoint_[0], rs_, cs_);
             if (live) rsCs->Notify(TZtContainer::kNotifyChanged);
         }
-        RsCsPending = false;
+        rsCsPending_ = false;
     }
-    if (ChargeIntegration && PointCounter < kChargePlotPoints) {
+    if (chargeIntegration_ && pointCounter_ < kChargePlotPoints) {
         changes_.chargePlotDue = true;
         if (live)
             if (TZtContainer* extra = list.ExtraContainer())
@@ -593,16 +594,16 @@ void Tmeasdata_man::StoreRows(bool live) {
 }
 
 void Tmeasdata_man::TrimCurrentLine(std::int32_t n) {
-    if (CurrentLine == nullptr || CurrentLine->Count() <= n) return;
+    if (currentLine_ == nullptr || currentLine_->Count() <= n) return;
     SelectCurrentLine();
     List().SaveStreamed(n == 0);
-    ++TrimCount;
-    if (n > 0) CurrentLine->DeleteFirst(n);
+    ++trimCount_;
+    if (n > 0) currentLine_->DeleteFirst(n);
 }
 
 void Tmeasdata_man::DropBadPoint(const PointRecord& record) {
-    Raw = record;
-    ++PointCounter;
+    raw_ = record;
+    ++pointCounter_;
 }
 
 void Tmeasdata_man::OcpRecord(const OpenCircuitReading& reading) {
@@ -612,8 +613,8 @@ void Tmeasdata_man::OcpRecord(const OpenCircuitReading& reading) {
     const long double potential = reading.potentialV;
     Tmethodparameters& method = list.CurrentMethod;
     if (kind == 1) {
-        ++OcpRecordCounts[0];
-        if (OcpRecordCounts[0] == 1) {
+        ++ocpRecordCounts_[0];
+        if (ocpRecordCounts_[0] == 1) {
             MainStatusText(0, "");
             MainStatusText(1, "");
         }
@@ -624,9 +625,9 @@ void Tmeasdata_man::OcpRecord(const OpenCircuitReading& reading) {
         else if (method.Exists("vs Eoc.Monitor interval"))
             interval = method.ParamByName("vs Eoc.Monitor interval").Working.IntValue;
         const long double t =
-            method.Exists("Duration") ? SecondsSince(StartTime) : OcpRecordCounts[0] * interval;
+            method.Exists("Duration") ? SecondsSince(startTime_) : ocpRecordCounts_[0] * interval;
         list.GetResult(list.Count()).OcpLines.GetLine(1)->Append(t, potential, current);
-        OpenCircuitPotential = static_cast<double>(potential);
+        openCircuitPotential_ = static_cast<double>(potential);
         MainStatusText(4, "OCP = " + platform::FormatFloat("0.0000", potential) + " V");
         changes_.extraPlot = 2;
         if (TZtContainer* ocp = list.OcpContainer()) ocp->Notify(TZtContainer::kNotifyChanged);
@@ -636,22 +637,23 @@ void Tmeasdata_man::OcpRecord(const OpenCircuitReading& reading) {
             (group == 5 && !method.ParamByName("vs Eoc.Vtx/End wrt OCP").Working.Flag);
         if (followsOcp) {
             const long double end = method.ParamByName("E end").Working.Value;
-            SweepStep = end <= OpenCircuitPotential ? -std::fabs(SweepStep) : std::fabs(SweepStep);
+            sweepStep_ =
+                end <= openCircuitPotential_ ? -std::fabs(sweepStep_) : std::fabs(sweepStep_);
         }
     } else if (kind == 2 || kind == 3) {
-        ++OcpRecordCounts[1];
+        ++ocpRecordCounts_[1];
         if (TZtContainer* pretreatment = list.PretreatmentContainer()) {
             TZtLine& line = *pretreatment->GetLine(1);
-            if (CurrentControl)
-                line.Append(OcpRecordCounts[1], potential, current);
+            if (currentControl_)
+                line.Append(ocpRecordCounts_[1], potential, current);
             else
-                line.Append(OcpRecordCounts[1], current, potential);
+                line.Append(ocpRecordCounts_[1], current, potential);
         }
         changes_.extraPlot = 3;
         if (TZtContainer* pretreatment = list.PretreatmentContainer())
             pretreatment->Notify(TZtContainer::kNotifyChanged);
     }
-    if (OnStatus) OnStatus(reading.status, reading.currentRange);
+    if (onStatus_) onStatus_(reading.status, reading.currentRange);
 }
 
 void Tmeasdata_man::ProgressRecord(std::uint8_t n) {
@@ -660,25 +662,25 @@ void Tmeasdata_man::ProgressRecord(std::uint8_t n) {
 
 void Tmeasdata_man::PotentialRecord(std::uint16_t raw) {
     TkxResultlist& list = List();
-    const long double potential = DeviceConf != nullptr ? DeviceConf->DacToPotential(raw) : 0.0L;
-    RunningSetValue = potential;
+    const long double potential = deviceConf_ != nullptr ? deviceConf_->DacToPotential(raw) : 0.0L;
+    runningSetValue_ = potential;
     // The first level takes the run's result while it is still empty, so that a run after
     // others leaves no empty result in the list.
-    if (CurrentLine == nullptr || CurrentLine->Count() > 0) {
-        if (CurrentLine != nullptr) {
+    if (currentLine_ == nullptr || currentLine_->Count() > 0) {
+        if (currentLine_ != nullptr) {
             // The level that ends here keeps its own end time and report, as a cycle split does.
             SelectCurrentLine();
             list.FinishResult(kNormalEnd);
-            CurrentLine->Recording = false;
+            currentLine_->Recording = false;
         }
         list.StartNewResult(true);
-        CurrentLine = &list.GetResult(list.Count());
+        currentLine_ = &list.GetResult(list.Count());
         if (journal_) journal_->StartScan();
     }
-    CurrentLine->Recording = true;
-    CurrentLine->SummaryValues[1] = potential;
-    CurrentLine->Name = "E = " + platform::FormatFloat("0.000", potential);
-    SetStatusText(2, CurrentLine->Name);
+    currentLine_->Recording = true;
+    currentLine_->SummaryValues[1] = potential;
+    currentLine_->Name = "E = " + platform::FormatFloat("0.000", potential);
+    SetStatusText(2, currentLine_->Name);
 }
 
 void Tmeasdata_man::RefreshGraphs(std::uint32_t) {
@@ -686,14 +688,14 @@ void Tmeasdata_man::RefreshGraphs(std::uint32_t) {
     // points of one poll.
     FlushJournal();
     FlushStatusTexts();
-    if (ResultList == nullptr) return;
-    ResultList->NotifyContainers();
-    if (AnalogSamplePresent || CorrosionMonitor)
-        if (TZtContainer* analog = ResultList->AnalogContainer())
+    if (resultList_ == nullptr) return;
+    resultList_->NotifyContainers();
+    if (analogSamplePresent_ || corrosionMonitor_)
+        if (TZtContainer* analog = resultList_->AnalogContainer())
             analog->Notify(TZtContainer::kNotifyChanged);
-    if (RsCsPending)
-        if (TZtContainer* rsCs = ResultList->RsCsContainer())
+    if (rsCsPending_)
+        if (TZtContainer* rsCs = resultList_->RsCsContainer())
             rsCs->Notify(TZtContainer::kNotifyChanged);
-    if (Record != nullptr && Record->GetAutoChargeCalc() && ChargeIntegration)
+    if (record_ != nullptr && record_->GetAutoChargeCalc() && chargeIntegration_)
         changes_.peripheralGraphDue = true;
 }

@@ -10,14 +10,14 @@
 void Tmeasdata_man::BeginJournal() {
     // A journal a run left open (it never reached its end) stays on disk for the next start.
     journal_.reset();
-    if (CurrentLine == nullptr) return;
+    if (currentLine_ == nullptr) return;
     TkxResultlist& list = List();
     try {
         std::string header;
         // Streaming marks the result saved; it is not.
-        const bool saved = CurrentLine->Saved;
-        list.DataRecord.SaveToStream(header, *CurrentLine);
-        CurrentLine->Saved = saved;
+        const bool saved = currentLine_->Saved;
+        list.DataRecord.SaveToStream(header, *currentLine_);
+        currentLine_->Saved = saved;
         journal_ = std::make_unique<RunJournal>(list.SaveFolder(), channelIndex_, header);
     } catch (const std::exception& e) {
         journal_.reset();
@@ -43,17 +43,17 @@ void Tmeasdata_man::EndJournal(bool saved) {
         if (saved) journal_->Remove();
     } catch (const std::exception& e) {
         // The data file is saved; a journal left over is recovered once more at the next start.
-        if (ResultList != nullptr && ResultList->Messages != nullptr)
-            ResultList->Messages->ShowMessage(platform::MessageKind::Warning, e.what());
+        if (resultList_ != nullptr && resultList_->Messages != nullptr)
+            resultList_->Messages->ShowMessage(platform::MessageKind::Warning, e.what());
     }
     journal_.reset();
 }
 
 void Tmeasdata_man::TellJournalLost(const std::string& why) {
-    if (ResultList == nullptr || ResultList->Messages == nullptr) return;
-    ResultList->Messages->ShowMessage(platform::MessageKind::Warning,
-                                      "The run on channel " + platform::IntToStr(channelIndex_) +
-                                          " goes on without its journal: " + why +
-                                          ". Should the program end before the run is saved, "
-                                          "the points measured from now on are lost.");
+    if (resultList_ == nullptr || resultList_->Messages == nullptr) return;
+    resultList_->Messages->ShowMessage(platform::MessageKind::Warning,
+                                       "The run on channel " + platform::IntToStr(channelIndex_) +
+                                           " goes on without its journal: " + why +
+                                           ". Should the program end before the run is saved, "
+                                           "the points measured from now on are lost.");
 }

@@ -137,80 +137,80 @@ void Tmeasdata_man::ResetForRun() {
     TkxResultlist& list = List();
     // The results of an earlier run are finished, whatever happened to them since.
     for (std::int32_t i = 1; i <= list.Count(); ++i) list.GetResult(i).Recording = false;
-    CurrentLine = nullptr;
-    StartTime = clock_.Now();
-    SplitResults = false;
-    CorrosionLineIndex = 1;
-    CorrosionMonitor = false;
+    currentLine_ = nullptr;
+    startTime_ = clock_.Now();
+    splitResults_ = false;
+    corrosionLineIndex_ = 1;
+    corrosionMonitor_ = false;
     sweepPoints_ = 0;
 
-    TrimCount = 0;
-    VertexByCount = false;
+    trimCount_ = 0;
+    vertexByCount_ = false;
     changes_.runStarted = true;
-    MultiChannelRecord = false;
-    TwoValueRecord = false;
-    OpenCircuitPotential = 0;
-    StartRelativeToOcp = false;
-    RsCsPending = false;
-    TimingRecord = false;
-    PdaModule = false;
-    RecordBoth = false;
-    LastAutosaveTime = StartTime;
-    SecondHarmonic = false;
-    Raw.Set(PointRecord::kLevelStart | PointRecord::kDirection, false);
+    multiChannelRecord_ = false;
+    twoValueRecord_ = false;
+    openCircuitPotential_ = 0;
+    startRelativeToOcp_ = false;
+    rsCsPending_ = false;
+    timingRecord_ = false;
+    pdaModule_ = false;
+    recordBoth_ = false;
+    lastAutosaveTime_ = startTime_;
+    secondHarmonic_ = false;
+    raw_.Set(PointRecord::kLevelStart | PointRecord::kDirection, false);
 }
 
 void Tmeasdata_man::ReadRunSwitches(StartSettings& run) {
     const MethodReader& method = run.method;
     const std::int64_t mconfig = method.IntegerOr("Mconfig", 0);
-    MultiSine = (mconfig & 2) == 2;
-    ConfigBit2 = (mconfig & 4) == 4;
+    multiSine_ = (mconfig & 2) == 2;
+    configBit2_ = (mconfig & 4) == 4;
 
-    DataReduction = method.On("Data reduction");
-    if (DataReduction) {
-        PotentialThreshold = std::fabs(method.Value("Data reduction.min E delta"));
-        CurrentThreshold = std::fabs(method.Value("Data reduction.min I delta"));
-        IntervalThreshold = std::fabs(method.Value("Data reduction.max interval"));
-        if (PotentialThreshold < kReductionFloor && CurrentThreshold < kReductionFloor)
-            DataReduction = false;
-        LastKept1 = kReductionStart;
-        LastKept2 = kReductionStart;
-        LastKept3 = 0.0L;
+    dataReduction_ = method.On("Data reduction");
+    if (dataReduction_) {
+        potentialThreshold_ = std::fabs(method.Value("Data reduction.min E delta"));
+        currentThreshold_ = std::fabs(method.Value("Data reduction.min I delta"));
+        intervalThreshold_ = std::fabs(method.Value("Data reduction.max interval"));
+        if (potentialThreshold_ < kReductionFloor && currentThreshold_ < kReductionFloor)
+            dataReduction_ = false;
+        lastKept1_ = kReductionStart;
+        lastKept2_ = kReductionStart;
+        lastKept3_ = 0.0L;
     }
 
-    PulseDefinition =
+    pulseDefinition_ =
         method.Present("PulseDefinition") ? &method.Set().ParamByName("PulseDefinition") : nullptr;
-    if (method.On("Modules")) PdaModule = method.Flag("Modules.PDA");
+    if (method.On("Modules")) pdaModule_ = method.Flag("Modules.PDA");
 
     run.dconfig = method.Integer("Dconfig");
-    FastScanRun = (run.dconfig & 4) == 4;
+    fastScanRun_ = (run.dconfig & 4) == 4;
 
-    CyclesSeparate = method.On("Cycles separate");
-    LevelsSeparate = method.On("Levels separate");
-    SplitResults = false;
-    if (CyclesSeparate) SplitResults = method.Integer("Cycles") > 1;
-    if (LevelsSeparate) SplitResults = method.Integer("Levels") > 1;
+    cyclesSeparate_ = method.On("Cycles separate");
+    levelsSeparate_ = method.On("Levels separate");
+    splitResults_ = false;
+    if (cyclesSeparate_) splitResults_ = method.Integer("Cycles") > 1;
+    if (levelsSeparate_) splitResults_ = method.Integer("Levels") > 1;
 
-    if (method.Present("RecordBoth")) RecordBoth = method.Flag("RecordBoth");
+    if (method.Present("RecordBoth")) recordBoth_ = method.Flag("RecordBoth");
 
     SetStatusText(2, "");
     SetStatusText(3, "");
 
-    CycleNumber = 1;
-    LevelNumber = 1;
-    PointCounter = 0;
-    OcpRecordCounts = {0, 0};
+    cycleNumber_ = 1;
+    levelNumber_ = 1;
+    pointCounter_ = 0;
+    ocpRecordCounts_ = {0, 0};
 
-    CalibrationMode =
+    calibrationMode_ =
         platform::CheckedNarrow<std::uint16_t>(method.IntegerOr("Calibration mode", 0));
     run.workingRange = platform::CheckedNarrow<std::uint8_t>(method.IntegerOr("Current Range", 0));
 
     if (method.On("Tessel32_allchannels")) {
-        ChannelCount =
+        channelCount_ =
             platform::CheckedNarrow<std::int32_t>(method.Integer("Tessel32_allchannels.Nchannels"));
         List().Clear();
     } else {
-        ChannelCount = 32;
+        channelCount_ = 32;
     }
 }
 
@@ -220,50 +220,51 @@ void Tmeasdata_man::OpenRunResult(StartSettings& run) {
     run.group = platform::CheckedNarrow<std::uint16_t>(method.Integer("Method"));
     run.technique = method.Technique();
     const std::int64_t group = run.group;
-    if (group == kCyclicVoltammetry || CyclesSeparate || LevelsSeparate ||
+    if (group == kCyclicVoltammetry || cyclesSeparate_ || levelsSeparate_ ||
         (group == kImpedance && run.technique == 2))
         list.Clear();
 
     list.StartNewResult();
-    ResultNumber = list.Count();
-    list.GetCurrentResult().IndexRecord.StartTime = StartTime;
-    CurrentLine = &list.GetResult(list.Count());
-    CurrentLine->Recording = true;
+    resultNumber_ = list.Count();
+    list.GetCurrentResult().IndexRecord.StartTime = startTime_;
+    currentLine_ = &list.GetResult(list.Count());
+    currentLine_->Recording = true;
 
     if (method.Present("Data Options")) {
-        CurrentLine->SetDataOption(1, method.Value("Data Options.E_correction"));
-        CurrentLine->SetDataOption(2, method.Value("Data Options.Area"));
-        CurrentLine->SetDataOption(3, method.Value("Data Options.Cap0"));
+        currentLine_->SetDataOption(1, method.Value("Data Options.E_correction"));
+        currentLine_->SetDataOption(2, method.Value("Data Options.Area"));
+        currentLine_->SetDataOption(3, method.Value("Data Options.Cap0"));
     }
 
-    Raw.currentRange = platform::CheckedNarrow<std::uint8_t>(method.Integer("Current Range"));
+    raw_.currentRange = platform::CheckedNarrow<std::uint8_t>(method.Integer("Current Range"));
     if (method.On("BiStat"))
-        Raw.secondRange =
+        raw_.secondRange =
             platform::CheckedNarrow<std::uint8_t>(method.Integer("BiStat.Current Range"));
 
-    ImpedanceRun = group == kImpedance;
-    CurrentControl = (run.dconfig & 1) == 1;
-    PotentialRange = platform::CheckedNarrow<std::uint16_t>(method.IntegerOr("Potential range", 0));
+    impedanceRun_ = group == kImpedance;
+    currentControl_ = (run.dconfig & 1) == 1;
+    potentialRange_ =
+        platform::CheckedNarrow<std::uint16_t>(method.IntegerOr("Potential range", 0));
 }
 
 void Tmeasdata_man::ReadOcpReference(const StartSettings& run) {
     const MethodReader& method = run.method;
     // Potentials relative to the open-circuit potential: the later settings win.
     if (method.On("Apply wrt OCP")) {
-        StartRelativeToOcp = method.Flag("Apply wrt OCP.Estart wrt OCP");
-        RecordRealE = method.Flag("Apply wrt OCP.Record real E");
-        PotentialRelativeToOcp = RecordRealE ? StartRelativeToOcp : !StartRelativeToOcp;
+        startRelativeToOcp_ = method.Flag("Apply wrt OCP.Estart wrt OCP");
+        recordRealE_ = method.Flag("Apply wrt OCP.Record real E");
+        potentialRelativeToOcp_ = recordRealE_ ? startRelativeToOcp_ : !startRelativeToOcp_;
     } else {
-        PotentialRelativeToOcp = false;
+        potentialRelativeToOcp_ = false;
     }
     if (method.On("vs Eoc")) {
-        StartRelativeToOcp = method.Flag("vs Eoc.Estart wrt OCP");
-        RecordRealE = method.Flag("vs Eoc.Record real E");
-        PotentialRelativeToOcp = RecordRealE ? StartRelativeToOcp : !StartRelativeToOcp;
+        startRelativeToOcp_ = method.Flag("vs Eoc.Estart wrt OCP");
+        recordRealE_ = method.Flag("vs Eoc.Record real E");
+        potentialRelativeToOcp_ = recordRealE_ ? startRelativeToOcp_ : !startRelativeToOcp_;
     }
     if (method.Present("Repeat interval")) {
-        PotentialRelativeToOcp = true;
-        StartRelativeToOcp = !StartRelativeToOcp;
+        potentialRelativeToOcp_ = true;
+        startRelativeToOcp_ = !startRelativeToOcp_;
     }
 }
 
@@ -272,29 +273,29 @@ void Tmeasdata_man::PrepareTechnique(const StartSettings& run) {
     const std::int64_t group = run.group;
     const std::int64_t technique = run.technique;
     const std::uint8_t workingRange = run.workingRange;
-    ChargeIntegration =
-        Record != nullptr && Record->GetAutoChargeCalc() && group < kElectroAnalysis;
-    AnalyticalTechnique = -1;
+    chargeIntegration_ =
+        record_ != nullptr && record_->GetAutoChargeCalc() && group < kElectroAnalysis;
+    analyticalTechnique_ = -1;
 
-    SweepKind = 0;
+    sweepKind_ = 0;
     switch (group) {
         case kLinearSweep:
-            SweepKind = 1;
-            PrepareLinearSweep(CurrentControl, workingRange);
+            sweepKind_ = 1;
+            PrepareLinearSweep(currentControl_, workingRange);
             break;
         case kCyclicVoltammetry:
-            SweepKind = 2;
-            PrepareCyclicSweep(CurrentControl, workingRange, true);
+            sweepKind_ = 2;
+            PrepareCyclicSweep(currentControl_, workingRange, true);
             break;
         case kTransients:
-            SweepKind = 3;
+            sweepKind_ = 3;
             if (method.Present("Cycles") && method.Integer("Cycles") != 1) {
                 SetStatusText(3, "cycle 1");
-                CurrentLine->Name = "cycle 1";
+                currentLine_->Name = "cycle 1";
             }
-            if (technique == 2 || technique == 3) RecordBoth = true;
+            if (technique == 2 || technique == 3) recordBoth_ = true;
             if (technique == 2) {
-                SweepKind = 4;
+                sweepKind_ = 4;
                 SetSignalMonitorACMode();
             }
             break;
@@ -303,12 +304,12 @@ void Tmeasdata_man::PrepareTechnique(const StartSettings& run) {
             break;
         case kImpedance:
             SetSignalMonitorACMode();
-            Raw.secondRange = 0;
-            TimingRecord = true;
-            ImpedancePointCount = 0;
+            raw_.secondRange = 0;
+            timingRecord_ = true;
+            impedancePointCount_ = 0;
             if (technique > 1) {
                 PrepareLinearSweep(false, workingRange);
-                SplitResults = true;
+                splitResults_ = true;
             }
             break;
         case kCorrosion:
@@ -322,30 +323,30 @@ void Tmeasdata_man::PrepareTechnique(const StartSettings& run) {
 void Tmeasdata_man::PrepareElectroAnalysis(const StartSettings& run) {
     const MethodReader& method = run.method;
     const std::int64_t technique = run.technique;
-    AnalyticalTechnique = static_cast<std::int32_t>(technique);
+    analyticalTechnique_ = static_cast<std::int32_t>(technique);
     switch (technique) {
         case 1:
         case 2:
         case 3:
         case 6:
         case 7:
-            SweepKind = 1;
+            sweepKind_ = 1;
             PrepareLinearSweep(false, run.workingRange);
             break;
         case 5:
-            SweepKind = 3;
+            sweepKind_ = 3;
             break;
         default:
             break;
     }
     if (technique == 4)
-        StrippingFactor =
+        strippingFactor_ =
             0.08192 /
             std::fabs(static_cast<double>(method.Value("E start") - method.Value("E end")));
     if (technique == 3 || technique == 5) {
-        AcAmplitude = static_cast<double>(method.Value("Amplitude"));
+        acAmplitude_ = static_cast<double>(method.Value("Amplitude"));
         SetSignalMonitorACMode();
-        SecondHarmonic = method.Flag("2nd harmonic");
+        secondHarmonic_ = method.Flag("2nd harmonic");
     }
 }
 
@@ -354,27 +355,27 @@ void Tmeasdata_man::PrepareCorrosion(const StartSettings& run) {
     switch (technique) {
         case 0:
         case 5:
-            SweepKind = 3;
+            sweepKind_ = 3;
             break;
         case 1:
         case 2:
         case 3:
         case 6:
-            SweepKind = 1;
+            sweepKind_ = 1;
             PrepareLinearSweep(false, run.workingRange);
             if (technique == 6) {
-                CorrosionMonitor = true;
+                corrosionMonitor_ = true;
                 ComputeCorrosionFactor();
             }
             break;
         case 4:
-            SweepKind = 2;
+            sweepKind_ = 2;
             PrepareCyclicSweep(false, run.workingRange, false);
             break;
         default:
             break;
     }
-    if (technique == 5) RecordBoth = true;
+    if (technique == 5) recordBoth_ = true;
 }
 
 void Tmeasdata_man::PrepareLinearSweep(bool underCurrentControl, std::uint8_t workingRange) {
@@ -385,18 +386,18 @@ void Tmeasdata_man::PrepareLinearSweep(bool underCurrentControl, std::uint8_t wo
     if (underCurrentControl) {
         start = set.ParamByName("I start").Working.Value;
         end = set.ParamByName("I end").Working.Value;
-        step = DeviceConf != nullptr ? DeviceConf->QuantizeCurrent(
-                                           workingRange, set.ParamByName("I step").Working.Value)
-                                     : set.ParamByName("I step").Working.Value;
+        step = deviceConf_ != nullptr ? deviceConf_->QuantizeCurrent(
+                                            workingRange, set.ParamByName("I step").Working.Value)
+                                      : set.ParamByName("I step").Working.Value;
     } else {
         start = set.ParamByName("E start").Working.Value;
         end = set.ParamByName("E end").Working.Value;
-        step = DeviceConf != nullptr
-                   ? DeviceConf->QuantizePotential(set.ParamByName("E step").Working.Value)
+        step = deviceConf_ != nullptr
+                   ? deviceConf_->QuantizePotential(set.ParamByName("E step").Working.Value)
                    : set.ParamByName("E step").Working.Value;
     }
-    SweepStart = start;
-    SweepStep = start <= end ? std::fabs(step) : -std::fabs(step);
+    sweepStart_ = start;
+    sweepStep_ = start <= end ? std::fabs(step) : -std::fabs(step);
     sweepPoints_ = step == 0 ? 0 : std::trunc(std::fabs((end - start) / step) + kStepTolerance) + 1;
 }
 
@@ -410,45 +411,45 @@ void Tmeasdata_man::PrepareCyclicSweep(bool underCurrentControl, std::uint8_t wo
     if (underCurrentControl) {
         start = set.ParamByName("I start").Working.Value;
         step = set.ParamByName("I step").Working.Value;
-        if (DeviceConf != nullptr) step = DeviceConf->QuantizeCurrent(workingRange, step);
+        if (deviceConf_ != nullptr) step = deviceConf_->QuantizeCurrent(workingRange, step);
         vertex1 = set.ParamByName("Ivertex 1").Working.Value;
         vertex2 = set.ParamByName("Ivertex 2").Working.Value;
     } else {
         start = set.ParamByName("E start").Working.Value;
         step = set.ParamByName("E step").Working.Value;
-        if (DeviceConf != nullptr) step = DeviceConf->QuantizePotential(step);
+        if (deviceConf_ != nullptr) step = deviceConf_->QuantizePotential(step);
         vertex1 = set.ParamByName("Vertex 1").Working.Value;
         vertex2 = set.ParamByName("Vertex 2").Working.Value;
     }
     step = std::fabs(step);
-    SweepStart = start;
-    SweepStep = step;
+    sweepStart_ = start;
+    sweepStep_ = step;
     // A corrosion sweep returns to where it started.
     if (!full) vertex2 = start;
 
-    PointsToFirstVertex = std::abs(CheckedTrunc((vertex1 - start) / step)) + 1;
+    pointsToFirstVertex_ = std::abs(CheckedTrunc((vertex1 - start) / step)) + 1;
     const std::int32_t between =
         std::abs(CheckedTrunc((vertex1 - vertex2) / step + kStepTolerance));
-    PointsToSecondVertex = PointsToFirstVertex + between;
-    DescendingFirst = vertex2 < vertex1;
-    Raw.Set(PointRecord::kDirection, DescendingFirst);
+    pointsToSecondVertex_ = pointsToFirstVertex_ + between;
+    descendingFirst_ = vertex2 < vertex1;
+    raw_.Set(PointRecord::kDirection, descendingFirst_);
     if (!full) return;
 
     const std::int64_t scans = IntegerOf(set.ParamByName("N scans"));
-    SplitResults = scans > 1;
+    splitResults_ = scans > 1;
     SetStatusText(3, "cycle 1");
-    CurrentLine->Name = "cycle 1";
-    RunningSetValue = start;
-    if (FastScanRun && Channel != nullptr)
-        PointsPerCycle = Channel->FastScanPointsPerCycle();
+    currentLine_->Name = "cycle 1";
+    runningSetValue_ = start;
+    if (fastScanRun_ && channel_ != nullptr)
+        pointsPerCycle_ = channel_->FastScanPointsPerCycle();
     else
-        PointsPerCycle = 2 * between + 1;
+        pointsPerCycle_ = 2 * between + 1;
     if (set.Exists("Mode") && IntegerOf(set.ParamByName("Mode")) != 0) {
-        VertexByCount = true;
+        vertexByCount_ = true;
         // The count's two low bytes, as the instrument reads them.
         const auto low = static_cast<std::uint8_t>(scans % 256);
         const auto high = static_cast<std::uint8_t>((scans / 256) % 256);
-        Raw.SetCycleNumber(static_cast<std::uint16_t>(low | high << 8));
+        raw_.SetCycleNumber(static_cast<std::uint16_t>(low | high << 8));
     }
 }
 
@@ -457,15 +458,15 @@ std::vector<long double> Tmeasdata_man::AnnouncedPoints(std::int64_t group,
     const MethodReader method(List().CurrentMethod);
     // The points of a multi-electrode run go to the electrodes' curves, those of a corrosion
     // monitor to its analog lines.
-    if (method.On("Tessel32_allchannels") || CorrosionMonitor) return {};
-    switch (SweepKind) {
+    if (method.On("Tessel32_allchannels") || corrosionMonitor_) return {};
+    switch (sweepKind_) {
         case 1:
             return {sweepPoints_};
         case 2:
             // Each cycle of a cyclic sweep is a result of its own; a corrosion sweep goes to the
             // vertex and back once.
-            return {static_cast<long double>(group == kCyclicVoltammetry ? PointsPerCycle
-                                                                         : PointsToSecondVertex)};
+            return {static_cast<long double>(group == kCyclicVoltammetry ? pointsPerCycle_
+                                                                         : pointsToSecondVertex_)};
         case 3:
             break;
         default:
@@ -481,9 +482,9 @@ std::vector<long double> Tmeasdata_man::AnnouncedPoints(std::int64_t group,
     if (method.On("Logarithmic timing")) return {};
     std::vector<long double> levels =
         LevelPoints(method, technique == 1 ? "I_Levels" : "Levels", interval);
-    if (LevelsSeparate || levels.empty()) return levels;
+    if (levelsSeparate_ || levels.empty()) return levels;
     const long double cycles =
-        CyclesSeparate ? 1 : std::max<std::int64_t>(method.IntegerOr("Cycles", 1), 1);
+        cyclesSeparate_ ? 1 : std::max<std::int64_t>(method.IntegerOr("Cycles", 1), 1);
     return {std::accumulate(levels.begin(), levels.end(), 0.0L) * cycles};
 }
 
@@ -491,11 +492,11 @@ void Tmeasdata_man::PlanReservations(std::int64_t group, std::int64_t technique)
     resultRows_.clear();
     openedResults_ = 0;
     // Data reduction keeps a share of the points that nobody knows beforehand.
-    if (DataReduction) return;
+    if (dataReduction_) return;
     // Beyond the maximum scan length a line is streamed to its CSV copy and trimmed, so it holds
     // at most that and the point that trims it; a FastScan line keeps every point.
     const long double linePoints =
-        FastScanRun ? kMaxAnnouncedPoints : ProgramDataHandlingOptions().MaxScanPoints() + 1.0L;
+        fastScanRun_ ? kMaxAnnouncedPoints : ProgramDataHandlingOptions().MaxScanPoints() + 1.0L;
     for (const long double points : AnnouncedPoints(group, technique)) {
         if (!(points >= 1 && points <= kMaxAnnouncedPoints)) {
             // An announcement beyond what the instrument can count is not to be trusted.
@@ -507,11 +508,11 @@ void Tmeasdata_man::PlanReservations(std::int64_t group, std::int64_t technique)
 }
 
 void Tmeasdata_man::ReserveAnnouncedRows() {
-    if (resultRows_.empty() || CurrentLine == nullptr) return;
+    if (resultRows_.empty() || currentLine_ == nullptr) return;
     const std::int32_t rows = resultRows_[openedResults_ % resultRows_.size()];
     ++openedResults_;
     try {
-        CurrentLine->EnsureCapacity(rows);
+        currentLine_->EnsureCapacity(rows);
     } catch (const platform::OverflowError&) {
         // More rows than a line's block can address: the line grows as the points come.
     } catch (const std::bad_alloc&) {
@@ -530,12 +531,12 @@ void Tmeasdata_man::ComputeCorrosionFactor() {
     const long double ba = set.ParamByName("Data Options.Ba").Working.Value;
     const long double bc = set.ParamByName("Data Options.Bc").Working.Value;
     if (ba + bc == 0.0L || density * area == 0.0L) {
-        CorrosionFactor = 0.0L;
+        corrosionFactor_ = 0.0L;
         SetStatusText(5, ba + bc == 0.0L ? "no corrosion rate: Ba + Bc is 0 (set the Tafel slopes)"
                                          : "no corrosion rate: density x area is 0 (set both)");
         return;
     }
     const long double ln10 = std::log(2.0L) * std::log2(10.0L);
-    CorrosionFactor = ln10 * 3272 * weight * (ba * bc / (ba + bc)) / (density * area);
-    if (ProgramDataLibraryState().Inches()) CorrosionFactor /= 0.0254L;
+    corrosionFactor_ = ln10 * 3272 * weight * (ba * bc / (ba + bc)) / (density * area);
+    if (ProgramDataLibraryState().Inches()) corrosionFactor_ /= 0.0254L;
 }

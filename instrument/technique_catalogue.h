@@ -21,6 +21,10 @@ inline constexpr int kElectroAnalysis = 3;
 inline constexpr int kImpedance = 4;
 inline constexpr int kCorrosion = 5;
 
+// Techniques of the transients group that record both the current and the potential.
+inline constexpr int kMixedMode = 2;
+inline constexpr int kElectrochemicalNoise = 3;
+
 struct Group {
     std::string_view name;
     int count;

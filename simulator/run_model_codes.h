@@ -15,15 +15,16 @@ namespace simulator::run_codes {
 using technique_catalogue::kCorrosion;
 using technique_catalogue::kCyclicVoltammetry;
 using technique_catalogue::kElectroAnalysis;
+using technique_catalogue::kElectrochemicalNoise;
 using technique_catalogue::kImpedance;
 using technique_catalogue::kLinearSweep;
+using technique_catalogue::kMixedMode;
 using technique_catalogue::kTransients;
 
 // Techniques by their index in their group.
 inline constexpr std::uint8_t kCurrentAveraging = 1;
 inline constexpr std::uint8_t kChronoAmperometry = 0;
 inline constexpr std::uint8_t kChronoPotentiometry = 1;
-inline constexpr std::uint8_t kMixedMode = 2;
 inline constexpr std::uint8_t kAmperometricDetection = 0;
 inline constexpr std::uint8_t kDifferentialPulse = 1;
 inline constexpr std::uint8_t kPulseBuilder = 7;
@@ -35,7 +36,6 @@ inline constexpr std::uint8_t kNormalPulse = 6;
 inline constexpr std::uint8_t kConstantCurrentImpedance = 1;
 inline constexpr std::uint8_t kPotentialScanImpedance = 2;
 inline constexpr std::uint8_t kCurrentScanImpedance = 3;
-inline constexpr std::uint8_t kElectrochemicalNoise = 3;
 inline constexpr std::uint8_t kOpenCircuitMonitor = 0;
 inline constexpr std::uint8_t kGalvanicCorrosion = 5;
 inline constexpr std::uint8_t kCyclicPolarisation = 4;

@@ -77,9 +77,9 @@ void TGUIForm::BindActiveChannel(Ttorvane0& channel, bool multiView) {
         methodPage_->Rebind(channel.ResultList(), channel.Configurator());
     }
     Tmeasdata_man& manager = channel.DataManager();
-    manager.OnStatus = [this](std::uint8_t status, std::uint8_t range) {
+    manager.WatchStatus([this](std::uint8_t status, std::uint8_t range) {
         if (directPage_.MeasurementStatusEvent(status, range)) directWidget_->Refresh();
-    };
+    });
     directChannel_ = std::make_unique<DirectChannel>(
         DirectChannel{channel.Record(), channel.InstrumentControl(), channel.DirectControl(),
                       channel.Despatcher(), channel.DataCalc(), channel.DeviceConf()});

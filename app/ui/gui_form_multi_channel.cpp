@@ -168,7 +168,7 @@ void TGUIForm::MultiChannelWindow::UnbindActiveChannel(Ttorvane0& channel) {
     TkxResultlist& results = channel.ResultList();
     results.SetScanListBox(nullptr);
     results.SetChannelScanListBox(nullptr);
-    channel.DataManager().OnStatus = nullptr;
+    channel.DataManager().WatchStatus(nullptr);
 }
 
 void TGUIForm::MultiChannelWindow::BindActiveChannel(Ttorvane0& channel, bool multiView) {

@@ -275,7 +275,7 @@ void TGUIForm::RemoteHost::SetWe2Potential(double volts) {
 bool TGUIForm::RemoteHost::ReadTrace(remote::TraceSignal signal, std::uint16_t count,
                                      std::uint16_t intervalUnits, std::span<double> values) {
     Ttorvane0& channel = Active();
-    const DirectSample last = IdleSampleOf(channel.DataManager().Raw);
+    const DirectSample last = IdleSampleOf(channel.DataManager().LatestRecord());
     // The second electrode's currents convert only while the potential gain is 0.
     if (signal == remote::TraceSignal::We2Current && last.secondGain != 0) return false;
     if (!channel.DirectControl().ReadSignalTrace(count, intervalUnits)) return false;
@@ -413,7 +413,7 @@ std::array<double, 32> TGUIForm::RemoteHost::ReadElectrodeCurrents() {
     Ttorvane0& channel = Active();
     std::array<double, 32> currents{};
     if (!channel.DirectControl().ReadTessel32Currents()) return currents;
-    const DirectSample last = IdleSampleOf(channel.DataManager().Raw);
+    const DirectSample last = IdleSampleOf(channel.DataManager().LatestRecord());
     const auto& block = channel.DirectControl().SampleBuffer();
     for (std::size_t i = 0; i < currents.size(); ++i)
         currents[i] = static_cast<double>(channel.DataCalc().RawToCurrent(

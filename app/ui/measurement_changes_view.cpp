@@ -45,7 +45,8 @@ void TGUIForm::MeasurementChangesView::Take(Ttorvane0& channel, Redraws& redraws
     if (!manager.HasChanges()) return;
     const MeasurementChanges changes = manager.TakeChanges();
     // A run's start and end draw long lines thin; the user may switch it off again.
-    if (changes.runStarted || changes.runEnded) form_.resultPage_->ResultGraph()->ThinLongLines = true;
+    if (changes.runStarted || changes.runEnded)
+        form_.resultPage_->ResultGraph()->ThinLongLines = true;
     ApplyStatusTexts(changes);
     ApplySignalMonitor(changes);
     ApplyResultPage(changes, redraws);
@@ -95,7 +96,7 @@ void TGUIForm::MeasurementChangesView::ApplyInstrument(Ttorvane0& channel,
         if (!changes.caption.empty()) form_.setWindowTitle(QString::fromStdString(changes.caption));
     }
     if (changes.directReadingsDue && &channel == form_.activeChannel_) {
-        form_.directPage_.UpdateDirectReadings(IdleSampleOf(channel.DataManager().Raw));
+        form_.directPage_.UpdateDirectReadings(IdleSampleOf(channel.DataManager().LatestRecord()));
         form_.directWidget_->Refresh();
     }
     if (changes.channelStatusLineDue && form_.AllChannelSheetVisible())

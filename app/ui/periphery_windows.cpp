@@ -203,7 +203,7 @@ void OpenRestore(TGUIForm& form, PeripheryParts& parts) {
 void InstallSignalMonitor(TGUIForm& form, PeripheryParts& parts) {
     auto* monitor = new TSignalForm(parts.signalSource, form.Clock(), &form);
     monitor->hide();
-    form.GetChannel(0).DataManager().SignalContainer = &monitor->SignalData();
+    form.GetChannel(0).DataManager().AttachSignalMonitor(&monitor->SignalData());
     form.SetSignalMonitor(monitor);
     form.Direct().OnAcModeChanged = [monitor](bool ac) { monitor->SetACMode(ac); };
 
@@ -214,7 +214,7 @@ void InstallSignalMonitor(TGUIForm& form, PeripheryParts& parts) {
     sigView->setCheckable(true);
     QObject::connect(sigView, &QAction::toggled, monitor, [&form, monitor](bool down) {
         // The active channel feeds the monitor from now on.
-        form.GetChannel(0).DataManager().SignalContainer = &monitor->SignalData();
+        form.GetChannel(0).DataManager().AttachSignalMonitor(&monitor->SignalData());
         monitor->SetACMode(false);
         monitor->setVisible(down);
     });

@@ -22,6 +22,7 @@
 #include "graph/z_data.h"
 #include "graph/z_pars.h"
 #include "instrument/method_set_values.h"
+#include "instrument/technique_catalogue.h"
 #include "parameters/g_database.h"
 #include "parameters/ui/tkedit.h"
 #include "platform/message_sink.h"
@@ -30,8 +31,9 @@ namespace {
 
 constexpr std::int32_t kMixedModeKind = 7;
 constexpr std::int32_t kChargePlotKind = 4;
+using method_set_values::kMethodPosition;
 // The sweeps, steps and mixed mode: the groups whose points carry a charge.
-constexpr std::int32_t kLastChargeGroup = 2;
+constexpr std::int32_t kLastChargeGroup = technique_catalogue::kTransients;
 
 long double ScanRateOf(Tmethodparameters& method) {
     return method.Exists("Scanrate") ? method_set_values::FloatValue(method, "Scanrate") : 0;
@@ -209,7 +211,8 @@ bool ResultPage::ChargePlotShown() const {
 }
 
 void ResultPage::UpdateChargePlot() {
-    const std::int32_t group = method_set_values::ValueAt(Channel().ResultList().CurrentMethod, 1);
+    const std::int32_t group =
+        method_set_values::ValueAt(Channel().ResultList().CurrentMethod, kMethodPosition);
     if (group <= kLastChargeGroup) ToolButton51Click();
     // In the mixed-mode view the bar's computation is the charge plot itself.
     if (ChargePlotShown() &&
@@ -219,13 +222,14 @@ void ResultPage::UpdateChargePlot() {
 
 std::string ResultPage::BuildChargePlot() {
     if (view_->ResultViewKind() == kMixedModeKind &&
-        method_set_values::ValueAt(Channel().ResultList().CurrentMethod, 1) <= kLastChargeGroup)
+        method_set_values::ValueAt(Channel().ResultList().CurrentMethod, kMethodPosition) <=
+            kLastChargeGroup)
         return ToolButton51Click();
     links_.guarded("compute the charge plot", [&] {
         TkxResultlist& results = Channel().ResultList();
         Tmethodparameters& method = results.CurrentMethod;
         const std::string note =
-            ::BuildChargePlot(results, method_set_values::ValueAt(method, 1),
+            ::BuildChargePlot(results, method_set_values::ValueAt(method, kMethodPosition),
                               view_->ResultViewKind(), ScanRateOf(method), containers_.ChargeData);
         if (!note.empty()) links_.showNote(note);
     });
@@ -252,7 +256,7 @@ void ResultPage::RefreshDerivedLines() {
         TkxResultlist& results = Channel().ResultList();
         Tmethodparameters& method = results.CurrentMethod;
         const std::string note = ::RefreshDerivedLines(
-            results, method_set_values::ValueAt(method, 1), view_->ResultViewKind(),
+            results, method_set_values::ValueAt(method, kMethodPosition), view_->ResultViewKind(),
             ScanRateOf(method), containers_.ChargeData);
         if (!note.empty()) links_.showNote(note);
     });

@@ -14,12 +14,14 @@
 #include "graph/ui/z_man.h"
 #include "graph/z_data.h"
 #include "instrument/method_set_values.h"
+#include "instrument/technique_catalogue.h"
 #include "platform/message_sink.h"
 #include "platform/number_text.h"
 
 namespace {
 
-constexpr std::int32_t kImpedanceGroup = 4;
+using method_set_values::kMethodPosition;
+using technique_catalogue::kImpedance;
 
 // The status note of "Average scans" on the scans (numbered as before averaging) that were not
 // of scan 1's point count.
@@ -95,7 +97,7 @@ bool ResultPage::CombineWithOverlay(bool subtract) {
         const TZtLine& line = *overlays.GetLine(1);
         if (subtract) {
             const bool impedance = method_set_values::ValueAt(results.GetCurrentResult().MethodSet,
-                                                              1) == kImpedanceGroup;
+                                                              kMethodPosition) == kImpedance;
             const std::int32_t kept = results.SubtractOverlay(line, impedance);
             if (kept > 0) links_.showNote(KeptAtAZeroDivisor(kept));
         } else

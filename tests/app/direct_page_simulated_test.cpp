@@ -198,7 +198,7 @@ TEST_F(DirectPageSimulatedTest, IdleReportsReadAsTheSampleQuery) {
     for (int i = 0; i < 3; ++i) Poll(200);
     ASSERT_GT(answers->IdleReports(), before);
     instruments[0]->ClearFrames();
-    const DirectSample idle = IdleSampleOf(Channel().DataManager().Raw);
+    const DirectSample idle = IdleSampleOf(Channel().DataManager().LatestRecord());
     EXPECT_EQ(idle.currentRange, kRange1mA);
     EXPECT_EQ(idle.status, 0);
     page.UpdateDirectReadings(idle);

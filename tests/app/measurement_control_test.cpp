@@ -527,7 +527,7 @@ TEST_F(MeasurementControlTest, IdleUpdateFollowsTheRunningScan) {
     EXPECT_TRUE(out.skipButtonVisible);
     EXPECT_FALSE(out.directControlSheetEnabled);
     Poll(500);
-    ASSERT_GT(Channel(1).DataManager().PointCounter, 0);
+    ASSERT_GT(Channel(1).DataManager().PointCounter(), 0);
     out = control->UpdateActions();
     EXPECT_FALSE(out.skipButtonVisible);
     EXPECT_TRUE(out.abortEnabled);

@@ -553,10 +553,10 @@ TEST_F(MultiChannelTest, StatusLineTellsValuesRangeOverloadsAndLinkState) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rangeColumn);
-        PointRecord& raw = channels->GetChannel(2).DataManager().Raw;
-        raw = {};
-        raw.currentRange = c.range;
-        raw.status = c.status;
+        PointRecord record;
+        record.currentRange = c.range;
+        record.status = c.status;
+        channels->GetChannel(2).DataManager().AddRawPoint(record);
         multi->UpdateChannelStatusLine(2);
         const std::array<std::string, 4>& columns = multi->View().rows[1].columns;
         EXPECT_THAT(columns[0], testing::StartsWith("E = "));

@@ -265,7 +265,7 @@ TEST_F(ChannelTest, AbortAllStopsEveryRunningChannelThroughItsInstrument) {
     }
     channels->StartAllSynchronised();
     Poll(1000);
-    const std::int32_t midScan = channels->GetChannel(1).DataManager().PointCounter;
+    const std::int32_t midScan = channels->GetChannel(1).DataManager().PointCounter();
     EXPECT_GT(midScan, 0);
 
     // The instruments end their scans when they see the abort input.
@@ -287,7 +287,7 @@ TEST_F(ChannelTest, AbortAllStopsEveryRunningChannelThroughItsInstrument) {
     EXPECT_EQ(channels->GetChannel(1).State(), ChannelState::Idle);
     EXPECT_EQ(channels->GetChannel(2).State(), ChannelState::Idle);
     EXPECT_TRUE(channels->AllIdle());
-    EXPECT_LT(channels->GetChannel(1).DataManager().PointCounter, 50);
+    EXPECT_LT(channels->GetChannel(1).DataManager().PointCounter(), 50);
     EXPECT_EQ(host.With("main Scan completed").size(), 2u);
 }
 

@@ -46,8 +46,8 @@ TEST_F(ChannelTest, EachChannelWiresItsOwnRecordWhileTheLastBuiltIsCurrent) {
         EXPECT_EQ(channel.DataCalc().Channel, n);
         EXPECT_EQ(&channel.DataCalc().Record(), &channel.Record());
         EXPECT_EQ(channel.DataManager().ChannelIndex(), n);
-        EXPECT_EQ(channel.DataManager().Record, &channel.Record());
-        EXPECT_EQ(channel.DataManager().CurrentLine, &channel.ResultList().GetResult(1));
+        EXPECT_EQ(channel.DataManager().Record(), &channel.Record());
+        EXPECT_EQ(channel.DataManager().CurrentLine(), &channel.ResultList().GetResult(1));
         EXPECT_EQ(channel.ResultList().ChannelNumber, n);
     }
 }
@@ -230,7 +230,7 @@ TEST_F(ChannelTest, StartUploadsChangedArraysAndNeverRunsARefusedOne) {
     EXPECT_EQ(frames, (std::vector<std::string>{"1 M", "1 R"}));
     EXPECT_EQ(instrument.LastMethod().size(), channel.Translator().ByteLength() / 4u);
     EXPECT_EQ(host.With("main"), (std::vector<std::string>{"main Method uploaded"}));
-    EXPECT_EQ(channel.DataManager().PointCounter, 0);
+    EXPECT_EQ(channel.DataManager().PointCounter(), 0);
 
     // The same method again: no upload.
     channel.SetState(ChannelState::Idle);

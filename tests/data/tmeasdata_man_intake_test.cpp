@@ -155,10 +155,11 @@ TEST_F(IntakeTest, PotentialSweepReducesByTheCurrentThreshold) {
     for (const double i : currents) Feed(CurrentWord(i), 32768);
     Feed(CurrentWord(3), 32768, 0x40);  // a flagged point is always kept
     // The first five points always; then the current moved by 1 A at points 6, 8 and 10.
-    EXPECT_THAT(Column(*man_->CurrentLine, 2), testing::ElementsAre(0, 0, 0, 0, 0, 0, 1.5L, 3, 3));
-    EXPECT_THAT(Column(*man_->CurrentLine, 1),
+    EXPECT_THAT(Column(*man_->CurrentLine(), 2),
+                testing::ElementsAre(0, 0, 0, 0, 0, 0, 1.5L, 3, 3));
+    EXPECT_THAT(Column(*man_->CurrentLine(), 1),
                 testing::ElementsAre(0, 0.125L, 0.25L, 0.375L, 0.5L, 0.625L, 0.875L, 1.125L, 1.5L));
-    EXPECT_EQ(man_->PointCounter, 13);
+    EXPECT_EQ(man_->PointCounter(), 13);
 }
 
 TEST_F(IntakeTest, CurrentSweepReducesByThePotentialThreshold) {
@@ -180,7 +181,7 @@ TEST_F(IntakeTest, CurrentSweepReducesByThePotentialThreshold) {
     const double potentials[] = {0, 0, 0, 0, 0, 0, 0.25, 0.5, 0.625, 1.25};
     for (const double e : potentials) Feed(32768, CurrentWord(e));
     // Kept at points 6, 8 and 10, where the potential moved by at least the threshold.
-    EXPECT_THAT(Column(*man_->CurrentLine, 2),
+    EXPECT_THAT(Column(*man_->CurrentLine(), 2),
                 testing::ElementsAre(shown(0), shown(0), shown(0), shown(0), shown(0), shown(0),
                                      shown(0.5L), shown(1.25L)));
 }
@@ -199,7 +200,7 @@ TEST_F(IntakeTest, TimeBasedReductionKeepsAPointPerInterval) {
     for (int k = 0; k < 20; ++k) Feed(CurrentWord(0.25), 32768);
     // Five points always; the sixth is the first tested and kept, then one each time more
     // than a minute passed since the last kept point.
-    EXPECT_THAT(Column(*man_->CurrentLine, 1),
+    EXPECT_THAT(Column(*man_->CurrentLine(), 1),
                 testing::ElementsAre(10, 20, 30, 40, 50, 60, 130, 200));
 }
 
@@ -224,7 +225,7 @@ TEST_F(IntakeTest, CyclicRecordsSplitIntoNamedResults) {
         EXPECT_EQ(list_->GetResult(i).Count(), 4);
         EXPECT_EQ(list_->GetResult(i).Get(2, 1), i);
     }
-    EXPECT_EQ(man_->CurrentLine, &list_->GetResult(3));
+    EXPECT_EQ(man_->CurrentLine(), &list_->GetResult(3));
     Pull();
     EXPECT_EQ(statusBar_.panels[3], "cycle 3");
     // Cycles 1 and 2 were closed and saved as they ended.
@@ -240,8 +241,8 @@ TEST_F(IntakeTest, BadChecksumCountsAPointWithoutStoringIt) {
     Feed(CurrentWord(0.5), 32768);
     man_->DropBadPoint(man_->LatestRecord());
     Feed(CurrentWord(0.5), 32768);
-    EXPECT_EQ(man_->PointCounter, 3);
-    EXPECT_EQ(man_->CurrentLine->Count(), 2);
+    EXPECT_EQ(man_->PointCounter(), 3);
+    EXPECT_EQ(man_->CurrentLine()->Count(), 2);
 }
 
 TEST_F(IntakeTest, TwoValueElectrodeRecordsUseWord32PlusI) {
@@ -249,7 +250,7 @@ TEST_F(IntakeTest, TwoValueElectrodeRecordsUseWord32PlusI) {
     P("Tessel32_allchannels").Working.Flag = true;
     P("Tessel32_allchannels.Nchannels").Working.IntValue = 4;
     man_->StartMeasurement();
-    ASSERT_EQ(man_->ChannelCount, 4);
+    ASSERT_EQ(man_->ChannelCount(), 4);
     auto block = man_->AcBlock();
     for (std::size_t i = 0; i < 96; ++i)
         platform::WriteU16Le(block.data() + 2 * i, CurrentWord(i < 32 ? 0.125 * i : -1));
@@ -282,7 +283,7 @@ TEST_F(IntakeTest, OneValueElectrodeRecordsConvertEveryWordOfTheBlock) {
     P("Tessel32_allchannels").Working.Flag = true;
     P("Tessel32_allchannels.Nchannels").Working.IntValue = 40;
     man_->StartMeasurement();
-    ASSERT_EQ(man_->ChannelCount, 40);
+    ASSERT_EQ(man_->ChannelCount(), 40);
     auto block = man_->AcBlock();
     for (std::size_t i = 0; i < 96; ++i)
         platform::WriteU16Le(block.data() + 2 * i, CurrentWord(i < 40 ? 0.125 * i - 2 : 7));
@@ -325,13 +326,13 @@ TEST_F(IntakeTest, LongLinesStreamToTheirCsvCopyAndKeepTheNewerHalf) {
     man_->StartMeasurement();
     for (int k = 1; k <= 45; ++k) Feed(CurrentWord(k / 64.0), 32768);
     // A line of 21 rows loses its first 10 before the next point: at points 22, 32 and 42.
-    EXPECT_EQ(man_->TrimCount, 3);
-    EXPECT_EQ(man_->CurrentLine->Count(), 15);
-    EXPECT_EQ(man_->CurrentLine->Get(2, 1), 31 / 64.0L);
+    EXPECT_EQ(man_->TrimCount(), 3);
+    EXPECT_EQ(man_->CurrentLine()->Count(), 15);
+    EXPECT_EQ(man_->CurrentLine()->Get(2, 1), 31 / 64.0L);
     man_->MeasurementEnded();
     // The final streamed save brings every point back from the CSV copy.
-    EXPECT_EQ(man_->CurrentLine->Count(), 45);
-    EXPECT_EQ(man_->CurrentLine->Get(2, 1), 1 / 64.0L);
+    EXPECT_EQ(man_->CurrentLine()->Count(), 45);
+    EXPECT_EQ(man_->CurrentLine()->Get(2, 1), 1 / 64.0L);
 }
 
 // A final save the disk refuses must not take the run's journal with it: the journal is then
@@ -357,7 +358,7 @@ TEST_F(IntakeTest, AFinalSaveThatFailsKeepsTheRunsJournal) {
         if (entry.path().extension() == kRunJournalExtension) journals.push_back(entry.path());
     ASSERT_EQ(journals.size(), 1u);
     const RunJournalContents kept = ReadRunJournal(journals[0]);
-    const TZtLine& line = *man_->CurrentLine;
+    const TZtLine& line = *man_->CurrentLine();
     ASSERT_EQ(line.Count(), 3);
     std::vector<JournalPoint> inMemory;
     for (std::int32_t r = 1; r <= line.Count(); ++r)
@@ -408,7 +409,7 @@ TEST_F(IntakeTest, AJournalGivenUpMidRunGoesOnceTheRunIsSaved) {
     Feed(CurrentWord(4 / 64.0), 32768);
     man_->MeasurementEnded();
 
-    EXPECT_EQ(man_->CurrentLine->Count(), 4);
+    EXPECT_EQ(man_->CurrentLine()->Count(), 4);
     EXPECT_THAT(journals(), testing::IsEmpty());
     EXPECT_THAT(messages.Messages(), testing::SizeIs(1));
     list_->Messages = nullptr;
@@ -418,7 +419,7 @@ TEST_F(IntakeTest, OpenCircuitRecordsFeedTheirCurves) {
     Group(2, 0);
     man_->StartMeasurement();
     OpenCircuitRecord();
-    EXPECT_EQ(man_->OpenCircuitPotential, -0.25);
+    EXPECT_EQ(man_->OpenCircuitPotential(), -0.25);
     Pull();
     EXPECT_EQ(statusBar_.panels[4], "OCP = -0.2500 V");
     const TZtLine& line = *list_->GetResult(list_->Count()).OcpLines.GetLine(1);
@@ -441,7 +442,7 @@ TEST_F(IntakeTest, AutosaveComesOnTheFirstPassFromTheIntervalOn) {
         clock_.Advance(offset * 7919 + 13);
         man_->StartMeasurement();
         Feed(CurrentWord(0.5), 32768);
-        TD_result& result = *man_->CurrentLine;
+        TD_result& result = *man_->CurrentLine();
         for (int round = 0; round < 2; ++round) {
             const std::int32_t saves = result.IndexRecord.SaveCount;
             clock_.Advance(599'999);
@@ -456,7 +457,7 @@ TEST_F(IntakeTest, AutosaveComesOnTheFirstPassFromTheIntervalOn) {
     man_->StartMeasurement();
     clock_.Advance(3'600'000);
     man_->AutoSaveTick();
-    EXPECT_EQ(man_->CurrentLine->IndexRecord.SaveCount, 0);
+    EXPECT_EQ(man_->CurrentLine()->IndexRecord.SaveCount, 0);
 }
 
 TEST_F(IntakeTest, EndOfRunWritesTheReportIntoTheSavedFile) {
@@ -470,7 +471,7 @@ TEST_F(IntakeTest, EndOfRunWritesTheReportIntoTheSavedFile) {
     clock_.Advance(5000);
     man_->MeasurementEnded();
     Pull();
-    const TD_result& result = *man_->CurrentLine;
+    const TD_result& result = *man_->CurrentLine();
     EXPECT_EQ(statusBar_.panels[5], "Auto shutoff activated by:  Iovl ");
     EXPECT_EQ(result.IndexRecord.Completion, 100);
     EXPECT_DOUBLE_EQ(result.IndexRecord.EndTime, clock_.Now());
@@ -540,8 +541,8 @@ TEST_F(IntakeTest, SplitRunsKeepTheMemoryLimitAndSaveOneSet) {
     }
     EXPECT_EQ(sets, 1);
     EXPECT_EQ(dataFiles, 0);
-    EXPECT_EQ(man_->CurrentLine, &list_->GetResult(2));
-    EXPECT_EQ(man_->CurrentLine->IndexRecord.Completion, 100);
+    EXPECT_EQ(man_->CurrentLine(), &list_->GetResult(2));
+    EXPECT_EQ(man_->CurrentLine()->IndexRecord.Completion, 100);
 }
 
 // Each scan of a data set carries its own process times: a cycle split closes its scan with
@@ -752,21 +753,21 @@ TEST_F(IntakeTest, IntervalEndAddsARatePointFromTheIntervalsSlope) {
     Group(5, 6);
     P("Data Options.Area").Working.Value = 1;
     man_->StartMeasurement();
-    ASSERT_TRUE(man_->CorrosionMonitor);
+    ASSERT_TRUE(man_->CorrosionMonitor());
     TZtLine& interval = *list_->GetResult(list_->Count()).AnalogLines.GetLine(1);
     for (int k = 1; k <= 5; ++k) interval.Append(k * 0.01L, 2e-6L * k, 0);
     man_->WaveformEndRecord();  // five rows: not yet
-    EXPECT_EQ(man_->CurrentLine->Count(), 0);
+    EXPECT_EQ(man_->CurrentLine()->Count(), 0);
     interval.Append(0.06L, 12e-6L, 0);
     clock_.Advance(30000);
     man_->WaveformEndRecord();
-    ASSERT_EQ(man_->CurrentLine->Count(), 1);
+    ASSERT_EQ(man_->CurrentLine()->Count(), 1);
     // A straight line of slope 2e-4 A/V: polarisation resistance 5000 ohm.
-    EXPECT_NEAR(static_cast<double>(man_->CurrentLine->Get(1, 1)), 30, 1e-6);
-    EXPECT_NEAR(static_cast<double>(man_->CurrentLine->Get(2, 1)), 5000, 1e-6);
-    EXPECT_NEAR(static_cast<double>(man_->CurrentLine->Get(3, 1)),
-                static_cast<double>(man_->CorrosionFactor * 2e-4L), 1e-9);
-    EXPECT_EQ(man_->CorrosionLineIndex, 2);
+    EXPECT_NEAR(static_cast<double>(man_->CurrentLine()->Get(1, 1)), 30, 1e-6);
+    EXPECT_NEAR(static_cast<double>(man_->CurrentLine()->Get(2, 1)), 5000, 1e-6);
+    EXPECT_NEAR(static_cast<double>(man_->CurrentLine()->Get(3, 1)),
+                static_cast<double>(man_->CorrosionFactor() * 2e-4L), 1e-9);
+    EXPECT_EQ(man_->CorrosionLineIndex(), 2);
 }
 
 // --- Rows reserved for the announced points ---
@@ -879,12 +880,12 @@ TEST_P(FirstLineReservation, HoldsWhatTheLineWillHold) {
     Apply(c.group, c.technique, c.values);
     ProgramDataHandlingOptions().SetMaxScanPoints(c.maxScanPoints);
     man_->StartMeasurement();
-    EXPECT_EQ(man_->CurrentLine->Capacity(), c.rows != 0 ? c.rows : TD_result().Capacity());
-    EXPECT_EQ(man_->CurrentLine->Count(), 0);
+    EXPECT_EQ(man_->CurrentLine()->Capacity(), c.rows != 0 ? c.rows : TD_result().Capacity());
+    EXPECT_EQ(man_->CurrentLine()->Count(), 0);
     // Whatever was reserved, the run takes its points.
     Feed(CurrentWord(0.25), 32768);
-    EXPECT_EQ(man_->CurrentLine->Count(), 1);
-    EXPECT_EQ(man_->CurrentLine->Get(2, 1), 0.25L);
+    EXPECT_EQ(man_->CurrentLine()->Count(), 1);
+    EXPECT_EQ(man_->CurrentLine()->Get(2, 1), 0.25L);
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, FirstLineReservation, testing::ValuesIn(kReservationCases),
@@ -899,9 +900,9 @@ TEST_F(ReservationTest, SplitResultsReserveWhatEachWillHold) {
     // Level 2, then level 1 of the second cycle.
     for (const std::int32_t rows : {60, 40}) {
         Feed(CurrentWord(0.25), 32768, 0x40);
-        SCOPED_TRACE(man_->CurrentLine->Name);
-        EXPECT_EQ(man_->CurrentLine->Capacity(), rows);
-        EXPECT_EQ(man_->CurrentLine->Count(), 1);
+        SCOPED_TRACE(man_->CurrentLine()->Name);
+        EXPECT_EQ(man_->CurrentLine()->Capacity(), rows);
+        EXPECT_EQ(man_->CurrentLine()->Count(), 1);
     }
     ASSERT_EQ(list_->Count(), 3);
     EXPECT_EQ(list_->GetResult(1).Capacity(), 40);
@@ -971,14 +972,14 @@ TEST_F(ImpedanceTest, SineBlocksGiveTheirImpedance) {
         FillBlock(c.n, 2e6, 1e6, c.phase, 3);
         man_->AddImpedancePoint(blockRecord_);
         ++point;
-        ASSERT_EQ(man_->CurrentLine->Count(), point);
-        EXPECT_NEAR(static_cast<double>(man_->CurrentLine->Get(1, point)), 200 * std::cos(c.phase),
-                    200e-6);
-        EXPECT_NEAR(static_cast<double>(man_->CurrentLine->Get(2, point)), -200 * std::sin(c.phase),
-                    200e-6);
+        ASSERT_EQ(man_->CurrentLine()->Count(), point);
+        EXPECT_NEAR(static_cast<double>(man_->CurrentLine()->Get(1, point)),
+                    200 * std::cos(c.phase), 200e-6);
+        EXPECT_NEAR(static_cast<double>(man_->CurrentLine()->Get(2, point)),
+                    -200 * std::sin(c.phase), 200e-6);
         // Impedance runs take the frequency from the method's list, point by point.
-        EXPECT_EQ(man_->CurrentLine->Get(3, point), point == 1 ? 1000 : (point == 2 ? 500 : 0));
-        const TZtLine& record = *man_->CurrentLine->OscLines.GetLine(point);
+        EXPECT_EQ(man_->CurrentLine()->Get(3, point), point == 1 ? 1000 : (point == 2 ? 500 : 0));
+        const TZtLine& record = *man_->CurrentLine()->OscLines.GetLine(point);
         // Amplitudes: 2 |phasor| / N is the sine's amplitude, within the samples' rounding.
         EXPECT_NEAR(static_cast<double>(record.Get(1, 15)), 1e6 * std::ldexp(1.0, -20) * 0.01,
                     1e-8);
@@ -1007,11 +1008,11 @@ TEST_F(ImpedanceTest, IntegerBlocksMatchTheirIndependentEvaluation) {
         deviceConf_.SetFrequency(point + 1, 100);
         man_->AddImpedancePoint(record);
         ++point;
-        ASSERT_EQ(man_->CurrentLine->Count(), point);
+        ASSERT_EQ(man_->CurrentLine()->Count(), point);
         // The reference is exact to 60 digits; the sums of at most 32 extended products stay
         // within a few units of 1e-18 of it.
-        ExpectRelative(man_->CurrentLine->Get(1, point), block.zRe);
-        ExpectRelative(man_->CurrentLine->Get(2, point), block.zIm);
+        ExpectRelative(man_->CurrentLine()->Get(1, point), block.zRe);
+        ExpectRelative(man_->CurrentLine()->Get(2, point), block.zIm);
     }
 }
 
@@ -1023,7 +1024,7 @@ TEST_F(ImpedanceTest, PointTimesAreSavedAndReadBack) {
         FillBlock(32, 2e6, 1e6, 0.0);
         man_->AddImpedancePoint(blockRecord_);
     }
-    ASSERT_EQ(man_->CurrentLine->Count(), 2);
+    ASSERT_EQ(man_->CurrentLine()->Count(), 2);
     const std::filesystem::path file = temp_.Path() / "impedance.kdf";
     list_->SaveCurrentToFile(file);
     const std::string text = ReadBytes(file);
@@ -1079,10 +1080,10 @@ TEST_F(ImpedanceTest, UnusableBlocksAreSkippedWithAStatusText) {
         man_->AddImpedancePoint(blockRecord_);
         Pull();
         EXPECT_EQ(statusBar_.panels[5], c.text);
-        EXPECT_EQ(man_->CurrentLine->Count(), 0);
+        EXPECT_EQ(man_->CurrentLine()->Count(), 0);
     }
     FillBlock(32, 2e6, 1e6, 0.0);
-    for (int k = 0; k < 255; ++k) man_->CurrentLine->Append(1, 1, 1);
+    for (int k = 0; k < 255; ++k) man_->CurrentLine()->Append(1, 1, 1);
     man_->AddImpedancePoint(blockRecord_);
     Pull();
     EXPECT_EQ(statusBar_.panels[5],
@@ -1092,7 +1093,7 @@ TEST_F(ImpedanceTest, UnusableBlocksAreSkippedWithAStatusText) {
 TEST_F(ImpedanceTest, StoredRecordsGiveAmplitudesAndRecalculatedImpedances) {
     FillBlock(32, 2e6, 1e6, 0.5);
     man_->AddImpedancePoint(blockRecord_);
-    TD_result& result = *man_->CurrentLine;
+    TD_result& result = *man_->CurrentLine();
     const long double zRe = result.Get(1, 1);
     const long double zIm = result.Get(2, 1);
     man_->ShowFreqOrAmplitude(true);

@@ -86,9 +86,9 @@ protected:
 };
 
 TEST_F(ManagerTest, CreationBindsTheFirstResult) {
-    EXPECT_EQ(man_->CurrentLine, &list_->GetResult(1));
-    EXPECT_EQ(man_->ResultNumber, 1);
-    EXPECT_EQ(man_->AnalyticalTechnique, -1);
+    EXPECT_EQ(man_->CurrentLine(), &list_->GetResult(1));
+    EXPECT_EQ(man_->ResultNumber(), 1);
+    EXPECT_EQ(man_->AnalyticalTechnique(), -1);
     EXPECT_FALSE(man_->HasChanges());
 }
 
@@ -114,9 +114,9 @@ TEST_F(ManagerTest, LinearSweepStepTakesTheDirectionOfTheSweep) {
         P("E start").Working.Value = static_cast<double>(c.start);
         P("E end").Working.Value = static_cast<double>(c.end);
         man_->StartMeasurement();
-        EXPECT_EQ(man_->SweepKind, 1);
-        EXPECT_EQ(man_->SweepStart, static_cast<double>(c.start));
-        EXPECT_EQ(man_->SweepStep, c.step);
+        EXPECT_EQ(man_->RecordingKind(), 1);
+        EXPECT_EQ(man_->SweepStart(), static_cast<double>(c.start));
+        EXPECT_EQ(man_->SweepStep(), c.step);
     }
     // Under current control the "I" values and the current DAC's step.
     P("Dconfig").Working.IntValue = 1;
@@ -124,9 +124,9 @@ TEST_F(ManagerTest, LinearSweepStepTakesTheDirectionOfTheSweep) {
     P("I end").Working.Value = -0.001;
     P("I step").Working.Value = 1e-5;
     man_->StartMeasurement();
-    EXPECT_TRUE(man_->CurrentControl);
-    EXPECT_EQ(man_->SweepStart, 0.001);
-    EXPECT_EQ(man_->SweepStep, -deviceConf_.QuantizeCurrent(3, 1e-5));
+    EXPECT_TRUE(man_->CurrentControl());
+    EXPECT_EQ(man_->SweepStart(), 0.001);
+    EXPECT_EQ(man_->SweepStep(), -deviceConf_.QuantizeCurrent(3, 1e-5));
 }
 
 TEST_F(ManagerTest, CyclicSweepCountsItsVertexPoints) {
@@ -138,20 +138,20 @@ TEST_F(ManagerTest, CyclicSweepCountsItsVertexPoints) {
     P("N scans").Working.IntValue = 300;
     list_->GetResult(3);  // a cyclic run starts a new list
     man_->StartMeasurement();
-    EXPECT_EQ(man_->SweepKind, 2);
-    EXPECT_EQ(man_->PointsToFirstVertex, 9);
-    EXPECT_EQ(man_->PointsToSecondVertex, 25);
-    EXPECT_EQ(man_->PointsPerCycle, 33);
-    EXPECT_TRUE(man_->DescendingFirst);
-    EXPECT_TRUE(man_->Raw.Has(PointRecord::kDirection));
-    EXPECT_TRUE(man_->SplitResults);
-    EXPECT_EQ(man_->RunningSetValue, 0);
+    EXPECT_EQ(man_->RecordingKind(), 2);
+    EXPECT_EQ(man_->PointsToFirstVertex(), 9);
+    EXPECT_EQ(man_->PointsToSecondVertex(), 25);
+    EXPECT_EQ(man_->PointsPerCycle(), 33);
+    EXPECT_TRUE(man_->DescendingFirst());
+    EXPECT_TRUE(man_->LatestRecord().Has(PointRecord::kDirection));
+    EXPECT_TRUE(man_->SplitResults());
+    EXPECT_EQ(man_->RunningSetValue(), 0);
     EXPECT_EQ(list_->Count(), 1);
-    EXPECT_EQ(man_->CurrentLine, &list_->GetResult(1));
-    EXPECT_EQ(man_->CurrentLine->Name, "cycle 1");
+    EXPECT_EQ(man_->CurrentLine(), &list_->GetResult(1));
+    EXPECT_EQ(man_->CurrentLine()->Name, "cycle 1");
     Pull();
     EXPECT_EQ(statusBar_.panels[3], "cycle 1");
-    EXPECT_FALSE(man_->VertexByCount);
+    EXPECT_FALSE(man_->VertexByCount());
 
     // "Mode" counts the vertices and sends the scan count in the cycle bytes; an ascending
     // sweep clears the direction flag; a FastScan run takes the board's cycle length.
@@ -160,15 +160,15 @@ TEST_F(ManagerTest, CyclicSweepCountsItsVertexPoints) {
     P("Vertex 2").Working.Value = 0.5;
     P("Dconfig").Working.IntValue = 4;
     man_->StartMeasurement();
-    EXPECT_TRUE(man_->VertexByCount);
-    EXPECT_EQ(man_->Raw.CycleNumber(), 300);  // bytes 44 and 1
-    EXPECT_FALSE(man_->DescendingFirst);
-    EXPECT_FALSE(man_->Raw.Has(PointRecord::kDirection));
+    EXPECT_TRUE(man_->VertexByCount());
+    EXPECT_EQ(man_->LatestRecord().CycleNumber(), 300);  // bytes 44 and 1
+    EXPECT_FALSE(man_->DescendingFirst());
+    EXPECT_FALSE(man_->LatestRecord().Has(PointRecord::kDirection));
     // -0.5 V in steps of 0.125 V: 4 steps plus the start point; then (-1 / 0.125 + 0.001)
     // truncates to 7 steps on to the second vertex.
-    EXPECT_EQ(man_->PointsToFirstVertex, 5);
-    EXPECT_EQ(man_->PointsToSecondVertex, 12);
-    EXPECT_EQ(man_->PointsPerCycle, 1234);
+    EXPECT_EQ(man_->PointsToFirstVertex(), 5);
+    EXPECT_EQ(man_->PointsToSecondVertex(), 12);
+    EXPECT_EQ(man_->PointsPerCycle(), 1234);
 }
 
 TEST_F(ManagerTest, SplitRulesLetLevelsWinOverCycles) {
@@ -192,9 +192,9 @@ TEST_F(ManagerTest, SplitRulesLetLevelsWinOverCycles) {
         P("Levels separate").Working.Flag = c.levelsSeparate;
         P("Levels").Working.Rows = c.levels;
         man_->StartMeasurement();
-        EXPECT_EQ(man_->SplitResults, c.split);
-        EXPECT_EQ(man_->CyclesSeparate, c.cyclesSeparate);
-        EXPECT_EQ(man_->LevelsSeparate, c.levelsSeparate);
+        EXPECT_EQ(man_->SplitResults(), c.split);
+        EXPECT_EQ(man_->CyclesSeparate(), c.cyclesSeparate);
+        EXPECT_EQ(man_->LevelsSeparate(), c.levelsSeparate);
     }
 }
 
@@ -216,15 +216,17 @@ TEST_F(ManagerTest, DataReductionNeedsADeltaAndStartsFromFarValues) {
         P("Data reduction.min E delta").Working.Value = c.minE;
         P("Data reduction.min I delta").Working.Value = c.minI;
         P("Data reduction.max interval").Working.Value = -30;
-        man_->LastKept1 = man_->LastKept3 = 5;
+        // A point kept by the run before moved the reduction's reference values.
+        man_->SetPendingPoint(5, 5, 5);
+        man_->IsRedundantPoint();
         man_->StartMeasurement();
-        EXPECT_EQ(man_->DataReduction, c.reduction);
+        EXPECT_EQ(man_->DataReduction(), c.reduction);
         if (!c.on) continue;
-        EXPECT_EQ(man_->PotentialThreshold, std::fabs(c.minE));
-        EXPECT_EQ(man_->CurrentThreshold, std::fabs(c.minI));
-        EXPECT_EQ(man_->IntervalThreshold, 30);
-        EXPECT_EQ(man_->LastKept1, 1e20L);
-        EXPECT_EQ(man_->LastKept3, 0);
+        EXPECT_EQ(man_->PotentialThreshold(), std::fabs(c.minE));
+        EXPECT_EQ(man_->CurrentThreshold(), std::fabs(c.minI));
+        EXPECT_EQ(man_->IntervalThreshold(), 30);
+        EXPECT_EQ(man_->LastKept1(), 1e20L);
+        EXPECT_EQ(man_->LastKept3(), 0);
     }
 }
 
@@ -262,11 +264,10 @@ TEST_F(ManagerTest, OpenCircuitFlagsTakeTheLastSettingThatIsOn) {
         P("vs Eoc.Estart wrt OCP").Working.Flag = c.vsStart;
         P("vs Eoc.Record real E").Working.Flag = c.vsReal;
         TopLevel("Repeat interval").Working.InUse = c.repeat;
-        man_->RecordRealE = false;
         man_->StartMeasurement();
-        EXPECT_EQ(man_->StartRelativeToOcp, c.start);
-        EXPECT_EQ(man_->RecordRealE, c.real);
-        EXPECT_EQ(man_->PotentialRelativeToOcp, c.relative);
+        EXPECT_EQ(man_->StartRelativeToOcp(), c.start);
+        EXPECT_EQ(man_->RecordRealE(), c.real);
+        EXPECT_EQ(man_->PotentialRelativeToOcp(), c.relative);
         Method().RebuildIndex();
     }
 }
@@ -277,30 +278,34 @@ TEST_F(ManagerTest, EachRunOpensAResultAndResetsTheCounters) {
     P("Current Range").Working.Index = 6;
     P("Mconfig").Working.IntValue = 6;
     P("Calibration mode").Working.IntValue = 7;
-    man_->PointCounter = 17;
-    man_->CycleNumber = man_->LevelNumber = 4;
-    man_->Raw.flags = 0xC3;
     man_->StartMeasurement();
     EXPECT_EQ(list_->Count(), 1);  // the empty first result is reused
-    man_->CurrentLine->Append(1, 2, 3);
+    // The first run ends on a record that starts level 4 of cycle 4, going down.
+    PointRecord last;
+    last.flags = 0xC3;
+    for (int k = 0; k < 3; ++k) man_->AddRawPoint(last);
+    man_->NewCycle(4);
+    ASSERT_GT(man_->PointCounter(), 0);
+    ASSERT_NE(man_->LatestRecord().flags, 0x03);
+    man_->CurrentLine()->Append(1, 2, 3);
     clock_.Advance(60000);
     man_->StartMeasurement();
     EXPECT_EQ(list_->Count(), 2);
-    EXPECT_EQ(man_->ResultNumber, 2);
-    EXPECT_EQ(man_->CurrentLine, &list_->GetResult(2));
-    EXPECT_DOUBLE_EQ(man_->StartTime, 45000.25 + 1.0 / 24 / 60);
-    EXPECT_EQ(man_->CurrentLine->IndexRecord.StartTime, man_->StartTime);
-    EXPECT_EQ(man_->LastAutosaveTime, man_->StartTime);
-    EXPECT_EQ(man_->CurrentLine->DataOptions[2], 2.5L);
-    EXPECT_EQ(man_->PointCounter, 0);
-    EXPECT_EQ(man_->CycleNumber, 1);
-    EXPECT_EQ(man_->LevelNumber, 1);
-    EXPECT_EQ(man_->Raw.flags, 0x03);
-    EXPECT_EQ(man_->Raw.currentRange, 6);
-    EXPECT_TRUE(man_->MultiSine);
-    EXPECT_TRUE(man_->ConfigBit2);
-    EXPECT_EQ(man_->CalibrationMode, 7);
-    EXPECT_EQ(man_->ChannelCount, 32);
+    EXPECT_EQ(man_->ResultNumber(), 2);
+    EXPECT_EQ(man_->CurrentLine(), &list_->GetResult(2));
+    EXPECT_DOUBLE_EQ(man_->StartTime(), 45000.25 + 1.0 / 24 / 60);
+    EXPECT_EQ(man_->CurrentLine()->IndexRecord.StartTime, man_->StartTime());
+    EXPECT_EQ(man_->LastAutosaveTime(), man_->StartTime());
+    EXPECT_EQ(man_->CurrentLine()->DataOptions[2], 2.5L);
+    EXPECT_EQ(man_->PointCounter(), 0);
+    EXPECT_EQ(man_->CycleNumber(), 1);
+    EXPECT_EQ(man_->LevelNumber(), 1);
+    EXPECT_EQ(man_->LatestRecord().flags, 0x03);
+    EXPECT_EQ(man_->LatestRecord().currentRange, 6);
+    EXPECT_TRUE(man_->HarmonicsOn());
+    EXPECT_TRUE(man_->ConfigBit2());
+    EXPECT_EQ(man_->CalibrationMode(), 7);
+    EXPECT_EQ(man_->ChannelCount(), 32);
     Pull();
     EXPECT_EQ(statusBar_.panels[2], "");
     EXPECT_THAT(window_.calls, testing::Contains("thin on"));
@@ -353,40 +358,41 @@ TEST_F(ManagerTest, MethodGroupsPrepareTheirSweeps) {
         SCOPED_TRACE(c.name);
         Group(c.method, c.technique);
         window_.calls.clear();
-        man_->Raw.secondRange = 9;
+        P("BiStat").Working.Flag = true;
+        P("BiStat.Current Range").Working.Index = 9;
         man_->StartMeasurement();
         Pull();
-        EXPECT_EQ(man_->SweepKind, c.sweepKind);
-        EXPECT_EQ(man_->RecordBoth, c.recordBoth);
+        EXPECT_EQ(man_->RecordingKind(), c.sweepKind);
+        EXPECT_EQ(man_->RecordBoth(), c.recordBoth);
         EXPECT_EQ(window_.calls.back() == "AC on", c.acMode);
-        EXPECT_EQ(man_->SplitResults, c.split);
-        EXPECT_EQ(man_->AnalyticalTechnique, c.analytical);
-        EXPECT_EQ(man_->ImpedanceRun, c.method == 4);
-        EXPECT_EQ(man_->TimingRecord, c.method == 4);
-        EXPECT_EQ(man_->Raw.secondRange, c.method == 4 ? 0 : 9);
+        EXPECT_EQ(man_->SplitResults(), c.split);
+        EXPECT_EQ(man_->AnalyticalTechnique(), c.analytical);
+        EXPECT_EQ(man_->ImpedanceRun(), c.method == 4);
+        EXPECT_EQ(man_->TimingRecord(), c.method == 4);
+        EXPECT_EQ(man_->LatestRecord().secondRange, c.method == 4 ? 0 : 9);
     }
 
     Group(3, 4);
     man_->StartMeasurement();
-    EXPECT_DOUBLE_EQ(man_->StrippingFactor, 0.08192 / 0.8);
+    EXPECT_DOUBLE_EQ(man_->StrippingFactor(), 0.08192 / 0.8);
     Group(3, 3);
     man_->StartMeasurement();
-    EXPECT_EQ(man_->AcAmplitude, 0.02);
-    EXPECT_TRUE(man_->SecondHarmonic);
+    EXPECT_EQ(man_->AcAmplitude(), 0.02);
+    EXPECT_TRUE(man_->SecondHarmonic());
     Group(4, 2);
     man_->StartMeasurement();
-    EXPECT_EQ(man_->SweepStart, 0.5L);
-    EXPECT_EQ(man_->SweepStep, -0.125L);
+    EXPECT_EQ(man_->SweepStart(), 0.5L);
+    EXPECT_EQ(man_->SweepStep(), -0.125L);
     EXPECT_EQ(list_->Count(), 1);
     // The corrosion cyclic sweep runs from the start to vertex 1 and back to the start.
     Group(5, 4);
-    man_->PointsPerCycle = -1;
+    const std::int32_t pointsPerCycle = man_->PointsPerCycle();
     man_->StartMeasurement();
-    EXPECT_EQ(man_->PointsToFirstVertex, 5);
-    EXPECT_EQ(man_->PointsToSecondVertex, 9);
-    EXPECT_TRUE(man_->DescendingFirst);  // the start, as second vertex, lies below vertex 1
-    EXPECT_EQ(man_->PointsPerCycle, -1);
-    EXPECT_NE(man_->CurrentLine->Name, "cycle 1");
+    EXPECT_EQ(man_->PointsToFirstVertex(), 5);
+    EXPECT_EQ(man_->PointsToSecondVertex(), 9);
+    EXPECT_TRUE(man_->DescendingFirst());  // the start, as second vertex, lies below vertex 1
+    EXPECT_EQ(man_->PointsPerCycle(), pointsPerCycle);
+    EXPECT_NE(man_->CurrentLine()->Name, "cycle 1");
 }
 
 TEST_F(ManagerTest, CorrosionFactorFromTheDataOptions) {
@@ -398,22 +404,22 @@ TEST_F(ManagerTest, CorrosionFactorFromTheDataOptions) {
     P("Data Options.Ba").Working.Value = 0.1;
     P("Data Options.Bc").Working.Value = 0.1;
     man_->StartMeasurement();
-    EXPECT_TRUE(man_->CorrosionMonitor);
-    EXPECT_EQ(man_->SweepKind, 1);
-    EXPECT_NEAR(static_cast<double>(man_->CorrosionFactor), 1337.1515905681606, 1e-9);
+    EXPECT_TRUE(man_->CorrosionMonitor());
+    EXPECT_EQ(man_->RecordingKind(), 1);
+    EXPECT_NEAR(static_cast<double>(man_->CorrosionFactor()), 1337.1515905681606, 1e-9);
     ProgramDataLibraryState().SetInches(true);
     man_->ComputeCorrosionFactor();
-    EXPECT_NEAR(static_cast<double>(man_->CorrosionFactor), 1337.1515905681606 / 0.0254, 1e-7);
+    EXPECT_NEAR(static_cast<double>(man_->CorrosionFactor()), 1337.1515905681606 / 0.0254, 1e-7);
 
     P("Data Options.Bc").Working.Value = -0.1;
     man_->ComputeCorrosionFactor();
-    EXPECT_EQ(man_->CorrosionFactor, 0);
+    EXPECT_EQ(man_->CorrosionFactor(), 0);
     Pull();
     EXPECT_EQ(statusBar_.panels[5], "no corrosion rate: Ba + Bc is 0 (set the Tafel slopes)");
     P("Data Options.Bc").Working.Value = 0.1;
     P("Data Options.Density").Working.Value = 0;
     man_->ComputeCorrosionFactor();
-    EXPECT_EQ(man_->CorrosionFactor, 0);
+    EXPECT_EQ(man_->CorrosionFactor(), 0);
     Pull();
     EXPECT_EQ(statusBar_.panels[5], "no corrosion rate: density x area is 0 (set both)");
 }
@@ -430,7 +436,7 @@ TEST_F(ManagerTest, HoverShowsTheWaveformOfAnImpedancePoint) {
     EXPECT_TRUE(window_.calls.empty());
 
     TZtdata signal;
-    man_->SignalContainer = &signal;
+    man_->AttachSignalMonitor(&signal);
     channel_.current = false;  // another channel is active
     man_->PointPicked(1, 2);
     Pull();
@@ -450,7 +456,7 @@ TEST_F(ManagerTest, HoverShowsTheWaveformOfAnImpedancePoint) {
     Pull();
     EXPECT_TRUE(window_.calls.empty());
     EXPECT_EQ(list_->Count(), 1);
-    man_->SignalContainer = nullptr;
+    man_->AttachSignalMonitor(nullptr);
 }
 
 TEST_F(ManagerTest, HoverInACorrosionMonitorShowsTheIntervalOfThePoint) {

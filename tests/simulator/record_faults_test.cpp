@@ -32,9 +32,8 @@ protected:
         Connect(1);
         ASSERT_TRUE(Channel().DirectControl().ReadCalibration());
         run_model_test::Chronoamperometry(Channel().GetMethodParameters());
-        Channel().DataManager().OnStatus = [this](std::uint8_t status, std::uint8_t) {
-            statuses.push_back(status);
-        };
+        Channel().DataManager().WatchStatus(
+            [this](std::uint8_t status, std::uint8_t) { statuses.push_back(status); });
     }
     void TearDown() override {
         channels.reset();

@@ -95,7 +95,7 @@ TEST_F(RunModelTest, ChronoamperometryHoldsEachLevel) {
     EXPECT_EQ(instrument->LastMethod(), All());
     ExpectPoints(Times(150, 0.01L), StaircaseCurrents(cell, ChronoamperometryLevels(conf_), 0.01L),
                  kRange1mA);
-    EXPECT_EQ(manager->LevelNumber, 2);  // the second level's first point carries the flag
+    EXPECT_EQ(manager->LevelNumber(), 2);  // the second level's first point carries the flag
     EXPECT_EQ(channel.state, ChannelState::Idle);
 }
 
@@ -105,7 +105,7 @@ TEST_F(RunModelTest, ChronoamperometryHoldsEachLevel) {
 TEST_F(RunModelTest, PointsAboveTheOverloadThresholdCarryTheOverloadBit) {
     ASSERT_TRUE(ReadCalibration());
     std::vector<std::uint8_t> statuses;
-    manager->OnStatus = [&](std::uint8_t status, std::uint8_t) { statuses.push_back(status); };
+    manager->WatchStatus([&](std::uint8_t status, std::uint8_t) { statuses.push_back(status); });
     const struct {
         std::uint8_t range;
         long double fullScaleA;

@@ -232,7 +232,7 @@ TEST_F(AnalysisWindowsBTest, HarmonicsWindowShowsTheResistorsImpedance) {
 TEST_F(AnalysisWindowsBTest, CurrentInterruptWindowConvertsTheInstrumentsSamples) {
     Measure(CellModel::Resistor(1000), run_model_test::Chronoamperometry);
     Ttorvane0& channel = form->GetChannel(0);
-    const PointRecord raw = channel.DataManager().Raw;
+    const PointRecord raw = channel.DataManager().LatestRecord();
     // Bytes counting up from 0: pair k holds the words 4k + (4k + 1) * 256 and (4k + 2) +
     // (4k + 3) * 256.
     std::vector<std::uint8_t> block(200);

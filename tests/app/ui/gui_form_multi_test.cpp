@@ -420,13 +420,13 @@ TEST_F(GuiFormMultiTest, EachGraphRepaintsAtMostOncePerPollWhilePointsArrive) {
         QApplication::processEvents();
         std::vector<std::unique_ptr<PaintCounter>> counters;
         for (QWidget* graph : graphs) counters.push_back(std::make_unique<PaintCounter>(*graph));
-        const std::int32_t before = form->GetChannel(1).DataManager().PointCounter;
+        const std::int32_t before = form->GetChannel(1).DataManager().PointCounter();
         for (int poll = 0; poll < kPolls; ++poll) {
             clock.Advance(100);
             form->Channels().ChannelTimer();
             QApplication::processEvents();
         }
-        EXPECT_GT(form->GetChannel(1).DataManager().PointCounter - before, kPolls);
+        EXPECT_GT(form->GetChannel(1).DataManager().PointCounter() - before, kPolls);
         std::vector<int> paints;
         for (const auto& counter : counters) paints.push_back(counter->paints);
         return paints;
@@ -450,6 +450,38 @@ TEST_F(GuiFormMultiTest, EachGraphRepaintsAtMostOncePerPollWhilePointsArrive) {
     }
     for (std::int32_t c = 1; c <= kChannels; ++c)
         EXPECT_EQ(form->GetChannel(c).State(), ChannelState::Measuring) << c;
+    EXPECT_TRUE(messages.Messages().empty());
+}
+
+// A point hovered on the result graph is looked up in the results of the channel whose tab the
+// user clicked last, and what it shows comes at once, not with the next poll: the rate point
+// of a corrosion monitor names its time and resistance over the second peripheral graph. Both
+// channels are set to the monitor, each with a rate point of its own.
+TEST_F(GuiFormMultiTest, ResultGraphHoverShowsThePointOfTheActiveChannel) {
+    ShowTwoConnectedChannels();
+    for (int tab = 0; tab < 2; ++tab) {
+        ClickTabWithMouse(tab);
+        ChooseTechnique("Corrosion", "Corrosion Rate Monitor");
+        TkxResultlist& results = form->GetChannel(tab + 1).ResultList();
+        ASSERT_TRUE(results.CurrentMethod.Exists("Repeat interval"));
+        TD_result& result = results.GetCurrentResult();
+        result.Append(120 * (tab + 1), 2500 * (tab + 1), 0.1L);
+        result.AnalogLines.GetLine(1);
+    }
+    const std::string& title = form->PeripheralGraph(2)->Graphattributes().mlegends.TitleLabel;
+    struct Case {
+        int tab;
+        const char* title;
+    };
+    for (const Case& c : {Case{1, "240s  5.00E+3ohm"}, Case{0, "120s  2.50E+3ohm"},
+                          Case{1, "240s  5.00E+3ohm"}}) {
+        SCOPED_TRACE(c.tab);
+        ClickTabWithMouse(c.tab);
+        ASSERT_EQ(&form->GetChannel(0), &form->GetChannel(c.tab + 1));
+        form->ResultGraph()->OnPointHover(1, 1);
+        EXPECT_EQ(title, c.title);
+        EXPECT_FALSE(form->GetChannel(c.tab + 1).DataManager().HasChanges());
+    }
     EXPECT_TRUE(messages.Messages().empty());
 }
 
