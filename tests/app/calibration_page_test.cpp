@@ -176,7 +176,9 @@ TEST(CalibrationSequences, CalibrateTellsEachRoutineAndItsEndAndPumpsEventsWhile
         EXPECT_EQ(shown[i].text, texts[i]);
         EXPECT_EQ(shown[i].at, at[i]);
         // The 400 and 2000 ms waits run the events at least every few milliseconds.
-        if (i > 0) EXPECT_GE(shown[i].pumps - shown[i - 1].pumps, (at[i] - at[i - 1]) / 4);
+        if (i > 0) {
+            EXPECT_GE(shown[i].pumps - shown[i - 1].pumps, (at[i] - at[i - 1]) / 4);
+        }
     }
 
     struct Refusing : RecordingCommands {
