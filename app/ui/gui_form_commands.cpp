@@ -49,7 +49,7 @@ void TGUIForm::AppActivate() {
     if (channels_ == nullptr) return;
     Guarded("list the instruments", [&] {
         RefreshDeviceList(activeChannel_->Despatcher().Port(), *connectionControls_);
-        SelectFreeDevice();
+        channelTabs_->SelectFreeDevice(*channels_, *activeChannel_);
     });
 }
 
@@ -106,7 +106,7 @@ void TGUIForm::ConnectionComboBoxChange(int index) {
 }
 
 void TGUIForm::ConnectionComboBoxCtrlF2() {
-    channelCountAction_->setVisible(true);
+    channelTabs_->ShowCountBox();
     Guarded("list the techniques", [&] { RefillTechniqueTree(); });
 }
 
@@ -257,9 +257,7 @@ void TGUIForm::PrepareResultView() {
 void TGUIForm::ChannelsChanged() {
     resultGraph_->Refresh();
     if (!extraDataPanel_->isHidden()) RedrawExtraGraphs();
-    if (multiChannel_ != nullptr)
-        Guarded("show the channels",
-                [&] { multiChannel_->ChannelsChanged(AllChannelSheetVisible()); });
+    channelTabs_->ChannelsChanged();
 }
 
 void TGUIForm::RefreshAccessBox() {

@@ -6,7 +6,7 @@
 #include "app/signal_monitor.h"
 #include "app/slot_status.h"
 #include "app/ui/action_form.h"
-#include "app/ui/direct_page_widget.h"
+#include "app/ui/direct_control_part.h"
 #include "channel/torvane0.h"
 #include "data/tmeasdata_man.h"
 #include "graph/ui/z_man.h"
@@ -58,7 +58,7 @@ void TGUIForm::MeasurementWindow::ShowCorrosionGraphTitle(const std::string& tit
 }
 
 bool TGUIForm::MeasurementWindow::AllChannelSheetVisible() const {
-    return form_.AllChannelSheetVisible();
+    return form_.channelTabs_->AllChannelSheetVisible();
 }
 
 void TGUIForm::MeasurementWindow::UpdateChannelStatusLine(std::int32_t channel) {
@@ -104,7 +104,7 @@ void TGUIForm::MeasurementWindow::SetCaption(const std::string& caption) {
 
 void TGUIForm::MeasurementWindow::UpdateDirectReadings() {
     if (form_.activeChannel_ != nullptr)
-        form_.directPage_.UpdateDirectReadings(
+        form_.direct_->Page().UpdateDirectReadings(
             IdleSampleOf(form_.activeChannel_->DataManager().Raw));
-    form_.directWidget_->Refresh();
+    form_.direct_->Refresh();
 }

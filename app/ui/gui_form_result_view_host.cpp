@@ -4,7 +4,6 @@
 #include <QWidget>
 
 #include "app/graph_view_tools.h"
-#include "app/ui/gui_form_multi_channel.h"
 #include "app/ui/result_sheet_bars.h"
 #include "channel/torvane0.h"
 #include "data/tmeasdata_man.h"
@@ -28,7 +27,7 @@ void TGUIForm::RedrawExtraGraphs() {
 }
 
 void TGUIForm::ResultViewHost::RefreshTiles() {
-    if (form_.MultiView()) form_.multiChannelWindow_->BuildTiles();
+    if (form_.MultiView()) form_.channelTabs_->BuildTiles();
 }
 
 void TGUIForm::ResultViewHost::ShowFreqOrAmplitude(bool amplitudes) {
