@@ -3,17 +3,19 @@
 // The main window TGUIForm. Its jobs are split over these files:
 //   gui_form.cpp                              making and destroying the window, the active
 //                                             channel's binding
-//   gui_form_build.cpp                        the menus, tool bars, pages and status bar
+//   gui_form_build.cpp                        the menus, tool bars, pages and the channel bar
 //   gui_form_data_sheet.cpp                   the data page's links to the window
 //   gui_form_result_actions.cpp               the commands on all results and "Calibrate"
 //   gui_form_lifecycle.cpp                    the steps of creation and destruction
 //   gui_form_commands.cpp                     the commands, open-by-name and the enable rules
-//   gui_form_multi_channel.{h,cpp}            the multi-channel display (IMultiChannelWindow)
 //   measurement_changes_view.{h,cpp}          what the channels' data managers recorded,
 //                                             shown once per poll
+// and of the parts it is composed of, each owning its widgets and state:
+//   result_page.{h,cpp}                       the result page, its graphs, bars and tools
+//   direct_control_part.{h,cpp}               the "Direct" sheet
+//   status_bar_part.{h,cpp}                   the status bar, its panels and the link's reports
+//   channel_tabs.{h,cpp}                      the channel tabs and tiles (IChannelTabsHost)
 // and the window's side of the interfaces the rules below it call, one adapter each:
-//   gui_form_status_bar.{h,cpp}               the status panels and the link's reports
-//                                             (ILinkHost)
 //   gui_form_connect_window.{h,cpp}           the device box and the Connect button
 //                                             (IDeviceControls, IConnectWindow)
 //   gui_form_settings_window.{h,cpp}          the settings passes (ISettingsWindow)
@@ -45,6 +47,7 @@
 #include "app/multi_channel.h"
 #include "app/result_view_setup.h"
 #include "app/tool_windows.h"
+#include "app/ui/channel_tabs.h"
 #include "app/ui/result_page.h"
 #include "channel/record_facts.h"
 #include "instrument/usb_com1.h"
@@ -54,7 +57,7 @@ class AllChannelPage;
 class ChannelCountBox;
 class ConnectionControls;
 class DataSheetPage;
-class DirectPageWidget;
+class DirectControlPart;
 class FileDialogs;
 class FilePanel;
 class HelpWindow;
@@ -73,7 +76,7 @@ class QTimer;
 class QToolBar;
 class QToolButton;
 class RoutedMessageSink;
-class StatusBarPanels;
+class StatusBarPart;
 class TActionForm;
 class TBatchmanager;
 class TD_QRlist;
@@ -118,7 +121,7 @@ struct GuiFormServices {
 // instruments, asks before it closes while a channel measures, and tears everything down in a
 // fixed order when it dies (settings written, connected instruments told to disconnect).
 // Every other window reaches a channel through GetChannel. GUI thread only.
-class TGUIForm : public QMainWindow {
+class TGUIForm : public QMainWindow, private IChannelTabsHost {
     Q_OBJECT
 
 public:
@@ -130,7 +133,7 @@ public:
     Ttorvane0& GetChannel(std::int32_t n);
     Tchannels& Channels() { return *channels_; }
     ISlotStatus& StatusMap() { return *statusMap_; }
-    DirectPage& Direct() { return directPage_; }
+    DirectPage& Direct();
     MethodPage& Method() { return *methodPage_; }
     MainWindowContainers& Containers() { return containers_; }
     GuiSettings& Settings() { return settings_; }
@@ -142,15 +145,15 @@ public:
     const std::string& StatusMapProblem() const { return statusMapProblem_; }
     // What the status bar tells since the start: that the window runs without remote control
     // or HID instruments, and why. The program repeats them on stderr.
-    const std::vector<std::string>& StartNotes() const { return startNotes_; }
+    const std::vector<std::string>& StartNotes() const;
 
     ConnectControl& Connection() { return *connectControl_; }
     MeasurementControl& Measurement() { return *measurementControl_; }
-    MultiChannel& Multi() { return *multiChannel_; }
+    MultiChannel& Multi() { return *channelTabs_->Rules(); }
     // The openers of the tool, analysis and service windows the commands open.
     ToolWindowOpeners& ToolWindows() { return toolWindows_; }
     // The link's reports, which the service window joins once it exists.
-    LinkReports& Reports() { return *linkReports_; }
+    LinkReports& Reports();
     // Where the window's messages go, and its clock, for the windows it opens.
     platform::IMessageSink& Messages() { return messages_; }
     platform::IClock& Clock() const { return services_.clock; }
@@ -307,7 +310,7 @@ public:
 
     // The controls, views owned by the window.
     QTabWidget* PageControl1() const { return pageControl1_; }
-    QWidget* DirectControlSheet() const { return directControlSheet_; }
+    QWidget* DirectControlSheet() const;
     QWidget* MethodSheet() const { return methodSheet_; }
     QWidget* ResultSheet() const { return resultPage_; }
     DataSheetPage* DataSheet() const { return dataSheet_; }
@@ -341,14 +344,14 @@ public:
     QAction* SetValueAction() const;
     // Applies the enable rules of the measurement commands now (the action form also runs
     // them once after events that may change them, when the event queue is idle).
-    void UpdateActions();
+    void UpdateActions() override;
     QAction* AboutAction() const { return aboutAction_; }
     // The channel count box, the multi-channel bar (tabs, view, Connect all, sync.channels,
     // Maximize) and the all-channel page with its tiles.
-    ChannelCountBox* ChannelCountComboBox() const { return channelCountBox_; }
-    MultiChannelBar* MultiChannelSelectPanel() const { return multiBar_; }
-    AllChannelPage* AllChannelView() const { return allChannelPage_; }
-    QWidget* AllChannelSheet() const { return allChannelSheet_; }
+    ChannelCountBox* ChannelCountComboBox() const { return channelTabs_->CountBox(); }
+    MultiChannelBar* MultiChannelSelectPanel() const { return channelTabs_->Bar(); }
+    AllChannelPage* AllChannelView() const { return channelTabs_->Page(); }
+    QWidget* AllChannelSheet() const { return channelTabs_->Sheet(); }
     QAction* DefineSlotsAction() const { return defineSlotsAction_; }
     QAction* DataExplorerAction() const { return dataExplorerAction_; }
     QAction* DataHandlingAction() const { return dataHandlingAction_; }
@@ -366,7 +369,6 @@ private:
     class MeasurementControlView;
     class FileLinks;
     class ConnectWindow;
-    class MultiChannelWindow;
     class RemoteHost;
     class AllChannelsLoader;
 
@@ -376,11 +378,25 @@ private:
     void CreateStatusMap();
     // A note when services_.hidTableFolder is refused.
     void CheckHidTableFolder();
-    // A lasting label in the status bar.
-    void AddStartNote(const std::string& note);
     void StartRemoteControl();
     void FormDestroy();
     void RunCreationStep(LifecycleStep step);
+    // The creation steps that do more than one thing, by the step's name.
+    void CreateHistoryLists();
+    void SetHelpFile();
+    void HideOptionalPages();
+    void CreateChannels();
+    void CreatePollTimer();
+    void MakeChannelOneActive();
+    void CreateMethodGrid();
+    void BindResultContainers();
+    void SelectConnectionMode();
+    void FillTechniqueTree();
+    void LoadSettings();
+    void PrepareGraphs();
+    void CreateBatchPage();
+    void RefreshDevices();
+    void OpenCommandLineFile();
     void RunDestructionStep(LifecycleStep step);
     void BuildMenus();
     // The File menu's commands and the buttons that show some of them.
@@ -423,25 +439,20 @@ private:
     void ApplyWindowRules(const ActionRuleOutputs& rules);
     void ApplyFileRules(const ActionRuleOutputs& rules);
     void BuildPages();
-    void BuildStatusBar();
     QWidget* BuildMethodSheet();
     // The result page, with the file panel under its graphs.
     void BuildResultSheet();
     DataSheetPage* BuildDataSheet();
-    // The multi-channel rules and their widgets; freed in the reverse order.
+    // The channel tabs' rules and widgets, the bar placed over the pages.
     void CreateMultiChannel();
-    void FreeMultiChannel();
     // Whether the multi view shows (never before the multi-channel rules exist).
-    bool MultiView() const;
-    // MultiChannelView changed: copy it into the widgets.
-    void MultiChannelViewChanged();
-    // Channel is the new active channel (see IMultiChannelWindow::BindActiveChannel).
-    void BindActiveChannel(Ttorvane0& channel, bool multiView);
-    // The device box and the active channel's port take the first listed instrument that no
-    // other channel holds open; nothing while no other channel holds one.
-    void SelectFreeDevice();
+    bool MultiView() const { return channelTabs_->MultiView(); }
+    // What the channel tabs ask of the window when the active channel changes.
+    void ReleaseActiveChannel(Ttorvane0& channel) override;
+    void BindActiveChannel(Ttorvane0& channel, bool multiView) override;
+    void ShowActiveChannel(Ttorvane0& channel) override;
+    void ConnectActiveChannel(bool firmwareCheck) override;
     void RefillTechniqueTree();
-    bool AllChannelSheetVisible() const;
     void ChannelsChanged();
     void RefreshAccessBox();
     void RefreshHistoryBox();
@@ -449,7 +460,7 @@ private:
     // page, when no help is installed.
     HelpWindow* HelpWindowOrMessage();
     // Runs a handler, telling the user what it threw.
-    void Guarded(const char* doing, const std::function<void()>& handler);
+    void Guarded(const char* doing, const std::function<void()>& handler) override;
 
     GuiFormServices services_;
     std::unique_ptr<MessageBoxSink> ownMessages_;
@@ -459,10 +470,9 @@ private:
     std::unique_ptr<platform::IDeviceChangeMonitor> ownMonitor_;
     platform::IDeviceChangeMonitor* deviceMonitor_ = nullptr;
 
-    // Made before and freed after everything that may call them. The status panels, the
-    // link's reports and the device controls come with their widgets.
-    std::unique_ptr<StatusBarPanels> statusPanels_;
-    std::unique_ptr<LinkReports> linkReports_;
+    // Made before and freed after everything that may call them. The status bar and the
+    // device controls come with their widgets.
+    std::unique_ptr<StatusBarPart> statusBarPart_;
     std::unique_ptr<ConnectionControls> connectionControls_;
     std::unique_ptr<SettingsWindow> settingsWindow_;
     std::unique_ptr<MethodPageView> methodPageView_;
@@ -470,14 +480,12 @@ private:
     std::unique_ptr<MeasurementControlView> measurementControlView_;
     std::unique_ptr<FileLinks> fileLinks_;
     std::unique_ptr<ConnectWindow> connectWindow_;
-    std::unique_ptr<MultiChannelWindow> multiChannelWindow_;
 
     std::vector<LifecycleStep> stepLog_;
     std::unique_ptr<TD_QRlist> historyList_;
     std::unique_ptr<TD_QRlist> bookmarkList_;
     std::unique_ptr<ISlotStatus> statusMap_;
     std::string statusMapProblem_;
-    std::vector<std::string> startNotes_;
     // Serves the slot's commands; made once the window is whole, freed before the slot.
     std::unique_ptr<RemoteHost> remoteHost_;
     MainWindowContainers containers_;
@@ -485,8 +493,7 @@ private:
     Ttorvane0* activeChannel_ = nullptr;  // owned by channels_
     std::unique_ptr<TBatchmanager> batchManager_;
     std::unique_ptr<MethodPage> methodPage_;
-    DirectPage directPage_;
-    std::unique_ptr<DirectChannel> directChannel_;
+    std::unique_ptr<DirectControlPart> direct_;
     // What the parameter dialogs reach of the active channel; dies before the set-up.
     std::unique_ptr<ActiveChannelLink> channelLink_;
     // The active channel's instrument as the grid and its dialogs see it; bound to the active
@@ -501,10 +508,7 @@ private:
     std::vector<QAction*> fileActions_;
     std::unique_ptr<ConnectControl> connectControl_;
     std::unique_ptr<MeasurementControl> measurementControl_;
-    std::unique_ptr<MultiChannel> multiChannel_;
-    // What the pages last showed of the multi-channel view.
-    bool shownMultiPages_ = false;
-    std::size_t shownTabCount_ = 0;
+    std::unique_ptr<ChannelTabs> channelTabs_;
     std::unique_ptr<TActionForm> actionForm_;
     ToolWindowOpeners toolWindows_;
     ISignalMonitor* signalMonitor_ = nullptr;  // not owned
@@ -519,14 +523,10 @@ private:
     QAction* defineSlotsAction_ = nullptr;
     QAction* dataExplorerAction_ = nullptr;
     QAction* dataHandlingAction_ = nullptr;
-    QAction* channelCountAction_ = nullptr;  // the channel-count box's place on its bar
     QToolBar* measurementBar_ = nullptr;
     QToolButton* connectSpeedButton_ = nullptr;
     QComboBox* connectionComboBox_ = nullptr;
-    ChannelCountBox* channelCountBox_ = nullptr;
     QTabWidget* pageControl1_ = nullptr;
-    QWidget* directControlSheet_ = nullptr;
-    DirectPageWidget* directWidget_ = nullptr;
     QWidget* methodSheet_ = nullptr;
     QWidget* methodPanel1_ = nullptr;
     TechniqueTreeWidget* methodTreeView_ = nullptr;
@@ -537,9 +537,6 @@ private:
     FilePanel* filePanel_ = nullptr;
     DataSheetPage* dataSheet_ = nullptr;
     QWidget* batchSheet_ = nullptr;
-    QWidget* allChannelSheet_ = nullptr;
-    AllChannelPage* allChannelPage_ = nullptr;
-    MultiChannelBar* multiBar_ = nullptr;
     QMenu* analysisPopupMenu_ = nullptr;
     QAction* genericAnalysisAction_ = nullptr;
     QAction* helpMenuAction_ = nullptr;

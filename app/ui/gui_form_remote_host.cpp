@@ -12,7 +12,8 @@
 #include "app/routed_message_sink.h"
 #include "app/runtime_folder_notes.h"
 #include "app/slot_status.h"
-#include "app/ui/direct_page_widget.h"
+#include "app/ui/direct_control_part.h"
+#include "app/ui/status_bar_part.h"
 #include "channel/torvane0.h"
 #include "data/kxresultlist.h"
 #include "data/tdatacalc.h"
@@ -56,7 +57,7 @@ void TGUIForm::CreateStatusMap() {
     }
     // A folder another user made first (or a link in its place) must not stop the program.
     if (std::string refused = RemoteControlNote(services_.remoteFolder); !refused.empty()) {
-        AddStartNote(refused);
+        statusBarPart_->AddStartNote(refused);
         statusMap_ = std::make_unique<NullSlotStatus>();
         return;
     }
@@ -67,7 +68,7 @@ void TGUIForm::CreateStatusMap() {
         statusMap_ = std::make_unique<NullSlotStatus>();
         return;
     }
-    if (slot->SlotNumber() == 0) AddStartNote(kNoFreeSlotNote);
+    if (slot->SlotNumber() == 0) statusBarPart_->AddStartNote(kNoFreeSlotNote);
     statusMap_ = std::move(slot);
 }
 
@@ -126,9 +127,9 @@ void TGUIForm::RemoteHost::Perform() {
 Ttorvane0& TGUIForm::RemoteHost::Active() { return *form_.activeChannel_; }
 
 void TGUIForm::RemoteHost::RunDirect(const std::function<void()>& handler) {
-    form_.pageControl1_->setCurrentWidget(form_.directControlSheet_);
+    form_.pageControl1_->setCurrentWidget(form_.direct_->Sheet());
     handler();
-    form_.directWidget_->Refresh();
+    form_.direct_->Refresh();
 }
 
 void TGUIForm::RemoteHost::RouteMessages(platform::IMessageSink* sink) {
@@ -146,18 +147,18 @@ void TGUIForm::RemoteHost::ShowModeless(platform::MessageKind kind, std::string_
 
 void TGUIForm::RemoteHost::ShowPage(remote::HostPage page) {
     form_.pageControl1_->setCurrentWidget(
-        page == remote::HostPage::Method ? form_.methodSheet_ : form_.directControlSheet_);
+        page == remote::HostPage::Method ? form_.methodSheet_ : form_.direct_->Sheet());
 }
 
 void TGUIForm::RemoteHost::SetCellOn(bool on) {
     RunDirect([&] {
-        DirectControls& controls = form_.directPage_.Controls();
+        DirectControls& controls = form_.direct_->Page().Controls();
         if (controls.connectionItem == 0) {
             controls.connectionItem = 1;
-            form_.directPage_.connectlistComboBoxChange();
+            form_.direct_->Page().connectlistComboBoxChange();
         }
         controls.cellOn = on;
-        form_.directPage_.ConnectcheckClick();
+        form_.direct_->Page().ConnectcheckClick();
     });
 }
 
@@ -168,30 +169,31 @@ void TGUIForm::RemoteHost::Connect(bool on) {
 
 std::int32_t TGUIForm::RemoteHost::CellStatus() {
     return Active().DirectControl().ReadAlarmState() +
-           (form_.directPage_.Controls().cellOn ? 256 : 0);
+           (form_.direct_->Page().Controls().cellOn ? 256 : 0);
 }
 
 void TGUIForm::RemoteHost::SetCurrentRange(std::uint8_t code) {
     RunDirect([&] {
-        const int item = code - form_.directPage_.RangeOffset();
-        if (item < 0 || item >= static_cast<int>(form_.directPage_.Controls().rangeItems.size()))
+        const int item = code - form_.direct_->Page().RangeOffset();
+        if (item < 0 ||
+            item >= static_cast<int>(form_.direct_->Page().Controls().rangeItems.size()))
             throw platform::RangeError("Remote command 103: current range " + std::to_string(code) +
                                        " is not offered by this instrument; nothing was done.");
-        form_.directPage_.Controls().rangeItem = item;
-        form_.directPage_.CRGroupClick();
+        form_.direct_->Page().Controls().rangeItem = item;
+        form_.direct_->Page().CRGroupClick();
     });
 }
 
 void TGUIForm::RemoteHost::SetConnectionMode(int index) {
     RunDirect([&] {
-        DirectControls& controls = form_.directPage_.Controls();
+        DirectControls& controls = form_.direct_->Page().Controls();
         if (index >= static_cast<int>(controls.connectionItems.size()))
             throw platform::RangeError("Remote command 104: connection mode " +
                                        std::to_string(index) + " is beyond the list of " +
                                        std::to_string(controls.connectionItems.size()) +
                                        "; nothing was done.");
         controls.connectionItem = index;
-        form_.directPage_.connectlistComboBoxChange();
+        form_.direct_->Page().connectlistComboBoxChange();
     });
 }
 
@@ -213,29 +215,29 @@ remote::ResultPoint TGUIForm::RemoteHost::PointOfResult(std::uint16_t result, st
 
 void TGUIForm::RemoteHost::SetBistatMode(bool scanning) {
     RunDirect([&] {
-        form_.directPage_.Controls().biStatScanning = scanning;
-        form_.directPage_.BscanCheckBoxClick();
+        form_.direct_->Page().Controls().biStatScanning = scanning;
+        form_.direct_->Page().BscanCheckBoxClick();
     });
 }
 
 void TGUIForm::RemoteHost::SetFilter(int index) {
     RunDirect([&] {
-        form_.directPage_.Controls().filter = index;
-        form_.directPage_.ComboBox5Change();
+        form_.direct_->Page().Controls().filter = index;
+        form_.direct_->Page().ComboBox5Change();
     });
 }
 
 void TGUIForm::RemoteHost::SetStability(int index) {
     RunDirect([&] {
-        form_.directPage_.Controls().stability = index;
-        form_.directPage_.ComboBox4Change();
+        form_.direct_->Page().Controls().stability = index;
+        form_.direct_->Page().ComboBox4Change();
     });
 }
 
 void TGUIForm::RemoteHost::SetWe2CurrentRange(int index) {
     RunDirect([&] {
-        form_.directPage_.Controls().biStatRangeItem = index;
-        form_.directPage_.BiStatCRgroupClick();
+        form_.direct_->Page().Controls().biStatRangeItem = index;
+        form_.direct_->Page().BiStatCRgroupClick();
     });
 }
 
@@ -245,30 +247,31 @@ std::optional<remote::PresentValues> TGUIForm::RemoteHost::ReadPresentValues() {
         Active().Despatcher().Mode() != LinkMode::Ready)
         return std::nullopt;
     remote::PresentValues values;
-    if (!form_.directPage_.ReadDirectValues(values.current, values.we2Current, values.potential))
+    if (!form_.direct_->Page().ReadDirectValues(values.current, values.we2Current,
+                                                values.potential))
         return std::nullopt;
     return values;
 }
 
 void TGUIForm::RemoteHost::SetPotential(double volts) {
     RunDirect([&] {
-        form_.directPage_.Controls().potentialV = volts;
-        form_.directPage_.Button9Click();
+        form_.direct_->Page().Controls().potentialV = volts;
+        form_.direct_->Page().Button9Click();
     });
 }
 
 void TGUIForm::RemoteHost::SetCurrent(double amperes) {
     RunDirect([&] {
-        form_.directPage_.Controls().current = amperes;
-        form_.directPage_.Controls().currentUnit = 0;
-        form_.directPage_.Button10Click();
+        form_.direct_->Page().Controls().current = amperes;
+        form_.direct_->Page().Controls().currentUnit = 0;
+        form_.direct_->Page().Button10Click();
     });
 }
 
 void TGUIForm::RemoteHost::SetWe2Potential(double volts) {
     RunDirect([&] {
-        form_.directPage_.Controls().biStatPotentialV = volts;
-        form_.directPage_.Button12Click();
+        form_.direct_->Page().Controls().biStatPotentialV = volts;
+        form_.direct_->Page().Button12Click();
     });
 }
 
@@ -316,11 +319,11 @@ std::pair<std::uint16_t, std::uint16_t> TGUIForm::RemoteHost::ReadAnalogInput(in
 void TGUIForm::RemoteHost::SetDac(int dac, double volts) {
     RunDirect([&] {
         if (dac == 0) {
-            form_.directPage_.Controls().analogOut1V = volts;
-            form_.directPage_.Button19Click();
+            form_.direct_->Page().Controls().analogOut1V = volts;
+            form_.direct_->Page().Button19Click();
         } else {
-            form_.directPage_.Controls().analogOut2V = volts;
-            form_.directPage_.Button20Click();
+            form_.direct_->Page().Controls().analogOut2V = volts;
+            form_.direct_->Page().Button20Click();
         }
     });
 }
@@ -331,8 +334,8 @@ void TGUIForm::RemoteHost::SetDigitalOutputs(std::uint8_t mask) {
 
 void TGUIForm::RemoteHost::SetMuxChannel(int channel) {
     RunDirect([&] {
-        form_.directPage_.Controls().muxChannel = channel;
-        form_.directPage_.Button39Click();
+        form_.direct_->Page().Controls().muxChannel = channel;
+        form_.direct_->Page().Button39Click();
     });
 }
 
@@ -342,14 +345,14 @@ int TGUIForm::RemoteHost::ReadDigitalInputs() {
 }
 
 void TGUIForm::RemoteHost::SetAcFrequency(double hertz) {
-    form_.directPage_.Controls().acFrequencyHz = hertz;
-    form_.directWidget_->Refresh();
+    form_.direct_->Page().Controls().acFrequencyHz = hertz;
+    form_.direct_->Refresh();
     Active().InstrumentControl().SetAcFrequency(hertz);
 }
 
 void TGUIForm::RemoteHost::SetAcAmplitude(double volts) {
-    form_.directPage_.Controls().acAmplitudeV = volts;
-    form_.directWidget_->Refresh();
+    form_.direct_->Page().Controls().acAmplitudeV = volts;
+    form_.direct_->Refresh();
     Active().InstrumentControl().SetAcAmplitude(volts);
 }
 
