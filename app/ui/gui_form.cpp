@@ -6,6 +6,7 @@
 #include "app/ui/action_form.h"
 #include "app/ui/all_channel_page.h"
 #include "app/ui/batch_manager.h"
+#include "app/ui/batch_page.h"
 #include "app/ui/direct_page_widget.h"
 #include "app/ui/file_dialogs.h"
 #include "app/ui/gui_form_connect_window.h"
@@ -14,11 +15,13 @@
 #include "app/ui/gui_form_measurement_window.h"
 #include "app/ui/gui_form_method_page_view.h"
 #include "app/ui/gui_form_multi_channel.h"
-#include "app/ui/gui_form_remote_host.h"
 #include "app/ui/gui_form_result_view_host.h"
 #include "app/ui/gui_form_settings_window.h"
 #include "app/ui/gui_form_status_bar.h"
+#include "app/ui/main_window_parts.h"
 #include "app/ui/message_box_sink.h"
+#include "app/ui/periphery_windows.h"
+#include "app/ui/remote_host.h"
 #include "app/ui/scan_list_widget.h"
 #include "app/ui/technique_tree_widget.h"
 #include "app/ui/tool_window_installers.h"
@@ -60,12 +63,36 @@ TGUIForm::TGUIForm(const GuiFormServices& services, QWidget* parent)
     BuildPages();
     BuildStatusBar();
     FormCreate();
-    InstallToolWindows(*this);
+    periphery_ = InstallToolWindows(Parts());
     StartRemoteControl();
     CheckHidTableFolder();
 }
 
 TGUIForm::~TGUIForm() { FormDestroy(); }
+
+MainWindowParts TGUIForm::Parts() {
+    return MainWindowParts{
+        WindowContext{*this, services_.clock, messages_,
+                      [this](QDialog& dialog) { ShowModal(dialog); },
+                      [this](std::int32_t n) -> Ttorvane0& { return GetChannel(n); },
+                      [this] { return ActiveResultList(); }, *channels_, containers_, toolWindows_,
+                      services_.programFolder},
+        ResultPageViews{resultGraph_, graphOptionMenu_, overlayPage_, resultBars_,
+                        [this] { PrepareResultGraph(); }, [this] { ReloadAllPeaks(); },
+                        [this] { SetzoomExecute(); }, [this] { return BuildChargePlot(); }},
+        MethodPageViews{*methodPage_, methodSheet_, methodGrid_, methodTreeView_, accessComboBox_},
+        DirectPageViews{directPage_, directWidget_, [this] { ApplyInstrumentCapabilities(); }},
+        MeasurementCommands{*measurementControl_, [this] { return actionForm_.get(); },
+                            [this] { UpdateActions(); }},
+        *pageControl1_,
+        *linkReports_,
+        [this](ISignalMonitor* monitor) { SetSignalMonitor(monitor); },
+    };
+}
+
+TBatchmanager* TGUIForm::BatchManager() const {
+    return batchPage_ != nullptr ? &batchPage_->Manager() : nullptr;
+}
 
 void TGUIForm::BindActiveChannel(Ttorvane0& channel, bool multiView) {
     const bool switching = activeChannel_ != &channel;

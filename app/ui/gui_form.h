@@ -23,8 +23,10 @@
 //   gui_form_file_links.{h,cpp}               the file lists for the file panel, the explorer
 //                                             and the result lists (IFilePanelLinks,
 //                                             IMainWindowLinks, IResultListHost)
-//   gui_form_remote_host.{h,cpp}              the remote commands and their socket
-//                                             (remote::ICommandHost)
+//   gui_form_remote_host.cpp                  the remote-control status map and its host
+// and composes the parts that own their widgets: the remote host (remote_host.{h,cpp}), the
+// batch page (batch_page.{h,cpp}) and the periphery windows (periphery_windows.{h,cpp}), the
+// tool windows' openers given the pieces of MainWindowParts they open on.
 
 #include <QMainWindow>
 #include <cstdint>
@@ -51,6 +53,7 @@
 
 class ActiveChannelLink;
 class AllChannelPage;
+class BatchPage;
 class ChannelCountBox;
 class ConnectionControls;
 class DataSheetPage;
@@ -65,6 +68,7 @@ class LinkReports;
 class MessageBoxSink;
 class MultiChannelBar;
 class OverlayPage;
+class PeripheryWindows;
 class QAction;
 class QComboBox;
 class QDialog;
@@ -74,6 +78,7 @@ class QTabWidget;
 class QTimer;
 class QToolBar;
 class QToolButton;
+class RemoteHost;
 class ResultSheetBars;
 class RoutedMessageSink;
 class ScanListWidget;
@@ -88,6 +93,7 @@ class Tchannels;
 class Tmulticolparametergrid;
 class Ttorvane0;
 class TZtGraph;
+struct MainWindowParts;
 
 namespace platform {
 class IClock;
@@ -415,7 +421,9 @@ public:
     QAction* DataExplorerAction() const { return dataExplorerAction_; }
     QAction* DataHandlingAction() const { return dataHandlingAction_; }
     // The batch page's editor and runner; null before its creation step and after its end.
-    TBatchmanager* BatchManager() const { return batchManager_.get(); }
+    TBatchmanager* BatchManager() const;
+    // The signal monitor, the E-scan and calibration pages and the instrument tool windows.
+    PeripheryWindows& Periphery() { return *periphery_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -430,7 +438,6 @@ private:
     class FileLinks;
     class ConnectWindow;
     class MultiChannelWindow;
-    class RemoteHost;
     class AllChannelsLoader;
 
     void FormCreate();
@@ -442,6 +449,8 @@ private:
     // A lasting label in the status bar.
     void AddStartNote(const std::string& note);
     void StartRemoteControl();
+    // The pieces of the window the parts and the openers it installs work on.
+    MainWindowParts Parts();
     void FormDestroy();
     void RunCreationStep(LifecycleStep step);
     void RunDestructionStep(LifecycleStep step);
@@ -566,7 +575,7 @@ private:
     MainWindowContainers containers_;
     std::unique_ptr<Tchannels> channels_;
     Ttorvane0* activeChannel_ = nullptr;  // owned by channels_
-    std::unique_ptr<TBatchmanager> batchManager_;
+    std::unique_ptr<BatchPage> batchPage_;
     std::unique_ptr<MethodPage> methodPage_;
     DirectPage directPage_;
     std::unique_ptr<DirectChannel> directChannel_;
@@ -591,6 +600,7 @@ private:
     std::size_t shownTabCount_ = 0;
     std::unique_ptr<TActionForm> actionForm_;
     ToolWindowOpeners toolWindows_;
+    std::unique_ptr<PeripheryWindows> periphery_;
     ISignalMonitor* signalMonitor_ = nullptr;  // not owned
     bool closeWithoutQuestion_ = false;
 

@@ -16,7 +16,7 @@
 #include "app/ui/action_form.h"
 #include "app/ui/all_channel_page.h"
 #include "app/ui/batch_manager.h"
-#include "app/ui/batch_window.h"
+#include "app/ui/batch_page.h"
 #include "app/ui/direct_page_widget.h"
 #include "app/ui/graph_option_menu.h"
 #include "app/ui/gui_form.h"
@@ -25,10 +25,11 @@
 #include "app/ui/gui_form_measurement_control_view.h"
 #include "app/ui/gui_form_measurement_window.h"
 #include "app/ui/gui_form_method_page_view.h"
-#include "app/ui/gui_form_remote_host.h"
 #include "app/ui/gui_form_settings_window.h"
 #include "app/ui/gui_form_status_bar.h"
+#include "app/ui/main_window_parts.h"
 #include "app/ui/multi_channel_bar.h"
+#include "app/ui/remote_host.h"
 #include "app/ui/result_sheet_bars.h"
 #include "app/ui/technique_tree_widget.h"
 #include "app/ui/tile_panel.h"
@@ -232,9 +233,10 @@ void TGUIForm::RunCreationStep(LifecycleStep step) {
             return;
         case LifecycleStep::CreateBatchManager: {
             pageControl1_->setTabVisible(pageControl1_->indexOf(batchSheet_), false);
-            batchManager_ = CreateBatchManager(*this, *batchSheet_,
-                                               {services_.clock, messages_, services_.programFolder,
-                                                [this](QDialog& dialog) { ShowModal(dialog); }});
+            const MainWindowParts parts = Parts();
+            batchPage_ = std::make_unique<BatchPage>(
+                BatchPageParts{parts.window, parts.method, parts.measurement, *pageControl1_,
+                               *batchSheet_, *exitAction_});
             TEnvoptionfile& record = activeChannel_->Record();
             record.Set(envoption_layout::kInstrumentOptionWord,
                        static_cast<std::uint16_t>(
@@ -339,7 +341,7 @@ void TGUIForm::RunDestructionStep(LifecycleStep step) {
             activeChannel_->ResultList().SetChannelScanListBox(nullptr);
             return;
         case LifecycleStep::FreeBatchManagerAndLists:
-            batchManager_.reset();
+            batchPage_.reset();
             // The file panel shows the lists: it goes first.
             delete filePanel_;
             filePanel_ = nullptr;
