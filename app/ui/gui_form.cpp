@@ -5,6 +5,7 @@
 #include "app/slot_status.h"
 #include "app/ui/action_form.h"
 #include "app/ui/batch_manager.h"
+#include "app/ui/batch_page.h"
 #include "app/ui/data_sheet_page.h"
 #include "app/ui/direct_control_part.h"
 #include "app/ui/file_dialogs.h"
@@ -12,10 +13,12 @@
 #include "app/ui/gui_form_file_links.h"
 #include "app/ui/gui_form_measurement_control_view.h"
 #include "app/ui/gui_form_method_page_view.h"
-#include "app/ui/gui_form_remote_host.h"
 #include "app/ui/gui_form_settings_window.h"
+#include "app/ui/main_window_parts.h"
 #include "app/ui/measurement_changes_view.h"
 #include "app/ui/message_box_sink.h"
+#include "app/ui/periphery_windows.h"
+#include "app/ui/remote_host.h"
 #include "app/ui/scan_list_widget.h"
 #include "app/ui/status_bar_part.h"
 #include "app/ui/technique_tree_widget.h"
@@ -57,12 +60,39 @@ TGUIForm::TGUIForm(const GuiFormServices& services, QWidget* parent)
     BuildPages();
     statusBarPart_ = std::make_unique<StatusBarPart>(*statusBar(), messages_);
     FormCreate();
-    InstallToolWindows(*this);
+    periphery_ = InstallToolWindows(Parts());
     StartRemoteControl();
     CheckHidTableFolder();
 }
 
 TGUIForm::~TGUIForm() { FormDestroy(); }
+
+MainWindowParts TGUIForm::Parts() {
+    return MainWindowParts{
+        WindowContext{*this, services_.clock, messages_,
+                      [this](QDialog& dialog) { ShowModal(dialog); },
+                      [this](std::int32_t n) -> Ttorvane0& { return GetChannel(n); },
+                      [this] { return ActiveResultList(); }, *channels_, containers_, toolWindows_,
+                      services_.programFolder},
+        ResultPageViews{resultPage_->ResultGraph(), resultPage_->GraphOptionpopup(),
+                        resultPage_->OverlaySheet(), resultPage_->ResultBars(),
+                        [this] { PrepareResultGraph(); }, [this] { ReloadAllPeaks(); },
+                        [this] { resultPage_->SetzoomExecute(); },
+                        [this] { return resultPage_->BuildChargePlot(); }},
+        MethodPageViews{*methodPage_, methodSheet_, methodGrid_, methodTreeView_, accessComboBox_},
+        DirectPageViews{direct_->Page(), direct_->Widget(),
+                        [this] { ApplyInstrumentCapabilities(); }},
+        MeasurementCommands{*measurementControl_, [this] { return actionForm_.get(); },
+                            [this] { UpdateActions(); }},
+        *pageControl1_,
+        statusBarPart_->Reports(),
+        [this](ISignalMonitor* monitor) { SetSignalMonitor(monitor); },
+    };
+}
+
+TBatchmanager* TGUIForm::BatchManager() const {
+    return batchPage_ != nullptr ? &batchPage_->Manager() : nullptr;
+}
 
 void TGUIForm::BindActiveChannel(Ttorvane0& channel, bool multiView) {
     const bool switching = activeChannel_ != &channel;

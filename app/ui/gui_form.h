@@ -15,6 +15,13 @@
 //   direct_control_part.{h,cpp}               the "Direct" sheet
 //   status_bar_part.{h,cpp}                   the status bar, its panels and the link's reports
 //   channel_tabs.{h,cpp}                      the channel tabs and tiles (IChannelTabsHost)
+//   remote_host.{h,cpp}                       the remote commands and their socket
+//                                             (remote::ICommandHost)
+//   batch_page.{h,cpp}                        the batch page
+//   periphery_windows.{h,cpp}                 the signal monitor, E-scan and calibration
+//                                             pages and the instrument tool windows
+// the tool windows' openers given the pieces of MainWindowParts they open on
+// (main_window_parts.h),
 // and the window's side of the interfaces the rules below it call, one adapter each:
 //   gui_form_connect_window.{h,cpp}           the device box and the Connect button
 //                                             (IDeviceControls, IConnectWindow)
@@ -24,8 +31,7 @@
 //   gui_form_file_links.{h,cpp}               the file lists for the file panel, the explorer
 //                                             and the result lists (IFilePanelLinks,
 //                                             IMainWindowLinks, IResultListHost)
-//   gui_form_remote_host.{h,cpp}              the remote commands and their socket
-//                                             (remote::ICommandHost)
+//   gui_form_remote_host.cpp                  the remote-control status map and its host
 
 #include <QMainWindow>
 #include <cstdint>
@@ -54,6 +60,7 @@
 
 class ActiveChannelLink;
 class AllChannelPage;
+class BatchPage;
 class ChannelCountBox;
 class ConnectionControls;
 class DataSheetPage;
@@ -66,6 +73,7 @@ class ISlotStatus;
 class LinkReports;
 class MessageBoxSink;
 class MultiChannelBar;
+class PeripheryWindows;
 class QAction;
 class QComboBox;
 class QDialog;
@@ -75,6 +83,7 @@ class QTabWidget;
 class QTimer;
 class QToolBar;
 class QToolButton;
+class RemoteHost;
 class RoutedMessageSink;
 class StatusBarPart;
 class TActionForm;
@@ -87,6 +96,7 @@ class Tchannels;
 class Tmulticolparametergrid;
 class Ttorvane0;
 class TZtGraph;
+struct MainWindowParts;
 
 namespace platform {
 class IClock;
@@ -356,7 +366,9 @@ public:
     QAction* DataExplorerAction() const { return dataExplorerAction_; }
     QAction* DataHandlingAction() const { return dataHandlingAction_; }
     // The batch page's editor and runner; null before its creation step and after its end.
-    TBatchmanager* BatchManager() const { return batchManager_.get(); }
+    TBatchmanager* BatchManager() const;
+    // The signal monitor, the E-scan and calibration pages and the instrument tool windows.
+    PeripheryWindows& Periphery() { return *periphery_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -369,7 +381,6 @@ private:
     class MeasurementControlView;
     class FileLinks;
     class ConnectWindow;
-    class RemoteHost;
     class AllChannelsLoader;
 
     void FormCreate();
@@ -379,6 +390,8 @@ private:
     // A note when services_.hidTableFolder is refused.
     void CheckHidTableFolder();
     void StartRemoteControl();
+    // The pieces of the window the parts and the openers it installs work on.
+    MainWindowParts Parts();
     void FormDestroy();
     void RunCreationStep(LifecycleStep step);
     // The creation steps that do more than one thing, by the step's name.
@@ -491,7 +504,7 @@ private:
     MainWindowContainers containers_;
     std::unique_ptr<Tchannels> channels_;
     Ttorvane0* activeChannel_ = nullptr;  // owned by channels_
-    std::unique_ptr<TBatchmanager> batchManager_;
+    std::unique_ptr<BatchPage> batchPage_;
     std::unique_ptr<MethodPage> methodPage_;
     std::unique_ptr<DirectControlPart> direct_;
     // What the parameter dialogs reach of the active channel; dies before the set-up.
@@ -511,6 +524,7 @@ private:
     std::unique_ptr<ChannelTabs> channelTabs_;
     std::unique_ptr<TActionForm> actionForm_;
     ToolWindowOpeners toolWindows_;
+    std::unique_ptr<PeripheryWindows> periphery_;
     ISignalMonitor* signalMonitor_ = nullptr;  // not owned
     bool closeWithoutQuestion_ = false;
 

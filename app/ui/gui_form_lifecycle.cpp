@@ -15,17 +15,18 @@
 #include "app/slot_status.h"
 #include "app/ui/action_form.h"
 #include "app/ui/batch_manager.h"
-#include "app/ui/batch_window.h"
+#include "app/ui/batch_page.h"
 #include "app/ui/direct_control_part.h"
 #include "app/ui/gui_form.h"
 #include "app/ui/gui_form_connect_window.h"
 #include "app/ui/gui_form_file_links.h"
 #include "app/ui/gui_form_measurement_control_view.h"
 #include "app/ui/gui_form_method_page_view.h"
-#include "app/ui/gui_form_remote_host.h"
 #include "app/ui/gui_form_settings_window.h"
+#include "app/ui/main_window_parts.h"
 #include "app/ui/measurement_changes_view.h"
 #include "app/ui/multi_channel_bar.h"
+#include "app/ui/remote_host.h"
 #include "app/ui/result_sheet_bars.h"
 #include "app/ui/status_bar_part.h"
 #include "app/ui/technique_tree_widget.h"
@@ -262,9 +263,9 @@ void TGUIForm::PrepareGraphs() {
 
 void TGUIForm::CreateBatchPage() {
     pageControl1_->setTabVisible(pageControl1_->indexOf(batchSheet_), false);
-    batchManager_ = CreateBatchManager(*this, *batchSheet_,
-                                       {services_.clock, messages_, services_.programFolder,
-                                        [this](QDialog& dialog) { ShowModal(dialog); }});
+    const MainWindowParts parts = Parts();
+    batchPage_ = std::make_unique<BatchPage>(BatchPageParts{
+        parts.window, parts.method, parts.measurement, *pageControl1_, *batchSheet_, *exitAction_});
     TEnvoptionfile& record = activeChannel_->Record();
     record.Set(envoption_layout::kInstrumentOptionWord,
                static_cast<std::uint16_t>(record.Get(envoption_layout::kInstrumentOptionWord) |
@@ -356,7 +357,7 @@ void TGUIForm::RunDestructionStep(LifecycleStep step) {
             activeChannel_->ResultList().SetChannelScanListBox(nullptr);
             return;
         case LifecycleStep::FreeBatchManagerAndLists:
-            batchManager_.reset();
+            batchPage_.reset();
             // The file panel shows the lists: it goes first.
             delete filePanel_;
             filePanel_ = nullptr;

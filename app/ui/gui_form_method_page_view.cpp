@@ -26,7 +26,7 @@ void TGUIForm::MethodPageView::ShowServiceControls(bool shown) {
 }
 
 void TGUIForm::MethodPageView::ApplyLevelToBatchEditor(std::int32_t level) {
-    if (form_.batchManager_ != nullptr) form_.batchManager_->ApplyLevel(level);
+    if (TBatchmanager* batch = form_.BatchManager()) batch->ApplyLevel(level);
 }
 
 void TGUIForm::MethodPageView::AccessBoxChanged() { form_.RefreshAccessBox(); }
