@@ -1,6 +1,7 @@
 #include "app/ui/analysis_window_openers_a.h"
 
 #include <QDialog>
+#include <QMainWindow>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -14,9 +15,10 @@
 #include "analysis/ui/peaks_form.h"
 #include "analysis/ui/phase_dialog.h"
 #include "analysis/ui/smooth_form.h"
+#include "app/result_view_setup.h"
 #include "app/tool_windows.h"
 #include "app/ui/graph_option_menu.h"
-#include "app/ui/gui_form.h"
+#include "app/ui/main_window_parts.h"
 #include "channel/torvane0.h"
 #include "data/kxresultlist.h"
 #include "data/view_kinds.h"
@@ -32,13 +34,19 @@ namespace {
 using method_set_values::kMethodPosition;
 using method_set_values::kTechniquePosition;
 
+// What the windows work on.
+struct Views {
+    WindowContext window;
+    ResultPageViews result;
+};
+
 // The peak, edit, curve and level windows need a curve to work on.
 constexpr std::int32_t kFewestPoints = 3;
 constexpr std::int32_t kCurrentLevelTechnique = 1;
 
 // The active channel's current result; none without a result list or a result.
-TD_result* CurrentResult(TGUIForm& form, std::int32_t fewestPoints = 0) {
-    TkxResultlist* list = form.ActiveResultList();
+TD_result* CurrentResult(const Views& views, std::int32_t fewestPoints = 0) {
+    TkxResultlist* list = views.window.activeResults();
     if (!list || list->Count() < 1) return nullptr;
     TD_result& result = list->GetCurrentResult();
     return result.Count() >= fewestPoints ? &result : nullptr;
@@ -49,20 +57,20 @@ long double Float(Tmethodparameters& method, const char* path) {
 }
 
 // "E step" as the instrument's DAC realises it, over "Scanrate"; 0 without a scan rate.
-long double ScanInterval(TGUIForm& form, Tmethodparameters& method) {
+long double ScanInterval(const Views& views, Tmethodparameters& method) {
     if (!method.Exists("Scanrate") || !method.Exists("E step")) return 0;
     const long double rate = Float(method, "Scanrate");
     if (rate == 0) return 0;
-    return form.GetChannel(0).DeviceConf().QuantizePotential(Float(method, "E step")) / rate;
+    return views.window.channel(0).DeviceConf().QuantizePotential(Float(method, "E step")) / rate;
 }
 
 // Seconds between the points of a result: 1, or "Interval time", the scan's step time or the
 // square-wave period, later ones overriding earlier ones.
-long double SampleInterval(TGUIForm& form, Tmethodparameters& method) {
+long double SampleInterval(const Views& views, Tmethodparameters& method) {
     method.RebuildIndex();
     long double interval = 1;
     if (method.Exists("Interval time")) interval = Float(method, "Interval time");
-    if (method.Exists("Scanrate")) interval = ScanInterval(form, method);
+    if (method.Exists("Scanrate")) interval = ScanInterval(views, method);
     if (method.Exists("SQRWV frequency")) {
         const long double frequency = Float(method, "SQRWV frequency");
         if (frequency != 0) interval = 1 / frequency;
@@ -83,99 +91,95 @@ std::int32_t ViewKindOf(Tmethodparameters& method) {
 }
 
 // The main graph shows the result's peaks again.
-void RedrawPeaks(TGUIForm& form, TD_result& result) {
-    TkxResultlist& list = *form.ActiveResultList();
-    form.Containers().peakdata.Clear();
-    result.PeakList.DrawMarkers(&form.Containers().peakdata, true, list.CurrentIndex);
-    form.ResultGraph()->Refresh();
+void RedrawPeaks(const Views& views, TD_result& result) {
+    TkxResultlist& list = *views.window.activeResults();
+    views.window.containers.peakdata.Clear();
+    result.PeakList.DrawMarkers(&views.window.containers.peakdata, true, list.CurrentIndex);
+    views.result.graph->Refresh();
 }
 
-void Open(TGUIForm& form, const std::function<void()>& opener) {
-    RunGuarded(nullptr, &form, opener);
-}
-
-void ManualPeaks(TGUIForm& form) {
-    TD_result* result = CurrentResult(form);
+void ManualPeaks(const Views& views) {
+    TD_result* result = CurrentResult(views);
     if (!result) return;
-    Tgetmanualpeaks window(&form);
-    window.SetGraphMenu(form.GraphOptionpopup());
+    Tgetmanualpeaks window(&views.window.window);
+    window.SetGraphMenu(views.result.graphMenu);
     window.SetData(*result, result->PeakList);
-    form.ShowModal(window);
-    RedrawPeaks(form, *result);
+    views.window.showModal(window);
+    RedrawPeaks(views, *result);
 }
 
-void PeakSearch(TGUIForm& form) {
-    TD_result* result = CurrentResult(form, kFewestPoints);
+void PeakSearch(const Views& views) {
+    TD_result* result = CurrentResult(views, kFewestPoints);
     if (!result) return;
-    const long double interval = SampleInterval(form, result->MethodSet);
+    const long double interval = SampleInterval(views, result->MethodSet);
     Tmethodparameter& option = AnalysisOption(*result, "Peaks");
     {
-        TPeakSearchForm window(&form);
-        window.SetGraphMenu(form.GraphOptionpopup());
-        window.SetData(*form.ResultGraph(), *result, *option.ChildSet, result->PeakList, interval);
-        form.ShowModal(window);
+        TPeakSearchForm window(&views.window.window);
+        window.SetGraphMenu(views.result.graphMenu);
+        window.SetData(*views.result.graph, *result, *option.ChildSet, result->PeakList, interval);
+        views.window.showModal(window);
     }
     option.Working.Flag = result->PeakList.Count() != 0;
-    RedrawPeaks(form, *result);
+    RedrawPeaks(views, *result);
 }
 
-void EditData(TGUIForm& form) {
-    TD_result* result = CurrentResult(form, kFewestPoints);
+void EditData(const Views& views) {
+    TD_result* result = CurrentResult(views, kFewestPoints);
     if (!result) return;
-    TSmoothForm window(&form);
-    window.SetData(*result, *form.ResultGraph(), SampleInterval(form, result->MethodSet));
-    form.ShowModal(window);
-    form.ResultGraph()->Refresh();
+    TSmoothForm window(&views.window.window);
+    window.SetData(*result, *views.result.graph, SampleInterval(views, result->MethodSet));
+    views.window.showModal(window);
+    views.result.graph->Refresh();
 }
 
-void SubtractOhmicDrop(TGUIForm& form) {
-    TD_result* result = CurrentResult(form);
+void SubtractOhmicDrop(const Views& views) {
+    TD_result* result = CurrentResult(views);
     if (!result) return;
-    TIRcorrForm window(&form);
+    TIRcorrForm window(&views.window.window);
     window.SetData(*result);
-    form.ShowModal(window);
-    form.Containers().resultdata.Notify(TZtContainer::kNotifyChanged);
-    form.ResultGraph()->Refresh();
+    views.window.showModal(window);
+    views.window.containers.resultdata.Notify(TZtContainer::kNotifyChanged);
+    views.result.graph->Refresh();
 }
 
-void SetPhase(TGUIForm& form) {
-    Tphasedialog window(&form);
-    window.SetGraph(*form.ResultGraph());
-    form.ShowModal(window);
+void SetPhase(const Views& views) {
+    Tphasedialog window(&views.window.window);
+    window.SetGraph(*views.result.graph);
+    views.window.showModal(window);
 }
 
-void CvPlots(TGUIForm& form) {
-    TkxResultlist* list = form.ActiveResultList();
+void CvPlots(const Views& views) {
+    TkxResultlist* list = views.window.activeResults();
     if (!list) return;
-    TZtContainer& shown = form.Containers().resultdata;
+    TZtContainer& shown = views.window.containers.resultdata;
     std::vector<long double> intervals;
     for (std::int32_t k = 1; k <= shown.LineCount(); ++k) {
         Tmethodparameters& method =
             k <= list->Count() ? list->GetResult(k).MethodSet : list->CurrentMethod;
         method.RebuildIndex();
-        intervals.push_back(ScanInterval(form, method));
+        intervals.push_back(ScanInterval(views, method));
     }
-    TCVtimeForm window(&form);
-    window.SetData(*form.ResultGraph(), shown, static_cast<int>(intervals.size()) - 1, intervals,
-                   form.GraphOptionpopup());
-    form.ShowModal(window);
+    TCVtimeForm window(&views.window.window);
+    window.SetData(*views.result.graph, shown, static_cast<int>(intervals.size()) - 1, intervals,
+                   views.result.graphMenu);
+    views.window.showModal(window);
 }
 
-void CurveFit(TGUIForm& form) {
-    TD_result* result = CurrentResult(form, kFewestPoints);
+void CurveFit(const Views& views) {
+    TD_result* result = CurrentResult(views, kFewestPoints);
     if (!result) return;
-    const long double interval = SampleInterval(form, result->MethodSet);
-    TcurveFitform window(&form);
-    window.SetGraphMenu(form.GraphOptionpopup());
-    window.SetData(*form.ResultGraph(), *result, interval, ViewKindOf(result->MethodSet));
-    form.ShowModal(window);
+    const long double interval = SampleInterval(views, result->MethodSet);
+    TcurveFitform window(&views.window.window);
+    window.SetGraphMenu(views.result.graphMenu);
+    window.SetData(*views.result.graph, *result, interval, ViewKindOf(result->MethodSet));
+    views.window.showModal(window);
 }
 
-void LevelSearch(TGUIForm& form) {
-    TD_result* result = CurrentResult(form, kFewestPoints);
+void LevelSearch(const Views& views) {
+    TD_result* result = CurrentResult(views, kFewestPoints);
     if (!result) return;
     Tmethodparameters& method = result->MethodSet;
-    const long double interval = SampleInterval(form, method);
+    const long double interval = SampleInterval(views, method);
     const bool currentLevel =
         method_set_values::ValueAt(method, kMethodPosition) == technique_catalogue::kTransients &&
         method_set_values::ValueAt(method, kTechniquePosition) == kCurrentLevelTechnique;
@@ -185,22 +189,22 @@ void LevelSearch(TGUIForm& form) {
             : 0;
     Tmethodparameter& option = AnalysisOption(*result, "Levels");
     {
-        Tendpointform window(&form);
-        window.SetGraphMenu(form.GraphOptionpopup());
-        window.SetData(currentLevel, *form.ResultGraph(), firstLevel, interval, *result,
+        Tendpointform window(&views.window.window);
+        window.SetGraphMenu(views.result.graphMenu);
+        window.SetData(currentLevel, *views.result.graph, firstLevel, interval, *result,
                        result->PeakList, *option.ChildSet);
-        form.ShowModal(window);
+        views.window.showModal(window);
     }
     option.Working.Flag = true;
-    form.ResultGraph()->Refresh();
+    views.result.graph->Refresh();
 }
 
 }  // namespace
 
-void InstallAnalysisWindowOpenersA(TGUIForm& form) {
+void InstallAnalysisWindowOpenersA(const WindowContext& window, const ResultPageViews& result) {
     struct Entry {
         ToolWindow window;
-        void (*open)(TGUIForm&);
+        void (*open)(const Views&);
     };
     const Entry entries[] = {
         {ToolWindow::ManualPeaks, ManualPeaks}, {ToolWindow::PeakSearch, PeakSearch},
@@ -209,7 +213,8 @@ void InstallAnalysisWindowOpenersA(TGUIForm& form) {
         {ToolWindow::CurveFit, CurveFit},       {ToolWindow::LevelSearch, LevelSearch},
     };
     for (const Entry& entry : entries)
-        form.ToolWindows().SetOpener(entry.window, [&form, open = entry.open] {
-            Open(form, [&form, open] { open(form); });
-        });
+        window.toolWindows.SetOpener(
+            entry.window, [views = Views{window, result}, open = entry.open] {
+                RunGuarded(nullptr, &views.window.window, [&views, open] { open(views); });
+            });
 }

@@ -1,9 +1,10 @@
 #pragma once
 
-class TGUIForm;
+struct ResultPageViews;
+struct WindowContext;
 
 // Installs the openers of the peak, manual peak, data edit, ohmic-drop, phase, CV time view,
 // curve and level windows: each takes what its window needs from the active channel's current
-// result and the main window, gives the window's graphs the main window's graph pop-up menu,
+// result and the result page, gives the window's graphs the result page's graph pop-up menu,
 // shows the window modally, frees it and redraws what it changed.
-void InstallAnalysisWindowOpenersA(TGUIForm& form);
+void InstallAnalysisWindowOpenersA(const WindowContext& window, const ResultPageViews& result);

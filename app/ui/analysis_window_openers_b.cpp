@@ -1,6 +1,7 @@
 #include "app/ui/analysis_window_openers_b.h"
 
 #include <QDialog>
+#include <QMainWindow>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -14,8 +15,9 @@
 #include "analysis/ui/solar_cell_form.h"
 #include "app/current_interrupt_source.h"
 #include "app/result_view_setup.h"
+#include "app/tool_windows.h"
 #include "app/ui/graph_option_menu.h"
-#include "app/ui/gui_form.h"
+#include "app/ui/main_window_parts.h"
 #include "app/ui/overlay_page.h"
 #include "channel/torvane0.h"
 #include "data/data_library_state.h"
@@ -32,22 +34,28 @@ constexpr const char* kNoChargeLineText =
     "The current result has no charge line (it is not a measurement against time): "
     "choose a bulk electrolysis or another transient";
 
-// Runs an opener, telling the user what it threw.
-std::function<void()> Guarded(TGUIForm& form, std::function<void()> open) {
-    return [&form, open = std::move(open)] {
+// What the windows work on.
+struct Views {
+    WindowContext window;
+    ResultPageViews result;
+};
+
+// An opener that tells the user what it threw.
+std::function<void()> Guarded(const Views& views, void (*open)(const Views&)) {
+    return [views, open] {
         try {
-            open();
+            open(views);
         } catch (const std::exception& e) {
-            form.Messages().ShowMessage(platform::MessageKind::Error, e.what());
+            views.window.messages.ShowMessage(platform::MessageKind::Error, e.what());
         }
     };
 }
 
 // The active channel's current result; none, told to the user, when it has no points.
-TD_result* CurrentResult(TGUIForm& form) {
-    TkxResultlist& results = form.GetChannel(0).ResultList();
+TD_result* CurrentResult(const Views& views) {
+    TkxResultlist& results = views.window.channel(0).ResultList();
     if (results.Count() < 1 || results.GetCurrentResult().Count() < 1) {
-        form.Messages().ShowMessage(platform::MessageKind::Warning, kNoResultText);
+        views.window.messages.ShowMessage(platform::MessageKind::Warning, kNoResultText);
         return nullptr;
     }
     return &results.GetCurrentResult();
@@ -68,92 +76,92 @@ Tmethodparameter& AnalysisOption(TD_result& result, const char* name) {
     return result.OptionSet.ParamByName(name);
 }
 
-void OpenCurrentInterrupt(TGUIForm& form) {
-    ChannelCurrentInterruptSource source(form.GetChannel(0));
-    TCurrIntrView window(source, form.Messages(), &form);
-    window.SetGraphMenu(form.GraphOptionpopup());
-    form.ShowModal(window);
+void OpenCurrentInterrupt(const Views& views) {
+    ChannelCurrentInterruptSource source(views.window.channel(0));
+    TCurrIntrView window(source, views.window.messages, &views.window.window);
+    window.SetGraphMenu(views.result.graphMenu);
+    views.window.showModal(window);
 }
 
-void OpenSolarCell(TGUIForm& form) {
-    TD_result* result = CurrentResult(form);
+void OpenSolarCell(const Views& views) {
+    TD_result* result = CurrentResult(views);
     if (result == nullptr) return;
-    TSolarCellForm window(form.Clock(), form.Messages(), &form);
-    window.SetGraphMenu(form.GraphOptionpopup());
+    TSolarCellForm window(views.window.clock, views.window.messages, &views.window.window);
+    window.SetGraphMenu(views.result.graphMenu);
     window.SetData(*result, PlotMode(*result));
-    form.ShowModal(window);
+    views.window.showModal(window);
 }
 
-void OpenElectrolysis(TGUIForm& form) {
-    if (CurrentResult(form) == nullptr) return;
-    form.Result().BuildChargePlot();
-    TZtdata& charges = form.Containers().ChargeData;
-    const std::int32_t index = form.GetChannel(0).ResultList().CurrentIndex;
+void OpenElectrolysis(const Views& views) {
+    if (CurrentResult(views) == nullptr) return;
+    views.result.buildChargePlot();
+    TZtdata& charges = views.window.containers.ChargeData;
+    const std::int32_t index = views.window.channel(0).ResultList().CurrentIndex;
     if (charges.LineCount() < index || charges.GetLine(index)->Count() < 1) {
-        form.Messages().ShowMessage(platform::MessageKind::Warning, kNoChargeLineText);
+        views.window.messages.ShowMessage(platform::MessageKind::Warning, kNoChargeLineText);
         return;
     }
-    TElectrolysisReportform window(form.Messages(), &form);
-    window.SetGraphMenu(form.GraphOptionpopup());
+    TElectrolysisReportform window(views.window.messages, &views.window.window);
+    window.SetGraphMenu(views.result.graphMenu);
     window.SetData(*charges.GetLine(index));
-    form.ShowModal(window);
+    views.window.showModal(window);
 }
 
-void OpenCorrosion(TGUIForm& form) {
-    TD_result* result = CurrentResult(form);
+void OpenCorrosion(const Views& views) {
+    TD_result* result = CurrentResult(views);
     if (result == nullptr) return;
-    Ttorvane0& channel = form.GetChannel(0);
+    Ttorvane0& channel = views.window.channel(0);
     if (!AnalysisOption(*result, "Corrosion").Working.Flag)
         channel.ApplyAnalysisDefaults("Corrosion");
     {
-        TCorrosionForm window(ProgramDataLibraryState(), form.Messages(), &form);
-        window.SetGraphMenu(form.GraphOptionpopup());
+        TCorrosionForm window(ProgramDataLibraryState(), views.window.messages,
+                              &views.window.window);
+        window.SetGraphMenu(views.result.graphMenu);
         window.SetData(*result);
-        form.ShowModal(window);
+        views.window.showModal(window);
     }
     channel.SaveAnalysisDefaults("Corrosion");
 }
 
-void OpenNoise(TGUIForm& form) {
-    TD_result* result = CurrentResult(form);
+void OpenNoise(const Views& views) {
+    TD_result* result = CurrentResult(views);
     if (result == nullptr) return;
-    Ttorvane0& channel = form.GetChannel(0);
+    Ttorvane0& channel = views.window.channel(0);
     if (!AnalysisOption(*result, "ECN").Working.Flag) channel.ApplyAnalysisDefaults("ECN");
     Tmethodparameter& option = AnalysisOption(*result, "ECN");
     {
-        TECNform window(form.Messages(), &form);
-        window.SetGraphMenu(form.GraphOptionpopup());
-        window.SetData(*result, *form.ResultGraph(), option.ChildSet.get());
-        form.ShowModal(window);
+        TECNform window(views.window.messages, &views.window.window);
+        window.SetGraphMenu(views.result.graphMenu);
+        window.SetData(*result, *views.result.graph, option.ChildSet.get());
+        views.window.showModal(window);
     }
     option.Working.Flag = true;
     channel.SaveAnalysisDefaults("ECN");
-    form.ResultGraph()->Refresh();
+    views.result.graph->Refresh();
 }
 
-void OpenHarmonics(TGUIForm& form) {
-    TD_result* result = CurrentResult(form);
+void OpenHarmonics(const Views& views) {
+    TD_result* result = CurrentResult(views);
     if (result == nullptr) return;
-    THarmoniicsForm window(form.Messages(), &form);
-    window.SetGraphMenu(form.GraphOptionpopup());
-    window.OnOverlayChanged = [&form] {
-        form.OverlaySheet()->RefreshOverlayList();
-        form.ResultGraph()->Refresh();
+    THarmoniicsForm window(views.window.messages, &views.window.window);
+    window.SetGraphMenu(views.result.graphMenu);
+    window.OnOverlayChanged = [&views] {
+        views.result.overlays->RefreshOverlayList();
+        views.result.graph->Refresh();
     };
-    window.SetData(*result, &form.Containers().overlayresultdata);
-    form.ShowModal(window);
+    window.SetData(*result, &views.window.containers.overlayresultdata);
+    views.window.showModal(window);
 }
 
 }  // namespace
 
-void InstallAnalysisWindowsB(TGUIForm& form) {
-    ToolWindowOpeners& openers = form.ToolWindows();
-    openers.SetOpener(ToolWindow::CurrentInterrupt,
-                      Guarded(form, [&form] { OpenCurrentInterrupt(form); }));
-    openers.SetOpener(ToolWindow::SolarCell, Guarded(form, [&form] { OpenSolarCell(form); }));
-    openers.SetOpener(ToolWindow::Electrolysis, Guarded(form, [&form] { OpenElectrolysis(form); }));
-    openers.SetOpener(ToolWindow::CorrosionRate, Guarded(form, [&form] { OpenCorrosion(form); }));
-    openers.SetOpener(ToolWindow::NoiseAnalysis, Guarded(form, [&form] { OpenNoise(form); }));
-    openers.SetOpener(ToolWindow::SpectralAnalysis,
-                      Guarded(form, [&form] { OpenHarmonics(form); }));
+void InstallAnalysisWindowsB(const WindowContext& window, const ResultPageViews& result) {
+    const Views views{window, result};
+    ToolWindowOpeners& openers = window.toolWindows;
+    openers.SetOpener(ToolWindow::CurrentInterrupt, Guarded(views, OpenCurrentInterrupt));
+    openers.SetOpener(ToolWindow::SolarCell, Guarded(views, OpenSolarCell));
+    openers.SetOpener(ToolWindow::Electrolysis, Guarded(views, OpenElectrolysis));
+    openers.SetOpener(ToolWindow::CorrosionRate, Guarded(views, OpenCorrosion));
+    openers.SetOpener(ToolWindow::NoiseAnalysis, Guarded(views, OpenNoise));
+    openers.SetOpener(ToolWindow::SpectralAnalysis, Guarded(views, OpenHarmonics));
 }

@@ -541,8 +541,19 @@ void DirectPageWidget::FillRadioGroup(QGroupBox* group, QButtonGroup* buttons,
 void DirectPageWidget::Refresh() {
     const DirectControls& c = page_.Controls();
     const DirectVisibility& v = page_.Visibility();
-    const DirectDisplay& d = page_.Display();
+    ShowReadout(page_.Display(), v);
+    ShowModeButtons(c);
+    ShowCellControls(c);
+    ShowSetValues(c, v);
+    ShowSheetTabs(v);
+    ShowBiStatSheet(c, page_.Display());
+    ShowAcSheet(c);
+    ShowExternSheet(c, v);
+    ShowIrSheet(c);
+    ShowPdaSheet(c);
+}
 
+void DirectPageWidget::ShowReadout(const DirectDisplay& d, const DirectVisibility& v) {
     eLabel_->setText(QString::fromStdString(d.readings.e.empty() ? "E = " : d.readings.e));
     iLabel_->setText(QString::fromStdString(d.readings.i.empty() ? "I = " : d.readings.i));
     ShowIndicator(overloads_[0], d.indicators.potentialOverload);
@@ -556,7 +567,9 @@ void DirectPageWidget::Refresh() {
                                       b.analogInput, b.overload, b.eButton};
         for (std::size_t k = 0; k < lit.size(); ++k) ShowIndicator(boosterLabels_[k], lit[k]);
     }
+}
 
+void DirectPageWidget::ShowModeButtons(const DirectControls& c) {
     dcButton_->setChecked(!c.acDown);
     acButton_->setChecked(c.acDown);
     acButton_->setEnabled(c.acEnabled);
@@ -566,7 +579,9 @@ void DirectPageWidget::Refresh() {
     hiSensButton_->setEnabled(c.hiSensEnabled);
     zstatButton_->setChecked(c.zstatDown);
     zstatButton_->setEnabled(c.zstatEnabled);
+}
 
+void DirectPageWidget::ShowCellControls(const DirectControls& c) {
     QStringList items;
     for (const std::string& item : c.connectionItems) items << QString::fromStdString(item);
     QStringList shown;
@@ -581,7 +596,9 @@ void DirectPageWidget::Refresh() {
     FillRadioGroup(rangeGroup_, rangeButtons_, c.rangeItems, c.rangeItem);
     stabilityBox_->setCurrentIndex(c.stability);
     filterBox_->setCurrentIndex(c.filter);
+}
 
+void DirectPageWidget::ShowSetValues(const DirectControls& c, const DirectVisibility& v) {
     ShowNumber(potentialEdit_, c.potentialV);
     potentialEdit_->setVisible(v.potentialControls);
     potentialUnit_->setVisible(v.potentialControls);
@@ -597,25 +614,33 @@ void DirectPageWidget::Refresh() {
     tesselControls_->setVisible(v.model.tessel32Channel);
     autoERanging_->setChecked(c.autoERanging);
     identifyButton_->setVisible(v.model.identify);
+}
 
+void DirectPageWidget::ShowSheetTabs(const DirectVisibility& v) {
     ShowTab(sheets_, kBiStatSheet, v.biStatSheet);
     ShowTab(sheets_, kExternSheet, v.externSheet);
     ShowTab(sheets_, kIrSheet, v.irZstatSheet);
     ShowTab(sheets_, kPdaSheet, v.model.pdaSheet);
+}
 
+void DirectPageWidget::ShowBiStatSheet(const DirectControls& c, const DirectDisplay& d) {
     FillRadioGroup(biStatGroup_, biStatButtons_, c.biStatRangeItems, c.biStatRangeItem);
     ShowNumber(biStatEdit_, c.biStatPotentialV);
     scanningBox_->setChecked(c.biStatScanning);
     biStatELabel_->setText(QString::fromStdString(d.readings.biStatE));
     biStatILabel_->setText(QString::fromStdString(d.readings.biStatI));
+}
 
+void DirectPageWidget::ShowAcSheet(const DirectControls& c) {
     ShowNumber(amplitudeEdit_, c.acAmplitudeV);
     ShowNumber(frequencyEdit_, c.acFrequencyHz);
     itestGroup_->setVisible(page_.AccessLevel() == 2);
     itestWeBox_->setCurrentIndex(c.itestWe);
     itestWe2Box_->setCurrentIndex(c.itestWe2);
     calStickBox_->setCurrentIndex(c.calStick);
+}
 
+void DirectPageWidget::ShowExternSheet(const DirectControls& c, const DirectVisibility& v) {
     for (std::size_t row = 0; row < c.analogInputs.size(); ++row)
         SetCell(adcGrid_, static_cast<int>(row), 0, c.analogInputs[row]);
     for (std::size_t k = 0; k < digitalOut_.size(); ++k)
@@ -634,10 +659,14 @@ void DirectPageWidget::Refresh() {
     floatingBox_->setChecked(c.floatingMode);
     floatingBox_->setVisible(v.model.floatingMode);
     peripheralBox_->setChecked(c.peripheralPort);
+}
 
+void DirectPageWidget::ShowIrSheet(const DirectControls& c) {
     ShowNumber(compensationEdit_, c.compensationOhm);
     maxResistanceLabel_->setText(QString::fromStdString(c.maxResistance));
+}
 
+void DirectPageWidget::ShowPdaSheet(const DirectControls& c) {
     ShowCount(pdaSpin_, c.pdaUnits);
     for (std::size_t unit = 0; unit < c.pdaCells.size(); ++unit)
         for (std::size_t row = 0; row < c.pdaCells[unit].size(); ++row)

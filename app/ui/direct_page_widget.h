@@ -6,6 +6,9 @@
 #include <vector>
 
 class DirectPage;
+struct DirectControls;
+struct DirectDisplay;
+struct DirectVisibility;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -58,6 +61,17 @@ private:
     void Run(const std::function<void()>& handler);
     void FillRadioGroup(QGroupBox* group, QButtonGroup* buttons,
                         const std::vector<std::string>& items, int checked);
+    // The steps of Refresh, from the top of the page to its last sheet.
+    void ShowReadout(const DirectDisplay& d, const DirectVisibility& v);
+    void ShowModeButtons(const DirectControls& c);
+    void ShowCellControls(const DirectControls& c);
+    void ShowSetValues(const DirectControls& c, const DirectVisibility& v);
+    void ShowSheetTabs(const DirectVisibility& v);
+    void ShowBiStatSheet(const DirectControls& c, const DirectDisplay& d);
+    void ShowAcSheet(const DirectControls& c);
+    void ShowExternSheet(const DirectControls& c, const DirectVisibility& v);
+    void ShowIrSheet(const DirectControls& c);
+    void ShowPdaSheet(const DirectControls& c);
     QWidget* BuildBiStatSheet();
     QWidget* BuildAcSheet();
     QWidget* BuildExternSheet();

@@ -1,11 +1,13 @@
 #include "app/ui/equivalent_circuit_opener.h"
 
 #include <QCoreApplication>
+#include <QMainWindow>
 #include <memory>
 
 #include "analysis/ui/equifitform.h"
+#include "app/tool_windows.h"
 #include "app/ui/graph_option_menu.h"
-#include "app/ui/gui_form.h"
+#include "app/ui/main_window_parts.h"
 #include "app/ui/message_box_sink.h"
 #include "channel/torvane0.h"
 #include "data/kxresultlist.h"
@@ -15,25 +17,25 @@
 
 namespace {
 
-void OpenEquivalentCircuit(TGUIForm& form) {
-    Ttorvane0& channel = form.GetChannel(0);
-    MessageBoxSink messages(&form);
+void OpenEquivalentCircuit(const WindowContext& context, GraphOptionMenu* graphMenu) {
+    Ttorvane0& channel = context.channel(0);
+    MessageBoxSink messages(&context.window);
     // The fit lets the window's events through between its steps, so that Stop works.
     platform::SteadyClock clock;
     clock.SetEventPump([] { QCoreApplication::processEvents(); });
-    auto window = std::make_unique<TImpfittingform>(messages, &clock,
-                                                    channel.Configurator().AccessLevel(), &form);
-    window->SetGraphMenu(form.GraphOptionpopup());
+    auto window = std::make_unique<TImpfittingform>(
+        messages, &clock, channel.Configurator().AccessLevel(), &context.window);
+    window->SetGraphMenu(graphMenu);
     window->SetData(channel.ResultList().GetCurrentResult());
     const DerivedFlags& flags = channel.Record().Flags();
     window->CalibrationContext = {flags.IsBrisane || flags.IsMirlo, &channel.DataCalc()};
     InstrumentRecords().SetCurrentInstrumentRecord(&channel.Record());
-    form.ShowModal(*window);
+    context.showModal(*window);
 }
 
 }  // namespace
 
-void InstallEquivalentCircuitOpener(TGUIForm& form) {
-    form.ToolWindows().SetOpener(ToolWindow::EquivalentCircuit,
-                                 [&form] { OpenEquivalentCircuit(form); });
+void InstallEquivalentCircuitOpener(const WindowContext& window, GraphOptionMenu* graphMenu) {
+    window.toolWindows.SetOpener(ToolWindow::EquivalentCircuit,
+                                 [window, graphMenu] { OpenEquivalentCircuit(window, graphMenu); });
 }

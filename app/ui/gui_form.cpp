@@ -4,21 +4,23 @@
 #include "app/routed_message_sink.h"
 #include "app/slot_status.h"
 #include "app/ui/action_form.h"
-#include "app/ui/all_channel_page.h"
 #include "app/ui/batch_manager.h"
-#include "app/ui/direct_page_widget.h"
+#include "app/ui/batch_page.h"
+#include "app/ui/data_sheet_page.h"
+#include "app/ui/direct_control_part.h"
 #include "app/ui/file_dialogs.h"
 #include "app/ui/gui_form_connect_window.h"
 #include "app/ui/gui_form_file_links.h"
 #include "app/ui/gui_form_measurement_control_view.h"
 #include "app/ui/gui_form_method_page_view.h"
-#include "app/ui/gui_form_multi_channel.h"
-#include "app/ui/gui_form_remote_host.h"
 #include "app/ui/gui_form_settings_window.h"
-#include "app/ui/gui_form_status_bar.h"
+#include "app/ui/main_window_parts.h"
 #include "app/ui/measurement_changes_view.h"
 #include "app/ui/message_box_sink.h"
+#include "app/ui/periphery_windows.h"
+#include "app/ui/remote_host.h"
 #include "app/ui/scan_list_widget.h"
+#include "app/ui/status_bar_part.h"
 #include "app/ui/technique_tree_widget.h"
 #include "app/ui/tool_window_installers.h"
 #include "channel/tchannels.h"
@@ -26,6 +28,8 @@
 #include "data/datahandoptions.h"
 #include "data/kxresultlist.h"
 #include "data/tmeasdata_man.h"
+#include "data/ui/file_panel.h"
+#include "instrument/comdespatcher.h"
 #include "instrument/conversion_settings.h"
 #include "instrument/tmethodconfigurator.h"
 #include "parameters/instrument_facts.h"
@@ -46,8 +50,6 @@ TGUIForm::TGUIForm(const GuiFormServices& services, QWidget* parent)
       measurementControlView_(std::make_unique<MeasurementControlView>(*this)),
       fileLinks_(std::make_unique<FileLinks>(*this)),
       connectWindow_(std::make_unique<ConnectWindow>(*this)),
-      multiChannelWindow_(std::make_unique<MultiChannelWindow>(*this)),
-      directPage_(services.clock, messages_),
       settings_(services.programFolder, ProgramDataHandlingOptions(), ProgramDataLibraryState(),
                 ConversionSettings::Program(), messages_, services.clock) {
     setObjectName("GUIForm");
@@ -56,14 +58,41 @@ TGUIForm::TGUIForm(const GuiFormServices& services, QWidget* parent)
     BuildToolBar();
     BuildMeasurementBar();
     BuildPages();
-    BuildStatusBar();
+    statusBarPart_ = std::make_unique<StatusBarPart>(*statusBar(), messages_);
     FormCreate();
-    InstallToolWindows(*this);
+    periphery_ = InstallToolWindows(Parts());
     StartRemoteControl();
     CheckHidTableFolder();
 }
 
 TGUIForm::~TGUIForm() { FormDestroy(); }
+
+MainWindowParts TGUIForm::Parts() {
+    return MainWindowParts{
+        WindowContext{*this, services_.clock, messages_,
+                      [this](QDialog& dialog) { ShowModal(dialog); },
+                      [this](std::int32_t n) -> Ttorvane0& { return GetChannel(n); },
+                      [this] { return ActiveResultList(); }, *channels_, containers_, toolWindows_,
+                      services_.programFolder},
+        ResultPageViews{resultPage_->ResultGraph(), resultPage_->GraphOptionpopup(),
+                        resultPage_->OverlaySheet(), resultPage_->ResultBars(),
+                        [this] { PrepareResultGraph(); }, [this] { ReloadAllPeaks(); },
+                        [this] { resultPage_->SetzoomExecute(); },
+                        [this] { return resultPage_->BuildChargePlot(); }},
+        MethodPageViews{*methodPage_, methodSheet_, methodGrid_, methodTreeView_, accessComboBox_},
+        DirectPageViews{direct_->Page(), direct_->Widget(),
+                        [this] { ApplyInstrumentCapabilities(); }},
+        MeasurementCommands{*measurementControl_, [this] { return actionForm_.get(); },
+                            [this] { UpdateActions(); }},
+        *pageControl1_,
+        statusBarPart_->Reports(),
+        [this](ISignalMonitor* monitor) { SetSignalMonitor(monitor); },
+    };
+}
+
+TBatchmanager* TGUIForm::BatchManager() const {
+    return batchPage_ != nullptr ? &batchPage_->Manager() : nullptr;
+}
 
 void TGUIForm::BindActiveChannel(Ttorvane0& channel, bool multiView) {
     const bool switching = activeChannel_ != &channel;
@@ -77,16 +106,7 @@ void TGUIForm::BindActiveChannel(Ttorvane0& channel, bool multiView) {
         methodPage_->Rebind(channel.ResultList(), channel.Configurator());
     }
     Tmeasdata_man& manager = channel.DataManager();
-    manager.WatchStatus([this](std::uint8_t status, std::uint8_t range) {
-        if (directPage_.MeasurementStatusEvent(status, range)) directWidget_->Refresh();
-    });
-    directChannel_ = std::make_unique<DirectChannel>(
-        DirectChannel{channel.Record(), channel.InstrumentControl(), channel.DirectControl(),
-                      channel.Despatcher(), channel.DataCalc(), channel.DeviceConf()});
-    directPage_.BindChannel(directChannel_.get());
-    directPage_.OnStatusText = [this](std::int32_t panel, const std::string& text) {
-        statusPanels_->SetPanelText(panel, text);
-    };
+    direct_->BindChannel(channel, statusBarPart_->Panels());
     channelLink_->Bind(&channel.ResultList());
     SetActiveChannel(channelLink_.get());
     instrumentFacts_.Bind(&channel.Record());
@@ -100,8 +120,45 @@ void TGUIForm::BindActiveChannel(Ttorvane0& channel, bool multiView) {
         methodGrid_->RefreshParameterGrid();
     }
     channel.ResultList().SetScanListBox(resultPage_->ScanCheckListBox());
-    channel.ResultList().SetChannelScanListBox(
-        multiView && allChannelPage_ != nullptr ? allChannelPage_->ScanList() : nullptr);
+    channel.ResultList().SetChannelScanListBox(multiView ? channelTabs_->ChannelScanList()
+                                                         : nullptr);
+}
+
+void TGUIForm::ReleaseActiveChannel(Ttorvane0& channel) { direct_->ReleaseChannel(channel); }
+
+void TGUIForm::ShowActiveChannel(Ttorvane0& channel) {
+    const bool open = channel.Despatcher().IsPortOpen();
+    connectionControls_->SetConnectButtonDown(open);
+    connectionControls_->SetConnectCaption(open ? kConnectedCaption : kConnectCaption);
+    connectionComboBox_->setEnabled(!open);
+    if (open) {
+        std::string name;
+        channel.Despatcher().Port().GetChannelName(name);
+        connectionControls_->SetDeviceText(name);
+        connectWindow_->SetApplicationTitle("Kelvo " + name);
+    } else {
+        connectWindow_->SetApplicationTitle(kProgramTitle);
+        AppActivate();
+    }
+    direct_->Refresh();
+    Result().PrepareResultView();
+    // The data page lists the active channel's results. It refills itself when it is shown,
+    // but the channel tabs sit above the pages, so a switch leaves it showing: refill it here.
+    if (dataSheet_ != nullptr && dataSheet_->isVisible()) dataSheet_->datarefreshToolButtonClick();
+    // The scan panel's "Apply" changes the active channel's current result: the panel shows
+    // that result, not the one of the channel shown before.
+    if (filePanel_ != nullptr) filePanel_->ShowScanInfo();
+    if (actionForm_ != nullptr) actionForm_->RequestUpdate();
+}
+
+void TGUIForm::ConnectActiveChannel(bool firmwareCheck) {
+    channelTabs_->SelectFreeDevice(*channels_, *activeChannel_);
+    const bool check = connectControl_->FirmwareCheck;
+    connectControl_->FirmwareCheck = firmwareCheck;
+    connectionControls_->SetConnectButtonDown(true);
+    Guarded("connect", [&] { connectControl_->ConnectButtonClick(); });
+    connectControl_->FirmwareCheck = check;
+    UpdateActions();
 }
 
 Ttorvane0& TGUIForm::GetChannel(std::int32_t n) {
@@ -110,15 +167,26 @@ Ttorvane0& TGUIForm::GetChannel(std::int32_t n) {
     return channels_->GetChannel(n);
 }
 
-void TGUIForm::ApplyInstrumentCapabilities() {
-    directPage_.ApplyInstrumentCapabilities();
-    if (activeChannel_ != nullptr)
-        directPage_.SetMethodAccessLevel(StoredAccessLevel(activeChannel_->GetMethodParameters()));
-    directWidget_->Refresh();
+DirectPage& TGUIForm::Direct() { return direct_->Page(); }
+
+QWidget* TGUIForm::DirectControlSheet() const { return direct_->Sheet(); }
+
+const std::vector<std::string>& TGUIForm::StartNotes() const {
+    return statusBarPart_->StartNotes();
 }
 
-QLabel* TGUIForm::StatusPanel(int panel) const { return statusPanels_->Panel(panel); }
+LinkReports& TGUIForm::Reports() { return statusBarPart_->Reports(); }
+
+void TGUIForm::ApplyInstrumentCapabilities() {
+    direct_->ApplyInstrumentCapabilities(activeChannel_);
+}
+
+QLabel* TGUIForm::StatusPanel(int panel) const { return statusBarPart_->Panel(panel); }
 
 void TGUIForm::SetPanelText(std::int32_t panel, const std::string& text) {
-    statusPanels_->SetPanelText(panel, text);
+    statusBarPart_->SetPanelText(panel, text);
+}
+
+void TGUIForm::UpdateChannelStatusLine(std::int32_t channel) {
+    channelTabs_->UpdateChannelStatusLine(channel);
 }

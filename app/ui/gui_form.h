@@ -3,17 +3,26 @@
 // The main window TGUIForm. Its jobs are split over these files:
 //   gui_form.cpp                              making and destroying the window, the active
 //                                             channel's binding
-//   gui_form_build.cpp                        the menus, tool bars, pages and status bar
+//   gui_form_build.cpp                        the menus, tool bars, pages and the channel bar
 //   gui_form_data_sheet.cpp                   the data page's links to the window
 //   gui_form_result_actions.cpp               the commands on all results and "Calibrate"
 //   gui_form_lifecycle.cpp                    the steps of creation and destruction
 //   gui_form_commands.cpp                     the commands, open-by-name and the enable rules
-//   gui_form_multi_channel.{h,cpp}            the multi-channel display (IMultiChannelWindow)
 //   measurement_changes_view.{h,cpp}          what the channels' data managers recorded,
 //                                             shown once per poll
+// and of the parts it is composed of, each owning its widgets and state:
+//   result_page.{h,cpp}                       the result page, its graphs, bars and tools
+//   direct_control_part.{h,cpp}               the "Direct" sheet
+//   status_bar_part.{h,cpp}                   the status bar, its panels and the link's reports
+//   channel_tabs.{h,cpp}                      the channel tabs and tiles (IChannelTabsHost)
+//   remote_host.{h,cpp}                       the remote commands and their socket
+//                                             (remote::ICommandHost)
+//   batch_page.{h,cpp}                        the batch page
+//   periphery_windows.{h,cpp}                 the signal monitor, E-scan and calibration
+//                                             pages and the instrument tool windows
+// the tool windows' openers given the pieces of MainWindowParts they open on
+// (main_window_parts.h),
 // and the window's side of the interfaces the rules below it call, one adapter each:
-//   gui_form_status_bar.{h,cpp}               the status panels and the link's reports
-//                                             (ILinkHost)
 //   gui_form_connect_window.{h,cpp}           the device box and the Connect button
 //                                             (IDeviceControls, IConnectWindow)
 //   gui_form_settings_window.{h,cpp}          the settings passes (ISettingsWindow)
@@ -22,8 +31,7 @@
 //   gui_form_file_links.{h,cpp}               the file lists for the file panel, the explorer
 //                                             and the result lists (IFilePanelLinks,
 //                                             IMainWindowLinks, IResultListHost)
-//   gui_form_remote_host.{h,cpp}              the remote commands and their socket
-//                                             (remote::ICommandHost)
+//   gui_form_remote_host.cpp                  the remote-control status map and its host
 
 #include <QMainWindow>
 #include <cstdint>
@@ -45,16 +53,18 @@
 #include "app/multi_channel.h"
 #include "app/result_view_setup.h"
 #include "app/tool_windows.h"
+#include "app/ui/channel_tabs.h"
 #include "app/ui/result_page.h"
 #include "channel/record_facts.h"
 #include "instrument/usb_com1.h"
 
 class ActiveChannelLink;
 class AllChannelPage;
+class BatchPage;
 class ChannelCountBox;
 class ConnectionControls;
 class DataSheetPage;
-class DirectPageWidget;
+class DirectControlPart;
 class FileDialogs;
 class FilePanel;
 class HelpWindow;
@@ -63,6 +73,7 @@ class ISlotStatus;
 class LinkReports;
 class MessageBoxSink;
 class MultiChannelBar;
+class PeripheryWindows;
 class QAction;
 class QComboBox;
 class QDialog;
@@ -72,8 +83,9 @@ class QTabWidget;
 class QTimer;
 class QToolBar;
 class QToolButton;
+class RemoteHost;
 class RoutedMessageSink;
-class StatusBarPanels;
+class StatusBarPart;
 class TActionForm;
 class TBatchmanager;
 class TD_QRlist;
@@ -84,6 +96,7 @@ class Tchannels;
 class Tmulticolparametergrid;
 class Ttorvane0;
 class TZtGraph;
+struct MainWindowParts;
 
 namespace platform {
 class IClock;
@@ -118,7 +131,7 @@ struct GuiFormServices {
 // instruments, asks before it closes while a channel measures, and tears everything down in a
 // fixed order when it dies (settings written, connected instruments told to disconnect).
 // Every other window reaches a channel through GetChannel. GUI thread only.
-class TGUIForm : public QMainWindow {
+class TGUIForm : public QMainWindow, private IChannelTabsHost {
     Q_OBJECT
 
 public:
@@ -130,7 +143,7 @@ public:
     Ttorvane0& GetChannel(std::int32_t n);
     Tchannels& Channels() { return *channels_; }
     ISlotStatus& StatusMap() { return *statusMap_; }
-    DirectPage& Direct() { return directPage_; }
+    DirectPage& Direct();
     MethodPage& Method() { return *methodPage_; }
     MainWindowContainers& Containers() { return containers_; }
     GuiSettings& Settings() { return settings_; }
@@ -142,15 +155,15 @@ public:
     const std::string& StatusMapProblem() const { return statusMapProblem_; }
     // What the status bar tells since the start: that the window runs without remote control
     // or HID instruments, and why. The program repeats them on stderr.
-    const std::vector<std::string>& StartNotes() const { return startNotes_; }
+    const std::vector<std::string>& StartNotes() const;
 
     ConnectControl& Connection() { return *connectControl_; }
     MeasurementControl& Measurement() { return *measurementControl_; }
-    MultiChannel& Multi() { return *multiChannel_; }
+    MultiChannel& Multi() { return *channelTabs_->Rules(); }
     // The openers of the tool, analysis and service windows the commands open.
     ToolWindowOpeners& ToolWindows() { return toolWindows_; }
     // The link's reports, which the service window joins once it exists.
-    LinkReports& Reports() { return *linkReports_; }
+    LinkReports& Reports();
     // Where the window's messages go, and its clock, for the windows it opens.
     platform::IMessageSink& Messages() { return messages_; }
     platform::IClock& Clock() const { return services_.clock; }
@@ -307,7 +320,7 @@ public:
 
     // The controls, views owned by the window.
     QTabWidget* PageControl1() const { return pageControl1_; }
-    QWidget* DirectControlSheet() const { return directControlSheet_; }
+    QWidget* DirectControlSheet() const;
     QWidget* MethodSheet() const { return methodSheet_; }
     QWidget* ResultSheet() const { return resultPage_; }
     DataSheetPage* DataSheet() const { return dataSheet_; }
@@ -341,19 +354,21 @@ public:
     QAction* SetValueAction() const;
     // Applies the enable rules of the measurement commands now (the action form also runs
     // them once after events that may change them, when the event queue is idle).
-    void UpdateActions();
+    void UpdateActions() override;
     QAction* AboutAction() const { return aboutAction_; }
     // The channel count box, the multi-channel bar (tabs, view, Connect all, sync.channels,
     // Maximize) and the all-channel page with its tiles.
-    ChannelCountBox* ChannelCountComboBox() const { return channelCountBox_; }
-    MultiChannelBar* MultiChannelSelectPanel() const { return multiBar_; }
-    AllChannelPage* AllChannelView() const { return allChannelPage_; }
-    QWidget* AllChannelSheet() const { return allChannelSheet_; }
+    ChannelCountBox* ChannelCountComboBox() const { return channelTabs_->CountBox(); }
+    MultiChannelBar* MultiChannelSelectPanel() const { return channelTabs_->Bar(); }
+    AllChannelPage* AllChannelView() const { return channelTabs_->Page(); }
+    QWidget* AllChannelSheet() const { return channelTabs_->Sheet(); }
     QAction* DefineSlotsAction() const { return defineSlotsAction_; }
     QAction* DataExplorerAction() const { return dataExplorerAction_; }
     QAction* DataHandlingAction() const { return dataHandlingAction_; }
     // The batch page's editor and runner; null before its creation step and after its end.
-    TBatchmanager* BatchManager() const { return batchManager_.get(); }
+    TBatchmanager* BatchManager() const;
+    // The signal monitor, the E-scan and calibration pages and the instrument tool windows.
+    PeripheryWindows& Periphery() { return *periphery_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -366,8 +381,6 @@ private:
     class MeasurementControlView;
     class FileLinks;
     class ConnectWindow;
-    class MultiChannelWindow;
-    class RemoteHost;
     class AllChannelsLoader;
 
     void FormCreate();
@@ -376,11 +389,27 @@ private:
     void CreateStatusMap();
     // A note when services_.hidTableFolder is refused.
     void CheckHidTableFolder();
-    // A lasting label in the status bar.
-    void AddStartNote(const std::string& note);
     void StartRemoteControl();
+    // The pieces of the window the parts and the openers it installs work on.
+    MainWindowParts Parts();
     void FormDestroy();
     void RunCreationStep(LifecycleStep step);
+    // The creation steps that do more than one thing, by the step's name.
+    void CreateHistoryLists();
+    void SetHelpFile();
+    void HideOptionalPages();
+    void CreateChannels();
+    void CreatePollTimer();
+    void MakeChannelOneActive();
+    void CreateMethodGrid();
+    void BindResultContainers();
+    void SelectConnectionMode();
+    void FillTechniqueTree();
+    void LoadSettings();
+    void PrepareGraphs();
+    void CreateBatchPage();
+    void RefreshDevices();
+    void OpenCommandLineFile();
     void RunDestructionStep(LifecycleStep step);
     void BuildMenus();
     // The File menu's commands and the buttons that show some of them.
@@ -423,25 +452,20 @@ private:
     void ApplyWindowRules(const ActionRuleOutputs& rules);
     void ApplyFileRules(const ActionRuleOutputs& rules);
     void BuildPages();
-    void BuildStatusBar();
     QWidget* BuildMethodSheet();
     // The result page, with the file panel under its graphs.
     void BuildResultSheet();
     DataSheetPage* BuildDataSheet();
-    // The multi-channel rules and their widgets; freed in the reverse order.
+    // The channel tabs' rules and widgets, the bar placed over the pages.
     void CreateMultiChannel();
-    void FreeMultiChannel();
     // Whether the multi view shows (never before the multi-channel rules exist).
-    bool MultiView() const;
-    // MultiChannelView changed: copy it into the widgets.
-    void MultiChannelViewChanged();
-    // Channel is the new active channel (see IMultiChannelWindow::BindActiveChannel).
-    void BindActiveChannel(Ttorvane0& channel, bool multiView);
-    // The device box and the active channel's port take the first listed instrument that no
-    // other channel holds open; nothing while no other channel holds one.
-    void SelectFreeDevice();
+    bool MultiView() const { return channelTabs_->MultiView(); }
+    // What the channel tabs ask of the window when the active channel changes.
+    void ReleaseActiveChannel(Ttorvane0& channel) override;
+    void BindActiveChannel(Ttorvane0& channel, bool multiView) override;
+    void ShowActiveChannel(Ttorvane0& channel) override;
+    void ConnectActiveChannel(bool firmwareCheck) override;
     void RefillTechniqueTree();
-    bool AllChannelSheetVisible() const;
     void ChannelsChanged();
     void RefreshAccessBox();
     void RefreshHistoryBox();
@@ -449,7 +473,7 @@ private:
     // page, when no help is installed.
     HelpWindow* HelpWindowOrMessage();
     // Runs a handler, telling the user what it threw.
-    void Guarded(const char* doing, const std::function<void()>& handler);
+    void Guarded(const char* doing, const std::function<void()>& handler) override;
 
     GuiFormServices services_;
     std::unique_ptr<MessageBoxSink> ownMessages_;
@@ -459,10 +483,9 @@ private:
     std::unique_ptr<platform::IDeviceChangeMonitor> ownMonitor_;
     platform::IDeviceChangeMonitor* deviceMonitor_ = nullptr;
 
-    // Made before and freed after everything that may call them. The status panels, the
-    // link's reports and the device controls come with their widgets.
-    std::unique_ptr<StatusBarPanels> statusPanels_;
-    std::unique_ptr<LinkReports> linkReports_;
+    // Made before and freed after everything that may call them. The status bar and the
+    // device controls come with their widgets.
+    std::unique_ptr<StatusBarPart> statusBarPart_;
     std::unique_ptr<ConnectionControls> connectionControls_;
     std::unique_ptr<SettingsWindow> settingsWindow_;
     std::unique_ptr<MethodPageView> methodPageView_;
@@ -470,23 +493,20 @@ private:
     std::unique_ptr<MeasurementControlView> measurementControlView_;
     std::unique_ptr<FileLinks> fileLinks_;
     std::unique_ptr<ConnectWindow> connectWindow_;
-    std::unique_ptr<MultiChannelWindow> multiChannelWindow_;
 
     std::vector<LifecycleStep> stepLog_;
     std::unique_ptr<TD_QRlist> historyList_;
     std::unique_ptr<TD_QRlist> bookmarkList_;
     std::unique_ptr<ISlotStatus> statusMap_;
     std::string statusMapProblem_;
-    std::vector<std::string> startNotes_;
     // Serves the slot's commands; made once the window is whole, freed before the slot.
     std::unique_ptr<RemoteHost> remoteHost_;
     MainWindowContainers containers_;
     std::unique_ptr<Tchannels> channels_;
     Ttorvane0* activeChannel_ = nullptr;  // owned by channels_
-    std::unique_ptr<TBatchmanager> batchManager_;
+    std::unique_ptr<BatchPage> batchPage_;
     std::unique_ptr<MethodPage> methodPage_;
-    DirectPage directPage_;
-    std::unique_ptr<DirectChannel> directChannel_;
+    std::unique_ptr<DirectControlPart> direct_;
     // What the parameter dialogs reach of the active channel; dies before the set-up.
     std::unique_ptr<ActiveChannelLink> channelLink_;
     // The active channel's instrument as the grid and its dialogs see it; bound to the active
@@ -501,12 +521,10 @@ private:
     std::vector<QAction*> fileActions_;
     std::unique_ptr<ConnectControl> connectControl_;
     std::unique_ptr<MeasurementControl> measurementControl_;
-    std::unique_ptr<MultiChannel> multiChannel_;
-    // What the pages last showed of the multi-channel view.
-    bool shownMultiPages_ = false;
-    std::size_t shownTabCount_ = 0;
+    std::unique_ptr<ChannelTabs> channelTabs_;
     std::unique_ptr<TActionForm> actionForm_;
     ToolWindowOpeners toolWindows_;
+    std::unique_ptr<PeripheryWindows> periphery_;
     ISignalMonitor* signalMonitor_ = nullptr;  // not owned
     bool closeWithoutQuestion_ = false;
 
@@ -519,14 +537,10 @@ private:
     QAction* defineSlotsAction_ = nullptr;
     QAction* dataExplorerAction_ = nullptr;
     QAction* dataHandlingAction_ = nullptr;
-    QAction* channelCountAction_ = nullptr;  // the channel-count box's place on its bar
     QToolBar* measurementBar_ = nullptr;
     QToolButton* connectSpeedButton_ = nullptr;
     QComboBox* connectionComboBox_ = nullptr;
-    ChannelCountBox* channelCountBox_ = nullptr;
     QTabWidget* pageControl1_ = nullptr;
-    QWidget* directControlSheet_ = nullptr;
-    DirectPageWidget* directWidget_ = nullptr;
     QWidget* methodSheet_ = nullptr;
     QWidget* methodPanel1_ = nullptr;
     TechniqueTreeWidget* methodTreeView_ = nullptr;
@@ -537,9 +551,6 @@ private:
     FilePanel* filePanel_ = nullptr;
     DataSheetPage* dataSheet_ = nullptr;
     QWidget* batchSheet_ = nullptr;
-    QWidget* allChannelSheet_ = nullptr;
-    AllChannelPage* allChannelPage_ = nullptr;
-    MultiChannelBar* multiBar_ = nullptr;
     QMenu* analysisPopupMenu_ = nullptr;
     QAction* genericAnalysisAction_ = nullptr;
     QAction* helpMenuAction_ = nullptr;

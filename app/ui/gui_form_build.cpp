@@ -8,10 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QScrollArea>
 #include <QSplitter>
-#include <QStatusBar>
-#include <QStringList>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -29,17 +26,16 @@
 #include "app/runtime_folder_notes.h"
 #include "app/ui/action_form.h"
 #include "app/ui/data_sheet_page.h"
-#include "app/ui/direct_page_widget.h"
+#include "app/ui/direct_control_part.h"
 #include "app/ui/gui_form.h"
 #include "app/ui/gui_form_connect_window.h"
 #include "app/ui/gui_form_file_links.h"
-#include "app/ui/gui_form_multi_channel.h"
-#include "app/ui/gui_form_status_bar.h"
 #include "app/ui/history_box.h"
 #include "app/ui/measurement_changes_view.h"
 #include "app/ui/multi_channel_bar.h"
 #include "app/ui/overlay_page.h"
 #include "app/ui/result_sheet_bars.h"
+#include "app/ui/status_bar_part.h"
 #include "app/ui/technique_tree_widget.h"
 #include "channel/torvane0.h"
 #include "data/datahandoptions.h"
@@ -139,9 +135,8 @@ void TGUIForm::BuildToolBar() {
     connectionControls_ =
         std::make_unique<ConnectionControls>(*connectSpeedButton_, *connectionComboBox_);
     bar->addSeparator();
-    channelCountBox_ = new ChannelCountBox(messages_, bar);
-    channelCountBox_->setObjectName("ChannelCountComboBox");
-    channelCountAction_ = bar->addWidget(channelCountBox_);
+    IChannelTabsHost& host = *this;
+    channelTabs_ = std::make_unique<ChannelTabs>(host, messages_, *bar, *connectionComboBox_);
 }
 
 void TGUIForm::BuildMeasurementBar() {
@@ -159,7 +154,7 @@ void TGUIForm::CreateActionForm() {
                                  form.Togpause(), form.VertexNOW(), form.skipstageAction(),
                                  form.SetE()});
     resultPage_->ResultBars()->SetActions(form.VertexNOW(), form.Togpause(), form.SetE());
-    form.SetDirectControlSheet(directControlSheet_);
+    form.SetDirectControlSheet(direct_->Sheet());
     form.OnRulesApplied = [this](const ActionRuleOutputs& rules) { ApplyWindowRules(rules); };
     // A start or an end of a run outside the poll shows at once, before the next poll: after
     // the action form's own handler, which was connected first.
@@ -172,20 +167,8 @@ void TGUIForm::BuildPages() {
     pageControl1_ = new QTabWidget(this);
     pageControl1_->setObjectName("PageControl1");
 
-    directControlSheet_ = new QWidget(pageControl1_);
-    directControlSheet_->setObjectName("DirectControlSheet");
-    auto* directLayout = new QVBoxLayout(directControlSheet_);
-    directLayout->setContentsMargins(0, 0, 0, 0);
-    // An instrument of many current ranges makes the page taller than a small screen; it then
-    // scrolls, and the window with its status bar stays on the screen.
-    auto* directScroll = new QScrollArea(directControlSheet_);
-    directScroll->setObjectName("DirectControlScroll");
-    directScroll->setWidgetResizable(true);
-    directScroll->setFrameShape(QFrame::NoFrame);
-    directWidget_ = new DirectPageWidget(directPage_, messages_, directScroll);
-    directScroll->setWidget(directWidget_);
-    directLayout->addWidget(directScroll);
-    pageControl1_->addTab(directControlSheet_, "Direct");
+    direct_ = std::make_unique<DirectControlPart>(services_.clock, messages_, *pageControl1_);
+    pageControl1_->addTab(direct_->Sheet(), "Direct");
 
     methodSheet_ = BuildMethodSheet();
     pageControl1_->addTab(methodSheet_, "Method");
@@ -201,9 +184,7 @@ void TGUIForm::BuildPages() {
     batchSheet_ = new QWidget(pageControl1_);
     batchSheet_->setObjectName("Batchtabsheet1");
     pageControl1_->addTab(batchSheet_, "Batch");
-    allChannelSheet_ = new QWidget(pageControl1_);
-    allChannelSheet_->setObjectName("allchanSheet");
-    pageControl1_->addTab(allChannelSheet_, "All channels");
+    channelTabs_->PlaceSheet(*pageControl1_);
     setCentralWidget(pageControl1_);
 }
 
@@ -260,7 +241,7 @@ void TGUIForm::BuildResultSheet() {
     };
     links.activeChannel = [this] { return activeChannel_; };
     links.multiView = [this] { return MultiView(); };
-    links.refreshTiles = [this] { multiChannelWindow_->BuildTiles(); };
+    links.refreshTiles = [this] { channelTabs_->BuildTiles(); };
     links.commitMethodEdit = [this] { return CommitMethodEdit(); };
     links.methodLoaded = [this] { methodPage_->MethodLoaded(); };
     links.reloadStoredMethod = [this] {
@@ -294,31 +275,30 @@ void TGUIForm::BuildResultSheet() {
     BuildToolCommands();
 }
 
-void TGUIForm::BuildStatusBar() {
-    QStatusBar* bar = statusBar();
-    bar->setObjectName("StatusBar1");
-    bar->setSizeGripEnabled(false);
-    statusPanels_ = std::make_unique<StatusBarPanels>(*bar);
-    linkReports_ = std::make_unique<LinkReports>(*statusPanels_, messages_);
+void TGUIForm::CreateMultiChannel() {
+    channelTabs_->Attach(*channels_, direct_->Page(),
+                         ChannelTabsViews{*direct_->Sheet(), *methodSheet_, *resultPage_,
+                                          *dataSheet_, *resultPage_->ScanCheckListBox(),
+                                          *resultPage_->ResultGraph(), containers_.allchandata,
+                                          resultPage_->GraphOptionpopup(), fileLinks_.get()},
+                         FileActionButtons({{"SaveAllChannels", "savechannelsButton"},
+                                            {"LoadAllChannels", "loadallchannelbutton"},
+                                            {"deleteallchannelsaction", "delchanneldatabutton"}},
+                                           channelTabs_->Sheet()));
+    // The bar with the channel tabs sits over the pages, shown only with 2 or more channels.
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    QWidget* pages = takeCentralWidget();
+    layout->addWidget(channelTabs_->Bar());
+    layout->addWidget(pages, 1);
+    setCentralWidget(central);
+    channelTabs_->MultiChannelViewChanged();
 }
 
 void TGUIForm::CheckHidTableFolder() {
     if (services_.hidTableFolder.empty()) return;
     if (std::string refused = HidInstrumentsNote(services_.hidTableFolder); !refused.empty())
-        AddStartNote(refused);
-}
-
-void TGUIForm::AddStartNote(const std::string& note) {
-    startNotes_.push_back(note);
-    // One label with a line per note: side by side, two notes would each be cut short.
-    constexpr char kNotesName[] = "StartNotes";
-    auto* label = statusBar()->findChild<QLabel*>(kNotesName);
-    if (label == nullptr) {
-        label = new QLabel(this);
-        label->setObjectName(kNotesName);
-        statusBar()->addPermanentWidget(label);
-    }
-    QStringList lines;
-    for (const std::string& line : startNotes_) lines.append(QString::fromStdString(line));
-    label->setText(lines.join('\n'));
+        statusBarPart_->AddStartNote(refused);
 }

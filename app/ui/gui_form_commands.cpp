@@ -57,7 +57,7 @@ void TGUIForm::AppActivate() {
     if (channels_ == nullptr) return;
     Guarded("list the instruments", [&] {
         RefreshDeviceList(activeChannel_->Despatcher().Port(), *connectionControls_);
-        SelectFreeDevice();
+        channelTabs_->SelectFreeDevice(*channels_, *activeChannel_);
     });
 }
 
@@ -116,7 +116,7 @@ void TGUIForm::ConnectionComboBoxChange(int index) {
 }
 
 void TGUIForm::ConnectionComboBoxCtrlF2() {
-    channelCountAction_->setVisible(true);
+    channelTabs_->ShowCountBox();
     Guarded("list the techniques", [&] { RefillTechniqueTree(); });
 }
 

@@ -8,7 +8,7 @@
 
 #include "app/direct_page.h"
 #include "app/ui/connect_window.h"
-#include "app/ui/direct_page_widget.h"
+#include "app/ui/direct_control_part.h"
 #include "app/ui/multi_channel_bar.h"
 
 namespace {
@@ -88,42 +88,43 @@ void TGUIForm::ConnectWindow::SetApplicationTitle(std::string_view title) {
 
 void TGUIForm::ConnectWindow::SetPeripheralPortVisible(bool) {
     // The direct page decides from the instrument record what its Extern sheet shows.
-    form_.directWidget_->Refresh();
+    form_.direct_->Refresh();
 }
 
 void TGUIForm::ConnectWindow::RefillTechniqueTree() { form_.RefillTechniqueTree(); }
 
 std::vector<std::string> TGUIForm::ConnectWindow::CellConnectionItems() {
-    return form_.directPage_.Controls().connectionItems;
+    return form_.direct_->Page().Controls().connectionItems;
 }
 
 void TGUIForm::ConnectWindow::SetCellConnectionItems(const std::vector<std::string>& items) {
-    form_.directPage_.Controls().connectionItems = items;
-    form_.directWidget_->Refresh();
+    form_.direct_->Page().Controls().connectionItems = items;
+    form_.direct_->Refresh();
 }
 
-void TGUIForm::ConnectWindow::EnableDirectPage() { form_.directControlSheet_->setEnabled(true); }
+void TGUIForm::ConnectWindow::EnableDirectPage() { form_.direct_->Sheet()->setEnabled(true); }
 
 void TGUIForm::ConnectWindow::TakeDirectSample() {
-    form_.directPage_.Button8Click();
-    form_.directWidget_->Refresh();
+    form_.direct_->Page().Button8Click();
+    form_.direct_->Refresh();
 }
 
 void TGUIForm::ConnectWindow::ApplyInstrumentCapabilities() { form_.ApplyInstrumentCapabilities(); }
 
 void TGUIForm::ConnectWindow::ApplyCellMode() {
-    form_.directPage_.ApplyCellMode();
-    form_.directWidget_->Refresh();
+    form_.direct_->Page().ApplyCellMode();
+    form_.direct_->Refresh();
 }
 
 void TGUIForm::ConnectWindow::EnablePollTimer() { form_.pollTimer_->start(); }
 
 bool TGUIForm::ConnectWindow::ChannelTabsVisible() {
-    return form_.multiBar_ != nullptr && !form_.multiBar_->isHidden();
+    const MultiChannelBar* bar = form_.channelTabs_->Bar();
+    return bar != nullptr && !bar->isHidden();
 }
 
 void TGUIForm::ConnectWindow::RepaintChannelTabs() {
-    if (form_.multiBar_ != nullptr) form_.multiBar_->Tabs()->update();
+    if (MultiChannelBar* bar = form_.channelTabs_->Bar()) bar->Tabs()->update();
 }
 
 void TGUIForm::ConnectWindow::AppActivate() { form_.AppActivate(); }

@@ -91,7 +91,7 @@ public:
 
     void ClearAllResults() override { form_.channels_->ClearAllResults(); }
     void SelectChannelGrowing(std::int32_t n) override {
-        form_.multiChannel_->SelectChannelGrowing(n);
+        form_.channelTabs_->Rules()->SelectChannelGrowing(n);
     }
     void LoadDataSet(const fs::path& file) override {
         TkxResultlist& results = form_.activeChannel_->ResultList();

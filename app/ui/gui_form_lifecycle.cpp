@@ -14,24 +14,22 @@
 #include "app/routed_message_sink.h"
 #include "app/slot_status.h"
 #include "app/ui/action_form.h"
-#include "app/ui/all_channel_page.h"
 #include "app/ui/batch_manager.h"
-#include "app/ui/batch_window.h"
-#include "app/ui/direct_page_widget.h"
-#include "app/ui/graph_option_menu.h"
+#include "app/ui/batch_page.h"
+#include "app/ui/direct_control_part.h"
 #include "app/ui/gui_form.h"
 #include "app/ui/gui_form_connect_window.h"
 #include "app/ui/gui_form_file_links.h"
 #include "app/ui/gui_form_measurement_control_view.h"
 #include "app/ui/gui_form_method_page_view.h"
-#include "app/ui/gui_form_remote_host.h"
 #include "app/ui/gui_form_settings_window.h"
-#include "app/ui/gui_form_status_bar.h"
+#include "app/ui/main_window_parts.h"
 #include "app/ui/measurement_changes_view.h"
 #include "app/ui/multi_channel_bar.h"
+#include "app/ui/remote_host.h"
 #include "app/ui/result_sheet_bars.h"
+#include "app/ui/status_bar_part.h"
 #include "app/ui/technique_tree_widget.h"
-#include "app/ui/tile_panel.h"
 #include "channel/tchannels.h"
 #include "data/datahandoptions.h"
 #include "data/kxresultfiles_reflist.h"
@@ -65,8 +63,6 @@ namespace {
 constexpr std::uint32_t kDeviceCheckMs = 1000;
 // The option bit that offers the impedance techniques before any instrument is connected.
 constexpr std::uint16_t kFraOptionBit = 1u << 6;
-constexpr int kStabilityHigh = 2;
-constexpr int kFilter1kHz = 3;
 constexpr char kHelpIndex[] = "help/index.html";
 
 // The dialogs behind the grid's edit buttons of lists and groups. The level dialog also edits
@@ -94,191 +90,224 @@ void TGUIForm::FormCreate() {
 void TGUIForm::RunCreationStep(LifecycleStep step) {
     switch (step) {
         case LifecycleStep::CreateHistoryLists:
-            historyList_ = std::make_unique<TD_QRlist>();
-            bookmarkList_ = std::make_unique<TD_QRlist>();
-            channelCountBox_->setCurrentIndex(0);
-            directPage_.ControlsUpdating = false;
-            return;
+            return CreateHistoryLists();
         case LifecycleStep::CreateStatusMap:
-            CreateStatusMap();
-            return;
+            return CreateStatusMap();
         case LifecycleStep::ForceDecimalPoint:
             // Number text of files and protocol is locale-free already; this makes the
             // controls show and read "." as well, whatever the desktop's locale.
             QLocale::setDefault(QLocale::c());
             return;
         case LifecycleStep::SetHelpFile:
-            // The help ships with the program; the program folder holds only the user's files.
-            helpFile_ = (services_.shippedFolder.empty() ? platform::ExecutableFolder()
-                                                         : services_.shippedFolder) /
-                        kHelpIndex;
-            return;
+            return SetHelpFile();
         case LifecycleStep::HideOptionalPages:
-            pageControl1_->setTabVisible(pageControl1_->indexOf(calibrationSheet_), false);
-            resultPage_->HideExtraData();
-            return;
+            return HideOptionalPages();
         case LifecycleStep::CreateChargeData:
             containers_.ChargeData.Clear();
             return;
-        case LifecycleStep::CreateChannels: {
-            ChannelServices channelServices{services_.clock,      services_.ports,
-                                            *linkReports_,        ProgramParameterFramework(),
-                                            ProgramChoiceLists(), services_.programFolder};
-            channelServices.messages = &messages_;
-            channels_ = std::make_unique<Tchannels>(channelServices);
-            channels_->OnChange = [this](Tchannels&) { ChannelsChanged(); };
-            measurementChanges_->HoverOnActiveChannel();
-            return;
-        }
+        case LifecycleStep::CreateChannels:
+            return CreateChannels();
         case LifecycleStep::CreatePollTimer:
-            pollTimer_ = new QTimer(this);
-            pollTimer_->setObjectName("PollTimer");
-            pollTimer_->setInterval(static_cast<int>(kPollIntervalMs));
-            connect(pollTimer_, &QTimer::timeout, this, [this] {
-                Guarded("poll the instruments", [&] { channels_->ChannelTimer(); });
-                // Arriving points and the end of a run change what the commands may do; a
-                // channel at rest changes nothing and costs no pass.
-                if (actionForm_ != nullptr) actionForm_->RequestUpdateIfChanged();
-            });
-            return;
+            return CreatePollTimer();
         case LifecycleStep::MakeChannelOneActive:
-            channels_->SetActive(1);
-            activeChannel_ = &channels_->GetChannel(1);
-            connectControl_ = std::make_unique<ConnectControl>(
-                *connectWindow_, *channels_, *statusMap_, messages_, services_.clock);
-            measurementControl_ = std::make_unique<MeasurementControl>(
-                *channels_, directPage_, ProgramParameterFramework(), *measurementControlView_);
-            measurementControl_->SetSlotStatus(statusMap_.get());
-            CreateActionForm();
-            return;
+            return MakeChannelOneActive();
         case LifecycleStep::GiveTranslatorFastScanDevice:
             // No FastScan board is bound to a channel here; the translator keeps none.
             return;
         case LifecycleStep::CreateMethodGrid:
-            RegisterGridDialogs(ProgramParameterDialogs());
-            methodGrid_ = new Tmulticolparametergrid(methodPanel1_);
-            methodGrid_->setObjectName("MethodGrid");
-            methodGrid_->Clock = &services_.clock;
-            methodPanel1_->layout()->addWidget(methodGrid_);
-            {
-                // Also while a cell's editor has the keys.
-                auto* helpKey = new QShortcut(QKeySequence(Qt::Key_F1), methodGrid_);
-                helpKey->setContext(Qt::WidgetWithChildrenShortcut);
-                connect(helpKey, &QShortcut::activated, this, &TGUIForm::MethodGridHelp);
-            }
-            // The grid's refusals and the configurator's limit warnings reach the user.
-            ProgramParameterFramework().MessageSink = &messages_;
-            methodPage_ = std::make_unique<MethodPage>(
-                *methodPageView_, activeChannel_->ResultList(), activeChannel_->Configurator(),
-                ProgramParameterFramework(), messages_);
-            methodGrid_->Setparametersource(&activeChannel_->GetMethodParameters());
-            methodGrid_->OnParameterChanged = [this](Tmulticolparametergrid&) {
-                Guarded("apply the choice", [&] { methodPage_->MethodChoiceChanged(); });
-            };
-            return;
+            return CreateMethodGrid();
         case LifecycleStep::BindResultContainers:
-            containers_.resultdata.Clear();
-            containers_.Bind(activeChannel_->ResultList());
-            activeChannel_->ResultList().Host = fileLinks_.get();
-            activeChannel_->ResultList().Messages = &messages_;
-            return;
+            return BindResultContainers();
         case LifecycleStep::BindDataManager:
-            BindActiveChannel(*activeChannel_, MultiView());
-            return;
+            return BindActiveChannel(*activeChannel_, MultiView());
         case LifecycleStep::SelectConnectionMode:
-            directPage_.Controls().connectionItem = 1;
-            directPage_.UpdateCellControls();
-            containers_.overlayresultdata.Clear();
-            return;
+            return SelectConnectionMode();
         case LifecycleStep::FillTechniqueTree:
-            methodPage_->AccessBox().Select(kLevelBasic);
-            RefreshAccessBox();
-            activeChannel_->Configurator().FillTechniqueTree(*methodTreeView_);
-            ApplyInstrumentCapabilities();
-            return;
+            return FillTechniqueTree();
         case LifecycleStep::GiveGraphsOptionMenu:
             resultPage_->GiveGraphsOptionMenu();
             return;
         case LifecycleStep::LoadSettings:
-            settings_.Load(SettingsTargets{activeChannel_->OptionResults(),
-                                           activeChannel_->GetMethodParameters(),
-                                           activeChannel_->Despatcher().Port().SlotList(),
-                                           methodPage_->History(), *historyList_, *bookmarkList_,
-                                           &activeChannel_->RecordLoad()},
-                           *settingsWindow_);
-            // Runs of a program that was killed: their journals become data files.
-            RecoverInterruptedRuns(ProgramDataHandlingOptions().DataFolder(), fileLinks_.get(),
-                                   messages_);
-            RefreshHistoryBox();
-            return;
+            return LoadSettings();
         case LifecycleStep::PrepareGraphs:
-            containers_.peakdata.Clear();
-            containers_.escandata.Clear();
-            resultPage_->StartHoverPick();
-            filePanel_->FillProjectList();
-            filePanel_->ShowProject();
-            resultPage_->PrepareResultView();
-            return;
-        case LifecycleStep::CreateBatchManager: {
-            pageControl1_->setTabVisible(pageControl1_->indexOf(batchSheet_), false);
-            batchManager_ = CreateBatchManager(*this, *batchSheet_,
-                                               {services_.clock, messages_, services_.programFolder,
-                                                [this](QDialog& dialog) { ShowModal(dialog); }});
-            TEnvoptionfile& record = activeChannel_->Record();
-            record.Set(envoption_layout::kInstrumentOptionWord,
-                       static_cast<std::uint16_t>(
-                           record.Get(envoption_layout::kInstrumentOptionWord) | kFraOptionBit));
-            record.DeriveFlags();
-            return;
-        }
+            return PrepareGraphs();
+        case LifecycleStep::CreateBatchManager:
+            return CreateBatchPage();
         case LifecycleStep::RefreshDevices:
-            AppActivate();
-            AppActivate();
-            directPage_.SetAccessLevel(ProgramParameterFramework().AccessLevel);
-            connect(qApp, &QGuiApplication::applicationStateChanged, this,
-                    [this](Qt::ApplicationState state) {
-                        if (state == Qt::ApplicationActive)
-                            AppActivate();
-                        else if (state == Qt::ApplicationInactive)
-                            AppDeactivate();
-                    });
-            if (deviceMonitor_ == nullptr) {
-                platform::ID2xx& d2xx = services_.ports.d2xx;
-                ownMonitor_ = std::make_unique<platform::PresencePollMonitor>(
-                    services_.clock, kDeviceCheckMs,
-                    [&d2xx] { return platform::ListedSerials(d2xx); });
-                deviceMonitor_ = ownMonitor_.get();
-            }
-            deviceMonitor_->OnDeviceChange = [this] { WMDeviceChange(); };
-            deviceTimer_ = new QTimer(this);
-            deviceTimer_->setInterval(static_cast<int>(kDeviceCheckMs));
-            connect(deviceTimer_, &QTimer::timeout, this,
-                    [this] { Guarded("look for instruments", [&] { deviceMonitor_->Poll(); }); });
-            deviceTimer_->start();
-            pageControl1_->setTabVisible(pageControl1_->indexOf(allChannelSheet_), false);
-            return;
+            return RefreshDevices();
         case LifecycleStep::CreateTilePanel:
-            CreateMultiChannel();
-            return;
+            return CreateMultiChannel();
         case LifecycleStep::SelectDefaults:
-            directPage_.Controls().stability = kStabilityHigh;
-            directPage_.Controls().filter = kFilter1kHz;
-            directWidget_->Refresh();
+            direct_->SelectStartSettings();
             pageControl1_->setCurrentWidget(methodSheet_);
             return;
         case LifecycleStep::OpenCommandLineFile:
-            switch (StartFileOf(services_.files)) {
-                case StartFile::DataFile:
-                    OpenDataFile(services_.files.front());
-                    return;
-                case StartFile::DataSet:
-                    OpenDataSet(services_.files.front());
-                    return;
-                case StartFile::None:
-                    return;
-            }
-            return;
+            return OpenCommandLineFile();
         default:
+            return;
+    }
+}
+
+void TGUIForm::CreateHistoryLists() {
+    historyList_ = std::make_unique<TD_QRlist>();
+    bookmarkList_ = std::make_unique<TD_QRlist>();
+    channelTabs_->CountBox()->setCurrentIndex(0);
+    direct_->Page().ControlsUpdating = false;
+}
+
+void TGUIForm::SetHelpFile() {
+    // The help ships with the program; the program folder holds only the user's files.
+    helpFile_ =
+        (services_.shippedFolder.empty() ? platform::ExecutableFolder() : services_.shippedFolder) /
+        kHelpIndex;
+}
+
+void TGUIForm::HideOptionalPages() {
+    pageControl1_->setTabVisible(pageControl1_->indexOf(calibrationSheet_), false);
+    resultPage_->HideExtraData();
+}
+
+void TGUIForm::CreateChannels() {
+    ChannelServices channelServices{services_.clock,           services_.ports,
+                                    statusBarPart_->Reports(), ProgramParameterFramework(),
+                                    ProgramChoiceLists(),      services_.programFolder};
+    channelServices.messages = &messages_;
+    channels_ = std::make_unique<Tchannels>(channelServices);
+    channels_->OnChange = [this](Tchannels&) { ChannelsChanged(); };
+    measurementChanges_->HoverOnActiveChannel();
+}
+
+void TGUIForm::CreatePollTimer() {
+    pollTimer_ = new QTimer(this);
+    pollTimer_->setObjectName("PollTimer");
+    pollTimer_->setInterval(static_cast<int>(kPollIntervalMs));
+    connect(pollTimer_, &QTimer::timeout, this, [this] {
+        Guarded("poll the instruments", [&] { channels_->ChannelTimer(); });
+        // Arriving points and the end of a run change what the commands may do; a
+        // channel at rest changes nothing and costs no pass.
+        if (actionForm_ != nullptr) actionForm_->RequestUpdateIfChanged();
+    });
+}
+
+void TGUIForm::MakeChannelOneActive() {
+    channels_->SetActive(1);
+    activeChannel_ = &channels_->GetChannel(1);
+    connectControl_ = std::make_unique<ConnectControl>(*connectWindow_, *channels_, *statusMap_,
+                                                       messages_, services_.clock);
+    measurementControl_ = std::make_unique<MeasurementControl>(
+        *channels_, direct_->Page(), ProgramParameterFramework(), *measurementControlView_);
+    measurementControl_->SetSlotStatus(statusMap_.get());
+    CreateActionForm();
+}
+
+void TGUIForm::CreateMethodGrid() {
+    RegisterGridDialogs(ProgramParameterDialogs());
+    methodGrid_ = new Tmulticolparametergrid(methodPanel1_);
+    methodGrid_->setObjectName("MethodGrid");
+    methodGrid_->Clock = &services_.clock;
+    methodPanel1_->layout()->addWidget(methodGrid_);
+    // Also while a cell's editor has the keys.
+    auto* helpKey = new QShortcut(QKeySequence(Qt::Key_F1), methodGrid_);
+    helpKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(helpKey, &QShortcut::activated, this, &TGUIForm::MethodGridHelp);
+    // The grid's refusals and the configurator's limit warnings reach the user.
+    ProgramParameterFramework().MessageSink = &messages_;
+    methodPage_ = std::make_unique<MethodPage>(*methodPageView_, activeChannel_->ResultList(),
+                                               activeChannel_->Configurator(),
+                                               ProgramParameterFramework(), messages_);
+    methodGrid_->Setparametersource(&activeChannel_->GetMethodParameters());
+    methodGrid_->OnParameterChanged = [this](Tmulticolparametergrid&) {
+        Guarded("apply the choice", [&] { methodPage_->MethodChoiceChanged(); });
+    };
+}
+
+void TGUIForm::BindResultContainers() {
+    containers_.resultdata.Clear();
+    containers_.Bind(activeChannel_->ResultList());
+    activeChannel_->ResultList().Host = fileLinks_.get();
+    activeChannel_->ResultList().Messages = &messages_;
+}
+
+void TGUIForm::SelectConnectionMode() {
+    direct_->Page().Controls().connectionItem = 1;
+    direct_->Page().UpdateCellControls();
+    containers_.overlayresultdata.Clear();
+}
+
+void TGUIForm::FillTechniqueTree() {
+    methodPage_->AccessBox().Select(kLevelBasic);
+    RefreshAccessBox();
+    activeChannel_->Configurator().FillTechniqueTree(*methodTreeView_);
+    ApplyInstrumentCapabilities();
+}
+
+void TGUIForm::LoadSettings() {
+    settings_.Load(
+        SettingsTargets{activeChannel_->OptionResults(), activeChannel_->GetMethodParameters(),
+                        activeChannel_->Despatcher().Port().SlotList(), methodPage_->History(),
+                        *historyList_, *bookmarkList_, &activeChannel_->RecordLoad()},
+        *settingsWindow_);
+    // Runs of a program that was killed: their journals become data files.
+    RecoverInterruptedRuns(ProgramDataHandlingOptions().DataFolder(), fileLinks_.get(), messages_);
+    RefreshHistoryBox();
+}
+
+void TGUIForm::PrepareGraphs() {
+    containers_.peakdata.Clear();
+    containers_.escandata.Clear();
+    resultPage_->StartHoverPick();
+    filePanel_->FillProjectList();
+    filePanel_->ShowProject();
+    resultPage_->PrepareResultView();
+}
+
+void TGUIForm::CreateBatchPage() {
+    pageControl1_->setTabVisible(pageControl1_->indexOf(batchSheet_), false);
+    const MainWindowParts parts = Parts();
+    batchPage_ = std::make_unique<BatchPage>(BatchPageParts{
+        parts.window, parts.method, parts.measurement, *pageControl1_, *batchSheet_, *exitAction_});
+    TEnvoptionfile& record = activeChannel_->Record();
+    record.Set(envoption_layout::kInstrumentOptionWord,
+               static_cast<std::uint16_t>(record.Get(envoption_layout::kInstrumentOptionWord) |
+                                          kFraOptionBit));
+    record.DeriveFlags();
+}
+
+void TGUIForm::RefreshDevices() {
+    AppActivate();
+    AppActivate();
+    direct_->Page().SetAccessLevel(ProgramParameterFramework().AccessLevel);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) {
+                if (state == Qt::ApplicationActive)
+                    AppActivate();
+                else if (state == Qt::ApplicationInactive)
+                    AppDeactivate();
+            });
+    if (deviceMonitor_ == nullptr) {
+        platform::ID2xx& d2xx = services_.ports.d2xx;
+        ownMonitor_ = std::make_unique<platform::PresencePollMonitor>(
+            services_.clock, kDeviceCheckMs, [&d2xx] { return platform::ListedSerials(d2xx); });
+        deviceMonitor_ = ownMonitor_.get();
+    }
+    deviceMonitor_->OnDeviceChange = [this] { WMDeviceChange(); };
+    deviceTimer_ = new QTimer(this);
+    deviceTimer_->setInterval(static_cast<int>(kDeviceCheckMs));
+    connect(deviceTimer_, &QTimer::timeout, this,
+            [this] { Guarded("look for instruments", [&] { deviceMonitor_->Poll(); }); });
+    deviceTimer_->start();
+    pageControl1_->setTabVisible(pageControl1_->indexOf(channelTabs_->Sheet()), false);
+}
+
+void TGUIForm::OpenCommandLineFile() {
+    switch (StartFileOf(services_.files)) {
+        case StartFile::DataFile:
+            OpenDataFile(services_.files.front());
+            return;
+        case StartFile::DataSet:
+            OpenDataSet(services_.files.front());
+            return;
+        case StartFile::None:
             return;
     }
 }
@@ -308,7 +337,7 @@ void TGUIForm::RunDestructionStep(LifecycleStep step) {
             pollTimer_->stop();
             deviceTimer_->stop();
             if (deviceMonitor_ != nullptr) deviceMonitor_->OnDeviceChange = nullptr;
-            if (allChannelPage_ != nullptr) allChannelPage_->TilePanel()->Bind(nullptr, nullptr);
+            channelTabs_->ReleaseTiles();
             return;
         case LifecycleStep::DisconnectChannels:
             DisconnectConnectedChannels(*channels_);
@@ -328,7 +357,7 @@ void TGUIForm::RunDestructionStep(LifecycleStep step) {
             activeChannel_->ResultList().SetChannelScanListBox(nullptr);
             return;
         case LifecycleStep::FreeBatchManagerAndLists:
-            batchManager_.reset();
+            batchPage_.reset();
             // The file panel shows the lists: it goes first.
             delete filePanel_;
             filePanel_ = nullptr;
@@ -352,8 +381,7 @@ void TGUIForm::RunDestructionStep(LifecycleStep step) {
             methodGrid_->Setparametersource(nullptr);
             if (ProgramParameterFramework().MessageSink == &messages_)
                 ProgramParameterFramework().MessageSink = nullptr;
-            directPage_.BindChannel(nullptr);
-            directChannel_.reset();
+            direct_->UnbindChannel();
             containers_.Unbind();
             for (std::int32_t i = 1; i <= channels_->Count(); ++i) {
                 TkxResultlist& results = channels_->GetChannel(i).ResultList();
@@ -362,7 +390,7 @@ void TGUIForm::RunDestructionStep(LifecycleStep step) {
             }
             methodPage_.reset();
             measurementControl_.reset();
-            FreeMultiChannel();
+            channelTabs_->Detach();
             channels_->OnChange = nullptr;
             resultPage_->ResultGraph()->OnPointHover = nullptr;
             activeChannel_ = nullptr;

@@ -3,7 +3,7 @@
 #include <QTabWidget>
 #include <string>
 
-#include "app/ui/direct_page_widget.h"
+#include "app/ui/direct_control_part.h"
 #include "app/ui/gui_form_status_bar.h"
 #include "channel/torvane0.h"
 #include "data/tmeasdata_man.h"
@@ -32,7 +32,7 @@ long double TGUIForm::MeasurementControlView::SetValueEditValue() const {
     return form_.Result().SetValueEditValue();
 }
 
-void TGUIForm::MeasurementControlView::DirectControlsChanged() { form_.directWidget_->Refresh(); }
+void TGUIForm::MeasurementControlView::DirectControlsChanged() { form_.direct_->Refresh(); }
 
 bool TGUIForm::MeasurementControlView::ChargePlotShown() const {
     return form_.Result().ChargePlotShown();

@@ -4,7 +4,7 @@
 
 #include "app/ui/batch_manager.h"
 #include "app/ui/data_sheet_page.h"
-#include "app/ui/direct_page_widget.h"
+#include "app/ui/direct_control_part.h"
 #include "app/ui/result_sheet_bars.h"
 #include "app/ui/technique_tree_widget.h"
 #include "channel/torvane0.h"
@@ -16,17 +16,17 @@ void TGUIForm::MethodPageView::RefillGrid() { form_.methodGrid_->RefreshParamete
 ITechniqueTree& TGUIForm::MethodPageView::TechniqueTree() { return *form_.methodTreeView_; }
 
 void TGUIForm::MethodPageView::ShowServiceControls(bool shown) {
-    DirectPage& direct = form_.directPage_;
+    DirectPage& direct = form_.direct_->Page();
     direct.SetAccessLevel(shown ? kLevelService : ProgramParameterFramework().AccessLevel);
     // The level just went into the method (or came with it): a Mirlo's Extern sheet needs 2.
     direct.SetMethodAccessLevel(StoredAccessLevel(form_.activeChannel_->GetMethodParameters()));
-    form_.directWidget_->Refresh();
+    form_.direct_->Refresh();
     form_.ResultBars()->SetAmplitudeButtonVisible(shown);
     form_.dataSheet_->CodeButton()->setVisible(shown);
 }
 
 void TGUIForm::MethodPageView::ApplyLevelToBatchEditor(std::int32_t level) {
-    if (form_.batchManager_ != nullptr) form_.batchManager_->ApplyLevel(level);
+    if (TBatchmanager* batch = form_.BatchManager()) batch->ApplyLevel(level);
 }
 
 void TGUIForm::MethodPageView::AccessBoxChanged() { form_.RefreshAccessBox(); }

@@ -1,16 +1,18 @@
 #include "app/ui/maintenance_opener.h"
 
-#include "app/ui/gui_form.h"
-#include "app/ui/service_window_openers.h"
+#include <QMainWindow>
+
+#include "app/tool_windows.h"
+#include "app/ui/main_window_parts.h"
 #include "service/tbatchprocess.h"
 #include "service/ui/con_diagnose.h"
 
-void InstallMaintenanceOpener(TGUIForm& form) {
-    form.ToolWindows().SetOpener(ToolWindow::DeviceMaintenance, [&form] {
-        TCondiagnoseform window(form.GetChannel(0), form.Clock(), form.Messages(), &form);
-        window.Controller().FraCalibration = [&form] {
-            return Tbatchprocess(ServiceHostFor(form)).CalibrateFRAShort();
+void InstallMaintenanceOpener(const WindowContext& window, IServiceHost& host) {
+    window.toolWindows.SetOpener(ToolWindow::DeviceMaintenance, [window, &host] {
+        TCondiagnoseform dialog(window.channel(0), window.clock, window.messages, &window.window);
+        dialog.Controller().FraCalibration = [&host] {
+            return Tbatchprocess(host).CalibrateFRAShort();
         };
-        window.exec();
+        dialog.exec();
     });
 }

@@ -1,7 +1,8 @@
 #pragma once
 
-class TGUIForm;
+class IServiceHost;
+struct WindowContext;
 
-// Installs the opener of the device maintenance window: the active channel, shown modally and
-// freed when it closes.
-void InstallMaintenanceOpener(TGUIForm& form);
+// Installs the opener of the device maintenance window: the active channel, its FRA
+// calibration run through the service host, shown modally and freed when it closes.
+void InstallMaintenanceOpener(const WindowContext& window, IServiceHost& host);

@@ -7,8 +7,8 @@
 #include "app/signal_monitor.h"
 #include "app/slot_status.h"
 #include "app/ui/action_form.h"
-#include "app/ui/direct_page_widget.h"
-#include "app/ui/gui_form_status_bar.h"
+#include "app/ui/direct_control_part.h"
+#include "app/ui/status_bar_part.h"
 #include "channel/tchannels.h"
 #include "channel/torvane0.h"
 #include "data/measurement_changes.h"
@@ -59,7 +59,7 @@ void TGUIForm::MeasurementChangesView::Take(Ttorvane0& channel, Redraws& redraws
 
 void TGUIForm::MeasurementChangesView::ApplyStatusTexts(const MeasurementChanges& changes) {
     for (const auto& [panel, text] : changes.statusTexts)
-        form_.statusPanels_->SetPanelText(panel, text);
+        form_.statusBarPart_->SetPanelText(panel, text);
 }
 
 void TGUIForm::MeasurementChangesView::ApplySignalMonitor(const MeasurementChanges& changes) {
@@ -96,10 +96,10 @@ void TGUIForm::MeasurementChangesView::ApplyInstrument(Ttorvane0& channel,
         if (!changes.caption.empty()) form_.setWindowTitle(QString::fromStdString(changes.caption));
     }
     if (changes.directReadingsDue && &channel == form_.activeChannel_) {
-        form_.directPage_.UpdateDirectReadings(IdleSampleOf(channel.DataManager().LatestRecord()));
-        form_.directWidget_->Refresh();
+        form_.direct_->Page().UpdateDirectReadings(IdleSampleOf(channel.DataManager().LatestRecord()));
+        form_.direct_->Refresh();
     }
-    if (changes.channelStatusLineDue && form_.AllChannelSheetVisible())
+    if (changes.channelStatusLineDue && form_.channelTabs_->AllChannelSheetVisible())
         form_.UpdateChannelStatusLine(channel.ChannelIndex());
 }
 
@@ -118,10 +118,7 @@ void TGUIForm::MeasurementChangesView::Repaint(const Redraws& redraws) {
             form_.resultPage_->PeripheralGraph(1)->Repaint();
             form_.resultPage_->PeripheralGraph(2)->Repaint();
         }
-        if (form_.multiChannel_ != nullptr)
-            form_.Guarded("show the channels", [&] {
-                form_.multiChannel_->ChannelsChanged(form_.AllChannelSheetVisible());
-            });
+        form_.channelTabs_->ChannelsChanged();
     }
     if (redraws.peripheral1) form_.resultPage_->PeripheralGraph(1)->Repaint();
     if (redraws.peripheral2) form_.resultPage_->PeripheralGraph(2)->Repaint();

@@ -1,21 +1,26 @@
 #include "app/ui/periphery_windows.h"
 
 #include <QAction>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QSignalBlocker>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "app/direct_model.h"
 #include "app/direct_page.h"
 #include "app/instrument_tools.h"
 #include "app/options_mapper.h"
 #include "app/signal_monitor.h"
+#include "app/tool_windows.h"
+#include "app/ui/action_form.h"
 #include "app/ui/calibration_page_widget.h"
 #include "app/ui/escan_page.h"
 #include "app/ui/graph_option_menu.h"
-#include "app/ui/gui_form.h"
+#include "app/ui/main_window_parts.h"
 #include "app/ui/message_box_sink.h"
 #include "app/ui/options_form.h"
 #include "app/ui/pulse_form.h"
@@ -40,18 +45,19 @@ namespace {
 // The active channel's instrument and record, asked anew at every sample.
 class ActiveChannelSignalSource : public ISignalSource {
 public:
-    explicit ActiveChannelSignalSource(TGUIForm& form) : form_(form) {}
+    explicit ActiveChannelSignalSource(std::function<Ttorvane0&(std::int32_t)> channel)
+        : channel_(std::move(channel)) {}
 
     std::span<const std::uint8_t> ReadTrace(std::uint16_t intervalCode) override {
-        TQVBdirectcontrol& direct = form_.GetChannel(0).DirectControl();
+        TQVBdirectcontrol& direct = channel_(0).DirectControl();
         // Without a link the buffer keeps what it held; the monitor shows that.
         static_cast<void>(direct.ReadSignalTrace(kDcSampleCount, intervalCode));
         return direct.SampleBuffer();
     }
-    SignalZeroOffsets ZeroOffsets() override { return ZeroOffsetsOf(form_.GetChannel(0).Record()); }
+    SignalZeroOffsets ZeroOffsets() override { return ZeroOffsetsOf(channel_(0).Record()); }
 
 private:
-    TGUIForm& form_;
+    std::function<Ttorvane0&(std::int32_t)> channel_;
 };
 
 class ChannelOptionsInstrument : public IOptionsInstrument {
@@ -146,133 +152,164 @@ private:
     DirectPage& direct_;
 };
 
-// Holds what the installed windows need for the window's life.
-class PeripheryParts : public QObject {
-public:
-    explicit PeripheryParts(TGUIForm& form) : QObject(&form), signalSource(form), messages(&form) {}
+}  // namespace
+
+// What the installed windows work on and keep for the window's life.
+struct PeripheryState {
+    explicit PeripheryState(const MainWindowParts& parts)
+        : window(parts.window),
+          result(parts.result),
+          direct(parts.direct),
+          measurement(parts.measurement),
+          setSignalMonitor(parts.setSignalMonitor),
+          signalSource(parts.window.channel),
+          messages(&parts.window.window) {}
+
+    WindowContext window;
+    ResultPageViews result;
+    DirectPageViews direct;
+    MeasurementCommands measurement;
+    std::function<void(ISignalMonitor*)> setSignalMonitor;
     ActiveChannelSignalSource signalSource;
     MessageBoxSink messages;
-    ICalibrationSequences* sequences = nullptr;  // the service subsystem's; not owned
+    ICalibrationSequences* sequences = nullptr;        // the service subsystem's; not owned
+    TSignalForm* monitor = nullptr;                    // the window's
+    CalibrationPageWidget* calibrationPage = nullptr;  // the window's; none without its sheet
 };
 
-void OpenOptions(TGUIForm& form, PeripheryParts& parts) {
-    Ttorvane0& channel = form.GetChannel(0);
+namespace {
+
+void OpenOptions(PeripheryState& parts) {
+    Ttorvane0& channel = parts.window.channel(0);
     ChannelOptionsInstrument instrument(channel);
     ProgramWideOptions program{ProgramDataLibraryState().Inches(),
                                ConversionSettings::Program().ACfactor()};
-    TOptionsForm dialog(channel.Record(), channel.DeviceConf(), program, instrument, &form);
+    TOptionsForm dialog(channel.Record(), channel.DeviceConf(), program, instrument,
+                        &parts.window.window);
     dialog.SetCalibrationSequences(parts.sequences);
-    form.ShowModal(dialog);
+    parts.window.showModal(dialog);
     try {
         dialog.Finish();
     } catch (const std::exception& error) {
         QMessageBox::warning(
-            &form, "Torvane Options",
+            &parts.window.window, "Torvane Options",
             QString::fromStdString(std::string("The options were not all stored: ") + error.what() +
                                    " (open the options again and correct them)"));
     }
     ProgramDataLibraryState().SetInches(program.inches);
     ConversionSettings::Program().SetACfactor(program.acFactor);
-    form.ApplyInstrumentCapabilities();
+    parts.direct.applyInstrumentCapabilities();
     channel.InstrumentControl().NotifyOptionsChanged();
 }
 
-void OpenPulseGenerator(TGUIForm& form) {
-    Ttorvane0& channel = form.GetChannel(0);
+void OpenPulseGenerator(PeripheryState& parts) {
+    Ttorvane0& channel = parts.window.channel(0);
     ChannelPulseOutput output(channel);
-    const int item = std::max(form.Direct().Controls().rangeItem, 0);
+    const int item = std::max(parts.direct.page.Controls().rangeItem, 0);
     const auto range = static_cast<std::uint8_t>(item + RangeOffset(channel.Record()));
-    TpulseForm dialog(channel.DeviceConf(), channel.Record(), output, range, &form);
-    form.ShowModal(dialog);
+    TpulseForm dialog(channel.DeviceConf(), channel.Record(), output, range, &parts.window.window);
+    parts.window.showModal(dialog);
 }
 
-void OpenTessel32(TGUIForm& form) {
-    ChannelTessel32Module module(form.GetChannel(0), form.Direct());
-    TMultiTessel32form dialog(module, form.Clock(), &form);
-    form.ShowModal(dialog);
+void OpenTessel32(PeripheryState& parts) {
+    ChannelTessel32Module module(parts.window.channel(0), parts.direct.page);
+    TMultiTessel32form dialog(module, parts.window.clock, &parts.window.window);
+    parts.window.showModal(dialog);
 }
 
-void OpenRestore(TGUIForm& form, PeripheryParts& parts) {
-    Ttorvane0& channel = form.GetChannel(0);
+void OpenRestore(PeripheryState& parts) {
+    Ttorvane0& channel = parts.window.channel(0);
     const bool service = ProgramParameterFramework().AccessLevel == 2;
-    TRestoreForm dialog(channel.Despatcher(), channel.DirectControl(), form.Clock(), parts.messages,
-                        service, &form);
-    form.ShowModal(dialog);
+    TRestoreForm dialog(channel.Despatcher(), channel.DirectControl(), parts.window.clock,
+                        parts.messages, service, &parts.window.window);
+    parts.window.showModal(dialog);
 }
 
-void InstallSignalMonitor(TGUIForm& form, PeripheryParts& parts) {
-    auto* monitor = new TSignalForm(parts.signalSource, form.Clock(), &form);
+void InstallSignalMonitor(PeripheryState& parts) {
+    const WindowContext& window = parts.window;
+    auto* monitor = new TSignalForm(parts.signalSource, window.clock, &window.window);
+    parts.monitor = monitor;
     monitor->hide();
-    form.GetChannel(0).DataManager().AttachSignalMonitor(&monitor->SignalData());
-    form.SetSignalMonitor(monitor);
-    form.Direct().OnAcModeChanged = [monitor](bool ac) { monitor->SetACMode(ac); };
+    window.channel(0).DataManager().AttachSignalMonitor(&monitor->SignalData());
+    parts.setSignalMonitor(monitor);
+    parts.direct.page.OnAcModeChanged = [monitor](bool ac) { monitor->SetACMode(ac); };
 
-    auto* bar = form.findChild<QToolBar*>("ConnectToolBar");
+    auto* bar = window.window.findChild<QToolBar*>("ConnectToolBar");
     if (bar == nullptr) return;
     QAction* sigView = bar->addAction("SigView");
     sigView->setObjectName("sigviewToolButton");
     sigView->setCheckable(true);
-    QObject::connect(sigView, &QAction::toggled, monitor, [&form, monitor](bool down) {
-        // The active channel feeds the monitor from now on.
-        form.GetChannel(0).DataManager().AttachSignalMonitor(&monitor->SignalData());
-        monitor->SetACMode(false);
-        monitor->setVisible(down);
-    });
+    QObject::connect(sigView, &QAction::toggled, monitor,
+                     [channel = window.channel, monitor](bool down) {
+                         // The active channel feeds the monitor from now on.
+                         channel(0).DataManager().AttachSignalMonitor(&monitor->SignalData());
+                         monitor->SetACMode(false);
+                         monitor->setVisible(down);
+                     });
     monitor->OnHidden = [sigView] {
         const QSignalBlocker quiet(sigView);
         sigView->setChecked(false);
     };
 }
 
-void InstallEscanPage(TGUIForm& form) {
-    QWidget* sheet = form.ResultBars() != nullptr ? form.ResultBars()->EscanFRASheet() : nullptr;
+void InstallEscanPage(PeripheryState& parts) {
+    const ResultPageViews& result = parts.result;
+    QWidget* sheet = result.bars != nullptr ? result.bars->EscanFRASheet() : nullptr;
     if (sheet == nullptr) return;
     auto* layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(0, 0, 0, 0);
+    TZtGraph* graph = result.graph;
     auto* page = new EscanPage(
-        form.Containers().escandata, [&form] { return form.ActiveResultList(); },
-        [&form] {
-            return form.ResultGraph() != nullptr
-                       ? form.ResultGraph()->Graphattributes().mlegends.TitleLabel
-                       : std::string();
+        parts.window.containers.escandata, parts.window.activeResults,
+        [graph] {
+            return graph != nullptr ? graph->Graphattributes().mlegends.TitleLabel : std::string();
         },
         sheet);
     layout->addWidget(page);
-    if (form.GraphOptionpopup() != nullptr) form.GraphOptionpopup()->GiveTo(*page->Graph());
+    if (result.graphMenu != nullptr) result.graphMenu->GiveTo(*page->Graph());
 }
 
-void InstallCalibrationPage(TGUIForm& form, PeripheryParts& parts) {
-    auto* sheet = form.findChild<QWidget*>("calibrationTabSheet");
+void InstallCalibrationPage(PeripheryState& parts) {
+    auto* sheet = parts.window.window.findChild<QWidget*>("calibrationTabSheet");
     if (sheet == nullptr) return;
     auto* layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* page = new CalibrationPageWidget([&form]() -> Ttorvane0& { return form.GetChannel(0); },
-                                           form.Clock(), parts.messages, sheet);
-    page->SendMethod = [&form] {
-        if (form.SendMethodAction() != nullptr) form.SendMethodAction()->trigger();
+    auto* page = new CalibrationPageWidget(
+        [channel = parts.window.channel]() -> Ttorvane0& { return channel(0); }, parts.window.clock,
+        parts.messages, sheet);
+    page->SendMethod = [actions = parts.measurement.actions] {
+        TActionForm* form = actions();
+        if (form != nullptr && form->SendMethod() != nullptr) form->SendMethod()->trigger();
     };
-    page->RedrawResult = [&form] {
-        if (form.ResultGraph() != nullptr) form.ResultGraph()->Refresh();
+    TZtGraph* graph = parts.result.graph;
+    page->RedrawResult = [graph] {
+        if (graph != nullptr) graph->Refresh();
     };
     layout->addWidget(page);
+    parts.calibrationPage = page;
 }
 
 }  // namespace
 
-void InstallPeripheryWindows(TGUIForm& form) {
-    auto* parts = new PeripheryParts(form);
-    InstallSignalMonitor(form, *parts);
-    InstallEscanPage(form);
-    InstallCalibrationPage(form, *parts);
-    ToolWindowOpeners& openers = form.ToolWindows();
-    openers.SetOpener(ToolWindow::Options, [&form, parts] { OpenOptions(form, *parts); });
-    openers.SetOpener(ToolWindow::PulseGenerator, [&form] { OpenPulseGenerator(form); });
-    openers.SetOpener(ToolWindow::MultiTessel32, [&form] { OpenTessel32(form); });
-    openers.SetOpener(ToolWindow::RestoreDevice, [&form, parts] { OpenRestore(form, *parts); });
+PeripheryWindows::PeripheryWindows(const MainWindowParts& parts)
+    : state_(std::make_unique<PeripheryState>(parts)) {
+    PeripheryState& state = *state_;
+    InstallSignalMonitor(state);
+    InstallEscanPage(state);
+    InstallCalibrationPage(state);
+    ToolWindowOpeners& openers = state.window.toolWindows;
+    PeripheryState* kept = state_.get();
+    openers.SetOpener(ToolWindow::Options, [kept] { OpenOptions(*kept); });
+    openers.SetOpener(ToolWindow::PulseGenerator, [kept] { OpenPulseGenerator(*kept); });
+    openers.SetOpener(ToolWindow::MultiTessel32, [kept] { OpenTessel32(*kept); });
+    openers.SetOpener(ToolWindow::RestoreDevice, [kept] { OpenRestore(*kept); });
 }
 
-void SetCalibrationSequences(TGUIForm& form, ICalibrationSequences* sequences) {
-    for (QObject* child : form.children())
-        if (auto* parts = dynamic_cast<PeripheryParts*>(child)) parts->sequences = sequences;
-    if (auto* page = form.findChild<CalibrationPageWidget*>()) page->SetSequences(sequences);
+PeripheryWindows::~PeripheryWindows() = default;
+
+void PeripheryWindows::SetCalibrationSequences(ICalibrationSequences* sequences) {
+    state_->sequences = sequences;
+    if (state_->calibrationPage != nullptr) state_->calibrationPage->SetSequences(sequences);
 }
+
+TSignalForm* PeripheryWindows::SignalMonitor() const { return state_->monitor; }

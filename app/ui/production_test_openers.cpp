@@ -1,10 +1,10 @@
 #include "app/ui/production_test_openers.h"
 
+#include <QMainWindow>
 #include <memory>
 
-#include "app/ui/gui_form.h"
-#include "app/ui/periphery_windows.h"
-#include "app/ui/service_window_openers.h"
+#include "app/tool_windows.h"
+#include "app/ui/main_window_parts.h"
 #include "service/service_host.h"
 #include "service/test_record_link.h"
 #include "service/test_records.h"
@@ -16,21 +16,23 @@ namespace {
 // The procedures' waits go through the host's clock, which lets the window's events through,
 // so that Abort works.
 template <typename Record, typename Window, typename... Extra>
-void OpenTestWindow(TGUIForm& form, Extra&&... extra) {
-    IServiceHost& host = ServiceHostFor(form);
+void OpenTestWindow(const WindowContext& context, IServiceHost& host, Extra&&... extra) {
     Record record;
     TestRecordLink link(record, host.GetChannel(0), host.Clock(), host.ProgramFolder());
-    auto window = std::make_unique<Window>(host, link, std::forward<Extra>(extra)..., &form);
-    form.ShowModal(*window);
+    auto window =
+        std::make_unique<Window>(host, link, std::forward<Extra>(extra)..., &context.window);
+    context.showModal(*window);
 }
 
 }  // namespace
 
-void InstallProductionTestOpeners(TGUIForm& form, ProductionTestHooks hooks) {
-    form.ToolWindows().SetOpener(ToolWindow::ProductionTest, [&form, hooks] {
+void InstallProductionTestOpeners(const WindowContext& window, IServiceHost& host,
+                                  ProductionTestHooks hooks) {
+    window.toolWindows.SetOpener(ToolWindow::ProductionTest, [window, &host, hooks] {
         OpenTestWindow<Ttestdata, Tproducttestform>(
-            form, Tproducttestform::ToolHooks{hooks.quickTest, hooks.manualTest});
+            window, host, Tproducttestform::ToolHooks{hooks.quickTest, hooks.manualTest});
     });
-    form.ToolWindows().SetOpener(ToolWindow::VerificationTest,
-                                 [&form] { OpenTestWindow<Tsticktestdata, Tsticktestform>(form); });
+    window.toolWindows.SetOpener(ToolWindow::VerificationTest, [window, &host] {
+        OpenTestWindow<Tsticktestdata, Tsticktestform>(window, host);
+    });
 }

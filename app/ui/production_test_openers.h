@@ -2,7 +2,8 @@
 
 #include <functional>
 
-class TGUIForm;
+class IServiceHost;
+struct WindowContext;
 
 // The windows "Production test" and "Verify performance" open from the Tools menu: each made
 // for one use on the active channel with a new test record, through the main window's one
@@ -14,4 +15,5 @@ struct ProductionTestHooks {
     std::function<void()> manualTest;
 };
 
-void InstallProductionTestOpeners(TGUIForm& form, ProductionTestHooks hooks = {});
+void InstallProductionTestOpeners(const WindowContext& window, IServiceHost& host,
+                                  ProductionTestHooks hooks = {});

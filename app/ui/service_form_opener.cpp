@@ -1,18 +1,21 @@
 #include "app/ui/service_form_opener.h"
 
-#include "app/ui/gui_form.h"
+#include <QMainWindow>
+
+#include "app/tool_windows.h"
 #include "app/ui/gui_form_status_bar.h"
+#include "app/ui/main_window_parts.h"
 #include "service/ui/mainunit.h"
 
-void InstallServiceFormOpener(TGUIForm& form) {
+void InstallServiceFormOpener(const WindowContext& window, LinkReports& reports) {
     // A top-level window of its own, owned by the main window.
-    auto* window = new TForm1(form.Channels(), form.Clock(), form.Messages(), &form);
-    window->setWindowFlag(Qt::Window);
-    window->hide();
-    form.Reports().SetServiceWindow(window);
-    form.ToolWindows().SetOpener(ToolWindow::ServiceForm, [window] {
-        window->show();
-        window->raise();
-        window->activateWindow();
+    auto* service = new TForm1(window.channels, window.clock, window.messages, &window.window);
+    service->setWindowFlag(Qt::Window);
+    service->hide();
+    reports.SetServiceWindow(service);
+    window.toolWindows.SetOpener(ToolWindow::ServiceForm, [service] {
+        service->show();
+        service->raise();
+        service->activateWindow();
     });
 }

@@ -1,8 +1,9 @@
 #pragma once
 
-class TGUIForm;
+class LinkReports;
+struct WindowContext;
 
 // Creates the service window hidden, as a child of the main window that lives until the
 // program ends, joins it to the link's reports and installs the service command's opener,
 // which shows it (not modally) and brings it to the front.
-void InstallServiceFormOpener(TGUIForm& form);
+void InstallServiceFormOpener(const WindowContext& window, LinkReports& reports);

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QMainWindow>
 #include <QObject>
 #include <QSignalBlocker>
 #include <string>
@@ -11,8 +12,10 @@
 #include "app/direct_page.h"
 #include "app/method_page.h"
 #include "app/result_view_setup.h"
+#include "app/tool_windows.h"
+#include "app/ui/action_form.h"
 #include "app/ui/direct_page_widget.h"
-#include "app/ui/gui_form.h"
+#include "app/ui/main_window_parts.h"
 #include "app/ui/overlay_page.h"
 #include "app/ui/periphery_windows.h"
 #include "app/ui/technique_tree_widget.h"
@@ -39,34 +42,41 @@ namespace {
 // works through. Owned by the window (its Qt child).
 class GuiServiceHost : public QObject, public IServiceHost {
 public:
-    explicit GuiServiceHost(TGUIForm& form) : QObject(&form), form_(form) {
+    explicit GuiServiceHost(const MainWindowParts& parts)
+        : QObject(&parts.window.window),
+          window_(parts.window),
+          result_(parts.result),
+          method_(parts.method),
+          direct_(parts.direct),
+          measurement_(parts.measurement) {
         setObjectName(QStringLiteral("ServiceHost"));
     }
 
-    Ttorvane0& GetChannel(std::int32_t n) override { return form_.GetChannel(n); }
+    Ttorvane0& GetChannel(std::int32_t n) override { return window_.channel(n); }
     void PressStart() override {
-        if (QAction* start = form_.StartAction()) start->trigger();
+        if (TActionForm* actions = measurement_.actions())
+            if (QAction* start = actions->StartMethod()) start->trigger();
     }
     void RefreshParameterGrid() override {
-        if (Tmulticolparametergrid* grid = form_.MethodGrid()) grid->RefreshParameterGrid();
+        if (method_.grid != nullptr) method_.grid->RefreshParameterGrid();
     }
     // The method tree follows the loaded method and the grid its choice rules; the access
     // level stays as the user chose it, so a stored method never drops a running service
     // window out of the Service level.
     void SelectTechniqueNode() override {
-        if (TechniqueTreeWidget* tree = form_.MethodTreeView())
-            form_.GetChannel(0).Configurator().SelectTechniqueNode(*tree);
-        form_.Method().MethodChoiceChanged();
+        if (method_.tree != nullptr)
+            window_.channel(0).Configurator().SelectTechniqueNode(*method_.tree);
+        method_.page.MethodChoiceChanged();
     }
     void FillTechniqueTree() override {
-        if (TechniqueTreeWidget* tree = form_.MethodTreeView())
-            form_.GetChannel(0).Configurator().FillTechniqueTree(*tree);
+        if (method_.tree != nullptr)
+            window_.channel(0).Configurator().FillTechniqueTree(*method_.tree);
     }
     void ShowAccessLevel(std::int32_t level) override {
-        AccessLevelBox& box = form_.Method().AccessBox();
+        AccessLevelBox& box = method_.page.AccessBox();
         if (level == 2) box.EnsureService();
         box.Select(level);
-        if (QComboBox* combo = form_.AccessComboBox()) {
+        if (QComboBox* combo = method_.accessBox) {
             const QSignalBlocker blocker(combo);
             combo->clear();
             for (const std::string& item : box.Items())
@@ -74,90 +84,91 @@ public:
             combo->setCurrentIndex(level);
         }
     }
-    void PrepareResultGraph() override { form_.PrepareResultGraph(); }
-    void ReloadAllPeaks() override { form_.ReloadAllPeaks(); }
+    void PrepareResultGraph() override { result_.prepareGraph(); }
+    void ReloadAllPeaks() override { result_.reloadPeaks(); }
     // The markers only: the results keep their peak lists, as the stored scans show them.
-    void ClearPeakMarkers() override { form_.Containers().peakdata.Clear(); }
-    TZtContainer& ResultData() override { return form_.Containers().resultdata; }
-    TZtContainer& OverlayData() override { return form_.Containers().overlayresultdata; }
+    void ClearPeakMarkers() override { window_.containers.peakdata.Clear(); }
+    TZtContainer& ResultData() override { return window_.containers.resultdata; }
+    TZtContainer& OverlayData() override { return window_.containers.overlayresultdata; }
     void RefreshOverlayList() override {
-        if (OverlayPage* page = form_.OverlaySheet()) page->RefreshOverlayList();
+        if (result_.overlays != nullptr) result_.overlays->RefreshOverlayList();
     }
-    void SelectZoomTool() override { form_.Result().SetzoomExecute(); }
+    void SelectZoomTool() override { result_.selectZoomTool(); }
     void RedrawResultGraph() override {
-        if (TZtGraph* graph = form_.ResultGraph()) graph->Refresh();
+        if (result_.graph != nullptr) result_.graph->Refresh();
     }
-    void ApplyCellMode() override { form_.Direct().ApplyCellMode(); }
+    void ApplyCellMode() override { direct_.page.ApplyCellMode(); }
     void ShowCellConnection(std::int32_t index) override {
-        form_.Direct().Controls().connectionItem = index;
-        if (auto* page = form_.findChild<DirectPageWidget*>()) page->Refresh();
+        direct_.page.Controls().connectionItem = index;
+        if (direct_.widget != nullptr) direct_.widget->Refresh();
     }
-    platform::IClock& Clock() override { return form_.Clock(); }
-    platform::IMessageSink& Messages() override { return form_.Messages(); }
+    platform::IClock& Clock() override { return window_.clock; }
+    platform::IMessageSink& Messages() override { return window_.messages; }
     const ResourceContainer& StoredEntries() override { return iresourcebase::ProgramContainer(); }
     std::filesystem::path ProgramFolder() override { return InstrumentRecords().ProgramFolder(); }
 
 private:
-    TGUIForm& form_;
+    WindowContext window_;
+    ResultPageViews result_;
+    MethodPageViews method_;
+    DirectPageViews direct_;
+    MeasurementCommands measurement_;
 };
 
 // The sequences for the calibration page and the options dialog, owned by the window.
 class SequencesHolder : public QObject {
 public:
-    SequencesHolder(TGUIForm& form, IServiceHost& host)
-        : QObject(&form), sequences(host, [&form] {
+    SequencesHolder(QWidget& window, IServiceHost& host)
+        : QObject(&window), sequences(host, [&window] {
               // The service window is made hidden at start and owns the FastScan page.
-              if (auto* page = form.findChild<FastScanTab*>()) page->CalibrateFastScan();
+              if (auto* page = window.findChild<FastScanTab*>()) page->CalibrateFastScan();
           }) {}
     ServiceCalibrationSequences sequences;
 };
 
-void OpenPerformanceTest(TGUIForm& form, IServiceHost& host) {
-    TPerformancetestform window(host, ProgramServiceValues().ItestMode, &form);
+void OpenPerformanceTest(const WindowContext& context, IServiceHost& host) {
+    TPerformancetestform window(host, ProgramServiceValues().ItestMode, &context.window);
     if (!window.Accepted()) return;
-    form.ShowModal(window);
+    context.showModal(window);
 }
 
-void OpenTestMethodChooser(TGUIForm& form, IServiceHost& host) {
-    TtestmethodForm chooser(&form);
-    form.ShowModal(chooser);
+void OpenTestMethodChooser(const WindowContext& context, IServiceHost& host) {
+    TtestmethodForm chooser(&context.window);
+    context.showModal(chooser);
     const std::int32_t number = chooser.ChosenNumber();
     if (number != -1) LoadStoredTestMethod(host, number);
 }
 
 }  // namespace
 
-void InstallServiceWindows(TGUIForm& form) {
-    IServiceHost& host = ServiceHostFor(form);
-    ToolWindowOpeners& openers = form.ToolWindows();
+IServiceHost& MakeServiceHost(const MainWindowParts& parts) { return *new GuiServiceHost(parts); }
+
+IServiceHost* ServiceHostOf(QObject& window) {
+    return window.findChild<GuiServiceHost*>(QStringLiteral("ServiceHost"),
+                                             Qt::FindDirectChildrenOnly);
+}
+
+void InstallServiceWindows(const WindowContext& window, IServiceHost& host,
+                           PeripheryWindows& periphery) {
+    ToolWindowOpeners& openers = window.toolWindows;
     openers.SetOpener(ToolWindow::PerformanceTest,
-                      [&form, &host] { OpenPerformanceTest(form, host); });
+                      [window, &host] { OpenPerformanceTest(window, host); });
     openers.SetOpener(ToolWindow::TestMethodChooser,
-                      [&form, &host] { OpenTestMethodChooser(form, host); });
-    auto* holder = new SequencesHolder(form, host);
-    SetCalibrationSequences(form, &holder->sequences);
+                      [window, &host] { OpenTestMethodChooser(window, host); });
+    auto* holder = new SequencesHolder(window.window, host);
+    periphery.SetCalibrationSequences(&holder->sequences);
 }
 
-IServiceHost& ServiceHostFor(TGUIForm& form) {
-    if (IServiceHost* host = ServiceHostOf(form)) return *host;
-    return *new GuiServiceHost(form);
-}
-
-IServiceHost* ServiceHostOf(TGUIForm& form) {
-    return form.findChild<GuiServiceHost*>(QStringLiteral("ServiceHost"),
-                                           Qt::FindDirectChildrenOnly);
-}
-
-void OpenQuickTest(TGUIForm& form) {
+void OpenQuickTest(const WindowContext& window, IServiceHost& host) {
     ServiceValues& values = ProgramServiceValues();
     values.ItestMode = true;
     const platform::ScopeExit leaveQuickTest([&values] { values.ItestMode = false; });
-    TPerformancetestform window(ServiceHostFor(form), values.ItestMode, &form);
-    window.QuickTest();
-    if (window.Accepted()) form.ShowModal(window);
+    TPerformancetestform test(host, values.ItestMode, &window.window);
+    test.QuickTest();
+    if (test.Accepted()) window.showModal(test);
 }
 
-void OpenManualTest(TGUIForm& form) {
-    TManualTestForm window(ServiceHostFor(form), &form);
-    form.ShowModal(window);
+void OpenManualTest(const WindowContext& window, IServiceHost& host) {
+    TManualTestForm test(host, &window.window);
+    window.showModal(test);
 }

@@ -1,7 +1,12 @@
 #pragma once
 
-class TGUIForm;
+#include <memory>
 
-// Fills the main window's tool-window openers with the windows this program has; each
-// window family adds its installer here. Runs once, after the window is created.
-void InstallToolWindows(TGUIForm& form);
+class PeripheryWindows;
+struct MainWindowParts;
+
+// Fills the main window's tool-window openers with the windows this program has, handing each
+// window family the parts of the window it opens on; each family adds its installer here.
+// Runs once, after the window's pages and channels exist. Returns the periphery it made,
+// which the window keeps.
+std::unique_ptr<PeripheryWindows> InstallToolWindows(const MainWindowParts& parts);

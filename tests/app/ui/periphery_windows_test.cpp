@@ -53,14 +53,14 @@ TEST_F(PeripheryWindowsTest, CalibrationSequencesReachThePageAndTheOptionsDialog
     ASSERT_NE(form->findChild<CalibrationPageWidget*>(), nullptr);
     EXPECT_TRUE(PageOffersAccal());
     EXPECT_TRUE(OptionsOfferFastScanCalibration());
-    SetCalibrationSequences(*form, nullptr);
+    form->Periphery().SetCalibrationSequences(nullptr);
     EXPECT_FALSE(PageOffersAccal());
     EXPECT_FALSE(OptionsOfferFastScanCalibration());
     app_test::RecordingSequences sequences;
-    SetCalibrationSequences(*form, &sequences);
+    form->Periphery().SetCalibrationSequences(&sequences);
     EXPECT_TRUE(PageOffersAccal());
     EXPECT_TRUE(OptionsOfferFastScanCalibration());
-    SetCalibrationSequences(*form, nullptr);
+    form->Periphery().SetCalibrationSequences(nullptr);
     EXPECT_FALSE(PageOffersAccal());
     EXPECT_FALSE(OptionsOfferFastScanCalibration());
 }

@@ -1,9 +1,10 @@
-#include "app/ui/batch_window.h"
+#include "app/ui/batch_page.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QEvent>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -13,9 +14,11 @@
 #include <QToolButton>
 
 #include "app/batch_run.h"
+#include "app/measurement_control.h"
+#include "app/method_page.h"
+#include "app/result_view_setup.h"
 #include "app/ui/action_form.h"
 #include "app/ui/batch_manager.h"
-#include "app/ui/gui_form.h"
 #include "channel/tchannels.h"
 #include "channel/torvane0.h"
 #include "data/datahandoptions.h"
@@ -32,24 +35,25 @@ namespace {
 // Every call reaches the channel that is active at that moment.
 class WindowBatchChannel : public IBatchChannel {
 public:
-    explicit WindowBatchChannel(TGUIForm& form) : form_(form) {}
+    explicit WindowBatchChannel(const BatchPageParts& parts)
+        : window_(parts.window), method_(parts.method.page), measurement_(parts.measurement) {}
 
     ::ChannelState ChannelState() override { return Channel().State(); }
     bool PortOpen() override { return Channel().Despatcher().IsPortOpen(); }
     Tmethodparameters& ActiveMethod() override { return Channel().GetMethodParameters(); }
-    void ShowDefinedMethod() override { form_.Method().MethodLoaded(); }
+    void ShowDefinedMethod() override { method_.MethodLoaded(); }
     void ClearResults() override {
         Channel().ResultList().Clear();
-        form_.Containers().peakdata.Clear();
+        window_.containers.peakdata.Clear();
     }
     void PressStart() override {
         // The rules of the channel's state at the press, not the button's last idle update.
         ActionRuleInputs inputs;
         inputs.state = Channel().State();
         inputs.accessLevel = ProgramParameterFramework().AccessLevel;
-        inputs.allIdle = form_.Channels().AllIdle();
-        if (EvaluateActionRules(inputs).startEnabled) form_.Measurement().StartMethodExecute();
-        form_.UpdateActions();
+        inputs.allIdle = window_.channels.AllIdle();
+        if (EvaluateActionRules(inputs).startEnabled) measurement_.control.StartMethodExecute();
+        measurement_.updateActions();
     }
     bool MeaOption() override { return Channel().Record().GetMEA(); }
     void SetMuxChannelAcknowledged(std::int32_t channel) override {
@@ -71,9 +75,11 @@ public:
     void RaiseAbortLine() override { Channel().Despatcher().SetAbortLine(true); }
 
 private:
-    Ttorvane0& Channel() { return form_.GetChannel(0); }
+    Ttorvane0& Channel() { return window_.channel(0); }
 
-    TGUIForm& form_;
+    WindowContext window_;
+    MethodPage& method_;
+    MeasurementCommands measurement_;
 };
 
 // Mirrors the batch-mode button's enabled state (set by the measurement rules) into actions.
@@ -97,10 +103,11 @@ private:
 };
 
 // A click on the booster bar's lit "An1" indicator aborts the batch, as "Abort batch" does; a
-// dark indicator, like any disabled control, takes no click.
+// dark indicator, like any disabled control, takes no click. Owned by the batch page, whose
+// end takes the filter off the label.
 class ClickAbortsBatch : public QObject {
 public:
-    ClickAbortsBatch(QWidget& label, TGUIForm& form) : QObject(&label), form_(form) {
+    ClickAbortsBatch(QWidget& label, TBatchmanager& page) : page_(page) {
         label.installEventFilter(this);
     }
 
@@ -108,96 +115,98 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::MouseButtonRelease) return false;
         const auto* mouse = static_cast<QMouseEvent*>(event);
-        TBatchmanager* page = form_.BatchManager();
-        if (page != nullptr && mouse->button() == Qt::LeftButton &&
-            static_cast<QWidget*>(watched)->isEnabled())
-            page->AbortBatch();
+        if (mouse->button() == Qt::LeftButton && static_cast<QWidget*>(watched)->isEnabled())
+            page_.AbortBatch();
         return false;
     }
 
 private:
-    TGUIForm& form_;  // the label's window; its batch page goes before its widgets
+    TBatchmanager& page_;
 };
 
-void ShowAccessLevel(TGUIForm& form, std::int32_t level) {
-    AccessLevelBox& box = form.Method().AccessBox();
+void ShowAccessLevel(const MethodPageViews& method, std::int32_t level) {
+    AccessLevelBox& box = method.page.AccessBox();
     if (level == kLevelService) box.EnsureService();
     box.Select(level);
-    QComboBox* combo = form.AccessComboBox();
+    QComboBox* combo = method.accessBox;
     const QSignalBlocker quiet(combo);
     if (combo->count() < static_cast<int>(box.Items().size())) combo->addItem("Service");
     combo->setCurrentIndex(level);
 }
 
-QToolButton* AddBatchModeButton(TGUIForm& form, QWidget& batchSheet) {
-    auto* bar = form.findChild<QToolBar*>("ConnectToolBar");
+QToolButton* AddBatchModeButton(const BatchPageParts& parts) {
+    auto* bar = parts.window.window.findChild<QToolBar*>("ConnectToolBar");
     auto* button = new QToolButton(bar);
     button->setObjectName("BatchprocessButton");
     button->setText("BatchMode");
     button->setCheckable(true);
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     bar->addWidget(button);
-    QTabWidget* pages = form.PageControl1();
-    QObject::connect(button, &QToolButton::toggled, &form, [pages, &form, &batchSheet](bool down) {
-        pages->setTabVisible(pages->indexOf(form.MethodSheet()), !down);
-        pages->setTabVisible(pages->indexOf(&batchSheet), down);
-        pages->setCurrentWidget(down ? &batchSheet : form.MethodSheet());
-    });
+    QTabWidget* pages = &parts.pages;
+    QWidget* methodSheet = parts.method.sheet;
+    QWidget* batchSheet = &parts.sheet;
+    QObject::connect(button, &QToolButton::toggled, &parts.window.window,
+                     [pages, methodSheet, batchSheet](bool down) {
+                         pages->setTabVisible(pages->indexOf(methodSheet), !down);
+                         pages->setTabVisible(pages->indexOf(batchSheet), down);
+                         pages->setCurrentWidget(down ? batchSheet : methodSheet);
+                     });
     return button;
 }
 
 }  // namespace
 
-std::unique_ptr<TBatchmanager> CreateBatchManager(TGUIForm& form, QWidget& batchSheet,
-                                                  BatchWindowParts parts) {
-    QToolButton* modeButton = AddBatchModeButton(form, batchSheet);
+BatchPage::BatchPage(const BatchPageParts& parts) {
+    QToolButton* modeButton = AddBatchModeButton(parts);
+    const WindowContext& window = parts.window;
+    const auto channel = window.channel;
+    const auto actions = parts.measurement.actions;
     BatchManagerServices services{
-        std::make_unique<WindowBatchChannel>(form),
-        parts.clock,
-        parts.messages,
-        parts.programFolder,
+        std::make_unique<WindowBatchChannel>(parts),
+        window.clock,
+        window.messages,
+        window.programFolder,
         [] { return ProgramDataHandlingOptions().ProjectFolder(); },
-        std::move(parts.runModal),
-        [&form](Tmethodparameters& method) {
-            form.GetChannel(0).Configurator().InstallHandlers(method);
+        window.showModal,
+        [channel](Tmethodparameters& method) { channel(0).Configurator().InstallHandlers(method); },
+        [channel](std::uint8_t group) { channel(0).Configurator().MethodGroupChanged(group); },
+        [method = parts.method](std::int32_t level) { ShowAccessLevel(method, level); },
+        [channel](std::int32_t level, Tmethodparameters& method) {
+            channel(0).Configurator().SetAccessLevel(level, method);
         },
-        [&form](std::uint8_t group) {
-            form.GetChannel(0).Configurator().MethodGroupChanged(group);
-        },
-        [&form](std::int32_t level) { ShowAccessLevel(form, level); },
-        [&form](std::int32_t level, Tmethodparameters& method) {
-            form.GetChannel(0).Configurator().SetAccessLevel(level, method);
-        },
-        [&form, modeButton](bool enabled) {
+        [actions, modeButton](bool enabled) {
             // The idle-time rules enable the button whenever the channel is idle, as it is
             // between a run's lines; a run keeps it disabled until it ends.
-            if (form.Actions() != nullptr)
-                form.Actions()->SetBatchButton(enabled ? modeButton : nullptr);
+            if (actions() != nullptr) actions()->SetBatchButton(enabled ? modeButton : nullptr);
             modeButton->setEnabled(enabled);
         },
     };
-    auto manager = std::make_unique<TBatchmanager>(batchSheet, std::move(services));
-    TBatchmanager* page = manager.get();
+    manager_ = std::make_unique<TBatchmanager>(parts.sheet, std::move(services));
+    TBatchmanager* page = manager_.get();
 
-    if (form.Actions() != nullptr) form.Actions()->SetBatchButton(modeButton);
+    if (actions() != nullptr) actions()->SetBatchButton(modeButton);
+    QAction* exit = &parts.exitAction;
     QMenu* fileMenu = nullptr;
-    for (QAction* action : form.menuBar()->actions())
-        if (action->menu() != nullptr && action->menu()->actions().contains(form.ExitAction()))
+    for (QAction* action : window.window.menuBar()->actions())
+        if (action->menu() != nullptr && action->menu()->actions().contains(exit))
             fileMenu = action->menu();
-    auto* load = new QAction("Load Batchfile", &form);
+    auto* load = new QAction("Load Batchfile", &window.window);
     load->setObjectName("LoadBatch");
-    auto* save = new QAction("Save Batchfile", &form);
+    auto* save = new QAction("Save Batchfile", &window.window);
     save->setObjectName("Savebatch");
     if (fileMenu != nullptr) {
-        fileMenu->insertActions(form.ExitAction(), {load, save});
-        fileMenu->insertSeparator(form.ExitAction());
+        fileMenu->insertActions(exit, {load, save});
+        fileMenu->insertSeparator(exit);
     }
-    QObject::connect(load, &QAction::triggered, &form, [modeButton, page] {
+    QObject::connect(load, &QAction::triggered, &window.window, [modeButton, page] {
         modeButton->setChecked(true);
         page->LoadBatchDialog();
     });
-    QObject::connect(save, &QAction::triggered, &form, [page] { page->SaveBatchDialog(); });
+    QObject::connect(save, &QAction::triggered, &window.window,
+                     [page] { page->SaveBatchDialog(); });
     new FollowEnabled(*modeButton, {load, save});
-    if (auto* an1 = form.findChild<QLabel*>("LabelAn1ovl")) new ClickAbortsBatch(*an1, form);
-    return manager;
+    if (auto* an1 = window.window.findChild<QLabel*>("LabelAn1ovl"))
+        abortClick_ = std::make_unique<ClickAbortsBatch>(*an1, *page);
 }
+
+BatchPage::~BatchPage() = default;

@@ -1,25 +1,63 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 
-#include "app/ui/gui_form.h"
 #include "remote/command_host.h"
 
+class ConnectControl;
+class DirectPage;
+class DirectPageWidget;
+class MeasurementControl;
+class MethodPage;
 class QSocketNotifier;
+class QTabWidget;
+class QToolButton;
+class QWidget;
+class RemoteSlotStatus;
+class RoutedMessageSink;
+class Ttorvane0;
 namespace remote {
 class CommandServer;
 }
+
+// What the remote host works through: the controls and handlers a user would use. Everything
+// outlives the host.
+struct RemoteHostParts {
+    // The slot served; none: no remote control.
+    RemoteSlotStatus* slot = nullptr;
+    // The main window: the parent of the socket notifiers and of the modeless boxes.
+    QWidget& window;
+    // The window's messages, which a command may route to its client while it runs.
+    RoutedMessageSink& messages;
+    // The active channel; none while no channel exists.
+    std::function<Ttorvane0*()> activeChannel;
+    QTabWidget& pages;
+    QWidget& directSheet;
+    QWidget& methodSheet;
+    DirectPage& direct;
+    DirectPageWidget& directWidget;
+    // The Connect button and what its click runs.
+    QToolButton& connectButton;
+    ConnectControl& connection;
+    MethodPage& method;
+    // Takes over a value still being typed into the method grid; false when it was refused.
+    std::function<bool()> commitMethodEdit;
+    MeasurementControl& measurement;
+    // Applies the enable rules of the measurement commands now.
+    std::function<void()> updateActions;
+};
 
 // The window as the remote-control server sees it: each command the dispatcher checked is
 // done on the active channel through the same controls and handlers a user would use, and
 // the window shows the result. Owns the request socket of the window's slot and watches it
 // (and each client's connection) with socket notifiers on the GUI thread, so requests are
 // served also inside the waits that pump events. Owned by the window. GUI thread only.
-class TGUIForm::RemoteHost : public remote::ICommandHost {
+class RemoteHost : public remote::ICommandHost {
 public:
-    // Serves the slot of form's status map; nothing when it has none.
-    explicit RemoteHost(TGUIForm& form);
+    // Serves the slot of parts; nothing when it has none.
+    explicit RemoteHost(RemoteHostParts parts);
     ~RemoteHost() override;
 
     // Why requests cannot be served (the socket could not be made); empty when they can.
@@ -72,7 +110,7 @@ private:
     void RunDirect(const std::function<void()>& handler);
     Ttorvane0& Active();
 
-    TGUIForm& form_;
+    RemoteHostParts parts_;
     std::unique_ptr<remote::CommandServer> server_;
     std::map<int, QSocketNotifier*> notifiers_;  // owned by the window through Qt's parents
 };
