@@ -140,8 +140,10 @@ void TGUIForm::MultiChannelViewChanged() {
     // One page control holds every page here: the all-channel page keeps its tab while the
     // multi view shows it, so that the direct and method pages can still be reached.
     const bool multiPages = view.allChannelPageShown;
+    // Setting a tab's visibility lays out and repaints the whole page control, even unchanged.
     const auto showTab = [this](QWidget* sheet, bool shown) {
-        pageControl1_->setTabVisible(pageControl1_->indexOf(sheet), shown);
+        const int index = pageControl1_->indexOf(sheet);
+        if (pageControl1_->isTabVisible(index) != shown) pageControl1_->setTabVisible(index, shown);
     };
     showTab(directControlSheet_, view.leftPagesVisible);
     showTab(methodSheet_, view.leftPagesVisible);
