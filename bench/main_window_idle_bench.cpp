@@ -1,5 +1,4 @@
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -19,6 +18,7 @@
 #include "app/ui/action_form.h"
 #include "app/ui/gui_form.h"
 #include "bench/offscreen_main.h"
+#include "bench/process_cpu.h"
 #include "bench/simulated_rig.h"
 #include "channel/torvane0.h"
 #include "data/datahandoptions.h"
@@ -62,16 +62,6 @@ protected:
         return false;
     }
 };
-
-// CPU seconds of the whole process, every thread counted.
-double ProcessCpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) {
-        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
-    };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
 
 // The program's state at start, with the data library in its own temporary folder; undone
 // when it goes.
@@ -196,11 +186,11 @@ void BM_RealIdleStartOfTheMainWindow(benchmark::State& state) {
     for (auto _ : state) {
         RepaintCounter counter;
         const std::int64_t passesBefore = form.Actions()->RulePasses();
-        const double cpuBefore = ProcessCpuSeconds();
+        const double cpuBefore = bench_support::ProcessCpuSeconds();
         QEventLoop rest;
         QTimer::singleShot(kRealIdleMs, &rest, &QEventLoop::quit);
         rest.exec();
-        cpuSeconds += ProcessCpuSeconds() - cpuBefore;
+        cpuSeconds += bench_support::ProcessCpuSeconds() - cpuBefore;
         passes += form.Actions()->RulePasses() - passesBefore;
         paints += counter.paints;
     }

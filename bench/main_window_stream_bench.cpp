@@ -3,6 +3,10 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QObject>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -12,10 +16,16 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "app/multi_channel.h"
 #include "app/ui/gui_form.h"
+#include "app/ui/multi_channel_bar.h"
 #include "bench/offscreen_main.h"
+#include "bench/process_cpu.h"
+#include "bench/resident_memory.h"
 #include "bench/simulated_rig.h"
 #include "channel/tchannels.h"
 #include "channel/torvane0.h"
@@ -28,15 +38,23 @@
 #include "instrument/usb_drv1.h"
 #include "parameters/g_database.h"
 #include "parameters/g_parametersets.h"
+#include "platform/clock.h"
+#include "platform/d2xx_simulated.h"
 #include "platform/device_change.h"
 #include "platform/message_sink.h"
+#include "simulator/cell_models.h"
 #include "simulator/direct_answers.h"
+#include "simulator/run_model.h"
+#include "simulator/simulated_instrument.h"
 #include "tests/support/channel_program_state.h"
 
 namespace {
 
 constexpr std::uint32_t kPollMs = 200;  // the window's poll timer
 constexpr std::int64_t kTimedPolls = 100;
+// Untimed polls that let the graphs catch up with the points stored while they were held back:
+// a tile draws its first picture of a long curve at the second poll.
+constexpr int kCatchUpPolls = 3;
 // Points the run goes on for beyond the state measured, so that it is still running when the
 // timed polls end.
 constexpr std::int64_t kSpareRunPoints = 400'000;
@@ -50,11 +68,62 @@ public:
     void Poll() override {}
 };
 
-// The simulated instrument of the run benchmarks, answering the direct-control reads of the
-// window's connect too.
-struct WindowRig {
-    bench_support::SimulatedRig rig;
-    simulator::DirectAnswers answers{rig.instrument, rig.model, rig.clock};
+// Counts the paints the application delivers while it lives.
+class PaintCounter : public QObject {
+public:
+    PaintCounter() { QApplication::instance()->installEventFilter(this); }
+    ~PaintCounter() override { QApplication::instance()->removeEventFilter(this); }
+
+    std::int64_t paints = 0;
+
+    // Runs the event loop until a pass paints nothing: what one pass lays out or shows is
+    // painted by the next.
+    void PaintAllPending() {
+        constexpr int kMostPasses = 10;
+        for (int pass = 0; pass < kMostPasses; ++pass) {
+            const std::int64_t before = paints;
+            QApplication::processEvents();
+            if (paints == before) return;
+        }
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+// `count` simulated instruments with the Randles cell of the run benchmarks, behind simulated
+// FTDI bridges on one virtual clock, each answering the direct-control reads of the window's
+// connect too.
+class WindowRig {
+public:
+    explicit WindowRig(int count) {
+        d2xx.SetRecording(false);
+        for (int i = 1; i <= count; ++i) units_.push_back(std::make_unique<Unit>(d2xx, clock, i));
+    }
+
+    platform::VirtualClock clock;
+    platform::SimulatedD2xx d2xx{clock};
+
+private:
+    struct Unit {
+        Unit(platform::SimulatedD2xx& d2xx, platform::VirtualClock& clock, int number)
+            : instrument(AddBridge(d2xx, number)),
+              model(instrument, clock, simulator::CellModel::Randles(100, 1000, 1e-4)),
+              answers(instrument, model, clock) {}
+        simulator::SimulatedInstrument instrument;
+        simulator::RunModel model;
+        simulator::DirectAnswers answers;
+    };
+    static platform::SimulatedFtdiDevice& AddBridge(platform::SimulatedD2xx& d2xx, int number) {
+        platform::SimulatedFtdiInfo info;
+        info.serialNumber = "KXA0400" + std::to_string(number);
+        return d2xx.AddDevice(info);
+    }
+
+    std::vector<std::unique_ptr<Unit>> units_;
 };
 
 // Program-wide state as the program has it at start, with the data library in `folder`.
@@ -74,90 +143,152 @@ std::int32_t StoredPoints(Ttorvane0& channel) {
     return channel.ResultList().GetCurrentResult().Count();
 }
 
-// The main window, shown offscreen on its result page, connected through its Connect button
-// to a simulated instrument on the virtual clock, measuring a chronoamperometry of one level
-// with a point every 1 ms. The run is brought to `points` stored points with the window's
-// graph updates held back (outside the timing), one untimed poll lets the graph catch up, and
-// then every iteration is one poll of the window's timer: the instrument's next 200 points
-// reach the host, the channel list's poll parses them, the data manager converts and stores
-// them, the change event takes the managers' changes into the window, and the event loop
-// redraws the result graph. max_poll_ms is the slowest of the
-// timed polls. From a million points on, the memory counters are the resident bytes the run
-// adds per stored point, the window's share included: steady after the timed polls, and at
-// the peak up to the end of the run that Abort brings, its result saved. Returns what went
-// wrong, or nothing.
+// The window's channels 1..count.
+std::vector<Ttorvane0*> WindowChannels(TGUIForm& form, std::int32_t count) {
+    std::vector<Ttorvane0*> channels;
+    for (std::int32_t c = 1; c <= count; ++c) channels.push_back(&form.GetChannel(c));
+    return channels;
+}
+
+bool AllIn(const std::vector<Ttorvane0*>& channels, ChannelState state) {
+    return std::all_of(channels.begin(), channels.end(),
+                       [state](Ttorvane0* channel) { return channel->State() == state; });
+}
+
+std::int64_t AllStoredPoints(const std::vector<Ttorvane0*>& channels) {
+    std::int64_t points = 0;
+    for (Ttorvane0* channel : channels) points += StoredPoints(*channel);
+    return points;
+}
+
+// Connects the window's channels as its user does: one channel by the Connect button; more
+// by choosing the count in the control bar's box (Ctrl offers every count) and "Connect all",
+// with the channels' starts synchronised.
+std::string ConnectChannels(TGUIForm& form, std::int32_t count) {
+    if (count == 1) {
+        form.ConnectSpeedButton()->click();
+        return {};
+    }
+    ChannelCountBox& box = *form.ChannelCountComboBox();
+    QKeyEvent ctrl(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+    QApplication::sendEvent(&box, &ctrl);
+    const std::optional<std::int32_t> entry = EntryOfChannelCount(count);
+    if (!entry) return "no channel count " + std::to_string(count);
+    Q_EMIT box.activated(*entry);
+    if (form.Channels().Count() != count) return "the window did not take the channel count";
+    MultiChannelBar& bar = *form.MultiChannelSelectPanel();
+    bar.ConnectAllButton()->click();
+    if (!bar.SyncBox()->isChecked()) bar.SyncBox()->click();
+    return {};
+}
+
+// The main window, shown offscreen, its channel count set to `channels` and each channel
+// connected through the window's buttons to a simulated instrument on the virtual clock,
+// measuring a chronoamperometry of one level with a point every 1 ms. The window shows the
+// result page of the active channel (tiles:0) or the all-channel page with a tile per
+// channel, as the control bar's view button shows it (tiles:1). Every run is brought to
+// `points` stored points with the window's graph updates held back (outside the timing), three
+// untimed polls let the graphs catch up, and then every iteration is one poll of the window's
+// timer with the paint it causes: each instrument's next 200 points reach the host, the
+// channel list's poll parses them, the data managers convert and store them, the change event
+// takes the managers' changes into the window, and the event loop runs until nothing is
+// pending, the offscreen platform drawing every widget due. The time is the CPU of the whole
+// process (every thread); ms_per_poll is that time per poll, paints_per_poll the paint events
+// delivered per poll and max_poll_ms the slowest poll in real time. From a million points on,
+// the memory counters are the resident bytes the runs add per stored point, the window's
+// share included: steady after the timed polls, and at the peak up to the end of the runs
+// that Abort brings, their results saved. Returns what went wrong, or nothing.
 std::string StreamIntoWindow(benchmark::State& state, const std::filesystem::path& folder) {
-    const std::int64_t points = state.range(0);
-    WindowRig rig;
-    platform::VirtualClock& clock = rig.rig.clock;
+    const auto count = static_cast<std::int32_t>(state.range(0));
+    const std::int64_t points = state.range(1);
+    const bool tiles = state.range(3) != 0;
+    WindowRig rig(count);
+    platform::VirtualClock& clock = rig.clock;
     platform::RecordingMessageSink messages;
     QuietMonitor monitor;
-    TGUIForm form(
-        GuiFormServices{clock, PortLibraries{rig.rig.d2xx}, folder, {}, &messages, &monitor});
+    TGUIForm form(GuiFormServices{clock, PortLibraries{rig.d2xx}, folder, {}, &messages, &monitor});
     form.resize(1024, 768);
     form.show();
-    form.ConnectSpeedButton()->click();
-    Ttorvane0& channel = form.GetChannel(0);
-    if (channel.State() != ChannelState::Idle) return "connect failed";
+    if (std::string error = ConnectChannels(form, count); !error.empty()) return error;
+    const std::vector<Ttorvane0*> channels = WindowChannels(form, count);
+    if (!AllIn(channels, ChannelState::Idle)) return "connect failed";
     // The timer is driven here, tick by tick in virtual time.
     form.PollTimer()->stop();
 
     // The window read the options at start; a run of a million points needs the point limit
     // raised, as its user would.
     ProgramDataHandlingOptions().SetMaxScanPoints(5'000'000);
-    bench_support::SetChronoamperometry(channel.GetMethodParameters(), points + kSpareRunPoints);
+    for (Ttorvane0* channel : channels)
+        bench_support::SetChronoamperometry(channel->GetMethodParameters(),
+                                            points + kSpareRunPoints);
     bench_support::RunMemory memory;
     memory.Begin();
+    form.UpdateActions();
     form.StartAction()->trigger();
-    if (channel.State() != ChannelState::Measuring) return "start refused";
+    if (!AllIn(channels, ChannelState::Measuring)) return "start refused";
     // A run draws long curves through every (rows div 5000)-th row; thin:0 walks every row.
-    form.ResultGraph()->ThinLongLines = state.range(1) != 0;
+    form.ResultGraph()->ThinLongLines = state.range(2) != 0;
     form.PageControl1()->setCurrentWidget(form.ResultSheet());
+    if (tiles) form.MultiChannelSelectPanel()->ViewButton()->click();
     QApplication::processEvents();
+    if (tiles && form.PageControl1()->currentWidget() != form.AllChannelSheet())
+        return "the view button showed no tiles";
 
-    Tchannels& channels = form.Channels();
+    Tchannels& windowChannels = form.Channels();
     const auto poll = [&] {
         clock.Advance(kPollMs);
-        channels.ChannelTimer();
+        windowChannels.ChannelTimer();
     };
-    std::function<void(Tchannels&)> changed = std::move(channels.OnChange);
-    channels.OnChange = nullptr;
-    while (StoredPoints(channel) < points && channel.State() == ChannelState::Measuring) poll();
-    channels.OnChange = std::move(changed);
-    poll();
-    QApplication::processEvents();
+    const auto filled = [&] {
+        return std::all_of(channels.begin(), channels.end(),
+                           [&](Ttorvane0* channel) { return StoredPoints(*channel) >= points; });
+    };
+    std::function<void(Tchannels&)> changed = std::move(windowChannels.OnChange);
+    windowChannels.OnChange = nullptr;
+    while (!filled() && AllIn(channels, ChannelState::Measuring)) poll();
+    windowChannels.OnChange = std::move(changed);
+    PaintCounter paints;
+    for (int i = 0; i < kCatchUpPolls; ++i) {
+        poll();
+        paints.PaintAllPending();
+    }
     if (!messages.Messages().empty()) return messages.Messages().front().text;
-    if (channel.State() != ChannelState::Measuring) return "run ended early";
+    if (!AllIn(channels, ChannelState::Measuring)) return "a run ended early";
 
-    const std::int32_t before = StoredPoints(channel);
+    const std::int64_t before = AllStoredPoints(channels);
     double slowest = 0;
+    paints.paints = 0;
+    const double cpuBefore = bench_support::ProcessCpuSeconds();
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         poll();
-        // The graph that the poll marked due is drawn by the event loop.
-        QApplication::processEvents();
+        // What the poll marked due is drawn by the event loop.
+        paints.PaintAllPending();
         const std::chrono::duration<double, std::milli> took =
             std::chrono::steady_clock::now() - start;
         slowest = std::max(slowest, took.count());
     }
-    const std::int32_t after = StoredPoints(channel);
+    const double cpuSeconds = bench_support::ProcessCpuSeconds() - cpuBefore;
+    const std::int64_t after = AllStoredPoints(channels);
     memory.TakeSteady(after);
+    const auto polls = static_cast<double>(state.iterations());
     // The method's interval code gives a point every 0.99 ms: 202 a poll.
-    const double perPoll =
-        static_cast<double>(after - before) / static_cast<double>(state.iterations());
+    const double perPoll = static_cast<double>(after - before) / polls / count;
     if (perPoll < kPollMs) return "the polls took fewer than 200 points each";
     const TZtContainer* shown = form.ResultGraph()->DataContainer();
     state.counters["rows_shown"] =
         shown != nullptr && shown->LineCount() > 0 ? shown->LineList().Items(1)->Count() : 0;
-    state.counters["stored_points"] = after;
+    state.counters["stored_points"] = static_cast<double>(after);
     state.counters["points_per_poll"] = perPoll;
+    state.counters["ms_per_poll"] = 1e3 * cpuSeconds / polls;
+    state.counters["paints_per_poll"] = static_cast<double>(paints.paints) / polls;
     state.counters["max_poll_ms"] = slowest;
     state.SetItemsProcessed(after - before);
 
     form.AbortAction()->trigger();
-    for (int tick = 0; tick < 50 && channel.State() == ChannelState::Measuring; ++tick) poll();
-    if (channel.State() == ChannelState::Measuring) return "the run did not end on Abort";
-    memory.TakePeak(StoredPoints(channel));
+    for (int tick = 0; tick < 50 && !AllIn(channels, ChannelState::Idle); ++tick) poll();
+    if (!AllIn(channels, ChannelState::Idle)) return "the runs did not end on Abort";
+    memory.TakePeak(AllStoredPoints(channels));
     if (points >= kMemoryFromPoints) memory.Report(state);
     form.CloseWithoutQuestion();
     return {};
@@ -175,9 +306,11 @@ void BM_StreamIntoMainWindow(benchmark::State& state) {
     if (!error.empty()) state.SkipWithError(error.c_str());
 }
 BENCHMARK(BM_StreamIntoMainWindow)
-    ->ArgNames({"points", "thin"})
-    ->ArgsProduct({{10'000, 100'000, 1'000'000}, {1, 0}})
+    ->ArgNames({"channels", "points", "thin", "tiles"})
+    ->ArgsProduct({{1}, {10'000, 100'000, 1'000'000}, {1, 0}, {0}})
+    ->ArgsProduct({{4}, {1'000'000}, {1}, {0, 1}})
     ->Iterations(kTimedPolls)
+    ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -706,11 +706,13 @@ bool CurveSummaries::Key::Extends(const Key& older) const {
 void CurveSummaries::BeginPaint() {
     for (auto& [line, entry] : entries_) entry.used = false;
     for (auto& [place, entry] : extremes_) entry.used = false;
+    for (auto& [line, entry] : thinned_) entry.used = false;
 }
 
 void CurveSummaries::EndPaint() {
     std::erase_if(entries_, [](const auto& item) { return !item.second.used; });
     std::erase_if(extremes_, [](const auto& item) { return !item.second.used; });
+    std::erase_if(thinned_, [](const auto& item) { return !item.second.used; });
 }
 
 CurveSummaries::Key CurveSummaries::KeyOf(const Tzointtransform& cursor, const TZtLine& line,
@@ -774,4 +776,28 @@ const CurveSummary& CurveSummaries::Get(Tzointtransform& cursor, const TZtLine& 
     }
     entry.used = true;
     return entry.summary;
+}
+
+const std::vector<CurveSummaries::RowValues>& CurveSummaries::ThinnedRows(
+    Tzointtransform& cursor, const TZtLine& line, std::int32_t curveNumber, std::int32_t xColumn,
+    std::int32_t yColumn, std::int32_t step) {
+    const Key key = KeyOf(cursor, line, curveNumber, xColumn, yColumn);
+    ThinnedEntry& entry = thinned_[&line];
+    if (!(entry.key == key) || entry.step != step) {
+        // Rows before the old last row are settled while the curve grows; the last may change.
+        std::size_t kept = 0;
+        if (entry.step == step && entry.key.rows >= 2 && key.Extends(entry.key))
+            kept = std::min(entry.rows.size(),
+                            static_cast<std::size_t>((entry.key.rows - 2) / step + 1));
+        entry.rows.resize(kept);
+        for (std::int64_t r = 1 + static_cast<std::int64_t>(kept) * step; r <= key.rows;
+             r += step) {
+            cursor.SelectRow(static_cast<std::int32_t>(r));
+            entry.rows.push_back({cursor.GetCoordinate(xColumn), cursor.GetCoordinate(yColumn)});
+        }
+        entry.key = key;
+        entry.step = step;
+    }
+    entry.used = true;
+    return entry.rows;
 }

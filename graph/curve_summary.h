@@ -118,6 +118,18 @@ public:
     // missing or stale (the same rules as the summaries).
     ValueExtremes Extremes(Tzointtransform& cursor, std::int32_t curveNumber, std::int32_t axis);
 
+    // The transformed X and Y values of rows 1, 1 + step, 1 + 2 step, ... (1-based) of the
+    // cursor's current curve (curve `curveNumber`), in that order: what a thinned long line
+    // is drawn through. Read when missing or stale (the same rules as the summaries); a curve
+    // that only grew keeps the rows read before its old last row, so that a paint of a
+    // growing curve reads only its new rows. step >= 1. The cursor is left on a row read.
+    struct RowValues {
+        long double x, y;
+    };
+    const std::vector<RowValues>& ThinnedRows(Tzointtransform& cursor, const TZtLine& line,
+                                              std::int32_t curveNumber, std::int32_t xColumn,
+                                              std::int32_t yColumn, std::int32_t step);
+
 private:
     struct Key {
         std::uint64_t changeCount;
@@ -147,6 +159,12 @@ private:
         ValueExtremes extremes;
         bool used = false;
     };
+    struct ThinnedEntry {
+        Key key;
+        std::int32_t step = 0;
+        std::vector<RowValues> rows;
+        bool used = false;
+    };
     struct ExtremesPlace {
         const TZtLine* line;
         std::int32_t axis;
@@ -162,4 +180,5 @@ private:
 
     std::unordered_map<const TZtLine*, Entry> entries_;
     std::unordered_map<ExtremesPlace, ExtremesEntry, PlaceHash> extremes_;
+    std::unordered_map<const TZtLine*, ThinnedEntry> thinned_;
 };

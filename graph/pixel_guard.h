@@ -9,7 +9,8 @@
 // A pixel from a value already mapped, truncated towards zero.
 inline std::int32_t GuardedPixel(long double p) {
     if (!(std::fabs(p) < 2147483647.0L)) return 0;
-    return static_cast<std::int32_t>(std::trunc(p));
+    // The conversion truncates towards zero itself, without a call into the maths library.
+    return static_cast<std::int32_t>(p);
 }
 
 // The same rule for a mapping origin, which is rounded (ties to even).

@@ -203,9 +203,16 @@ void win2d::DrawLines(Tzointtransform& cursor) {
             MoveToPoint(cursor);
             const std::int32_t step = n / kThinningRows;
             if (Graph().ThinLongLines && step >= 2) {
-                for (std::int32_t r = 1; r <= n; r += step) {
-                    cursor.SelectRow(r);
-                    LineToPoint(cursor);
+                if (SummarizeLongCurves && PixelsFromColumns()) {
+                    // Kept between paints: a growing curve reads only its new rows.
+                    for (const CurveSummaries::RowValues& row :
+                         summaries_->ThinnedRows(cursor, line, j, XColumn, YColumn, step))
+                        dev.LineTo(PixOfX(row.x), PixOfY(row.y));
+                } else {
+                    for (std::int32_t r = 1; r <= n; r += step) {
+                        cursor.SelectRow(r);
+                        LineToPoint(cursor);
+                    }
                 }
                 cursor.SelectRow(n);
                 LineToPoint(cursor);

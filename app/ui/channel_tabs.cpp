@@ -239,8 +239,10 @@ void ChannelTabs::ShowSheets(const MultiChannelView& view) {
     // One page control holds every page here: the all-channel page keeps its tab while the
     // multi view shows it, so that the direct and method pages can still be reached.
     const bool multiPages = view.allChannelPageShown;
+    // Setting a tab's visibility lays out and repaints the whole page control, even unchanged.
     const auto showTab = [this](QWidget* sheet, bool shown) {
-        pages_->setTabVisible(pages_->indexOf(sheet), shown);
+        const int index = pages_->indexOf(sheet);
+        if (pages_->isTabVisible(index) != shown) pages_->setTabVisible(index, shown);
     };
     showTab(&views_->directSheet, view.leftPagesVisible);
     showTab(&views_->methodSheet, view.leftPagesVisible);

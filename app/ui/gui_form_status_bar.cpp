@@ -16,11 +16,14 @@ StatusBarPanels::StatusBarPanels(QStatusBar& bar) {
         // The last panel reaches to the end of the bar, so that "Scan completed" and the
         // like are read whole.
         const bool last = i + 1 == panels_.size();
+        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        // A panel of fixed size takes a new text without asking the bar for a new layout,
+        // which would repaint the whole bar; the readouts change at every poll.
+        panel->setFixedHeight(panel->sizeHint().height());
         if (last)
             panel->setMinimumWidth(kStatusPanelWidths[i]);
         else
             panel->setFixedWidth(kStatusPanelWidths[i]);
-        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         bar.addWidget(panel, last ? 1 : 0);
         panels_[i] = panel;
     }

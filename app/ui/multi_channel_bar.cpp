@@ -47,15 +47,26 @@ QSize ChannelTabBar::tabSizeHint(int index) const {
     return {std::max(plain.width(), width), std::max(plain.height(), bold.height() + 2 * kTextTop)};
 }
 
+void ChannelTabBar::ShowPorts() {
+    if (OpenPorts() != drawnPorts_) update();
+}
+
+std::vector<bool> ChannelTabBar::OpenPorts() const {
+    std::vector<bool> open;
+    for (int i = 0; i < count(); ++i) open.push_back(PortOpen && PortOpen(i + 1));
+    return open;
+}
+
 void ChannelTabBar::paintEvent(QPaintEvent*) {
     QStylePainter painter(this);
+    drawnPorts_ = OpenPorts();
     for (int i = 0; i < count(); ++i) {
         QStyleOptionTab option;
         initStyleOption(&option, i);
         const QString text = option.text;
         option.text.clear();
         painter.drawControl(QStyle::CE_TabBarTab, option);
-        const QFont font = TabFont(this->font(), PortOpen && PortOpen(i + 1));
+        const QFont font = TabFont(this->font(), drawnPorts_[static_cast<std::size_t>(i)]);
         painter.setFont(font);
         painter.setPen(palette().color(QPalette::WindowText));
         const QRect r = tabRect(i);
@@ -111,7 +122,7 @@ void MultiChannelBar::Refresh() {
         for (const std::string& tab : view.tabs) tabs_->addTab(QString::fromStdString(tab));
     }
     if (view.tabIndex < tabs_->count()) tabs_->setCurrentIndex(view.tabIndex);
-    tabs_->update();
+    tabs_->ShowPorts();
     viewButton_->setText(QString::fromStdString(view.viewModeCaption));
     connectAllButton_->setChecked(view.connectAllDown);
     const QSignalBlocker blockSync(syncBox_);

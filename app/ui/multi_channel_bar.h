@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class MultiChannel;
 class QCheckBox;
@@ -29,10 +30,17 @@ public:
 
     // Channel n's (1-based) port is open; none draws every tab plain.
     std::function<bool(std::int32_t channel)> PortOpen;
+    // Repaints the tabs when a port opened or closed since they were drawn.
+    void ShowPorts();
 
 protected:
     QSize tabSizeHint(int index) const override;
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::vector<bool> OpenPorts() const;
+
+    std::vector<bool> drawnPorts_;  // what the last paint showed, tab by tab
 };
 
 // The multi-channel bar over MultiChannel: the channel tabs, "Multiview"/"Singleview",

@@ -591,71 +591,85 @@ TEST_F(Plot, SummaryFollowsChangesToTheCurve) {
 }
 
 // A live curve: between paints it grows by whole rows and column by column, its last row is
-// rewritten, then an early row. Each paint of the kept window (extending its summary and
-// extremes where the curve only grew) must equal the paint of a new window, which reads the
+// rewritten, then an early row. Each paint of the kept window (extending what it keeps of the
+// curve where the curve only grew) must equal the paint of a new window, which reads the
 // whole curve.
-TEST_F(Plot, GrowingCurveDrawsAsAFreshlySummarizedOne) {
-    TZtLine& line = *data.GetLine(1);
-    plot_curves::Voltammogram(line, 20'000, 1e-9L);
-    Paint();
-    const auto freshPaint = [this] {
-        win2d fresh{graph};
-        drawn().Clear();
-        device.BeginPaint(window);
-        fresh.Draw();
-        device.EndPaint();
-        return drawn().Records();
-    };
-    const auto appendRows = [&line](std::int32_t rows, long double y) {
-        for (std::int32_t i = 0; i < rows; ++i)
-            line.Append(0.5L - 1e-4L * i, y * (1 + 1e-3L * i), 11);
-    };
-    struct Step {
-        const char* name;
-        std::function<void()> change;
-    };
-    const std::int32_t early = 100;
-    const Step steps[] = {
-        {"rows appended", [&] { appendRows(1'000, -1e-6L); }},
-        {"more rows, beyond the old extremes", [&] { appendRows(3'000, 4e-6L); }},
-        {"a row begun: x only", [&] { line.Put(1, line.Count() + 1, 0.0L); }},
-        {"the row completed",
-         [&] {
-             line.Put(2, line.Count(), -6e-6L);
-             line.Put(3, line.Count(), 11);
-         }},
-        // The extreme just drawn goes away again: the kept range must shrink back.
-        {"the last row rewritten", [&] { line.Put(2, line.Count(), 0.0L); }},
-        {"an early row rewritten after appends",
-         [&] {
-             appendRows(10, 1e-6L);
-             line.Put(2, early, 7e-6L);
-         }},
-        {"an early row moved by an insertion",
-         [&] {
-             line.InsertRow(early);
-             line.Put(2, early, -7e-6L);
-             line.Put(1, early, 0.3L);
-         }},
-        {"the curve cut and grown to its old length",
-         [&] {
-             const std::int32_t rows = line.Count();
-             line.SetCount(rows - 500);
-             appendRows(500, 2e-6L);
-         }},
-        {"the curve written through a row's address",
-         [&] {
-             const long double y = 6e-6L;
-             platform::WriteExtended(y, line.RowPointer(early) + platform::kExtendedBytes);
-         }},
-    };
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.name);
-        step.change();
+class GrowingPlot : public Plot {
+protected:
+    void ExpectEachKeptPaintAsAFreshOne() {
+        TZtLine& line = *data.GetLine(1);
+        plot_curves::Voltammogram(line, 20'000, 1e-9L);
         Paint();
-        const std::vector<DrawRecord> kept = drawn().Records();
-        EXPECT_TRUE(kept == freshPaint());
+        const auto freshPaint = [this] {
+            win2d fresh{graph};
+            drawn().Clear();
+            device.BeginPaint(window);
+            fresh.Draw();
+            device.EndPaint();
+            return drawn().Records();
+        };
+        const auto appendRows = [&line](std::int32_t rows, long double y) {
+            for (std::int32_t i = 0; i < rows; ++i)
+                line.Append(0.5L - 1e-4L * i, y * (1 + 1e-3L * i), 11);
+        };
+        struct Step {
+            const char* name;
+            std::function<void()> change;
+        };
+        const std::int32_t early = 100;
+        const Step steps[] = {
+            {"rows appended", [&] { appendRows(1'000, -1e-6L); }},
+            {"more rows, beyond the old extremes", [&] { appendRows(3'000, 4e-6L); }},
+            // A thinned line takes every 4th row up to 24,999 rows, every 5th from 25,000.
+            {"rows appended past 25,000", [&] { appendRows(1'500, 3e-6L); }},
+            {"a row begun: x only", [&] { line.Put(1, line.Count() + 1, 0.0L); }},
+            {"the row completed",
+             [&] {
+                 line.Put(2, line.Count(), -6e-6L);
+                 line.Put(3, line.Count(), 11);
+             }},
+            // The extreme just drawn goes away again: the kept range must shrink back.
+            {"the last row rewritten", [&] { line.Put(2, line.Count(), 0.0L); }},
+            {"an early row rewritten after appends",
+             [&] {
+                 appendRows(10, 1e-6L);
+                 line.Put(2, early, 7e-6L);
+             }},
+            {"an early row moved by an insertion",
+             [&] {
+                 line.InsertRow(early);
+                 line.Put(2, early, -7e-6L);
+                 line.Put(1, early, 0.3L);
+             }},
+            {"the curve cut and grown to its old length",
+             [&] {
+                 const std::int32_t rows = line.Count();
+                 line.SetCount(rows - 500);
+                 appendRows(500, 2e-6L);
+             }},
+            {"the curve written through a row's address",
+             [&] {
+                 const long double y = 6e-6L;
+                 platform::WriteExtended(y, line.RowPointer(early) + platform::kExtendedBytes);
+             }},
+        };
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.name);
+            step.change();
+            Paint();
+            const std::vector<DrawRecord> kept = drawn().Records();
+            EXPECT_TRUE(kept == freshPaint());
+        }
     }
+};
+
+// The summary and the extremes kept for a long line walked row by row.
+TEST_F(GrowingPlot, GrowingCurveDrawsAsAFreshlySummarizedOne) { ExpectEachKeptPaintAsAFreshOne(); }
+
+// The rows kept for a thinned long line, also when the growth changes the step between them.
+TEST_F(GrowingPlot, GrowingThinnedCurveDrawsAsAFreshlyReadOne) {
+    graph.ThinLongLines = true;
+    ExpectEachKeptPaintAsAFreshOne();
 }
 
 }  // namespace

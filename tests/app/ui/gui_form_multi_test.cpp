@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPixmap>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -377,17 +378,22 @@ TEST_F(GuiFormMultiTest, MultiViewShowsTilesAndATileSelectsItsChannel) {
     EXPECT_TRUE(messages.Messages().empty());
 }
 
-// Counts the paint events a widget receives while it lives.
+// Counts the paint events (or the events of another type) a widget receives while it lives.
 class PaintCounter : public QObject {
 public:
-    explicit PaintCounter(QWidget& widget) { widget.installEventFilter(this); }
+    explicit PaintCounter(QWidget& widget, QEvent::Type type = QEvent::Paint) : type_(type) {
+        widget.installEventFilter(this);
+    }
     int paints = 0;
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++paints;
+        if (event->type() == type_) ++paints;
         return false;
     }
+
+private:
+    QEvent::Type type_;
 };
 
 // Points arrive on four channels between two polls; the window shows them with at most one
@@ -442,12 +448,23 @@ TEST_F(GuiFormMultiTest, EachGraphRepaintsAtMostOncePerPollWhilePointsArrive) {
     ASSERT_EQ(tiles.TileCount(), kChannels);
     std::vector<QWidget*> tileGraphs;
     for (std::int32_t k = 1; k <= kChannels; ++k) tileGraphs.push_back(tiles.Tile(k));
+    for (int pass = 0; pass < 3; ++pass) QApplication::processEvents();  // the view shown
+    // The points repaint the graphs and the readouts, not what holds them: the page control
+    // is not repainted at every poll, the channel tabs not at all, nor is the status bar laid
+    // out again.
+    PaintCounter pageControl(*form->PageControl1());
+    PaintCounter channelTabs(*Bar().Tabs());
+    PaintCounter statusBarLayouts(*form->findChild<QStatusBar*>("StatusBar1"),
+                                  QEvent::LayoutRequest);
     const std::vector<int> perTile = paintsPerGraph(tileGraphs);
     for (std::size_t k = 0; k < perTile.size(); ++k) {
         SCOPED_TRACE(k + 1);
         EXPECT_GT(perTile[k], 0);
         EXPECT_LE(perTile[k], kPolls);
     }
+    EXPECT_LT(pageControl.paints, kPolls / 2);
+    EXPECT_EQ(channelTabs.paints, 0);
+    EXPECT_EQ(statusBarLayouts.paints, 0);
     for (std::int32_t c = 1; c <= kChannels; ++c)
         EXPECT_EQ(form->GetChannel(c).State(), ChannelState::Measuring) << c;
     EXPECT_TRUE(messages.Messages().empty());
