@@ -133,7 +133,7 @@ void PointIntake(benchmark::State& state, bool journal) {
         // The poll after waits until the writer has the points before it on disk.
         manager->RefreshGraphs(0);
         state.PauseTiming();
-        rows = manager->CurrentLine->Count() + manager->TrimCount;
+        rows = manager->CurrentLine()->Count() + manager->TrimCount();
         journalled = std::filesystem::exists(list->SaveFolder() / "run0_1.krj");
         manager->MeasurementEnded();
         manager.reset();
