@@ -1,7 +1,9 @@
 #include "graph/ui/qpainter_target.h"
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainterPath>
 #include <QPolygon>
 #include <QRegion>
@@ -149,30 +151,69 @@ void QPainterTarget::FillRect(const PixelRect& box, std::uint32_t color) {
                       ToQColor(color));
 }
 
+QPainterTarget::FontTexts& QPainterTarget::Fetch(const DrawFont& font) {
+    if (painter_.device() != textDevice_) {
+        fonts_.clear();
+        textDevice_ = painter_.device();
+    }
+    const std::pair<std::string, std::int32_t> key(font.face, font.height);
+    auto found = fonts_.find(key);
+    if (found == fonts_.end()) {
+        constexpr std::size_t kMostFonts = 16;
+        if (fonts_.size() >= kMostFonts) fonts_.clear();
+        QFont qfont = ToQFont(font);
+        QFontMetrics metrics(qfont, painter_.device());
+        const qreal ascent = QFontMetricsF(qfont, painter_.device()).ascent();
+        found = fonts_.emplace(key, FontTexts{std::move(qfont), metrics, ascent, {}}).first;
+    }
+    return found->second;
+}
+
+const QPainterTarget::LaidText& QPainterTarget::Lay(FontTexts& entry, std::string_view text) {
+    const std::string key(text);
+    auto found = entry.texts.find(key);
+    if (found == entry.texts.end()) {
+        // Readouts that change with every picture must not grow the store without end.
+        constexpr std::size_t kMostTexts = 1024;
+        if (entry.texts.size() >= kMostTexts) entry.texts.clear();
+        const QString s = ToQString(text);
+        LaidText laid{QStaticText(s), entry.metrics.horizontalAdvance(s)};
+        laid.text.setTextFormat(Qt::PlainText);
+        laid.text.prepare(QTransform(), entry.font);
+        found = entry.texts.emplace(key, std::move(laid)).first;
+    }
+    return found->second;
+}
+
 void QPainterTarget::DrawText(DrawPoint at, std::string_view text, const DrawFont& font,
                               std::uint32_t color, TextHAlign hAlign, TextVAlign vAlign) {
-    const QFont qfont = ToQFont(font);
-    const QFontMetrics metrics(qfont, painter_.device());
-    const QString s = ToQString(text);
-    const int width = metrics.horizontalAdvance(s);
+    FontTexts& entry = Fetch(font);
+    const LaidText& laid = Lay(entry, text);
     const int dx = hAlign == TextHAlign::Left     ? 0
-                   : hAlign == TextHAlign::Centre ? -width / 2
-                                                  : -width;
-    const int dy = vAlign == TextVAlign::Top        ? metrics.ascent()
-                   : vAlign == TextVAlign::Baseline ? 0
-                                                    : -metrics.descent();
+                   : hAlign == TextHAlign::Centre ? -laid.width / 2
+                                                  : -laid.width;
+    const int baseline = vAlign == TextVAlign::Top        ? entry.metrics.ascent()
+                         : vAlign == TextVAlign::Baseline ? 0
+                                                          : -entry.metrics.descent();
     painter_.save();
-    painter_.setFont(qfont);
+    painter_.setFont(entry.font);
     painter_.setPen(ToQColor(color));
     painter_.translate(at.x, at.y);
     if (font.escapement != 0) painter_.rotate(-font.escapement / 10.0);
-    painter_.drawText(QPoint(dx, dy), s);
+    // Pictures for files and printers keep their texts as texts.
+    if (painter_.paintEngine() != nullptr &&
+        painter_.paintEngine()->type() == QPaintEngine::Raster) {
+        // The static text hangs from its top, its baseline one unrounded ascent below.
+        painter_.drawStaticText(QPointF(dx, baseline - entry.ascent), laid.text);
+    } else {
+        painter_.drawText(QPoint(dx, baseline), laid.text.text());
+    }
     painter_.restore();
 }
 
 TextSize QPainterTarget::MeasureText(std::string_view text, const DrawFont& font) {
-    const QFontMetrics metrics(ToQFont(font), painter_.device());
-    return {metrics.horizontalAdvance(ToQString(text)), metrics.height()};
+    FontTexts& entry = Fetch(font);
+    return {Lay(entry, text).width, entry.metrics.height()};
 }
 
 void QPainterTarget::SetClip(std::span<const DrawPoint> polygon) {

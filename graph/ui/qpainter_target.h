@@ -1,14 +1,22 @@
 #pragma once
 
+#include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <QStaticText>
+#include <map>
 #include <memory>
+#include <string>
+#include <unordered_map>
 
 #include "graph/draw_target.h"
 
 // The drawing target over a QPainter: pens of width 0 are cosmetic, nothing is antialiased,
 // polygons and clips use the odd-even rule, and turned text is a painter rotation about its
 // reference point. The painter is not owned and stays active while the target draws.
+// Texts are laid out once per font and device and kept, so a label drawn again in the next
+// picture costs no shaping.
 class QPainterTarget : public IDrawTarget {
 public:
     explicit QPainterTarget(QPainter& painter);
@@ -32,9 +40,24 @@ public:
     void SetClip(std::span<const DrawPoint> polygon) override;
 
 private:
+    struct LaidText {
+        QStaticText text;
+        int width = 0;
+    };
+    struct FontTexts {
+        QFont font;
+        QFontMetrics metrics;
+        qreal ascent = 0;  // unrounded
+        std::unordered_map<std::string, LaidText> texts;
+    };
+
     void Use(const DrawPen& pen, const DrawBrush& brush);
+    FontTexts& Fetch(const DrawFont& font);
+    const LaidText& Lay(FontTexts& entry, std::string_view text);
 
     QPainter& painter_;
+    const QPaintDevice* textDevice_ = nullptr;  // the device the kept layouts were made for
+    std::map<std::pair<std::string, std::int32_t>, FontTexts> fonts_;
 };
 
 // A window whose client area is an image: pictures for files and the clipboard, and tests.

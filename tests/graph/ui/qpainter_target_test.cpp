@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QFont>
+#include <QFontMetrics>
 #include <QImage>
+#include <QPainter>
 #include <cstdint>
 #include <string>
 
@@ -48,6 +51,66 @@ TEST(QPainterTarget, TextIsMeasuredInPixelsAndGrowsWithTheFont) {
     EXPECT_GT(small.width, 5);
     EXPECT_GT(large.width, small.width);
     EXPECT_GE(large.height, 24);
+    window.Finish();
+}
+
+// Labels are laid out once and kept: drawn again, after other fonts and texts, turned or in
+// every alignment, they give the very pixels a plain QPainter text draws.
+TEST(QPainterTarget, KeptTextDrawsThePixelsOfAPlainText) {
+    struct Case {
+        const char* text;
+        DrawFont font;
+        TextHAlign hAlign;
+        TextVAlign vAlign;
+    };
+    const Case cases[] = {
+        {"1.25e-3", {"Arial", 12, 0}, TextHAlign::Left, TextVAlign::Top},
+        {"-0.5", {"Arial", 12, 0}, TextHAlign::Centre, TextVAlign::Baseline},
+        {"I / mA", {"Arial", 14, 900}, TextHAlign::Centre, TextVAlign::Bottom},
+        {"E / V", {"Courier New", 11, 450}, TextHAlign::Right, TextVAlign::Top},
+        {"\xc2\xb5" "A \xce\xa9", {"Arial", 16, 0}, TextHAlign::Right, TextVAlign::Bottom},
+    };
+    const DrawPoint at{100, 60};
+    const auto plain = [&at](const Case& c) {
+        QImage image(200, 120, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::TextAntialiasing, false);
+        QFont font(QString::fromStdString(c.font.face));
+        font.setPixelSize(c.font.height);
+        font.setStyleStrategy(QFont::NoAntialias);
+        const QFontMetrics metrics(font, &image);
+        const QString text = QString::fromUtf8(c.text);
+        const int width = metrics.horizontalAdvance(text);
+        const int dx = c.hAlign == TextHAlign::Left     ? 0
+                       : c.hAlign == TextHAlign::Centre ? -width / 2
+                                                        : -width;
+        const int dy = c.vAlign == TextVAlign::Top        ? metrics.ascent()
+                       : c.vAlign == TextVAlign::Baseline ? 0
+                                                          : -metrics.descent();
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.translate(at.x, at.y);
+        painter.rotate(-c.font.escapement / 10.0);
+        painter.drawText(QPoint(dx, dy), text);
+        painter.end();
+        return image;
+    };
+    ImageDrawWindow window(200, 120);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.text) + ", pass " + std::to_string(pass));
+            window.Target().FillRect({0, 0, 200, 120}, 0xFFFFFF);
+            window.Target().DrawText(at, c.text, c.font, 0, c.hAlign, c.vAlign);
+            const QImage expected = plain(c);
+            const QImage& drawn = window.Image();
+            std::int32_t differing = 0;
+            for (int y = 0; y < expected.height(); ++y)
+                for (int x = 0; x < expected.width(); ++x)
+                    if (drawn.pixel(x, y) != expected.pixel(x, y)) ++differing;
+            EXPECT_EQ(differing, 0);
+        }
+    }
     window.Finish();
 }
 
