@@ -22,6 +22,17 @@ bool ShortDecimalOf(std::uint64_t mantissa, std::uint16_t signAndExponent, Short
     return true;
 }
 
+// The same for the 10-byte image of a value, taken apart as integers straight from the image:
+// loading the value only to store it again for its bits would stall on the reload.
+template <int kShown>
+bool ShortDecimalOfImage(const std::uint8_t* image, ShortDecimal& out) {
+    std::uint64_t mantissa = 0;
+    std::uint16_t signAndExponent = 0;
+    std::memcpy(&mantissa, image, sizeof mantissa);
+    std::memcpy(&signAndExponent, image + sizeof mantissa, sizeof signAndExponent);
+    return ShortDecimalOf<kShown>(mantissa, signAndExponent, out);
+}
+
 template <int kShown>
 bool ShortDecimalOf(long double v, ShortDecimal& out) {
     if (!number_text_detail::WrittenShortDecimal(v, out)) return false;
@@ -118,14 +129,8 @@ void AppendExponentText(std::string& out, long double v) {
 }
 
 std::size_t PutShortExponentText(const std::uint8_t* image, char* out) {
-    // Taken apart as integers straight from the image: loading the value only to store it
-    // again for its bits would stall on the reload.
-    std::uint64_t mantissa = 0;
-    std::uint16_t signAndExponent = 0;
-    std::memcpy(&mantissa, image, sizeof mantissa);
-    std::memcpy(&signAndExponent, image + sizeof mantissa, sizeof signAndExponent);
     ShortDecimal d;
-    if (!ShortDecimalOf<kExponentShown>(mantissa, signAndExponent, d)) return 0;
+    if (!ShortDecimalOfImage<kExponentShown>(image, d)) return 0;
     return PutExponentForm(d, out);
 }
 
@@ -198,12 +203,8 @@ void AppendFloatText(std::string& out, long double v) {
 }
 
 std::size_t PutShortFloatText(const std::uint8_t* image, char* out) {
-    std::uint64_t mantissa = 0;
-    std::uint16_t signAndExponent = 0;
-    std::memcpy(&mantissa, image, sizeof mantissa);
-    std::memcpy(&signAndExponent, image + sizeof mantissa, sizeof signAndExponent);
     ShortDecimal d;
-    if (!ShortDecimalOf<kFloatShown>(mantissa, signAndExponent, d)) return 0;
+    if (!ShortDecimalOfImage<kFloatShown>(image, d)) return 0;
     return PutFloatForm(d, out);
 }
 
