@@ -80,7 +80,6 @@ void AppendCsvRow(std::string& text, const TD_result& result, std::int32_t r) {
     text.append(row, PutCsvRows(result, r, r, row));
 }
 
-
 bool SameValues(const std::array<long double, 3>& a, const std::array<long double, 3>& b) {
     return std::ranges::equal(a, b, [](long double x, long double y) {
         return x == y || (std::isnan(x) && std::isnan(y));
@@ -180,17 +179,24 @@ void StartStreamedCsv(const fs::path& dataFile, TD_result& result) {
 }
 
 void AppendStreamedCsv(const fs::path& dataFile, TD_result& result) {
-    const std::int32_t first = result.CsvRowsWritten + 1;
     const std::int32_t last = result.Count();
-    const std::size_t rows = last >= first ? static_cast<std::size_t>(last - first + 1) : 0;
     // Written straight from the rows' value images into room for the longest texts: a run
-    // streams each of its points through here.
-    const auto text = std::make_unique_for_overwrite<char[]>(rows * kRowTextMax);
-    const char* end = PutCsvRows(result, first, last, text.get());
-    platform::AppendToFile(
-        CsvName(dataFile),
-        std::string_view(text.get(), static_cast<std::size_t>(end - text.get())));
-    result.CsvRowsWritten = last;
+    // streams each of its points through here. The text goes out kStreamedCsvPieceRows rows at
+    // a time, so that a line handing over its whole length never has its text in memory too.
+    // With no new point the copy is still opened, so a copy gone or out of reach is told now.
+    const std::int32_t pieceRows =
+        std::clamp(last - result.CsvRowsWritten, 1, kStreamedCsvPieceRows);
+    const auto text =
+        std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(pieceRows) * kRowTextMax);
+    const fs::path name = CsvName(dataFile);
+    do {
+        const std::int32_t first = result.CsvRowsWritten + 1;
+        const std::int32_t pieceLast = std::min(last, first + pieceRows - 1);
+        const char* end = PutCsvRows(result, first, pieceLast, text.get());
+        platform::AppendToFile(
+            name, std::string_view(text.get(), static_cast<std::size_t>(end - text.get())));
+        result.CsvRowsWritten = pieceLast;
+    } while (result.CsvRowsWritten < last);
 }
 
 bool ReadStreamedCsv(const fs::path& dataFile, TD_result& result, std::size_t chunkBytes) {

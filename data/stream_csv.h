@@ -17,8 +17,16 @@ inline constexpr std::int32_t kStreamedCsvPointCap = 199'999;
 
 // Creates the copy empty (replacing an older one) and sets the result's CsvRowsWritten to 0.
 void StartStreamedCsv(const std::filesystem::path& dataFile, TD_result& result);
-// Appends the points CsvRowsWritten+1..Count and advances CsvRowsWritten. Throws
-// platform::FileError; CsvRowsWritten then stays.
+// The bytes ReadStreamedCsv reads at a time: the copy's re-read at a run's end must not add
+// more than a few percent to the memory of the rows it fills (200,000 rows hold 6 MB).
+inline constexpr std::size_t kStreamedCsvChunkBytes = 256 * 1024;
+
+// The most points AppendStreamedCsv holds as text at once.
+inline constexpr std::int32_t kStreamedCsvPieceRows = 2048;
+
+// Appends the points CsvRowsWritten+1..Count, kStreamedCsvPieceRows at a time, and advances
+// CsvRowsWritten past each piece written. Throws platform::FileError; CsvRowsWritten then
+// counts the points written before the failure.
 void AppendStreamedCsv(const std::filesystem::path& dataFile, TD_result& result);
 // Reads the whole copy back into the result's points (replacing them). Lines whose fields
 // are not all numbers (a header) are skipped; a line with two values takes the second as z
@@ -34,4 +42,4 @@ void AppendStreamedCsv(const std::filesystem::path& dataFile, TD_result& result)
 // platform::FileError (a copy missing, unreadable, not ending with the last point written, or
 // changed while read; no room for the scratch file); the points then stay as they were.
 bool ReadStreamedCsv(const std::filesystem::path& dataFile, TD_result& result,
-                     std::size_t chunkBytes = kFileLineChunkBytes);
+                     std::size_t chunkBytes = kStreamedCsvChunkBytes);

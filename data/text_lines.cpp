@@ -31,8 +31,11 @@ bool FileLineReader::ReadChunk() {
     const std::size_t carried = filled_ - whole_;
     std::copy(buffer_.begin() + static_cast<std::ptrdiff_t>(whole_),
               buffer_.begin() + static_cast<std::ptrdiff_t>(filled_), buffer_.begin());
-    if (buffer_.size() < carried + chunkBytes_) buffer_.resize(carried + chunkBytes_);
-    const std::size_t n = file_.Read(std::span<char>(buffer_.data() + carried, chunkBytes_));
+    // The unfinished line and the next read share one chunk; the buffer grows only for a line
+    // longer than a chunk.
+    const std::size_t room = carried < chunkBytes_ ? chunkBytes_ - carried : chunkBytes_;
+    if (buffer_.size() < carried + room) buffer_.resize(carried + room);
+    const std::size_t n = file_.Read(std::span<char>(buffer_.data() + carried, room));
     filled_ = carried + n;
     const std::string_view text(buffer_.data(), filled_);
     if (n == 0) {

@@ -25,8 +25,9 @@ private:
 inline constexpr std::size_t kFileLineChunkBytes = std::size_t{1} << 20;
 
 // The lines of a file exactly as TextLineReader gives them from the whole file's bytes, read
-// a chunk at a time: it holds one chunk and the line that runs on past it, never the file, so
-// a file of hundreds of megabytes costs about a megabyte. Bytes are not decoded. One thread.
+// a chunk at a time: it holds one chunk, the line that runs on past the last read included,
+// never the file, so a file of hundreds of megabytes costs a chunk (more only for a line
+// longer than a chunk). Bytes are not decoded. One thread.
 class FileLineReader {
 public:
     // chunkBytes: the most read at a time (at least 1). Throws platform::FileError "cannot

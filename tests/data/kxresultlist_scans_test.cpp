@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -442,6 +443,30 @@ TEST_F(StreamedCsvTest, ReReadReplacesTheHeldPointsByTheCopysValues) {
     EXPECT_EQ(r, 900);
     EXPECT_EQ(result.Count(), 900);
     EXPECT_NE(result.Get(1, 1), 1 / 3.0L);  // rounded to the copy's digits
+}
+
+// A line handing over more points than one piece of text holds writes them piece by piece:
+// every point once, in order, and the count of written points follows each piece.
+TEST_F(StreamedCsvTest, AppendingMorePointsThanAPieceWritesEachOnceInOrder) {
+    TempDir temp;
+    const fs::path dataFile = temp / "run.kdf";
+    TD_result result;
+    StartStreamedCsv(dataFile, result);
+    const std::int32_t rows = 2 * kStreamedCsvPieceRows + 3;
+    for (std::int32_t n = 1; n <= rows; ++n) result.Append(n, -n, 2 * n);
+    AppendStreamedCsv(dataFile, result);
+    EXPECT_EQ(result.CsvRowsWritten, rows);
+    AppendStreamedCsv(dataFile, result);  // nothing new: nothing written
+
+    std::string expected;
+    for (std::int32_t n = 1; n <= rows; ++n) {
+        const std::string text = platform::IntToStr(n);
+        expected += text + ",-" + text + "," + platform::IntToStr(2 * n) + "\r\n";
+    }
+    const std::string copy = platform::ReadFileBytes(temp / "run.csv");
+    EXPECT_EQ(copy.size(), expected.size());
+    const auto differs = std::ranges::mismatch(copy, expected).in1;
+    EXPECT_EQ(differs, copy.end()) << "differs from byte " << (differs - copy.begin()) << " on";
 }
 
 // A copy that does not end with the last point the run wrote to it was cut at a line end,
