@@ -1,16 +1,26 @@
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/manager_rig.h"
+#include "bench/process_cpu.h"
 #include "bench/resident_memory.h"
 #include "data/tdatacalc.h"
 #include "data/tmeasdata_man.h"
 #include "instrument/point_record.h"
 #include "platform/clock.h"
+#include "platform/descriptor.h"
+#include "platform/number_text.h"
 
 namespace {
 
@@ -131,6 +141,92 @@ BENCHMARK(BM_RunThroughManager)
     ->Args({0, 1})
     ->Args({1, 1})
     ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// This benchmark program started again with `arguments`; its standard output, or empty with
+// `error` set when it could not be started or failed.
+std::string RunThisProgram(const std::vector<std::string>& arguments, std::string& error) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
+        error = "no pipe to a fresh process";
+        return {};
+    }
+    platform::Descriptor reading(ends[0]);
+    platform::Descriptor writing(ends[1]);
+    std::vector<char*> argv{const_cast<char*>("/proc/self/exe")};
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, writing.Get(), STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    const int spawned =
+        posix_spawn(&child, "/proc/self/exe", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    (void)writing.Close();
+    if (spawned != 0) {
+        error = "this program could not be started again";
+        return {};
+    }
+    std::string output;
+    char piece[4096];
+    while (true) {
+        const ssize_t n = ::read(reading.Get(), piece, sizeof piece);
+        if (n > 0)
+            output.append(piece, static_cast<std::size_t>(n));
+        else if (n == 0 || errno != EINTR)
+            break;
+    }
+    int status = 0;
+    pid_t waited = 0;
+    do waited = ::waitpid(child, &status, 0);
+    while (waited < 0 && errno == EINTR);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) error = "the fresh process failed";
+    return output;
+}
+
+// The number after "name": in a benchmark program's JSON output; negative when missing.
+double JsonCounter(std::string_view json, std::string_view name) {
+    const std::string key = "\"" + std::string(name) + "\": ";
+    const std::size_t at = json.find(key);
+    if (at == std::string_view::npos) return -1;
+    const std::string_view rest = json.substr(at + key.size());
+    double value = -1;
+    if (!platform::TryStrToDouble(rest.substr(0, rest.find_first_of(",\n}")), value)) return -1;
+    return value;
+}
+
+// BM_RunThroughManager/range(0)/range(1) as the first run of a process of its own: this
+// program started again for that case alone. A run before it in the same process leaves
+// malloc's thresholds raised and memory it freed resident, which hides what a first run adds;
+// the in-process figures are those of whatever ran before. Reports that run's memory
+// counters; the time is the CPU of the whole fresh process (every thread, its start and its
+// set-up included).
+void BM_RunThroughManagerFreshProcess(benchmark::State& state) {
+    const std::vector<std::string> arguments{"--benchmark_filter=^BM_RunThroughManager/" +
+                                                 platform::IntToStr(state.range(0)) + "/" +
+                                                 platform::IntToStr(state.range(1)) + "/",
+                                             "--benchmark_format=json"};
+    std::string output;
+    std::string error;
+    for (auto _ : state) {
+        const double before = bench_support::ChildrenCpuSeconds();
+        output = RunThisProgram(arguments, error);
+        state.SetIterationTime(bench_support::ChildrenCpuSeconds() - before);
+    }
+    if (!error.empty()) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    for (const char* name : {"steady_bytes_per_point", "peak_bytes_per_point", "peak_to_steady"})
+        state.counters[name] = JsonCounter(output, name);
+}
+BENCHMARK(BM_RunThroughManagerFreshProcess)
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
