@@ -15,7 +15,6 @@
 #include "app/ui/gui_form_method_page_view.h"
 #include "app/ui/gui_form_settings_window.h"
 #include "app/ui/main_window_parts.h"
-#include "app/ui/measurement_changes_view.h"
 #include "app/ui/message_box_sink.h"
 #include "app/ui/periphery_windows.h"
 #include "app/ui/remote_host.h"
@@ -46,7 +45,6 @@ TGUIForm::TGUIForm(const GuiFormServices& services, QWidget* parent)
       deviceMonitor_(services.deviceMonitor),
       settingsWindow_(std::make_unique<SettingsWindow>(*this)),
       methodPageView_(std::make_unique<MethodPageView>(*this)),
-      measurementChanges_(std::make_unique<MeasurementChangesView>(*this)),
       measurementControlView_(std::make_unique<MeasurementControlView>(*this)),
       fileLinks_(std::make_unique<FileLinks>(*this)),
       connectWindow_(std::make_unique<ConnectWindow>(*this)),
@@ -59,6 +57,8 @@ TGUIForm::TGUIForm(const GuiFormServices& services, QWidget* parent)
     BuildMeasurementBar();
     BuildPages();
     statusBarPart_ = std::make_unique<StatusBarPart>(*statusBar(), messages_);
+    measurementChanges_ = std::make_unique<MeasurementChangesView>(
+        MeasurementChangesParts{*statusBarPart_, *resultPage_, *direct_, *channelTabs_, *this});
     FormCreate();
     periphery_ = InstallToolWindows(Parts());
     StartRemoteControl();
@@ -86,7 +86,7 @@ MainWindowParts TGUIForm::Parts() {
                             [this] { UpdateActions(); }},
         *pageControl1_,
         statusBarPart_->Reports(),
-        [this](ISignalMonitor* monitor) { SetSignalMonitor(monitor); },
+        [this](ISignalMonitor* monitor) { measurementChanges_->SetSignalMonitor(monitor); },
     };
 }
 

@@ -8,8 +8,6 @@
 //   gui_form_result_actions.cpp               the commands on all results and "Calibrate"
 //   gui_form_lifecycle.cpp                    the steps of creation and destruction
 //   gui_form_commands.cpp                     the commands, open-by-name and the enable rules
-//   measurement_changes_view.{h,cpp}          what the channels' data managers recorded,
-//                                             shown once per poll
 // and of the parts it is composed of, each owning its widgets and state:
 //   result_page.{h,cpp}                       the result page, its graphs, bars and tools
 //   direct_control_part.{h,cpp}               the "Direct" sheet
@@ -20,6 +18,8 @@
 //   batch_page.{h,cpp}                        the batch page
 //   periphery_windows.{h,cpp}                 the signal monitor, E-scan and calibration
 //                                             pages and the instrument tool windows
+//   measurement_changes_view.{h,cpp}          what the channels' data managers recorded,
+//                                             shown once per poll (IMeasurementChangesHost)
 // the tool windows' openers given the pieces of MainWindowParts they open on
 // (main_window_parts.h),
 // and the window's side of the interfaces the rules below it call, one adapter each:
@@ -54,6 +54,7 @@
 #include "app/result_view_setup.h"
 #include "app/tool_windows.h"
 #include "app/ui/channel_tabs.h"
+#include "app/ui/measurement_changes_view.h"
 #include "app/ui/result_page.h"
 #include "channel/record_facts.h"
 #include "instrument/usb_com1.h"
@@ -131,7 +132,7 @@ struct GuiFormServices {
 // instruments, asks before it closes while a channel measures, and tears everything down in a
 // fixed order when it dies (settings written, connected instruments told to disconnect).
 // Every other window reaches a channel through GetChannel. GUI thread only.
-class TGUIForm : public QMainWindow, private IChannelTabsHost {
+class TGUIForm : public QMainWindow, private IChannelTabsHost, private IMeasurementChangesHost {
     Q_OBJECT
 
 public:
@@ -167,8 +168,6 @@ public:
     // Where the window's messages go, and its clock, for the windows it opens.
     platform::IMessageSink& Messages() { return messages_; }
     platform::IClock& Clock() const { return services_.clock; }
-    // The signal monitor the data managers' calls reach; none: they show nothing. Not owned.
-    void SetSignalMonitor(ISignalMonitor* monitor) { signalMonitor_ = monitor; }
 
     // Handlers of the window's events, also called by the program.
     // Refreshes the device list (the application's activate handler).
@@ -377,7 +376,6 @@ private:
     // The adapters; each reaches into the window, whose part it is.
     class SettingsWindow;
     class MethodPageView;
-    class MeasurementChangesView;
     class MeasurementControlView;
     class FileLinks;
     class ConnectWindow;
@@ -465,8 +463,11 @@ private:
     void BindActiveChannel(Ttorvane0& channel, bool multiView) override;
     void ShowActiveChannel(Ttorvane0& channel) override;
     void ConnectActiveChannel(bool firmwareCheck) override;
+    // What the measurement changes ask of the window beyond the parts they are applied to.
+    Ttorvane0* ActiveChannel() override { return activeChannel_; }
+    void InstrumentChanged(const std::string& caption) override;
+    void RunEnded() override;
     void RefillTechniqueTree();
-    void ChannelsChanged();
     void RefreshAccessBox();
     void RefreshHistoryBox();
     // The help window, made on first use; null, with a message naming the missing contents
@@ -525,7 +526,6 @@ private:
     std::unique_ptr<TActionForm> actionForm_;
     ToolWindowOpeners toolWindows_;
     std::unique_ptr<PeripheryWindows> periphery_;
-    ISignalMonitor* signalMonitor_ = nullptr;  // not owned
     bool closeWithoutQuestion_ = false;
 
     // Owned by the window through Qt's parent chain.

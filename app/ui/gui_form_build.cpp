@@ -31,7 +31,6 @@
 #include "app/ui/gui_form_connect_window.h"
 #include "app/ui/gui_form_file_links.h"
 #include "app/ui/history_box.h"
-#include "app/ui/measurement_changes_view.h"
 #include "app/ui/multi_channel_bar.h"
 #include "app/ui/overlay_page.h"
 #include "app/ui/result_sheet_bars.h"
@@ -160,7 +159,8 @@ void TGUIForm::CreateActionForm() {
     // the action form's own handler, which was connected first.
     for (QAction* action : {form.StartMethod(), form.AbortMethod(), form.SendMethod(),
                             form.Togpause(), form.VertexNOW(), form.skipstageAction(), form.SetE()})
-        connect(action, &QAction::triggered, this, [this] { measurementChanges_->ApplyAll(); });
+        connect(action, &QAction::triggered, this,
+                [this] { measurementChanges_->ApplyAll(*channels_); });
 }
 
 void TGUIForm::BuildPages() {

@@ -15,6 +15,7 @@
 #include "app/help_topics.h"
 #include "app/main_window_rules.h"
 #include "app/slot_assignment.h"
+#include "app/slot_status.h"
 #include "app/ui/about_box.h"
 #include "app/ui/action_form.h"
 #include "app/ui/graph_option_menu.h"
@@ -22,7 +23,6 @@
 #include "app/ui/gui_form_connect_window.h"
 #include "app/ui/gui_form_file_links.h"
 #include "app/ui/help_window.h"
-#include "app/ui/measurement_changes_view.h"
 #include "app/ui/result_sheet_bars.h"
 #include "app/ui/slot_assign_dialog.h"
 #include "app/ui/technique_tree_widget.h"
@@ -70,7 +70,7 @@ void TGUIForm::WMDeviceChange() {
     if (channels_ == nullptr) return;
     Guarded("look at the instruments", [&] { connectControl_->DeviceChanged(); });
     // A run that the unplug ended shows its end now, not at the next poll.
-    measurementChanges_->ApplyAll();
+    measurementChanges_->ApplyAll(*channels_);
     UpdateActions();
 }
 
@@ -255,7 +255,18 @@ void TGUIForm::Guarded(const char* doing, const std::function<void()>& handler) 
     }
 }
 
-void TGUIForm::ChannelsChanged() { measurementChanges_->ApplyAll(); }
+void TGUIForm::InstrumentChanged(const std::string& caption) {
+    if (connectControl_ != nullptr) connectControl_->ApplyPotentialLimits();
+    ApplyInstrumentCapabilities();
+    if (!caption.empty()) setWindowTitle(QString::fromStdString(caption));
+}
+
+void TGUIForm::RunEnded() {
+    if (measurementControl_ != nullptr) measurementControl_->ApplyCellAfterMeasurement();
+    if (actionForm_ != nullptr) actionForm_->RequestUpdate();
+    if (statusMap_ != nullptr)
+        statusMap_->SetStatus(static_cast<std::uint16_t>(ChannelState::Idle));
+}
 
 void TGUIForm::RefreshAccessBox() {
     const QSignalBlocker quiet(accessComboBox_);

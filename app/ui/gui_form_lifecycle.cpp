@@ -24,7 +24,6 @@
 #include "app/ui/gui_form_method_page_view.h"
 #include "app/ui/gui_form_settings_window.h"
 #include "app/ui/main_window_parts.h"
-#include "app/ui/measurement_changes_view.h"
 #include "app/ui/multi_channel_bar.h"
 #include "app/ui/remote_host.h"
 #include "app/ui/result_sheet_bars.h"
@@ -173,7 +172,7 @@ void TGUIForm::CreateChannels() {
                                     ProgramChoiceLists(),      services_.programFolder};
     channelServices.messages = &messages_;
     channels_ = std::make_unique<Tchannels>(channelServices);
-    channels_->OnChange = [this](Tchannels&) { ChannelsChanged(); };
+    channels_->OnChange = [this](Tchannels& channels) { measurementChanges_->ApplyAll(channels); };
     measurementChanges_->HoverOnActiveChannel();
 }
 
