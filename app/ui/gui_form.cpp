@@ -43,15 +43,14 @@ TGUIForm::TGUIForm(const GuiFormServices& services, QWidget* parent)
           services.messages != nullptr ? *services.messages : *ownMessages_)),
       messages_(*routedMessages_),
       deviceMonitor_(services.deviceMonitor),
-      settingsWindow_(std::make_unique<SettingsWindow>(*this)),
-      methodPageView_(std::make_unique<MethodPageView>(*this)),
-      measurementControlView_(std::make_unique<MeasurementControlView>(*this)),
-      fileLinks_(std::make_unique<FileLinks>(*this)),
-      connectWindow_(std::make_unique<ConnectWindow>(*this)),
       settings_(services.programFolder, ProgramDataHandlingOptions(), ProgramDataLibraryState(),
                 ConversionSettings::Program(), messages_, services.clock) {
     setObjectName("GUIForm");
     setWindowTitle(kProgramTitle);
+    fileLinks_ = std::make_unique<FileLinks>(
+        FileLinksParts{settings_, [this] { return activeChannel_; },
+                       [this](const std::filesystem::path& fileName) { OpenDataFile(fileName); },
+                       [this](const std::filesystem::path& fileName) { OpenDataSet(fileName); }});
     BuildMenus();
     BuildToolBar();
     BuildMeasurementBar();
@@ -176,6 +175,20 @@ const std::vector<std::string>& TGUIForm::StartNotes() const {
 }
 
 LinkReports& TGUIForm::Reports() { return statusBarPart_->Reports(); }
+
+TkxResultlist* TGUIForm::ActiveResultList() {
+    return activeChannel_ != nullptr ? &activeChannel_->ResultList() : nullptr;
+}
+
+TD_QRlist& TGUIForm::HistoryList() { return fileLinks_->HistoryList(); }
+
+TD_QRlist& TGUIForm::BookmarkList() { return fileLinks_->BookmarkList(); }
+
+void TGUIForm::PlaceWindow(const WindowPlacement& placement) { ::PlaceWindow(*this, placement); }
+
+WindowPlacement TGUIForm::CurrentPlacement() const { return PlacementOf(*this); }
+
+void TGUIForm::PrepareResultGraph() { measurementControlView_->PrepareResultGraph(); }
 
 void TGUIForm::ApplyInstrumentCapabilities() {
     direct_->ApplyInstrumentCapabilities(activeChannel_);

@@ -22,7 +22,8 @@
 //                                             shown once per poll (IMeasurementChangesHost)
 // the tool windows' openers given the pieces of MainWindowParts they open on
 // (main_window_parts.h),
-// and the window's side of the interfaces the rules below it call, one adapter each:
+// and the window's side of the interfaces the rules below it call, one adapter each, given
+// the pieces of the window it works on:
 //   gui_form_connect_window.{h,cpp}           the device box and the Connect button
 //                                             (IDeviceControls, IConnectWindow)
 //   gui_form_settings_window.{h,cpp}          the settings passes (ISettingsWindow)
@@ -63,16 +64,20 @@ class ActiveChannelLink;
 class AllChannelPage;
 class BatchPage;
 class ChannelCountBox;
+class ConnectWindow;
 class ConnectionControls;
 class DataSheetPage;
 class DirectControlPart;
 class FileDialogs;
+class FileLinks;
 class FilePanel;
 class HelpWindow;
 class ISignalMonitor;
 class ISlotStatus;
 class LinkReports;
+class MeasurementControlView;
 class MessageBoxSink;
+class MethodPageView;
 class MultiChannelBar;
 class PeripheryWindows;
 class QAction;
@@ -296,8 +301,8 @@ public:
     void PlaceWindow(const WindowPlacement& placement);
     WindowPlacement CurrentPlacement() const;
     // The file history and the bookmarks, newest first; they live while the channels do.
-    TD_QRlist& HistoryList() { return *historyList_; }
-    TD_QRlist& BookmarkList() { return *bookmarkList_; }
+    TD_QRlist& HistoryList();
+    TD_QRlist& BookmarkList();
     // The active channel's result list; none while no channel exists.
     TkxResultlist* ActiveResultList();
     // Panel 0..5 of the status bar; other panels are ignored.
@@ -373,14 +378,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // The adapters; each reaches into the window, whose part it is.
-    class SettingsWindow;
-    class MethodPageView;
-    class MeasurementControlView;
-    class FileLinks;
-    class ConnectWindow;
-    class AllChannelsLoader;
-
     void FormCreate();
     // The status map of services_.remoteFolder; a note instead when its folder is refused or
     // no slot is free.
@@ -468,8 +465,6 @@ private:
     void InstrumentChanged(const std::string& caption) override;
     void RunEnded() override;
     void RefillTechniqueTree();
-    void RefreshAccessBox();
-    void RefreshHistoryBox();
     // The help window, made on first use; null, with a message naming the missing contents
     // page, when no help is installed.
     HelpWindow* HelpWindowOrMessage();
@@ -488,7 +483,6 @@ private:
     // device controls come with their widgets.
     std::unique_ptr<StatusBarPart> statusBarPart_;
     std::unique_ptr<ConnectionControls> connectionControls_;
-    std::unique_ptr<SettingsWindow> settingsWindow_;
     std::unique_ptr<MethodPageView> methodPageView_;
     std::unique_ptr<MeasurementChangesView> measurementChanges_;
     std::unique_ptr<MeasurementControlView> measurementControlView_;
@@ -496,8 +490,6 @@ private:
     std::unique_ptr<ConnectWindow> connectWindow_;
 
     std::vector<LifecycleStep> stepLog_;
-    std::unique_ptr<TD_QRlist> historyList_;
-    std::unique_ptr<TD_QRlist> bookmarkList_;
     std::unique_ptr<ISlotStatus> statusMap_;
     std::string statusMapProblem_;
     // Serves the slot's commands; made once the window is whole, freed before the slot.

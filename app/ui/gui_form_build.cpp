@@ -255,6 +255,7 @@ void TGUIForm::BuildResultSheet() {
 
     filePanel_ = new FilePanel(*fileLinks_, ProgramDataHandlingOptions(), messages_, resultPage_);
     filePanel_->setObjectName("FileviewPanel");
+    fileLinks_->SetFilePanel(filePanel_);
     // The panel sets its list's height from the number of files; the graphs take the rest.
     filePanel_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     resultPage_->PlaceFilePanel(filePanel_);

@@ -1,6 +1,6 @@
 // The window's commands: activation and device changes, closing, the Options and Help items
-// (the help window, also for F1 in the method grid), the device box, open-by-name, the method
-// page's boxes and the enable rules of the measurement commands.
+// (the help window, also for F1 in the method grid), the device box, open-by-name and the
+// enable rules of the measurement commands.
 
 #include <QAction>
 #include <QCloseEvent>
@@ -210,7 +210,7 @@ void TGUIForm::DatamanagerOpenExecute() {
     if (fileLinks_->ActiveChannelMeasuring()) return;
     DataHandlingOptions& options = ProgramDataHandlingOptions();
     Guarded("write the project's index",
-            [&] { historyList_->FlushToIndex(options.ProjectFolder()); });
+            [&] { fileLinks_->HistoryList().FlushToIndex(options.ProjectFolder()); });
     TDatamanagerfrm explorer(*fileLinks_, options, ProgramDataLibraryState(), services_.clock,
                              this);
     explorer.Messages = &messages_;
@@ -266,25 +266,6 @@ void TGUIForm::RunEnded() {
     if (actionForm_ != nullptr) actionForm_->RequestUpdate();
     if (statusMap_ != nullptr)
         statusMap_->SetStatus(static_cast<std::uint16_t>(ChannelState::Idle));
-}
-
-void TGUIForm::RefreshAccessBox() {
-    const QSignalBlocker quiet(accessComboBox_);
-    accessComboBox_->clear();
-    for (const std::string& item : methodPage_->AccessBox().Items())
-        accessComboBox_->addItem(QString::fromStdString(item));
-    accessComboBox_->setCurrentIndex(methodPage_->AccessBox().Selected());
-}
-
-void TGUIForm::RefreshHistoryBox() {
-    const QSignalBlocker quiet(methodHistoryBox_);
-    methodHistoryBox_->clear();
-    for (const std::string& entry : methodPage_->History().Entries())
-        methodHistoryBox_->addItem(QString::fromStdString(entry));
-    // Before any choice the box shows the newest entry rather than a blank.
-    const std::int32_t selected = methodPage_->History().Selected();
-    methodHistoryBox_->setCurrentIndex(selected < 0 && methodHistoryBox_->count() > 0 ? 0
-                                                                                      : selected);
 }
 
 void TGUIForm::RefillTechniqueTree() {

@@ -11,6 +11,7 @@
 #include <string>
 #include <system_error>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "app/data_dialog_folder.h"
@@ -82,29 +83,36 @@ void SetTimeColumn(TD_result& result, bool on) {
     if (on) result.TimeStep = TimeStepOf(result.MethodSet);
 }
 
-}  // namespace
-
-// What "Load all channels" asks of the window.
-class TGUIForm::AllChannelsLoader : public IAllChannelsWindow {
+// What "Load all channels" asks of the window: the channels' results, the channel tabs'
+// rules that select a channel, the active channel's results, the method page's history.
+class AllChannelsLoader : public IAllChannelsWindow {
 public:
-    explicit AllChannelsLoader(TGUIForm& form) : form_(form) {}
+    AllChannelsLoader(Tchannels& channels, MultiChannel& multi,
+                      std::function<Ttorvane0&()> activeChannel, MethodPage& method,
+                      std::function<void()> showLoaded)
+        : channels_(channels),
+          multi_(multi),
+          activeChannel_(std::move(activeChannel)),
+          method_(method),
+          showLoaded_(std::move(showLoaded)) {}
 
-    void ClearAllResults() override { form_.channels_->ClearAllResults(); }
-    void SelectChannelGrowing(std::int32_t n) override {
-        form_.channelTabs_->Rules()->SelectChannelGrowing(n);
-    }
+    void ClearAllResults() override { channels_.ClearAllResults(); }
+    void SelectChannelGrowing(std::int32_t n) override { multi_.SelectChannelGrowing(n); }
     void LoadDataSet(const fs::path& file) override {
-        TkxResultlist& results = form_.activeChannel_->ResultList();
-        results.LoadDataSet(file, true);
+        activeChannel_().ResultList().LoadDataSet(file, true);
     }
-    void ShowLoadedSet() override { form_.ShowLoadedData(); }
-    void AddMethodHistory(const fs::path& file) override {
-        form_.methodPage_->AddToHistory(file.string());
-    }
+    void ShowLoadedSet() override { showLoaded_(); }
+    void AddMethodHistory(const fs::path& file) override { method_.AddToHistory(file.string()); }
 
 private:
-    TGUIForm& form_;
+    Tchannels& channels_;
+    MultiChannel& multi_;
+    std::function<Ttorvane0&()> activeChannel_;
+    MethodPage& method_;
+    std::function<void()> showLoaded_;
 };
+
+}  // namespace
 
 void TGUIForm::BuildFileMenu(QMenu& file) {
     fileDialogs_ =
@@ -437,7 +445,9 @@ void TGUIForm::LoadAllChannelsExecute() {
     if (!CommitMethodEdit()) return;
     const std::vector<fs::path> chosen = RunFileDialog(FileDialogKind::OpenDataSet);
     if (chosen.empty()) return;
-    AllChannelsLoader loader(*this);
+    AllChannelsLoader loader(
+        *channels_, *channelTabs_->Rules(), [this]() -> Ttorvane0& { return *activeChannel_; },
+        *methodPage_, [this] { ShowLoadedData(); });
     Guarded("load the channels", [&] { ::LoadAllChannels(chosen.front(), loader); });
 }
 
@@ -497,7 +507,7 @@ std::vector<fs::path> TGUIForm::SelectedHistoryFiles() const {
 TD_QRobject* TGUIForm::SelectedHistoryRecord() {
     const std::vector<std::int32_t> selected = filePanel_->SelectedRecords();
     if (selected.empty() || !filePanel_->HistoryShown()) return nullptr;
-    TD_QRobject& record = historyList_->Record(selected.front());
+    TD_QRobject& record = fileLinks_->HistoryList().Record(selected.front());
     return fs::exists(record.Path) ? &record : nullptr;
 }
 
@@ -556,7 +566,7 @@ void TGUIForm::HistDeletePermanentExecute() {
         std::error_code error;
         if (!fs::remove(file, error) || error)
             throw platform::FileError("delete", file, platform::ErrorReason(error));
-        historyList_->RemoveRecord(record);
+        fileLinks_->HistoryList().RemoveRecord(record);
     });
     filePanel_->RefreshFileList();
 }
