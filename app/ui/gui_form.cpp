@@ -8,7 +8,7 @@
 #include "app/ui/batch_page.h"
 #include "app/ui/data_sheet_page.h"
 #include "app/ui/direct_control_part.h"
-#include "app/ui/file_dialogs.h"
+#include "app/ui/file_command_part.h"
 #include "app/ui/gui_form_connect_window.h"
 #include "app/ui/gui_form_file_links.h"
 #include "app/ui/gui_form_measurement_control_view.h"
@@ -21,6 +21,7 @@
 #include "app/ui/scan_list_widget.h"
 #include "app/ui/status_bar_part.h"
 #include "app/ui/technique_tree_widget.h"
+#include "app/ui/tool_command_part.h"
 #include "app/ui/tool_window_installers.h"
 #include "channel/tchannels.h"
 #include "data/data_library_state.h"
@@ -47,10 +48,10 @@ TGUIForm::TGUIForm(const GuiFormServices& services, QWidget* parent)
                 ConversionSettings::Program(), messages_, services.clock) {
     setObjectName("GUIForm");
     setWindowTitle(kProgramTitle);
-    fileLinks_ = std::make_unique<FileLinks>(
-        FileLinksParts{settings_, [this] { return activeChannel_; },
-                       [this](const std::filesystem::path& fileName) { OpenDataFile(fileName); },
-                       [this](const std::filesystem::path& fileName) { OpenDataSet(fileName); }});
+    fileLinks_ = std::make_unique<FileLinks>(FileLinksParts{
+        settings_, [this] { return activeChannel_; },
+        [this](const std::filesystem::path& fileName) { fileCommands_->OpenDataFile(fileName); },
+        [this](const std::filesystem::path& fileName) { fileCommands_->OpenDataSet(fileName); }});
     BuildMenus();
     BuildToolBar();
     BuildMeasurementBar();
@@ -187,6 +188,22 @@ TD_QRlist& TGUIForm::BookmarkList() { return fileLinks_->BookmarkList(); }
 void TGUIForm::PlaceWindow(const WindowPlacement& placement) { ::PlaceWindow(*this, placement); }
 
 WindowPlacement TGUIForm::CurrentPlacement() const { return PlacementOf(*this); }
+
+void TGUIForm::OpenDataFile(const std::filesystem::path& fileName) {
+    fileCommands_->OpenDataFile(fileName);
+}
+
+void TGUIForm::LoadtestmethodExecute() { fileCommands_->LoadtestmethodExecute(); }
+
+QAction* TGUIForm::FileAction(const char* name) const { return fileCommands_->FileAction(name); }
+
+QAction* TGUIForm::ToolAction(const char* name) const { return toolCommands_->ToolAction(name); }
+
+void TGUIForm::GenericAnalysisExecute() { toolCommands_->GenericAnalysisExecute(); }
+
+QMenu* TGUIForm::AnalysisPopupMenu() const { return toolCommands_->AnalysisPopupMenu(); }
+
+void TGUIForm::ReloadAllPeaks() { toolCommands_->ReloadAllPeaks(); }
 
 void TGUIForm::PrepareResultGraph() { measurementControlView_->PrepareResultGraph(); }
 

@@ -5,9 +5,8 @@
 //                                             channel's binding
 //   gui_form_build.cpp                        the menus, tool bars, pages and the channel bar
 //   gui_form_data_sheet.cpp                   the data page's links to the window
-//   gui_form_result_actions.cpp               the commands on all results and "Calibrate"
 //   gui_form_lifecycle.cpp                    the steps of creation and destruction
-//   gui_form_commands.cpp                     the commands, open-by-name and the enable rules
+//   gui_form_commands.cpp                     the commands and the enable rules
 // and of the parts it is composed of, each owning its widgets and state:
 //   result_page.{h,cpp}                       the result page, its graphs, bars and tools
 //   direct_control_part.{h,cpp}               the "Direct" sheet
@@ -20,6 +19,10 @@
 //                                             pages and the instrument tool windows
 //   measurement_changes_view.{h,cpp}          what the channels' data managers recorded,
 //                                             shown once per poll (IMeasurementChangesHost)
+//   file_command_part.{h,cpp}                 the file commands of the File menu, the scan
+//                                             list, the all-channel page and the file history
+//   tool_command_part.{h,cpp}                 the tool, analysis and service commands, the
+//                                             commands on all results and "Calibrate"
 // the tool windows' openers given the pieces of MainWindowParts they open on
 // (main_window_parts.h),
 // and the window's side of the interfaces the rules below it call, one adapter each, given
@@ -38,7 +41,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
@@ -68,7 +70,7 @@ class ConnectWindow;
 class ConnectionControls;
 class DataSheetPage;
 class DirectControlPart;
-class FileDialogs;
+class FileCommandPart;
 class FileLinks;
 class FilePanel;
 class HelpWindow;
@@ -95,8 +97,8 @@ class StatusBarPart;
 class TActionForm;
 class TBatchmanager;
 class TD_QRlist;
-class TD_QRobject;
 class TkxResultlist;
+class ToolCommandPart;
 class TechniqueTreeWidget;
 class Tchannels;
 class Tmulticolparametergrid;
@@ -213,88 +215,22 @@ public:
     // The file commands' open-by-name: the file's results replace the active channel's, its
     // method becomes the channel's, and it enters the history. Errors go to the message sink.
     void OpenDataFile(const std::filesystem::path& fileName);
-    void OpenDataSet(const std::filesystem::path& fileName);
-    // Appends the results of a data file or data set (by its name's "kdf" ending) to the
-    // active channel's; the current result enters the history. Errors go to the message sink.
-    void AddDataFile(const std::filesystem::path& fileName);
-    // File > "Data Explorer" (not while the active channel measures): the history's new
-    // records go into the project's index, then the explorer shows; "Load File" opens the
-    // chosen files that still exist (the first replacing the results, the others appended),
-    // "Add File" appends them all.
-    void DatamanagerOpenExecute();
     // Options > "Datahandling Options": the data-handling dialog; afterwards, applied or
     // cancelled, the file panel's project box shows the current project again.
     void datahandling1Execute();
-    // The file commands. Their dialogs open in the folder of the file chosen last, at first
-    // in the current project's; a cancelled dialog changes nothing. Errors go to the message
-    // sink, and what was loaded before an error stays shown.
-    // Method files: "Load method", "Save method", "Save method in project" (named by group and
-    // time, in the project's folder) and "Load Testmethod" (the stored-method chooser).
-    void LoadMethodExecute();
-    void SaveMethodExecute();
-    void SavemethodfileProjectExecute();
+    // File > "Load Testmethod" (the stored-method chooser).
     void LoadtestmethodExecute();
-    // Data: "Load data", "Add data" (several files), "Save data", "Load dataset",
-    // "Save dataset", "Save  Visible DataSet" (the checked scans), "Save dataset in project".
-    void LoadDataExecute();
-    void AddDataExecute();
-    void SaveDataExecute();
-    void LoadDataSetExecute();
-    void SaveDataSetExecute();
-    void SaveVisibleDataSetExecute();
-    void SavedatasetprojectExecute();
-    // Text: "Export data as ASCII", "Export DataSet asAscii" (one file per scan, asked once
-    // before numbered files are replaced), "Import data as ASCII", "Import CSV". Sweeps are
-    // exported with a time column.
-    void ExportasAsciiExecute();
-    void ExportSetasAsciiExecute();
-    void ImportFromAsciiExecute();
-    void ImportFromCSVExecute();
-    // All channels: one data set per channel ("run_ch1.kds" ..), loaded back into channels
-    // 16 down to 1 (the count growing), and every channel's results cleared.
-    void SaveAllChannelsExecute();
-    void LoadAllChannelsExecute();
-    void deleteallchannelsactionExecute();
-    // The scan list's "Delete" (the selected scan; nothing without one) and "Delete all".
-    void DeleteScanExecute();
-    void DeleteAllExecute();
-    // The file history's pop-up commands on its selected rows: "Load Scans" (the first file
-    // replacing the results, the others appended), "Add Scans"; and on the first selected
-    // history file: "Move to active project" (never replacing a file there), "Move to
-    // tempfiles" and "Delete permanently" (asked first). Files that are gone are skipped.
-    void HistLoadScansExecute();
-    void HistAddScansExecute();
-    void HistMoveFilesExecute();
-    void HistFilesToTempExecute();
-    void HistDeletePermanentExecute();
     // The tool, analysis and service commands (by object name, as "SetOptions"); null for an
     // unknown name. Each opens its window through ToolWindows() and is disabled until that
     // window's opener is installed.
     QAction* ToolAction(const char* name) const;
     // "Analysis": the window of the current result's group and technique.
     void GenericAnalysisExecute();
-    QMenu* AnalysisPopupMenu() const { return analysisPopupMenu_; }
+    QMenu* AnalysisPopupMenu() const;
     // The peak markers of every result from the peaks each stored, after loading, deleting
-    // or averaging scans; "Clear peaks" takes the markers away and keeps the stored peaks.
+    // or averaging scans.
     void ReloadAllPeaks();
-    void Clearpeaks1Click();
-    // The analysis and edit menus' commands on the active channel's results, by object name
-    // through ToolAction: "Peakfind automatic" (every result searched with the channel's peak
-    // settings), "Clear all peaks" (the stored peaks too), "Average scans" (result 1 becomes
-    // the mean of the results of its length, the others are deleted), "Subtract overlay[1]"
-    // and "Add overlay[1]" (the first overlay curve; complex for impedance) and
-    // "SwapToAmnplitude " (impedance points as amplitudes while checked); the Tools menu's
-    // "Calibrate" (the instrument's internal calibration, then the record in step).
-    void autopeakfindExecute();
-    void clearpeaksExecute();
-    void AveragescansExecute();
-    void SubtractoverlayExecute();
-    void AddoverlayExecute();
-    void SwaptoAmplitudeExecute();
-    void CalibrateExecute();
-    // "SavedatafileProject": the current result as a new data file of the current project.
-    void SavedatafileProjectExecute();
-    // The file action of that object name (as "LoadData"); null for an unknown name.
+    // The file commands' action of that object name (as "LoadData"); null for an unknown name.
     QAction* FileAction(const char* name) const;
 
     // The window's place on the screen, as the settings files keep it.
@@ -407,45 +343,12 @@ private:
     void OpenCommandLineFile();
     void RunDestructionStep(LifecycleStep step);
     void BuildMenus();
-    // The File menu's commands and the buttons that show some of them.
-    void BuildFileMenu(QMenu& file);
-    // The Options and Tools menus' windows and the analysis and edit menus.
-    void BuildToolCommands();
-    void OpenToolWindow(ToolWindow window);
-    void ApplyToolRules(const ActionRuleOutputs& rules);
-    // The commands of gui_form_result_actions.cpp and their rules.
-    void BuildResultActions();
-    void ApplyResultActionRules(const ActionRuleOutputs& rules);
-    // The history commands on the file panel's pop-up menu.
-    void AddHistoryCommands();
-    // The existing files of the file panel's selected rows, top row first.
-    std::vector<std::filesystem::path> SelectedHistoryFiles() const;
-    // The first selected history record whose file exists; none while the bookmarks show.
-    TD_QRobject* SelectedHistoryRecord();
-    // A row of buttons for file actions: pairs of the action's and the button's object name.
-    QWidget* FileActionButtons(std::initializer_list<std::pair<const char*, const char*>> buttons,
-                               QWidget* parent) const;
-    QAction* AddFileAction(QMenu* menu, const char* name, const char* caption,
-                           void (TGUIForm::*command)());
-    // A file command's dialog, opened in the last folder; a choice makes its folder the
-    // last one.
-    std::vector<std::filesystem::path> RunFileDialog(FileDialogKind kind, bool multiSelect = false);
-    // After results were loaded into the active channel: peaks cleared, method page, result
-    // graph, charge lines, then the graph back in zoom mode.
-    void ShowLoadedData();
-    // Runs a read of data files into the active channel's list, then shows the list and
-    // enters the files that read into the histories (each result's record when everyResult).
-    void ReadIntoResults(const char* what, const std::vector<std::filesystem::path>& chosen,
-                         const std::function<void(TkxResultlist&)>& read, bool everyResult);
-    // Group and technique of the active channel's current result.
-    std::int32_t CurrentGroup();
     void BuildToolBar();
     void BuildMeasurementBar();
     // Makes the action form over the measurement control and puts its actions on the bar.
     void CreateActionForm();
     // What the window keeps itself of the enable rules.
     void ApplyWindowRules(const ActionRuleOutputs& rules);
-    void ApplyFileRules(const ActionRuleOutputs& rules);
     void BuildPages();
     QWidget* BuildMethodSheet();
     // The result page, with the file panel under its graphs.
@@ -487,6 +390,10 @@ private:
     std::unique_ptr<MeasurementChangesView> measurementChanges_;
     std::unique_ptr<MeasurementControlView> measurementControlView_;
     std::unique_ptr<FileLinks> fileLinks_;
+    // The file commands; made with the menus, attached once the method page exists.
+    std::unique_ptr<FileCommandPart> fileCommands_;
+    // The tool, analysis and service commands; made with the result page.
+    std::unique_ptr<ToolCommandPart> toolCommands_;
     std::unique_ptr<ConnectWindow> connectWindow_;
 
     std::vector<LifecycleStep> stepLog_;
@@ -508,10 +415,6 @@ private:
     GuiSettings settings_;
     std::filesystem::path helpFile_;
     HelpWindow* helpWindow_ = nullptr;
-    // The folder of the file chosen last in a file dialog; empty until one was.
-    std::filesystem::path lastDataFolder_;
-    std::unique_ptr<FileDialogs> fileDialogs_;
-    std::vector<QAction*> fileActions_;
     std::unique_ptr<ConnectControl> connectControl_;
     std::unique_ptr<MeasurementControl> measurementControl_;
     std::unique_ptr<ChannelTabs> channelTabs_;
@@ -543,9 +446,6 @@ private:
     FilePanel* filePanel_ = nullptr;
     DataSheetPage* dataSheet_ = nullptr;
     QWidget* batchSheet_ = nullptr;
-    QMenu* analysisPopupMenu_ = nullptr;
-    QAction* genericAnalysisAction_ = nullptr;
     QAction* helpMenuAction_ = nullptr;
-    std::vector<QAction*> toolActions_;
     QWidget* calibrationSheet_ = nullptr;
 };

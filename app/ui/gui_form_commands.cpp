@@ -1,6 +1,6 @@
 // The window's commands: activation and device changes, closing, the Options and Help items
-// (the help window, also for F1 in the method grid), the device box, open-by-name and the
-// enable rules of the measurement commands.
+// (the help window, also for F1 in the method grid), the device box and the enable rules of
+// the measurement commands.
 
 #include <QAction>
 #include <QCloseEvent>
@@ -18,6 +18,7 @@
 #include "app/slot_status.h"
 #include "app/ui/about_box.h"
 #include "app/ui/action_form.h"
+#include "app/ui/file_command_part.h"
 #include "app/ui/graph_option_menu.h"
 #include "app/ui/gui_form.h"
 #include "app/ui/gui_form_connect_window.h"
@@ -26,6 +27,7 @@
 #include "app/ui/result_sheet_bars.h"
 #include "app/ui/slot_assign_dialog.h"
 #include "app/ui/technique_tree_widget.h"
+#include "app/ui/tool_command_part.h"
 #include "channel/tchannels.h"
 #include "data/data_library_state.h"
 #include "data/datahandoptions.h"
@@ -162,71 +164,11 @@ void TGUIForm::Associatedatafileskdfkds1Click() {
     });
 }
 
-void TGUIForm::OpenDataFile(const std::filesystem::path& fileName) {
-    if (!CommitMethodEdit()) return;
-    Guarded("open the data file", [&] {
-        TkxResultlist& results = activeChannel_->ResultList();
-        results.LoadDataFile(fileName);
-        methodPage_->MethodLoaded();
-        fileLinks_->AddToHistory(results.GetCurrentResult().IndexRecord);
-        resultPage_->PrepareResultView();
-    });
-}
-
-void TGUIForm::OpenDataSet(const std::filesystem::path& fileName) {
-    if (!CommitMethodEdit()) return;
-    Guarded("open the data set", [&] {
-        TkxResultlist& results = activeChannel_->ResultList();
-        results.LoadDataSet(fileName, true);
-        results.SetCurrent(results.Count());
-        methodPage_->MethodLoaded();
-        // The set's own record, as its save listed it: a scan's record would list the set again.
-        fileLinks_->AddToHistory(results.Summary.IndexRecord);
-        resultPage_->PrepareResultView();
-    });
-}
-
 bool TGUIForm::CommitMethodEdit() {
     if (methodGrid_ == nullptr) return true;
     bool taken = false;
     Guarded("take over the typed value", [&] { taken = methodGrid_->CommitEdit(); });
     return taken;
-}
-
-void TGUIForm::AddDataFile(const std::filesystem::path& fileName) {
-    Guarded("add the data file", [&] {
-        TkxResultlist& results = activeChannel_->ResultList();
-        if (OpensAsDataFile(fileName.string()))
-            results.AddDataFile(fileName);
-        else
-            results.LoadDataSet(fileName, false);
-        methodPage_->MethodLoaded();
-        fileLinks_->AddToHistory(results.GetCurrentResult().IndexRecord);
-        resultPage_->PrepareResultView();
-    });
-}
-
-void TGUIForm::DatamanagerOpenExecute() {
-    if (fileLinks_->ActiveChannelMeasuring()) return;
-    DataHandlingOptions& options = ProgramDataHandlingOptions();
-    Guarded("write the project's index",
-            [&] { fileLinks_->HistoryList().FlushToIndex(options.ProjectFolder()); });
-    TDatamanagerfrm explorer(*fileLinks_, options, ProgramDataLibraryState(), services_.clock,
-                             this);
-    explorer.Messages = &messages_;
-    if (GraphOptionMenu* menu = resultPage_->GraphOptionpopup()) menu->GiveTo(*explorer.ZtGraph1());
-    ShowModal(explorer);
-    const std::int32_t choice = explorer.ExplorerResult();
-    if (choice != kExplorerLoad && choice != kExplorerAdd) return;
-    const std::vector<std::string> files = explorer.SelectedFiles().Existing;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        if (i > 0 || choice == kExplorerAdd)
-            AddDataFile(files[i]);
-        else if (OpensAsDataFile(files[i]))
-            OpenDataFile(files[i]);
-        else
-            OpenDataSet(files[i]);
-    }
 }
 
 void TGUIForm::datahandling1Execute() {
@@ -289,9 +231,9 @@ void TGUIForm::ApplyWindowRules(const ActionRuleOutputs& rules) {
     actionForm_->skipstageAction()->setVisible(rules.skipButtonVisible);
     defineSlotsAction_->setEnabled(rules.disconnectedToolsEnabled);
     dataExplorerAction_->setEnabled(rules.dataCommandsEnabled);
-    ApplyFileRules(rules);
+    fileCommands_->ApplyRules(rules);
     resultPage_->ApplyRules(rules);
-    ApplyToolRules(rules);
+    toolCommands_->ApplyRules(rules);
     // The tab widget lays itself out again on every call, changed or not.
     const int calibrationTab = pageControl1_->indexOf(calibrationSheet_);
     if (pageControl1_->isTabVisible(calibrationTab) != rules.calibrationTabVisible)

@@ -19,6 +19,7 @@
 #include "app/ui/batch_page.h"
 #include "app/ui/data_sheet_page.h"
 #include "app/ui/direct_control_part.h"
+#include "app/ui/file_command_part.h"
 #include "app/ui/gui_form.h"
 #include "app/ui/gui_form_connect_window.h"
 #include "app/ui/gui_form_file_links.h"
@@ -227,6 +228,8 @@ void TGUIForm::CreateMethodGrid() {
                                                activeChannel_->Configurator(),
                                                ProgramParameterFramework(), messages_);
     methodPageView_->Attach(methodPage_.get());
+    fileCommands_->Attach(FileCommandTargets{*channels_, *methodPage_, *resultPage_, *filePanel_,
+                                             [this] { return channelTabs_->Rules(); }});
     methodGrid_->Setparametersource(&activeChannel_->GetMethodParameters());
     methodGrid_->OnParameterChanged = [this](Tmulticolparametergrid&) {
         Guarded("apply the choice", [&] { methodPage_->MethodChoiceChanged(); });
@@ -317,10 +320,10 @@ void TGUIForm::RefreshDevices() {
 void TGUIForm::OpenCommandLineFile() {
     switch (StartFileOf(services_.files)) {
         case StartFile::DataFile:
-            OpenDataFile(services_.files.front());
+            fileCommands_->OpenDataFile(services_.files.front());
             return;
         case StartFile::DataSet:
-            OpenDataSet(services_.files.front());
+            fileCommands_->OpenDataSet(services_.files.front());
             return;
         case StartFile::None:
             return;
@@ -378,6 +381,7 @@ void TGUIForm::RunDestructionStep(LifecycleStep step) {
         case LifecycleStep::FreeBatchManagerAndLists:
             batchPage_.reset();
             // The file panel shows the lists: it goes first.
+            fileCommands_->Detach();
             fileLinks_->SetFilePanel(nullptr);
             delete filePanel_;
             filePanel_ = nullptr;
