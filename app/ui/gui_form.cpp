@@ -8,20 +8,20 @@
 #include "app/ui/batch_page.h"
 #include "app/ui/data_sheet_page.h"
 #include "app/ui/direct_control_part.h"
-#include "app/ui/file_dialogs.h"
+#include "app/ui/file_command_part.h"
 #include "app/ui/gui_form_connect_window.h"
 #include "app/ui/gui_form_file_links.h"
 #include "app/ui/gui_form_measurement_control_view.h"
 #include "app/ui/gui_form_method_page_view.h"
 #include "app/ui/gui_form_settings_window.h"
 #include "app/ui/main_window_parts.h"
-#include "app/ui/measurement_changes_view.h"
 #include "app/ui/message_box_sink.h"
 #include "app/ui/periphery_windows.h"
 #include "app/ui/remote_host.h"
 #include "app/ui/scan_list_widget.h"
 #include "app/ui/status_bar_part.h"
 #include "app/ui/technique_tree_widget.h"
+#include "app/ui/tool_command_part.h"
 #include "app/ui/tool_window_installers.h"
 #include "channel/tchannels.h"
 #include "data/data_library_state.h"
@@ -44,21 +44,21 @@ TGUIForm::TGUIForm(const GuiFormServices& services, QWidget* parent)
           services.messages != nullptr ? *services.messages : *ownMessages_)),
       messages_(*routedMessages_),
       deviceMonitor_(services.deviceMonitor),
-      settingsWindow_(std::make_unique<SettingsWindow>(*this)),
-      methodPageView_(std::make_unique<MethodPageView>(*this)),
-      measurementChanges_(std::make_unique<MeasurementChangesView>(*this)),
-      measurementControlView_(std::make_unique<MeasurementControlView>(*this)),
-      fileLinks_(std::make_unique<FileLinks>(*this)),
-      connectWindow_(std::make_unique<ConnectWindow>(*this)),
       settings_(services.programFolder, ProgramDataHandlingOptions(), ProgramDataLibraryState(),
                 ConversionSettings::Program(), messages_, services.clock) {
     setObjectName("GUIForm");
     setWindowTitle(kProgramTitle);
+    fileLinks_ = std::make_unique<FileLinks>(FileLinksParts{
+        settings_, [this] { return activeChannel_; },
+        [this](const std::filesystem::path& fileName) { fileCommands_->OpenDataFile(fileName); },
+        [this](const std::filesystem::path& fileName) { fileCommands_->OpenDataSet(fileName); }});
     BuildMenus();
     BuildToolBar();
     BuildMeasurementBar();
     BuildPages();
     statusBarPart_ = std::make_unique<StatusBarPart>(*statusBar(), messages_);
+    measurementChanges_ = std::make_unique<MeasurementChangesView>(
+        MeasurementChangesParts{*statusBarPart_, *resultPage_, *direct_, *channelTabs_, *this});
     FormCreate();
     periphery_ = InstallToolWindows(Parts());
     StartRemoteControl();
@@ -86,7 +86,7 @@ MainWindowParts TGUIForm::Parts() {
                             [this] { UpdateActions(); }},
         *pageControl1_,
         statusBarPart_->Reports(),
-        [this](ISignalMonitor* monitor) { SetSignalMonitor(monitor); },
+        [this](ISignalMonitor* monitor) { measurementChanges_->SetSignalMonitor(monitor); },
     };
 }
 
@@ -176,6 +176,36 @@ const std::vector<std::string>& TGUIForm::StartNotes() const {
 }
 
 LinkReports& TGUIForm::Reports() { return statusBarPart_->Reports(); }
+
+TkxResultlist* TGUIForm::ActiveResultList() {
+    return activeChannel_ != nullptr ? &activeChannel_->ResultList() : nullptr;
+}
+
+TD_QRlist& TGUIForm::HistoryList() { return fileLinks_->HistoryList(); }
+
+TD_QRlist& TGUIForm::BookmarkList() { return fileLinks_->BookmarkList(); }
+
+void TGUIForm::PlaceWindow(const WindowPlacement& placement) { ::PlaceWindow(*this, placement); }
+
+WindowPlacement TGUIForm::CurrentPlacement() const { return PlacementOf(*this); }
+
+void TGUIForm::OpenDataFile(const std::filesystem::path& fileName) {
+    fileCommands_->OpenDataFile(fileName);
+}
+
+void TGUIForm::LoadtestmethodExecute() { fileCommands_->LoadtestmethodExecute(); }
+
+QAction* TGUIForm::FileAction(const char* name) const { return fileCommands_->FileAction(name); }
+
+QAction* TGUIForm::ToolAction(const char* name) const { return toolCommands_->ToolAction(name); }
+
+void TGUIForm::GenericAnalysisExecute() { toolCommands_->GenericAnalysisExecute(); }
+
+QMenu* TGUIForm::AnalysisPopupMenu() const { return toolCommands_->AnalysisPopupMenu(); }
+
+void TGUIForm::ReloadAllPeaks() { toolCommands_->ReloadAllPeaks(); }
+
+void TGUIForm::PrepareResultGraph() { measurementControlView_->PrepareResultGraph(); }
 
 void TGUIForm::ApplyInstrumentCapabilities() {
     direct_->ApplyInstrumentCapabilities(activeChannel_);

@@ -5,11 +5,8 @@
 //                                             channel's binding
 //   gui_form_build.cpp                        the menus, tool bars, pages and the channel bar
 //   gui_form_data_sheet.cpp                   the data page's links to the window
-//   gui_form_result_actions.cpp               the commands on all results and "Calibrate"
 //   gui_form_lifecycle.cpp                    the steps of creation and destruction
-//   gui_form_commands.cpp                     the commands, open-by-name and the enable rules
-//   measurement_changes_view.{h,cpp}          what the channels' data managers recorded,
-//                                             shown once per poll
+//   gui_form_commands.cpp                     the commands and the enable rules
 // and of the parts it is composed of, each owning its widgets and state:
 //   result_page.{h,cpp}                       the result page, its graphs, bars and tools
 //   direct_control_part.{h,cpp}               the "Direct" sheet
@@ -20,9 +17,16 @@
 //   batch_page.{h,cpp}                        the batch page
 //   periphery_windows.{h,cpp}                 the signal monitor, E-scan and calibration
 //                                             pages and the instrument tool windows
+//   measurement_changes_view.{h,cpp}          what the channels' data managers recorded,
+//                                             shown once per poll (IMeasurementChangesHost)
+//   file_command_part.{h,cpp}                 the file commands of the File menu, the scan
+//                                             list, the all-channel page and the file history
+//   tool_command_part.{h,cpp}                 the tool, analysis and service commands, the
+//                                             commands on all results and "Calibrate"
 // the tool windows' openers given the pieces of MainWindowParts they open on
 // (main_window_parts.h),
-// and the window's side of the interfaces the rules below it call, one adapter each:
+// and the window's side of the interfaces the rules below it call, one adapter each, given
+// the pieces of the window it works on:
 //   gui_form_connect_window.{h,cpp}           the device box and the Connect button
 //                                             (IDeviceControls, IConnectWindow)
 //   gui_form_settings_window.{h,cpp}          the settings passes (ISettingsWindow)
@@ -37,7 +41,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
@@ -54,6 +57,7 @@
 #include "app/result_view_setup.h"
 #include "app/tool_windows.h"
 #include "app/ui/channel_tabs.h"
+#include "app/ui/measurement_changes_view.h"
 #include "app/ui/result_page.h"
 #include "channel/record_facts.h"
 #include "instrument/usb_com1.h"
@@ -62,16 +66,20 @@ class ActiveChannelLink;
 class AllChannelPage;
 class BatchPage;
 class ChannelCountBox;
+class ConnectWindow;
 class ConnectionControls;
 class DataSheetPage;
 class DirectControlPart;
-class FileDialogs;
+class FileCommandPart;
+class FileLinks;
 class FilePanel;
 class HelpWindow;
 class ISignalMonitor;
 class ISlotStatus;
 class LinkReports;
+class MeasurementControlView;
 class MessageBoxSink;
+class MethodPageView;
 class MultiChannelBar;
 class PeripheryWindows;
 class QAction;
@@ -89,8 +97,8 @@ class StatusBarPart;
 class TActionForm;
 class TBatchmanager;
 class TD_QRlist;
-class TD_QRobject;
 class TkxResultlist;
+class ToolCommandPart;
 class TechniqueTreeWidget;
 class Tchannels;
 class Tmulticolparametergrid;
@@ -131,7 +139,7 @@ struct GuiFormServices {
 // instruments, asks before it closes while a channel measures, and tears everything down in a
 // fixed order when it dies (settings written, connected instruments told to disconnect).
 // Every other window reaches a channel through GetChannel. GUI thread only.
-class TGUIForm : public QMainWindow, private IChannelTabsHost {
+class TGUIForm : public QMainWindow, private IChannelTabsHost, private IMeasurementChangesHost {
     Q_OBJECT
 
 public:
@@ -167,8 +175,6 @@ public:
     // Where the window's messages go, and its clock, for the windows it opens.
     platform::IMessageSink& Messages() { return messages_; }
     platform::IClock& Clock() const { return services_.clock; }
-    // The signal monitor the data managers' calls reach; none: they show nothing. Not owned.
-    void SetSignalMonitor(ISignalMonitor* monitor) { signalMonitor_ = monitor; }
 
     // Handlers of the window's events, also called by the program.
     // Refreshes the device list (the application's activate handler).
@@ -209,96 +215,30 @@ public:
     // The file commands' open-by-name: the file's results replace the active channel's, its
     // method becomes the channel's, and it enters the history. Errors go to the message sink.
     void OpenDataFile(const std::filesystem::path& fileName);
-    void OpenDataSet(const std::filesystem::path& fileName);
-    // Appends the results of a data file or data set (by its name's "kdf" ending) to the
-    // active channel's; the current result enters the history. Errors go to the message sink.
-    void AddDataFile(const std::filesystem::path& fileName);
-    // File > "Data Explorer" (not while the active channel measures): the history's new
-    // records go into the project's index, then the explorer shows; "Load File" opens the
-    // chosen files that still exist (the first replacing the results, the others appended),
-    // "Add File" appends them all.
-    void DatamanagerOpenExecute();
     // Options > "Datahandling Options": the data-handling dialog; afterwards, applied or
     // cancelled, the file panel's project box shows the current project again.
     void datahandling1Execute();
-    // The file commands. Their dialogs open in the folder of the file chosen last, at first
-    // in the current project's; a cancelled dialog changes nothing. Errors go to the message
-    // sink, and what was loaded before an error stays shown.
-    // Method files: "Load method", "Save method", "Save method in project" (named by group and
-    // time, in the project's folder) and "Load Testmethod" (the stored-method chooser).
-    void LoadMethodExecute();
-    void SaveMethodExecute();
-    void SavemethodfileProjectExecute();
+    // File > "Load Testmethod" (the stored-method chooser).
     void LoadtestmethodExecute();
-    // Data: "Load data", "Add data" (several files), "Save data", "Load dataset",
-    // "Save dataset", "Save  Visible DataSet" (the checked scans), "Save dataset in project".
-    void LoadDataExecute();
-    void AddDataExecute();
-    void SaveDataExecute();
-    void LoadDataSetExecute();
-    void SaveDataSetExecute();
-    void SaveVisibleDataSetExecute();
-    void SavedatasetprojectExecute();
-    // Text: "Export data as ASCII", "Export DataSet asAscii" (one file per scan, asked once
-    // before numbered files are replaced), "Import data as ASCII", "Import CSV". Sweeps are
-    // exported with a time column.
-    void ExportasAsciiExecute();
-    void ExportSetasAsciiExecute();
-    void ImportFromAsciiExecute();
-    void ImportFromCSVExecute();
-    // All channels: one data set per channel ("run_ch1.kds" ..), loaded back into channels
-    // 16 down to 1 (the count growing), and every channel's results cleared.
-    void SaveAllChannelsExecute();
-    void LoadAllChannelsExecute();
-    void deleteallchannelsactionExecute();
-    // The scan list's "Delete" (the selected scan; nothing without one) and "Delete all".
-    void DeleteScanExecute();
-    void DeleteAllExecute();
-    // The file history's pop-up commands on its selected rows: "Load Scans" (the first file
-    // replacing the results, the others appended), "Add Scans"; and on the first selected
-    // history file: "Move to active project" (never replacing a file there), "Move to
-    // tempfiles" and "Delete permanently" (asked first). Files that are gone are skipped.
-    void HistLoadScansExecute();
-    void HistAddScansExecute();
-    void HistMoveFilesExecute();
-    void HistFilesToTempExecute();
-    void HistDeletePermanentExecute();
     // The tool, analysis and service commands (by object name, as "SetOptions"); null for an
     // unknown name. Each opens its window through ToolWindows() and is disabled until that
     // window's opener is installed.
     QAction* ToolAction(const char* name) const;
     // "Analysis": the window of the current result's group and technique.
     void GenericAnalysisExecute();
-    QMenu* AnalysisPopupMenu() const { return analysisPopupMenu_; }
+    QMenu* AnalysisPopupMenu() const;
     // The peak markers of every result from the peaks each stored, after loading, deleting
-    // or averaging scans; "Clear peaks" takes the markers away and keeps the stored peaks.
+    // or averaging scans.
     void ReloadAllPeaks();
-    void Clearpeaks1Click();
-    // The analysis and edit menus' commands on the active channel's results, by object name
-    // through ToolAction: "Peakfind automatic" (every result searched with the channel's peak
-    // settings), "Clear all peaks" (the stored peaks too), "Average scans" (result 1 becomes
-    // the mean of the results of its length, the others are deleted), "Subtract overlay[1]"
-    // and "Add overlay[1]" (the first overlay curve; complex for impedance) and
-    // "SwapToAmnplitude " (impedance points as amplitudes while checked); the Tools menu's
-    // "Calibrate" (the instrument's internal calibration, then the record in step).
-    void autopeakfindExecute();
-    void clearpeaksExecute();
-    void AveragescansExecute();
-    void SubtractoverlayExecute();
-    void AddoverlayExecute();
-    void SwaptoAmplitudeExecute();
-    void CalibrateExecute();
-    // "SavedatafileProject": the current result as a new data file of the current project.
-    void SavedatafileProjectExecute();
-    // The file action of that object name (as "LoadData"); null for an unknown name.
+    // The file commands' action of that object name (as "LoadData"); null for an unknown name.
     QAction* FileAction(const char* name) const;
 
     // The window's place on the screen, as the settings files keep it.
     void PlaceWindow(const WindowPlacement& placement);
     WindowPlacement CurrentPlacement() const;
     // The file history and the bookmarks, newest first; they live while the channels do.
-    TD_QRlist& HistoryList() { return *historyList_; }
-    TD_QRlist& BookmarkList() { return *bookmarkList_; }
+    TD_QRlist& HistoryList();
+    TD_QRlist& BookmarkList();
     // The active channel's result list; none while no channel exists.
     TkxResultlist* ActiveResultList();
     // Panel 0..5 of the status bar; other panels are ignored.
@@ -374,15 +314,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // The adapters; each reaches into the window, whose part it is.
-    class SettingsWindow;
-    class MethodPageView;
-    class MeasurementChangesView;
-    class MeasurementControlView;
-    class FileLinks;
-    class ConnectWindow;
-    class AllChannelsLoader;
-
     void FormCreate();
     // The status map of services_.remoteFolder; a note instead when its folder is refused or
     // no slot is free.
@@ -412,45 +343,12 @@ private:
     void OpenCommandLineFile();
     void RunDestructionStep(LifecycleStep step);
     void BuildMenus();
-    // The File menu's commands and the buttons that show some of them.
-    void BuildFileMenu(QMenu& file);
-    // The Options and Tools menus' windows and the analysis and edit menus.
-    void BuildToolCommands();
-    void OpenToolWindow(ToolWindow window);
-    void ApplyToolRules(const ActionRuleOutputs& rules);
-    // The commands of gui_form_result_actions.cpp and their rules.
-    void BuildResultActions();
-    void ApplyResultActionRules(const ActionRuleOutputs& rules);
-    // The history commands on the file panel's pop-up menu.
-    void AddHistoryCommands();
-    // The existing files of the file panel's selected rows, top row first.
-    std::vector<std::filesystem::path> SelectedHistoryFiles() const;
-    // The first selected history record whose file exists; none while the bookmarks show.
-    TD_QRobject* SelectedHistoryRecord();
-    // A row of buttons for file actions: pairs of the action's and the button's object name.
-    QWidget* FileActionButtons(std::initializer_list<std::pair<const char*, const char*>> buttons,
-                               QWidget* parent) const;
-    QAction* AddFileAction(QMenu* menu, const char* name, const char* caption,
-                           void (TGUIForm::*command)());
-    // A file command's dialog, opened in the last folder; a choice makes its folder the
-    // last one.
-    std::vector<std::filesystem::path> RunFileDialog(FileDialogKind kind, bool multiSelect = false);
-    // After results were loaded into the active channel: peaks cleared, method page, result
-    // graph, charge lines, then the graph back in zoom mode.
-    void ShowLoadedData();
-    // Runs a read of data files into the active channel's list, then shows the list and
-    // enters the files that read into the histories (each result's record when everyResult).
-    void ReadIntoResults(const char* what, const std::vector<std::filesystem::path>& chosen,
-                         const std::function<void(TkxResultlist&)>& read, bool everyResult);
-    // Group and technique of the active channel's current result.
-    std::int32_t CurrentGroup();
     void BuildToolBar();
     void BuildMeasurementBar();
     // Makes the action form over the measurement control and puts its actions on the bar.
     void CreateActionForm();
     // What the window keeps itself of the enable rules.
     void ApplyWindowRules(const ActionRuleOutputs& rules);
-    void ApplyFileRules(const ActionRuleOutputs& rules);
     void BuildPages();
     QWidget* BuildMethodSheet();
     // The result page, with the file panel under its graphs.
@@ -465,10 +363,11 @@ private:
     void BindActiveChannel(Ttorvane0& channel, bool multiView) override;
     void ShowActiveChannel(Ttorvane0& channel) override;
     void ConnectActiveChannel(bool firmwareCheck) override;
+    // What the measurement changes ask of the window beyond the parts they are applied to.
+    Ttorvane0* ActiveChannel() override { return activeChannel_; }
+    void InstrumentChanged(const std::string& caption) override;
+    void RunEnded() override;
     void RefillTechniqueTree();
-    void ChannelsChanged();
-    void RefreshAccessBox();
-    void RefreshHistoryBox();
     // The help window, made on first use; null, with a message naming the missing contents
     // page, when no help is installed.
     HelpWindow* HelpWindowOrMessage();
@@ -487,16 +386,17 @@ private:
     // device controls come with their widgets.
     std::unique_ptr<StatusBarPart> statusBarPart_;
     std::unique_ptr<ConnectionControls> connectionControls_;
-    std::unique_ptr<SettingsWindow> settingsWindow_;
     std::unique_ptr<MethodPageView> methodPageView_;
     std::unique_ptr<MeasurementChangesView> measurementChanges_;
     std::unique_ptr<MeasurementControlView> measurementControlView_;
     std::unique_ptr<FileLinks> fileLinks_;
+    // The file commands; made with the menus, attached once the method page exists.
+    std::unique_ptr<FileCommandPart> fileCommands_;
+    // The tool, analysis and service commands; made with the result page.
+    std::unique_ptr<ToolCommandPart> toolCommands_;
     std::unique_ptr<ConnectWindow> connectWindow_;
 
     std::vector<LifecycleStep> stepLog_;
-    std::unique_ptr<TD_QRlist> historyList_;
-    std::unique_ptr<TD_QRlist> bookmarkList_;
     std::unique_ptr<ISlotStatus> statusMap_;
     std::string statusMapProblem_;
     // Serves the slot's commands; made once the window is whole, freed before the slot.
@@ -515,17 +415,12 @@ private:
     GuiSettings settings_;
     std::filesystem::path helpFile_;
     HelpWindow* helpWindow_ = nullptr;
-    // The folder of the file chosen last in a file dialog; empty until one was.
-    std::filesystem::path lastDataFolder_;
-    std::unique_ptr<FileDialogs> fileDialogs_;
-    std::vector<QAction*> fileActions_;
     std::unique_ptr<ConnectControl> connectControl_;
     std::unique_ptr<MeasurementControl> measurementControl_;
     std::unique_ptr<ChannelTabs> channelTabs_;
     std::unique_ptr<TActionForm> actionForm_;
     ToolWindowOpeners toolWindows_;
     std::unique_ptr<PeripheryWindows> periphery_;
-    ISignalMonitor* signalMonitor_ = nullptr;  // not owned
     bool closeWithoutQuestion_ = false;
 
     // Owned by the window through Qt's parent chain.
@@ -551,9 +446,6 @@ private:
     FilePanel* filePanel_ = nullptr;
     DataSheetPage* dataSheet_ = nullptr;
     QWidget* batchSheet_ = nullptr;
-    QMenu* analysisPopupMenu_ = nullptr;
-    QAction* genericAnalysisAction_ = nullptr;
     QAction* helpMenuAction_ = nullptr;
-    std::vector<QAction*> toolActions_;
     QWidget* calibrationSheet_ = nullptr;
 };

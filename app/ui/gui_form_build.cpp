@@ -27,16 +27,17 @@
 #include "app/ui/action_form.h"
 #include "app/ui/data_sheet_page.h"
 #include "app/ui/direct_control_part.h"
+#include "app/ui/file_command_part.h"
 #include "app/ui/gui_form.h"
 #include "app/ui/gui_form_connect_window.h"
 #include "app/ui/gui_form_file_links.h"
 #include "app/ui/history_box.h"
-#include "app/ui/measurement_changes_view.h"
 #include "app/ui/multi_channel_bar.h"
 #include "app/ui/overlay_page.h"
 #include "app/ui/result_sheet_bars.h"
 #include "app/ui/status_bar_part.h"
 #include "app/ui/technique_tree_widget.h"
+#include "app/ui/tool_command_part.h"
 #include "channel/torvane0.h"
 #include "data/datahandoptions.h"
 #include "data/ui/file_panel.h"
@@ -68,8 +69,18 @@ void TGUIForm::BuildMenus() {
     QMenu* file = menuBar()->addMenu("&File");
     dataExplorerAction_ = file->addAction("Data Explorer");
     dataExplorerAction_->setObjectName("DatamanagerOpen");
-    connect(dataExplorerAction_, &QAction::triggered, this, &TGUIForm::DatamanagerOpenExecute);
-    BuildFileMenu(*file);
+    connect(dataExplorerAction_, &QAction::triggered, this,
+            [this] { fileCommands_->DatamanagerOpenExecute(); });
+    fileCommands_ = std::make_unique<FileCommandPart>(
+        FileCommandServices{*this, messages_, services_.clock, toolWindows_, *fileLinks_,
+                            containers_, [this] { return activeChannel_; },
+                            [this](QDialog& dialog) { ShowModal(dialog); },
+                            [this](const char* doing, const std::function<void()>& handler) {
+                                Guarded(doing, handler);
+                            },
+                            [this] { return CommitMethodEdit(); }, [this] { ReloadAllPeaks(); },
+                            [this] { UpdateActions(); }},
+        *file);
     file->addSeparator();
     exitAction_ = file->addAction("E&xit");
     exitAction_->setObjectName("Exit1");
@@ -160,7 +171,8 @@ void TGUIForm::CreateActionForm() {
     // the action form's own handler, which was connected first.
     for (QAction* action : {form.StartMethod(), form.AbortMethod(), form.SendMethod(),
                             form.Togpause(), form.VertexNOW(), form.skipstageAction(), form.SetE()})
-        connect(action, &QAction::triggered, this, [this] { measurementChanges_->ApplyAll(); });
+        connect(action, &QAction::triggered, this,
+                [this] { measurementChanges_->ApplyAll(*channels_); });
 }
 
 void TGUIForm::BuildPages() {
@@ -255,36 +267,43 @@ void TGUIForm::BuildResultSheet() {
 
     filePanel_ = new FilePanel(*fileLinks_, ProgramDataHandlingOptions(), messages_, resultPage_);
     filePanel_->setObjectName("FileviewPanel");
+    fileLinks_->SetFilePanel(filePanel_);
     // The panel sets its list's height from the number of files; the graphs take the rest.
     filePanel_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     resultPage_->PlaceFilePanel(filePanel_);
-    AddHistoryCommands();
+    fileCommands_->AddHistoryCommands(*filePanel_);
     channelLink_ = std::make_unique<ActiveChannelLink>(resultPage_->View());
     channelLink_->IdensityDown = [this] {
         return resultPage_->ResultBars()->Buttons(MultiView()).idensityDown;
     };
-    resultPage_->ResultBars()->PlaceScanButtons(
-        FileActionButtons({{"DeleteScan", "Button31"}, {"DeleteAll", "Button32"}}, resultPage_));
+    resultPage_->ResultBars()->PlaceScanButtons(fileCommands_->FileActionButtons(
+        {{"DeleteScan", "Button31"}, {"DeleteAll", "Button32"}}, resultPage_));
     OverlayPage& overlays = *resultPage_->OverlaySheet();
-    overlays.StartFolder = [this] {
-        return DataDialogFolder(lastDataFolder_, ProgramDataHandlingOptions());
-    };
+    overlays.StartFolder = [this] { return fileCommands_->DialogFolder(); };
     overlays.OnFolderChosen = [this](const std::filesystem::path& folder) {
-        lastDataFolder_ = folder;
+        fileCommands_->FolderChosen(folder);
     };
-    BuildToolCommands();
+    toolCommands_ = std::make_unique<ToolCommandPart>(ToolCommandServices{
+        *this, *helpMenuAction_, services_.clock, toolWindows_, *resultPage_, containers_,
+        [this] { return activeChannel_; },
+        [this](const std::string& text) { SetPanelText(kMainStatusPanel, text); },
+        [this](const char* doing, const std::function<void()>& handler) {
+            Guarded(doing, handler);
+        },
+        [this] { UpdateActions(); }});
 }
 
 void TGUIForm::CreateMultiChannel() {
-    channelTabs_->Attach(*channels_, direct_->Page(),
-                         ChannelTabsViews{*direct_->Sheet(), *methodSheet_, *resultPage_,
-                                          *dataSheet_, *resultPage_->ScanCheckListBox(),
-                                          *resultPage_->ResultGraph(), containers_.allchandata,
-                                          resultPage_->GraphOptionpopup(), fileLinks_.get()},
-                         FileActionButtons({{"SaveAllChannels", "savechannelsButton"},
-                                            {"LoadAllChannels", "loadallchannelbutton"},
-                                            {"deleteallchannelsaction", "delchanneldatabutton"}},
-                                           channelTabs_->Sheet()));
+    channelTabs_->Attach(
+        *channels_, direct_->Page(),
+        ChannelTabsViews{*direct_->Sheet(), *methodSheet_, *resultPage_, *dataSheet_,
+                         *resultPage_->ScanCheckListBox(), *resultPage_->ResultGraph(),
+                         containers_.allchandata, resultPage_->GraphOptionpopup(),
+                         fileLinks_.get()},
+        fileCommands_->FileActionButtons({{"SaveAllChannels", "savechannelsButton"},
+                                          {"LoadAllChannels", "loadallchannelbutton"},
+                                          {"deleteallchannelsaction", "delchanneldatabutton"}},
+                                         channelTabs_->Sheet()));
     // The bar with the channel tabs sits over the pages, shown only with 2 or more channels.
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);

@@ -1,6 +1,6 @@
 // The window's commands: activation and device changes, closing, the Options and Help items
-// (the help window, also for F1 in the method grid), the device box, open-by-name, the method
-// page's boxes and the enable rules of the measurement commands.
+// (the help window, also for F1 in the method grid), the device box and the enable rules of
+// the measurement commands.
 
 #include <QAction>
 #include <QCloseEvent>
@@ -15,17 +15,19 @@
 #include "app/help_topics.h"
 #include "app/main_window_rules.h"
 #include "app/slot_assignment.h"
+#include "app/slot_status.h"
 #include "app/ui/about_box.h"
 #include "app/ui/action_form.h"
+#include "app/ui/file_command_part.h"
 #include "app/ui/graph_option_menu.h"
 #include "app/ui/gui_form.h"
 #include "app/ui/gui_form_connect_window.h"
 #include "app/ui/gui_form_file_links.h"
 #include "app/ui/help_window.h"
-#include "app/ui/measurement_changes_view.h"
 #include "app/ui/result_sheet_bars.h"
 #include "app/ui/slot_assign_dialog.h"
 #include "app/ui/technique_tree_widget.h"
+#include "app/ui/tool_command_part.h"
 #include "channel/tchannels.h"
 #include "data/data_library_state.h"
 #include "data/datahandoptions.h"
@@ -70,7 +72,7 @@ void TGUIForm::WMDeviceChange() {
     if (channels_ == nullptr) return;
     Guarded("look at the instruments", [&] { connectControl_->DeviceChanged(); });
     // A run that the unplug ended shows its end now, not at the next poll.
-    measurementChanges_->ApplyAll();
+    measurementChanges_->ApplyAll(*channels_);
     UpdateActions();
 }
 
@@ -162,71 +164,11 @@ void TGUIForm::Associatedatafileskdfkds1Click() {
     });
 }
 
-void TGUIForm::OpenDataFile(const std::filesystem::path& fileName) {
-    if (!CommitMethodEdit()) return;
-    Guarded("open the data file", [&] {
-        TkxResultlist& results = activeChannel_->ResultList();
-        results.LoadDataFile(fileName);
-        methodPage_->MethodLoaded();
-        fileLinks_->AddToHistory(results.GetCurrentResult().IndexRecord);
-        resultPage_->PrepareResultView();
-    });
-}
-
-void TGUIForm::OpenDataSet(const std::filesystem::path& fileName) {
-    if (!CommitMethodEdit()) return;
-    Guarded("open the data set", [&] {
-        TkxResultlist& results = activeChannel_->ResultList();
-        results.LoadDataSet(fileName, true);
-        results.SetCurrent(results.Count());
-        methodPage_->MethodLoaded();
-        // The set's own record, as its save listed it: a scan's record would list the set again.
-        fileLinks_->AddToHistory(results.Summary.IndexRecord);
-        resultPage_->PrepareResultView();
-    });
-}
-
 bool TGUIForm::CommitMethodEdit() {
     if (methodGrid_ == nullptr) return true;
     bool taken = false;
     Guarded("take over the typed value", [&] { taken = methodGrid_->CommitEdit(); });
     return taken;
-}
-
-void TGUIForm::AddDataFile(const std::filesystem::path& fileName) {
-    Guarded("add the data file", [&] {
-        TkxResultlist& results = activeChannel_->ResultList();
-        if (OpensAsDataFile(fileName.string()))
-            results.AddDataFile(fileName);
-        else
-            results.LoadDataSet(fileName, false);
-        methodPage_->MethodLoaded();
-        fileLinks_->AddToHistory(results.GetCurrentResult().IndexRecord);
-        resultPage_->PrepareResultView();
-    });
-}
-
-void TGUIForm::DatamanagerOpenExecute() {
-    if (fileLinks_->ActiveChannelMeasuring()) return;
-    DataHandlingOptions& options = ProgramDataHandlingOptions();
-    Guarded("write the project's index",
-            [&] { historyList_->FlushToIndex(options.ProjectFolder()); });
-    TDatamanagerfrm explorer(*fileLinks_, options, ProgramDataLibraryState(), services_.clock,
-                             this);
-    explorer.Messages = &messages_;
-    if (GraphOptionMenu* menu = resultPage_->GraphOptionpopup()) menu->GiveTo(*explorer.ZtGraph1());
-    ShowModal(explorer);
-    const std::int32_t choice = explorer.ExplorerResult();
-    if (choice != kExplorerLoad && choice != kExplorerAdd) return;
-    const std::vector<std::string> files = explorer.SelectedFiles().Existing;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        if (i > 0 || choice == kExplorerAdd)
-            AddDataFile(files[i]);
-        else if (OpensAsDataFile(files[i]))
-            OpenDataFile(files[i]);
-        else
-            OpenDataSet(files[i]);
-    }
 }
 
 void TGUIForm::datahandling1Execute() {
@@ -255,25 +197,17 @@ void TGUIForm::Guarded(const char* doing, const std::function<void()>& handler) 
     }
 }
 
-void TGUIForm::ChannelsChanged() { measurementChanges_->ApplyAll(); }
-
-void TGUIForm::RefreshAccessBox() {
-    const QSignalBlocker quiet(accessComboBox_);
-    accessComboBox_->clear();
-    for (const std::string& item : methodPage_->AccessBox().Items())
-        accessComboBox_->addItem(QString::fromStdString(item));
-    accessComboBox_->setCurrentIndex(methodPage_->AccessBox().Selected());
+void TGUIForm::InstrumentChanged(const std::string& caption) {
+    if (connectControl_ != nullptr) connectControl_->ApplyPotentialLimits();
+    ApplyInstrumentCapabilities();
+    if (!caption.empty()) setWindowTitle(QString::fromStdString(caption));
 }
 
-void TGUIForm::RefreshHistoryBox() {
-    const QSignalBlocker quiet(methodHistoryBox_);
-    methodHistoryBox_->clear();
-    for (const std::string& entry : methodPage_->History().Entries())
-        methodHistoryBox_->addItem(QString::fromStdString(entry));
-    // Before any choice the box shows the newest entry rather than a blank.
-    const std::int32_t selected = methodPage_->History().Selected();
-    methodHistoryBox_->setCurrentIndex(selected < 0 && methodHistoryBox_->count() > 0 ? 0
-                                                                                      : selected);
+void TGUIForm::RunEnded() {
+    if (measurementControl_ != nullptr) measurementControl_->ApplyCellAfterMeasurement();
+    if (actionForm_ != nullptr) actionForm_->RequestUpdate();
+    if (statusMap_ != nullptr)
+        statusMap_->SetStatus(static_cast<std::uint16_t>(ChannelState::Idle));
 }
 
 void TGUIForm::RefillTechniqueTree() {
@@ -297,9 +231,9 @@ void TGUIForm::ApplyWindowRules(const ActionRuleOutputs& rules) {
     actionForm_->skipstageAction()->setVisible(rules.skipButtonVisible);
     defineSlotsAction_->setEnabled(rules.disconnectedToolsEnabled);
     dataExplorerAction_->setEnabled(rules.dataCommandsEnabled);
-    ApplyFileRules(rules);
+    fileCommands_->ApplyRules(rules);
     resultPage_->ApplyRules(rules);
-    ApplyToolRules(rules);
+    toolCommands_->ApplyRules(rules);
     // The tab widget lays itself out again on every call, changed or not.
     const int calibrationTab = pageControl1_->indexOf(calibrationSheet_);
     if (pageControl1_->isTabVisible(calibrationTab) != rules.calibrationTabVisible)

@@ -1,12 +1,14 @@
 #include "app/ui/gui_form_connect_window.h"
 
 #include <QComboBox>
+#include <QMainWindow>
 #include <QSignalBlocker>
 #include <QString>
 #include <QTimer>
 #include <QToolButton>
 
 #include "app/direct_page.h"
+#include "app/ui/channel_tabs.h"
 #include "app/ui/connect_window.h"
 #include "app/ui/direct_control_part.h"
 #include "app/ui/multi_channel_bar.h"
@@ -54,83 +56,75 @@ void ConnectionControls::SetConnectCaption(std::string_view caption) {
     connectButton_.setText(ToQString(caption));
 }
 
-std::string TGUIForm::ConnectWindow::DeviceBoxText() {
-    return form_.connectionControls_->DeviceBoxText();
+std::string ConnectWindow::DeviceBoxText() { return parts_.controls.DeviceBoxText(); }
+
+void ConnectWindow::SetDeviceBoxText(std::string_view text) { parts_.controls.SetDeviceText(text); }
+
+void ConnectWindow::SetDeviceBoxEnabled(bool enabled) {
+    parts_.controls.SetDeviceBoxEnabled(enabled);
 }
 
-void TGUIForm::ConnectWindow::SetDeviceBoxText(std::string_view text) {
-    form_.connectionControls_->SetDeviceText(text);
+void ConnectWindow::SetDeviceBoxItems(const std::vector<SlotListEntry>& names) {
+    parts_.controls.SetDevices(names, names.empty() ? -1 : 0);
 }
 
-void TGUIForm::ConnectWindow::SetDeviceBoxEnabled(bool enabled) {
-    form_.connectionControls_->SetDeviceBoxEnabled(enabled);
+bool ConnectWindow::ConnectButtonDown() { return parts_.controls.ConnectButtonDown(); }
+
+void ConnectWindow::SetConnectButtonDown(bool down) { parts_.controls.SetConnectButtonDown(down); }
+
+void ConnectWindow::SetConnectCaption(std::string_view caption) {
+    parts_.controls.SetConnectCaption(caption);
 }
 
-void TGUIForm::ConnectWindow::SetDeviceBoxItems(const std::vector<SlotListEntry>& names) {
-    form_.connectionControls_->SetDevices(names, names.empty() ? -1 : 0);
+void ConnectWindow::SetApplicationTitle(std::string_view title) {
+    parts_.window.setWindowTitle(ToQString(title));
 }
 
-bool TGUIForm::ConnectWindow::ConnectButtonDown() {
-    return form_.connectionControls_->ConnectButtonDown();
-}
-
-void TGUIForm::ConnectWindow::SetConnectButtonDown(bool down) {
-    form_.connectionControls_->SetConnectButtonDown(down);
-}
-
-void TGUIForm::ConnectWindow::SetConnectCaption(std::string_view caption) {
-    form_.connectionControls_->SetConnectCaption(caption);
-}
-
-void TGUIForm::ConnectWindow::SetApplicationTitle(std::string_view title) {
-    form_.setWindowTitle(ToQString(title));
-}
-
-void TGUIForm::ConnectWindow::SetPeripheralPortVisible(bool) {
+void ConnectWindow::SetPeripheralPortVisible(bool) {
     // The direct page decides from the instrument record what its Extern sheet shows.
-    form_.direct_->Refresh();
+    parts_.direct.Refresh();
 }
 
-void TGUIForm::ConnectWindow::RefillTechniqueTree() { form_.RefillTechniqueTree(); }
+void ConnectWindow::RefillTechniqueTree() { parts_.refillTechniqueTree(); }
 
-std::vector<std::string> TGUIForm::ConnectWindow::CellConnectionItems() {
-    return form_.direct_->Page().Controls().connectionItems;
+std::vector<std::string> ConnectWindow::CellConnectionItems() {
+    return parts_.direct.Page().Controls().connectionItems;
 }
 
-void TGUIForm::ConnectWindow::SetCellConnectionItems(const std::vector<std::string>& items) {
-    form_.direct_->Page().Controls().connectionItems = items;
-    form_.direct_->Refresh();
+void ConnectWindow::SetCellConnectionItems(const std::vector<std::string>& items) {
+    parts_.direct.Page().Controls().connectionItems = items;
+    parts_.direct.Refresh();
 }
 
-void TGUIForm::ConnectWindow::EnableDirectPage() { form_.direct_->Sheet()->setEnabled(true); }
+void ConnectWindow::EnableDirectPage() { parts_.direct.Sheet()->setEnabled(true); }
 
-void TGUIForm::ConnectWindow::TakeDirectSample() {
-    form_.direct_->Page().Button8Click();
-    form_.direct_->Refresh();
+void ConnectWindow::TakeDirectSample() {
+    parts_.direct.Page().Button8Click();
+    parts_.direct.Refresh();
 }
 
-void TGUIForm::ConnectWindow::ApplyInstrumentCapabilities() { form_.ApplyInstrumentCapabilities(); }
+void ConnectWindow::ApplyInstrumentCapabilities() { parts_.applyInstrumentCapabilities(); }
 
-void TGUIForm::ConnectWindow::ApplyCellMode() {
-    form_.direct_->Page().ApplyCellMode();
-    form_.direct_->Refresh();
+void ConnectWindow::ApplyCellMode() {
+    parts_.direct.Page().ApplyCellMode();
+    parts_.direct.Refresh();
 }
 
-void TGUIForm::ConnectWindow::EnablePollTimer() { form_.pollTimer_->start(); }
+void ConnectWindow::EnablePollTimer() { parts_.pollTimer.start(); }
 
-bool TGUIForm::ConnectWindow::ChannelTabsVisible() {
-    const MultiChannelBar* bar = form_.channelTabs_->Bar();
+bool ConnectWindow::ChannelTabsVisible() {
+    const MultiChannelBar* bar = parts_.channelTabs.Bar();
     return bar != nullptr && !bar->isHidden();
 }
 
-void TGUIForm::ConnectWindow::RepaintChannelTabs() {
-    if (MultiChannelBar* bar = form_.channelTabs_->Bar()) bar->Tabs()->update();
+void ConnectWindow::RepaintChannelTabs() {
+    if (MultiChannelBar* bar = parts_.channelTabs.Bar()) bar->Tabs()->update();
 }
 
-void TGUIForm::ConnectWindow::AppActivate() { form_.AppActivate(); }
+void ConnectWindow::AppActivate() { parts_.appActivate(); }
 
-std::unique_ptr<IConnectProgress> TGUIForm::ConnectWindow::OpenConnectWindow() {
-    auto window = std::make_unique<TconnectForm>(&form_);
+std::unique_ptr<IConnectProgress> ConnectWindow::OpenConnectWindow() {
+    auto window = std::make_unique<TconnectForm>(&parts_.window);
     window->show();
     return window;
 }

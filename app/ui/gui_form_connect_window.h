@@ -1,16 +1,21 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/connect_control.h"
 #include "app/main_window_rules.h"
-#include "app/ui/gui_form.h"
 
+class ChannelTabs;
+class DirectControlPart;
 class QComboBox;
+class QMainWindow;
+class QTimer;
 class QToolButton;
 
 // The device box (ConnectionComboBox) and the Connect button (connectSpeedButton, a toggle)
@@ -35,12 +40,28 @@ private:
     QComboBox& deviceBox_;
 };
 
-// The window as the connect rules see it: the device box and the Connect button, the title,
-// the direct page, the technique tree, the poll timer, the channel tabs and the "Connect
-// device" window. Owned by the window. GUI thread only.
-class TGUIForm::ConnectWindow : public IConnectWindow {
+// The main window's pieces the connect rules work on; all outlive the view.
+struct ConnectWindowParts {
+    // The window whose caption the rules set and over which "Connect device" opens.
+    QMainWindow& window;
+    ConnectionControls& controls;
+    DirectControlPart& direct;
+    ChannelTabs& channelTabs;
+    QTimer& pollTimer;
+    // The active channel's techniques refill the method page's tree.
+    std::function<void()> refillTechniqueTree;
+    // The direct page adapts to the active channel's instrument.
+    std::function<void()> applyInstrumentCapabilities;
+    // The device list is refreshed (the application's activate handler).
+    std::function<void()> appActivate;
+};
+
+// The main window as the connect rules see it: the device box and the Connect button, the
+// title, the direct page, the technique tree, the poll timer, the channel tabs and the
+// "Connect device" window. Owned by the main window. GUI thread only.
+class ConnectWindow : public IConnectWindow {
 public:
-    explicit ConnectWindow(TGUIForm& form) : form_(form) {}
+    explicit ConnectWindow(ConnectWindowParts parts) : parts_(std::move(parts)) {}
 
     std::string DeviceBoxText() override;
     void SetDeviceBoxText(std::string_view text) override;
@@ -65,5 +86,5 @@ public:
     std::unique_ptr<IConnectProgress> OpenConnectWindow() override;
 
 private:
-    TGUIForm& form_;
+    ConnectWindowParts parts_;
 };

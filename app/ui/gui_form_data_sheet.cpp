@@ -12,6 +12,7 @@
 
 #include "app/data_dialog_folder.h"
 #include "app/ui/data_sheet_page.h"
+#include "app/ui/file_command_part.h"
 #include "app/ui/gui_form.h"
 #include "app/ui/result_sheet_bars.h"
 #include "channel/torvane0.h"
@@ -48,9 +49,7 @@ DataSheetPage* TGUIForm::BuildDataSheet() {
         Guarded(doing, handler);
     };
     links.showModal = [this](QDialog& dialog) { ShowModal(dialog); };
-    links.exportFolder = [this] {
-        return DataDialogFolder(lastDataFolder_, ProgramDataHandlingOptions());
-    };
+    links.exportFolder = [this] { return fileCommands_->DialogFolder(); };
     links.spreadsheetFolder = [] { return ProgramDataHandlingOptions().TempFolder(); };
     links.openFile = [](const std::filesystem::path& file) {
         return QDesktopServices::openUrl(

@@ -1,5 +1,8 @@
 #include "app/ui/gui_form_file_links.h"
 
+#include <utility>
+
+#include "app/gui_settings.h"
 #include "channel/torvane0.h"
 #include "data/file_panel_rules.h"
 #include "data/kxresultfiles_reflist.h"
@@ -7,55 +10,60 @@
 #include "data/ui/file_panel.h"
 #include "instrument/tmethodconfigurator.h"
 
-TkxResultlist* TGUIForm::ActiveResultList() {
-    return activeChannel_ != nullptr ? &activeChannel_->ResultList() : nullptr;
+FileLinks::FileLinks(FileLinksParts parts) : parts_(std::move(parts)) {}
+
+FileLinks::~FileLinks() = default;
+
+void FileLinks::CreateLists() {
+    history_ = std::make_unique<TD_QRlist>();
+    bookmarks_ = std::make_unique<TD_QRlist>();
 }
 
-TD_QRlist& TGUIForm::FileLinks::HistoryList() { return form_.HistoryList(); }
-
-TD_QRlist& TGUIForm::FileLinks::BookmarkList() { return form_.BookmarkList(); }
-
-void TGUIForm::FileLinks::MarkBookmarkedFiles(TD_QRlist& list) {
-    ::MarkBookmarkedFiles(list, *form_.bookmarkList_);
+void FileLinks::FreeLists() {
+    history_.reset();
+    bookmarks_.reset();
 }
 
-bool TGUIForm::FileLinks::ActiveChannelMeasuring() {
-    return form_.activeChannel_ != nullptr &&
-           form_.activeChannel_->State() == ChannelState::Measuring;
+void FileLinks::MarkBookmarkedFiles(TD_QRlist& list) { ::MarkBookmarkedFiles(list, *bookmarks_); }
+
+bool FileLinks::ActiveChannelMeasuring() {
+    const Ttorvane0* active = parts_.activeChannel();
+    return active != nullptr && active->State() == ChannelState::Measuring;
 }
 
-TkxResultlist* TGUIForm::FileLinks::ActiveResultList() { return form_.ActiveResultList(); }
-
-void TGUIForm::FileLinks::OpenDataFile(const std::filesystem::path& fileName) {
-    form_.OpenDataFile(fileName);
+TkxResultlist* FileLinks::ActiveResultList() {
+    Ttorvane0* active = parts_.activeChannel();
+    return active != nullptr ? &active->ResultList() : nullptr;
 }
 
-void TGUIForm::FileLinks::OpenDataSet(const std::filesystem::path& fileName) {
-    form_.OpenDataSet(fileName);
+void FileLinks::OpenDataFile(const std::filesystem::path& fileName) {
+    parts_.openDataFile(fileName);
 }
 
-void TGUIForm::FileLinks::AttachConfiguratorHandlers(Tmethodparameters& set) {
-    form_.activeChannel_->Configurator().InstallHandlers(set);
+void FileLinks::OpenDataSet(const std::filesystem::path& fileName) { parts_.openDataSet(fileName); }
+
+void FileLinks::AttachConfiguratorHandlers(Tmethodparameters& set) {
+    parts_.activeChannel()->Configurator().InstallHandlers(set);
 }
 
-void TGUIForm::FileLinks::AddToHistory(TD_QRobject& record) {
+void FileLinks::AddToHistory(TD_QRobject& record) {
     AddRecord(record);
     // A program killed later would otherwise lose the file from the history.
-    form_.settings_.SaveHistory(*form_.historyList_);
+    parts_.settings.SaveHistory(*history_);
 }
 
-void TGUIForm::FileLinks::AddResultsToHistory(TkxResultlist& results) {
+void FileLinks::AddResultsToHistory(TkxResultlist& results) {
     for (std::int32_t k = 1; k <= results.Count(); ++k) AddRecord(results.GetResult(k).IndexRecord);
-    form_.settings_.SaveHistory(*form_.historyList_);
+    parts_.settings.SaveHistory(*history_);
 }
 
-void TGUIForm::FileLinks::AddRecord(TD_QRobject& record) {
-    if (form_.filePanel_ != nullptr)
-        form_.filePanel_->AddToHistory(record);
+void FileLinks::AddRecord(TD_QRobject& record) {
+    if (filePanel_ != nullptr)
+        filePanel_->AddToHistory(record);
     else
-        form_.historyList_->AddRecord(record);
+        history_->AddRecord(record);
 }
 
-void TGUIForm::FileLinks::ShowScanInfo() {
-    if (form_.filePanel_ != nullptr) form_.filePanel_->ShowScanInfo();
+void FileLinks::ShowScanInfo() {
+    if (filePanel_ != nullptr) filePanel_->ShowScanInfo();
 }

@@ -7,6 +7,7 @@
 #include <QShortcut>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <exception>
 #include <string>
 
@@ -16,7 +17,9 @@
 #include "app/ui/action_form.h"
 #include "app/ui/batch_manager.h"
 #include "app/ui/batch_page.h"
+#include "app/ui/data_sheet_page.h"
 #include "app/ui/direct_control_part.h"
+#include "app/ui/file_command_part.h"
 #include "app/ui/gui_form.h"
 #include "app/ui/gui_form_connect_window.h"
 #include "app/ui/gui_form_file_links.h"
@@ -24,7 +27,6 @@
 #include "app/ui/gui_form_method_page_view.h"
 #include "app/ui/gui_form_settings_window.h"
 #include "app/ui/main_window_parts.h"
-#include "app/ui/measurement_changes_view.h"
 #include "app/ui/multi_channel_bar.h"
 #include "app/ui/remote_host.h"
 #include "app/ui/result_sheet_bars.h"
@@ -149,8 +151,7 @@ void TGUIForm::RunCreationStep(LifecycleStep step) {
 }
 
 void TGUIForm::CreateHistoryLists() {
-    historyList_ = std::make_unique<TD_QRlist>();
-    bookmarkList_ = std::make_unique<TD_QRlist>();
+    fileLinks_->CreateLists();
     channelTabs_->CountBox()->setCurrentIndex(0);
     direct_->Page().ControlsUpdating = false;
 }
@@ -173,7 +174,7 @@ void TGUIForm::CreateChannels() {
                                     ProgramChoiceLists(),      services_.programFolder};
     channelServices.messages = &messages_;
     channels_ = std::make_unique<Tchannels>(channelServices);
-    channels_->OnChange = [this](Tchannels&) { ChannelsChanged(); };
+    channels_->OnChange = [this](Tchannels& channels) { measurementChanges_->ApplyAll(channels); };
     measurementChanges_->HoverOnActiveChannel();
 }
 
@@ -192,6 +193,13 @@ void TGUIForm::CreatePollTimer() {
 void TGUIForm::MakeChannelOneActive() {
     channels_->SetActive(1);
     activeChannel_ = &channels_->GetChannel(1);
+    connectWindow_ = std::make_unique<ConnectWindow>(
+        ConnectWindowParts{*this, *connectionControls_, *direct_, *channelTabs_, *pollTimer_,
+                           [this] { RefillTechniqueTree(); },
+                           [this] { ApplyInstrumentCapabilities(); }, [this] { AppActivate(); }});
+    measurementControlView_ = std::make_unique<MeasurementControlView>(MeasurementControlParts{
+        *statusBarPart_, *resultPage_, *direct_, *pageControl1_, [this] { return activeChannel_; },
+        [this] { return CommitMethodEdit(); }});
     connectControl_ = std::make_unique<ConnectControl>(*connectWindow_, *channels_, *statusMap_,
                                                        messages_, services_.clock);
     measurementControl_ = std::make_unique<MeasurementControl>(
@@ -212,9 +220,16 @@ void TGUIForm::CreateMethodGrid() {
     connect(helpKey, &QShortcut::activated, this, &TGUIForm::MethodGridHelp);
     // The grid's refusals and the configurator's limit warnings reach the user.
     ProgramParameterFramework().MessageSink = &messages_;
+    methodPageView_ = std::make_unique<MethodPageView>(MethodPageControls{
+        *methodGrid_, *methodTreeView_, *accessComboBox_, *methodHistoryBox_, *direct_,
+        *resultPage_->ResultBars(), *dataSheet_->CodeButton(), [this] { return activeChannel_; },
+        [this] { return BatchManager(); }, [this] { return CommitMethodEdit(); }});
     methodPage_ = std::make_unique<MethodPage>(*methodPageView_, activeChannel_->ResultList(),
                                                activeChannel_->Configurator(),
                                                ProgramParameterFramework(), messages_);
+    methodPageView_->Attach(methodPage_.get());
+    fileCommands_->Attach(FileCommandTargets{*channels_, *methodPage_, *resultPage_, *filePanel_,
+                                             [this] { return channelTabs_->Rules(); }});
     methodGrid_->Setparametersource(&activeChannel_->GetMethodParameters());
     methodGrid_->OnParameterChanged = [this](Tmulticolparametergrid&) {
         Guarded("apply the choice", [&] { methodPage_->MethodChoiceChanged(); });
@@ -236,20 +251,23 @@ void TGUIForm::SelectConnectionMode() {
 
 void TGUIForm::FillTechniqueTree() {
     methodPage_->AccessBox().Select(kLevelBasic);
-    RefreshAccessBox();
+    methodPageView_->AccessBoxChanged();
     activeChannel_->Configurator().FillTechniqueTree(*methodTreeView_);
     ApplyInstrumentCapabilities();
 }
 
 void TGUIForm::LoadSettings() {
+    TD_QRlist& history = fileLinks_->HistoryList();
+    TD_QRlist& bookmarks = fileLinks_->BookmarkList();
+    SettingsWindow window(*this, *methodPage_, history, bookmarks, filePanel_);
     settings_.Load(
         SettingsTargets{activeChannel_->OptionResults(), activeChannel_->GetMethodParameters(),
                         activeChannel_->Despatcher().Port().SlotList(), methodPage_->History(),
-                        *historyList_, *bookmarkList_, &activeChannel_->RecordLoad()},
-        *settingsWindow_);
+                        history, bookmarks, &activeChannel_->RecordLoad()},
+        window);
     // Runs of a program that was killed: their journals become data files.
     RecoverInterruptedRuns(ProgramDataHandlingOptions().DataFolder(), fileLinks_.get(), messages_);
-    RefreshHistoryBox();
+    methodPageView_->HistoryChanged();
 }
 
 void TGUIForm::PrepareGraphs() {
@@ -302,10 +320,10 @@ void TGUIForm::RefreshDevices() {
 void TGUIForm::OpenCommandLineFile() {
     switch (StartFileOf(services_.files)) {
         case StartFile::DataFile:
-            OpenDataFile(services_.files.front());
+            fileCommands_->OpenDataFile(services_.files.front());
             return;
         case StartFile::DataSet:
-            OpenDataSet(services_.files.front());
+            fileCommands_->OpenDataSet(services_.files.front());
             return;
         case StartFile::None:
             return;
@@ -342,16 +360,20 @@ void TGUIForm::RunDestructionStep(LifecycleStep step) {
         case LifecycleStep::DisconnectChannels:
             DisconnectConnectedChannels(*channels_);
             return;
-        case LifecycleStep::SaveSettings:
+        case LifecycleStep::SaveSettings: {
             // A value still in the grid's editor belongs to the method saved now; a refused
             // one was reported and the method keeps its last value.
             CommitMethodEdit();
+            TD_QRlist& history = fileLinks_->HistoryList();
+            TD_QRlist& bookmarks = fileLinks_->BookmarkList();
+            SettingsWindow window(*this, *methodPage_, history, bookmarks, filePanel_);
             settings_.Save(SettingsTargets{activeChannel_->OptionResults(),
                                            activeChannel_->GetMethodParameters(),
                                            activeChannel_->Despatcher().Port().SlotList(),
-                                           methodPage_->History(), *historyList_, *bookmarkList_},
-                           *settingsWindow_);
+                                           methodPage_->History(), history, bookmarks},
+                           window);
             return;
+        }
         case LifecycleStep::UnbindScanLists:
             activeChannel_->ResultList().SetScanListBox(nullptr);
             activeChannel_->ResultList().SetChannelScanListBox(nullptr);
@@ -359,10 +381,11 @@ void TGUIForm::RunDestructionStep(LifecycleStep step) {
         case LifecycleStep::FreeBatchManagerAndLists:
             batchPage_.reset();
             // The file panel shows the lists: it goes first.
+            fileCommands_->Detach();
+            fileLinks_->SetFilePanel(nullptr);
             delete filePanel_;
             filePanel_ = nullptr;
-            historyList_.reset();
-            bookmarkList_.reset();
+            fileLinks_->FreeLists();
             return;
         case LifecycleStep::SaveInstrumentRecord:
             activeChannel_->Record().SaveAtExit();
@@ -388,6 +411,7 @@ void TGUIForm::RunDestructionStep(LifecycleStep step) {
                 results.Host = nullptr;
                 results.Messages = nullptr;
             }
+            methodPageView_->Attach(nullptr);
             methodPage_.reset();
             measurementControl_.reset();
             channelTabs_->Detach();

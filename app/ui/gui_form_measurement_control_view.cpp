@@ -2,42 +2,41 @@
 
 #include <QTabWidget>
 #include <string>
+#include <utility>
 
 #include "app/ui/direct_control_part.h"
 #include "app/ui/gui_form_status_bar.h"
+#include "app/ui/result_page.h"
+#include "app/ui/status_bar_part.h"
 #include "channel/torvane0.h"
 #include "data/tmeasdata_man.h"
 #include "graph/ui/z_man.h"
 
-void TGUIForm::PrepareResultGraph() {
-    resultPage_->PrepareResultView();
-    pageControl1_->setCurrentWidget(resultPage_);
+void MeasurementControlView::ShowMeasurementStatus(std::string_view text) {
+    if (Ttorvane0* active = parts_.activeChannel())
+        active->DataManager().KeepStatusText(kMainStatusPanel, std::string(text));
+    parts_.statusBar.SetPanelText(kMainStatusPanel, std::string(text));
 }
 
-void TGUIForm::MeasurementControlView::ShowMeasurementStatus(std::string_view text) {
-    if (form_.activeChannel_ != nullptr)
-        form_.activeChannel_->DataManager().KeepStatusText(kMainStatusPanel, std::string(text));
-    form_.SetPanelText(kMainStatusPanel, std::string(text));
+void MeasurementControlView::PrepareResultGraph() {
+    parts_.result.PrepareResultView();
+    parts_.pages.setCurrentWidget(&parts_.result);
 }
 
-void TGUIForm::MeasurementControlView::PrepareResultGraph() { form_.PrepareResultGraph(); }
-
-void TGUIForm::MeasurementControlView::SelectZoomTool() {
+void MeasurementControlView::SelectZoomTool() {
     // The graph control zooms with the mouse by default and has no point-edit mode here.
 }
 
-void TGUIForm::MeasurementControlView::SetResultGraphTorch(bool) { form_.ResultGraph()->Refresh(); }
+void MeasurementControlView::SetResultGraphTorch(bool) { parts_.result.ResultGraph()->Refresh(); }
 
-long double TGUIForm::MeasurementControlView::SetValueEditValue() const {
-    return form_.Result().SetValueEditValue();
+long double MeasurementControlView::SetValueEditValue() const {
+    return parts_.result.SetValueEditValue();
 }
 
-void TGUIForm::MeasurementControlView::DirectControlsChanged() { form_.direct_->Refresh(); }
+void MeasurementControlView::DirectControlsChanged() { parts_.direct.Refresh(); }
 
-bool TGUIForm::MeasurementControlView::ChargePlotShown() const {
-    return form_.Result().ChargePlotShown();
-}
+bool MeasurementControlView::ChargePlotShown() const { return parts_.result.ChargePlotShown(); }
 
-void TGUIForm::MeasurementControlView::BuildChargePlot() { form_.Result().UpdateChargePlot(); }
+void MeasurementControlView::BuildChargePlot() { parts_.result.UpdateChargePlot(); }
 
-bool TGUIForm::MeasurementControlView::CommitMethodEdit() { return form_.CommitMethodEdit(); }
+bool MeasurementControlView::CommitMethodEdit() { return parts_.commitMethodEdit(); }

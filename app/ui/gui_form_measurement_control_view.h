@@ -1,18 +1,39 @@
 #pragma once
 
+#include <functional>
 #include <string_view>
+#include <utility>
 
 #include "app/measurement_control.h"
-#include "app/ui/gui_form.h"
 
-// The window as the measurement commands see it: the status bar, the result graph and page,
-// the set-value edit, the direct page and the charge plot. Owned by the window. GUI thread
-// only.
-class TGUIForm::MeasurementControlView : public IMeasurementControlView {
+class DirectControlPart;
+class QTabWidget;
+class ResultPage;
+class StatusBarPart;
+class Ttorvane0;
+
+// The main window's parts the measurement commands show their work on; all outlive the view.
+struct MeasurementControlParts {
+    StatusBarPart& statusBar;
+    ResultPage& result;
+    DirectControlPart& direct;
+    // The pages, of which the result page is shown when a run prepares its graph.
+    QTabWidget& pages;
+    // The active channel, which keeps the main status text; none while no channel is bound.
+    std::function<Ttorvane0*()> activeChannel;
+    // Takes over a value still being typed into the method grid (see IMeasurementControlView).
+    std::function<bool()> commitMethodEdit;
+};
+
+// The main window as the measurement commands see it: the status bar, the result graph and
+// page, the set-value edit, the direct page and the charge plot. Owned by the main window. GUI
+// thread only.
+class MeasurementControlView : public IMeasurementControlView {
 public:
-    explicit MeasurementControlView(TGUIForm& form) : form_(form) {}
+    explicit MeasurementControlView(MeasurementControlParts parts) : parts_(std::move(parts)) {}
 
     void ShowMeasurementStatus(std::string_view text) override;
+    // Sets the result graph up for the active channel's technique and shows the result page.
     void PrepareResultGraph() override;
     void SelectZoomTool() override;
     void SetResultGraphTorch(bool on) override;
@@ -23,5 +44,5 @@ public:
     bool CommitMethodEdit() override;
 
 private:
-    TGUIForm& form_;
+    MeasurementControlParts parts_;
 };

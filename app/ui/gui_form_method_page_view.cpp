@@ -1,9 +1,12 @@
 #include "app/ui/gui_form_method_page_view.h"
 
-#include <QPushButton>
+#include <QComboBox>
+#include <QSignalBlocker>
+#include <QString>
+#include <string>
+#include <utility>
 
 #include "app/ui/batch_manager.h"
-#include "app/ui/data_sheet_page.h"
 #include "app/ui/direct_control_part.h"
 #include "app/ui/result_sheet_bars.h"
 #include "app/ui/technique_tree_widget.h"
@@ -11,26 +14,45 @@
 #include "parameters/g_database.h"
 #include "parameters/ui/g_grid.h"
 
-void TGUIForm::MethodPageView::RefillGrid() { form_.methodGrid_->RefreshParameterGrid(); }
+void MethodPageView::RefillGrid() { controls_.grid.RefreshParameterGrid(); }
 
-ITechniqueTree& TGUIForm::MethodPageView::TechniqueTree() { return *form_.methodTreeView_; }
+ITechniqueTree& MethodPageView::TechniqueTree() { return controls_.tree; }
 
-void TGUIForm::MethodPageView::ShowServiceControls(bool shown) {
-    DirectPage& direct = form_.direct_->Page();
+void MethodPageView::ShowServiceControls(bool shown) {
+    DirectPage& direct = controls_.direct.Page();
     direct.SetAccessLevel(shown ? kLevelService : ProgramParameterFramework().AccessLevel);
     // The level just went into the method (or came with it): a Mirlo's Extern sheet needs 2.
-    direct.SetMethodAccessLevel(StoredAccessLevel(form_.activeChannel_->GetMethodParameters()));
-    form_.direct_->Refresh();
-    form_.ResultBars()->SetAmplitudeButtonVisible(shown);
-    form_.dataSheet_->CodeButton()->setVisible(shown);
+    direct.SetMethodAccessLevel(
+        StoredAccessLevel(controls_.activeChannel()->GetMethodParameters()));
+    controls_.direct.Refresh();
+    controls_.resultBars.SetAmplitudeButtonVisible(shown);
+    controls_.codeButton.setVisible(shown);
 }
 
-void TGUIForm::MethodPageView::ApplyLevelToBatchEditor(std::int32_t level) {
-    if (TBatchmanager* batch = form_.BatchManager()) batch->ApplyLevel(level);
+void MethodPageView::ApplyLevelToBatchEditor(std::int32_t level) {
+    if (TBatchmanager* batch = controls_.batchManager()) batch->ApplyLevel(level);
 }
 
-void TGUIForm::MethodPageView::AccessBoxChanged() { form_.RefreshAccessBox(); }
+void MethodPageView::AccessBoxChanged() {
+    if (page_ == nullptr) return;
+    QComboBox& box = controls_.accessBox;
+    const QSignalBlocker quiet(box);
+    box.clear();
+    for (const std::string& item : page_->AccessBox().Items())
+        box.addItem(QString::fromStdString(item));
+    box.setCurrentIndex(page_->AccessBox().Selected());
+}
 
-void TGUIForm::MethodPageView::HistoryChanged() { form_.RefreshHistoryBox(); }
+void MethodPageView::HistoryChanged() {
+    if (page_ == nullptr) return;
+    QComboBox& box = controls_.historyBox;
+    const QSignalBlocker quiet(box);
+    box.clear();
+    for (const std::string& entry : page_->History().Entries())
+        box.addItem(QString::fromStdString(entry));
+    // Before any choice the box shows the newest entry rather than a blank.
+    const std::int32_t selected = page_->History().Selected();
+    box.setCurrentIndex(selected < 0 && box.count() > 0 ? 0 : selected);
+}
 
-bool TGUIForm::MethodPageView::CommitGridEdit() { return form_.CommitMethodEdit(); }
+bool MethodPageView::CommitGridEdit() { return controls_.commitGridEdit(); }

@@ -1,32 +1,35 @@
 #include "app/ui/gui_form_settings_window.h"
 
 #include <QRect>
+#include <QWidget>
 
 #include "app/method_page.h"
 #include "data/file_panel_rules.h"
 #include "data/ui/file_panel.h"
 
-void TGUIForm::PlaceWindow(const WindowPlacement& placement) {
-    setGeometry(placement.left, placement.top, placement.width, placement.height);
+void PlaceWindow(QWidget& window, const WindowPlacement& placement) {
+    window.setGeometry(placement.left, placement.top, placement.width, placement.height);
 }
 
-WindowPlacement TGUIForm::CurrentPlacement() const {
-    const QRect frame = geometry();
+WindowPlacement PlacementOf(const QWidget& window) {
+    const QRect frame = window.geometry();
     return WindowPlacement{frame.left(), frame.width(), frame.top(), frame.height()};
 }
 
-void TGUIForm::SettingsWindow::PlaceWindow(const WindowPlacement& placement) {
-    form_.PlaceWindow(placement);
+SettingsWindow::SettingsWindow(QWidget& window, MethodPage& method, TD_QRlist& history,
+                               TD_QRlist& bookmarks, FilePanel* files)
+    : window_(window), method_(method), history_(history), bookmarks_(bookmarks), files_(files) {}
+
+void SettingsWindow::PlaceWindow(const WindowPlacement& placement) {
+    ::PlaceWindow(window_, placement);
 }
 
-WindowPlacement TGUIForm::SettingsWindow::CurrentPlacement() { return form_.CurrentPlacement(); }
+WindowPlacement SettingsWindow::CurrentPlacement() { return PlacementOf(window_); }
 
-void TGUIForm::SettingsWindow::StoredMethodLoaded() { form_.methodPage_->MethodLoaded(); }
+void SettingsWindow::StoredMethodLoaded() { method_.MethodLoaded(); }
 
-void TGUIForm::SettingsWindow::BookmarksLoaded() {
-    ::MarkBookmarkedFiles(*form_.historyList_, *form_.bookmarkList_);
-}
+void SettingsWindow::BookmarksLoaded() { ::MarkBookmarkedFiles(history_, bookmarks_); }
 
-void TGUIForm::SettingsWindow::RefillFileList() {
-    if (form_.filePanel_ != nullptr) form_.filePanel_->RefreshFileList();
+void SettingsWindow::RefillFileList() {
+    if (files_ != nullptr) files_->RefreshFileList();
 }

@@ -1,13 +1,24 @@
 #pragma once
 
 #include "app/gui_settings.h"
-#include "app/ui/gui_form.h"
 
-// The window as the settings passes see it: its place on the screen, the stored method and
-// bookmarks read at start, the file list refilled. Owned by the window. GUI thread only.
-class TGUIForm::SettingsWindow : public ISettingsWindow {
+class FilePanel;
+class MethodPage;
+class QWidget;
+class TD_QRlist;
+
+// The window's place on the screen as the settings files keep it.
+void PlaceWindow(QWidget& window, const WindowPlacement& placement);
+WindowPlacement PlacementOf(const QWidget& window);
+
+// The main window as the settings passes see it: its place on the screen, the stored method
+// and bookmarks read at start, the file list refilled. Made by the main window for one pass;
+// everything given outlives it. GUI thread only.
+class SettingsWindow : public ISettingsWindow {
 public:
-    explicit SettingsWindow(TGUIForm& form) : form_(form) {}
+    // files: the file panel; none once it is gone.
+    SettingsWindow(QWidget& window, MethodPage& method, TD_QRlist& history, TD_QRlist& bookmarks,
+                   FilePanel* files);
 
     void PlaceWindow(const WindowPlacement& placement) override;
     WindowPlacement CurrentPlacement() override;
@@ -16,5 +27,9 @@ public:
     void RefillFileList() override;
 
 private:
-    TGUIForm& form_;
+    QWidget& window_;
+    MethodPage& method_;
+    TD_QRlist& history_;
+    TD_QRlist& bookmarks_;
+    FilePanel* files_;
 };

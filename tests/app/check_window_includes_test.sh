@@ -13,7 +13,6 @@ make_tree() {
     printf '#pragma once\n' >"$tree/app/ui/gui_form.h"
     printf '#include "app/ui/gui_form.h"\n' >"$tree/app/ui/gui_form_build.cpp"
     printf '#include "app/ui/gui_form.h"\n' >"$tree/app/ui/gui_form_status_bar.h"
-    printf '#include "app/ui/gui_form.h"\n' >"$tree/app/ui/measurement_changes_view.h"
     printf '#include "app/ui/gui_form.h"\n' >"$tree/app/main.cpp"
     printf '#include "app/ui/main_window_parts.h"\n' >"$tree/app/ui/some_opener.cpp"
     # A comment naming the header is no include.
@@ -40,6 +39,11 @@ expect opener 1 "app/ui/some_opener.cpp includes app/ui/gui_form.h"
 make_tree part_header
 printf '#pragma once\n#include "app/ui/gui_form.h"\n' >"$work/part_header/app/ui/some_part.h"
 expect part_header 1 "app/ui/some_part.h includes app/ui/gui_form.h"
+
+# The measurement changes are a part of their own now, given the parts they apply to.
+make_tree changes_view
+printf '#pragma once\n#include "app/ui/gui_form.h"\n' >"$work/changes_view/app/ui/measurement_changes_view.h"
+expect changes_view 1 "app/ui/measurement_changes_view.h includes app/ui/gui_form.h"
 
 make_tree rule_layer
 printf '#include "app/ui/gui_form.h"\n' >"$work/rule_layer/app/batch_run.cpp"
