@@ -1,12 +1,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstring>
 #include <span>
 #include <vector>
 
 #include "instrument/link_data_manager.h"
 #include "instrument/link_host.h"
+#include "instrument/memory_replies.h"
 #include "instrument/reply_parser.h"
 
 namespace {
@@ -34,29 +34,6 @@ const std::vector<std::uint8_t>& PointStream() {
     return stream;
 }
 
-class MemorySource : public IReplySource {
-public:
-    explicit MemorySource(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-    std::uint32_t BytesAvailable() override {
-        return static_cast<std::uint32_t>(bytes_.size() - at_);
-    }
-    bool ReadByte(std::uint8_t& byte) override {
-        if (at_ == bytes_.size()) return false;
-        byte = bytes_[at_++];
-        return true;
-    }
-    bool ReadBlock(std::span<std::uint8_t> out) override {
-        const std::size_t n = std::min(out.size(), bytes_.size() - at_);
-        std::memcpy(out.data(), bytes_.data() + at_, n);
-        at_ += n;
-        return n == out.size();
-    }
-
-private:
-    std::span<const std::uint8_t> bytes_;
-    std::size_t at_ = 0;
-};
-
 class CountingDataManager : public NullLinkDataManager {
 public:
     void AddRawPoint(const PointRecord& record) override {
@@ -72,7 +49,7 @@ void BM_ParsePointRecords(benchmark::State& state) {
     const std::vector<std::uint8_t>& stream = PointStream();
     NullLinkHost host;
     for (auto _ : state) {
-        MemorySource source(stream);
+        MemoryReplies source(stream);
         ReplyState replies;
         ReplyParser parser(source, host, replies);
         // Points count only inside a scan; the last one is held until the scan closes.

@@ -324,7 +324,10 @@ void Tmeasdata_man::TakeAnalogSample() {
 
 void Tmeasdata_man::PublishReadings(std::uint8_t scanType, long double shownX, long double a,
                                     long double b, long double t) {
-    status_ = {true, scanType, shownX, a, b, t, SecondsSince(startTime_)};
+    // The scan time is read once per poll, at its first point: the points of a poll arrive
+    // together, and the panel shows tenths of a second.
+    const double scanTime = status_.pending ? status_.scanTime : SecondsSince(startTime_);
+    status_ = {true, scanType, shownX, a, b, t, scanTime};
     if (deviceConf_ != nullptr) {
         switch (scanType) {
             case kPotentialSweep:

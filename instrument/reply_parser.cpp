@@ -54,15 +54,29 @@ constexpr std::size_t kLongestBody = 208;
 constexpr std::uint8_t kRecord7 = 7;
 constexpr std::uint8_t kCycleRecord = 31;
 
-const SubCode* FindSubCode(std::uint8_t code) {
-    for (const SubCode& sub : kSubCodes)
-        if (sub.code == code) return &sub;
-    return nullptr;
-}
+// The sub-codes by their byte: every record of a scan looks its sub-code up, and a held
+// point looks up the one after it as well.
+class SubCodeTable {
+public:
+    constexpr SubCodeTable() {
+        for (const SubCode& sub : kSubCodes) fixed_[sub.code] = &sub;
+        known_[kRecord7] = true;
+        known_[kCycleRecord] = true;
+        for (const SubCode& sub : kSubCodes) known_[sub.code] = true;
+    }
+    constexpr const SubCode* Find(std::uint8_t code) const { return fixed_[code]; }
+    constexpr bool IsKnown(std::uint8_t code) const { return known_[code]; }
 
-bool IsKnownSubCode(std::uint8_t code) {
-    return code == kRecord7 || code == kCycleRecord || FindSubCode(code) != nullptr;
-}
+private:
+    std::array<const SubCode*, 256> fixed_{};
+    std::array<bool, 256> known_{};
+};
+
+constexpr SubCodeTable kSubCodeTable;
+
+const SubCode* FindSubCode(std::uint8_t code) { return kSubCodeTable.Find(code); }
+
+bool IsKnownSubCode(std::uint8_t code) { return kSubCodeTable.IsKnown(code); }
 
 bool IsLeadOf(std::string_view leads, std::uint8_t byte) {
     return leads.find(static_cast<char>(byte)) != std::string_view::npos;
@@ -299,7 +313,9 @@ std::uint32_t ReplyParser::ParseD(Form form, ILinkDataManager& data) {
     }
     const SubCode* sub = FindSubCode(code);
     if (sub == nullptr) return 0;  // unknown length: only the sub-code is consumed
-    std::array<std::uint8_t, kLongestBody> body{};
+    // Left unset: only the sub-code's bytes are read into it and used, and clearing the
+    // longest body for every record cost as much as the rest of the record's reading.
+    std::array<std::uint8_t, kLongestBody> body;
     const std::span<std::uint8_t> bytes(body.data(), sub->bodyBytes);
     if (!ReadBody(bytes)) return 0;
     if (form == Form::Poll && scanOpen_ && sub->heldPoint) {

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -8,7 +9,9 @@
 #include <functional>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +23,9 @@
 #include "data/tdatacalc.h"
 #include "data/tmeasdata_man.h"
 #include "instrument/envoptionfile.h"
+#include "instrument/link_host.h"
+#include "instrument/memory_replies.h"
+#include "instrument/reply_parser.h"
 #include "instrument/tdevice_conf.h"
 #include "platform/atomic_file_writer.h"
 #include "platform/byte_order.h"
@@ -243,6 +249,53 @@ TEST_F(IntakeTest, BadChecksumCountsAPointWithoutStoringIt) {
     Feed(CurrentWord(0.5), 32768);
     EXPECT_EQ(man_->PointCounter(), 3);
     EXPECT_EQ(man_->CurrentLine()->Count(), 2);
+}
+
+TEST_F(IntakeTest, RepliesThroughTheParserStoreTheirExactValues) {
+    Group(0, 0);
+    P("E start").Working.Value = 0;
+    P("E end").Working.Value = 2;
+    P("E step").Working.Value = 0.125;
+    man_->StartMeasurement();
+    const auto lo = [](double v) { return static_cast<std::uint8_t>(CurrentWord(v)); };
+    const auto hi = [](double v) { return static_cast<std::uint8_t>(CurrentWord(v) >> 8); };
+    // Each point kind the instrument streams in a scan, in range 1: a short record, a pair on
+    // it, a 'G' pair, a whole record (its analog inputs at 0) and ten pairs in one record.
+    std::vector<std::uint8_t> bytes = {
+        'D', 10,      lo(0.5),   hi(0.5),   lo(0.25), hi(0.25), 0, 0, 1, 0, 0, 0,  //
+        'D', 1,       lo(-0.25), hi(-0.25), lo(-0.5), hi(-0.5),                    //
+        'G', lo(1.5), hi(1.5),   lo(0.75),  hi(0.75), 0,                           //
+        'D', 16,      lo(0.125), hi(0.125), lo(1),    hi(1),    0, 0, 1, 0, 0, 0,  //
+        0,   0,       0,         0,         0,        0,                           //
+        'D', 91};
+    for (int k = 0; k < 10; ++k) {
+        const double current = k - 4.5;
+        const double potential = 0.0625 * k;
+        for (const std::uint8_t b : {lo(current), hi(current), lo(potential), hi(potential)})
+            bytes.push_back(b);
+    }
+    MemoryReplies replies(bytes);
+    NullLinkHost host;
+    ReplyState state;
+    ReplyParser parser(replies, host, state);
+    parser.SetScanOpen(true);
+    std::uint32_t counted = 0;
+    while (const std::optional<std::uint32_t> n =
+               parser.ParseRecord(ReplyParser::Form::Poll, *man_))
+        counted += *n;
+    counted += parser.ReleaseHeld(*man_);
+    EXPECT_EQ(counted, 12u + 6 + 6 + 18 + 42);
+    const TZtLine& line = *man_->CurrentLine();
+    EXPECT_THAT(Column(line, 1),
+                testing::ElementsAre(0, 0.125L, 0.25L, 0.375L, 0.5L, 0.625L, 0.75L, 0.875L, 1,
+                                     1.125L, 1.25L, 1.375L, 1.5L, 1.625L));
+    EXPECT_THAT(Column(line, 2),
+                testing::ElementsAre(0.5L, -0.25L, 1.5L, 0.125L, -4.5L, -3.5L, -2.5L, -1.5L, -0.5L,
+                                     0.5L, 1.5L, 2.5L, 3.5L, 4.5L));
+    EXPECT_THAT(Column(line, 3),
+                testing::ElementsAre(0.25L, -0.5L, 0.75L, 1, 0, 0.0625L, 0.125L, 0.1875L, 0.25L,
+                                     0.3125L, 0.375L, 0.4375L, 0.5L, 0.5625L));
+    EXPECT_EQ(man_->PointCounter(), 14);
 }
 
 TEST_F(IntakeTest, TwoValueElectrodeRecordsUseWord32PlusI) {
