@@ -50,9 +50,8 @@ public:
     // Kept in memory until the next Flush. Inline: every stored point of a run passes here.
     void AddPoint(long double x, long double y, long double z) {
         if (givenUp_) return;
-        const std::size_t at = added_.size();
-        added_.resize(at + journal_form::kPointRecordBytes);
-        journal_form::PutPoint(x, y, z, added_.data() + at);
+        if (added_.bytes.size() - added_.used < journal_points::kPackingRoom) added_.Grow();
+        added_.used += packer_.Put(x, y, z, added_.bytes.data() + added_.used);
     }
     void StartScan();
     // Waits until the points of the previous flush are written, then hands over what was added
@@ -69,7 +68,15 @@ public:
     void Remove();
 
 private:
-    using Records = std::vector<std::uint8_t>;
+    // The records of some polls: the first `used` bytes. The buffers go round between the
+    // poll, the hand-over and the writer and keep their size, so a run in its stride allocates
+    // nothing.
+    struct Records {
+        std::vector<std::uint8_t> bytes;
+        std::size_t used = 0;
+        void Grow();
+        std::span<const std::uint8_t> Used() const { return {bytes.data(), used}; }
+    };
     void WriteHanded();
     // Writer thread: the errno value that kept bytes out of the journal, 0 once they are in.
     int Append(std::span<const std::uint8_t> bytes);
@@ -83,15 +90,16 @@ private:
     void ThrowOnFailure();
 
     std::filesystem::path path_;
-    platform::Descriptor file_;   // written by the writer once it runs
-    std::uint64_t size_ = 0;      // whole records in the file; the writer's once it runs
-    std::uint64_t reserved_ = 0;  // the file's room up to here is kept; the writer's
-    bool canReserve_ = true;      // the file system keeps room; the writer's once it runs
-    Records added_;               // GUI thread only
-    bool givenUp_ = false;        // GUI thread only
-    std::mutex mutex_;            // guards handed_, writing_, stopping_ and failure_
+    platform::Descriptor file_;           // written by the writer once it runs
+    std::uint64_t size_ = 0;              // whole records in the file; the writer's once it runs
+    std::uint64_t reserved_ = 0;          // the file's room up to here is kept; the writer's
+    bool canReserve_ = true;              // the file system keeps room; the writer's once it runs
+    Records added_;                       // GUI thread only
+    journal_points::PointPacker packer_;  // GUI thread only
+    bool givenUp_ = false;                // GUI thread only
+    std::mutex mutex_;                    // guards handed_, writing_, stopping_ and failure_
     std::condition_variable changed_;
-    Records handed_;
+    Records handed_;  // its used bytes are the writer's to write
     bool writing_ = false;
     bool stopping_ = false;
     std::string failure_;
