@@ -18,8 +18,9 @@
 // points of each poll are appended and handed to the system at the end of the poll, so that a
 // killed program loses at most the points of the poll it was in. The program rewrites a data
 // file only at its saves; the journal is what stands between two saves. Its bytes and its
-// reader are in run_journal_form.h: the points go in as their binary images, so a run pays for
-// no text, and the journal becomes text only when it is recovered into a data file.
+// reader are in run_journal_form.h: the points go in as their binary images, packed against
+// what each column predicts, so a run pays for no text and few bytes, and the journal becomes
+// text only when it is recovered into a data file.
 //
 // A journal whose write failed is given up: it then ends with the record that says why, and
 // the points measured after the ones before it are not in the journal. Room for that record is
@@ -48,7 +49,8 @@ public:
 
     const std::filesystem::path& Path() const { return path_; }
     // Kept in memory until the next Flush. Inline: every stored point of a run passes here.
-    void AddPoint(long double x, long double y, long double z) {
+    // The values by reference, so that their images are read where they are stored.
+    void AddPoint(const long double& x, const long double& y, const long double& z) {
         if (givenUp_) return;
         if (added_.bytes.size() - added_.used < journal_points::kPackingRoom) added_.Grow();
         added_.used += packer_.Put(x, y, z, added_.bytes.data() + added_.used);

@@ -44,8 +44,10 @@ struct ColumnState {
 class PointPacker {
 public:
     // Writes the record of (x, y, z) at out, which has kPackingRoom bytes of room; returns the
-    // record's length.
-    std::size_t Put(long double x, long double y, long double z, std::uint8_t* out) {
+    // record's length. The values by reference: their images are read where they are, as
+    // loading a value only to store its image again would stall on the reload.
+    std::size_t Put(const long double& x, const long double& y, const long double& z,
+                    std::uint8_t* out) {
         std::uint8_t* at = out + 2;
         const unsigned cx = PutValue(columns_[0], x, at);
         const unsigned cy = PutValue(columns_[1], y, at);
@@ -56,9 +58,9 @@ public:
     }
 
 private:
-    static unsigned PutValue(ColumnState& column, long double value, std::uint8_t*& at) {
-        std::uint8_t image[platform::kExtendedBytes];
-        platform::WriteExtended(value, image);
+    static unsigned PutValue(ColumnState& column, const long double& value, std::uint8_t*& at) {
+        // The first ten bytes of a long double are its x87 image (see platform/extended.h).
+        const auto* image = reinterpret_cast<const std::uint8_t*>(&value);
         std::uint64_t mantissa;
         std::uint16_t signAndExponent;
         std::memcpy(&mantissa, image, sizeof mantissa);
