@@ -106,6 +106,7 @@ void PointIntake(benchmark::State& state, bool journal) {
     NullLinkHost host;
     std::int64_t rows = 0;
     bool journalled = false;
+    std::uintmax_t journalBytes = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto list = bench_support::TimeRunList(clock, kRunRecords, streamed, false);
@@ -134,7 +135,9 @@ void PointIntake(benchmark::State& state, bool journal) {
         manager->RefreshGraphs(0);
         state.PauseTiming();
         rows = manager->CurrentLine()->Count() + manager->TrimCount();
-        journalled = std::filesystem::exists(list->SaveFolder() / "run0_1.krj");
+        const std::filesystem::path journalPath = list->SaveFolder() / "run0_1.krj";
+        journalled = std::filesystem::exists(journalPath);
+        journalBytes = journalled ? std::filesystem::file_size(journalPath) : 0;
         manager->MeasurementEnded();
         manager.reset();
         list.reset();
@@ -145,6 +148,8 @@ void PointIntake(benchmark::State& state, bool journal) {
     state.counters["points_per_cpu_s"] =
         benchmark::Counter(static_cast<double>(kRunRecords), benchmark::Counter::kIsRate);
     state.counters["rows_at_end"] = static_cast<double>(rows);
+    state.counters["journal_bytes_per_point"] =
+        static_cast<double>(journalBytes) / static_cast<double>(kRunRecords);
 }
 
 // With the journal, as every run has it.

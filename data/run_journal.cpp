@@ -5,12 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "platform/atomic_file_writer.h"
 #include "platform/errors.h"
@@ -81,25 +83,32 @@ RunJournal::~RunJournal() {
     {
         std::unique_lock lock(mutex_);
         WaitIdle(lock);
-        handed_.swap(added_);
+        std::swap(handed_, added_);
         stopping_ = true;
     }
     changed_.notify_all();
     writer_.join();
 }
 
+void RunJournal::Records::Grow() {
+    // A poll of the fastest method takes about 11 kB.
+    bytes.resize(std::max<std::size_t>(2 * bytes.size(), std::size_t{1} << 16));
+}
+
 void RunJournal::StartScan() {
-    if (!givenUp_) added_.push_back(journal_form::kScanTag);
+    if (givenUp_) return;
+    if (added_.bytes.size() == added_.used) added_.Grow();
+    added_.bytes[added_.used++] = journal_form::kScanTag;
 }
 
 void RunJournal::WaitIdle(std::unique_lock<std::mutex>& lock) {
-    changed_.wait(lock, [this] { return handed_.empty() && !writing_; });
+    changed_.wait(lock, [this] { return handed_.used == 0 && !writing_; });
 }
 
 void RunJournal::ThrowOnFailure() {
     if (givenUp_ || failure_.empty()) return;
     givenUp_ = true;
-    added_.clear();
+    added_.used = 0;
     throw platform::FileError(failure_);
 }
 
@@ -108,8 +117,8 @@ void RunJournal::Flush() {
         std::unique_lock lock(mutex_);
         WaitIdle(lock);
         ThrowOnFailure();
-        if (added_.empty()) return;
-        handed_.swap(added_);
+        if (added_.used == 0) return;
+        std::swap(handed_, added_);
     }
     changed_.notify_all();
 }
@@ -184,22 +193,22 @@ void RunJournal::WriteHanded() {
     while (true) {
         {
             std::unique_lock lock(mutex_);
-            changed_.wait(lock, [this] { return !handed_.empty() || stopping_; });
-            if (handed_.empty()) return;
-            records.swap(handed_);
+            changed_.wait(lock, [this] { return handed_.used != 0 || stopping_; });
+            if (handed_.used == 0) return;
+            std::swap(records, handed_);
             writing_ = true;
         }
         int error = 0;
         // After a failed write nothing more goes in: later records would follow a gap.
         if (!givenUp) {
-            error = Append(records);
+            error = Append(records.Used());
             if (error != 0) {
                 MarkGivenUp(error);
                 givenUp = true;
             }
         }
         // Kept with its room: it comes back as the buffer of a later poll.
-        records.clear();
+        records.used = 0;
         {
             const std::lock_guard lock(mutex_);
             writing_ = false;

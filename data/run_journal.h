@@ -18,8 +18,9 @@
 // points of each poll are appended and handed to the system at the end of the poll, so that a
 // killed program loses at most the points of the poll it was in. The program rewrites a data
 // file only at its saves; the journal is what stands between two saves. Its bytes and its
-// reader are in run_journal_form.h: the points go in as their binary images, so a run pays for
-// no text, and the journal becomes text only when it is recovered into a data file.
+// reader are in run_journal_form.h: the points go in as their binary images, packed against
+// what each column predicts, so a run pays for no text and few bytes, and the journal becomes
+// text only when it is recovered into a data file.
 //
 // A journal whose write failed is given up: it then ends with the record that says why, and
 // the points measured after the ones before it are not in the journal. Room for that record is
@@ -48,11 +49,11 @@ public:
 
     const std::filesystem::path& Path() const { return path_; }
     // Kept in memory until the next Flush. Inline: every stored point of a run passes here.
-    void AddPoint(long double x, long double y, long double z) {
+    // The values by reference, so that their images are read where they are stored.
+    void AddPoint(const long double& x, const long double& y, const long double& z) {
         if (givenUp_) return;
-        const std::size_t at = added_.size();
-        added_.resize(at + journal_form::kPointRecordBytes);
-        journal_form::PutPoint(x, y, z, added_.data() + at);
+        if (added_.bytes.size() - added_.used < journal_points::kPackingRoom) added_.Grow();
+        added_.used += packer_.Put(x, y, z, added_.bytes.data() + added_.used);
     }
     void StartScan();
     // Waits until the points of the previous flush are written, then hands over what was added
@@ -69,7 +70,15 @@ public:
     void Remove();
 
 private:
-    using Records = std::vector<std::uint8_t>;
+    // The records of some polls: the first `used` bytes. The buffers go round between the
+    // poll, the hand-over and the writer and keep their size, so a run in its stride allocates
+    // nothing.
+    struct Records {
+        std::vector<std::uint8_t> bytes;
+        std::size_t used = 0;
+        void Grow();
+        std::span<const std::uint8_t> Used() const { return {bytes.data(), used}; }
+    };
     void WriteHanded();
     // Writer thread: the errno value that kept bytes out of the journal, 0 once they are in.
     int Append(std::span<const std::uint8_t> bytes);
@@ -83,15 +92,16 @@ private:
     void ThrowOnFailure();
 
     std::filesystem::path path_;
-    platform::Descriptor file_;   // written by the writer once it runs
-    std::uint64_t size_ = 0;      // whole records in the file; the writer's once it runs
-    std::uint64_t reserved_ = 0;  // the file's room up to here is kept; the writer's
-    bool canReserve_ = true;      // the file system keeps room; the writer's once it runs
-    Records added_;               // GUI thread only
-    bool givenUp_ = false;        // GUI thread only
-    std::mutex mutex_;            // guards handed_, writing_, stopping_ and failure_
+    platform::Descriptor file_;           // written by the writer once it runs
+    std::uint64_t size_ = 0;              // whole records in the file; the writer's once it runs
+    std::uint64_t reserved_ = 0;          // the file's room up to here is kept; the writer's
+    bool canReserve_ = true;              // the file system keeps room; the writer's once it runs
+    Records added_;                       // GUI thread only
+    journal_points::PointPacker packer_;  // GUI thread only
+    bool givenUp_ = false;                // GUI thread only
+    std::mutex mutex_;                    // guards handed_, writing_, stopping_ and failure_
     std::condition_variable changed_;
-    Records handed_;
+    Records handed_;  // its used bytes are the writer's to write
     bool writing_ = false;
     bool stopping_ = false;
     std::string failure_;

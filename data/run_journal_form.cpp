@@ -1,11 +1,14 @@
 #include "data/run_journal_form.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "data/kxresultfiles_datarecord.h"
 #include "platform/errors.h"
+#include "platform/extended.h"
 #include "platform/number_text.h"
 #include "platform/text_encoding.h"
 
@@ -14,7 +17,10 @@ using namespace journal_form;
 
 namespace {
 
-// The first line of the text journals of older builds, and their lines.
+// The first lines of the journals of older builds: binary ones with whole images, and text.
+constexpr std::string_view kWholeImagesFirstLine = "KelvoSoft run journal binary 1\r\n";
+constexpr std::uint8_t kWholeImagesPointTag = 'P';
+constexpr std::size_t kWholeImagesPointBytes = 1 + 3 * platform::kExtendedBytes;
 constexpr std::string_view kTextFirstLine = "KelvoSoft run journal 1\r\n";
 constexpr std::string_view kScanLine = "scan";
 constexpr std::string_view kStoppedWord = "stopped: ";
@@ -90,24 +96,55 @@ void ReadTextRecords(const fs::path& path, std::string_view text, std::size_t po
     }
 }
 
-void ReadBinaryRecords(const fs::path& path, std::string_view bytes, std::size_t position,
-                       RunJournalContents& contents) {
+// The form of the point records of a binary journal.
+enum class PointForm { Packed, WholeImages };
+using PointResult = journal_points::PointUnpacker::Result;
+
+// Reads the point record at position into scan and moves position behind it.
+PointResult ReadPoint(PointForm form, journal_points::PointUnpacker& unpacker,
+                      std::string_view bytes, std::size_t& position,
+                      std::vector<JournalPoint>& scan) {
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data()) + position;
+    const std::size_t available = bytes.size() - position;
+    if (form == PointForm::WholeImages) {
+        if (available < kWholeImagesPointBytes) return PointResult::CutOff;
+        scan.push_back({platform::ReadExtended(data + 1),
+                        platform::ReadExtended(data + 1 + platform::kExtendedBytes),
+                        platform::ReadExtended(data + 1 + 2 * platform::kExtendedBytes)});
+        position += kWholeImagesPointBytes;
+        return PointResult::Point;
+    }
+    JournalPoint point{};
+    std::size_t length = 0;
+    const PointResult result = unpacker.Take(data, available, point, length);
+    if (result == PointResult::Point) {
+        scan.push_back(point);
+        position += length;
+    }
+    return result;
+}
+
+[[noreturn]] void NotAPoint(const fs::path& path, std::int64_t recordNumber) {
+    Broken(path, "record " + platform::IntToStr(recordNumber) + " after the header is not a point");
+}
+
+void ReadBinaryRecords(const fs::path& path, PointForm form, std::string_view bytes,
+                       std::size_t position, RunJournalContents& contents) {
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    journal_points::PointUnpacker unpacker;
     std::int64_t recordNumber = 0;
     while (position < bytes.size()) {
         ++recordNumber;
         const std::uint8_t tag = data[position];
-        if (tag == kPointTag) {
-            if (bytes.size() - position < kPointRecordBytes) {
+        if (form == PointForm::WholeImages ? tag == kWholeImagesPointTag
+                                           : journal_points::IsPointRecord(tag)) {
+            const PointResult result =
+                ReadPoint(form, unpacker, bytes, position, contents.scans.back());
+            if (result == PointResult::CutOff) {
                 contents.cutOff = true;
                 break;
             }
-            const std::uint8_t* values = data + position + 1;
-            contents.scans.back().push_back(
-                {platform::ReadExtended(values),
-                 platform::ReadExtended(values + platform::kExtendedBytes),
-                 platform::ReadExtended(values + 2 * platform::kExtendedBytes)});
-            position += kPointRecordBytes;
+            if (result == PointResult::Broken) NotAPoint(path, recordNumber);
         } else if (tag == kScanTag) {
             contents.scans.emplace_back();
             ++position;
@@ -122,8 +159,7 @@ void ReadBinaryRecords(const fs::path& path, std::string_view bytes, std::size_t
                 contents.stoppedBecause = line;
             break;
         } else {
-            Broken(path, "record " + platform::IntToStr(recordNumber) +
-                             " after the header is not a point");
+            NotAPoint(path, recordNumber);
         }
     }
 }
@@ -153,15 +189,19 @@ std::string StoppedRecord(std::string_view reason) {
 RunJournalContents ReadRunJournal(const fs::path& path) {
     const std::string bytes = platform::ReadFileBytes(path);
     const std::string_view view = bytes;
-    const bool binary = view.starts_with(kFirstLine);
-    if (!binary && !view.starts_with(kTextFirstLine)) Broken(path, "not a run journal");
-    std::size_t position = binary ? kFirstLine.size() : kTextFirstLine.size();
+    std::string_view firstLine;
+    for (const std::string_view line : {kFirstLine, kWholeImagesFirstLine, kTextFirstLine})
+        if (view.starts_with(line)) firstLine = line;
+    if (firstLine.empty()) Broken(path, "not a run journal");
+    std::size_t position = firstLine.size();
     RunJournalContents contents;
     contents.header = ReadHeader(path, view, position);
     contents.scans.emplace_back();
-    if (binary)
-        ReadBinaryRecords(path, view, position, contents);
-    else
+    if (firstLine == kTextFirstLine)
         ReadTextRecords(path, view, position, contents);
+    else
+        ReadBinaryRecords(path,
+                          firstLine == kFirstLine ? PointForm::Packed : PointForm::WholeImages,
+                          view, position, contents);
     return contents;
 }

@@ -1,51 +1,39 @@
 #pragma once
 
-#include <array>
-#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/extended.h"
+#include "data/run_journal_points.h"
 
 // The bytes of a run journal (see run_journal.h) and their reader.
 //
-// A journal starts with its first line, "KelvoSoft run journal binary 1\r\n", then "header <n>\r\n"
+// A journal starts with its first line, "KelvoSoft run journal binary 2\r\n", then "header <n>\r\n"
 // and n bytes: the data-file image of the run's first result as the run started (method,
-// options and index record, no points). Records follow, each a tag byte and its body:
-// - 'P' and the three values x, y and z of a point, each as its 10-byte x87 image, so that a
-//   point is kept bit for bit and costs its run no text;
+// options and index record, no points). Records follow:
+// - a point's: its values x, y and z packed as run_journal_points.h says, each kept bit for
+//   bit in about a third of its 10-byte x87 image;
 // - 'S' alone where the run opens its next result;
 // - 'X' and "<reason>\r\n" where a journal whose write failed was given up: the points
 //   measured after the ones before it are not in the journal.
-// Journals of older builds start with "KelvoSoft run journal 1\r\n" and hold the same header
-// and then lines ending CR LF: "x,y,z" per point in the 15-significant-digit form of the
-// parameter files, "scan", and "stopped: <reason>". Both are read.
-
-using JournalPoint = std::array<long double, 3>;
+// Journals of older builds are read too. Those starting "KelvoSoft run journal binary 1\r\n"
+// hold 'P' and the three whole 10-byte images per point in place of the packed records.
+// Those starting "KelvoSoft run journal 1\r\n" hold the same header and then lines ending
+// CR LF: "x,y,z" per point in the 15-significant-digit form of the parameter files, "scan",
+// and "stopped: <reason>".
 
 namespace journal_form {
 
-inline constexpr std::string_view kFirstLine = "KelvoSoft run journal binary 1\r\n";
+inline constexpr std::string_view kFirstLine = "KelvoSoft run journal binary 2\r\n";
 inline constexpr std::string_view kHeaderWord = "header ";
 inline constexpr std::string_view kLineEnd = "\r\n";
-inline constexpr std::uint8_t kPointTag = 'P';
 inline constexpr std::uint8_t kScanTag = 'S';
 inline constexpr std::uint8_t kStoppedTag = 'X';
-inline constexpr std::size_t kPointRecordBytes = 1 + 3 * platform::kExtendedBytes;
 
 // The first line and the header line with the image after them.
 std::string Start(std::string_view header);
-
-// A point's record at out[0..kPointRecordBytes-1].
-inline void PutPoint(long double x, long double y, long double z, std::uint8_t* out) {
-    out[0] = kPointTag;
-    platform::WriteExtended(x, out + 1);
-    platform::WriteExtended(y, out + 1 + platform::kExtendedBytes);
-    platform::WriteExtended(z, out + 1 + 2 * platform::kExtendedBytes);
-}
 
 // The record that gives a journal up for reason.
 std::string StoppedRecord(std::string_view reason);

@@ -12,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -24,6 +25,7 @@
 #include "data/kxresultlist.h"
 #include "data/run_recovery.h"
 #include "data/stream_csv.h"
+#include "platform/extended.h"
 #include "platform/message_sink.h"
 #include "simulator/cell_models.h"
 #include "simulator/run_model.h"
@@ -141,6 +143,19 @@ TEST_F(RunJournalTest, ARunKilledInMidRunLosesAtMostItsLastPoll) {
     ASSERT_GT(beforeLastPoll, 1000);
     ASSERT_GT(count, beforeLastPoll);
     EXPECT_THAT(FilesWith(".kdf"), testing::IsEmpty());
+
+    // The journal holds the points the run held bit for bit, up to the last poll's at most.
+    const std::vector<fs::path> journals = FilesWith(kRunJournalExtension);
+    ASSERT_THAT(journals, testing::SizeIs(1));
+    const RunJournalContents journal = ReadRunJournal(journals[0]);
+    ASSERT_THAT(journal.scans, testing::SizeIs(1));
+    const std::vector<JournalPoint>& journalled = journal.scans[0];
+    ASSERT_GE(journalled.size(), static_cast<std::size_t>(beforeLastPoll));
+    ASSERT_LE(journalled.size(), held.size());
+    for (std::size_t r = 0; r < journalled.size(); ++r)
+        for (std::size_t c = 0; c < 3; ++c)
+            ASSERT_EQ(std::memcmp(&journalled[r][c], &held[r][c], platform::kExtendedBytes), 0)
+                << "row " << r + 1 << " column " << c + 1;
 
     // The next start.
     platform::RecordingMessageSink messages;

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,29 @@ TEST(RunJournal, KeepsEveryPointBitForBit) {
     }
 }
 
+// A journal's bytes by hand and what reading them gives; the header is "H\r\n".
+struct JournalReadCase {
+    const char* name;
+    std::string bytes;
+    std::vector<std::vector<JournalPoint>> scans;
+    bool cutOff;
+    const char* stoppedBecause;
+};
+
+void ExpectReadsEach(std::span<const JournalReadCase> cases) {
+    TempDir temp;
+    const fs::path path = temp / "run1_1.krj";
+    for (const JournalReadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::WriteFileAtomically(path, c.bytes);
+        const RunJournalContents read = ReadRunJournal(path);
+        EXPECT_EQ(read.header, "H\r\n");
+        EXPECT_EQ(read.scans, c.scans);
+        EXPECT_EQ(read.cutOff, c.cutOff);
+        EXPECT_EQ(read.stoppedBecause, c.stoppedBecause);
+    }
+}
+
 // A binary journal by hand: its first line, the header, and records of 1, -2 and 0.5 as x87
 // images, a new scan, and the mark of a journal given up.
 TEST(RunJournal, ReadsTheRecordsOfABinaryJournal) {
@@ -124,32 +148,40 @@ TEST(RunJournal, ReadsTheRecordsOfABinaryJournal) {
     const std::string start = "KelvoSoft run journal binary 1\r\nheader 3\r\nH\r\n";
     const std::string point = "P" + one + minusTwo + half;
     const std::string ended = start + point + "S" + point + point + "XNo space left on device\r\n";
-    struct Case {
-        const char* name;
-        std::string bytes;
-        std::vector<std::vector<JournalPoint>> scans;
-        bool cutOff;
-        const char* stoppedBecause;
-    };
     const JournalPoint p{1, -2, 0.5};
-    const Case cases[] = {
+    const JournalReadCase cases[] = {
         {"given up", ended, {{p}, {p, p}}, false, "No space left on device"},
         {"no points", start, {{}}, false, ""},
         {"cut inside a point", start + point + point.substr(0, 30), {{p}}, true, ""},
         {"cut after a tag", start + point + "S" + "P", {{p}, {}}, true, ""},
         {"cut inside the mark", start + point + "XNo space", {{p}}, true, ""},
     };
-    TempDir temp;
-    const fs::path path = temp / "run1_1.krj";
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        platform::WriteFileAtomically(path, c.bytes);
-        const RunJournalContents read = ReadRunJournal(path);
-        EXPECT_EQ(read.header, "H\r\n");
-        EXPECT_EQ(read.scans, c.scans);
-        EXPECT_EQ(read.cutOff, c.cutOff);
-        EXPECT_EQ(read.stoppedBecause, c.stoppedBecause);
-    }
+    ExpectReadsEach(cases);
+}
+
+// A packed journal by hand: the points (4, 0, 1), (5, 0, 1) and (6, 0, 1), the first two
+// scans apart; 4 and 1 go whole, 5 as the residual 20.. of its mantissa from 4's (zigzagged
+// 40..), 6 as the step from 4 to 5 predicts it.
+TEST(RunJournal, ReadsTheRecordsOfAPackedJournal) {
+    const std::string four("\x89\x90\0\0\0\0\0\0\0\x80\x01\x40\0\0\0\0\0\0\0\x80\xff\x3f", 22);
+    const std::string five("\x88\x00\0\0\0\0\0\0\0\x40", 10);
+    const std::string six("\x80\x00", 2);
+    const std::string start = "KelvoSoft run journal binary 2\r\nheader 3\r\nH\r\n";
+    const std::string ended = start + four + "S" + five + six + "XNo space left on device\r\n";
+    const JournalPoint p4{4, 0, 1};
+    const JournalPoint p5{5, 0, 1};
+    const JournalPoint p6{6, 0, 1};
+    const JournalReadCase cases[] = {
+        {"given up", ended, {{p4}, {p5, p6}}, false, "No space left on device"},
+        {"no points", start, {{}}, false, ""},
+        {"cut inside a point", start + four + "S" + five.substr(0, 9), {{p4}, {}}, true, ""},
+        {"cut inside the control bytes",
+         start + four + five + six.substr(0, 1),
+         {{p4, p5}},
+         true,
+         ""},
+    };
+    ExpectReadsEach(cases);
 }
 
 TEST(RunJournal, RefusesWhatIsNotAJournal) {
@@ -174,6 +206,12 @@ TEST(RunJournal, RefusesWhatIsNotAJournal) {
         {"KelvoSoft run journal binary 1\r\nheader 4\r\nabc", "the header of the run is cut short"},
         {"KelvoSoft run journal binary 1\r\nheader 0\r\nSS1,2,3\r\n",
          "record 3 after the header is not a point"},
+        {"KelvoSoft run journal binary 2\r\nheader 4\r\nabc", "the header of the run is cut short"},
+        {"KelvoSoft run journal binary 2\r\nheader 0\r\nSP",
+         "record 2 after the header is not a point"},
+        // A y of ten bytes: no column form.
+        {"KelvoSoft run journal binary 2\r\nheader 0\r\n\x80\x0a\x01\x02",
+         "record 1 after the header is not a point"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes);

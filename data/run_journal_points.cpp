@@ -1,0 +1,53 @@
+#include "data/run_journal_points.h"
+
+namespace journal_points {
+
+namespace {
+
+std::size_t ValueBytes(unsigned code) {
+    return code == kWholeImage ? platform::kExtendedBytes : code;
+}
+
+// The column's value from its bytes at in; column moves on to it.
+long double TakeValue(ColumnState& column, unsigned code, const std::uint8_t* in) {
+    std::uint8_t image[platform::kExtendedBytes];
+    if (code == kWholeImage) {
+        std::memcpy(image, in, platform::kExtendedBytes);
+        std::memcpy(&column.mantissa, image, sizeof column.mantissa);
+        std::memcpy(&column.signAndExponent, image + sizeof column.mantissa,
+                    sizeof column.signAndExponent);
+        column.step = 0;
+        return platform::ReadExtended(image);
+    }
+    std::uint64_t zigzag = 0;
+    for (unsigned i = 0; i < code; ++i) zigzag |= std::uint64_t{in[i]} << (8 * i);
+    const std::uint64_t residual = zigzag >> 1 ^ (0 - (zigzag & 1));
+    const std::uint64_t mantissa = column.mantissa + column.step + residual;
+    column.step = mantissa - column.mantissa;
+    column.mantissa = mantissa;
+    std::memcpy(image, &mantissa, sizeof mantissa);
+    std::memcpy(image + sizeof mantissa, &column.signAndExponent, sizeof column.signAndExponent);
+    return platform::ReadExtended(image);
+}
+
+}  // namespace
+
+PointUnpacker::Result PointUnpacker::Take(const std::uint8_t* in, std::size_t available,
+                                          JournalPoint& point, std::size_t& length) {
+    if (available < 2) return Result::CutOff;
+    const unsigned codes[3] = {in[0] & 0x0Fu, in[1] & 0x0Fu, unsigned{in[1]} >> 4};
+    length = 2;
+    for (const unsigned code : codes) {
+        if (code > kWholeImage) return Result::Broken;
+        length += ValueBytes(code);
+    }
+    if (available < length) return Result::CutOff;
+    const std::uint8_t* at = in + 2;
+    for (std::size_t k = 0; k < 3; ++k) {
+        point[k] = TakeValue(columns_[k], codes[k], at);
+        at += ValueBytes(codes[k]);
+    }
+    return Result::Point;
+}
+
+}  // namespace journal_points
