@@ -129,10 +129,20 @@ void BM_IdleMinuteOfTheMainWindow(benchmark::State& state) {
         if (connected) QMetaObject::invokeMethod(form.PollTimer(), "timeout");
         QApplication::processEvents();
     };
-    // The first idle reports bring the first readings: a change the window shows.
-    for (int i = 0; i < 5; ++i) tick();
-
+    // The first idle reports bring the first readings: a change the window shows. The page
+    // shown lays itself out in several passes of the event loop, one nested layout a pass (the
+    // result page's take seven): the rest is counted once a tick has nothing to paint or lay
+    // out.
     RepaintCounter counter;
+    for (int i = 0; i < 5; ++i) tick();
+    constexpr int kMostSettlingTicks = 50;
+    for (int i = 0; i < kMostSettlingTicks; ++i) {
+        const std::int64_t before = counter.paints + counter.layouts;
+        tick();
+        if (counter.paints + counter.layouts == before) break;
+    }
+    counter.paints = 0;
+    counter.layouts = 0;
     const std::int64_t passesBefore = form.Actions()->RulePasses();
     for (auto _ : state) {
         for (int i = 0; i < kTicksPerMinute; ++i) tick();

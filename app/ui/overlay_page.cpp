@@ -35,11 +35,6 @@ OverlayPage::OverlayPage(TZtContainer& overlays, TZtGraph& resultGraph,
     list_ = new QListWidget(this);
     list_->setObjectName("overlayCheckListBox");
     connect(list_, &QListWidget::itemChanged, this, [this] { ChecksChanged(); });
-    dialog_ = new QFileDialog(this, "Load measurement data");
-    dialog_->setObjectName("OpenoverlayDialog");
-    dialog_->setFileMode(QFileDialog::ExistingFiles);
-    dialog_->setNameFilters(kOverlayFilters);
-    dialog_->setDefaultSuffix("kdf");
 
     auto* buttons = new QGridLayout;
     const std::vector<std::pair<const char*, std::function<void()>>> items = {
@@ -62,7 +57,19 @@ OverlayPage::OverlayPage(TZtContainer& overlays, TZtGraph& resultGraph,
     layout->addLayout(buttons);
 }
 
+QFileDialog* OverlayPage::OpenoverlayDialog() {
+    if (dialog_ == nullptr) {
+        dialog_ = new QFileDialog(this, "Load measurement data");
+        dialog_->setObjectName("OpenoverlayDialog");
+        dialog_->setFileMode(QFileDialog::ExistingFiles);
+        dialog_->setNameFilters(kOverlayFilters);
+        dialog_->setDefaultSuffix("kdf");
+    }
+    return dialog_;
+}
+
 bool OverlayPage::RunDialog() {
+    OpenoverlayDialog();
     if (StartFolder) dialog_->setDirectory(QString::fromStdString(StartFolder().string()));
     showModal_(*dialog_);
     if (dialog_->result() != QDialog::Accepted || dialog_->selectedFiles().isEmpty()) return false;
@@ -73,7 +80,7 @@ bool OverlayPage::RunDialog() {
 }
 
 void OverlayPage::Button25Click() {
-    dialog_->selectNameFilter(kOverlayFilters.front());
+    OpenoverlayDialog()->selectNameFilter(kOverlayFilters.front());
     if (!RunDialog()) return;
     std::vector<std::filesystem::path> files;
     for (const QString& file : dialog_->selectedFiles()) files.emplace_back(file.toStdString());
@@ -82,7 +89,7 @@ void OverlayPage::Button25Click() {
 }
 
 void OverlayPage::Button40Click() {
-    dialog_->selectNameFilter(kOverlayFilters[kDataSetFilter]);
+    OpenoverlayDialog()->selectNameFilter(kOverlayFilters[kDataSetFilter]);
     const bool chosen = RunDialog();
     dialog_->selectNameFilter(kOverlayFilters.front());
     if (!chosen) return;

@@ -37,8 +37,10 @@ public:
     void RefreshOverlayList();
 
     QListWidget* OverlayCheckListBox() const { return list_; }
-    // Several files may be chosen; its filter stays the first one between uses.
-    QFileDialog* OpenoverlayDialog() const { return dialog_; }
+    // Several files may be chosen; its filter stays the first one between uses. Made at its
+    // first use: a file dialog watches its folder from the start, and a page at rest must not
+    // read the folder each time a run writes there.
+    QFileDialog* OpenoverlayDialog();
 
     // The folder the dialog opens in, asked each time (the data dialogs' folder), and the
     // folder of a choice, told after it; skipped when empty.

@@ -235,6 +235,13 @@ TEST_F(ResultPageTest, ARightClickBelowTheScansOpensNoDialog) {
     EXPECT_EQ(shown, 1);
 }
 
+// A file dialog reads and watches its folder from the moment it is made: the window made and
+// resting holds none, or every file a run writes would make it read the folder again.
+TEST_F(ResultPageTest, NoFileDialogExistsBeforeItsFirstUse) {
+    Make();
+    EXPECT_THAT(form->findChildren<QFileDialog*>(), testing::IsEmpty());
+}
+
 TEST_F(ResultPageTest, OverlaysLoadIntoOneListAndACancelledSetLeavesTheFirstFilter) {
     Make();
     WriteBytes(temp / "overlay.txt", "1 2 3\r\n4 5 6\r\n");
