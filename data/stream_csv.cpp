@@ -59,6 +59,10 @@ std::size_t PutValueText(const std::uint8_t* image, char* out) {
     return std::min(general.size(), platform::kFloatTextMax);
 }
 
+// The copy's text goes out in pieces of about this size: few write calls, and a buffer that
+// stays in the processor's cache while it is filled.
+constexpr std::size_t kStreamBufferBytes = 256 * 1024;
+
 // Writes rows first..last as the copy holds them, each with its CR LF, at out (room for
 // kRowTextMax characters a row); returns the end of the text.
 char* PutCsvRows(const TD_result& result, std::int32_t first, std::int32_t last, char* out) {
@@ -79,7 +83,6 @@ void AppendCsvRow(std::string& text, const TD_result& result, std::int32_t r) {
     char row[kRowTextMax];
     text.append(row, PutCsvRows(result, r, r, row));
 }
-
 
 bool SameValues(const std::array<long double, 3>& a, const std::array<long double, 3>& b) {
     return std::ranges::equal(a, b, [](long double x, long double y) {
@@ -180,16 +183,25 @@ void StartStreamedCsv(const fs::path& dataFile, TD_result& result) {
 }
 
 void AppendStreamedCsv(const fs::path& dataFile, TD_result& result) {
-    const std::int32_t first = result.CsvRowsWritten + 1;
+    const fs::path name = CsvName(dataFile);
     const std::int32_t last = result.Count();
-    const std::size_t rows = last >= first ? static_cast<std::size_t>(last - first + 1) : 0;
-    // Written straight from the rows' value images into room for the longest texts: a run
-    // streams each of its points through here.
-    const auto text = std::make_unique_for_overwrite<char[]>(rows * kRowTextMax);
-    const char* end = PutCsvRows(result, first, last, text.get());
-    platform::AppendToFile(
-        CsvName(dataFile),
-        std::string_view(text.get(), static_cast<std::size_t>(end - text.get())));
+    // Written straight from the rows' value images into one buffer that goes out whenever it
+    // is nearly full: a run streams each of its points through here, and room for all of a
+    // trim's rows at once would be fresh memory, faulted in page by page, at every trim.
+    const auto text = std::make_unique_for_overwrite<char[]>(kStreamBufferBytes);
+    const char* full = text.get() + kStreamBufferBytes - kRowTextMax;
+    char* end = text.get();
+    const auto put = [&] {
+        platform::AppendToFile(
+            name, std::string_view(text.get(), static_cast<std::size_t>(end - text.get())));
+        end = text.get();
+    };
+    for (std::int32_t r = result.CsvRowsWritten + 1; r <= last; ++r) {
+        end = PutCsvRows(result, r, r, end);
+        if (end > full) put();
+    }
+    // Also when nothing is left: a missing copy is then created.
+    put();
     result.CsvRowsWritten = last;
 }
 
