@@ -1,5 +1,6 @@
 // The appending writers and FormatExponent: the short exact path for the two forms saved with
 // every point.
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -138,52 +139,71 @@ namespace {
 
 constexpr int kFloatShown = 15;
 
+// The digit values (0..9, not yet characters) of v < 10^8, eight of them with leading zeros,
+// one a byte in the order they are written: all eight at once in one word, where digit pairs
+// taken off one by one would each wait for the division before.
+std::uint64_t EightDigitValues(std::uint64_t v) {
+    // Four digits in each half, the first four in the low half.
+    const std::uint64_t fours = (v / 10000) | ((v % 10000) << 32);
+    // Each half / 100 (exact below 10^4): two digits in each 16 bits, the first two low.
+    const std::uint64_t hundreds = ((fours * 10486) >> 20) & 0x0000007F0000007Full;
+    const std::uint64_t pairs = ((fours - 100 * hundreds) << 16) + hundreds;
+    // Each 16 bits / 10 (exact below 100): the tens in the low byte, the ones in the high.
+    const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000Full;
+    return tens + ((pairs - 10 * tens) << 8);
+}
+
+constexpr std::uint64_t kZeroCharacters = 0x3030303030303030ull;
+
 // FloatToStr's text of d (15 significant digits) at text, which has room for
-// kFloatTextMax characters; returns its length.
+// kFloatTextMax characters; returns its length. The digits go out sixteen at a time, so the
+// characters after the text, up to kFloatTextMax, are overwritten too.
 std::size_t PutFloatForm(const ShortDecimal& d, char* text) {
+    static_assert(kFloatShown == 15 && kFloatTextMax >= 32);
     if (d.digits == 0) {
         text[0] = '0';
         return 1;
     }
-    // Significant digits without trailing zeros; value = 0.ddd x 10^pointExponent.
-    std::uint64_t digits = d.digits;
-    int count = kFloatShown;
-    while (digits % 10 == 0) {
-        digits /= 10;
-        --count;
-    }
+    // d.digits has exactly fifteen digits: their characters at digits[0..14], '0's after.
+    const std::uint64_t first = EightDigitValues(d.digits / kPow10.value[8]);
+    const std::uint64_t last = EightDigitValues(d.digits % kPow10.value[8]);
+    const std::uint64_t words[4] = {first | kZeroCharacters, last | kZeroCharacters,
+                                    kZeroCharacters, kZeroCharacters};
+    char characters[sizeof words];
+    std::memcpy(characters, words, sizeof words);
+    const char* digits = characters + 1;  // after the leading zero of the first eight
+    // Significant digits without trailing zeros; the last digit of a word is its high byte.
+    const int trailingZeros =
+        last != 0 ? std::countl_zero(last) / 8 : 8 + std::countl_zero(first) / 8;
+    const int count = kFloatShown - trailingZeros;
+    // value = 0.ddd x 10^pointExponent
     const int pointExponent = d.exponent10 + kFloatShown;
     int n = 0;
     if (d.negative) text[n++] = '-';
     // Plain digits from 0.00001 (0.1 x 10^-4) up to 15 integer digits, as FloatToStr.
     if (pointExponent > kFloatShown || pointExponent < -4) {
-        const std::uint64_t leading = kPow10.value[count - 1];
-        text[n++] = static_cast<char>('0' + digits / leading);
-        if (count > 1) {
-            text[n++] = '.';
-            PutDigits(digits % leading, count - 1, text + n);
-            n += count - 1;
-        }
+        text[n] = digits[0];
+        text[n + 1] = '.';
+        std::memcpy(text + n + 2, digits + 1, 16);
+        n += count > 1 ? count + 1 : 1;
         text[n++] = 'E';
         const int exponent = pointExponent - 1;
         if (exponent < 0) text[n++] = '-';
         n += PutExponentDigits(exponent < 0 ? -exponent : exponent, 0, text + n);
     } else if (pointExponent <= 0) {
-        text[n++] = '0';
-        text[n++] = '.';
-        for (int i = 0; i < -pointExponent; ++i) text[n++] = '0';
-        PutDigits(digits, count, text + n);
+        std::memcpy(text + n, "0.0000", 6);
+        n += 2 - pointExponent;
+        std::memcpy(text + n, digits, 16);
         n += count;
     } else if (count <= pointExponent) {
-        PutDigits(digits, count, text + n);
-        n += count;
-        for (int i = count; i < pointExponent; ++i) text[n++] = '0';
+        // The digits after the significant ones are the integer's zeros.
+        std::memcpy(text + n, digits, 16);
+        n += pointExponent;
     } else {
-        const std::uint64_t fraction = kPow10.value[count - pointExponent];
-        PutDigits(digits / fraction, pointExponent, text + n);
+        std::memcpy(text + n, digits, 16);
         n += pointExponent;
         text[n++] = '.';
-        PutDigits(digits % fraction, count - pointExponent, text + n);
+        std::memcpy(text + n, digits + pointExponent, 16);
         n += count - pointExponent;
     }
     return static_cast<std::size_t>(n);

@@ -14,8 +14,9 @@ namespace platform {
 inline constexpr std::size_t kFloatTextMax = 32;
 
 // The text at out (room for kFloatTextMax characters) for zero and magnitudes from about 1E-37
-// to 1E38; returns the characters written, or 0 for any other value, which the caller then
-// loads and writes the general way.
+// to 1E38; returns the text's length, or 0 for any other value, which the caller then loads
+// and writes the general way. The room after the text may be overwritten: the digits go out
+// sixteen at a time.
 std::size_t PutShortFloatText(const std::uint8_t* image, char* out);
 
 }  // namespace platform

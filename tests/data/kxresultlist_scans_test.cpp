@@ -469,6 +469,30 @@ TEST_F(StreamedCsvTest, AppendingMorePointsThanAPieceWritesEachOnceInOrder) {
     EXPECT_EQ(differs, copy.end()) << "differs from byte " << (differs - copy.begin()) << " on";
 }
 
+// One append of more rows than the writer sends out at once (about 550 kB of text) must give
+// every row once and in order, also across the pieces it goes out in, after what the copy held.
+TEST_F(StreamedCsvTest, ALongAppendGivesEveryRowOnceInOrder) {
+    TempDir temp;
+    const fs::path dataFile = temp / "run.kdf";
+    TD_result result;
+    StartStreamedCsv(dataFile, result);
+    std::string expected;
+    for (std::int32_t n = 1; n <= 12'003; ++n) {
+        const long double row[] = {n / 3.0L, -n / 7.0L, n * 1e-9L / 3};
+        result.Append(row[0], row[1], row[2]);
+        for (const long double v : row) expected += platform::FloatToStr(v) + ',';
+        expected.back() = '\r';
+        expected += '\n';
+        if (n == 3) AppendStreamedCsv(dataFile, result);
+    }
+    AppendStreamedCsv(dataFile, result);
+
+    EXPECT_EQ(result.CsvRowsWritten, 12'003);
+    const std::string copy = platform::ReadFileBytes(temp / "run.csv");
+    ASSERT_GT(copy.size(), 512'000u);
+    EXPECT_TRUE(copy == expected);  // not printed: 550 kB
+}
+
 // A copy that does not end with the last point the run wrote to it was cut at a line end,
 // damaged or replaced: taking it would swap the run's points for others.
 TEST_F(StreamedCsvTest, ACopyNotEndingWithTheLastPointWrittenLeavesThePoints) {

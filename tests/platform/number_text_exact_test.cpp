@@ -163,6 +163,22 @@ TEST(AppendNumberText, MatchesTheGeneralWritersOverManyValues) {
         text += platform::IntToStr(static_cast<std::int64_t>(random.Next() % 80) - 40);
         values.push_back(platform::StrToFloat(text));
     }
+    // Decimals of 1 to 15 significant digits with the point at every place, in and out of
+    // the plain form: the text drops the trailing zeros and puts the point among the digits.
+    for (int digits = 1; digits <= 15; ++digits) {
+        for (int exponent = -22; exponent <= 22; ++exponent) {
+            for (int i = 0; i < 4; ++i) {
+                std::string text = i % 2 == 0 ? "-" : "";
+                text += static_cast<char>('1' + random.Next() % 9);
+                for (int d = 1; d < digits; ++d)
+                    text += static_cast<char>('0' + random.Next() % 10);
+                if (i == 3) text.back() = '1';  // no trailing zero
+                text += 'E';
+                text += platform::IntToStr(exponent);
+                values.push_back(platform::StrToFloat(text));
+            }
+        }
+    }
     // Exact halves of the last 18-digit place and its neighbours in binary.
     for (int e = -30; e <= 30; ++e) {
         const long double half = std::ldexp(1.0L, e) * (1 + std::ldexp(1.0L, -61));
