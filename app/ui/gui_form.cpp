@@ -6,14 +6,15 @@
 #include "app/ui/action_form.h"
 #include "app/ui/batch_manager.h"
 #include "app/ui/batch_page.h"
+#include "app/ui/connection_bar_part.h"
 #include "app/ui/data_sheet_page.h"
 #include "app/ui/direct_control_part.h"
 #include "app/ui/file_command_part.h"
-#include "app/ui/gui_form_connect_window.h"
 #include "app/ui/gui_form_file_links.h"
 #include "app/ui/gui_form_measurement_control_view.h"
 #include "app/ui/gui_form_method_page_view.h"
 #include "app/ui/gui_form_settings_window.h"
+#include "app/ui/help_command_part.h"
 #include "app/ui/main_window_parts.h"
 #include "app/ui/message_box_sink.h"
 #include "app/ui/periphery_windows.h"
@@ -34,7 +35,6 @@
 #include "instrument/tmethodconfigurator.h"
 #include "parameters/instrument_facts.h"
 #include "parameters/ui/g_grid.h"
-#include "platform/device_change.h"
 
 TGUIForm::TGUIForm(const GuiFormServices& services, QWidget* parent)
     : QMainWindow(parent),
@@ -43,7 +43,6 @@ TGUIForm::TGUIForm(const GuiFormServices& services, QWidget* parent)
       routedMessages_(std::make_unique<RoutedMessageSink>(
           services.messages != nullptr ? *services.messages : *ownMessages_)),
       messages_(*routedMessages_),
-      deviceMonitor_(services.deviceMonitor),
       settings_(services.programFolder, ProgramDataHandlingOptions(), ProgramDataLibraryState(),
                 ConversionSettings::Program(), messages_, services.clock) {
     setObjectName("GUIForm");
@@ -127,19 +126,7 @@ void TGUIForm::BindActiveChannel(Ttorvane0& channel, bool multiView) {
 void TGUIForm::ReleaseActiveChannel(Ttorvane0& channel) { direct_->ReleaseChannel(channel); }
 
 void TGUIForm::ShowActiveChannel(Ttorvane0& channel) {
-    const bool open = channel.Despatcher().IsPortOpen();
-    connectionControls_->SetConnectButtonDown(open);
-    connectionControls_->SetConnectCaption(open ? kConnectedCaption : kConnectCaption);
-    connectionComboBox_->setEnabled(!open);
-    if (open) {
-        std::string name;
-        channel.Despatcher().Port().GetChannelName(name);
-        connectionControls_->SetDeviceText(name);
-        connectWindow_->SetApplicationTitle("Kelvo " + name);
-    } else {
-        connectWindow_->SetApplicationTitle(kProgramTitle);
-        AppActivate();
-    }
+    connectionBar_->ShowChannel(channel);
     direct_->Refresh();
     Result().PrepareResultView();
     // The data page lists the active channel's results. It refills itself when it is shown,
@@ -152,13 +139,7 @@ void TGUIForm::ShowActiveChannel(Ttorvane0& channel) {
 }
 
 void TGUIForm::ConnectActiveChannel(bool firmwareCheck) {
-    channelTabs_->SelectFreeDevice(*channels_, *activeChannel_);
-    const bool check = connectControl_->FirmwareCheck;
-    connectControl_->FirmwareCheck = firmwareCheck;
-    connectionControls_->SetConnectButtonDown(true);
-    Guarded("connect", [&] { connectControl_->ConnectButtonClick(); });
-    connectControl_->FirmwareCheck = check;
-    UpdateActions();
+    connectionBar_->ConnectActiveChannel(firmwareCheck);
 }
 
 Ttorvane0& TGUIForm::GetChannel(std::int32_t n) {
@@ -168,6 +149,12 @@ Ttorvane0& TGUIForm::GetChannel(std::int32_t n) {
 }
 
 DirectPage& TGUIForm::Direct() { return direct_->Page(); }
+
+ConnectControl& TGUIForm::Connection() { return connectionBar_->Connection(); }
+
+QToolButton* TGUIForm::ConnectSpeedButton() const { return connectionBar_->ConnectButton(); }
+
+QComboBox* TGUIForm::ConnectionComboBox() const { return connectionBar_->DeviceBox(); }
 
 QWidget* TGUIForm::DirectControlSheet() const { return direct_->Sheet(); }
 
@@ -210,6 +197,8 @@ void TGUIForm::PrepareResultGraph() { measurementControlView_->PrepareResultGrap
 void TGUIForm::ApplyInstrumentCapabilities() {
     direct_->ApplyInstrumentCapabilities(activeChannel_);
 }
+
+HelpWindow* TGUIForm::HelpViewer() const { return helpCommands_->HelpViewer(); }
 
 QLabel* TGUIForm::StatusPanel(int panel) const { return statusBarPart_->Panel(panel); }
 

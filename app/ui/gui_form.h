@@ -23,12 +23,14 @@
 //                                             list, the all-channel page and the file history
 //   tool_command_part.{h,cpp}                 the tool, analysis and service commands, the
 //                                             commands on all results and "Calibrate"
+//   help_command_part.{h,cpp}                 the Help menu's commands and F1 in the method
+//                                             grid, with the help window
+//   connection_bar_part.{h,cpp}               the Connect button and the device box, the
+//                                             connect rules and the device watching
 // the tool windows' openers given the pieces of MainWindowParts they open on
 // (main_window_parts.h),
 // and the window's side of the interfaces the rules below it call, one adapter each, given
 // the pieces of the window it works on:
-//   gui_form_connect_window.{h,cpp}           the device box and the Connect button
-//                                             (IDeviceControls, IConnectWindow)
 //   gui_form_settings_window.{h,cpp}          the settings passes (ISettingsWindow)
 //   gui_form_method_page_view.{h,cpp}         the method page rules (IMethodPageView)
 //   gui_form_measurement_control_view.{h,cpp} the measurement commands (IMeasurementControlView)
@@ -66,13 +68,13 @@ class ActiveChannelLink;
 class AllChannelPage;
 class BatchPage;
 class ChannelCountBox;
-class ConnectWindow;
-class ConnectionControls;
+class ConnectionBarPart;
 class DataSheetPage;
 class DirectControlPart;
 class FileCommandPart;
 class FileLinks;
 class FilePanel;
+class HelpCommandPart;
 class HelpWindow;
 class ISignalMonitor;
 class ISlotStatus;
@@ -165,7 +167,7 @@ public:
     // or HID instruments, and why. The program repeats them on stderr.
     const std::vector<std::string>& StartNotes() const;
 
-    ConnectControl& Connection() { return *connectControl_; }
+    ConnectControl& Connection();
     MeasurementControl& Measurement() { return *measurementControl_; }
     MultiChannel& Multi() { return *channelTabs_->Rules(); }
     // The openers of the tool, analysis and service windows the commands open.
@@ -186,26 +188,12 @@ public:
     bool FormCloseQuery();
     void Exit1Click();
     void About1Click();
-    // Help > "Contents", "Topic Search", "Help on Help" and F1 in the method grid: the help
-    // window on a page of the user guide ("page.html#anchor"), or on its topic search. Without
-    // an installed guide a message says where it was looked for.
-    void ShowHelpPage(const std::string& target);
-    void ShowHelpTopicSearch();
-    // F1 in the method grid: the help page of the technique of the grid's method.
-    void MethodGridHelp();
     // The help window once the help was opened; null before.
-    HelpWindow* HelpViewer() const { return helpWindow_; }
+    HelpWindow* HelpViewer() const;
     void Associatedatafileskdfkds1Click();
     // Closes like Exit without the question (the process was asked to end); running scans end
     // first through the end of a run, their points saved.
     void CloseWithoutQuestion();
-    // "Define channels": the slot assignment dialog for the active channel (not connected),
-    // then the device box lists the instruments under their new names.
-    void DefineSlotsExecute();
-    // The device box's choice becomes the port's device: Connect opens that instrument.
-    void ConnectionComboBoxChange(int index);
-    // Ctrl+F2 in the device box: the channel-count box shows and the technique tree refills.
-    void ConnectionComboBoxCtrlF2();
     // Shows a modal dialog and returns when it closed; empty: QDialog::exec. Tests answer the
     // dialog here.
     std::function<void(QDialog& dialog)> RunModal;
@@ -264,8 +252,8 @@ public:
     QWidget* MethodSheet() const { return methodSheet_; }
     QWidget* ResultSheet() const { return resultPage_; }
     DataSheetPage* DataSheet() const { return dataSheet_; }
-    QToolButton* ConnectSpeedButton() const { return connectSpeedButton_; }
-    QComboBox* ConnectionComboBox() const { return connectionComboBox_; }
+    QToolButton* ConnectSpeedButton() const;
+    QComboBox* ConnectionComboBox() const;
     QLabel* StatusPanel(int panel) const;
     QTimer* PollTimer() const { return pollTimer_; }
     Tmulticolparametergrid* MethodGrid() const { return methodGrid_; }
@@ -327,7 +315,6 @@ private:
     void RunCreationStep(LifecycleStep step);
     // The creation steps that do more than one thing, by the step's name.
     void CreateHistoryLists();
-    void SetHelpFile();
     void HideOptionalPages();
     void CreateChannels();
     void CreatePollTimer();
@@ -368,9 +355,6 @@ private:
     void InstrumentChanged(const std::string& caption) override;
     void RunEnded() override;
     void RefillTechniqueTree();
-    // The help window, made on first use; null, with a message naming the missing contents
-    // page, when no help is installed.
-    HelpWindow* HelpWindowOrMessage();
     // Runs a handler, telling the user what it threw.
     void Guarded(const char* doing, const std::function<void()>& handler) override;
 
@@ -379,13 +363,11 @@ private:
     // The window's messages, rerouted while a remote command runs.
     std::unique_ptr<RoutedMessageSink> routedMessages_;
     platform::IMessageSink& messages_;
-    std::unique_ptr<platform::IDeviceChangeMonitor> ownMonitor_;
-    platform::IDeviceChangeMonitor* deviceMonitor_ = nullptr;
 
     // Made before and freed after everything that may call them. The status bar and the
-    // device controls come with their widgets.
+    // connection bar come with their widgets.
     std::unique_ptr<StatusBarPart> statusBarPart_;
-    std::unique_ptr<ConnectionControls> connectionControls_;
+    std::unique_ptr<ConnectionBarPart> connectionBar_;
     std::unique_ptr<MethodPageView> methodPageView_;
     std::unique_ptr<MeasurementChangesView> measurementChanges_;
     std::unique_ptr<MeasurementControlView> measurementControlView_;
@@ -394,7 +376,6 @@ private:
     std::unique_ptr<FileCommandPart> fileCommands_;
     // The tool, analysis and service commands; made with the result page.
     std::unique_ptr<ToolCommandPart> toolCommands_;
-    std::unique_ptr<ConnectWindow> connectWindow_;
 
     std::vector<LifecycleStep> stepLog_;
     std::unique_ptr<ISlotStatus> statusMap_;
@@ -413,9 +394,8 @@ private:
     // channel's record on every switch and unbound before the channels go.
     RecordInstrumentFacts instrumentFacts_;
     GuiSettings settings_;
-    std::filesystem::path helpFile_;
-    HelpWindow* helpWindow_ = nullptr;
-    std::unique_ptr<ConnectControl> connectControl_;
+    // Help > "Contents", "Topic Search", "Help on Help" and F1 in the method grid.
+    std::unique_ptr<HelpCommandPart> helpCommands_;
     std::unique_ptr<MeasurementControl> measurementControl_;
     std::unique_ptr<ChannelTabs> channelTabs_;
     std::unique_ptr<TActionForm> actionForm_;
@@ -425,7 +405,6 @@ private:
 
     // Owned by the window through Qt's parent chain.
     QTimer* pollTimer_ = nullptr;
-    QTimer* deviceTimer_ = nullptr;
     QAction* exitAction_ = nullptr;
     QAction* aboutAction_ = nullptr;
     QAction* registerAction_ = nullptr;
@@ -433,8 +412,6 @@ private:
     QAction* dataExplorerAction_ = nullptr;
     QAction* dataHandlingAction_ = nullptr;
     QToolBar* measurementBar_ = nullptr;
-    QToolButton* connectSpeedButton_ = nullptr;
-    QComboBox* connectionComboBox_ = nullptr;
     QTabWidget* pageControl1_ = nullptr;
     QWidget* methodSheet_ = nullptr;
     QWidget* methodPanel1_ = nullptr;

@@ -4,14 +4,11 @@
 #include <QAction>
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenuBar>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolBar>
-#include <QToolButton>
 #include <QVBoxLayout>
 #include <filesystem>
 #include <functional>
@@ -25,12 +22,13 @@
 #include "app/help_topics.h"
 #include "app/runtime_folder_notes.h"
 #include "app/ui/action_form.h"
+#include "app/ui/connection_bar_part.h"
 #include "app/ui/data_sheet_page.h"
 #include "app/ui/direct_control_part.h"
 #include "app/ui/file_command_part.h"
 #include "app/ui/gui_form.h"
-#include "app/ui/gui_form_connect_window.h"
 #include "app/ui/gui_form_file_links.h"
+#include "app/ui/help_command_part.h"
 #include "app/ui/history_box.h"
 #include "app/ui/multi_channel_bar.h"
 #include "app/ui/overlay_page.h"
@@ -45,25 +43,6 @@
 #include "graph/z_data.h"
 #include "graph/z_pars.h"
 #include "platform/message_sink.h"
-
-namespace {
-
-// Gives the key presses of the widgets it watches to a handler; true takes the key.
-class KeyHook : public QObject {
-public:
-    KeyHook(std::function<bool(const QKeyEvent&)> handler, QObject* parent)
-        : QObject(parent), handler_(std::move(handler)) {}
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        return event->type() == QEvent::KeyPress && handler_(*static_cast<const QKeyEvent*>(event));
-    }
-
-private:
-    std::function<bool(const QKeyEvent&)> handler_;
-};
-
-}  // namespace
 
 void TGUIForm::BuildMenus() {
     QMenu* file = menuBar()->addMenu("&File");
@@ -95,16 +74,17 @@ void TGUIForm::BuildMenus() {
     connect(registerAction_, &QAction::triggered, this, &TGUIForm::Associatedatafileskdfkds1Click);
     defineSlotsAction_ = options->addAction("Define channels");
     defineSlotsAction_->setObjectName("DefineSlots");
-    connect(defineSlotsAction_, &QAction::triggered, this, &TGUIForm::DefineSlotsExecute);
+    connect(defineSlotsAction_, &QAction::triggered, this,
+            [this] { connectionBar_->DefineSlotsExecute(); });
 
     QMenu* help = menuBar()->addMenu("&Help");
     helpMenuAction_ = help->menuAction();
     connect(help->addAction("&Contents"), &QAction::triggered, this,
-            [this] { ShowHelpPage(help_topics::kContentsPage); });
+            [this] { helpCommands_->ShowHelpPage(help_topics::kContentsPage); });
     connect(help->addAction("&Topic Search"), &QAction::triggered, this,
-            &TGUIForm::ShowHelpTopicSearch);
+            [this] { helpCommands_->ShowHelpTopicSearch(); });
     connect(help->addAction("&Help on Help"), &QAction::triggered, this,
-            [this] { ShowHelpPage(help_topics::kHelpOnHelpPage); });
+            [this] { helpCommands_->ShowHelpPage(help_topics::kHelpOnHelpPage); });
     help->addSeparator();
     aboutAction_ = help->addAction("About...");
     aboutAction_->setObjectName("About1");
@@ -115,39 +95,24 @@ void TGUIForm::BuildToolBar() {
     QToolBar* bar = addToolBar("Connection");
     bar->setObjectName("ConnectToolBar");
     bar->setMovable(false);
-    connectSpeedButton_ = new QToolButton(bar);
-    connectSpeedButton_->setObjectName("connectSpeedButton");
-    connectSpeedButton_->setText("Connect");
-    connectSpeedButton_->setCheckable(true);
-    connectSpeedButton_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    connect(connectSpeedButton_, &QToolButton::clicked, this, [this] {
-        Guarded("connect", [&] { connectControl_->ConnectButtonClick(); });
-        UpdateActions();
-    });
-    bar->addWidget(connectSpeedButton_);
-    connectionComboBox_ = new QComboBox(bar);
-    connectionComboBox_->setObjectName("ConnectionComboBox");
-    connectionComboBox_->setMinimumWidth(140);
-    // Editable only so that it can show "no devices" without an entry.
-    connectionComboBox_->setEditable(true);
-    connectionComboBox_->lineEdit()->setReadOnly(true);
-    connect(connectionComboBox_, &QComboBox::activated, this, &TGUIForm::ConnectionComboBoxChange);
-    // The editable box gets its keys through its edit: both are watched.
-    auto* ctrlF2 = new KeyHook(
-        [this](const QKeyEvent& key) {
-            if (key.key() != Qt::Key_F2 || !(key.modifiers() & Qt::ControlModifier)) return false;
-            ConnectionComboBoxCtrlF2();
-            return true;
-        },
-        connectionComboBox_);
-    connectionComboBox_->installEventFilter(ctrlF2);
-    connectionComboBox_->lineEdit()->installEventFilter(ctrlF2);
-    bar->addWidget(connectionComboBox_);
-    connectionControls_ =
-        std::make_unique<ConnectionControls>(*connectSpeedButton_, *connectionComboBox_);
+    connectionBar_ = std::make_unique<ConnectionBarPart>(
+        ConnectionBarServices{*this, messages_, services_.clock, settings_, services_.deviceMonitor,
+                              services_.ports.d2xx, [this] { return activeChannel_; },
+                              [this](QDialog& dialog) { ShowModal(dialog); },
+                              [this](const char* doing, const std::function<void()>& handler) {
+                                  Guarded(doing, handler);
+                              },
+                              [this] { UpdateActions(); }, [this] { RefillTechniqueTree(); },
+                              [this] { ApplyInstrumentCapabilities(); },
+                              [this] {
+                                  measurementChanges_->ApplyAll(*channels_);
+                                  UpdateActions();
+                              }},
+        *bar);
     bar->addSeparator();
     IChannelTabsHost& host = *this;
-    channelTabs_ = std::make_unique<ChannelTabs>(host, messages_, *bar, *connectionComboBox_);
+    channelTabs_ =
+        std::make_unique<ChannelTabs>(host, messages_, *bar, *connectionBar_->DeviceBox());
 }
 
 void TGUIForm::BuildMeasurementBar() {

@@ -1,31 +1,23 @@
-// The window's commands: activation and device changes, closing, the Options and Help items
-// (the help window, also for F1 in the method grid), the device box and the enable rules of
-// the measurement commands.
+// The window's commands: closing, the Options items and About, and the enable rules of the
+// measurement commands.
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QComboBox>
-#include <QToolButton>
-#include <QVariant>
 #include <exception>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "app/help_topics.h"
 #include "app/main_window_rules.h"
-#include "app/slot_assignment.h"
 #include "app/slot_status.h"
 #include "app/ui/about_box.h"
 #include "app/ui/action_form.h"
+#include "app/ui/connection_bar_part.h"
 #include "app/ui/file_command_part.h"
 #include "app/ui/graph_option_menu.h"
 #include "app/ui/gui_form.h"
-#include "app/ui/gui_form_connect_window.h"
 #include "app/ui/gui_form_file_links.h"
-#include "app/ui/help_window.h"
 #include "app/ui/result_sheet_bars.h"
-#include "app/ui/slot_assign_dialog.h"
 #include "app/ui/technique_tree_widget.h"
 #include "app/ui/tool_command_part.h"
 #include "channel/tchannels.h"
@@ -42,39 +34,19 @@
 #include "instrument/comdespatcher.h"
 #include "instrument/envoptionfile.h"
 #include "instrument/file_type_registration.h"
-#include "instrument/method_set_values.h"
 #include "instrument/tmethodconfigurator.h"
 #include "parameters/ui/g_grid.h"
 #include "platform/message_sink.h"
 #include "platform/program_folder.h"
 
-namespace {
-
-using method_set_values::kMethodPosition;
-using method_set_values::kTechniquePosition;
-
-}  // namespace
-
-void TGUIForm::AppActivate() {
-    if (channels_ == nullptr) return;
-    Guarded("list the instruments", [&] {
-        RefreshDeviceList(activeChannel_->Despatcher().Port(), *connectionControls_);
-        channelTabs_->SelectFreeDevice(*channels_, *activeChannel_);
-    });
-}
+void TGUIForm::AppActivate() { connectionBar_->AppActivate(); }
 
 void TGUIForm::AppDeactivate() {
     resultPage_->ResultGraph()->Refresh();
-    connectSpeedButton_->setEnabled(false);
+    connectionBar_->AppDeactivate();
 }
 
-void TGUIForm::WMDeviceChange() {
-    if (channels_ == nullptr) return;
-    Guarded("look at the instruments", [&] { connectControl_->DeviceChanged(); });
-    // A run that the unplug ended shows its end now, not at the next poll.
-    measurementChanges_->ApplyAll(*channels_);
-    UpdateActions();
-}
+void TGUIForm::WMDeviceChange() { connectionBar_->WMDeviceChange(); }
 
 bool TGUIForm::FormCloseQuery() {
     if (channels_ == nullptr) return true;
@@ -100,60 +72,9 @@ void TGUIForm::CloseWithoutQuestion() {
     close();
 }
 
-void TGUIForm::DefineSlotsExecute() {
-    Guarded("assign the slots", [&] {
-        SlotAssignment rules(*activeChannel_, services_.clock, messages_,
-                             settings_.ProgramFolder() / kSlotSettingsFileName,
-                             settings_.ReadyToReplace(kSlotSettingsFileName));
-        TslotassignForm dialog(rules, messages_, this);
-        ShowModal(dialog);
-    });
-    AppActivate();
-}
-
-void TGUIForm::ConnectionComboBoxChange(int index) {
-    const QVariant device = connectionComboBox_->itemData(index);
-    if (activeChannel_ == nullptr || !device.isValid()) return;
-    activeChannel_->Despatcher().Port().SetSelectedEntry(device.toInt());
-}
-
-void TGUIForm::ConnectionComboBoxCtrlF2() {
-    channelTabs_->ShowCountBox();
-    Guarded("list the techniques", [&] { RefillTechniqueTree(); });
-}
-
 void TGUIForm::About1Click() {
     Taboutform box(InstrumentRecords().CurrentInstrumentRecord(), this);
     box.exec();
-}
-
-HelpWindow* TGUIForm::HelpWindowOrMessage() {
-    if (!std::filesystem::exists(helpFile_)) {
-        messages_.ShowMessage(platform::MessageKind::Information,
-                              "No help is installed ('" + helpFile_.string() + "' is missing).");
-        return nullptr;
-    }
-    if (helpWindow_ == nullptr) helpWindow_ = new HelpWindow(helpFile_.parent_path(), this);
-    return helpWindow_;
-}
-
-void TGUIForm::ShowHelpPage(const std::string& target) {
-    if (HelpWindow* window = HelpWindowOrMessage()) window->ShowPage(target);
-}
-
-void TGUIForm::ShowHelpTopicSearch() {
-    if (HelpWindow* window = HelpWindowOrMessage()) window->ShowTopicSearch();
-}
-
-void TGUIForm::MethodGridHelp() {
-    Tmethodparameters* method = methodGrid_->parametersource();
-    if (method == nullptr) {
-        ShowHelpPage(help_topics::kMethodsPage);
-        return;
-    }
-    ShowHelpPage(
-        help_topics::TechniquePage(method_set_values::ValueAt(*method, kMethodPosition),
-                                   method_set_values::ValueAt(*method, kTechniquePosition)));
 }
 
 void TGUIForm::Associatedatafileskdfkds1Click() {
@@ -198,7 +119,7 @@ void TGUIForm::Guarded(const char* doing, const std::function<void()>& handler) 
 }
 
 void TGUIForm::InstrumentChanged(const std::string& caption) {
-    if (connectControl_ != nullptr) connectControl_->ApplyPotentialLimits();
+    connectionBar_->ApplyPotentialLimits();
     ApplyInstrumentCapabilities();
     if (!caption.empty()) setWindowTitle(QString::fromStdString(caption));
 }

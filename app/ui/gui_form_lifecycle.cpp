@@ -7,7 +7,6 @@
 #include <QShortcut>
 #include <QTabWidget>
 #include <QTimer>
-#include <QToolButton>
 #include <exception>
 #include <string>
 
@@ -17,15 +16,16 @@
 #include "app/ui/action_form.h"
 #include "app/ui/batch_manager.h"
 #include "app/ui/batch_page.h"
+#include "app/ui/connection_bar_part.h"
 #include "app/ui/data_sheet_page.h"
 #include "app/ui/direct_control_part.h"
 #include "app/ui/file_command_part.h"
 #include "app/ui/gui_form.h"
-#include "app/ui/gui_form_connect_window.h"
 #include "app/ui/gui_form_file_links.h"
 #include "app/ui/gui_form_measurement_control_view.h"
 #include "app/ui/gui_form_method_page_view.h"
 #include "app/ui/gui_form_settings_window.h"
+#include "app/ui/help_command_part.h"
 #include "app/ui/main_window_parts.h"
 #include "app/ui/multi_channel_bar.h"
 #include "app/ui/remote_host.h"
@@ -54,18 +54,13 @@
 #include "parameters/ui/tmixedmodeform.h"
 #include "parameters/ui/tmultipulseform.h"
 #include "parameters/ui/treportform.h"
-#include "platform/device_change.h"
 #include "platform/gathering_message_sink.h"
 #include "platform/message_sink.h"
-#include "platform/program_folder.h"
 
 namespace {
 
-// How often the attached instruments are looked at for a change.
-constexpr std::uint32_t kDeviceCheckMs = 1000;
 // The option bit that offers the impedance techniques before any instrument is connected.
 constexpr std::uint16_t kFraOptionBit = 1u << 6;
-constexpr char kHelpIndex[] = "help/index.html";
 
 // The dialogs behind the grid's edit buttons of lists and groups. The level dialog also edits
 // the pretreatment lists, which are level lists.
@@ -101,7 +96,9 @@ void TGUIForm::RunCreationStep(LifecycleStep step) {
             QLocale::setDefault(QLocale::c());
             return;
         case LifecycleStep::SetHelpFile:
-            return SetHelpFile();
+            helpCommands_ =
+                std::make_unique<HelpCommandPart>(*this, messages_, services_.shippedFolder);
+            return;
         case LifecycleStep::HideOptionalPages:
             return HideOptionalPages();
         case LifecycleStep::CreateChargeData:
@@ -156,13 +153,6 @@ void TGUIForm::CreateHistoryLists() {
     direct_->Page().ControlsUpdating = false;
 }
 
-void TGUIForm::SetHelpFile() {
-    // The help ships with the program; the program folder holds only the user's files.
-    helpFile_ =
-        (services_.shippedFolder.empty() ? platform::ExecutableFolder() : services_.shippedFolder) /
-        kHelpIndex;
-}
-
 void TGUIForm::HideOptionalPages() {
     pageControl1_->setTabVisible(pageControl1_->indexOf(calibrationSheet_), false);
     resultPage_->HideExtraData();
@@ -193,15 +183,11 @@ void TGUIForm::CreatePollTimer() {
 void TGUIForm::MakeChannelOneActive() {
     channels_->SetActive(1);
     activeChannel_ = &channels_->GetChannel(1);
-    connectWindow_ = std::make_unique<ConnectWindow>(
-        ConnectWindowParts{*this, *connectionControls_, *direct_, *channelTabs_, *pollTimer_,
-                           [this] { RefillTechniqueTree(); },
-                           [this] { ApplyInstrumentCapabilities(); }, [this] { AppActivate(); }});
+    connectionBar_->Attach(
+        ConnectionBarTargets{*channels_, *statusMap_, *direct_, *channelTabs_, *pollTimer_});
     measurementControlView_ = std::make_unique<MeasurementControlView>(MeasurementControlParts{
         *statusBarPart_, *resultPage_, *direct_, *pageControl1_, [this] { return activeChannel_; },
         [this] { return CommitMethodEdit(); }});
-    connectControl_ = std::make_unique<ConnectControl>(*connectWindow_, *channels_, *statusMap_,
-                                                       messages_, services_.clock);
     measurementControl_ = std::make_unique<MeasurementControl>(
         *channels_, direct_->Page(), ProgramParameterFramework(), *measurementControlView_);
     measurementControl_->SetSlotStatus(statusMap_.get());
@@ -217,7 +203,8 @@ void TGUIForm::CreateMethodGrid() {
     // Also while a cell's editor has the keys.
     auto* helpKey = new QShortcut(QKeySequence(Qt::Key_F1), methodGrid_);
     helpKey->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(helpKey, &QShortcut::activated, this, &TGUIForm::MethodGridHelp);
+    connect(helpKey, &QShortcut::activated, this,
+            [this] { helpCommands_->MethodGridHelp(methodGrid_->parametersource()); });
     // The grid's refusals and the configurator's limit warnings reach the user.
     ProgramParameterFramework().MessageSink = &messages_;
     methodPageView_ = std::make_unique<MethodPageView>(MethodPageControls{
@@ -302,18 +289,7 @@ void TGUIForm::RefreshDevices() {
                 else if (state == Qt::ApplicationInactive)
                     AppDeactivate();
             });
-    if (deviceMonitor_ == nullptr) {
-        platform::ID2xx& d2xx = services_.ports.d2xx;
-        ownMonitor_ = std::make_unique<platform::PresencePollMonitor>(
-            services_.clock, kDeviceCheckMs, [&d2xx] { return platform::ListedSerials(d2xx); });
-        deviceMonitor_ = ownMonitor_.get();
-    }
-    deviceMonitor_->OnDeviceChange = [this] { WMDeviceChange(); };
-    deviceTimer_ = new QTimer(this);
-    deviceTimer_->setInterval(static_cast<int>(kDeviceCheckMs));
-    connect(deviceTimer_, &QTimer::timeout, this,
-            [this] { Guarded("look for instruments", [&] { deviceMonitor_->Poll(); }); });
-    deviceTimer_->start();
+    connectionBar_->StartWatching();
     pageControl1_->setTabVisible(pageControl1_->indexOf(channelTabs_->Sheet()), false);
 }
 
@@ -353,8 +329,7 @@ void TGUIForm::RunDestructionStep(LifecycleStep step) {
             // No enable rule may run on a window being torn down.
             actionForm_.reset();
             pollTimer_->stop();
-            deviceTimer_->stop();
-            if (deviceMonitor_ != nullptr) deviceMonitor_->OnDeviceChange = nullptr;
+            connectionBar_->StopWatching();
             channelTabs_->ReleaseTiles();
             return;
         case LifecycleStep::DisconnectChannels:
@@ -393,7 +368,7 @@ void TGUIForm::RunDestructionStep(LifecycleStep step) {
         case LifecycleStep::FreeStatusMap:
             remoteHost_.reset();
             measurementControl_->SetSlotStatus(nullptr);
-            connectControl_.reset();
+            connectionBar_->Detach();
             statusMap_.reset();
             return;
         case LifecycleStep::FreeChannels:

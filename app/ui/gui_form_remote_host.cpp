@@ -1,6 +1,7 @@
 #include "app/remote_slot_status.h"
 #include "app/runtime_folder_notes.h"
 #include "app/slot_status.h"
+#include "app/ui/connection_bar_part.h"
 #include "app/ui/direct_control_part.h"
 #include "app/ui/gui_form.h"
 #include "app/ui/remote_host.h"
@@ -32,8 +33,9 @@ void TGUIForm::StartRemoteControl() {
     remoteHost_ = std::make_unique<RemoteHost>(RemoteHostParts{
         dynamic_cast<RemoteSlotStatus*>(statusMap_.get()), *this, *routedMessages_,
         [this] { return activeChannel_; }, *pageControl1_, *direct_->Sheet(), *methodSheet_,
-        direct_->Page(), *direct_->Widget(), *connectSpeedButton_, *connectControl_, *methodPage_,
-        [this] { return CommitMethodEdit(); }, *measurementControl_, [this] { UpdateActions(); }});
+        direct_->Page(), *direct_->Widget(), *connectionBar_->ConnectButton(),
+        connectionBar_->Connection(), *methodPage_, [this] { return CommitMethodEdit(); },
+        *measurementControl_, [this] { UpdateActions(); }});
     const std::string problem = remoteHost_->Problem();
     if (problem.empty()) return;
     statusMapProblem_ =
