@@ -134,4 +134,42 @@ void BM_PickPointRowByRowReference(benchmark::State& state) {
 }
 BENCHMARK(BM_PickPointRowByRowReference)->Unit(benchmark::kMillisecond);
 
+// A tile of the all-channel page during a long cyclic voltammogram that keeps to its ranges:
+// 400 x 290, one noisy curve of a million rows growing by 200 rows a poll (copies of earlier
+// cycles, so that the axes stay). One iteration is one poll's paint: the container tells the
+// graph, and the event loop paints it. The subject draws the new rows over the kept picture;
+// the reference (BM_PaintGrowingTileReference) draws the whole picture at every poll, as a
+// tile does while its axes change.
+void PaintGrowingTile(benchmark::State& state, bool whole) {
+    constexpr std::int32_t kPollRows = 200;
+    EnsureApplication();
+    TZtdata data;
+    data.LineList().Clear();
+    TZtLine& line = *data.GetLine(1);
+    plot_curves::Voltammogram(line, kRows, 1e-7L);
+    platform::NullMessageSink messages;
+    TZtGraph graph;
+    graph.Messages = &messages;
+    graph.resize(400, 290);
+    graph.SetDataContainer(&data);
+    graph.show();
+    graph.Refresh();
+    QApplication::processEvents();
+    std::int32_t next = 1;
+    for (auto _ : state) {
+        for (std::int32_t i = 0; i < kPollRows; ++i, ++next)
+            line.Append(line.Get(1, next), line.Get(2, next), line.Get(3, next));
+        data.Notify(TZtContainer::kNotifyChanged);
+        if (whole) graph.Refresh();
+        QApplication::processEvents();
+    }
+    state.SetItemsProcessed(state.iterations() * kPollRows);
+}
+
+void BM_PaintGrowingTile(benchmark::State& state) { PaintGrowingTile(state, false); }
+BENCHMARK(BM_PaintGrowingTile)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+void BM_PaintGrowingTileReference(benchmark::State& state) { PaintGrowingTile(state, true); }
+BENCHMARK(BM_PaintGrowingTileReference)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
 }  // namespace

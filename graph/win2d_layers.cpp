@@ -17,10 +17,6 @@
 
 namespace {
 
-constexpr std::int32_t kLongCurveRows = 2048;
-constexpr std::int32_t kThinningRows = 5000;
-constexpr std::int32_t kNoSymbolsRows = 5000;
-constexpr std::int32_t kLineSkipDistance = 2;
 constexpr std::int32_t kBezierMaxPoints = 10000;
 constexpr long double kMillimetresPerInch = 25.4L;
 constexpr std::int32_t kPointLabelEvery[] = {0, 1, 2, 5, 10, 20, 50, 100, 200};
@@ -32,7 +28,7 @@ bool Shown(const TZtLine& line) { return line.Visible && line.Included; }
 class SkipDistanceScope {
 public:
     explicit SkipDistanceScope(TZDdevice& device) : device_(device) {
-        device_.SkipDistance = kLineSkipDistance;
+        device_.SkipDistance = win2d::kLineSkipDistance;
     }
     ~SkipDistanceScope() { device_.SkipDistance = 0; }
     SkipDistanceScope(const SkipDistanceScope&) = delete;
@@ -220,6 +216,7 @@ void win2d::DrawLines(Tzointtransform& cursor) {
                 // Rows by the thousand per pixel column draw as each column's extremes.
                 dev.SetColumnFolding(true);
                 WalkRows(cursor, 1, n);
+                NoteWalk(j, n);
                 dev.SetColumnFolding(false);
             }
         }
@@ -236,6 +233,28 @@ void win2d::DrawLines(Tzointtransform& cursor) {
             dev.SelectPen(1);
         }
     }
+}
+
+void win2d::ContinueLine(Tzointtransform& cursor, std::int32_t j, std::int32_t from,
+                         const TZDdevice::LineTrail& trail) {
+    const Tdataoutlook& o = Outlook();
+    TZDdevice& dev = Device();
+    Tcoloretc& colors = Attributes().mcoloretc;
+    SkipDistanceScope skip(dev);
+    if (o.linecolorI || o.linestyle == 6) {
+        colors.SetDatacolor(0);
+        dev.SetDataPen(o.linestyle == 6 ? j % 5 + 1 : o.linestyle, o.linesize,
+                       colors.IndexedColor(o.linecolorI ? j : 1));
+    } else {
+        dev.SetDataPen(o.linestyle, o.linesize, o.linecolor);
+    }
+    cursor.SelectLine(j);
+    const std::int32_t n = cursor.Lines()->Items(j)->Count();
+    dev.SetColumnFolding(true);
+    dev.ResumeTrail(trail);
+    WalkRows(cursor, from, n);
+    NoteWalk(j, n);
+    dev.SetColumnFolding(false);
 }
 
 void win2d::WalkRows(Tzointtransform& cursor, std::int32_t first, std::int32_t last) {
