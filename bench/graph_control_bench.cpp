@@ -2,6 +2,7 @@
 #include <stdlib.h>
 
 #include <QApplication>
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -134,14 +135,17 @@ void BM_PickPointRowByRowReference(benchmark::State& state) {
 }
 BENCHMARK(BM_PickPointRowByRowReference)->Unit(benchmark::kMillisecond);
 
-// A tile of the all-channel page during a long cyclic voltammogram that keeps to its ranges:
-// 400 x 290, one noisy curve of a million rows growing by 200 rows a poll (copies of earlier
-// cycles, so that the axes stay). One iteration is one poll's paint: the container tells the
-// graph, and the event loop paints it. The subject draws the new rows over the kept picture;
-// the reference (BM_PaintGrowingTileReference) draws the whole picture at every poll, as a
-// tile does while its axes change.
+// A tile of the all-channel page during a long cyclic voltammogram: 400 x 290, one noisy curve
+// of a million rows growing by 200 rows a poll. With axes:1 the new rows are copies of earlier
+// cycles, so that the axes stay; with axes:0 each poll's rows lie beyond the last potential, so
+// that the X range grows with every poll as a time axis does. One iteration is one poll's
+// paint: the container tells the graph, and the event loop paints it. The subject paints as a
+// tile does after a poll (the new rows over the kept picture where the axes stay, else the
+// whole picture); the reference (BM_PaintGrowingTileReference) draws the whole picture at
+// every poll. With axes:0 both draw whole: the ratio is what the subject's check costs.
 void PaintGrowingTile(benchmark::State& state, bool whole) {
     constexpr std::int32_t kPollRows = 200;
+    const bool axesStay = state.range(0) != 0;
     EnsureApplication();
     TZtdata data;
     data.LineList().Clear();
@@ -156,9 +160,14 @@ void PaintGrowingTile(benchmark::State& state, bool whole) {
     graph.Refresh();
     QApplication::processEvents();
     std::int32_t next = 1;
+    long double beyond = 0;
+    for (std::int32_t r = 1; r <= line.Count(); ++r) beyond = std::max(beyond, line.Get(1, r));
     for (auto _ : state) {
-        for (std::int32_t i = 0; i < kPollRows; ++i, ++next)
-            line.Append(line.Get(1, next), line.Get(2, next), line.Get(3, next));
+        for (std::int32_t i = 0; i < kPollRows; ++i, ++next) {
+            if (!axesStay) beyond += 1e-4L;
+            line.Append(axesStay ? line.Get(1, next) : beyond, line.Get(2, next),
+                        line.Get(3, next));
+        }
         data.Notify(TZtContainer::kNotifyChanged);
         if (whole) graph.Refresh();
         QApplication::processEvents();
@@ -167,9 +176,19 @@ void PaintGrowingTile(benchmark::State& state, bool whole) {
 }
 
 void BM_PaintGrowingTile(benchmark::State& state) { PaintGrowingTile(state, false); }
-BENCHMARK(BM_PaintGrowingTile)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintGrowingTile)
+    ->ArgName("axes")
+    ->Arg(1)
+    ->Arg(0)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_PaintGrowingTileReference(benchmark::State& state) { PaintGrowingTile(state, true); }
-BENCHMARK(BM_PaintGrowingTileReference)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintGrowingTileReference)
+    ->ArgName("axes")
+    ->Arg(1)
+    ->Arg(0)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
