@@ -51,6 +51,18 @@ std::int64_t RoundControl(long double v) {
     return static_cast<std::int64_t>(std::nearbyint(v));
 }
 
+// The line style and colour of curve j: the appearance's, or the curve's indexed ones where it
+// asks for them, which leave the data colour black (later drawing relies on that).
+struct CurvePen {
+    std::int32_t style;
+    std::uint32_t color;
+};
+CurvePen PenOfCurve(const Tdataoutlook& o, Tcoloretc& colors, std::int32_t j) {
+    if (!o.linecolorI && o.linestyle != 6) return {o.linestyle, o.linecolor};
+    colors.SetDatacolor(0);
+    return {o.linestyle == 6 ? j % 5 + 1 : o.linestyle, colors.IndexedColor(o.linecolorI ? j : 1)};
+}
+
 // Bars and bands of curve i outlined in its indexed colour (the fill stays the data colour).
 void UseIndexedBarColour(TZDdevice& dev, const Tcoloretc& colors, std::int32_t i) {
     dev.SetDataPen(1, 1, colors.IndexedColor(i));
@@ -162,10 +174,9 @@ void win2d::DrawLines(Tzointtransform& cursor) {
         cursor.SelectLine(j);
         const std::int32_t n = line.Count();
         if (perCurvePen) {
-            // Later drawing relies on the data colour staying black.
-            colors.SetDatacolor(0);
-            style = o.linestyle == 6 ? j % 5 + 1 : o.linestyle;
-            color = colors.IndexedColor(o.linecolorI ? j : 1);
+            const CurvePen pen = PenOfCurve(o, colors, j);
+            style = pen.style;
+            color = pen.color;
             dev.SetDataPen(style, o.linesize, color);
         }
         if (n == 1 || AllOnOnePixel(cursor, n)) {
@@ -241,13 +252,8 @@ void win2d::ContinueLine(Tzointtransform& cursor, std::int32_t j, std::int32_t f
     TZDdevice& dev = Device();
     Tcoloretc& colors = Attributes().mcoloretc;
     SkipDistanceScope skip(dev);
-    if (o.linecolorI || o.linestyle == 6) {
-        colors.SetDatacolor(0);
-        dev.SetDataPen(o.linestyle == 6 ? j % 5 + 1 : o.linestyle, o.linesize,
-                       colors.IndexedColor(o.linecolorI ? j : 1));
-    } else {
-        dev.SetDataPen(o.linestyle, o.linesize, o.linecolor);
-    }
+    const CurvePen pen = PenOfCurve(o, colors, j);
+    dev.SetDataPen(pen.style, o.linesize, pen.color);
     cursor.SelectLine(j);
     const std::int32_t n = cursor.Lines()->Items(j)->Count();
     dev.SetColumnFolding(true);
