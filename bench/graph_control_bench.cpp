@@ -2,6 +2,7 @@
 #include <stdlib.h>
 
 #include <QApplication>
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -133,5 +134,61 @@ void BM_PickPointRowByRowReference(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 BENCHMARK(BM_PickPointRowByRowReference)->Unit(benchmark::kMillisecond);
+
+// A tile of the all-channel page during a long cyclic voltammogram: 400 x 290, one noisy curve
+// of a million rows growing by 200 rows a poll. With axes:1 the new rows are copies of earlier
+// cycles, so that the axes stay; with axes:0 each poll's rows lie beyond the last potential, so
+// that the X range grows with every poll as a time axis does. One iteration is one poll's
+// paint: the container tells the graph, and the event loop paints it. The subject paints as a
+// tile does after a poll (the new rows over the kept picture where the axes stay, else the
+// whole picture); the reference (BM_PaintGrowingTileReference) draws the whole picture at
+// every poll. With axes:0 both draw whole: the ratio is what the subject's check costs.
+void PaintGrowingTile(benchmark::State& state, bool whole) {
+    constexpr std::int32_t kPollRows = 200;
+    const bool axesStay = state.range(0) != 0;
+    EnsureApplication();
+    TZtdata data;
+    data.LineList().Clear();
+    TZtLine& line = *data.GetLine(1);
+    plot_curves::Voltammogram(line, kRows, 1e-7L);
+    platform::NullMessageSink messages;
+    TZtGraph graph;
+    graph.Messages = &messages;
+    graph.resize(400, 290);
+    graph.SetDataContainer(&data);
+    graph.show();
+    graph.Refresh();
+    QApplication::processEvents();
+    std::int32_t next = 1;
+    long double beyond = 0;
+    for (std::int32_t r = 1; r <= line.Count(); ++r) beyond = std::max(beyond, line.Get(1, r));
+    for (auto _ : state) {
+        for (std::int32_t i = 0; i < kPollRows; ++i, ++next) {
+            if (!axesStay) beyond += 1e-4L;
+            line.Append(axesStay ? line.Get(1, next) : beyond, line.Get(2, next),
+                        line.Get(3, next));
+        }
+        data.Notify(TZtContainer::kNotifyChanged);
+        if (whole) graph.Refresh();
+        QApplication::processEvents();
+    }
+    state.SetItemsProcessed(state.iterations() * kPollRows);
+}
+
+void BM_PaintGrowingTile(benchmark::State& state) { PaintGrowingTile(state, false); }
+BENCHMARK(BM_PaintGrowingTile)
+    ->ArgName("axes")
+    ->Arg(1)
+    ->Arg(0)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_PaintGrowingTileReference(benchmark::State& state) { PaintGrowingTile(state, true); }
+BENCHMARK(BM_PaintGrowingTileReference)
+    ->ArgName("axes")
+    ->Arg(1)
+    ->Arg(0)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "graph/curve_summary.h"
 #include "graph/pixel_guard.h"
+#include "graph/win2d_append.h"
 #include "graph/z_data.h"
 #include "graph/z_dev.h"
 #include "graph/z_pars.h"
@@ -68,6 +69,7 @@ Taxisparameters& win2d::VerticalSettings() const {
 }
 
 void win2d::Draw() {
+    ForgetPicture();
     if (graph_.DataContainer == nullptr) return;
     try {
         DrawGraph();
@@ -87,6 +89,24 @@ void win2d::DrawGraph() {
     const Taxisparameters& ys = VerticalSettings();
     TZtContainer* data = graph_.DataContainer;
     summaries_->BeginPaint();
+    PrepareAxes();
+    DrawTitles();
+    DrawAxes();
+    if (!xs.autoscale || !ys.autoscale || !a.maxisoutlook.Zaxis.autoscale) {
+        ClipToDataRect();
+        if (xs.autoscale) XAxis.Reset();
+        if (ys.autoscale) YAxis.Reset();
+    }
+    if (data != nullptr && data->LineCount() > 0) DrawContainerData(*data);
+    if (a.mcoloretc.Torch) DrawCursor();
+    summaries_->EndPaint();
+    KeepPicture();
+}
+
+void win2d::PrepareAxes() {
+    const Taxisparameters& xs = HorizontalSettings();
+    const Taxisparameters& ys = VerticalSettings();
+    TZtContainer* data = graph_.DataContainer;
     if (HasData(data)) {
         if (!xs.autoscale)
             XAxis.SetRange(xs.min, xs.max);
@@ -109,16 +129,6 @@ void win2d::DrawGraph() {
     XAxis.ComputeTicks();
     YAxis.Unit = ys.UnitText;
     YAxis.ComputeTicks();
-    DrawTitles();
-    DrawAxes();
-    if (!xs.autoscale || !ys.autoscale || !a.maxisoutlook.Zaxis.autoscale) {
-        ClipToDataRect();
-        if (xs.autoscale) XAxis.Reset();
-        if (ys.autoscale) YAxis.Reset();
-    }
-    if (data != nullptr && data->LineCount() > 0) DrawContainerData(*data);
-    if (a.mcoloretc.Torch) DrawCursor();
-    summaries_->EndPaint();
 }
 
 void win2d::Layout() {

@@ -5,14 +5,16 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "graph/z_axis.h"
+#include "graph/z_dev.h"
 #include "graph/z_lists.h"
+#include "graph/z_pars.h"
 
 class CurveSummaries;
 class Taxisparameters;
 class Tdataoutlook;
-class TZDdevice;
 class TZtAattributes;
 class TZtContainer;
 class Tdatalabel;
@@ -46,6 +48,14 @@ struct PlotGraph {
 class win2d {
 public:
     static constexpr std::int32_t kPolylineCapacity = 2048;
+    // Curves of more rows are drawn by walking their rows (or thinned), not as one polyline.
+    static constexpr std::int32_t kLongCurveRows = 2048;
+    // A thinned curve is drawn through every (rows div this)-th row.
+    static constexpr std::int32_t kThinningRows = 5000;
+    // Curves of this many rows or more show no symbols.
+    static constexpr std::int32_t kNoSymbolsRows = 5000;
+    // The skip distance of the line layer, pixels.
+    static constexpr std::int32_t kLineSkipDistance = 2;
 
     explicit win2d(PlotGraph& graph);
     win2d(const win2d&) = delete;
@@ -111,7 +121,16 @@ public:
 
     // The whole picture when the graph has a data container; nothing otherwise.
     virtual void Draw();
+    // The picture on a pass that began over the last one this window drew on its device's
+    // bitmap (TZDdevice::BeginResume), the same picture as Draw gives on a fresh pass
+    // (win2d_append.cpp). When the curves only gained rows since and nothing else drawn
+    // changed (settings, size, axes and their labels, the other curves and layers), only the
+    // lines to the new rows are drawn over it; else the background and the whole picture.
+    void DrawOverLast();
     virtual void DrawGraph();
+    // The axes' ranges, the mapping of values to pixels and the ticks with their labels, as
+    // the picture is drawn with them.
+    void PrepareAxes();
     virtual void Layout();
     virtual void RescaleAndLayout();
     virtual bool HasData(TZtContainer* container);
@@ -203,12 +222,32 @@ private:
     DrawPoint BufferPoint(std::int32_t row) const;
     // Lines to rows first..last of the cursor's current curve, every row in turn.
     void WalkRows(Tzointtransform& cursor, std::int32_t first, std::int32_t last);
+    // The line of curve j, walked before up to row from - 1 and left at `trail`, on to its
+    // last row, with the pen DrawLines gives it (win2d_layers.cpp).
+    void ContinueLine(Tzointtransform& cursor, std::int32_t j, std::int32_t from,
+                      const TZDdevice::LineTrail& trail);
+
+    // What the last picture drawn on the device's bitmap was drawn from, so that a later pass
+    // can draw only the rows a curve gained (win2d_append.cpp).
+    struct KeptPicture;
+    void ForgetPicture();
+    // Notes that curve `curve` was drawn by walking its rows 1..rows, and the trail the walk
+    // left (before the device drew its last column run).
+    void NoteWalk(std::int32_t curve, std::int32_t rows);
+    // At the end of a whole picture: records it when it was drawn on the bitmap.
+    void KeepPicture();
+    // Everything apart from the data and the axes' ranges that decides the picture.
+    std::vector<PropertyValue> PictureSettings() const;
+    // Draws the rows gained since the kept picture when that is all that changed; false with
+    // nothing drawn otherwise.
+    bool AppendRows();
 
     PlotGraph& graph_;
     const Tdataoutlook* outlook_ = nullptr;  // not owned; set while a container is drawn
     std::unique_ptr<CurveSummaries> summaries_;
     // Long curves searched by picks, kept between picks while unchanged (y and z passes).
     std::unique_ptr<CurveSummaries> pickSummaries_[2];
+    std::unique_ptr<KeptPicture> kept_;
     bool failureReported_ = false;
     bool swapped_ = false;
 };

@@ -17,10 +17,6 @@
 
 namespace {
 
-constexpr std::int32_t kLongCurveRows = 2048;
-constexpr std::int32_t kThinningRows = 5000;
-constexpr std::int32_t kNoSymbolsRows = 5000;
-constexpr std::int32_t kLineSkipDistance = 2;
 constexpr std::int32_t kBezierMaxPoints = 10000;
 constexpr long double kMillimetresPerInch = 25.4L;
 constexpr std::int32_t kPointLabelEvery[] = {0, 1, 2, 5, 10, 20, 50, 100, 200};
@@ -32,7 +28,7 @@ bool Shown(const TZtLine& line) { return line.Visible && line.Included; }
 class SkipDistanceScope {
 public:
     explicit SkipDistanceScope(TZDdevice& device) : device_(device) {
-        device_.SkipDistance = kLineSkipDistance;
+        device_.SkipDistance = win2d::kLineSkipDistance;
     }
     ~SkipDistanceScope() { device_.SkipDistance = 0; }
     SkipDistanceScope(const SkipDistanceScope&) = delete;
@@ -53,6 +49,18 @@ std::uint16_t SizeInPixels(std::int32_t pixelsPerInch, long double millimetres) 
 std::int64_t RoundControl(long double v) {
     if (!(std::fabs(v) < 2147483647.0L)) return 0;
     return static_cast<std::int64_t>(std::nearbyint(v));
+}
+
+// The line style and colour of curve j: the appearance's, or the curve's indexed ones where it
+// asks for them, which leave the data colour black (later drawing relies on that).
+struct CurvePen {
+    std::int32_t style;
+    std::uint32_t color;
+};
+CurvePen PenOfCurve(const Tdataoutlook& o, Tcoloretc& colors, std::int32_t j) {
+    if (!o.linecolorI && o.linestyle != 6) return {o.linestyle, o.linecolor};
+    colors.SetDatacolor(0);
+    return {o.linestyle == 6 ? j % 5 + 1 : o.linestyle, colors.IndexedColor(o.linecolorI ? j : 1)};
 }
 
 // Bars and bands of curve i outlined in its indexed colour (the fill stays the data colour).
@@ -166,10 +174,9 @@ void win2d::DrawLines(Tzointtransform& cursor) {
         cursor.SelectLine(j);
         const std::int32_t n = line.Count();
         if (perCurvePen) {
-            // Later drawing relies on the data colour staying black.
-            colors.SetDatacolor(0);
-            style = o.linestyle == 6 ? j % 5 + 1 : o.linestyle;
-            color = colors.IndexedColor(o.linecolorI ? j : 1);
+            const CurvePen pen = PenOfCurve(o, colors, j);
+            style = pen.style;
+            color = pen.color;
             dev.SetDataPen(style, o.linesize, color);
         }
         if (n == 1 || AllOnOnePixel(cursor, n)) {
@@ -220,6 +227,7 @@ void win2d::DrawLines(Tzointtransform& cursor) {
                 // Rows by the thousand per pixel column draw as each column's extremes.
                 dev.SetColumnFolding(true);
                 WalkRows(cursor, 1, n);
+                NoteWalk(j, n);
                 dev.SetColumnFolding(false);
             }
         }
@@ -236,6 +244,23 @@ void win2d::DrawLines(Tzointtransform& cursor) {
             dev.SelectPen(1);
         }
     }
+}
+
+void win2d::ContinueLine(Tzointtransform& cursor, std::int32_t j, std::int32_t from,
+                         const TZDdevice::LineTrail& trail) {
+    const Tdataoutlook& o = Outlook();
+    TZDdevice& dev = Device();
+    Tcoloretc& colors = Attributes().mcoloretc;
+    SkipDistanceScope skip(dev);
+    const CurvePen pen = PenOfCurve(o, colors, j);
+    dev.SetDataPen(pen.style, o.linesize, pen.color);
+    cursor.SelectLine(j);
+    const std::int32_t n = cursor.Lines()->Items(j)->Count();
+    dev.SetColumnFolding(true);
+    dev.ResumeTrail(trail);
+    WalkRows(cursor, from, n);
+    NoteWalk(j, n);
+    dev.SetColumnFolding(false);
 }
 
 void win2d::WalkRows(Tzointtransform& cursor, std::int32_t first, std::int32_t last) {

@@ -146,6 +146,7 @@ void TZDdevice::ResetState() {
 }
 
 void TZDdevice::BeginPaint(IDrawWindow& window, IDrawTarget* paintContext) {
+    pictureKept_ = false;
     externalDC_ = paintContext;
     SkipDistance = 0;
     window_ = &window;
@@ -162,15 +163,40 @@ void TZDdevice::BeginPaint(IDrawWindow& window, IDrawTarget* paintContext) {
         bitmap_.reset();
     }
     ResetState();
-    DrawRect = window.ClientRect();
-    const std::int32_t width = DrawRect.right - DrawRect.left;
-    FontScale = width >= kFullFontScaleWidth ? kFullFontScale : 5 * width / 2;
+    TakeWindowRect(window.ClientRect());
     dc_->SetClip({});
     FillBackground();
     OverlayMode = false;
+    pictureKept_ = BitmapInUse;
+}
+
+void TZDdevice::TakeWindowRect(const PixelRect& client) {
+    DrawRect = client;
+    const std::int32_t width = DrawRect.right - DrawRect.left;
+    FontScale = width >= kFullFontScaleWidth ? kFullFontScale : 5 * width / 2;
+}
+
+bool TZDdevice::BeginResume(IDrawWindow& window) {
+    if (!pictureKept_ || &window != window_ || !colors_.Bitmapmode || bitmap_ == nullptr)
+        return false;
+    const PixelRect client = window.ClientRect();
+    if (client.right + 1 != bitmap_->Width || client.bottom + 1 != bitmap_->Height) return false;
+    IDrawTarget* memory = bitmap_->Prepare(window, window.Target());
+    if (memory == nullptr) return false;
+    externalDC_ = nullptr;
+    SkipDistance = 0;
+    dc_ = memory;
+    BitmapInUse = true;
+    ResetState();
+    TakeWindowRect(client);
+    dc_->SetClip({});
+    OverlayMode = false;
+    return true;
 }
 
 void TZDdevice::BeginOnDC(IDrawTarget& context, std::int32_t width, std::int32_t height) {
+    // The mapping of a pass on another target is not the kept picture's.
+    pictureKept_ = false;
     externalDC_ = &context;
     SkipDistance = 0;
     dc_ = &context;
@@ -184,6 +210,7 @@ void TZDdevice::BeginOnDC(IDrawTarget& context, std::int32_t width, std::int32_t
 
 void TZDdevice::BeginOverlay() {
     if (window_ == nullptr) throw std::logic_error("overlay before any paint");
+    pictureKept_ = false;
     externalDC_ = nullptr;
     dc_ = &window_->Target();
     if (BitmapInUse && bitmap_ != nullptr) {
@@ -246,6 +273,13 @@ void TZDdevice::LineTo(std::int32_t x, std::int32_t y) {
 void TZDdevice::SetColumnFolding(bool on) {
     if (!on) DrawColumnRun();
     columnFolding_ = on;
+}
+
+void TZDdevice::ResumeTrail(const LineTrail& trail) {
+    DrawColumnRun();
+    position_ = trail.position;
+    LastPoint = trail.last;
+    run_ = trail.run;
 }
 
 bool TZDdevice::FoldsColumns() const {

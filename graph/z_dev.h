@@ -53,8 +53,28 @@ private:
 // throws platform::RangeError. Owned by its graph; the window and targets are not owned and must
 // outlive the pass they are used in. GUI thread only.
 class TZDdevice {
+    // LineTo calls gathered in pixel column x: the lines run from `start` (the position when
+    // the run began) through its points to `last`; low and high bound the points before last.
+    struct ColumnRun {
+        bool open = false;
+        std::int32_t x = 0;
+        std::int32_t start = 0;
+        std::int32_t low = 0;
+        std::int32_t high = 0;
+        std::int32_t last = 0;
+    };
+
 public:
     static constexpr std::int32_t kPenCount = 5;
+
+    // What a line drawn by LineTo calls carries from one call to the next: the position, the
+    // end of the last line drawn and the column run not drawn yet. A line continued in a later
+    // pass from the trail it left (before the run was drawn) draws what the whole line draws.
+    struct LineTrail {
+        DrawPoint position;
+        DrawPoint last;
+        ColumnRun run;
+    };
 
     // colors: the graph's colours and switches (not owned; outlives the device).
     explicit TZDdevice(const Tcoloretc& colors);
@@ -90,6 +110,11 @@ public:
     // A pass on a given target (a printer page or a picture) of the given size; the font scale
     // is the one of the last BeginPaint.
     void BeginOnDC(IDrawTarget& context, std::int32_t width, std::int32_t height);
+    // A pass on the window that draws over the picture the last pass on it left in the
+    // off-screen bitmap, without background. False, with no pass begun, when there is no such
+    // picture: no bitmap, another window or size, or an overlay or a pass on another target
+    // came between.
+    bool BeginResume(IDrawWindow& window);
     // A pass over what the last BeginPaint drew (the rubber band), without background.
     void BeginOverlay();
     void EndPaint();
@@ -109,6 +134,9 @@ public:
     void SetColumnFolding(bool on);
     // Whether LineTo calls fold now: folding is on and the pen is solid.
     bool FoldsColumns() const;
+    LineTrail Trail() const { return {position_, LastPoint, run_}; }
+    // Goes on from a trail that Trail gave with the same pen and folding.
+    void ResumeTrail(const LineTrail& trail);
     void SelectPen(std::int32_t pen);
     // Recolours pen `pen` with IndexedColor(index) of the graph's colours.
     void SetPenColorIndex(std::int32_t pen, std::int32_t index);
@@ -143,6 +171,8 @@ public:
 
 private:
     void ResetState();
+    // The drawing area of a pass on a window, and the font scale of its width.
+    void TakeWindowRect(const PixelRect& client);
     void SetFontKind(std::int32_t kind);
     // Writes one run at the current position with the current font and advances.
     void WriteRun(std::string_view text);
@@ -164,16 +194,8 @@ private:
     TextVAlign vAlign_ = TextVAlign::Top;
     std::uint32_t textColor_ = 0;
 
-    // LineTo calls gathered in pixel column x: the lines run from `start` (the position when
-    // the run began) through its points to `last`; low and high bound the points before last.
-    struct ColumnRun {
-        bool open = false;
-        std::int32_t x = 0;
-        std::int32_t start = 0;
-        std::int32_t low = 0;
-        std::int32_t high = 0;
-        std::int32_t last = 0;
-    };
     bool columnFolding_ = false;
     ColumnRun run_;
+    // The bitmap holds the picture of the last pass on window_, and nothing drew over it since.
+    bool pictureKept_ = false;
 };

@@ -186,21 +186,25 @@ void TZtGraph::SelectWindow() {
     panesMade_ = DualPanes;
 }
 
-void TZtGraph::RenderFrame() {
+void TZtGraph::RenderFrame(bool overLast) {
     const std::int32_t w = std::max(width(), 1);
     const std::int32_t h = std::max(height(), 1);
     if (frame_ == nullptr || frame_->Image().width() != w || frame_->Image().height() != h)
         frame_ = std::make_unique<ImageDrawWindow>(w, h);
     SelectWindow();
-    device_.BeginPaint(*frame_);
-    window_->Draw();
+    if (overLast && device_.BeginResume(*frame_)) {
+        window_->DrawOverLast();
+    } else {
+        device_.BeginPaint(*frame_);
+        window_->Draw();
+    }
     device_.EndPaint();
     frameValid_ = true;
 }
 
 void TZtGraph::Refresh() {
     if (zooming_) return;
-    RenderFrame();
+    RenderFrame(false);
     repaint();
 }
 
@@ -208,7 +212,8 @@ QImage TZtGraph::Frame() const { return frame_ != nullptr ? frame_->Image().copy
 
 void TZtGraph::paintEvent(QPaintEvent*) {
     // While a zoom is dragged the kept picture with its band is shown as it is.
-    if (!zooming_ && !frameValid_) RenderFrame();
+    // New points draw over the last picture where nothing else changed.
+    if (!zooming_ && !frameValid_) RenderFrame(true);
     QPainter painter(this);
     if (frame_ != nullptr) painter.drawImage(0, 0, frame_->Image());
 }

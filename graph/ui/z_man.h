@@ -199,8 +199,9 @@ private:
     void SyncGraph();
     // The window's columns and axis directions from the settings, the swap and the inversions.
     void ApplyAxes();
-    // Draws the picture into the kept image.
-    void RenderFrame();
+    // Draws the picture into the kept image; overLast: over the last one, drawing only what
+    // the curves gained when that is all that changed.
+    void RenderFrame(bool overLast);
     // Draws the window's picture on a target of the given size.
     void DrawOn(IDrawTarget& target, std::int32_t width, std::int32_t height);
     // An inverted square or band over the kept picture.

@@ -590,6 +590,56 @@ TEST_F(Plot, SummaryFollowsChangesToTheCurve) {
     EXPECT_TRUE(DataLines() == replaced);
 }
 
+// Over the picture kept in the bitmap, rows the last curve gained are drawn as its lines alone;
+// any other change draws the whole picture again (background first).
+TEST_F(Plot, OnlyNewRowsDrawOverTheKeptPicture) {
+    attributes.mcoloretc.Bitmapmode = true;
+    Taxisoutlook& axes = attributes.maxisoutlook;
+    axes.Xaxis.autoscale = false;
+    axes.Xaxis.max = 20'000;
+    axes.Yaxis.autoscale = false;
+    axes.Yaxis.min = -2;
+    axes.Yaxis.max = 2;
+    Curve(1, 10'000, [](std::int32_t r) { return std::sin(r / 500.0L); });
+    Paint();
+    TZtLine& line = *data.GetLine(1);
+    const auto grow = [&line] {
+        for (std::int32_t i = 0; i < 500; ++i)
+            line.Append(line.Count() + 1, std::cos(line.Count() / 300.0L), 0);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        bool linesOnly;
+    };
+    const Case cases[] = {
+        {"rows appended", grow, true},
+        {"nothing changed", [] {}, true},
+        {"the title", [&] { attributes.mlegends.TitleLabel = "other"; }, false},
+        {"rows appended after a whole picture", grow, true},
+        {"the Y range", [&] { axes.Yaxis.max = 3; }, false},
+        {"rows appended to an autoscaled axis",
+         [&] {
+             axes.Xaxis.autoscale = true;
+             grow();
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        RecordingTarget& bitmap = *window.LastBitmapTarget();
+        bitmap.Clear();
+        ASSERT_TRUE(device.BeginResume(window));
+        plot.DrawOverLast();
+        device.EndPaint();
+        bool linesOnly = true;
+        for (const DrawRecord& r : bitmap.Records()) linesOnly = linesOnly && r.op == DrawOp::Line;
+        EXPECT_EQ(linesOnly, c.linesOnly);
+        EXPECT_EQ(bitmap.Records().empty(), std::string(c.name) == "nothing changed");
+    }
+}
+
 // A live curve: between paints it grows by whole rows and column by column, its last row is
 // rewritten, then an early row. Each paint of the kept window (extending what it keeps of the
 // curve where the curve only grew) must equal the paint of a new window, which reads the

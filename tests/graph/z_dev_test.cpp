@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -275,6 +276,51 @@ TEST(TZDdevice, OffScreenBitmapIsKeptUntilTheWindowResizes) {
     for (const DrawRecord& r : d.Drawn().Records()) EXPECT_EQ(r.op, DrawOp::CopyBitmap);
     EXPECT_EQ(d.Drawn().Records().size(), 4u);
     EXPECT_EQ(d.Drawn().Records().back().box, (PixelRect{0, 0, 401, 201}));
+}
+
+// A pass resumes only over the bitmap's picture as the last pass on the window left it: it
+// draws no background, and whatever came between refuses it.
+TEST(TZDdevice, ResumesOnlyOverTheKeptPicture) {
+    struct Case {
+        const char* between;
+        std::function<void(Device&)> act;
+        bool resumes;
+    };
+    const Case cases[] = {
+        {"nothing", [](Device&) {}, true},
+        {"an overlay",
+         [](Device& d) {
+             d.device.BeginOverlay();
+             d.device.EndPaint();
+         },
+         false},
+        {"a pass on another target",
+         [](Device& d) {
+             RecordingTarget page;
+             d.device.BeginOnDC(page, 100, 100);
+             d.device.EndPaint();
+         },
+         false},
+        {"a resize", [](Device& d) { d.window.Resize(400, 200); }, false},
+        {"the bitmap switched off", [](Device& d) { d.colors.Bitmapmode = false; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.between);
+        Device d(300, 200);
+        d.colors.Bitmapmode = true;
+        d.Begin();
+        d.device.EndPaint();
+        c.act(d);
+        RecordingTarget& bitmap = *d.window.LastBitmapTarget();
+        bitmap.Clear();
+        ASSERT_EQ(d.device.BeginResume(d.window), c.resumes);
+        if (!c.resumes) continue;
+        d.device.EndPaint();
+        EXPECT_TRUE(bitmap.Records().empty());
+        // Resumed passes chain as long as nothing else comes between.
+        EXPECT_TRUE(d.device.BeginResume(d.window));
+        d.device.EndPaint();
+    }
 }
 
 TEST(TZDdevice, WithoutABitmapThePassDrawsOnTheWindow) {

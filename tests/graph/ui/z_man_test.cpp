@@ -10,7 +10,9 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPrinter>
+#include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -473,6 +475,104 @@ TEST_F(Graph, InViewAndXRangeTests) {
     EXPECT_TRUE(graph.IsXInRange(6));
     EXPECT_FALSE(graph.IsXInRange(graph.PlotWindow().XAxis.FirstValue));
     EXPECT_FALSE(graph.IsXInRange(9));
+}
+
+// A live curve drawn over the kept picture poll by poll must give the pixels of the same curve
+// drawn at once by a graph of its own. Fixed axes, so that the picture stays between polls; a
+// noisy curve, so that its pixel columns fold; row counts that end inside the summary's blocks.
+class GrowingGraph : public testing::Test {
+protected:
+    GrowingGraph() {
+        TZtGraph::Hooks() = {};
+        data.LineList().Clear();
+        for (TZtGraph* g : {&live, &whole}) {
+            Taxisoutlook& axes = g->Graphattributes().maxisoutlook;
+            axes.Xaxis.autoscale = false;
+            axes.Xaxis.min = 0;
+            axes.Xaxis.max = 60'000;
+            axes.Yaxis.autoscale = false;
+            axes.Yaxis.min = -1.5L;
+            axes.Yaxis.max = 1.5L;
+            g->resize(400, 290);
+            g->SetDataContainer(&data);
+            g->show();
+        }
+    }
+    ~GrowingGraph() override { TZtGraph::Hooks() = {}; }
+
+    // Rows up to `rows` of a slow wave with noise of a few pixels, beyond the Y range at times.
+    void GrowTo(std::int32_t rows) {
+        TZtLine& line = *data.GetLine(1);
+        for (std::int32_t r = line.Count() + 1; r <= rows; ++r) {
+            noise_ = noise_ * 6364136223846793005ULL + 1442695040888963407ULL;
+            const long double jitter = static_cast<long double>(noise_ >> 40) / (1 << 24) - 0.5L;
+            line.Append(r, std::sin(r / 3000.0L) * 1.6L + 0.05L * jitter, 0);
+        }
+    }
+    // The live graph paints as after a poll: its container changed, nothing else.
+    void Poll() {
+        data.Notify(TZtContainer::kNotifyChanged);
+        QApplication::processEvents();
+    }
+    void ExpectTheWholePicture() {
+        whole.Refresh();
+        const QImage drawnAtOnce = whole.Frame();
+        ASSERT_FALSE(drawnAtOnce.isNull());
+        EXPECT_TRUE(live.Frame() == drawnAtOnce);
+    }
+
+    TZtdata data;
+    TZtGraph live;
+    TZtGraph whole;
+
+private:
+    std::uint64_t noise_ = 1;
+};
+
+TEST_F(GrowingGraph, CurveGrownPollByPollShowsThePixelsOfOneDrawnAtOnce) {
+    for (const bool thinned : {false, true}) {
+        SCOPED_TRACE(thinned ? "thinned" : "every row");
+        data.LineList().Clear();
+        live.ThinLongLines = whole.ThinLongLines = thinned;
+        GrowTo(8'000);
+        live.Refresh();
+        for (const std::int32_t rows : {8'203, 8'405, 9'999, 10'001, 12'345, 15'000}) {
+            SCOPED_TRACE(rows);
+            GrowTo(rows);
+            Poll();
+            ExpectTheWholePicture();
+        }
+    }
+}
+
+TEST_F(GrowingGraph, ChangesBesidesNewRowsRedrawTheWholePicture) {
+    GrowTo(8'000);
+    live.Refresh();
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"the Y range", [&] { live.Graphattributes().maxisoutlook.Yaxis.max = 2; }},
+        {"the title", [&] { live.Graphattributes().mlegends.TitleLabel = "Ch 2"; }},
+        {"the line colour", [&] { live.Graphattributes().mdataoutlook.linecolor = 0x0000FF; }},
+        {"an early row", [&] { data.GetLine(1)->Put(2, 10, 0.0L); }},
+        {"a second curve", [&] { data.GetLine(2)->Append(1, 1, 0); }},
+    };
+    std::int32_t rows = 8'000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        whole.Graphattributes().maxisoutlook.Yaxis.max =
+            live.Graphattributes().maxisoutlook.Yaxis.max;
+        whole.Graphattributes().mlegends.TitleLabel = live.Graphattributes().mlegends.TitleLabel;
+        whole.Graphattributes().mdataoutlook.linecolor =
+            live.Graphattributes().mdataoutlook.linecolor;
+        rows += 301;
+        GrowTo(rows);
+        Poll();
+        ExpectTheWholePicture();
+    }
 }
 
 }  // namespace
