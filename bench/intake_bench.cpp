@@ -1,4 +1,5 @@
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -8,10 +9,13 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
+#include <system_error>
 #include <vector>
 
 #include "bench/manager_rig.h"
 #include "data/run_journal.h"
+#include "data/run_journal_form.h"
 #include "data/tmeasdata_man.h"
 #include "instrument/link_host.h"
 #include "instrument/reply_parser.h"
@@ -90,13 +94,31 @@ private:
     platform::IWriteFaults* before_;
 };
 
+// Every poll of a run of kRunRecords points: the poll's replies read by the parser, its points
+// handed to the data manager, converted and stored, and the poll's end (the graphs notified,
+// the points written to the journal), then the records the parser held back and the poll
+// after the last.
+void PollRun(Tmeasdata_man& manager, PolledReplies& source, ReplyParser& parser) {
+    for (std::int64_t poll = 0; poll < kRunRecords / kPollRecords; ++poll) {
+        source.Receive(kPollRecords * kRecordBytes);
+        std::uint32_t counted = 0;
+        while (const std::optional<std::uint32_t> bytes =
+                   parser.ParseRecord(ReplyParser::Form::Poll, manager))
+            counted += *bytes;
+        manager.AutoSaveTick();
+        manager.RefreshGraphs(counted);
+    }
+    manager.RefreshGraphs(parser.ReleaseHeld(manager));
+    manager.RefreshGraphs(0);
+}
+
 // A time-based run of kRunRecords points, every one stored, from the reply bytes on: each
 // poll's replies read by the reply parser, its points handed to the data manager, converted and
-// stored, and the poll's end (the graphs notified, the points handed to the journal). The
-// time is the CPU of the whole process, the journal's writer thread included; the timing ends
-// once the writer has written the last poll's points. Starting the run and its end (saving
-// the result) are left out. range(0): the line is kept to 200,000 points in memory and streamed
-// to its CSV copy, otherwise it holds the whole run. points_per_cpu_s: points per CPU-second.
+// stored, and the poll's end (the graphs notified, the points written to the journal). The
+// time is the CPU of the whole process, every thread included. Starting the run and its end
+// (saving the result) are left out. range(0): the line is kept to 200,000 points in memory and
+// streamed to its CSV copy, otherwise it holds the whole run. points_per_cpu_s: points per
+// CPU-second.
 void PointIntake(benchmark::State& state, bool journal) {
     const bool streamed = state.range(0) != 0;
     const bench_support::ManagerRunFolder folder("kelvo_bench_intake", streamed);
@@ -121,18 +143,7 @@ void PointIntake(benchmark::State& state, bool journal) {
         ReplyParser parser(source, host, replyState);
         parser.SetScanOpen(true);
         state.ResumeTiming();
-        for (std::int64_t poll = 0; poll < kRunRecords / kPollRecords; ++poll) {
-            source.Receive(kPollRecords * kRecordBytes);
-            std::uint32_t counted = 0;
-            while (const std::optional<std::uint32_t> bytes =
-                       parser.ParseRecord(ReplyParser::Form::Poll, *manager))
-                counted += *bytes;
-            manager->AutoSaveTick();
-            manager->RefreshGraphs(counted);
-        }
-        manager->RefreshGraphs(parser.ReleaseHeld(*manager));
-        // The poll after waits until the writer has the points before it on disk.
-        manager->RefreshGraphs(0);
+        PollRun(*manager, source, parser);
         state.PauseTiming();
         rows = manager->CurrentLine()->Count() + manager->TrimCount();
         const std::filesystem::path journalPath = list->SaveFolder() / "run0_1.krj";
@@ -166,6 +177,73 @@ void BM_PointIntakeReference(benchmark::State& state) { PointIntake(state, false
 BENCHMARK(BM_PointIntakeReference)
     ->Arg(0)
     ->Arg(1)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// The points BM_PointIntake's run (in memory) stores, as its journal gives them back: the
+// values the journal packs there, taken from one untimed run.
+std::vector<JournalPoint> IntakeRunPoints() {
+    const bench_support::ManagerRunFolder folder("kelvo_bench_intake_points", false);
+    const std::vector<std::uint8_t> replies = ReplyBytes();
+    platform::VirtualClock clock;
+    bench_support::BoundCalculator bound;
+    NullLinkHost host;
+    auto list = bench_support::TimeRunList(clock, kRunRecords, false, false);
+    auto manager = bench_support::StartedManager(clock, *list, bound);
+    PolledReplies source(replies);
+    ReplyState replyState;
+    ReplyParser parser(source, host, replyState);
+    parser.SetScanOpen(true);
+    PollRun(*manager, source, parser);
+    const RunJournalContents journal = ReadRunJournal(list->SaveFolder() / "run0_1.krj");
+    std::vector<JournalPoint> points;
+    points.reserve(kRunRecords);
+    for (const std::vector<JournalPoint>& scan : journal.scans)
+        points.insert(points.end(), scan.begin(), scan.end());
+    return points;
+}
+
+// The journal's share of BM_PointIntake/0: its whole work alone for the same points, polls of
+// kPollRecords each (packing, the hand-over at each poll's end, the writing and the kernel's
+// work for it), the CPU of the whole process. The run's start (the journal's header) is left
+// out. Its time over BM_PointIntakeReference/0's is the share; points_per_cpu_s counts the
+// run's points.
+void BM_PointIntakeJournal(benchmark::State& state) {
+    static const std::vector<JournalPoint> points = IntakeRunPoints();
+    if (points.size() != static_cast<std::size_t>(kRunRecords))
+        state.SkipWithError("the run did not journal every point");
+    const std::filesystem::path journalFolder =
+        std::filesystem::temp_directory_path() /
+        ("kelvo_bench_intake_journal_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(journalFolder);
+    std::uintmax_t journalBytes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto journal = std::make_unique<RunJournal>(journalFolder, 0, "H");
+        state.ResumeTiming();
+        for (std::size_t at = 0; at < points.size(); at += kPollRecords) {
+            const std::size_t end = std::min(points.size(), at + kPollRecords);
+            for (std::size_t i = at; i < end; ++i)
+                journal->AddPoint(points[i][0], points[i][1], points[i][2]);
+            journal->Flush();
+        }
+        journal->WaitWritten();
+        state.PauseTiming();
+        journalBytes = std::filesystem::file_size(journal->Path());
+        journal->Remove();
+        journal.reset();
+        state.ResumeTiming();
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(journalFolder, ignored);
+    state.SetItemsProcessed(state.iterations() * kRunRecords);
+    state.counters["points_per_cpu_s"] =
+        benchmark::Counter(static_cast<double>(kRunRecords), benchmark::Counter::kIsRate);
+    state.counters["journal_bytes_per_point"] =
+        static_cast<double>(journalBytes) / static_cast<double>(kRunRecords);
+}
+BENCHMARK(BM_PointIntakeJournal)
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);

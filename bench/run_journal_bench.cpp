@@ -20,11 +20,9 @@ namespace {
 constexpr std::int64_t kPointsPerPoll = 200;
 constexpr std::int64_t kPolls = 1'000;
 
-// What the journal adds to one poll. written = false: what the poll itself spends, its points
-// handed to the journal's writer, which is idle as it is 200 ms after the previous poll;
-// written = true: the same with the writer's work (its records written) timed as well, the
-// CPU of the whole process, the writer's thread included. Items are polls; compare the time
-// per poll with BM_ChannelPollReference.
+// What the journal adds to one poll: its points packed and written as the poll ends.
+// written = false: the calling thread's time; written = true: the CPU of the whole process.
+// Items are polls; compare the time per poll with BM_ChannelPollReference.
 void JournalPoll(benchmark::State& state, bool written) {
     const std::filesystem::path folder = std::filesystem::temp_directory_path() /
                                          ("kelvo_bench_journal_" + std::to_string(::getpid()));

@@ -12,7 +12,6 @@
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <utility>
 
 #include "platform/atomic_file_writer.h"
 #include "platform/errors.h"
@@ -76,65 +75,46 @@ RunJournal::RunJournal(const fs::path& folder, std::int32_t channel, std::string
         ::unlink(path_.c_str());
         throw platform::FileError("write", path_, platform::ErrorReason(error));
     }
-    writer_ = std::thread([this] { WriteHanded(); });
 }
 
 RunJournal::~RunJournal() {
-    {
-        std::unique_lock lock(mutex_);
-        WaitIdle(lock);
-        std::swap(handed_, added_);
-        stopping_ = true;
-    }
-    changed_.notify_all();
-    writer_.join();
+    if (!givenUp_ && used_ != 0) static_cast<void>(Append({added_.data(), used_}));
 }
 
-void RunJournal::Records::Grow() {
+void RunJournal::Grow() {
     // A poll of the fastest method takes about 11 kB.
-    bytes.resize(std::max<std::size_t>(2 * bytes.size(), std::size_t{1} << 16));
+    added_.resize(std::max<std::size_t>(2 * added_.size(), std::size_t{1} << 16));
 }
 
 void RunJournal::StartScan() {
     if (givenUp_) return;
-    if (added_.bytes.size() == added_.used) added_.Grow();
-    added_.bytes[added_.used++] = journal_form::kScanTag;
-}
-
-void RunJournal::WaitIdle(std::unique_lock<std::mutex>& lock) {
-    changed_.wait(lock, [this] { return handed_.used == 0 && !writing_; });
+    if (added_.size() == used_) Grow();
+    added_[used_++] = journal_form::kScanTag;
 }
 
 void RunJournal::ThrowOnFailure() {
-    if (givenUp_ || failure_.empty()) return;
-    givenUp_ = true;
-    added_.used = 0;
-    throw platform::FileError(failure_);
+    if (failure_.empty()) return;
+    const platform::FileError error(failure_);
+    failure_.clear();
+    throw error;
 }
 
 void RunJournal::Flush() {
-    {
-        std::unique_lock lock(mutex_);
-        WaitIdle(lock);
-        ThrowOnFailure();
-        if (added_.used == 0) return;
-        std::swap(handed_, added_);
-    }
-    changed_.notify_all();
+    ThrowOnFailure();
+    if (givenUp_ || used_ == 0) return;
+    const int error = Append({added_.data(), used_});
+    used_ = 0;
+    if (error == 0) return;
+    // After a failed write nothing more goes in: later records would follow a gap.
+    MarkGivenUp(error);
+    givenUp_ = true;
+    failure_ = platform::FileErrorText("write", path_, platform::ErrorReason(error));
 }
 
-void RunJournal::WaitWritten() {
-    std::unique_lock lock(mutex_);
-    WaitIdle(lock);
-    ThrowOnFailure();
-}
+void RunJournal::WaitWritten() { ThrowOnFailure(); }
 
 void RunJournal::Remove() {
-    {
-        // The saved data file holds every point, also those a given-up journal lacks.
-        std::unique_lock lock(mutex_);
-        WaitIdle(lock);
-    }
+    // The saved data file holds every point, also those a given-up journal lacks.
     std::error_code error;
     fs::remove(path_, error);
     if (error) throw platform::FileError("remove", path_, platform::ErrorReason(error));
@@ -185,38 +165,6 @@ void RunJournal::MarkGivenUp(int error) {
     const std::string mark = journal_form::StoppedRecord(platform::ErrorReason(error));
     // Should not even the kept room take it, the journal reads as one whose program died.
     static_cast<void>(WriteAll(file_.Get(), Bytes(mark)));
-}
-
-void RunJournal::WriteHanded() {
-    Records records;
-    bool givenUp = false;
-    while (true) {
-        {
-            std::unique_lock lock(mutex_);
-            changed_.wait(lock, [this] { return handed_.used != 0 || stopping_; });
-            if (handed_.used == 0) return;
-            std::swap(records, handed_);
-            writing_ = true;
-        }
-        int error = 0;
-        // After a failed write nothing more goes in: later records would follow a gap.
-        if (!givenUp) {
-            error = Append(records.Used());
-            if (error != 0) {
-                MarkGivenUp(error);
-                givenUp = true;
-            }
-        }
-        // Kept with its room: it comes back as the buffer of a later poll.
-        records.used = 0;
-        {
-            const std::lock_guard lock(mutex_);
-            writing_ = false;
-            if (error != 0 && failure_.empty())
-                failure_ = platform::FileErrorText("write", path_, platform::ErrorReason(error));
-        }
-        changed_.notify_all();
-    }
 }
 
 std::unique_ptr<platform::Descriptor> TakeAbandonedJournal(const fs::path& path) {

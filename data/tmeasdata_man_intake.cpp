@@ -687,8 +687,8 @@ void Tmeasdata_man::PotentialRecord(std::uint16_t raw) {
 }
 
 void Tmeasdata_man::RefreshGraphs(std::uint32_t) {
-    // Once a poll; the next poll waits until these are written, so a crash loses at most the
-    // points of one poll.
+    // Once a poll, written as the poll ends, so a crash loses at most the points of the poll
+    // it was in.
     FlushJournal();
     FlushStatusTexts();
     if (resultList_ == nullptr) return;

@@ -1,6 +1,6 @@
-// A program killed during a run loses at most the points of its last poll: a child process
-// measures on the virtual clock and is killed with SIGKILL; a new start finds the run's
-// journal and makes it a data file.
+// A program killed during a run loses at most the points of the poll it was in: a child
+// process measures on the virtual clock and is killed with SIGKILL between polls; a new start
+// finds the run's journal and makes it a data file.
 
 #include "data/run_journal.h"
 
@@ -152,6 +152,8 @@ TEST_F(RunJournalTest, ARunKilledInMidRunLosesAtMostItsLastPoll) {
     const std::vector<JournalPoint>& journalled = journal.scans[0];
     ASSERT_GE(journalled.size(), static_cast<std::size_t>(beforeLastPoll));
     ASSERT_LE(journalled.size(), held.size());
+    // Each poll writes its points as it ends, so the kill came after the last poll's were in.
+    EXPECT_EQ(journalled.size(), held.size());
     for (std::size_t r = 0; r < journalled.size(); ++r)
         for (std::size_t c = 0; c < 3; ++c)
             ASSERT_EQ(std::memcmp(&journalled[r][c], &held[r][c], platform::kExtendedBytes), 0)
@@ -166,9 +168,9 @@ TEST_F(RunJournalTest, ARunKilledInMidRunLosesAtMostItsLastPoll) {
     EXPECT_THAT(messages.Messages(), testing::SizeIs(1));
     TD_result loaded;
     Tkdatarecord().LoadFromFile(runs.dataFiles[0], loaded);
-    // The last poll's points may still have been on their way to the disk.
     ASSERT_GE(loaded.Count(), beforeLastPoll);
     ASSERT_LE(loaded.Count(), count);
+    EXPECT_EQ(loaded.Count(), count);
     const std::int32_t kept = loaded.Count();
     // The data file's fields keep 6 digits; the copy beside it keeps the rest.
     const auto rounded = [&] {
