@@ -12,15 +12,14 @@
 #include "app/ui/gui_form_connect_window.h"
 #include "app/ui/gui_form_file_links.h"
 #include "app/ui/gui_form_measurement_control_view.h"
-#include "app/ui/gui_form_method_page_view.h"
 #include "app/ui/gui_form_settings_window.h"
 #include "app/ui/main_window_parts.h"
 #include "app/ui/message_box_sink.h"
+#include "app/ui/method_sheet_part.h"
 #include "app/ui/periphery_windows.h"
 #include "app/ui/remote_host.h"
 #include "app/ui/scan_list_widget.h"
 #include "app/ui/status_bar_part.h"
-#include "app/ui/technique_tree_widget.h"
 #include "app/ui/tool_command_part.h"
 #include "app/ui/tool_window_installers.h"
 #include "channel/tchannels.h"
@@ -31,9 +30,7 @@
 #include "data/ui/file_panel.h"
 #include "instrument/comdespatcher.h"
 #include "instrument/conversion_settings.h"
-#include "instrument/tmethodconfigurator.h"
 #include "parameters/instrument_facts.h"
-#include "parameters/ui/g_grid.h"
 #include "platform/device_change.h"
 
 TGUIForm::TGUIForm(const GuiFormServices& services, QWidget* parent)
@@ -79,7 +76,8 @@ MainWindowParts TGUIForm::Parts() {
                         [this] { PrepareResultGraph(); }, [this] { ReloadAllPeaks(); },
                         [this] { resultPage_->SetzoomExecute(); },
                         [this] { return resultPage_->BuildChargePlot(); }},
-        MethodPageViews{*methodPage_, methodSheet_, methodGrid_, methodTreeView_, accessComboBox_},
+        MethodPageViews{methodPart_->Page(), methodPart_->Sheet(), methodPart_->Grid(),
+                        methodPart_->Tree(), methodPart_->AccessBox()},
         DirectPageViews{direct_->Page(), direct_->Widget(),
                         [this] { ApplyInstrumentCapabilities(); }},
         MeasurementCommands{*measurementControl_, [this] { return actionForm_.get(); },
@@ -102,8 +100,7 @@ void TGUIForm::BindActiveChannel(Ttorvane0& channel, bool multiView) {
         containers_.Bind(channel.ResultList());
         channel.ResultList().Host = fileLinks_.get();
         channel.ResultList().Messages = &messages_;
-        methodGrid_->Setparametersource(&channel.GetMethodParameters());
-        methodPage_->Rebind(channel.ResultList(), channel.Configurator());
+        methodPart_->BindChannel(channel);
     }
     Tmeasdata_man& manager = channel.DataManager();
     direct_->BindChannel(channel, statusBarPart_->Panels());
@@ -114,10 +111,10 @@ void TGUIForm::BindActiveChannel(Ttorvane0& channel, bool multiView) {
     manager.ShowRunStatusTexts();
     measurementChanges_->Apply(channel);
     if (switching) {
-        channel.Configurator().FillTechniqueTree(*methodTreeView_);
+        methodPart_->RefillTechniqueTree();
         ApplyInstrumentCapabilities();
         channel.Record().DeriveFlags();
-        methodGrid_->RefreshParameterGrid();
+        methodPart_->RefillGrid();
     }
     channel.ResultList().SetScanListBox(resultPage_->ScanCheckListBox());
     channel.ResultList().SetChannelScanListBox(multiView ? channelTabs_->ChannelScanList()
@@ -168,6 +165,18 @@ Ttorvane0& TGUIForm::GetChannel(std::int32_t n) {
 }
 
 DirectPage& TGUIForm::Direct() { return direct_->Page(); }
+
+MethodPage& TGUIForm::Method() { return methodPart_->Page(); }
+
+QWidget* TGUIForm::MethodSheet() const { return methodPart_->Sheet(); }
+
+Tmulticolparametergrid* TGUIForm::MethodGrid() const { return methodPart_->Grid(); }
+
+TechniqueTreeWidget* TGUIForm::MethodTreeView() const { return methodPart_->Tree(); }
+
+QComboBox* TGUIForm::AccessComboBox() const { return methodPart_->AccessBox(); }
+
+QComboBox* TGUIForm::MethodHistoryBox() const { return methodPart_->HistoryBox(); }
 
 QWidget* TGUIForm::DirectControlSheet() const { return direct_->Sheet(); }
 

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "app/help_topics.h"
 #include "app/main_window_rules.h"
 #include "app/slot_assignment.h"
 #include "app/slot_status.h"
@@ -24,9 +23,9 @@
 #include "app/ui/gui_form_connect_window.h"
 #include "app/ui/gui_form_file_links.h"
 #include "app/ui/help_window.h"
+#include "app/ui/method_sheet_part.h"
 #include "app/ui/result_sheet_bars.h"
 #include "app/ui/slot_assign_dialog.h"
-#include "app/ui/technique_tree_widget.h"
 #include "app/ui/tool_command_part.h"
 #include "channel/tchannels.h"
 #include "data/data_library_state.h"
@@ -42,18 +41,8 @@
 #include "instrument/comdespatcher.h"
 #include "instrument/envoptionfile.h"
 #include "instrument/file_type_registration.h"
-#include "instrument/method_set_values.h"
-#include "instrument/tmethodconfigurator.h"
-#include "parameters/ui/g_grid.h"
 #include "platform/message_sink.h"
 #include "platform/program_folder.h"
-
-namespace {
-
-using method_set_values::kMethodPosition;
-using method_set_values::kTechniquePosition;
-
-}  // namespace
 
 void TGUIForm::AppActivate() {
     if (channels_ == nullptr) return;
@@ -145,30 +134,12 @@ void TGUIForm::ShowHelpTopicSearch() {
     if (HelpWindow* window = HelpWindowOrMessage()) window->ShowTopicSearch();
 }
 
-void TGUIForm::MethodGridHelp() {
-    Tmethodparameters* method = methodGrid_->parametersource();
-    if (method == nullptr) {
-        ShowHelpPage(help_topics::kMethodsPage);
-        return;
-    }
-    ShowHelpPage(
-        help_topics::TechniquePage(method_set_values::ValueAt(*method, kMethodPosition),
-                                   method_set_values::ValueAt(*method, kTechniquePosition)));
-}
-
 void TGUIForm::Associatedatafileskdfkds1Click() {
     Guarded("register the data file types", [&] {
         const std::filesystem::path program = platform::ExecutableFolder() / "kelvosoft";
         I_config::RegisterFileType("kdf", program);
         I_config::RegisterFileType("kds", program);
     });
-}
-
-bool TGUIForm::CommitMethodEdit() {
-    if (methodGrid_ == nullptr) return true;
-    bool taken = false;
-    Guarded("take over the typed value", [&] { taken = methodGrid_->CommitEdit(); });
-    return taken;
 }
 
 void TGUIForm::datahandling1Execute() {
@@ -210,9 +181,7 @@ void TGUIForm::RunEnded() {
         statusMap_->SetStatus(static_cast<std::uint16_t>(ChannelState::Idle));
 }
 
-void TGUIForm::RefillTechniqueTree() {
-    activeChannel_->Configurator().FillTechniqueTree(*methodTreeView_);
-}
+void TGUIForm::RefillTechniqueTree() { methodPart_->RefillTechniqueTree(); }
 
 QAction* TGUIForm::StartAction() const { return actionForm_->StartMethod(); }
 QAction* TGUIForm::AbortAction() const { return actionForm_->AbortMethod(); }
