@@ -102,6 +102,7 @@ class TkxResultlist;
 class ToolCommandPart;
 class TechniqueTreeWidget;
 class Tchannels;
+class Tmethodparameters;
 class Tmulticolparametergrid;
 class Ttorvane0;
 class TZtGraph;
@@ -192,6 +193,9 @@ public:
     // an installed guide a message says where it was looked for.
     void ShowHelpPage(const std::string& target);
     void ShowHelpTopicSearch();
+    // F1 in the method grid: the help page of the technique of the grid's method; the methods
+    // page while the grid shows none.
+    void MethodGridHelp(Tmethodparameters* method);
     // The help window once the help was opened; null before.
     HelpWindow* HelpViewer() const { return helpWindow_; }
     void Associatedatafileskdfkds1Click();

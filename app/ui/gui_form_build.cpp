@@ -186,7 +186,7 @@ void TGUIForm::BuildPages() {
                             [this](const char* doing, const std::function<void()>& handler) {
                                 Guarded(doing, handler);
                             },
-                            [this](const std::string& page) { ShowHelpPage(page); }},
+                            [this](Tmethodparameters* method) { MethodGridHelp(method); }},
         *pageControl1_);
     pageControl1_->addTab(methodPart_->Sheet(), "Method");
     BuildResultSheet();

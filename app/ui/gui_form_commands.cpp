@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/help_topics.h"
 #include "app/main_window_rules.h"
 #include "app/slot_assignment.h"
 #include "app/slot_status.h"
@@ -41,8 +42,16 @@
 #include "instrument/comdespatcher.h"
 #include "instrument/envoptionfile.h"
 #include "instrument/file_type_registration.h"
+#include "instrument/method_set_values.h"
 #include "platform/message_sink.h"
 #include "platform/program_folder.h"
+
+namespace {
+
+using method_set_values::kMethodPosition;
+using method_set_values::kTechniquePosition;
+
+}  // namespace
 
 void TGUIForm::AppActivate() {
     if (channels_ == nullptr) return;
@@ -132,6 +141,16 @@ void TGUIForm::ShowHelpPage(const std::string& target) {
 
 void TGUIForm::ShowHelpTopicSearch() {
     if (HelpWindow* window = HelpWindowOrMessage()) window->ShowTopicSearch();
+}
+
+void TGUIForm::MethodGridHelp(Tmethodparameters* method) {
+    if (method == nullptr) {
+        ShowHelpPage(help_topics::kMethodsPage);
+        return;
+    }
+    ShowHelpPage(
+        help_topics::TechniquePage(method_set_values::ValueAt(*method, kMethodPosition),
+                                   method_set_values::ValueAt(*method, kTechniquePosition)));
 }
 
 void TGUIForm::Associatedatafileskdfkds1Click() {

@@ -14,14 +14,12 @@
 #include <utility>
 #include <vector>
 
-#include "app/help_topics.h"
 #include "app/ui/batch_manager.h"
 #include "app/ui/direct_control_part.h"
 #include "app/ui/history_box.h"
 #include "app/ui/result_sheet_bars.h"
 #include "app/ui/technique_tree_widget.h"
 #include "channel/torvane0.h"
-#include "instrument/method_set_values.h"
 #include "instrument/tmethodconfigurator.h"
 #include "parameters/g_database.h"
 #include "parameters/parameter_dialogs.h"
@@ -75,7 +73,8 @@ void MethodSheetPart::CreateGrid(Ttorvane0& channel, MethodServiceControls servi
     // Also while a cell's editor has the keys.
     auto* helpKey = new QShortcut(QKeySequence(Qt::Key_F1), grid_);
     helpKey->setContext(Qt::WidgetWithChildrenShortcut);
-    QObject::connect(helpKey, &QShortcut::activated, grid_, [this] { ShowGridHelp(); });
+    QObject::connect(helpKey, &QShortcut::activated, grid_,
+                     [this] { services_.gridHelp(grid_->parametersource()); });
     // The grid's refusals and the configurator's limit warnings reach the user.
     services_.framework.MessageSink = &services_.messages;
     IMethodPageView& view = *this;
@@ -194,15 +193,4 @@ void MethodSheetPart::BuildSheet(QWidget& pages) {
     splitter->setSizes({260, 700});
     auto* layout = new QHBoxLayout(sheet_);
     layout->addWidget(splitter);
-}
-
-void MethodSheetPart::ShowGridHelp() {
-    Tmethodparameters* method = grid_->parametersource();
-    if (method == nullptr) {
-        services_.showHelpPage(help_topics::kMethodsPage);
-        return;
-    }
-    services_.showHelpPage(help_topics::TechniquePage(
-        method_set_values::ValueAt(*method, method_set_values::kMethodPosition),
-        method_set_values::ValueAt(*method, method_set_values::kTechniquePosition)));
 }

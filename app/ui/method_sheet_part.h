@@ -16,6 +16,7 @@ class QWidget;
 class ResultSheetBars;
 class TBatchmanager;
 class TechniqueTreeWidget;
+class Tmethodparameters;
 class Tmulticolparametergrid;
 class Ttorvane0;
 
@@ -37,8 +38,8 @@ struct MethodSheetServices {
     std::function<Ttorvane0*()> activeChannel;
     // Runs a handler, telling the user what it threw ("cannot <doing>: <what>").
     std::function<void(const char* doing, const std::function<void()>& handler)> guarded;
-    // Shows a page of the user guide ("page.html#anchor") in the help window.
-    std::function<void(const std::string& page)> showHelpPage;
+    // F1 in the grid: the help on the grid's method; none while the grid shows no method.
+    std::function<void(Tmethodparameters* method)> gridHelp;
 };
 
 // The controls of the other pages that only the service level shows, and the batch editor that
@@ -72,8 +73,8 @@ public:
     MethodPage& Page() { return *page_; }
 
     // Makes the grid over channel's method set and the rules over its results and
-    // configurator; the grid's edit buttons get their dialogs, F1 in the grid opens the help
-    // page of its method's technique.
+    // configurator; the grid's edit buttons get their dialogs, F1 in the grid asks for the
+    // help on its method.
     void CreateGrid(Ttorvane0& channel, MethodServiceControls serviceControls);
     // The grid and the rules let go of the channels; before the channels go.
     void Detach();
@@ -104,8 +105,6 @@ private:
     bool CommitGridEdit() override;
 
     void BuildSheet(QWidget& pages);
-    // The help page of the technique of the grid's method; the methods page without one.
-    void ShowGridHelp();
 
     MethodSheetServices services_;
     // Given with the grid.
