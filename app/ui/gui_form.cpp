@@ -12,16 +12,15 @@
 #include "app/ui/file_command_part.h"
 #include "app/ui/gui_form_file_links.h"
 #include "app/ui/gui_form_measurement_control_view.h"
-#include "app/ui/gui_form_method_page_view.h"
 #include "app/ui/gui_form_settings_window.h"
 #include "app/ui/help_command_part.h"
 #include "app/ui/main_window_parts.h"
 #include "app/ui/message_box_sink.h"
+#include "app/ui/method_sheet_part.h"
 #include "app/ui/periphery_windows.h"
 #include "app/ui/remote_host.h"
 #include "app/ui/scan_list_widget.h"
 #include "app/ui/status_bar_part.h"
-#include "app/ui/technique_tree_widget.h"
 #include "app/ui/tool_command_part.h"
 #include "app/ui/tool_window_installers.h"
 #include "channel/tchannels.h"
@@ -32,9 +31,7 @@
 #include "data/ui/file_panel.h"
 #include "instrument/comdespatcher.h"
 #include "instrument/conversion_settings.h"
-#include "instrument/tmethodconfigurator.h"
 #include "parameters/instrument_facts.h"
-#include "parameters/ui/g_grid.h"
 
 TGUIForm::TGUIForm(const GuiFormServices& services, QWidget* parent)
     : QMainWindow(parent),
@@ -78,7 +75,8 @@ MainWindowParts TGUIForm::Parts() {
                         [this] { PrepareResultGraph(); }, [this] { ReloadAllPeaks(); },
                         [this] { resultPage_->SetzoomExecute(); },
                         [this] { return resultPage_->BuildChargePlot(); }},
-        MethodPageViews{*methodPage_, methodSheet_, methodGrid_, methodTreeView_, accessComboBox_},
+        MethodPageViews{methodPart_->Page(), methodPart_->Sheet(), methodPart_->Grid(),
+                        methodPart_->Tree(), methodPart_->AccessBox()},
         DirectPageViews{direct_->Page(), direct_->Widget(),
                         [this] { ApplyInstrumentCapabilities(); }},
         MeasurementCommands{*measurementControl_, [this] { return actionForm_.get(); },
@@ -101,8 +99,7 @@ void TGUIForm::BindActiveChannel(Ttorvane0& channel, bool multiView) {
         containers_.Bind(channel.ResultList());
         channel.ResultList().Host = fileLinks_.get();
         channel.ResultList().Messages = &messages_;
-        methodGrid_->Setparametersource(&channel.GetMethodParameters());
-        methodPage_->Rebind(channel.ResultList(), channel.Configurator());
+        methodPart_->BindChannel(channel);
     }
     Tmeasdata_man& manager = channel.DataManager();
     direct_->BindChannel(channel, statusBarPart_->Panels());
@@ -113,10 +110,10 @@ void TGUIForm::BindActiveChannel(Ttorvane0& channel, bool multiView) {
     manager.ShowRunStatusTexts();
     measurementChanges_->Apply(channel);
     if (switching) {
-        channel.Configurator().FillTechniqueTree(*methodTreeView_);
+        methodPart_->RefillTechniqueTree();
         ApplyInstrumentCapabilities();
         channel.Record().DeriveFlags();
-        methodGrid_->RefreshParameterGrid();
+        methodPart_->RefillGrid();
     }
     channel.ResultList().SetScanListBox(resultPage_->ScanCheckListBox());
     channel.ResultList().SetChannelScanListBox(multiView ? channelTabs_->ChannelScanList()
@@ -155,6 +152,17 @@ ConnectControl& TGUIForm::Connection() { return connectionBar_->Connection(); }
 QToolButton* TGUIForm::ConnectSpeedButton() const { return connectionBar_->ConnectButton(); }
 
 QComboBox* TGUIForm::ConnectionComboBox() const { return connectionBar_->DeviceBox(); }
+MethodPage& TGUIForm::Method() { return methodPart_->Page(); }
+
+QWidget* TGUIForm::MethodSheet() const { return methodPart_->Sheet(); }
+
+Tmulticolparametergrid* TGUIForm::MethodGrid() const { return methodPart_->Grid(); }
+
+TechniqueTreeWidget* TGUIForm::MethodTreeView() const { return methodPart_->Tree(); }
+
+QComboBox* TGUIForm::AccessComboBox() const { return methodPart_->AccessBox(); }
+
+QComboBox* TGUIForm::MethodHistoryBox() const { return methodPart_->HistoryBox(); }
 
 QWidget* TGUIForm::DirectControlSheet() const { return direct_->Sheet(); }
 

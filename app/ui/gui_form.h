@@ -10,6 +10,8 @@
 // and of the parts it is composed of, each owning its widgets and state:
 //   result_page.{h,cpp}                       the result page, its graphs, bars and tools
 //   direct_control_part.{h,cpp}               the "Direct" sheet
+//   method_sheet_part.{h,cpp}                 the "Method" sheet, its grid and the method
+//                                             page's rules (IMethodPageView)
 //   status_bar_part.{h,cpp}                   the status bar, its panels and the link's reports
 //   channel_tabs.{h,cpp}                      the channel tabs and tiles (IChannelTabsHost)
 //   remote_host.{h,cpp}                       the remote commands and their socket
@@ -32,7 +34,6 @@
 // and the window's side of the interfaces the rules below it call, one adapter each, given
 // the pieces of the window it works on:
 //   gui_form_settings_window.{h,cpp}          the settings passes (ISettingsWindow)
-//   gui_form_method_page_view.{h,cpp}         the method page rules (IMethodPageView)
 //   gui_form_measurement_control_view.{h,cpp} the measurement commands (IMeasurementControlView)
 //   gui_form_file_links.{h,cpp}               the file lists for the file panel, the explorer
 //                                             and the result lists (IFilePanelLinks,
@@ -81,7 +82,7 @@ class ISlotStatus;
 class LinkReports;
 class MeasurementControlView;
 class MessageBoxSink;
-class MethodPageView;
+class MethodSheetPart;
 class MultiChannelBar;
 class PeripheryWindows;
 class QAction;
@@ -103,6 +104,7 @@ class TkxResultlist;
 class ToolCommandPart;
 class TechniqueTreeWidget;
 class Tchannels;
+class Tmethodparameters;
 class Tmulticolparametergrid;
 class Ttorvane0;
 class TZtGraph;
@@ -154,7 +156,7 @@ public:
     Tchannels& Channels() { return *channels_; }
     ISlotStatus& StatusMap() { return *statusMap_; }
     DirectPage& Direct();
-    MethodPage& Method() { return *methodPage_; }
+    MethodPage& Method();
     MainWindowContainers& Containers() { return containers_; }
     GuiSettings& Settings() { return settings_; }
 
@@ -236,11 +238,6 @@ public:
     void PrepareResultGraph();
     // The result page with its graphs, bars, side pages and view tools; made with the window.
     ResultPage& Result() { return *resultPage_; }
-    // Takes over a value still being typed into the method grid, as Return does. False when
-    // the grid refused it (its message is shown and the editor keeps the text): the caller
-    // must then leave the method alone. Every command that reads or replaces the active
-    // channel's method (start, send, technique, access level, load, save) calls it first.
-    bool CommitMethodEdit();
     // The direct page adapts to the active channel's instrument and its method's access level.
     void ApplyInstrumentCapabilities();
     // Channel n's row of the all-channel page shows the channel again.
@@ -249,15 +246,15 @@ public:
     // The controls, views owned by the window.
     QTabWidget* PageControl1() const { return pageControl1_; }
     QWidget* DirectControlSheet() const;
-    QWidget* MethodSheet() const { return methodSheet_; }
+    QWidget* MethodSheet() const;
     QWidget* ResultSheet() const { return resultPage_; }
     DataSheetPage* DataSheet() const { return dataSheet_; }
     QToolButton* ConnectSpeedButton() const;
     QComboBox* ConnectionComboBox() const;
     QLabel* StatusPanel(int panel) const;
     QTimer* PollTimer() const { return pollTimer_; }
-    Tmulticolparametergrid* MethodGrid() const { return methodGrid_; }
-    TechniqueTreeWidget* MethodTreeView() const { return methodTreeView_; }
+    Tmulticolparametergrid* MethodGrid() const;
+    TechniqueTreeWidget* MethodTreeView() const;
     // The result page's graphs, bars, scan list, graph menu and "Olay" page (see ResultPage).
     TZtGraph* ResultGraph() const { return resultPage_->ResultGraph(); }
     TZtGraph* PeripheralGraph(int i) const { return resultPage_->PeripheralGraph(i); }
@@ -266,8 +263,8 @@ public:
     ScanListWidget* ScanCheckListBox() const { return resultPage_->ScanCheckListBox(); }
     GraphOptionMenu* GraphOptionpopup() const { return resultPage_->GraphOptionpopup(); }
     OverlayPage* OverlaySheet() const { return resultPage_->OverlaySheet(); }
-    QComboBox* AccessComboBox() const { return accessComboBox_; }
-    QComboBox* MethodHistoryBox() const { return methodHistoryBox_; }
+    QComboBox* AccessComboBox() const;
+    QComboBox* MethodHistoryBox() const;
     QAction* ExitAction() const { return exitAction_; }
     // The measurement commands: "Start", "Abort", "Send method", "Pause"/"Resume",
     // "ReverseScan", "Continue", "Apply".
@@ -322,7 +319,6 @@ private:
     void CreateMethodGrid();
     void BindResultContainers();
     void SelectConnectionMode();
-    void FillTechniqueTree();
     void LoadSettings();
     void PrepareGraphs();
     void CreateBatchPage();
@@ -337,7 +333,6 @@ private:
     // What the window keeps itself of the enable rules.
     void ApplyWindowRules(const ActionRuleOutputs& rules);
     void BuildPages();
-    QWidget* BuildMethodSheet();
     // The result page, with the file panel under its graphs.
     void BuildResultSheet();
     DataSheetPage* BuildDataSheet();
@@ -368,7 +363,6 @@ private:
     // connection bar come with their widgets.
     std::unique_ptr<StatusBarPart> statusBarPart_;
     std::unique_ptr<ConnectionBarPart> connectionBar_;
-    std::unique_ptr<MethodPageView> methodPageView_;
     std::unique_ptr<MeasurementChangesView> measurementChanges_;
     std::unique_ptr<MeasurementControlView> measurementControlView_;
     std::unique_ptr<FileLinks> fileLinks_;
@@ -386,7 +380,7 @@ private:
     std::unique_ptr<Tchannels> channels_;
     Ttorvane0* activeChannel_ = nullptr;  // owned by channels_
     std::unique_ptr<BatchPage> batchPage_;
-    std::unique_ptr<MethodPage> methodPage_;
+    std::unique_ptr<MethodSheetPart> methodPart_;
     std::unique_ptr<DirectControlPart> direct_;
     // What the parameter dialogs reach of the active channel; dies before the set-up.
     std::unique_ptr<ActiveChannelLink> channelLink_;
@@ -413,12 +407,6 @@ private:
     QAction* dataHandlingAction_ = nullptr;
     QToolBar* measurementBar_ = nullptr;
     QTabWidget* pageControl1_ = nullptr;
-    QWidget* methodSheet_ = nullptr;
-    QWidget* methodPanel1_ = nullptr;
-    TechniqueTreeWidget* methodTreeView_ = nullptr;
-    QComboBox* accessComboBox_ = nullptr;
-    QComboBox* methodHistoryBox_ = nullptr;
-    Tmulticolparametergrid* methodGrid_ = nullptr;
     ResultPage* resultPage_ = nullptr;
     FilePanel* filePanel_ = nullptr;
     DataSheetPage* dataSheet_ = nullptr;

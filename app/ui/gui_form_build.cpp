@@ -4,9 +4,10 @@
 #include <QAction>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
-#include <QSplitter>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -30,11 +31,11 @@
 #include "app/ui/gui_form_file_links.h"
 #include "app/ui/help_command_part.h"
 #include "app/ui/history_box.h"
+#include "app/ui/method_sheet_part.h"
 #include "app/ui/multi_channel_bar.h"
 #include "app/ui/overlay_page.h"
 #include "app/ui/result_sheet_bars.h"
 #include "app/ui/status_bar_part.h"
-#include "app/ui/technique_tree_widget.h"
 #include "app/ui/tool_command_part.h"
 #include "channel/torvane0.h"
 #include "data/datahandoptions.h"
@@ -42,6 +43,8 @@
 #include "graph/ui/z_man.h"
 #include "graph/z_data.h"
 #include "graph/z_pars.h"
+#include "parameters/g_database.h"
+#include "parameters/parameter_dialogs.h"
 #include "platform/message_sink.h"
 
 void TGUIForm::BuildMenus() {
@@ -57,8 +60,8 @@ void TGUIForm::BuildMenus() {
                             [this](const char* doing, const std::function<void()>& handler) {
                                 Guarded(doing, handler);
                             },
-                            [this] { return CommitMethodEdit(); }, [this] { ReloadAllPeaks(); },
-                            [this] { UpdateActions(); }},
+                            [this] { return methodPart_->CommitEdit(); },
+                            [this] { ReloadAllPeaks(); }, [this] { UpdateActions(); }},
         *file);
     file->addSeparator();
     exitAction_ = file->addAction("E&xit");
@@ -147,8 +150,17 @@ void TGUIForm::BuildPages() {
     direct_ = std::make_unique<DirectControlPart>(services_.clock, messages_, *pageControl1_);
     pageControl1_->addTab(direct_->Sheet(), "Direct");
 
-    methodSheet_ = BuildMethodSheet();
-    pageControl1_->addTab(methodSheet_, "Method");
+    methodPart_ = std::make_unique<MethodSheetPart>(
+        MethodSheetServices{services_.clock, messages_, ProgramParameterFramework(),
+                            ProgramParameterDialogs(), [this] { return activeChannel_; },
+                            [this](const char* doing, const std::function<void()>& handler) {
+                                Guarded(doing, handler);
+                            },
+                            [this](Tmethodparameters* method) {
+                                helpCommands_->MethodGridHelp(method);
+                            }},
+        *pageControl1_);
+    pageControl1_->addTab(methodPart_->Sheet(), "Method");
     BuildResultSheet();
     pageControl1_->addTab(resultPage_, "Result");
     resultPage_->ResultBars()->PlaceEscanSheet(*pageControl1_);
@@ -165,52 +177,6 @@ void TGUIForm::BuildPages() {
     setCentralWidget(pageControl1_);
 }
 
-QWidget* TGUIForm::BuildMethodSheet() {
-    auto* sheet = new QWidget(pageControl1_);
-    sheet->setObjectName("MethodSheet");
-    auto* left = new QWidget(sheet);
-    auto* leftLayout = new QVBoxLayout(left);
-    leftLayout->setContentsMargins(0, 0, 0, 0);
-    accessComboBox_ = new QComboBox(left);
-    accessComboBox_->setObjectName("accessComboBox");
-    connect(accessComboBox_, &QComboBox::activated, this, [this](int level) {
-        Guarded("change the access level", [&] { methodPage_->AccessLevelChosen(level); });
-    });
-    methodHistoryBox_ = new HistoryComboBox(left);
-    methodHistoryBox_->setObjectName("MethodHistoryComboBox");
-    connect(methodHistoryBox_, &QComboBox::activated, this, [this](int index) {
-        Guarded("open the method", [&] { methodPage_->HistoryEntryChosen(index); });
-    });
-    methodTreeView_ = new TechniqueTreeWidget(left);
-    methodTreeView_->OnTechniqueClicked = [this](std::uint16_t word) {
-        Guarded("choose the technique", [&] { methodPage_->TechniqueChosen(word); });
-    };
-    methodTreeView_->OnKeyDown = [this](bool isEnd, bool ctrl) {
-        bool taken = false;
-        Guarded("change the access level", [&] { taken = methodPage_->TreeKeyDown(isEnd, ctrl); });
-        return taken;
-    };
-    leftLayout->addWidget(new QLabel("Access level", left));
-    leftLayout->addWidget(accessComboBox_);
-    leftLayout->addWidget(new QLabel("Recent methods", left));
-    leftLayout->addWidget(methodHistoryBox_);
-    leftLayout->addWidget(methodTreeView_, 1);
-
-    methodPanel1_ = new QWidget(sheet);
-    methodPanel1_->setObjectName("Panel1");
-    auto* panelLayout = new QVBoxLayout(methodPanel1_);
-    panelLayout->setContentsMargins(0, 0, 0, 0);
-
-    auto* splitter = new QSplitter(Qt::Horizontal, sheet);
-    splitter->addWidget(left);
-    splitter->addWidget(methodPanel1_);
-    splitter->setStretchFactor(1, 1);
-    splitter->setSizes({260, 700});
-    auto* layout = new QHBoxLayout(sheet);
-    layout->addWidget(splitter);
-    return sheet;
-}
-
 void TGUIForm::BuildResultSheet() {
     ResultPageLinks links;
     links.guarded = [this](const char* doing, const std::function<void()>& handler) {
@@ -219,10 +185,10 @@ void TGUIForm::BuildResultSheet() {
     links.activeChannel = [this] { return activeChannel_; };
     links.multiView = [this] { return MultiView(); };
     links.refreshTiles = [this] { channelTabs_->BuildTiles(); };
-    links.commitMethodEdit = [this] { return CommitMethodEdit(); };
-    links.methodLoaded = [this] { methodPage_->MethodLoaded(); };
+    links.commitMethodEdit = [this] { return methodPart_->CommitEdit(); };
+    links.methodLoaded = [this] { methodPart_->Page().MethodLoaded(); };
     links.reloadStoredMethod = [this] {
-        methodPage_->ReloadStoredMethod(services_.programFolder / "kelvosoft.kmf");
+        methodPart_->Page().ReloadStoredMethod(services_.programFolder / "kelvosoft.kmf");
     };
     links.showNote = [this](const std::string& note) { SetPanelText(kMainStatusPanel, note); };
     links.showModal = [this](QDialog& dialog) { ShowModal(dialog); };
@@ -261,7 +227,7 @@ void TGUIForm::BuildResultSheet() {
 void TGUIForm::CreateMultiChannel() {
     channelTabs_->Attach(
         *channels_, direct_->Page(),
-        ChannelTabsViews{*direct_->Sheet(), *methodSheet_, *resultPage_, *dataSheet_,
+        ChannelTabsViews{*direct_->Sheet(), *methodPart_->Sheet(), *resultPage_, *dataSheet_,
                          *resultPage_->ScanCheckListBox(), *resultPage_->ResultGraph(),
                          containers_.allchandata, resultPage_->GraphOptionpopup(),
                          fileLinks_.get()},

@@ -17,8 +17,8 @@
 #include "app/ui/graph_option_menu.h"
 #include "app/ui/gui_form.h"
 #include "app/ui/gui_form_file_links.h"
+#include "app/ui/method_sheet_part.h"
 #include "app/ui/result_sheet_bars.h"
-#include "app/ui/technique_tree_widget.h"
 #include "app/ui/tool_command_part.h"
 #include "channel/tchannels.h"
 #include "data/data_library_state.h"
@@ -34,8 +34,6 @@
 #include "instrument/comdespatcher.h"
 #include "instrument/envoptionfile.h"
 #include "instrument/file_type_registration.h"
-#include "instrument/tmethodconfigurator.h"
-#include "parameters/ui/g_grid.h"
 #include "platform/message_sink.h"
 #include "platform/program_folder.h"
 
@@ -85,13 +83,6 @@ void TGUIForm::Associatedatafileskdfkds1Click() {
     });
 }
 
-bool TGUIForm::CommitMethodEdit() {
-    if (methodGrid_ == nullptr) return true;
-    bool taken = false;
-    Guarded("take over the typed value", [&] { taken = methodGrid_->CommitEdit(); });
-    return taken;
-}
-
 void TGUIForm::datahandling1Execute() {
     {
         TdatahandlingoptionsForm dialog(ProgramDataHandlingOptions(), ProgramDataLibraryState(),
@@ -131,9 +122,7 @@ void TGUIForm::RunEnded() {
         statusMap_->SetStatus(static_cast<std::uint16_t>(ChannelState::Idle));
 }
 
-void TGUIForm::RefillTechniqueTree() {
-    activeChannel_->Configurator().FillTechniqueTree(*methodTreeView_);
-}
+void TGUIForm::RefillTechniqueTree() { methodPart_->RefillTechniqueTree(); }
 
 QAction* TGUIForm::StartAction() const { return actionForm_->StartMethod(); }
 QAction* TGUIForm::AbortAction() const { return actionForm_->AbortMethod(); }

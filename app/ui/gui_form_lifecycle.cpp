@@ -1,10 +1,7 @@
 // The steps of creation and destruction, in the order the window rules give them.
 
 #include <QGuiApplication>
-#include <QKeySequence>
-#include <QLayout>
 #include <QLocale>
-#include <QShortcut>
 #include <QTabWidget>
 #include <QTimer>
 #include <exception>
@@ -23,15 +20,14 @@
 #include "app/ui/gui_form.h"
 #include "app/ui/gui_form_file_links.h"
 #include "app/ui/gui_form_measurement_control_view.h"
-#include "app/ui/gui_form_method_page_view.h"
 #include "app/ui/gui_form_settings_window.h"
 #include "app/ui/help_command_part.h"
 #include "app/ui/main_window_parts.h"
+#include "app/ui/method_sheet_part.h"
 #include "app/ui/multi_channel_bar.h"
 #include "app/ui/remote_host.h"
 #include "app/ui/result_sheet_bars.h"
 #include "app/ui/status_bar_part.h"
-#include "app/ui/technique_tree_widget.h"
 #include "channel/tchannels.h"
 #include "data/datahandoptions.h"
 #include "data/kxresultfiles_reflist.h"
@@ -45,15 +41,6 @@
 #include "parameters/choice_lists.h"
 #include "parameters/g_database.h"
 #include "parameters/instrument_facts.h"
-#include "parameters/parameter_dialogs.h"
-#include "parameters/ui/g_grid.h"
-#include "parameters/ui/tdataoptionform.h"
-#include "parameters/ui/telistdialogform.h"
-#include "parameters/ui/tetimedialogform.h"
-#include "parameters/ui/tfreqdialog.h"
-#include "parameters/ui/tmixedmodeform.h"
-#include "parameters/ui/tmultipulseform.h"
-#include "parameters/ui/treportform.h"
 #include "platform/gathering_message_sink.h"
 #include "platform/message_sink.h"
 
@@ -61,18 +48,6 @@ namespace {
 
 // The option bit that offers the impedance techniques before any instrument is connected.
 constexpr std::uint16_t kFraOptionBit = 1u << 6;
-
-// The dialogs behind the grid's edit buttons of lists and groups. The level dialog also edits
-// the pretreatment lists, which are level lists.
-void RegisterGridDialogs(ParameterDialogs& dialogs) {
-    RegisterOffsetsDialog(dialogs);
-    RegisterLevelTimeDialog(dialogs);
-    RegisterFrequencyDialog(dialogs);
-    RegisterMixedModeDialog(dialogs);
-    RegisterPulseBuilderDialog(dialogs);
-    RegisterDataOptionsDialog(dialogs);
-    RegisterReportDialog(dialogs);
-}
 
 }  // namespace
 
@@ -122,7 +97,9 @@ void TGUIForm::RunCreationStep(LifecycleStep step) {
         case LifecycleStep::SelectConnectionMode:
             return SelectConnectionMode();
         case LifecycleStep::FillTechniqueTree:
-            return FillTechniqueTree();
+            methodPart_->FillTechniqueTree();
+            ApplyInstrumentCapabilities();
+            return;
         case LifecycleStep::GiveGraphsOptionMenu:
             resultPage_->GiveGraphsOptionMenu();
             return;
@@ -138,7 +115,7 @@ void TGUIForm::RunCreationStep(LifecycleStep step) {
             return CreateMultiChannel();
         case LifecycleStep::SelectDefaults:
             direct_->SelectStartSettings();
-            pageControl1_->setCurrentWidget(methodSheet_);
+            pageControl1_->setCurrentWidget(methodPart_->Sheet());
             return;
         case LifecycleStep::OpenCommandLineFile:
             return OpenCommandLineFile();
@@ -187,7 +164,7 @@ void TGUIForm::MakeChannelOneActive() {
         ConnectionBarTargets{*channels_, *statusMap_, *direct_, *channelTabs_, *pollTimer_});
     measurementControlView_ = std::make_unique<MeasurementControlView>(MeasurementControlParts{
         *statusBarPart_, *resultPage_, *direct_, *pageControl1_, [this] { return activeChannel_; },
-        [this] { return CommitMethodEdit(); }});
+        [this] { return methodPart_->CommitEdit(); }});
     measurementControl_ = std::make_unique<MeasurementControl>(
         *channels_, direct_->Page(), ProgramParameterFramework(), *measurementControlView_);
     measurementControl_->SetSlotStatus(statusMap_.get());
@@ -195,32 +172,13 @@ void TGUIForm::MakeChannelOneActive() {
 }
 
 void TGUIForm::CreateMethodGrid() {
-    RegisterGridDialogs(ProgramParameterDialogs());
-    methodGrid_ = new Tmulticolparametergrid(methodPanel1_);
-    methodGrid_->setObjectName("MethodGrid");
-    methodGrid_->Clock = &services_.clock;
-    methodPanel1_->layout()->addWidget(methodGrid_);
-    // Also while a cell's editor has the keys.
-    auto* helpKey = new QShortcut(QKeySequence(Qt::Key_F1), methodGrid_);
-    helpKey->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(helpKey, &QShortcut::activated, this,
-            [this] { helpCommands_->MethodGridHelp(methodGrid_->parametersource()); });
-    // The grid's refusals and the configurator's limit warnings reach the user.
-    ProgramParameterFramework().MessageSink = &messages_;
-    methodPageView_ = std::make_unique<MethodPageView>(MethodPageControls{
-        *methodGrid_, *methodTreeView_, *accessComboBox_, *methodHistoryBox_, *direct_,
-        *resultPage_->ResultBars(), *dataSheet_->CodeButton(), [this] { return activeChannel_; },
-        [this] { return BatchManager(); }, [this] { return CommitMethodEdit(); }});
-    methodPage_ = std::make_unique<MethodPage>(*methodPageView_, activeChannel_->ResultList(),
-                                               activeChannel_->Configurator(),
-                                               ProgramParameterFramework(), messages_);
-    methodPageView_->Attach(methodPage_.get());
-    fileCommands_->Attach(FileCommandTargets{*channels_, *methodPage_, *resultPage_, *filePanel_,
+    methodPart_->CreateGrid(
+        *activeChannel_,
+        MethodServiceControls{*direct_, *resultPage_->ResultBars(), *dataSheet_->CodeButton(),
+                              [this] { return BatchManager(); }});
+    fileCommands_->Attach(FileCommandTargets{*channels_, methodPart_->Page(), *resultPage_,
+                                             *filePanel_,
                                              [this] { return channelTabs_->Rules(); }});
-    methodGrid_->Setparametersource(&activeChannel_->GetMethodParameters());
-    methodGrid_->OnParameterChanged = [this](Tmulticolparametergrid&) {
-        Guarded("apply the choice", [&] { methodPage_->MethodChoiceChanged(); });
-    };
 }
 
 void TGUIForm::BindResultContainers() {
@@ -236,25 +194,19 @@ void TGUIForm::SelectConnectionMode() {
     containers_.overlayresultdata.Clear();
 }
 
-void TGUIForm::FillTechniqueTree() {
-    methodPage_->AccessBox().Select(kLevelBasic);
-    methodPageView_->AccessBoxChanged();
-    activeChannel_->Configurator().FillTechniqueTree(*methodTreeView_);
-    ApplyInstrumentCapabilities();
-}
-
 void TGUIForm::LoadSettings() {
     TD_QRlist& history = fileLinks_->HistoryList();
     TD_QRlist& bookmarks = fileLinks_->BookmarkList();
-    SettingsWindow window(*this, *methodPage_, history, bookmarks, filePanel_);
+    SettingsWindow window(*this, methodPart_->Page(), history, bookmarks, filePanel_);
     settings_.Load(
         SettingsTargets{activeChannel_->OptionResults(), activeChannel_->GetMethodParameters(),
-                        activeChannel_->Despatcher().Port().SlotList(), methodPage_->History(),
-                        history, bookmarks, &activeChannel_->RecordLoad()},
+                        activeChannel_->Despatcher().Port().SlotList(),
+                        methodPart_->Page().History(), history, bookmarks,
+                        &activeChannel_->RecordLoad()},
         window);
     // Runs of a program that was killed: their journals become data files.
     RecoverInterruptedRuns(ProgramDataHandlingOptions().DataFolder(), fileLinks_.get(), messages_);
-    methodPageView_->HistoryChanged();
+    methodPart_->HistoryChanged();
 }
 
 void TGUIForm::PrepareGraphs() {
@@ -338,14 +290,14 @@ void TGUIForm::RunDestructionStep(LifecycleStep step) {
         case LifecycleStep::SaveSettings: {
             // A value still in the grid's editor belongs to the method saved now; a refused
             // one was reported and the method keeps its last value.
-            CommitMethodEdit();
+            methodPart_->CommitEdit();
             TD_QRlist& history = fileLinks_->HistoryList();
             TD_QRlist& bookmarks = fileLinks_->BookmarkList();
-            SettingsWindow window(*this, *methodPage_, history, bookmarks, filePanel_);
+            SettingsWindow window(*this, methodPart_->Page(), history, bookmarks, filePanel_);
             settings_.Save(SettingsTargets{activeChannel_->OptionResults(),
                                            activeChannel_->GetMethodParameters(),
                                            activeChannel_->Despatcher().Port().SlotList(),
-                                           methodPage_->History(), history, bookmarks},
+                                           methodPart_->Page().History(), history, bookmarks},
                            window);
             return;
         }
@@ -376,9 +328,7 @@ void TGUIForm::RunDestructionStep(LifecycleStep step) {
             channelLink_->Bind(nullptr);
             SetActiveInstrumentFacts(nullptr);
             instrumentFacts_.Bind(nullptr);
-            methodGrid_->Setparametersource(nullptr);
-            if (ProgramParameterFramework().MessageSink == &messages_)
-                ProgramParameterFramework().MessageSink = nullptr;
+            methodPart_->Detach();
             direct_->UnbindChannel();
             containers_.Unbind();
             for (std::int32_t i = 1; i <= channels_->Count(); ++i) {
@@ -386,8 +336,6 @@ void TGUIForm::RunDestructionStep(LifecycleStep step) {
                 results.Host = nullptr;
                 results.Messages = nullptr;
             }
-            methodPageView_->Attach(nullptr);
-            methodPage_.reset();
             measurementControl_.reset();
             channelTabs_->Detach();
             channels_->OnChange = nullptr;

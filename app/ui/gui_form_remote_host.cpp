@@ -4,6 +4,7 @@
 #include "app/ui/connection_bar_part.h"
 #include "app/ui/direct_control_part.h"
 #include "app/ui/gui_form.h"
+#include "app/ui/method_sheet_part.h"
 #include "app/ui/remote_host.h"
 #include "app/ui/status_bar_part.h"
 
@@ -32,10 +33,11 @@ void TGUIForm::CreateStatusMap() {
 void TGUIForm::StartRemoteControl() {
     remoteHost_ = std::make_unique<RemoteHost>(RemoteHostParts{
         dynamic_cast<RemoteSlotStatus*>(statusMap_.get()), *this, *routedMessages_,
-        [this] { return activeChannel_; }, *pageControl1_, *direct_->Sheet(), *methodSheet_,
+        [this] { return activeChannel_; }, *pageControl1_, *direct_->Sheet(), *methodPart_->Sheet(),
         direct_->Page(), *direct_->Widget(), *connectionBar_->ConnectButton(),
-        connectionBar_->Connection(), *methodPage_, [this] { return CommitMethodEdit(); },
-        *measurementControl_, [this] { UpdateActions(); }});
+        connectionBar_->Connection(), methodPart_->Page(),
+        [this] { return methodPart_->CommitEdit(); }, *measurementControl_,
+        [this] { UpdateActions(); }});
     const std::string problem = remoteHost_->Problem();
     if (problem.empty()) return;
     statusMapProblem_ =
