@@ -46,3 +46,76 @@ function(kelvo_add_ui_library folder)
 endfunction()
 
 include(${CMAKE_CURRENT_LIST_DIR}/resource_container.cmake)
+
+# Unity builds (KELVO_UNITY): every target compiles its units KELVO_UNITY_BATCH to a compiler
+# run, so the headers they share are parsed once per run instead of once per unit. Units of one
+# run share one translation unit, so two of them must not define the same name in an anonymous
+# namespace (or one that another brings in with a using-directive).
+set(KELVO_UNITY_BATCH 8)
+macro(kelvo_unity_build)
+    if(KELVO_UNITY)
+        set(CMAKE_UNITY_BUILD ON)
+        set(CMAKE_UNITY_BUILD_BATCH_SIZE ${KELVO_UNITY_BATCH})
+    endif()
+endmacro()
+
+# The units that are compiled alone, relative to the source folder: they define a helper under
+# the same name as another unit of their target, or a class with a member of an anonymous
+# namespace type, which GCC reports as a warning in any file but the one it compiles. A unit
+# added to a target that clashes so goes here, or its helper gets a name of its own.
+set(KELVO_UNITY_ALONE
+    analysis/impstring_parse.cpp
+    analysis/ui/ecn_form.cpp
+    app/ui/analysis_window_openers_b.cpp
+    app/ui/periphery_windows.cpp
+    app/ui/slot_assign_dialog.cpp
+    data/kxresultfiles_result_text.cpp
+    data/kxresultlist_scans.cpp
+    data/tmeasdata_man_impedance.cpp
+    data/ui/file_panel.cpp
+    graph/curve_summary.cpp
+    graph/ui/graph_options_form.cpp
+    graph/ui/qpainter_target.cpp
+    graph/win2d_layers.cpp
+    graph/win2d_variants.cpp
+    hidlib/trace_log.cpp
+    instrument/tmethodconfigurator.cpp
+    instrument/tmethodconfigurator_checks.cpp
+    instrument/ui/uploadfile_form.cpp
+    instrument/usb_drv1.cpp
+    numerics/peak_sweeps.cpp
+    parameters/instrument_facts.cpp
+    parameters/ui/tfreqdialog.cpp
+    parameters/ui/tmultipulseform.cpp
+    platform/d2xx_libftdi.cpp
+    platform/date_time.cpp
+    platform/number_text_append.cpp
+    platform/number_text_parse.cpp
+    service/production_procedures_dc.cpp
+    service/ui/test_frame_form.cpp
+    tests/analysis/curve_analysis_test.cpp
+    tests/app/direct_page_test.cpp
+    tests/app/ui/result_sheet_bars_test.cpp
+    tests/channel/run_faults_test.cpp
+    tests/channel/run_journal_test.cpp
+    tests/data/kxresultfiles_reflist_test.cpp
+    tests/data/ui/file_panel_test.cpp
+    tests/graph/z_strans_test.cpp
+    tests/instrument/crc16_test.cpp
+    tests/instrument/tdevice_conf_test.cpp
+    tests/numerics/fouriersmooth_test.cpp
+    tests/numerics/k_arithm_test.cpp
+    tests/numerics/smooth_unit_test.cpp
+    tests/parameters/method_file_test.cpp
+    tests/simulator/run_model_ac_test.cpp
+)
+
+# kelvo_unity_exclude(<unit>...): the units (relative to the source folder) compiled alone by
+# every target that builds them; some are built by targets of other folders too (the shared
+# libraries carry platform units).
+function(kelvo_unity_exclude)
+    get_directory_property(folders DIRECTORY ${CMAKE_SOURCE_DIR} SUBDIRECTORIES)
+    list(TRANSFORM ARGN PREPEND ${CMAKE_SOURCE_DIR}/ OUTPUT_VARIABLE units)
+    set_source_files_properties(${units} DIRECTORY ${CMAKE_SOURCE_DIR} ${folders}
+                                PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
