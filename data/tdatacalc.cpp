@@ -32,6 +32,11 @@ double AnalogInToVolts(long double gain, long double offset, bool gemmelS, std::
     return static_cast<double>(v);
 }
 
+// A word of a 16.16 fixed-point record with its fraction.
+long double FixedPointValue(std::uint16_t word, std::uint16_t fraction) {
+    return word + fraction / 65536.0L;
+}
+
 }  // namespace
 
 void Tactivedata::LoadInteger(const PointRecord& record) {
@@ -44,8 +49,8 @@ void Tactivedata::LoadInteger(const PointRecord& record) {
 void Tactivedata::LoadFixedPoint(const PointRecord& record) {
     FixedPoint = true;
     Raw = record;
-    Value1 = record.firstWord + record.thirdWord / 65536.0L;
-    Value2 = record.secondWord + record.fourthWord / 65536.0L;
+    Value1 = FixedPointValue(record.firstWord, record.thirdWord);
+    Value2 = FixedPointValue(record.secondWord, record.fourthWord);
 }
 
 std::uint16_t GainStageFactor(std::uint8_t n) {
@@ -67,9 +72,8 @@ TEnvoptionfile& Tdatacalc::Record() const {
     return *record_;
 }
 
-long double Tdatacalc::PotentialScale() const {
+long double Tdatacalc::PotentialScale(const DecodedConstants& c) const {
     if (deviceConf_ == nullptr) throw std::logic_error("Tdatacalc: no device configuration");
-    const DecodedConstants& c = Constants();
     if (c.scaleSource != deviceConf_) {
         constants_.potentialScale = deviceConf_->PotentialScale();
         constants_.scaleSource = deviceConf_;
@@ -155,17 +159,17 @@ long double Tdatacalc::CorrectAnalogIn2(std::uint8_t n, long double value) const
 
 long double Tdatacalc::RawToPotential(std::uint16_t raw, std::uint8_t n) const {
     const DecodedConstants& c = Constants();
-    return (YRawToVolts(raw, n) - c.elOffset) / c.elGain * PotentialScale();
+    return (YRawToVolts(raw, n) - c.elOffset) / c.elGain * PotentialScale(c);
 }
 
 long double Tdatacalc::MeanToPotential(std::uint8_t n, long double value) const {
     const DecodedConstants& c = Constants();
-    return (CorrectedInput(c.y, n, value) - c.elOffset) / c.elGain * PotentialScale();
+    return (CorrectedInput(c.y, n, value) - c.elOffset) / c.elGain * PotentialScale(c);
 }
 
 long double Tdatacalc::RawToPotentialDirect(std::uint16_t raw) const {
     const DecodedConstants& c = Constants();
-    return (raw - c.y.adcOffset) * c.y.adcGain / c.elGain * PotentialScale();
+    return (raw - c.y.adcOffset) * c.y.adcGain / c.elGain * PotentialScale(c);
 }
 
 long double Tdatacalc::RangeCurrent(long double volts, std::uint8_t r, long double offset,
@@ -212,13 +216,13 @@ void Tdatacalc::ConvertPair(bool fastScan, long double currentValue, long double
     if (fastScan) {
         e = -(potentialValue - c.fastScanPotentialOffset) * c.fastScanPotentialGain *
             kFastScanVoltsPerCount / c.elGain;
-        e *= PotentialScale();
+        e *= PotentialScale(c);
         if (!c.isBrisane) e *= kFastScanPotentialFactor;
         volts = (currentValue - c.fastScanCurrentOffset) * c.fastScanCurrentGain *
                 kFastScanVoltsPerCount;
     } else {
         e = (potentialValue - c.y.adcOffset) * c.y.adcGain / c.elGain;
-        e *= PotentialScale();
+        e *= PotentialScale(c);
         if (fixedPoint)
             volts = (currentValue - kFixedPointZero) * -c.x.adcGain;
         else
@@ -251,6 +255,17 @@ void Tdatacalc::ConvertActive(const Tactivedata& active, bool fastScan, long dou
                               long double& potential) const {
     ConvertPair(fastScan, active.Value1, active.Value2, active.Raw.currentRange,
                 active.Raw.Has(PointRecord::kFixedPoint), current, potential);
+}
+
+void Tdatacalc::ConvertPoint(const PointRecord& record, bool fastScan, long double& current,
+                             long double& potential) const {
+    if (record.Has(PointRecord::kFixedPoint))
+        ConvertPair(fastScan, FixedPointValue(record.firstWord, record.thirdWord),
+                    FixedPointValue(record.secondWord, record.fourthWord), record.currentRange,
+                    true, current, potential);
+    else
+        ConvertPair(fastScan, record.firstWord, record.secondWord, record.currentRange, false,
+                    current, potential);
 }
 
 void Tdatacalc::ConvertActiveDual(const Tactivedata& active, std::int32_t mode,

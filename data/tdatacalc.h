@@ -120,6 +120,10 @@ public:
     // --- Whole records; a current range above 13 is taken as 13 ---
     void ConvertActive(const Tactivedata& active, bool fastScan, long double& current,
                        long double& potential) const;
+    // ConvertActive of the record as Tactivedata would load it, read where it lies: every
+    // point of a run comes this way.
+    void ConvertPoint(const PointRecord& record, bool fastScan, long double& current,
+                      long double& potential) const;
     // Both values as currents of the X input; mode 1 gives current1 := current2 - current1,
     // mode 2 current1 := current1 - current2, mode 6 exchanges them, others leave them.
     void ConvertActiveDual(const Tactivedata& active, std::int32_t mode, long double& current1,
@@ -234,7 +238,8 @@ private:
                                long double value) const;
     long double RangeCurrent(long double volts, std::uint8_t r, long double offset,
                              const DecodedConstants& c) const;
-    long double PotentialScale() const;
+    // The device configuration's potential scale, kept with the constants c (Constants()).
+    long double PotentialScale(const DecodedConstants& c) const;
     // The current and potential of one pair of values; fixedPoint: the current is the
     // offset-binary value of a fixed-point record.
     void ConvertPair(bool fastScan, long double currentValue, long double potentialValue,

@@ -261,6 +261,7 @@ private:
     void KeepRunText(std::int32_t panel, const std::string& text);
     // Panels recorded whatever the channel (open-circuit, progress and shut-off texts).
     void MainStatusText(std::int32_t panel, const std::string& text);
+    // The converter of the dual-current techniques, the only ones that read the record from it.
     void LoadConverter();
     // The steps of ProcessRecord. The ranges within what the program knows, and no direction
     // on the first points of a time-based run.
@@ -270,16 +271,22 @@ private:
     void FollowCycle();
     // A level or direction mark splits the result when the method keeps levels or cycles apart.
     void SplitAtMarks();
+    // The values of one point on their way from its record to its rows. Handed on by
+    // reference: a long double passed by value goes through memory at every call.
+    struct ConvertedPoint {
+        long double x = 0.0L;  // the set value, or the time of a time-based scan
+        long double t = 0.0L;  // seconds since the start of the cycle or level
+        long double b = 0.0L;  // the current, or what the technique records instead
+        long double a = 0.0L;  // the potential, or the technique's second value
+    };
     // b and a of the record: current and potential, or what the technique records instead.
-    void ConvertRecord(bool readingBack, long double& b, long double& a);
-    // The pending point of the scan type from set value x, time t and b, a; returns the x that
-    // the status panels show.
-    long double PendConvertedPoint(std::uint8_t scanType, long double x, long double t,
-                                   long double b, long double a);
+    void ConvertRecord(bool readingBack, ConvertedPoint& point);
+    // The pending point of the scan type from the point's values; returns the x that the
+    // status panels show.
+    long double PendConvertedPoint(std::uint8_t scanType, const ConvertedPoint& point);
     void TakeAnalogSample();
     // The status panels' values, the device configuration's latest readings and onStatus_.
-    void PublishReadings(std::uint8_t scanType, long double shownX, long double a, long double b,
-                         long double t);
+    void PublishReadings(std::uint8_t scanType, long double shownX, const ConvertedPoint& point);
     // The pending point into the current line (or the electrodes' curves), with its waveform,
     // analog and rs_/cs_ rows; live: the containers are notified at once.
     void StoreRows(bool live);

@@ -122,7 +122,6 @@ void Tmeasdata_man::AddRawPoint(const PointRecord& record) {
                           (pointCounter_ == pointsToSecondVertex_ + 1 && !descendingFirst_);
         if (turn) raw_.flags ^= PointRecord::kDirection;
     }
-    LoadConverter();
     ProcessRecord();
     StorePoint();
 }
@@ -130,7 +129,6 @@ void Tmeasdata_man::AddRawPoint(const PointRecord& record) {
 void Tmeasdata_man::AddRecordPoint(const PointRecord& record, bool live) {
     raw_ = record;
     if (channel_ != nullptr && channel_->FastScanArmed()) return;
-    LoadConverter();
     ProcessRecord();
     if (live)
         StorePointAndNotify();
@@ -151,7 +149,6 @@ void Tmeasdata_man::AddMultiChannelRecord(bool twoValues, bool final) {
     }
     twoValueRecord_ = twoValues;
     multiChannelRecord_ = true;
-    LoadConverter();
     ProcessRecord();
     if (final)
         StorePointAndNotify();
@@ -183,20 +180,17 @@ void Tmeasdata_man::ProcessRecord() {
     const std::uint8_t scanType = list.ScanType;
     const bool armed = channel_ != nullptr && channel_->FastScanArmed();
     const bool readingBack = channel_ != nullptr && channel_->FastScanReadingBack();
-    const long double t =
-        pointCounter_ * (armed && !readingBack ? kFastScanInterval : list.SampleInterval);
-    const long double x =
-        TimeBased(scanType) ? t : ComputeSetValue(static_cast<std::uint16_t>(pointCounter_));
-
-    long double a = 0.0L;
-    long double b = 0.0L;
-    ConvertRecord(readingBack, b, a);
-    const long double shownX = PendConvertedPoint(scanType, x, t, b, a);
+    ConvertedPoint point;
+    point.t = pointCounter_ * (armed && !readingBack ? kFastScanInterval : list.SampleInterval);
+    point.x =
+        TimeBased(scanType) ? point.t : ComputeSetValue(static_cast<std::uint16_t>(pointCounter_));
+    ConvertRecord(readingBack, point);
+    const long double shownX = PendConvertedPoint(scanType, point);
     TakeAnalogSample();
 
     changes_.channelStatusLineDue = true;
 
-    PublishReadings(scanType, shownX, a, b, t);
+    PublishReadings(scanType, shownX, point);
 }
 
 void Tmeasdata_man::LimitRecord() {
@@ -239,14 +233,16 @@ void Tmeasdata_man::SplitAtMarks() {
     }
 }
 
-void Tmeasdata_man::ConvertRecord(bool readingBack, long double& b, long double& a) {
+void Tmeasdata_man::ConvertRecord(bool readingBack, ConvertedPoint& point) {
     if (dataCalc_ == nullptr) return;
+    long double& b = point.b;
+    long double& a = point.a;
     const TkxResultlist& list = List();
     if (list.BiStat) {
         dataCalc_->ConvertBiStatPair(raw_.firstWord, raw_.secondWord, raw_.currentRange,
                                      raw_.secondRange, b, a);
     } else if (analyticalTechnique_ < 1) {
-        dataCalc_->ConvertActive(converter_, readingBack, b, a);
+        dataCalc_->ConvertPoint(raw_, readingBack, b, a);
     } else if (analyticalTechnique_ == 4) {
         const long double potential = dataCalc_->RawToPotentialDirect(raw_.secondWord);
         b = deviceConf_ != nullptr
@@ -262,6 +258,7 @@ void Tmeasdata_man::ConvertRecord(bool readingBack, long double& b, long double&
         b = combined;
         a = first;
     } else {
+        LoadConverter();
         dataCalc_->ConvertActiveDual(converter_, analyticalTechnique_, b, a);
     }
     if (!list.BiStat && currentControl_) {
@@ -271,8 +268,11 @@ void Tmeasdata_man::ConvertRecord(bool readingBack, long double& b, long double&
     }
 }
 
-long double Tmeasdata_man::PendConvertedPoint(std::uint8_t scanType, long double x, long double t,
-                                              long double b, long double a) {
+long double Tmeasdata_man::PendConvertedPoint(std::uint8_t scanType, const ConvertedPoint& point) {
+    const long double& x = point.x;
+    const long double& t = point.t;
+    const long double& b = point.b;
+    const long double& a = point.a;
     if (List().BiStat) {
         SetPendingPoint(TimeBased(scanType) ? t : x, b, a);
         return x;
@@ -322,12 +322,18 @@ void Tmeasdata_man::TakeAnalogSample() {
     }
 }
 
-void Tmeasdata_man::PublishReadings(std::uint8_t scanType, long double shownX, long double a,
-                                    long double b, long double t) {
+void Tmeasdata_man::PublishReadings(std::uint8_t scanType, long double shownX,
+                                    const ConvertedPoint& point) {
     // The scan time is read once per poll, at its first point: the points of a poll arrive
     // together, and the panel shows tenths of a second.
-    const double scanTime = status_.pending ? status_.scanTime : SecondsSince(startTime_);
-    status_ = {true, scanType, shownX, a, b, t, scanTime};
+    if (!status_.pending) status_.scanTime = SecondsSince(startTime_);
+    status_.pending = true;
+    status_.scanType = scanType;
+    status_.x = shownX;
+    status_.a = point.a;
+    status_.b = point.b;
+    status_.t = point.t;
+    const long double& b = point.b;
     if (deviceConf_ != nullptr) {
         switch (scanType) {
             case kPotentialSweep:

@@ -313,16 +313,19 @@ std::uint32_t ReplyParser::ParseD(Form form, ILinkDataManager& data) {
     }
     const SubCode* sub = FindSubCode(code);
     if (sub == nullptr) return 0;  // unknown length: only the sub-code is consumed
+    if (form == Form::Poll && scanOpen_ && sub->heldPoint) {
+        // Read straight into the hold: every point of a scan passes there.
+        held_.resize(2u + sub->bodyBytes);
+        held_[0] = 'D';
+        held_[1] = code;
+        if (!ReadBody(std::span(held_).subspan(2))) held_.clear();
+        return 0;
+    }
     // Left unset: only the sub-code's bytes are read into it and used, and clearing the
     // longest body for every record cost as much as the rest of the record's reading.
     std::array<std::uint8_t, kLongestBody> body;
     const std::span<std::uint8_t> bytes(body.data(), sub->bodyBytes);
     if (!ReadBody(bytes)) return 0;
-    if (form == Form::Poll && scanOpen_ && sub->heldPoint) {
-        held_.assign({'D', code});
-        held_.insert(held_.end(), bytes.begin(), bytes.end());
-        return 0;
-    }
     return HandleD(code, bytes, form, data);
 }
 
