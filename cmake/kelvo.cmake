@@ -56,6 +56,12 @@ macro(kelvo_unity_build)
     if(KELVO_UNITY)
         set(CMAKE_UNITY_BUILD ON)
         set(CMAKE_UNITY_BUILD_BATCH_SIZE ${KELVO_UNITY_BATCH})
+        # A class with a member of an anonymous-namespace type is sound in its own unit, but GCC
+        # warns about it whenever that unit is not the file it was started on, as in a unity
+        # batch. The release build, compiled unit by unit, still reports the real cases.
+        if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+            add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+        endif()
     endif()
 endmacro()
 
