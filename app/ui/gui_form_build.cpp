@@ -3,10 +3,6 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMenuBar>
 #include <QTabWidget>
 #include <QToolBar>
@@ -30,7 +26,6 @@
 #include "app/ui/gui_form.h"
 #include "app/ui/gui_form_file_links.h"
 #include "app/ui/help_command_part.h"
-#include "app/ui/history_box.h"
 #include "app/ui/method_sheet_part.h"
 #include "app/ui/multi_channel_bar.h"
 #include "app/ui/overlay_page.h"
