@@ -113,52 +113,18 @@ macro(kelvo_unity_build)
 endmacro()
 
 # The units that are compiled alone, relative to the source folder: they define a helper under
-# the same name as another unit of their target, or a class with a member of an anonymous
-# namespace type, which GCC reports as a warning in any file but the one it compiles. A unit
-# added to a target that clashes so goes here, or its helper gets a name of its own.
+# the same name as another unit of their target. A unit added to a target that clashes so goes
+# here, or its helper gets a name of its own.
 set(KELVO_UNITY_ALONE
-    analysis/impstring_parse.cpp
-    analysis/ui/ecn_form.cpp
     app/ui/analysis_window_openers_b.cpp
-    app/ui/periphery_windows.cpp
-    app/ui/slot_assign_dialog.cpp
-    data/kxresultfiles_result_text.cpp
-    data/kxresultlist_scans.cpp
-    data/tmeasdata_man_impedance.cpp
-    data/ui/file_panel.cpp
-    graph/curve_summary.cpp
-    graph/ui/graph_options_form.cpp
-    graph/ui/qpainter_target.cpp
-    graph/win2d_layers.cpp
-    graph/win2d_variants.cpp
-    hidlib/trace_log.cpp
-    instrument/tmethodconfigurator.cpp
-    instrument/tmethodconfigurator_checks.cpp
-    instrument/ui/uploadfile_form.cpp
     instrument/usb_drv1.cpp
-    numerics/peak_sweeps.cpp
-    parameters/instrument_facts.cpp
-    parameters/ui/tfreqdialog.cpp
-    parameters/ui/tmultipulseform.cpp
-    platform/d2xx_libftdi.cpp
-    platform/date_time.cpp
-    platform/number_text_append.cpp
-    platform/number_text_parse.cpp
     service/production_procedures_dc.cpp
-    service/ui/test_frame_form.cpp
-    tests/analysis/curve_analysis_test.cpp
     tests/app/direct_page_test.cpp
     tests/app/ui/result_sheet_bars_test.cpp
+    tests/data/ui/file_panel_test.cpp
     tests/channel/run_faults_test.cpp
     tests/channel/run_journal_test.cpp
-    tests/data/kxresultfiles_reflist_test.cpp
-    tests/data/ui/file_panel_test.cpp
-    tests/graph/z_strans_test.cpp
-    tests/instrument/crc16_test.cpp
     tests/instrument/tdevice_conf_test.cpp
-    tests/numerics/fouriersmooth_test.cpp
-    tests/numerics/k_arithm_test.cpp
-    tests/numerics/smooth_unit_test.cpp
     tests/parameters/method_file_test.cpp
     tests/simulator/run_model_ac_test.cpp
 )
