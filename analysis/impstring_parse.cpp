@@ -38,7 +38,7 @@ constexpr Kind kElementKinds[] = {
      [](long double f, long double v, long double g, PowerMemo*) { return ZGerischer(f, g, v); }},
 };
 
-const Kind* KindOf(char letter) {
+const Kind* ElementKindOf(char letter) {
     for (const Kind& kind : kElementKinds)
         if (kind.letter == letter) return &kind;
     return nullptr;
@@ -205,7 +205,7 @@ std::int32_t CircuitForm::Compile(std::string_view text, const Tmodeltermlist& n
 
 std::int32_t CircuitForm::CompileElement(std::string_view text, const Tmodeltermlist& names) {
     if (text.size() < 2) return Fail(Failure::Parser, "syntax error");
-    const Kind* kind = KindOf(text[0]);
+    const Kind* kind = ElementKindOf(text[0]);
     if (kind == nullptr) return Fail(Failure::Parser, "improper parameter");
     Node node;
     node.kind = NodeKind::Element;

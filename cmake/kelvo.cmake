@@ -1,6 +1,6 @@
 # Helpers shared by the folder CMakeLists files.
 
-# The standard headers nearly every unit includes, parsed once per target (KELVO_PCH).
+# The standard headers nearly every unit includes, parsed once per build (KELVO_PCH).
 set(KELVO_STD_PCH <algorithm> <array> <cstdint> <cstddef> <functional> <map> <memory> <optional>
                   <stdexcept> <string> <string_view> <utility> <vector>)
 
@@ -9,23 +9,70 @@ set(KELVO_STD_PCH <algorithm> <array> <cstdint> <cstddef> <functional> <map> <me
 set(KELVO_QT_PCH <QApplication> <QCheckBox> <QComboBox> <QDialog> <QHBoxLayout> <QKeyEvent>
                  <QLabel> <QLineEdit> <QPushButton> <QString> <QVBoxLayout> <QWidget>)
 
-# kelvo_precompile(<target> <headers>...): the headers as the target's precompiled header.
-function(kelvo_precompile target)
-    if(KELVO_PCH)
-        target_precompile_headers(${target} PRIVATE ${ARGN})
+# kelvo_precompile(<target> <kind>): <target> compiles against the precompiled header of <kind>:
+# CORE (the standard headers) for the core libraries, CORE_PIC for those built
+# position-independent, UI (and Qt's) for the window libraries,
+# TEST and TEST_UI (and GoogleTest's) for the test programs. Each is made once, by the target
+# kelvo_pch_<kind>, and shared by every target of its kind instead of each making its own. GCC
+# takes a precompiled header only in a unit compiled with the code-generation flags it was made
+# with (-fPIC among them) and the same definitions of the macros its headers test, so a kind's
+# target links what its users link, and a user that differs makes its own or does without
+# (-Winvalid-pch reports a header refused).
+function(kelvo_precompile target kind)
+    if(NOT KELVO_PCH)
+        return()
     endif()
+    string(TOLOWER ${kind} name)
+    set(pch kelvo_pch_${name})
+    if(NOT TARGET ${pch})
+        set(gtest_pch <gmock/gmock.h> <gtest/gtest.h>)
+        if(kind STREQUAL "CORE")
+            set(headers ${KELVO_STD_PCH})
+        elseif(kind STREQUAL "UI")
+            set(headers ${KELVO_STD_PCH} ${KELVO_QT_PCH})
+            set(links Qt6::Widgets)
+        elseif(kind STREQUAL "TEST")
+            set(headers ${gtest_pch} ${KELVO_STD_PCH})
+            set(links GTest::gmock GTest::gtest)
+        elseif(kind STREQUAL "TEST_UI")
+            set(headers ${gtest_pch} ${KELVO_STD_PCH} ${KELVO_QT_PCH})
+            set(links GTest::gmock GTest::gtest Qt6::Widgets)
+        elseif(kind STREQUAL "CORE_PIC")
+            set(headers ${KELVO_STD_PCH})
+        else()
+            message(FATAL_ERROR "kelvo_precompile: no kind ${kind}")
+        endif()
+        set(anchor ${CMAKE_BINARY_DIR}/kelvo_pch/${name}.cpp)
+        file(CONFIGURE OUTPUT ${anchor} CONTENT "")
+        add_library(${pch} OBJECT ${anchor})
+        target_link_libraries(${pch} PRIVATE ${links})
+        if(kind MATCHES "UI$")
+            target_compile_definitions(${pch} PRIVATE QT_NO_KEYWORDS)
+        endif()
+        if(kind MATCHES "_PIC$")
+            set_target_properties(${pch} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+        endif()
+        target_precompile_headers(${pch} PRIVATE ${headers})
+    endif()
+    target_precompile_headers(${target} REUSE_FROM ${pch})
 endfunction()
 
-# kelvo_add_library(<folder> [DEPENDS <targets>...])
-# Builds every .cpp of the folder into the static library kelvo_<folder>.
+# kelvo_add_library(<folder> [POSITION_INDEPENDENT] [DEPENDS <targets>...])
+# Builds every .cpp of the folder into the static library kelvo_<folder>, with
+# position-independent code when a shared library takes its units too.
 function(kelvo_add_library folder)
-    cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+    cmake_parse_arguments(ARG "POSITION_INDEPENDENT" "" "DEPENDS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     add_library(kelvo_${folder} STATIC ${sources})
     target_include_directories(kelvo_${folder} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(kelvo_${folder} PUBLIC ${ARG_DEPENDS})
     set_property(GLOBAL APPEND PROPERTY KELVO_LIBRARIES kelvo_${folder})
-    kelvo_precompile(kelvo_${folder} ${KELVO_STD_PCH})
+    if(ARG_POSITION_INDEPENDENT)
+        set_target_properties(kelvo_${folder} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+        kelvo_precompile(kelvo_${folder} CORE_PIC)
+    else()
+        kelvo_precompile(kelvo_${folder} CORE)
+    endif()
 endfunction()
 
 # kelvo_add_ui_library(<folder> [DEPENDS <targets>...])
@@ -42,7 +89,7 @@ function(kelvo_add_ui_library folder)
     target_include_directories(kelvo_${folder}_ui PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(kelvo_${folder}_ui PUBLIC kelvo_${folder} Qt6::Widgets ${ARG_DEPENDS})
     set_property(GLOBAL APPEND PROPERTY KELVO_LIBRARIES kelvo_${folder}_ui)
-    kelvo_precompile(kelvo_${folder}_ui ${KELVO_STD_PCH} ${KELVO_QT_PCH})
+    kelvo_precompile(kelvo_${folder}_ui UI)
 endfunction()
 
 include(${CMAKE_CURRENT_LIST_DIR}/resource_container.cmake)
@@ -66,52 +113,18 @@ macro(kelvo_unity_build)
 endmacro()
 
 # The units that are compiled alone, relative to the source folder: they define a helper under
-# the same name as another unit of their target, or a class with a member of an anonymous
-# namespace type, which GCC reports as a warning in any file but the one it compiles. A unit
-# added to a target that clashes so goes here, or its helper gets a name of its own.
+# the same name as another unit of their target. A unit added to a target that clashes so goes
+# here, or its helper gets a name of its own.
 set(KELVO_UNITY_ALONE
-    analysis/impstring_parse.cpp
-    analysis/ui/ecn_form.cpp
     app/ui/analysis_window_openers_b.cpp
-    app/ui/periphery_windows.cpp
-    app/ui/slot_assign_dialog.cpp
-    data/kxresultfiles_result_text.cpp
-    data/kxresultlist_scans.cpp
-    data/tmeasdata_man_impedance.cpp
-    data/ui/file_panel.cpp
-    graph/curve_summary.cpp
-    graph/ui/graph_options_form.cpp
-    graph/ui/qpainter_target.cpp
-    graph/win2d_layers.cpp
-    graph/win2d_variants.cpp
-    hidlib/trace_log.cpp
-    instrument/tmethodconfigurator.cpp
-    instrument/tmethodconfigurator_checks.cpp
-    instrument/ui/uploadfile_form.cpp
     instrument/usb_drv1.cpp
-    numerics/peak_sweeps.cpp
-    parameters/instrument_facts.cpp
-    parameters/ui/tfreqdialog.cpp
-    parameters/ui/tmultipulseform.cpp
-    platform/d2xx_libftdi.cpp
-    platform/date_time.cpp
-    platform/number_text_append.cpp
-    platform/number_text_parse.cpp
     service/production_procedures_dc.cpp
-    service/ui/test_frame_form.cpp
-    tests/analysis/curve_analysis_test.cpp
     tests/app/direct_page_test.cpp
     tests/app/ui/result_sheet_bars_test.cpp
+    tests/data/ui/file_panel_test.cpp
     tests/channel/run_faults_test.cpp
     tests/channel/run_journal_test.cpp
-    tests/data/kxresultfiles_reflist_test.cpp
-    tests/data/ui/file_panel_test.cpp
-    tests/graph/z_strans_test.cpp
-    tests/instrument/crc16_test.cpp
     tests/instrument/tdevice_conf_test.cpp
-    tests/numerics/fouriersmooth_test.cpp
-    tests/numerics/k_arithm_test.cpp
-    tests/numerics/smooth_unit_test.cpp
     tests/parameters/method_file_test.cpp
     tests/simulator/run_model_ac_test.cpp
 )

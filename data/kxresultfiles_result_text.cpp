@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr char kLineEnd[] = "\r\n";
+constexpr char kTableLineEnd[] = "\r\n";
 constexpr std::size_t kTableWidth = 12;
 constexpr char kTimeHeader[] = "time/s      E/V        I/A";
 // At most this many points come from one CSV file.
@@ -28,7 +28,7 @@ void AppendCsvLine(std::string& out, const TZtLine& line, std::int32_t r) {
     out += platform::FormatExponent(line.Get(2, r));
     out += ',';
     out += platform::FormatExponent(line.Get(3, r));
-    out += kLineEnd;
+    out += kTableLineEnd;
 }
 
 void AppendPadded(std::string& out, const std::string& text) {
@@ -89,15 +89,16 @@ void TD_result::AppendCsv(std::string& out) {
 void TD_result::WriteTextTable(std::string& out, bool withTimestamp) const {
     out.clear();
     if (withTimestamp)
-        out += platform::FormatDateTime("yyyy/mm/dd hh:nn:ss", IndexRecord.StartTime) + kLineEnd;
-    if (TimeColumn) out += std::string(kTimeHeader) + kLineEnd;
+        out +=
+            platform::FormatDateTime("yyyy/mm/dd hh:nn:ss", IndexRecord.StartTime) + kTableLineEnd;
+    if (TimeColumn) out += std::string(kTimeHeader) + kTableLineEnd;
     for (std::int32_t r = 1; r <= Count(); ++r) {
         if (TimeColumn) out += platform::FormatExponent((r - 1) * TimeStep) + " ";
         for (std::int32_t c = 1; c <= 3; ++c) {
             AppendPadded(out, platform::FormatExponent(Get(c, r)));
             if (c < 3) out += ' ';
         }
-        out += kLineEnd;
+        out += kTableLineEnd;
     }
 }
 
@@ -131,7 +132,7 @@ void TD_result::ImportCSV(const std::filesystem::path& fileName, long double tol
                     bad = true;
                     if (onBadField)
                         onBadField(platform::IntToStr(lineNumber) + " " + std::string(rest) +
-                                   kLineEnd + e.what());
+                                   kTableLineEnd + e.what());
                     return;
                 }
                 value[static_cast<std::size_t>(position - 1)] = number;

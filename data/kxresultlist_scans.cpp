@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr char kLineEnd[] = "\r\n";
+constexpr char kScanLineEnd[] = "\r\n";
 constexpr char kNumberPattern[] = "0.000E+00";
 constexpr char kCountPattern[] = "0";
 constexpr char kDateTimePattern[] = "yyyy/mm/dd hh:nn:ss";
@@ -184,7 +184,7 @@ void TkxResultlist::FinishResult(std::string_view endCondition) {
     const auto line = [&report](const char* label, const std::string& value) {
         report += label;
         report += value;
-        report += kLineEnd;
+        report += kScanLineEnd;
     };
     line("instrument  : ", Channel != nullptr ? Channel->SerialNumber() : std::string());
     line("channel     : ", platform::IntToStr(ChannelNumber));

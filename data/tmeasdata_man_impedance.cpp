@@ -20,7 +20,7 @@ namespace {
 
 namespace layout = envoption_layout;
 
-constexpr long double kTwoPi = 2 * std::numbers::pi_v<long double>;
+constexpr long double kFullTurn = 2 * std::numbers::pi_v<long double>;
 constexpr std::size_t kSamples = 32;
 constexpr std::uint8_t kHighestGainExponent = 15;
 constexpr std::int32_t kMaxFrequencies = 255;
@@ -40,8 +40,8 @@ struct SineTables {
     std::array<long double, kSamples> cosine{};
     SineTables() {
         for (std::size_t k = 0; k < kSamples; ++k) {
-            sine[k] = std::sin(kTwoPi * k / kSamples);
-            cosine[k] = std::cos(kTwoPi * k / kSamples);
+            sine[k] = std::sin(kFullTurn * k / kSamples);
+            cosine[k] = std::cos(kFullTurn * k / kSamples);
         }
     }
 };
@@ -51,7 +51,7 @@ const SineTables& Tables() {
     return tables;
 }
 
-long double Modulus(TComplex z) { return std::sqrt(z.Re * z.Re + z.Im * z.Im); }
+long double PointModulus(TComplex z) { return std::sqrt(z.Re * z.Re + z.Im * z.Im); }
 
 bool IsPowerOfTwo(std::int32_t n) { return n > 0 && (n & (n - 1)) == 0; }
 
@@ -64,8 +64,8 @@ long double BinModulus(const TZtLine& line, std::int32_t column, std::int32_t bi
     for (std::int32_t j = 1; j <= m; ++j) {
         // Reduce the product first, so that long records keep the angle exact.
         const long double angle =
-            kTwoPi * static_cast<long double>((static_cast<std::int64_t>(j - 1) * (bin - 1)) % m) /
-            m;
+            kFullTurn *
+            static_cast<long double>((static_cast<std::int64_t>(j - 1) * (bin - 1)) % m) / m;
         const long double v = line.Get(column, j) / scale;
         re += v * std::cos(angle);
         im += v * std::sin(angle);
@@ -265,7 +265,7 @@ void Tmeasdata_man::SumImpedancePhasors(ImpedanceWork& w) {
     w.f = 1 / (n * impedanceBlock_.periodS);
     const bool multiSine = multiSine_ && w.f < kMultiSineLimitHz;
     for (std::int32_t k = 0; k < n; ++k) {
-        long double phi = kTwoPi * k / n;
+        long double phi = kFullTurn * k / n;
         if (configBit2_) phi *= 2;
         long double phiC = secondHarmonic_ ? 2 * phi : phi;
         if (multiSine) {
@@ -291,8 +291,8 @@ void Tmeasdata_man::AlignImpedanceWaveform(ImpedanceWork& w) {
     const std::int32_t n = w.n;
     // Start the shown waveforms at the first upward zero crossing of the potential.
     const auto g = [&](std::int32_t j) {
-        return w.potential.Re * std::cos(kTwoPi * j / n) +
-               w.potential.Im * std::sin(kTwoPi * j / n);
+        return w.potential.Re * std::cos(kFullTurn * j / n) +
+               w.potential.Im * std::sin(kFullTurn * j / n);
     };
     std::int32_t j = 1;
     while (g(j) >= 0 && j < static_cast<std::int32_t>(kSamples)) ++j;
@@ -345,13 +345,13 @@ bool Tmeasdata_man::ComputeImpedance(ImpedanceWork& w) {
     method.RebuildIndex();
     if (method.Exists("Detector config") &&
         method.ParamByName("Detector config").Working.Index == 8)
-        w.z = {Modulus(w.rawPotential) / w.n, Modulus(w.rawCurrent) / w.n};
+        w.z = {PointModulus(w.rawPotential) / w.n, PointModulus(w.rawCurrent) / w.n};
     return true;
 }
 
 void Tmeasdata_man::SetImpedancePendingPoint(const ImpedanceWork& w) {
     const TComplex z = w.z;
-    const long double modulus = Modulus(z);
+    const long double modulus = PointModulus(z);
     switch (sweepKind_) {
         case 0:
             SetPendingPoint(z.Re, z.Im, w.f);
@@ -364,7 +364,8 @@ void Tmeasdata_man::SetImpedancePendingPoint(const ImpedanceWork& w) {
         case 3:
         case 4: {
             // A purely resistive point has no series capacitance to show.
-            const long double cs = z.Im != 0.0L && w.f != 0.0L ? 1 / (-kTwoPi * z.Im * w.f) : 0.0L;
+            const long double cs =
+                z.Im != 0.0L && w.f != 0.0L ? 1 / (-kFullTurn * z.Im * w.f) : 0.0L;
             if (sweepKind_ == 3) {
                 SetPendingPoint((pointCounter_ - 1) * List().SampleInterval, z.Re, cs);
             } else {
@@ -402,8 +403,8 @@ void Tmeasdata_man::WriteImpedanceRecord(const ImpedanceWork& w) {
         static_cast<long double>(w.detector),
         w.z.Re,
         w.z.Im,
-        2 * Modulus(w.rawCurrent) / n,
-        2 * Modulus(w.rawPotential) / n,
+        2 * PointModulus(w.rawCurrent) / n,
+        2 * PointModulus(w.rawPotential) / n,
         w.rawCurrent.Re,
         w.rawCurrent.Im,
         w.rawPotential.Re,

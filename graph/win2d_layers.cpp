@@ -22,7 +22,7 @@ constexpr long double kMillimetresPerInch = 25.4L;
 constexpr std::int32_t kPointLabelEvery[] = {0, 1, 2, 5, 10, 20, 50, 100, 200};
 constexpr const char* kReadoutFormat = "0.000E+00";
 
-bool Shown(const TZtLine& line) { return line.Visible && line.Included; }
+bool ShownInLayers(const TZtLine& line) { return line.Visible && line.Included; }
 
 // Puts SkipDistance back to 0 however the line layer ends.
 class SkipDistanceScope {
@@ -170,7 +170,7 @@ void win2d::DrawLines(Tzointtransform& cursor) {
     const std::int32_t curves = cursor.LineCount();
     for (std::int32_t j = 1; j <= curves; ++j) {
         const TZtLine& line = *cursor.Lines()->Items(j);
-        if (!Shown(line)) continue;
+        if (!ShownInLayers(line)) continue;
         cursor.SelectLine(j);
         const std::int32_t n = line.Count();
         if (perCurvePen) {
@@ -373,7 +373,7 @@ void win2d::DrawSymbols(Tzointtransform& cursor) {
     dev.SelectBrush(1);
     for (std::int32_t i = 1; i <= cursor.LineCount(); ++i) {
         const TZtLine& line = *cursor.Lines()->Items(i);
-        if (!Shown(line)) continue;
+        if (!ShownInLayers(line)) continue;
         const std::int32_t style = o.symbolstyle == 10 ? i % 9 + 1 : o.symbolstyle;
         if (o.symbolcolorI) {
             dev.SetDataPen(1, 1, Attributes().mcoloretc.IndexedColor(i));
@@ -519,7 +519,7 @@ void win2d::DrawPointLabels(Tzointtransform& cursor) {
     const std::int32_t every = kPointLabelEvery[PointLabels];
     for (std::int32_t i = 1; i <= cursor.LineCount(); ++i) {
         const TZtLine& line = *cursor.Lines()->Items(i);
-        if (!Shown(line)) continue;
+        if (!ShownInLayers(line)) continue;
         cursor.SelectLine(i);
         for (std::int32_t r = 1; r <= line.Count(); ++r)
             if (every == 1 || r % every == 1) {
@@ -533,7 +533,7 @@ void win2d::DrawPickedLabel(Tzointtransform& cursor) {
     if (cursor.Container() != Graph().DataContainer || PickedLine < 1 ||
         PickedLine > cursor.LineCount())
         return;
-    if (!Shown(*cursor.Lines()->Items(PickedLine))) return;
+    if (!ShownInLayers(*cursor.Lines()->Items(PickedLine))) return;
     TZDdevice& dev = Device();
     dev.SetTextAlignment(2, 0);
     dev.SetTextStyle(1);

@@ -15,9 +15,9 @@
 
 namespace {
 
-constexpr long double kEmptyRangeEnd = 1e10L;
+constexpr long double kEmptyAxisEnd = 1e10L;
 constexpr std::uint32_t kZPassBlue = 0xFF0000;
-constexpr long double kMillimetresPerInch = 25.4L;
+constexpr long double kInchMillimetres = 25.4L;
 
 // Pen style of the data pens: the indexed style 6 (and anything unknown) draws solid here.
 std::int32_t PenStyleOf(const Tdataoutlook& o) {
@@ -29,7 +29,7 @@ void StartRange(axis& ax, const Taxisparameters& settings) {
     if (!settings.autoscale)
         ax.SetRange(settings.min, settings.max);
     else
-        ax.SetRange(kEmptyRangeEnd, -kEmptyRangeEnd);
+        ax.SetRange(kEmptyAxisEnd, -kEmptyAxisEnd);
 }
 
 // The fixed range of an axis setting from two pixels through a mapping. Vertically the lower
@@ -44,7 +44,7 @@ void ZoomAxis(Taxisparameters& settings, bool reversed, std::int32_t p1, std::in
     settings.max = vertical ? v1 : v2;
 }
 
-bool Shown(const TZtLine& line) { return line.Visible && line.Included; }
+bool ShownInVariant(const TZtLine& line) { return line.Visible && line.Included; }
 
 }  // namespace
 
@@ -443,7 +443,7 @@ void win2dspace::DrawLines(Tzointtransform& cursor) {
     const std::int32_t dx = DepthX / 3, dy = DepthY / 3;
     for (std::int32_t j = 1; j <= cursor.LineCount(); ++j) {
         const TZtLine& line = *cursor.Lines()->Items(j);
-        if (!Shown(line)) continue;
+        if (!ShownInVariant(line)) continue;
         if (perCurvePen)
             dev.SetDataPen(o.linestyle == 6 ? j % 5 + 1 : o.linestyle, o.linesize,
                            colors.IndexedColor(o.linecolorI ? j : 1));
@@ -466,7 +466,7 @@ void win2dspace::DrawBars(Tzointtransform& cursor) {
     const Tdataoutlook& o = Outlook();
     TZDdevice& dev = Device();
     const auto halfSize = [](std::int32_t pixelsPerInch, long double millimetres) {
-        const long double pixels = pixelsPerInch * millimetres / kMillimetresPerInch;
+        const long double pixels = pixelsPerInch * millimetres / kInchMillimetres;
         return static_cast<std::uint16_t>(std::clamp(std::trunc(pixels), 0.0L, 65535.0L));
     };
     SymbolSizeX = halfSize(dev.PixelsPerInchX(), o.barsize * 0.5L);

@@ -6,6 +6,7 @@
 #include "instrument/comdespatcher.h"
 #include "instrument/envoptionfile.h"
 #include "instrument/link_host.h"
+#include "instrument/method_set_values.h"
 #include "instrument/protocol_codes.h"
 #include "instrument/qvb_direct_settings.h"
 #include "platform/byte_order.h"
@@ -29,10 +30,7 @@ std::uint16_t CheckedWord(int value) {
     return static_cast<std::uint16_t>(value);
 }
 
-std::uint8_t CheckedByte(int value) {
-    if (value < 0 || value > 0xFF) throw platform::RangeError();
-    return static_cast<std::uint8_t>(value);
-}
+using method_set_values::CheckedByte;
 
 std::uint16_t Word(const std::array<std::uint8_t, 9>& answer, std::size_t r) {
     return platform::ReadU16Le(&answer[1 + 2 * r]);

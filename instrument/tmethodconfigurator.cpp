@@ -19,20 +19,20 @@ using method_set_values::ValueAt;
 namespace {
 
 // "Dconfig" bits.
-constexpr unsigned kCurrentControlledBit = 0;
+constexpr unsigned kDconfigCurrentBit = 0;
 constexpr unsigned kNotStandardBit = 1;
 constexpr std::uint16_t kCurrentControlled = 1;
 constexpr std::uint16_t kNotStandard = 2;
-constexpr std::uint16_t kFastScanMode = 4;
+constexpr std::uint16_t kFastScanWordBit = 4;
 constexpr unsigned kLevelShift = 14;
 constexpr std::uint16_t kBelowLevelBits = 0x3FFF;
 
 // "Mode" items.
-constexpr std::int32_t kStandardMode = 0;
+constexpr std::int32_t kStandardModeIndex = 0;
 constexpr std::int32_t kFastScanModeIndex = 2;
 
 // The group's technique in groups 0 and 1 that needs the LinScan option.
-constexpr int kTrueLinear = 2;
+constexpr int kTrueLinearTechnique = 2;
 
 // The framework's method-changed hook as a configurator registers it. A named type rather than
 // a lambda, so that the destructor can tell whether the hook is still its own.
@@ -62,7 +62,7 @@ ModeState ReadMode(Tmethodparameters& set) {
     if (!set.Exists("Mode")) return state;
     const std::int32_t mode = ChoiceValue(set, "Mode");
     state.present = true;
-    state.notStandard = mode != kStandardMode;
+    state.notStandard = mode != kStandardModeIndex;
     state.fastScan = mode == kFastScanModeIndex;
     return state;
 }
@@ -121,7 +121,7 @@ void Tmethodconfigurator::UpdateDconfig(Tmethodparameters& set) {
 
     std::uint16_t word = currentControlled ? kCurrentControlled : 0;
     if (mode.notStandard) word |= kNotStandard;
-    if (fastScan_) word |= kFastScanMode;
+    if (fastScan_) word |= kFastScanWordBit;
     if (accessLevel_ < 0)
         accessLevel_ = DconfigAccessLevel(WordValue(ValueAt(set, kDconfigPosition)));
     WriteDconfig(set, SetDconfigAccessLevel(accessLevel_, word));
@@ -150,7 +150,7 @@ void Tmethodconfigurator::ConfigureParameters(Tmethodparameters& set) {
         r.InUse = IsParameterUsed(r.Id, group, technique);
     }
     const bool currentControlled = IsCurrentControlled(group, technique);
-    I_config::SetWordBit(word, kCurrentControlledBit, currentControlled);
+    I_config::SetWordBit(word, kDconfigCurrentBit, currentControlled);
     WriteDconfig(set, word);
 
     // Rules of the mode that replace the technique's answer for these parameters.
@@ -227,7 +227,8 @@ void Tmethodconfigurator::FillTechniqueTree(ITechniqueTree& tree) {
         const ITechniqueTree::Node root =
             tree.AddNode(ITechniqueTree::kNoNode, group.name, catalogue::TechniqueWord(g, 0));
         for (int t = 0; t < group.count; ++t) {
-            if (g <= catalogue::kCyclicVoltammetry && t == kTrueLinear && !flags.HasLinScan)
+            if (g <= catalogue::kCyclicVoltammetry && t == kTrueLinearTechnique &&
+                !flags.HasLinScan)
                 continue;
             nodes_[static_cast<std::size_t>(g)][static_cast<std::size_t>(t)] =
                 tree.AddNode(root, group.techniques[static_cast<std::size_t>(t)],

@@ -30,9 +30,9 @@ using method_set_values::SwitchValue;
 
 namespace {
 
-constexpr std::int32_t kStandardMode = 0;
+constexpr std::int32_t kStandardModeChoice = 0;
 constexpr std::int32_t kHiSpeedMode = 1;
-constexpr std::int32_t kFastScanMode = 2;
+constexpr std::int32_t kFastScanModeChoice = 2;
 
 // Points per second. The limits lie a little above the round figures their messages name.
 constexpr long double kStandardRate = 500.01L;
@@ -191,8 +191,8 @@ bool Tmethodconfigurator::CheckParameter(Tmethodparameters& set, Tmethodparamete
             }
         }
         const std::int32_t mode = ChoiceValue(set, "Mode");
-        const bool standard = !set.Exists("Mode") || mode == kStandardMode;
-        fastScan_ = mode == kFastScanMode;
+        const bool standard = !set.Exists("Mode") || mode == kStandardModeChoice;
+        fastScan_ = mode == kFastScanModeChoice;
         const bool autoRange = SwitchValue(set, "AutoCR");
 
         if (g == catalogue::kElectroAnalysis && t == 3 && rate > kAcRate)
@@ -211,7 +211,7 @@ bool Tmethodconfigurator::CheckParameter(Tmethodparameters& set, Tmethodparamete
             failure = pick(kAutoRangeTooFast);
     } else if (checkedGroup && id == ids::kSqrwvFrequency) {
         const long double v = TypedValue(parameter, text);
-        if (v > kStandardSquareWave && ChoiceValue(set, "Mode") == kStandardMode)
+        if (v > kStandardSquareWave && ChoiceValue(set, "Mode") == kStandardModeChoice)
             failure = kSquareWaveStandard;
         else if (v > kAutoRangeSquareWave && SwitchValue(set, "AutoCR"))
             failure = kSquareWaveAutoRange;

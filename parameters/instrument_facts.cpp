@@ -4,7 +4,7 @@
 
 namespace {
 
-const IInstrumentFacts* active = nullptr;
+const IInstrumentFacts* activeFacts = nullptr;
 
 }  // namespace
 
@@ -21,7 +21,7 @@ long double PlainInstrumentFacts::CurrentRangeFullScale(std::uint8_t range) cons
 
 const IInstrumentFacts& ActiveInstrumentFacts() {
     static const PlainInstrumentFacts plain;
-    return active != nullptr ? *active : plain;
+    return activeFacts != nullptr ? *activeFacts : plain;
 }
 
-void SetActiveInstrumentFacts(const IInstrumentFacts* facts) { active = facts; }
+void SetActiveInstrumentFacts(const IInstrumentFacts* facts) { activeFacts = facts; }

@@ -9,7 +9,7 @@ namespace platform {
 
 namespace {
 
-constexpr std::int64_t kMsPerDay = 86'400'000;
+constexpr std::int64_t kDayMs = 86'400'000;
 // Day count of 1970-01-01, the origin of the civil-day arithmetic below.
 constexpr std::int64_t kUnixEpochDay = 25'569;
 // Day counts of 0001-01-01 and of the day after 9999-12-31.
@@ -86,7 +86,7 @@ double EncodeTime(int hour, int minute, int second, int millisecond) {
         millisecond < 0 || millisecond > 999)
         throw DateError("Invalid argument to time encode");
     const std::int64_t ms = ((hour * 60LL + minute) * 60 + second) * 1000 + millisecond;
-    return static_cast<double>(static_cast<long double>(ms) / kMsPerDay);
+    return static_cast<double>(static_cast<long double>(ms) / kDayMs);
 }
 
 double EncodeDateTime(int year, int month, int day, int hour, int minute, int second,
@@ -101,9 +101,9 @@ DateTimeParts DecodeDateTime(double dt) {
         dt >= static_cast<double>(kEndDay))
         throw DateError("Invalid date/time value");
     std::int64_t dayCount = Trunc(dt);
-    std::int64_t ms = Round(std::fabs(static_cast<long double>(dt) - dayCount) * kMsPerDay);
-    if (ms >= kMsPerDay) {  // a time a hair before midnight rounds to the next day
-        ms -= kMsPerDay;
+    std::int64_t ms = Round(std::fabs(static_cast<long double>(dt) - dayCount) * kDayMs);
+    if (ms >= kDayMs) {  // a time a hair before midnight rounds to the next day
+        ms -= kDayMs;
         ++dayCount;
     }
     if (dayCount < kFirstDay || dayCount >= kEndDay) throw DateError("Invalid date/time value");

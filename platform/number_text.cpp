@@ -38,6 +38,7 @@ constexpr int kExactDigits = 21;
 // nearest (ties to even), and rounds that decimal again, half away from zero, to the digits
 // shown. A decimal of up to 18 digits survives the trip through long double, so a typed 0.35 is
 // the tie it was typed as and "0.#" writes it as 0.4, not as the 0.3 of its binary value.
+using number_text_detail::kDigitPairs;
 using number_text_detail::kWrittenDigits;
 
 // A short run of decimal digits without heap allocation.
@@ -171,18 +172,6 @@ constexpr Pow10Table kPow10U128;
 
 // A lower bound of floor(bits * log10(2)) for 0 <= bits <= 4096.
 constexpr int DecimalDigitsInBits(int bits) { return (bits * 1233) >> 12; }
-
-// "00" to "99", for writing two digits per division.
-struct DigitPairs {
-    char text[200];
-    constexpr DigitPairs() : text() {
-        for (int i = 0; i < 100; ++i) {
-            text[2 * i] = static_cast<char>('0' + i / 10);
-            text[2 * i + 1] = static_cast<char>('0' + i % 10);
-        }
-    }
-};
-constexpr DigitPairs kDigitPairs;
 
 // Writes v as exactly `count` digits (leading zeros included) to out; v < 10^count.
 // Blocks of eight are written independently and two digits per step, which keeps the chain

@@ -12,6 +12,7 @@
 namespace platform {
 namespace {
 
+using number_text_detail::kDigitPairs;
 using number_text_detail::kPow10;
 using number_text_detail::ShortDecimal;
 
@@ -40,17 +41,6 @@ bool ShortDecimalOf(long double v, ShortDecimal& out) {
     number_text_detail::ShowDigits(out, kShown);
     return true;
 }
-
-// "00" to "99".
-constexpr struct DigitPairs {
-    char text[200];
-    constexpr DigitPairs() : text() {
-        for (int i = 0; i < 100; ++i) {
-            text[2 * i] = static_cast<char>('0' + i / 10);
-            text[2 * i + 1] = static_cast<char>('0' + i % 10);
-        }
-    }
-} kDigitPairs;
 
 // `count` digits of v (v < 10^count) at out. Two at a time: each division waits for the one
 // before it, and fifteen digits are written per value of a streamed copy.

@@ -19,7 +19,7 @@
 namespace platform {
 namespace {
 
-constexpr std::uint32_t kBillion = 1'000'000'000;
+constexpr std::uint32_t kDecimalLimb = 1'000'000'000;
 
 // Little-endian base-2^32 unsigned integer, just what correctly rounded parsing needs.
 class BigUnsigned {
@@ -45,7 +45,7 @@ public:
 
     void MulPow10(int count) {
         while (count >= 9) {
-            MulAdd(kBillion, 0);
+            MulAdd(kDecimalLimb, 0);
             count -= 9;
         }
         std::uint32_t factor = 1;
@@ -158,10 +158,10 @@ bool NearestQuotient(BigUnsigned num, BigUnsigned den, long double& out) {
 
 // Exact powers of ten in long double: 10^27 = 2^27 * 5^27 and 5^27 < 2^64.
 constexpr int kExactPow10 = 27;
-constexpr long double kPow10[kExactPow10 + 1] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,
-                                                 1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
-                                                 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L, 1e20L,
-                                                 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
+constexpr long double kExactPowersOf10[kExactPow10 + 1] = {
+    1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
+    1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L,
+    1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
 
 // Up to this many decimal digits make an integer below 2^64, exact in long double.
 constexpr int kMaxExactDigits = 19;
@@ -179,7 +179,7 @@ long double ExactStep(std::uint64_t n, long long exponent) {
     const long double value = n < kSignedLimit
                                   ? static_cast<long double>(static_cast<std::int64_t>(n))
                                   : static_cast<long double>(n);
-    return exponent >= 0 ? value * kPow10[exponent] : value / kPow10[-exponent];
+    return exponent >= 0 ? value * kExactPowersOf10[exponent] : value / kExactPowersOf10[-exponent];
 }
 
 // Correctly rounded digits * 10^exponent, digits without leading zeros (may be empty).

@@ -23,6 +23,18 @@ struct Pow10Table {
 };
 inline constexpr Pow10Table kPow10;
 
+// "00" to "99", for writing two digits per division.
+struct DigitPairs {
+    char text[200];
+    constexpr DigitPairs() : text() {
+        for (int i = 0; i < 100; ++i) {
+            text[2 * i] = static_cast<char>('0' + i / 10);
+            text[2 * i + 1] = static_cast<char>('0' + i % 10);
+        }
+    }
+};
+inline constexpr DigitPairs kDigitPairs;
+
 // 5^0 .. 5^54, the powers of five below 2^128.
 inline constexpr int kMaxFivePower = 54;
 struct Pow5Table {

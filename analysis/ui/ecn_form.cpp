@@ -31,10 +31,10 @@ constexpr NumberFieldSpec kPotentialThresholdField{1.0L, -2.0L, 100.0L, "#0.0##"
 constexpr NumberFieldSpec kMemCoefficientsField{10.0L, 1.0L, 1000.0L, "#0."};
 constexpr std::array<const char*, 6> kWindowNames = {"square", "Bartlett", "Welch",
                                                      "Hann",   "Hamming",  "Blackman"};
-constexpr std::uint32_t kRed = 255;
+constexpr std::uint32_t kEcnRed = 255;
 constexpr int kBaselinePage = 2;
 
-TZtGraph* MakeGraph(QWidget* parent, const char* name, TZtdata& data) {
+TZtGraph* MakeEcnGraph(QWidget* parent, const char* name, TZtdata& data) {
     auto* graph = new TZtGraph(parent);
     graph->setObjectName(QString::fromLatin1(name));
     graph->setMinimumSize(360, 220);
@@ -77,7 +77,7 @@ TECNform::TECNform(platform::IMessageSink& messages, QWidget* parent)
     rpfreqdata_->SetSlaveContainer(rpmemdata_.get());
     for (TZtdata* mem : {imemdata_.get(), rpmemdata_.get()}) {
         mem->SetOwnOutlook(true);
-        mem->OwnOutlook()->linecolor = kRed;
+        mem->OwnOutlook()->linecolor = kEcnRed;
     }
 
     auto* layout = new QVBoxLayout(this);
@@ -109,8 +109,8 @@ QWidget* TECNform::BuildTimePage() {
     auto* page = new QWidget(this);
     auto* layout = new QHBoxLayout(page);
     auto* graphs = new QVBoxLayout();
-    timegraph_ = MakeGraph(page, "timegraph", *timedata_);
-    rpigraph_ = MakeGraph(page, "rpigraph", *rpidata_);
+    timegraph_ = MakeEcnGraph(page, "timegraph", *timedata_);
+    rpigraph_ = MakeEcnGraph(page, "rpigraph", *rpidata_);
     graphs->addWidget(timegraph_, 1);
     graphs->addWidget(rpigraph_, 1);
     layout->addLayout(graphs, 1);
@@ -158,8 +158,8 @@ QWidget* TECNform::BuildFrequencyPage() {
     connect(bar->addAction(QStringLiteral("CopyMEMS")), &QAction::triggered, this,
             &TECNform::ToolButton3Click);
     graphs->addWidget(bar);
-    frequencyGraph_ = MakeGraph(page, "frequencyGraph", *ifreqdata_);
-    rpfregraph_ = MakeGraph(page, "Rpfregraph", *rpfreqdata_);
+    frequencyGraph_ = MakeEcnGraph(page, "frequencyGraph", *ifreqdata_);
+    rpfregraph_ = MakeEcnGraph(page, "Rpfregraph", *rpfreqdata_);
     graphs->addWidget(frequencyGraph_, 1);
     graphs->addWidget(rpfregraph_, 1);
     layout->addLayout(graphs, 1);
@@ -189,7 +189,7 @@ QWidget* TECNform::BuildFrequencyPage() {
 QWidget* TECNform::BuildBaselinePage() {
     auto* page = new QWidget(this);
     auto* layout = new QHBoxLayout(page);
-    baselinegraph_ = MakeGraph(page, "baselinegraph", *timedata_);
+    baselinegraph_ = MakeEcnGraph(page, "baselinegraph", *timedata_);
     layout->addWidget(baselinegraph_, 1);
     auto* box = new QGroupBox(QStringLiteral("Subtract baseline"), page);
     auto* boxLayout = new QVBoxLayout(box);

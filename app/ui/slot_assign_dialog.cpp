@@ -27,7 +27,7 @@ public:
     }
 };
 
-QString Text(const std::string& text) { return QString::fromStdString(text); }
+QString SlotText(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 
@@ -51,7 +51,7 @@ Tslotpanel::Tslotpanel(QWidget* parent)
 }
 
 void Tslotpanel::Setup(const std::string& serial, int row) {
-    serial_->setText(Text(serial));
+    serial_->setText(SlotText(serial));
     firmware_->setText(QStringLiteral("000"));
     number_->setValue(row);
     row_ = row;
@@ -141,7 +141,7 @@ void TslotassignForm::ShowRows() {
     const std::vector<SlotRow>& rows = rules_.Rows();
     for (std::size_t i = 0; i < rows.size() && i < panels_.size(); ++i) {
         panels_[i]->ChannelNumber()->setValue(rows[i].channelNumber);
-        panels_[i]->FirmwareLabel()->setText(Text(rows[i].firmware));
+        panels_[i]->FirmwareLabel()->setText(SlotText(rows[i].firmware));
     }
 }
 

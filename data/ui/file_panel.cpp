@@ -54,7 +54,7 @@ constexpr Column kColumns[] = {
     {"Technique", 104, 70}, {"SN", 10, 56},      {"Chan", 13, 36}, {"Cycle", 14, 40},
     {"Status", 8, 48},      {"File", 102, 250},
 };
-constexpr int kFileColumn = 9;
+constexpr int kPanelFileColumn = 9;
 constexpr int kRowHeight = 17;
 // Room the view keeps around a cell's text.
 constexpr int kCellPadding = 8;
@@ -73,7 +73,7 @@ QString FieldText(const TD_QRobject& record, std::int32_t field) {
     }
 }
 
-bool FileExists(const std::string& path) {
+bool PanelFileExists(const std::string& path) {
     std::error_code ec;
     return !path.empty() && fs::exists(path, ec);
 }
@@ -230,16 +230,17 @@ void FilePanel::RefreshFileList() {
     fileListView_->clear();
     fileviewPanel_->setFixedHeight(FilePanelHeight(list.Count()));
     const int fileWidth = FileColumnWidth(fileListView_->width());
-    fileListView_->setColumnWidth(kFileColumn, fileWidth);
+    fileListView_->setColumnWidth(kPanelFileColumn, fileWidth);
     const QFontMetrics metrics(fileListView_->font());
     QList<QTreeWidgetItem*> rows;
     for (std::int32_t i = 1; i <= list.Count(); ++i) {
         const TD_QRobject& record = list.Record(i);
         auto* row = new QTreeWidgetItem;
         row->setData(0, Qt::UserRole, i);
-        for (int c = 0; c < kFileColumn; ++c) row->setText(c, FieldText(record, kColumns[c].field));
-        row->setText(kFileColumn, metrics.elidedText(FromUtf8(record.Path), Qt::ElideMiddle,
-                                                     fileWidth - kCellPadding));
+        for (int c = 0; c < kPanelFileColumn; ++c)
+            row->setText(c, FieldText(record, kColumns[c].field));
+        row->setText(kPanelFileColumn, metrics.elidedText(FromUtf8(record.Path), Qt::ElideMiddle,
+                                                          fileWidth - kCellPadding));
         row->setCheckState(0, record.Bookmarked ? Qt::Checked : Qt::Unchecked);
         row->setFlags(row->flags() & ~Qt::ItemIsUserCheckable);
         row->setSizeHint(0, QSize(-1, kRowHeight));
@@ -292,7 +293,7 @@ void FilePanel::OpenSelectedFile() {
     const std::vector<std::int32_t> selected = SelectedRecords();
     if (selected.empty()) return;
     const std::string path = ShownList().Record(selected.front()).Path;
-    if (!FileExists(path)) return;
+    if (!PanelFileExists(path)) return;
     try {
         if (OpensAsDataFile(path)) {
             links_.OpenDataFile(path);

@@ -22,7 +22,7 @@
 
 namespace {
 
-void TakeItem(const RadioGroup* group, std::int32_t& setting) {
+void TakeRadioItem(const RadioGroup* group, std::int32_t& setting) {
     if (group != nullptr && group->ItemIndex() >= 0) setting = group->ItemIndex();
 }
 
@@ -308,8 +308,8 @@ void GraphOptionsForm::ApplyToSettings() {
     legend.XaxisLabel = xText_->text().toStdString();
     legend.YaxisLabel = yText_->text().toStdString();
     if (zText_ != nullptr) legend.ZaxisLabel = zText_->text().toStdString();
-    TakeItem(style_, legend.Graphstyle1);
-    TakeItem(projection_, legend.projection);
+    TakeRadioItem(style_, legend.Graphstyle1);
+    TakeRadioItem(projection_, legend.projection);
     legend.AxisGrid = axisGrid_->isChecked();
     legend.Boxed3D = cube_->isChecked();
     legend.HAngle = TrackPositionToAngle(rotation_->value());

@@ -10,12 +10,9 @@
 #include <QString>
 #include <vector>
 
-namespace {
+#include "graph/ui/color_choice.h"
 
-QColor ToQColor(std::uint32_t bgr) {
-    return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
-                  static_cast<int>((bgr >> 16) & 0xFF));
-}
+namespace {
 
 QPen ToQPen(const DrawPen& pen) {
     if (pen.style == PenStyle::Null) return QPen(Qt::NoPen);

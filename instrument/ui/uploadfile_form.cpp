@@ -17,11 +17,11 @@
 
 namespace {
 
-constexpr std::int32_t kFirmwareEntry = 1;
+constexpr std::int32_t kFirmwareEntryId = 1;
 constexpr int kDefaultRetries = 3;
 constexpr int kDefaultPacketSize = 64;
 
-QString Text(const std::string& text) { return QString::fromStdString(text); }
+QString UploadText(const std::string& text) { return QString::fromStdString(text); }
 
 QLabel* AddField(QFormLayout* form, const char* name) {
     auto* value = new QLabel("0");
@@ -36,7 +36,7 @@ TuploadfileForm::TuploadfileForm(platform::IClock& clock, QWidget* parent)
     setWindowTitle("Uploading file");
     transfer_.clock = &clock_;
     transfer_.byteLog = [this](std::string_view line) {
-        textList_->addItem(Text(std::string(line)));
+        textList_->addItem(UploadText(std::string(line)));
     };
     ChooseFile = [this] {
         return std::filesystem::path(QFileDialog::getOpenFileName(this).toStdString());
@@ -106,7 +106,7 @@ void TuploadfileForm::SetPort(Tkxs_usbport& port) {
 bool TuploadfileForm::ApplyParameters() {
     if (const auto refusal =
             pac_send::CheckSettings(packetSizeEdit_->value(), retriesEdit_->value())) {
-        ShowStatus(Text(*refusal));
+        ShowStatus(UploadText(*refusal));
         return false;
     }
     transfer_.blockSize = static_cast<std::uint8_t>(packetSizeEdit_->value());
@@ -127,7 +127,7 @@ void TuploadfileForm::StartFromFile(const std::filesystem::path& path) {
     fileName_ = path.filename().string();
     // Refused before the handshake, so the instrument sees nothing.
     if (const auto refusal = pac_send::CheckFile(transfer_, path)) {
-        ShowStatus(Text(*refusal));
+        ShowStatus(UploadText(*refusal));
         return;
     }
     if (!Handshake(0)) {
@@ -135,16 +135,16 @@ void TuploadfileForm::StartFromFile(const std::filesystem::path& path) {
         return;
     }
     SetRunning(true);
-    ShowStatus(Text("uploading " + fileName_));
+    ShowStatus(UploadText("uploading " + fileName_));
     transfer_.progress = [this] { updatebutClick(); };
     startTick_ = clock_.TickCount();
     const bool sent = pac_send::SendFile(transfer_, path);
     SetRunning(false);
     if (sent)
-        ShowStatus(Text(fileName_ + " successfully uploaded: ") + Rate(transfer_.fileSize) +
+        ShowStatus(UploadText(fileName_ + " successfully uploaded: ") + Rate(transfer_.fileSize) +
                    " kB/s");
     else
-        ShowStatus(Text("error while uploading " + fileName_) +
+        ShowStatus(UploadText("error while uploading " + fileName_) +
                    (transfer_.abort ? " (aborted)" : ""));
 }
 
@@ -152,8 +152,8 @@ void TuploadfileForm::Button5Click() {
     ClearProgress();
     if (!ApplyParameters()) return;
     std::vector<std::uint8_t> image;
-    if (!iresourcebase::GetEntry(iresourcebase::kContainerResource, kFirmwareEntry, image)) {
-        ShowStatus(Text(iresourcebase::MissingEntryText(kFirmwareEntry)));
+    if (!iresourcebase::GetEntry(iresourcebase::kContainerResource, kFirmwareEntryId, image)) {
+        ShowStatus(UploadText(iresourcebase::MissingEntryText(kFirmwareEntryId)));
         return;
     }
     if (!Handshake(0)) {
@@ -169,7 +169,7 @@ void TuploadfileForm::Button5Click() {
     if (sent)
         ShowStatus("firmware successfully uploaded: " + Rate(transfer_.fileSize) + " kB/s");
     else
-        ShowStatus(Text("error while uploading " + fileName_));
+        ShowStatus(UploadText("error while uploading " + fileName_));
 }
 
 void TuploadfileForm::Button4Click() {
@@ -207,7 +207,7 @@ void TuploadfileForm::updatebutClick() {
     if (transfer_.packetNumber >= 2 && platform::TicksSince(startTick_, clock_.TickCount()) > 0) {
         const long double bytes =
             static_cast<long double>(transfer_.blockSize) * transfer_.packetNumber;
-        ShowStatus(Text("Uploading " + fileName_ + " at ") + Rate(bytes) + " kB/s");
+        ShowStatus(UploadText("Uploading " + fileName_ + " at ") + Rate(bytes) + " kB/s");
     }
     clock_.ProcessMessages();
 }
@@ -232,5 +232,5 @@ void TuploadfileForm::SetRunning(bool running) {
 QString TuploadfileForm::Rate(long double bytes) const {
     const std::uint32_t elapsed = platform::TicksSince(startTick_, clock_.TickCount());
     if (elapsed == 0) return "0";
-    return Text(platform::FormatFloat("#.###", bytes / elapsed));
+    return UploadText(platform::FormatFloat("#.###", bytes / elapsed));
 }

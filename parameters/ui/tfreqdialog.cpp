@@ -30,15 +30,15 @@ namespace {
 
 constexpr std::uint8_t kPotentialFrequencies = 4;
 constexpr std::uint8_t kCurrentFrequencies = 5;
-constexpr std::int32_t kCurrentControlledBit = 1;
+constexpr std::int32_t kFreqCurrentControlledBit = 1;
 constexpr std::int32_t kManualBit = 1;
 constexpr std::int32_t kMultisineBit = 2;
 constexpr std::int32_t kDualsineBit = 4;
 constexpr std::int32_t kDefaultPerDecade = 5;
 constexpr long double kMilli = 1000;
 
-TKedit* NumberEdit(const char* name, long double min, long double max, const char* format,
-                   long double start, QWidget* parent) {
+TKedit* FrequencyEdit(const char* name, long double min, long double max, const char* format,
+                      long double start, QWidget* parent) {
     auto* edit = new TKedit(parent);
     edit->setObjectName(QString::fromLatin1(name));
     edit->min_value = min;
@@ -93,11 +93,11 @@ Tfreqdialog::Tfreqdialog(QWidget* parent) : QDialog(parent) {
     auto* upper = new QStackedWidget(this);
     auto* scanPanel = new QWidget(upper);
     Label3_ = new QLabel(QStringLiteral("N frequencies"), scanPanel);
-    Kedit3_ = NumberEdit("Kedit3", 1, kMaxFrequencies, "#0.", 5, scanPanel);
+    Kedit3_ = FrequencyEdit("Kedit3", 1, kMaxFrequencies, "#0.", 5, scanPanel);
     auto* scan = new QGroupBox(QStringLiteral("Frequency scan"), scanPanel);
-    Kedit1_ = NumberEdit("Kedit1", 1e-05L, 1e7L, "#0.#####", 10000, scan);
-    Kedit2_ = NumberEdit("Kedit2", 1e-05L, 1e7L, "#0.#####", 100, scan);
-    Kedit4_ = NumberEdit("Kedit4", 0.0001L, 1, "0.0#######", 0.01L, scan);
+    Kedit1_ = FrequencyEdit("Kedit1", 1e-05L, 1e7L, "#0.#####", 10000, scan);
+    Kedit2_ = FrequencyEdit("Kedit2", 1e-05L, 1e7L, "#0.#####", 100, scan);
+    Kedit4_ = FrequencyEdit("Kedit4", 0.0001L, 1, "0.0#######", 0.01L, scan);
     Label7_ = new QLabel(QStringLiteral("V"), scan);
     auto* scanLayout = new QGridLayout(scan);
     scanLayout->addWidget(new QLabel(QStringLiteral("Start"), scan), 0, 0);
@@ -113,7 +113,7 @@ Tfreqdialog::Tfreqdialog(QWidget* parent) : QDialog(parent) {
     ampScanButton_ = new QPushButton(QStringLiteral("Amp.Scan"), scanPanel);
     ampScanButton_->hide();
     auto* perDecade = new QGroupBox(QStringLiteral("Frequencies each decade"), scanPanel);
-    Kedit5_ = NumberEdit("Kedit5", 1, 128, "#0.", kDefaultPerDecade, perDecade);
+    Kedit5_ = FrequencyEdit("Kedit5", 1, 128, "#0.", kDefaultPerDecade, perDecade);
     auto* apply = new QPushButton(QStringLiteral("Apply"), perDecade);
     auto* perDecadeLayout = new QHBoxLayout(perDecade);
     perDecadeLayout->addWidget(Kedit5_);
@@ -131,7 +131,7 @@ Tfreqdialog::Tfreqdialog(QWidget* parent) : QDialog(parent) {
     multifreqPanel_ = new QWidget(upper);
     startfreqComboBox_ = DecadeBox(multifreqPanel_);
     endfreqComboBox_ = DecadeBox(multifreqPanel_);
-    Kedit8_ = NumberEdit("Kedit8", 0.0001L, 1, "0.0#######", 0.01L, multifreqPanel_);
+    Kedit8_ = FrequencyEdit("Kedit8", 0.0001L, 1, "0.0#######", 0.01L, multifreqPanel_);
     Label13_ = new QLabel(QStringLiteral("V"), multifreqPanel_);
     auto* close3 = new QPushButton(QStringLiteral("Close"), multifreqPanel_);
     auto* multiLayout = new QGridLayout(multifreqPanel_);
@@ -176,7 +176,8 @@ void Tfreqdialog::LoadFromParameter(Tmethodparameters& set, Tmethodparameter& li
     Label3_->setText(QString::fromStdString(list.Working.Name));
     const std::int32_t count = list.Working.Rows;
     Kedit3_->Setvalue(count);
-    currentControlled_ = (set.ParamByName("Dconfig").Working.IntValue & kCurrentControlledBit) != 0;
+    currentControlled_ =
+        (set.ParamByName("Dconfig").Working.IntValue & kFreqCurrentControlledBit) != 0;
     const std::int32_t mconfig = set.ParamByName("Mconfig").Working.IntValue;
     manualCheckBox_->setChecked((mconfig & kManualBit) != 0);
     if (count > 0 && rows.RowCount() >= count) {

@@ -22,12 +22,12 @@
 namespace {
 
 constexpr std::uint8_t kPulseDefinitionSetType = 35;
-constexpr int kRowHeight = 32;
+constexpr int kPulseRowHeight = 32;
 constexpr int kFixedHeight = 182;
 constexpr int kDialogWidth = 400;
 
-TKedit* NumberEdit(const QString& name, long double min, long double max, const char* format,
-                   long double start, QWidget* parent) {
+TKedit* PulseEdit(const QString& name, long double min, long double max, const char* format,
+                  long double start, QWidget* parent) {
     auto* edit = new TKedit(parent);
     edit->setObjectName(name);
     edit->min_value = min;
@@ -48,7 +48,7 @@ QComboBox* MakeWeightBox(const QString& name, QWidget* parent) {
 // One row of the table: its name, then the potential, period and weight columns, each as
 // wide as in every other row, so the headings stand above their columns.
 void LayOutRow(QWidget* row, QWidget* name, QWidget* potential, QWidget* period, QWidget* weight) {
-    row->setFixedHeight(kRowHeight);
+    row->setFixedHeight(kPulseRowHeight);
     name->setFixedWidth(80);
     potential->setFixedWidth(76);
     period->setFixedWidth(76);
@@ -91,7 +91,7 @@ TMultipulseForm::TMultipulseForm(QWidget* parent) : QDialog(parent) {
     rows->addWidget(Lev0);
 
     auto* Panel3 = new QWidget(this);
-    Kedit13_ = NumberEdit(QStringLiteral("Kedit13"), 5, 5000, "#0.#", 100, Panel3);
+    Kedit13_ = PulseEdit(QStringLiteral("Kedit13"), 5, 5000, "#0.#", 100, Panel3);
     weights_[0] = MakeWeightBox(QStringLiteral("ComboBox6"), Panel3);
     LayOutRow(Panel3, new QLabel(QStringLiteral("Delay Time"), Panel3), new QWidget(Panel3),
               Kedit13_, weights_[0]);
@@ -101,8 +101,8 @@ TMultipulseForm::TMultipulseForm(QWidget* parent) : QDialog(parent) {
         const auto at = static_cast<std::size_t>(i - 1);
         auto* row = new QWidget(this);
         row->setObjectName(QStringLiteral("lev%1").arg(i));
-        E_[at] = NumberEdit(QStringLiteral("E%1").arg(i), -2, 2, "#0.000#", 0.01, row);
-        P_[at] = NumberEdit(QStringLiteral("P%1").arg(i), 1, 200, "#0.#", 5, row);
+        E_[at] = PulseEdit(QStringLiteral("E%1").arg(i), -2, 2, "#0.000#", 0.01, row);
+        P_[at] = PulseEdit(QStringLiteral("P%1").arg(i), 1, 200, "#0.#", 5, row);
         weights_[at + 1] = MakeWeightBox(QStringLiteral("ComboBox%1").arg(i), row);
         LayOutRow(row, new QLabel(QStringLiteral("Level[%1]").arg(i), row), E_[at], P_[at],
                   weights_[at + 1]);
@@ -134,7 +134,7 @@ TMultipulseForm::TMultipulseForm(QWidget* parent) : QDialog(parent) {
 void TMultipulseForm::SetLevelRows(std::int32_t n) {
     for (int i = 1; i <= kLevelRows; ++i)
         levelRows_[static_cast<std::size_t>(i - 1)]->setVisible(i <= n);
-    setFixedSize(kDialogWidth, kRowHeight * n + kFixedHeight);
+    setFixedSize(kDialogWidth, kPulseRowHeight * n + kFixedHeight);
 }
 
 void TMultipulseForm::LoadFromParameter(Tmethodparameter& pulseDefinition) {

@@ -24,7 +24,7 @@ TD_QRobject Named(const std::string& identifier, const std::string& path = "/x.k
     return r;
 }
 
-std::vector<std::string> Identifiers(const TD_QRlist& list) {
+std::vector<std::string> ListIdentifiers(const TD_QRlist& list) {
     std::vector<std::string> ids;
     for (std::int32_t i = 1; i <= list.Count(); ++i)
         ids.push_back(list.Record(i).Text(QRField::Identifier));
@@ -43,7 +43,7 @@ TEST(QRlist, AddRecordKeepsOneItemPerIdentifierOnTop) {
         TD_QRobject r = Named(id);
         list.AddRecord(r);
     }
-    EXPECT_THAT(Identifiers(list), ElementsAre("a", "c", "b"));
+    EXPECT_THAT(ListIdentifiers(list), ElementsAre("a", "c", "b"));
     EXPECT_EQ(list.PendingCount, 5);
 
     TD_QRobject b = Named("b");
@@ -52,11 +52,11 @@ TEST(QRlist, AddRecordKeepsOneItemPerIdentifierOnTop) {
     EXPECT_EQ(list.Record(3).Text(QRField::Description), "renamed");
     TD_QRobject d = Named("d");
     list.UpdateRecord(d);
-    EXPECT_THAT(Identifiers(list), ElementsAre("d", "a", "c", "b"));
+    EXPECT_THAT(ListIdentifiers(list), ElementsAre("d", "a", "c", "b"));
 
     TD_QRlist copy;
     copy.AssignFrom(list);
-    EXPECT_THAT(Identifiers(copy), ElementsAre("b", "c", "a", "d"));
+    EXPECT_THAT(ListIdentifiers(copy), ElementsAre("b", "c", "a", "d"));
     EXPECT_EQ(copy.PendingCount, 0);
 }
 
@@ -70,7 +70,7 @@ TEST(QRlist, RemoveRecordTakesEveryMatchAndPathsMatchExactly) {
     EXPECT_EQ(list.IndexOfPath("/f/k"), 4);
     EXPECT_EQ(list.IndexOfPath("/F/k"), -1);
     list.RemoveRecord(Named("k"));
-    EXPECT_THAT(Identifiers(list), ElementsAre("y", "x"));
+    EXPECT_THAT(ListIdentifiers(list), ElementsAre("y", "x"));
 }
 
 TEST(QRlist, HistoryFileByteForByteAndMissingFilesDropped) {
@@ -170,7 +170,7 @@ TEST(QRlist, LoadSkipsRecordsOfVanishedFilesAndReportsBadText) {
                 testing::ThrowsMessage<platform::FileError>(
                     testing::StrEq("cannot read '" + (temp / "list.bmk").string() +
                                    "': line 7: 'x' is not a valid integer value")));
-    EXPECT_THAT(Identifiers(list), ElementsAre("keep", "a"));
+    EXPECT_THAT(ListIdentifiers(list), ElementsAre("keep", "a"));
     EXPECT_EQ(list.Record(2).SequenceNumber, 5);
 
     list.Clear();

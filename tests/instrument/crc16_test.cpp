@@ -12,7 +12,7 @@
 
 namespace {
 
-std::vector<std::uint8_t> Bytes(std::string_view text) {
+std::vector<std::uint8_t> AsciiBytes(std::string_view text) {
     return std::vector<std::uint8_t>(text.begin(), text.end());
 }
 
@@ -27,11 +27,11 @@ TEST(Crc16, MatchesTheShiftInRuleAndTheCommonCrcOnlyWithTwoZeroBytes) {
     const Case cases[] = {
         {"one byte 1", {1}, 0x0001},
         {"bytes 1, 0", {1, 0}, 0x0100},
-        {"abc", Bytes("abc"), 0x1EE4},
+        {"abc", AsciiBytes("abc"), 0x1EE4},
         // The same bytes followed by two zero bytes give the common CRC-16 (XModem).
-        {"abc + 00 00", Bytes(std::string("abc\0\0", 5)), 0x9DD6},
-        {"123456789", Bytes("123456789"), 0xBEEF},
-        {"123456789 + 00 00", Bytes(std::string("123456789\0\0", 11)), 0x31C3},
+        {"abc + 00 00", AsciiBytes(std::string("abc\0\0", 5)), 0x9DD6},
+        {"123456789", AsciiBytes("123456789"), 0xBEEF},
+        {"123456789 + 00 00", AsciiBytes(std::string("123456789\0\0", 11)), 0x31C3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -55,7 +55,7 @@ TEST(Crc16, TableEntriesAreTheCcittTable) {
 }
 
 TEST(Crc16, RunningValueCarriesAcrossCallsAndStopsAtCount) {
-    const std::vector<std::uint8_t> data = Bytes("abcXYZ");
+    const std::vector<std::uint8_t> data = AsciiBytes("abcXYZ");
     std::uint16_t crc = 0;
     Crc16Array(std::span(data).first(1), 1, crc);
     Crc16Array(std::span(data).subspan(1), 2, crc);  // only "bc" of "bcXYZ"

@@ -23,7 +23,7 @@ using Values = std::vector<long double>;
 using analysis_test::MakeLine;
 using graph_test::Column;
 
-constexpr long double kPi = std::numbers::pi_v<long double>;
+constexpr long double kPiLong = std::numbers::pi_v<long double>;
 
 // Deterministic values in -1..1.
 Values Noise(std::size_t n, std::uint32_t seed) {
@@ -42,7 +42,8 @@ void Dft(const Values& re, const Values& im, int sign, Values& outRe, Values& ou
     outIm.assign(n, 0.0L);
     for (std::size_t k = 0; k < n; ++k)
         for (std::size_t j = 0; j < n; ++j) {
-            const long double angle = sign * 2.0L * kPi * static_cast<long double>((j * k) % n) / n;
+            const long double angle =
+                sign * 2.0L * kPiLong * static_cast<long double>((j * k) % n) / n;
             const long double c = std::cos(angle);
             const long double s = std::sin(angle);
             outRe[k] += re[j] * c - im[j] * s;
@@ -96,7 +97,7 @@ TEST(FFT, LongLinesBeyondSixtyFourThousandRowsAreTransformedCorrectly) {
             Values re;
             Values im;
             for (std::size_t j = 0; j < n; ++j) {
-                const long double angle = -sign * 2.0L * kPi * ((f * j) % n) / n;
+                const long double angle = -sign * 2.0L * kPiLong * ((f * j) % n) / n;
                 re.push_back(std::cos(angle));
                 im.push_back(std::sin(angle));
             }
@@ -172,7 +173,7 @@ TEST(FFT, ScalingTheValuesByAPowerOfTwoScalesEveryResultExactly) {
             const std::size_t f = 12345;
             for (std::size_t j = 0; j < c.n; ++j) {
                 const long double angle =
-                    2.0L * kPi * static_cast<long double>((f * j) % c.n) / c.n;
+                    2.0L * kPiLong * static_cast<long double>((f * j) % c.n) / c.n;
                 re[j] = std::cos(angle);
                 im[j] = std::sin(angle);
             }
@@ -299,7 +300,7 @@ std::unique_ptr<TZtLine> Sampled(int n, long double dt, Signal signal) {
     return line;
 }
 
-long double Cos(long double hertz, long double t) { return std::cos(2.0L * kPi * hertz * t); }
+long double Cos(long double hertz, long double t) { return std::cos(2.0L * kPiLong * hertz * t); }
 
 TEST(TFFTtransform, PadsTheSourceWithTheMeanOfItsLastTenValues) {
     // y = 0 except the last ten rows, which hold 1..10: mean 5.5.

@@ -21,7 +21,7 @@ using Values = std::vector<long double>;
 using analysis_test::MakeLine;
 
 // Results of a handful of extended operations on exact inputs; a few units in the last place.
-constexpr long double kTight = 1e-15L;
+constexpr long double kTightFit = 1e-15L;
 
 TEST(SavGolWeight, AgreesWithTheClosedFormulaAtEveryOffset) {
     const int halfWidths[] = {0, 2, 5, 12};
@@ -166,8 +166,8 @@ TEST(LinearRegression, HandWorkedLines) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const LineCoefficients line = LinearRegression(static_cast<int>(c.x.size()), c.x, c.y);
-        EXPECT_NEAR(line.slope, c.slope, kTight);
-        EXPECT_NEAR(line.intercept, c.intercept, kTight);
+        EXPECT_NEAR(line.slope, c.slope, kTightFit);
+        EXPECT_NEAR(line.intercept, c.intercept, kTightFit);
     }
 }
 
@@ -203,7 +203,7 @@ TEST(SlopeAtPoint, FiveRowSlopeWithTheRowLimitedToTheLine) {
     const Case cases[] = {{-4, 6}, {1, 6}, {3, 6}, {4, 8}, {5, 10}, {6, 10}, {100, 10}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);
-        EXPECT_NEAR(SlopeAtPoint(*line, c.row), c.slope, kTight);
+        EXPECT_NEAR(SlopeAtPoint(*line, c.row), c.slope, kTightFit);
     }
 }
 
@@ -242,8 +242,8 @@ TEST(RangeRegression, HalfwayPositionRoundsToEven) {
     const Values x = {0, 1, 2, 3, 4, 5};
     const Values y = {70, -70, 0, 0, 3, 90};
     const LineCoefficients line = RangeRegression(x, y, 0.5L, 1.0L);
-    EXPECT_NEAR(line.slope, 1.5L, kTight);
-    EXPECT_NEAR(line.intercept, -3.5L, kTight);
+    EXPECT_NEAR(line.slope, 1.5L, kTightFit);
+    EXPECT_NEAR(line.intercept, -3.5L, kTightFit);
 }
 
 TEST(IsRising, WindowCases) {
@@ -344,7 +344,7 @@ void ExpectMatrixNear(const ExtendedMatrix& actual, const ExtendedMatrix& expect
     for (std::size_t i = 0; i < expected.size(); ++i)
         for (std::size_t j = 0; j < expected[i].size(); ++j) {
             SCOPED_TRACE(testing::Message() << "element " << i << "," << j);
-            EXPECT_NEAR(actual[i][j], expected[i][j], kTight);
+            EXPECT_NEAR(actual[i][j], expected[i][j], kTightFit);
         }
 }
 
@@ -373,7 +373,7 @@ TEST(GaussJordan, SolvesAndInvertsInPlace) {
         bool singular = true;
         GaussJordan(a, c.b, x, static_cast<int>(c.b.size()), singular);
         EXPECT_FALSE(singular);
-        for (std::size_t j = 0; j < x.size(); ++j) EXPECT_NEAR(x[j], c.x[j], kTight);
+        for (std::size_t j = 0; j < x.size(); ++j) EXPECT_NEAR(x[j], c.x[j], kTightFit);
         ExpectMatrixNear(a, c.inverse);
     }
 }
