@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "platform/atomic_file_writer.h"
 #include "platform/errors.h"
@@ -30,14 +31,17 @@ constexpr off_t kEndMarkRoom = 4096;
 // Room kept ahead of the records at once, so that the file system is asked for room once in
 // many polls rather than in each.
 constexpr off_t kRoomAhead = off_t{1} << 20;
+// Zeros laid ahead of the records at once. The system's cache takes a write of the fastest
+// method's poll (about 12 kB) in pages of one or two blocks; a write this long it takes in
+// larger pieces, which the polls then overwrite at far less cost.
+constexpr std::uint64_t kLaidAhead = std::uint64_t{1} << 16;
 
 // Opens a new journal exclusively and locks it; the first free "run<channel>_<n>" name.
 int ClaimJournal(const fs::path& folder, std::int32_t channel, fs::path& path) {
     for (int n = 1; n <= kMaxNameTries; ++n) {
         path = folder / ("run" + platform::IntToStr(channel) + "_" + platform::IntToStr(n) +
                          kRunJournalExtension);
-        const int fd =
-            ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, kJournalMode);
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kJournalMode);
         if (fd < 0 && errno == EEXIST) continue;
         if (fd < 0) throw platform::FileError("create", path, platform::ErrorReason(errno));
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -51,13 +55,14 @@ int ClaimJournal(const fs::path& folder, std::int32_t channel, fs::path& path) {
                               "every name is taken (remove old journals)");
 }
 
-// The errno value of a failed write; 0 once every byte is written.
-int WriteAll(int fd, std::span<const std::uint8_t> bytes) {
+// The errno value of a failed write; 0 once every byte is written at offset on.
+int WriteAll(int fd, std::span<const std::uint8_t> bytes, std::uint64_t offset) {
     while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        const ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return errno;
         bytes = bytes.subspan(static_cast<std::size_t>(n));
+        offset += static_cast<std::uint64_t>(n);
     }
     return 0;
 }
@@ -78,7 +83,13 @@ RunJournal::RunJournal(const fs::path& folder, std::int32_t channel, std::string
 }
 
 RunJournal::~RunJournal() {
-    if (!givenUp_ && used_ != 0) static_cast<void>(Append({added_.data(), used_}));
+    if (givenUp_) return;
+    if (used_ != 0) {
+        EndPoll();
+        static_cast<void>(Append({added_.data(), used_}));
+    }
+    // The zeros laid ahead go with the run.
+    static_cast<void>(::ftruncate(file_.Get(), static_cast<off_t>(size_)));
 }
 
 void RunJournal::Grow() {
@@ -92,6 +103,11 @@ void RunJournal::StartScan() {
     added_[used_++] = journal_form::kScanTag;
 }
 
+void RunJournal::EndPoll() {
+    if (added_.size() == used_) Grow();
+    added_[used_++] = journal_form::kPollEndTag;
+}
+
 void RunJournal::ThrowOnFailure() {
     if (failure_.empty()) return;
     const platform::FileError error(failure_);
@@ -102,6 +118,7 @@ void RunJournal::ThrowOnFailure() {
 void RunJournal::Flush() {
     ThrowOnFailure();
     if (givenUp_ || used_ == 0) return;
+    EndPoll();
     const int error = Append({added_.data(), used_});
     used_ = 0;
     if (error == 0) return;
@@ -151,20 +168,33 @@ int RunJournal::Append(std::span<const std::uint8_t> bytes) {
     if (const int fault = platform::WriteFaultAt(platform::WriteStep::Append, path_)) return fault;
     // A disk too full for the records and the mark behind them refuses them here, before a
     // byte is written, and the mark goes into the room the last write kept.
-    if (const int error = KeepRoom(bytes.size())) return error;
-    if (const int error = WriteAll(file_.Get(), bytes)) return error;
-    size_ += bytes.size();
+    const std::uint64_t end = size_ + bytes.size();
+    const std::uint64_t laid = std::max(laid_, (end + kLaidAhead - 1) / kLaidAhead * kLaidAhead);
+    if (const int error = KeepRoom(static_cast<std::size_t>(laid - size_))) return error;
+    // The zeros first: a write cut short by the program's end then leaves its poll unended
+    // before them, which the reader leaves out.
+    if (laid != laid_) {
+        static const std::vector<std::uint8_t> zeros(kLaidAhead);
+        for (std::uint64_t at = laid_; at < laid; at += kLaidAhead) {
+            const auto length = static_cast<std::size_t>(std::min(kLaidAhead, laid - at));
+            if (const int error = WriteAll(file_.Get(), {zeros.data(), length}, at)) return error;
+        }
+        laid_ = laid;
+    }
+    if (const int error = WriteAll(file_.Get(), bytes, size_)) return error;
+    size_ = end;
     return 0;
 }
 
 void RunJournal::MarkGivenUp(int error) {
-    // A write cut short left part of a record, which the mark must not continue.
+    // A write cut short left part of a record, which the mark must not continue, and the zeros
+    // laid ahead would end the records before the mark.
     struct stat written {};
     if (::fstat(file_.Get(), &written) == 0 && static_cast<std::uint64_t>(written.st_size) != size_)
         static_cast<void>(::ftruncate(file_.Get(), static_cast<off_t>(size_)));
     const std::string mark = journal_form::StoppedRecord(platform::ErrorReason(error));
     // Should not even the kept room take it, the journal reads as one whose program died.
-    static_cast<void>(WriteAll(file_.Get(), Bytes(mark)));
+    static_cast<void>(WriteAll(file_.Get(), Bytes(mark), size_));
 }
 
 std::unique_ptr<platform::Descriptor> TakeAbandonedJournal(const fs::path& path) {

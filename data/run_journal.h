@@ -69,6 +69,8 @@ public:
 
 private:
     void Grow();
+    // Closes the records added since the last Flush as one poll.
+    void EndPoll();
     // The errno value that kept bytes out of the journal, 0 once they are in.
     int Append(std::span<const std::uint8_t> bytes);
     // Reserves the blocks of bytes more and of the end mark behind the end.
@@ -81,6 +83,7 @@ private:
     std::filesystem::path path_;
     platform::Descriptor file_;
     std::uint64_t size_ = 0;      // whole records in the file
+    std::uint64_t laid_ = 0;      // zeros are laid behind the records up to here
     std::uint64_t reserved_ = 0;  // the file's room up to here is kept
     bool canReserve_ = true;      // the file system keeps room
     // The records added since the last Flush: the first used_ bytes. Kept with its size, so

@@ -17,7 +17,9 @@ using namespace journal_form;
 
 namespace {
 
-// The first lines of the journals of older builds: binary ones with whole images, and text.
+// The first lines of the journals of older builds: binary ones without polls, with whole
+// images, and text.
+constexpr std::string_view kPackedFirstLine = "KelvoSoft run journal binary 2\r\n";
 constexpr std::string_view kWholeImagesFirstLine = "KelvoSoft run journal binary 1\r\n";
 constexpr std::uint8_t kWholeImagesPointTag = 'P';
 constexpr std::size_t kWholeImagesPointBytes = 1 + 3 * platform::kExtendedBytes;
@@ -96,8 +98,8 @@ void ReadTextRecords(const fs::path& path, std::string_view text, std::size_t po
     }
 }
 
-// The form of the point records of a binary journal.
-enum class PointForm { Packed, WholeImages };
+// The form of the records of a binary journal.
+enum class PointForm { PackedInPolls, Packed, WholeImages };
 using PointResult = journal_points::PointUnpacker::Result;
 
 // Reads the point record at position into scan and moves position behind it.
@@ -128,10 +130,27 @@ PointResult ReadPoint(PointForm form, journal_points::PointUnpacker& unpacker,
     Broken(path, "record " + platform::IntToStr(recordNumber) + " after the header is not a point");
 }
 
+// Where the last whole poll ended: the scans and the points of the last one then.
+struct PollEnd {
+    std::size_t scans;
+    std::size_t points;
+};
+
+// Leaves out what was read after end, a poll that a write cut short may have ended in the
+// zeros laid ahead, its last record ending in them; cutOff when it was anything.
+void LeaveOutUnendedPoll(const PollEnd& end, RunJournalContents& contents) {
+    if (contents.scans.size() == end.scans && contents.scans.back().size() == end.points) return;
+    contents.scans.resize(end.scans);
+    contents.scans.back().resize(end.points);
+    contents.cutOff = true;
+}
+
 void ReadBinaryRecords(const fs::path& path, PointForm form, std::string_view bytes,
                        std::size_t position, RunJournalContents& contents) {
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    const bool inPolls = form == PointForm::PackedInPolls;
     journal_points::PointUnpacker unpacker;
+    PollEnd pollEnd{contents.scans.size(), contents.scans.back().size()};
     std::int64_t recordNumber = 0;
     while (position < bytes.size()) {
         ++recordNumber;
@@ -145,6 +164,12 @@ void ReadBinaryRecords(const fs::path& path, PointForm form, std::string_view by
                 break;
             }
             if (result == PointResult::Broken) NotAPoint(path, recordNumber);
+        } else if (inPolls && tag == kPollEndTag) {
+            pollEnd = {contents.scans.size(), contents.scans.back().size()};
+            ++position;
+        } else if (inPolls && tag == 0) {
+            LeaveOutUnendedPoll(pollEnd, contents);
+            break;
         } else if (tag == kScanTag) {
             contents.scans.emplace_back();
             ++position;
@@ -190,7 +215,8 @@ RunJournalContents ReadRunJournal(const fs::path& path) {
     const std::string bytes = platform::ReadFileBytes(path);
     const std::string_view view = bytes;
     std::string_view firstLine;
-    for (const std::string_view line : {kFirstLine, kWholeImagesFirstLine, kTextFirstLine})
+    for (const std::string_view line :
+         {kFirstLine, kPackedFirstLine, kWholeImagesFirstLine, kTextFirstLine})
         if (view.starts_with(line)) firstLine = line;
     if (firstLine.empty()) Broken(path, "not a run journal");
     std::size_t position = firstLine.size();
@@ -201,7 +227,9 @@ RunJournalContents ReadRunJournal(const fs::path& path) {
         ReadTextRecords(path, view, position, contents);
     else
         ReadBinaryRecords(path,
-                          firstLine == kFirstLine ? PointForm::Packed : PointForm::WholeImages,
+                          firstLine == kFirstLine         ? PointForm::PackedInPolls
+                          : firstLine == kPackedFirstLine ? PointForm::Packed
+                                                          : PointForm::WholeImages,
                           view, position, contents);
     return contents;
 }

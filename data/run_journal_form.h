@@ -10,26 +10,32 @@
 
 // The bytes of a run journal (see run_journal.h) and their reader.
 //
-// A journal starts with its first line, "KelvoSoft run journal binary 2\r\n", then "header <n>\r\n"
+// A journal starts with its first line, "KelvoSoft run journal binary 3\r\n", then "header <n>\r\n"
 // and n bytes: the data-file image of the run's first result as the run started (method,
 // options and index record, no points). Records follow:
 // - a point's: its values x, y and z packed as run_journal_points.h says, each kept bit for
 //   bit in about a third of its 10-byte x87 image;
 // - 'S' alone where the run opens its next result;
+// - 'E' alone where a poll ends: the records of a poll without it in front of the zeros below
+//   are left out, as the program ended while writing them and zeros may stand for their end;
 // - 'X' and "<reason>\r\n" where a journal whose write failed was given up: the points
 //   measured after the ones before it are not in the journal.
-// Journals of older builds are read too. Those starting "KelvoSoft run journal binary 1\r\n"
-// hold 'P' and the three whole 10-byte images per point in place of the packed records.
+// A zero byte where a record would start ends the records: the writer lays zeros ahead of
+// them, which the polls after overwrite.
+// Journals of older builds are read too. Those starting "KelvoSoft run journal binary 2\r\n"
+// hold the same records without 'E' and zeros. Those starting "KelvoSoft run journal binary
+// 1\r\n" hold 'P' and the three whole 10-byte images per point in place of the packed records.
 // Those starting "KelvoSoft run journal 1\r\n" hold the same header and then lines ending
 // CR LF: "x,y,z" per point in the 15-significant-digit form of the parameter files, "scan",
 // and "stopped: <reason>".
 
 namespace journal_form {
 
-inline constexpr std::string_view kFirstLine = "KelvoSoft run journal binary 2\r\n";
+inline constexpr std::string_view kFirstLine = "KelvoSoft run journal binary 3\r\n";
 inline constexpr std::string_view kHeaderWord = "header ";
 inline constexpr std::string_view kLineEnd = "\r\n";
 inline constexpr std::uint8_t kScanTag = 'S';
+inline constexpr std::uint8_t kPollEndTag = 'E';
 inline constexpr std::uint8_t kStoppedTag = 'X';
 
 // The first line and the header line with the image after them.
@@ -44,7 +50,8 @@ std::string StoppedRecord(std::string_view reason);
 struct RunJournalContents {
     std::string header;
     std::vector<std::vector<JournalPoint>> scans;
-    // The last record (line) was incomplete: the writer died inside it, and it was left out.
+    // The last record (line), or the last poll, was incomplete: the writer died inside it, and
+    // it was left out.
     bool cutOff = false;
     // Why the writer gave the journal up; empty when it did not.
     std::string stoppedBecause;

@@ -184,6 +184,95 @@ TEST(RunJournal, ReadsTheRecordsOfAPackedJournal) {
     ExpectReadsEach(cases);
 }
 
+// A journal in polls by hand: the points of the packed journal above, each poll closed by
+// 'E', and the zeros its writer lays ahead of the records. A poll without its 'E' in front of
+// the zeros was cut by the writer's end, and they can pass for the rest of its last record.
+TEST(RunJournal, ReadsTheRecordsOfAJournalInPolls) {
+    const std::string four("\x89\x90\0\0\0\0\0\0\0\x80\x01\x40\0\0\0\0\0\0\0\x80\xff\x3f", 22);
+    const std::string five("\x88\x00\0\0\0\0\0\0\0\x40", 10);
+    const std::string six("\x80\x00", 2);
+    const std::string zeros(40, '\0');
+    const std::string start = "KelvoSoft run journal binary 3\r\nheader 3\r\nH\r\n";
+    const JournalPoint p4{4, 0, 1};
+    const JournalPoint p5{5, 0, 1};
+    const JournalPoint p6{6, 0, 1};
+    const JournalReadCase cases[] = {
+        {"given up",
+         start + four + "E" + "S" + five + six + "E" + "XNo space left on device\r\n",
+         {{p4}, {p5, p6}},
+         false,
+         "No space left on device"},
+        {"room laid ahead",
+         start + four + "E" + five + six + "E" + zeros,
+         {{p4, p5, p6}},
+         false,
+         ""},
+        {"no points", start + zeros, {{}}, false, ""},
+        {"a poll cut at the file's end",
+         start + four + "E" + five + six.substr(0, 1),
+         {{p4, p5}},
+         true,
+         ""},
+        {"a poll cut before the zeros",
+         start + four + "E" + "S" + five.substr(0, 4) + zeros,
+         {{p4}},
+         true,
+         ""},
+        {"a poll without its end", start + four + "E" + five + six, {{p4, p5, p6}}, false, ""},
+        {"a poll without its end before the zeros",
+         start + four + "E" + five + six + zeros,
+         {{p4}},
+         true,
+         ""},
+    };
+    ExpectReadsEach(cases);
+}
+
+// What the journal writes for the point (4, 0, 1) of the case above, and that the zeros laid
+// ahead of the records go when the run's journal does.
+TEST(RunJournal, WritesItsPollsAndTrimsTheRoomLaidAheadAtItsEnd) {
+    TempDir temp;
+    const std::string written =
+        "KelvoSoft run journal binary 3\r\nheader 1\r\nH" +
+        std::string("\x89\x90\0\0\0\0\0\0\0\x80\x01\x40\0\0\0\0\0\0\0\x80\xff\x3f", 22) + "E";
+    fs::path path;
+    {
+        RunJournal journal(temp.Path(), 1, "H");
+        path = journal.Path();
+        journal.AddPoint(4, 0, 1);
+        journal.Flush();
+        journal.WaitWritten();
+        const std::string bytes = platform::ReadFileBytes(path);
+        ASSERT_GT(bytes.size(), written.size());
+        EXPECT_EQ(bytes.substr(0, written.size()), written);
+        EXPECT_EQ(bytes.find_first_not_of('\0', written.size()), std::string::npos);
+    }
+    EXPECT_EQ(platform::ReadFileBytes(path), written);
+}
+
+TEST(RunJournal, RefusesABrokenRecordOfAJournalInPolls) {
+    TempDir temp;
+    const fs::path path = temp / "run1_1.krj";
+    struct Case {
+        std::string bytes;
+        const char* why;
+    };
+    const std::string start = "KelvoSoft run journal binary 3\r\nheader 0\r\n";
+    const Case cases[] = {
+        {start + std::string("\x80\x00", 2) + "E" + "P",
+         "record 3 after the header is not a point"},
+        // A y of ten bytes: no column form.
+        {start + "E" + "\x80\x0a\x01\x02", "record 2 after the header is not a point"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        platform::WriteFileAtomically(path, c.bytes);
+        EXPECT_THAT(
+            [&] { ReadRunJournal(path); },
+            ThrowsMessage<DataFileError>(StrEq("cannot read '" + path.string() + "': " + c.why)));
+    }
+}
+
 TEST(RunJournal, RefusesWhatIsNotAJournal) {
     TempDir temp;
     const fs::path path = temp / "run1_1.krj";
