@@ -194,22 +194,24 @@ bool ReplyParser::Resync(std::uint8_t lead) {
 }
 
 bool ReplyParser::ShortPointReadAhead() const {
-    if (BytesReadAhead() < kShortPointBytes) return false;
+    if (BytesReadAhead() < kShortPointBytes + 2) return false;
     const std::uint8_t* next = ahead_.data() + aheadAt_;
-    return next[0] == 'D' && next[1] == kShortPoint;
+    return next[0] == 'D' && next[1] == kShortPoint && next[kShortPointBytes] == 'D' &&
+           next[kShortPointBytes + 1] == kShortPoint;
 }
 
 bool ReplyParser::ShortPointFollows() {
-    if (BytesReadAhead() < kShortPointBytes) {
-        if (BytesReadAhead() != 0) return false;
+    if (BytesReadAhead() < kShortPointBytes + 2) {
         const std::uint32_t available = source_.BytesAvailable();
-        if (available < kShortPointBytes) return false;
+        if (BytesReadAhead() + available < kShortPointBytes + 2) return false;
         // Whole records of a poll are waiting as a rule: several are read at once.
-        ahead_.resize(std::min<std::size_t>(available, kShortPointReadAhead));
+        ahead_.erase(ahead_.begin(), ahead_.begin() + static_cast<std::ptrdiff_t>(aheadAt_));
         aheadAt_ = 0;
-        if (!source_.ReadBlock(ahead_)) {
+        const std::size_t kept = ahead_.size();
+        ahead_.resize(kept + std::min<std::size_t>(available, kShortPointReadAhead));
+        if (!source_.ReadBlock(std::span(ahead_).subspan(kept))) {
             // The source said the bytes were there: what it handed over cannot be told.
-            DropReadAhead();
+            ahead_.resize(kept);
             ++shortRecords_;
             return false;
         }
@@ -225,22 +227,16 @@ void ReplyParser::AddShortPoint(std::span<const std::uint8_t> body, bool live,
 }
 
 std::optional<std::uint32_t> ReplyParser::ParseRecord(Form form, ILinkDataManager& data) {
-    if (form == Form::Poll && scanOpen_ && held_.size() == kShortPointBytes && held_[0] == 'D' &&
-        held_[1] == kShortPoint && ShortPointFollows()) {
-        // A scan streams short point records one after the other: the next one starts a record,
-        // so the held one is stored, and the next is held in the same call. Should the data
-        // manager throw, the next record is still to be read; should storing the point have
-        // closed the scan or dropped what was read ahead, the next call reads on.
-        std::array<std::uint8_t, kShortPointBytes> held;
-        std::copy_n(held_.begin(), kShortPointBytes, held.begin());
-        held_.clear();
+    if (form == Form::Poll && scanOpen_ && held_.empty() && ShortPointFollows()) {
+        // A scan streams short point records back to back. The next one would be held, and
+        // stored by the call after, once the start of another behind it was read: both at once.
+        // Should the data manager throw, the record behind is still to be read.
+        std::array<std::uint8_t, kShortPointBytes> point;
+        std::copy_n(ahead_.begin() + static_cast<std::ptrdiff_t>(aheadAt_), kShortPointBytes,
+                    point.begin());
+        aheadAt_ += kShortPointBytes;
         // Once checksummed points arrive, the plain copies of the same points are ignored.
-        if (!zSeen_) AddShortPoint(std::span(held).subspan(2), false, data);
-        if (scanOpen_ && ShortPointReadAhead()) {
-            const auto next = ahead_.begin() + static_cast<std::ptrdiff_t>(aheadAt_);
-            held_.assign(next, next + kShortPointBytes);
-            aheadAt_ += kShortPointBytes;
-        }
+        if (!zSeen_) AddShortPoint(std::span(point).subspan(2), false, data);
         return kShortPointCounted;
     }
     std::uint8_t lead = 0;

@@ -105,9 +105,9 @@ private:
     static constexpr std::size_t kShortPointReadAhead = 32 * 12;
 
     bool ReadByte(std::uint8_t& byte);
-    // Whether the next bytes are a whole short point record; reads ahead what it looks at.
+    // Whether a whole short point record and another's start come next; reads ahead for it.
     bool ShortPointFollows();
-    // Whether the bytes read ahead start with a whole short point record.
+    // Whether the bytes read ahead start with a whole short point record and another's start.
     bool ShortPointReadAhead() const;
     // A short point record's ten bytes on the latest record, to the data manager.
     void AddShortPoint(std::span<const std::uint8_t> body, bool live, ILinkDataManager& data);
