@@ -64,9 +64,11 @@ public:
         return true;
     }
     bool ReadBlock(std::span<std::uint8_t> out) override {
-        // Whole records never wrap around the buffer's end.
         const std::size_t n = std::min<std::size_t>(out.size(), received_ - at_);
-        std::memcpy(out.data(), bytes_.data() + at_ % bytes_.size(), n);
+        const std::size_t from = at_ % bytes_.size();
+        const std::size_t first = std::min(n, bytes_.size() - from);
+        std::memcpy(out.data(), bytes_.data() + from, first);
+        std::memcpy(out.data() + first, bytes_.data(), n - first);
         at_ += n;
         return n == out.size();
     }

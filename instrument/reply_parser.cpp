@@ -1,6 +1,7 @@
 #include "instrument/reply_parser.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,6 +75,11 @@ private:
 
 constexpr SubCodeTable kSubCodeTable;
 
+// The short point record, which a scan streams most: 'D', its sub-code and ten bytes.
+constexpr std::uint8_t kShortPoint = 10;
+constexpr std::size_t kShortPointBytes = 12;
+constexpr std::uint32_t kShortPointCounted = kSubCodeTable.Find(kShortPoint)->counted;
+
 const SubCode* FindSubCode(std::uint8_t code) { return kSubCodeTable.Find(code); }
 
 bool IsKnownSubCode(std::uint8_t code) { return kSubCodeTable.IsKnown(code); }
@@ -136,20 +142,26 @@ bool ReplyParser::InScan(std::uint8_t lead, std::uint8_t subCode) {
 }
 
 bool ReplyParser::ReadByte(std::uint8_t& byte) {
-    if (replay_.empty()) return source_.ReadByte(byte);
-    byte = replay_.back();
-    replay_.pop_back();
+    if (aheadAt_ == ahead_.size()) return source_.ReadByte(byte);
+    byte = ahead_[aheadAt_++];
     return true;
 }
 
 void ReplyParser::GiveBack(std::span<const std::uint8_t> bytes) {
-    replay_.insert(replay_.end(), bytes.rbegin(), bytes.rend());
+    if (bytes.size() <= aheadAt_) {
+        aheadAt_ -= bytes.size();
+        std::copy(bytes.begin(), bytes.end(),
+                  ahead_.begin() + static_cast<std::ptrdiff_t>(aheadAt_));
+    } else {
+        ahead_.insert(ahead_.begin() + static_cast<std::ptrdiff_t>(aheadAt_), bytes.begin(),
+                      bytes.end());
+    }
 }
 
 bool ReplyParser::ReadBody(std::span<std::uint8_t> bytes) {
-    const std::size_t replayed = std::min(bytes.size(), replay_.size());
-    std::copy_n(replay_.rbegin(), replayed, bytes.begin());
-    replay_.resize(replay_.size() - replayed);
+    const std::size_t replayed = std::min<std::size_t>(bytes.size(), BytesReadAhead());
+    std::copy_n(ahead_.begin() + static_cast<std::ptrdiff_t>(aheadAt_), replayed, bytes.begin());
+    aheadAt_ += replayed;
     const std::span<std::uint8_t> rest = bytes.subspan(replayed);
     if (rest.empty() || source_.ReadBlock(rest)) return true;
     ++shortRecords_;
@@ -161,7 +173,7 @@ bool ReplyParser::StartsRecord(std::uint8_t lead) {
     std::uint8_t code = 0;
     // A lone 'D' at the end of the stream may well start a record.
     if (!ReadByte(code)) return true;
-    replay_.push_back(code);
+    GiveBack({&code, 1});
     return IsKnownSubCode(code);
 }
 
@@ -170,7 +182,7 @@ bool ReplyParser::Resync(std::uint8_t lead) {
         if (!IsLeadOf(kScanLeads, held_[i])) continue;
         const std::uint8_t next = i + 1 < held_.size() ? held_[i + 1] : lead;
         if (held_[i] == 'D' && !IsKnownSubCode(next)) continue;
-        replay_.push_back(lead);
+        GiveBack({&lead, 1});
         GiveBack(std::span(held_).subspan(i));
         ++shortRecords_;
         host_.ServiceLine("record " + RecordName(held_) + " cut short; read again from its byte " +
@@ -181,13 +193,58 @@ bool ReplyParser::Resync(std::uint8_t lead) {
     return false;
 }
 
+bool ReplyParser::ShortPointReadAhead() const {
+    if (BytesReadAhead() < kShortPointBytes + 2) return false;
+    const std::uint8_t* next = ahead_.data() + aheadAt_;
+    return next[0] == 'D' && next[1] == kShortPoint && next[kShortPointBytes] == 'D' &&
+           next[kShortPointBytes + 1] == kShortPoint;
+}
+
+bool ReplyParser::ShortPointFollows() {
+    if (BytesReadAhead() < kShortPointBytes + 2) {
+        const std::uint32_t available = source_.BytesAvailable();
+        if (BytesReadAhead() + available < kShortPointBytes + 2) return false;
+        // Whole records of a poll are waiting as a rule: several are read at once.
+        ahead_.erase(ahead_.begin(), ahead_.begin() + static_cast<std::ptrdiff_t>(aheadAt_));
+        aheadAt_ = 0;
+        const std::size_t kept = ahead_.size();
+        ahead_.resize(kept + std::min<std::size_t>(available, kShortPointReadAhead));
+        if (!source_.ReadBlock(std::span(ahead_).subspan(kept))) {
+            // The source said the bytes were there: what it handed over cannot be told.
+            ahead_.resize(kept);
+            ++shortRecords_;
+            return false;
+        }
+    }
+    return ShortPointReadAhead();
+}
+
+void ReplyParser::AddShortPoint(std::span<const std::uint8_t> body, bool live,
+                                ILinkDataManager& data) {
+    PointRecord point = OnLatest(data, body.first(10));
+    point.Set(PointRecord::kAnalogSample, false);
+    data.AddRecordPoint(point, live);
+}
+
 std::optional<std::uint32_t> ReplyParser::ParseRecord(Form form, ILinkDataManager& data) {
+    if (form == Form::Poll && scanOpen_ && held_.empty() && ShortPointFollows()) {
+        // A scan streams short point records back to back. The next one would be held, and
+        // stored by the call after, once the start of another behind it was read: both at once.
+        // Should the data manager throw, the record behind is still to be read.
+        std::array<std::uint8_t, kShortPointBytes> point;
+        std::copy_n(ahead_.begin() + static_cast<std::ptrdiff_t>(aheadAt_), kShortPointBytes,
+                    point.begin());
+        aheadAt_ += kShortPointBytes;
+        // Once checksummed points arrive, the plain copies of the same points are ignored.
+        if (!zSeen_) AddShortPoint(std::span(point).subspan(2), false, data);
+        return kShortPointCounted;
+    }
     std::uint8_t lead = 0;
     if (!ReadByte(lead)) return std::nullopt;
     if (!held_.empty()) {
         if (!StartsRecord(lead) && Resync(lead)) return 0;
         // The lead is read again once the held point is stored.
-        replay_.push_back(lead);
+        GiveBack({&lead, 1});
         return ReleaseHeld(data);
     }
     const bool poll = form == Form::Poll;
@@ -353,14 +410,11 @@ std::uint32_t ReplyParser::HandleD(std::uint8_t code, std::span<const std::uint8
         case 9:
             data.OcpRecord(DecodeOpenCircuitRecord(body.first<16>()));
             break;
-        case 10: {
+        case kShortPoint:
             // Once checksummed points arrive, the plain copies of the same points are ignored.
             if (poll && zSeen_) break;
-            PointRecord point = OnLatest(data, body.first(10));
-            point.Set(PointRecord::kAnalogSample, false);
-            data.AddRecordPoint(point, live && NothingWaiting());
+            AddShortPoint(body, live && NothingWaiting(), data);
             break;
-        }
         case 11:
             data.BoosterTypeRecord(OnLatest(data, body.first(10)));
             break;

@@ -62,11 +62,16 @@ public:
     std::uint32_t ReleaseHeld(ILinkDataManager& data);
     bool HoldsPoint() const { return !held_.empty(); }
     // Bytes the parser read ahead and reads again before the source's.
-    std::uint32_t BytesReadAhead() const { return static_cast<std::uint32_t>(replay_.size()); }
+    std::uint32_t BytesReadAhead() const {
+        return static_cast<std::uint32_t>(ahead_.size() - aheadAt_);
+    }
     // The bytes of the held point.
     std::uint32_t BytesHeld() const { return static_cast<std::uint32_t>(held_.size()); }
     // The input is flushed: what was read ahead goes with it.
-    void DropReadAhead() { replay_.clear(); }
+    void DropReadAhead() {
+        ahead_.clear();
+        aheadAt_ = 0;
+    }
 
     // 'y' verified: the last 'y' record had a correct checksum.
     bool YVerified() const { return yVerified_; }
@@ -96,7 +101,16 @@ public:
     std::function<void()> OnScanEnd;
 
 private:
+    // Bytes read ahead at once while short point records stream: 32 of them.
+    static constexpr std::size_t kShortPointReadAhead = 32 * 12;
+
     bool ReadByte(std::uint8_t& byte);
+    // Whether a whole short point record and another's start come next; reads ahead for it.
+    bool ShortPointFollows();
+    // Whether the bytes read ahead start with a whole short point record and another's start.
+    bool ShortPointReadAhead() const;
+    // A short point record's ten bytes on the latest record, to the data manager.
+    void AddShortPoint(std::span<const std::uint8_t> body, bool live, ILinkDataManager& data);
     // Puts bytes back in front of what is still to be read, in their order.
     void GiveBack(std::span<const std::uint8_t> bytes);
     bool ReadBody(std::span<std::uint8_t> bytes);
@@ -115,7 +129,7 @@ private:
     // Two raw values from their 4 bytes, on the latest record.
     void AddPair(std::span<const std::uint8_t> pair, ILinkDataManager& data);
     void Acknowledge(std::uint8_t lead, Form form);
-    bool NothingWaiting() { return replay_.empty() && source_.BytesAvailable() == 0; }
+    bool NothingWaiting() { return BytesReadAhead() == 0 && source_.BytesAvailable() == 0; }
     // False, with the record counted as stray, when a scan record comes outside a scan.
     bool InScan(std::uint8_t lead, std::uint8_t subCode);
 
@@ -135,7 +149,9 @@ private:
     std::uint8_t lastErrorCode_ = 0;
     // The held point record from its lead byte on; empty when none is held.
     std::vector<std::uint8_t> held_;
-    // Bytes read ahead and given back, read before the source's: the next one is the last. A
-    // point held is given back a byte or two per point, so both ends of this stay cheap.
-    std::vector<std::uint8_t> replay_;
+    // Bytes read ahead, and bytes given back, read before the source's from aheadAt_ on. While
+    // short point records stream they are read ahead in blocks; a byte or two given back goes
+    // in front of aheadAt_ where those were read.
+    std::vector<std::uint8_t> ahead_;
+    std::size_t aheadAt_ = 0;
 };

@@ -285,6 +285,41 @@ TEST_F(Parser, ARecordTheManagerCannotConvertIsDroppedAndTheScanGoesOn) {
                             "service record dropped: Range check error (2 so far)"));
 }
 
+// A scan streams short point records back to back, which the parser reads ahead in blocks:
+// each point is stored once and in order wherever the transfers, the blocks and the polls cut
+// the stream, one cut short is read again from the record start inside it, and one that the
+// data manager cannot take is the only one lost.
+TEST_F(Parser, StreamedShortPointsAreStoredOnceInOrder) {
+    data.OnRecordPoint = [this] {
+        if (data.LatestRecord().firstWord == 7) throw platform::RangeError();
+    };
+    const auto d10 = [](std::uint8_t word) { return Join({{'D', 10, word}, Zeros(9)}); };
+    Bytes first;
+    for (std::uint8_t n = 1; n <= 40; ++n) first = Join({first, d10(n)});
+    first = Join({first, {'D', 10, 99}, d10(41), d10(42)});
+    Poll(first);
+    Poll(Join({d10(43), {'D', 1, 5, 0, 6, 0}, {'s'}}));
+    Calls expected;
+    for (int n = 1; n <= 43; ++n) expected.push_back("record store w=" + std::to_string(n));
+    std::vector<std::uint32_t> refreshes;
+    for (std::string& call : data.calls) {
+        if (call.rfind("refresh ", 0) == 0)
+            refreshes.push_back(static_cast<std::uint32_t>(std::stoul(call.substr(8))));
+        if (call.rfind("record store ", 0) == 0) call.resize(call.find(" f="));
+    }
+    std::erase_if(data.calls,
+                  [](const std::string& call) { return call.rfind("refresh", 0) == 0; });
+    expected.push_back("raw 5 6");
+    EXPECT_EQ(data.calls, expected);
+    // The first poll stores 1 to 41, 7 uncounted; 42, held at its end, and 43 go with the next.
+    EXPECT_THAT(refreshes, ElementsAre(40u * 12, 2u * 12 + 6));
+    EXPECT_EQ(despatch->UnconvertibleRecords(), 1u);
+    EXPECT_EQ(despatch->Parser().ShortRecords(), 1u);
+    EXPECT_THAT(host.With("service"),
+                ElementsAre("service record dropped: Range check error (1 so far)",
+                            "service record D 10 cut short; read again from its byte 3"));
+}
+
 TEST_F(Parser, AutoSaveTicksWhileMeasuring) {
     data.state = ChannelState::Measuring;
     Poll({'D', 1, 1, 0, 1, 0, 's'});
