@@ -97,15 +97,13 @@ void RunJournal::Grow() {
     added_.resize(std::max<std::size_t>(2 * added_.size(), std::size_t{1} << 16));
 }
 
-void RunJournal::StartScan() {
-    if (givenUp_) return;
+void RunJournal::AddTag(std::uint8_t tag) {
     if (added_.size() == used_) Grow();
-    added_[used_++] = journal_form::kScanTag;
+    added_[used_++] = tag;
 }
 
-void RunJournal::EndPoll() {
-    if (added_.size() == used_) Grow();
-    added_[used_++] = journal_form::kPollEndTag;
+void RunJournal::StartScan() {
+    if (!givenUp_) AddTag(journal_form::kScanTag);
 }
 
 void RunJournal::ThrowOnFailure() {

@@ -69,8 +69,10 @@ public:
 
 private:
     void Grow();
+    // A record of its tag alone: a scan's start or a poll's end.
+    void AddTag(std::uint8_t tag);
     // Closes the records added since the last Flush as one poll.
-    void EndPoll();
+    void EndPoll() { AddTag(journal_form::kPollEndTag); }
     // The errno value that kept bytes out of the journal, 0 once they are in.
     int Append(std::span<const std::uint8_t> bytes);
     // Reserves the blocks of bytes more and of the end mark behind the end.

@@ -219,8 +219,10 @@ bool ReplyParser::ShortPointFollows() {
     return ShortPointReadAhead();
 }
 
-void ReplyParser::AddShortPoint(std::span<const std::uint8_t> body, bool live,
+void ReplyParser::AddShortPoint(std::span<const std::uint8_t> body, bool poll, bool live,
                                 ILinkDataManager& data) {
+    // Once checksummed points arrive, the plain copies of the same points are ignored.
+    if (poll && zSeen_) return;
     PointRecord point = OnLatest(data, body.first(10));
     point.Set(PointRecord::kAnalogSample, false);
     data.AddRecordPoint(point, live);
@@ -235,8 +237,7 @@ std::optional<std::uint32_t> ReplyParser::ParseRecord(Form form, ILinkDataManage
         std::copy_n(ahead_.begin() + static_cast<std::ptrdiff_t>(aheadAt_), kShortPointBytes,
                     point.begin());
         aheadAt_ += kShortPointBytes;
-        // Once checksummed points arrive, the plain copies of the same points are ignored.
-        if (!zSeen_) AddShortPoint(std::span(point).subspan(2), false, data);
+        AddShortPoint(std::span(point).subspan(2), true, false, data);
         return kShortPointCounted;
     }
     std::uint8_t lead = 0;
@@ -411,9 +412,7 @@ std::uint32_t ReplyParser::HandleD(std::uint8_t code, std::span<const std::uint8
             data.OcpRecord(DecodeOpenCircuitRecord(body.first<16>()));
             break;
         case kShortPoint:
-            // Once checksummed points arrive, the plain copies of the same points are ignored.
-            if (poll && zSeen_) break;
-            AddShortPoint(body, live && NothingWaiting(), data);
+            AddShortPoint(body, poll, live && NothingWaiting(), data);
             break;
         case 11:
             data.BoosterTypeRecord(OnLatest(data, body.first(10)));

@@ -109,8 +109,10 @@ private:
     bool ShortPointFollows();
     // Whether the bytes read ahead start with a whole short point record and another's start.
     bool ShortPointReadAhead() const;
-    // A short point record's ten bytes on the latest record, to the data manager.
-    void AddShortPoint(std::span<const std::uint8_t> body, bool live, ILinkDataManager& data);
+    // A short point record's ten bytes on the latest record, to the data manager; in a poll,
+    // not once checksummed points arrived.
+    void AddShortPoint(std::span<const std::uint8_t> body, bool poll, bool live,
+                       ILinkDataManager& data);
     // Puts bytes back in front of what is still to be read, in their order.
     void GiveBack(std::span<const std::uint8_t> bytes);
     bool ReadBody(std::span<std::uint8_t> bytes);
