@@ -65,6 +65,7 @@ void Tdatacalc::SetCalibration(TEnvoptionfile& record, const Tdevice_conf& devic
     deviceConf_ = &deviceConf;
     // A record made where an earlier one stood can reach the same count: decode afresh.
     constants_ = DecodedConstants{};
+    heldChecked_ = false;
 }
 
 TEnvoptionfile& Tdatacalc::Record() const {
@@ -81,7 +82,22 @@ long double Tdatacalc::PotentialScale(const DecodedConstants& c) const {
     return c.potentialScale;
 }
 
+Tdatacalc::ConstantsHold::ConstantsHold(const Tdatacalc* calc) : calc_(calc) {
+    if (calc_ != nullptr) ++calc_->holds_;
+}
+
+Tdatacalc::ConstantsHold::~ConstantsHold() {
+    if (calc_ != nullptr && --calc_->holds_ == 0) calc_->heldChecked_ = false;
+}
+
 const Tdatacalc::DecodedConstants& Tdatacalc::Constants() const {
+    if (heldChecked_) return constants_;
+    const DecodedConstants& c = CheckedConstants();
+    heldChecked_ = holds_ > 0;
+    return c;
+}
+
+const Tdatacalc::DecodedConstants& Tdatacalc::CheckedConstants() const {
     const TEnvoptionfile& record = Record();
     DecodedConstants& c = constants_;
     // The range full scales follow the program's current record, which may be another

@@ -96,6 +96,20 @@ public:
     void SetCalibration(TEnvoptionfile& record, const Tdevice_conf& deviceConf);
     TEnvoptionfile& Record() const;
 
+    // While a hold lives, the conversions look for a change of the calibration at their first
+    // call only: for the points of one stream, between which neither the record nor the
+    // program's current instrument record changes. Holds nest; a null calc holds nothing.
+    class [[nodiscard]] ConstantsHold {
+    public:
+        explicit ConstantsHold(const Tdatacalc* calc);
+        ~ConstantsHold();
+        ConstantsHold(const ConstantsHold&) = delete;
+        ConstantsHold& operator=(const ConstantsHold&) = delete;
+
+    private:
+        const Tdatacalc* calc_;
+    };
+
     // --- Single values ---
     // Input voltage of the X (current) input. Throws platform::RangeError for n above 15.
     long double XRawToVolts(std::uint16_t raw, std::uint8_t n) const;
@@ -232,8 +246,10 @@ private:
     };
 
     // The constants of the bound record, decoded again only when it changed since the last
-    // call. Throws std::logic_error while no record is bound.
+    // call (or, under a ConstantsHold, since the hold began). Throws std::logic_error while no
+    // record is bound.
     const DecodedConstants& Constants() const;
+    const DecodedConstants& CheckedConstants() const;
     long double CorrectedInput(const InputConstants& input, std::uint8_t n,
                                long double value) const;
     long double RangeCurrent(long double volts, std::uint8_t r, long double offset,
@@ -259,6 +275,8 @@ private:
     TEnvoptionfile* record_ = nullptr;          // not owned; the channel's record
     const Tdevice_conf* deviceConf_ = nullptr;  // not owned
     mutable DecodedConstants constants_;        // see Constants()
+    mutable std::int32_t holds_ = 0;            // ConstantsHold objects alive
+    mutable bool heldChecked_ = false;          // constants_ checked since the holds began
 };
 
 // The fit preview: a copy of the active channel's current result (of `result` when no

@@ -186,14 +186,25 @@ public:
     void AddMultiChannelRecord(bool twoValues, bool final);
     // NewCycle with the record's cycle number + 1.
     void NextCycle();
-    // Splits, time, conversion and pending point of the latest record.
-    void ProcessRecord();
+    // What the steps of a point read of the run and its channel: the same for every point of
+    // the records one call hands over, so it is taken once for them.
+    struct PointSteps {
+        TkxResultlist& list;
+        bool fastScanArmed = false;
+        bool fastScanReadingBack = false;
+        std::int32_t maxScanPoints = 0;
+    };
+    PointSteps StepsNow() const;
+    // Splits, time, conversion and pending point of the latest record; its readings published
+    // and onStatus_ told.
+    void ProcessRecord(const PointSteps& steps);
     // Set value of point n (1-based) of the sweep.
     long double ComputeSetValue(std::uint16_t n);
     void SetPendingPoint(long double x, long double y, long double z);
     // The data-reduction test: true drops the pending point.
     bool IsRedundantPoint();
-    void StorePoint();
+    bool IsRedundantPoint(std::uint8_t scanType);
+    void StorePoint(const PointSteps& steps);
     // StorePoint without trimming, then notifies the containers.
     void StorePointAndNotify();
     // Streams the current line to its CSV copy and drops its first n rows (n = 0: the final
@@ -235,6 +246,7 @@ public:
     std::uint8_t RecordingKind() const override { return sweepKind_; }
     void AddRawPoint(const PointRecord& record) override;
     void AddRecordPoint(const PointRecord& record, bool live) override;
+    void AddRecordPoints(std::span<const PointRecord> records, std::size_t& taken) override;
     void AddAcRecord(const PointRecord& record, std::uint8_t kind, bool live) override;
     void AddImpedancePoint(const PointRecord& record) override;
     void NewCycle(std::uint16_t cycle) override;
@@ -280,16 +292,18 @@ private:
         long double a = 0.0L;  // the potential, or the technique's second value
     };
     // b and a of the record: current and potential, or what the technique records instead.
-    void ConvertRecord(bool readingBack, ConvertedPoint& point);
+    void ConvertRecord(const PointSteps& steps, ConvertedPoint& point);
     // The pending point of the scan type from the point's values; returns the x that the
     // status panels show.
-    long double PendConvertedPoint(std::uint8_t scanType, const ConvertedPoint& point);
+    long double PendConvertedPoint(const PointSteps& steps, const ConvertedPoint& point);
     void TakeAnalogSample();
-    // The status panels' values, the device configuration's latest readings and onStatus_.
+    // ProcessRecord without the readings: point's values, and the x that the status panels show.
+    long double ProcessRecordValues(const PointSteps& steps, ConvertedPoint& point);
+    // The status panels' values and the device configuration's latest readings.
     void PublishReadings(std::uint8_t scanType, long double shownX, const ConvertedPoint& point);
     // The pending point into the current line (or the electrodes' curves), with its waveform,
     // analog and rs_/cs_ rows; live: the containers are notified at once.
-    void StoreRows(bool live);
+    void StoreRows(TkxResultlist& list, bool live);
     void ConvertMultiChannelBlock();
     long double ScaledPotential(long double potential) const;
     std::uint16_t BlockWord(std::size_t i) const;

@@ -9,6 +9,7 @@
 #include "data/datahandoptions.h"
 #include "data/kxresultlist.h"
 #include "data/run_journal.h"
+#include "data/tdatacalc.h"
 #include "data/tmeasdata_man.h"
 #include "instrument/envoptionfile.h"
 #include "instrument/i_config.h"
@@ -122,18 +123,63 @@ void Tmeasdata_man::AddRawPoint(const PointRecord& record) {
                           (pointCounter_ == pointsToSecondVertex_ + 1 && !descendingFirst_);
         if (turn) raw_.flags ^= PointRecord::kDirection;
     }
-    ProcessRecord();
-    StorePoint();
+    const PointSteps steps = StepsNow();
+    ProcessRecord(steps);
+    StorePoint(steps);
 }
 
 void Tmeasdata_man::AddRecordPoint(const PointRecord& record, bool live) {
     raw_ = record;
     if (channel_ != nullptr && channel_->FastScanArmed()) return;
-    ProcessRecord();
+    const PointSteps steps = StepsNow();
+    ProcessRecord(steps);
     if (live)
         StorePointAndNotify();
     else
-        StorePoint();
+        StorePoint(steps);
+}
+
+void Tmeasdata_man::AddRecordPoints(std::span<const PointRecord> records, std::size_t& taken) {
+    if (records.empty()) return;
+    if (channel_ != nullptr && channel_->FastScanArmed()) {
+        // The armed FastScan board delivers the scan's points itself.
+        taken += records.size();
+        raw_ = records.back();
+        return;
+    }
+    const PointSteps steps = StepsNow();
+    const Tdatacalc::ConstantsHold calibration(dataCalc_);
+    // Only the readings of the last point processed are published: each would replace the
+    // one before. The points alternate between two places, so that a point that throws
+    // leaves the one before it whole.
+    std::array<ConvertedPoint, 2> points;
+    std::size_t last = points.size();
+    long double shownX = 0.0L;
+    try {
+        for (const PointRecord& record : records) {
+            ++taken;
+            raw_ = record;
+            const std::size_t at = taken & 1;
+            shownX = ProcessRecordValues(steps, points[at]);
+            last = at;
+            if (onStatus_) onStatus_(raw_.status, raw_.currentRange);
+            StorePoint(steps);
+        }
+    } catch (...) {
+        if (last < points.size()) PublishReadings(steps.list.ScanType, shownX, points[last]);
+        throw;
+    }
+    PublishReadings(steps.list.ScanType, shownX, points[last]);
+}
+
+Tmeasdata_man::PointSteps Tmeasdata_man::StepsNow() const {
+    PointSteps steps{List()};
+    if (channel_ != nullptr) {
+        steps.fastScanArmed = channel_->FastScanArmed();
+        steps.fastScanReadingBack = channel_->FastScanReadingBack();
+    }
+    steps.maxScanPoints = ProgramDataHandlingOptions().MaxScanPoints();
+    return steps;
 }
 
 void Tmeasdata_man::AddAcRecord(const PointRecord& record, std::uint8_t kind, bool live) {
@@ -149,11 +195,12 @@ void Tmeasdata_man::AddMultiChannelRecord(bool twoValues, bool final) {
     }
     twoValueRecord_ = twoValues;
     multiChannelRecord_ = true;
-    ProcessRecord();
+    const PointSteps steps = StepsNow();
+    ProcessRecord(steps);
     if (final)
         StorePointAndNotify();
     else
-        StorePoint();
+        StorePoint(steps);
 }
 
 void Tmeasdata_man::NextCycle() { NewCycle(static_cast<std::uint16_t>(raw_.CycleNumber() + 1)); }
@@ -170,27 +217,33 @@ void Tmeasdata_man::NewCycle(std::uint16_t cycle) {
     raw_.SetCycleNumber(cycle);
 }
 
-void Tmeasdata_man::ProcessRecord() {
-    TkxResultlist& list = List();
+void Tmeasdata_man::ProcessRecord(const PointSteps& steps) {
+    ConvertedPoint point;
+    const long double shownX = ProcessRecordValues(steps, point);
+    PublishReadings(steps.list.ScanType, shownX, point);
+    if (onStatus_) onStatus_(raw_.status, raw_.currentRange);
+}
+
+long double Tmeasdata_man::ProcessRecordValues(const PointSteps& steps, ConvertedPoint& point) {
+    const TkxResultlist& list = steps.list;
     LimitRecord();
     FollowCycle();
     SplitAtMarks();
 
     ++pointCounter_;
     const std::uint8_t scanType = list.ScanType;
-    const bool armed = channel_ != nullptr && channel_->FastScanArmed();
-    const bool readingBack = channel_ != nullptr && channel_->FastScanReadingBack();
-    ConvertedPoint point;
-    point.t = pointCounter_ * (armed && !readingBack ? kFastScanInterval : list.SampleInterval);
+    point = ConvertedPoint{};
+    point.t =
+        pointCounter_ * (steps.fastScanArmed && !steps.fastScanReadingBack ? kFastScanInterval
+                                                                           : list.SampleInterval);
     point.x =
         TimeBased(scanType) ? point.t : ComputeSetValue(static_cast<std::uint16_t>(pointCounter_));
-    ConvertRecord(readingBack, point);
-    const long double shownX = PendConvertedPoint(scanType, point);
+    ConvertRecord(steps, point);
+    const long double shownX = PendConvertedPoint(steps, point);
     TakeAnalogSample();
 
     changes_.channelStatusLineDue = true;
-
-    PublishReadings(scanType, shownX, point);
+    return shownX;
 }
 
 void Tmeasdata_man::LimitRecord() {
@@ -233,16 +286,16 @@ void Tmeasdata_man::SplitAtMarks() {
     }
 }
 
-void Tmeasdata_man::ConvertRecord(bool readingBack, ConvertedPoint& point) {
+void Tmeasdata_man::ConvertRecord(const PointSteps& steps, ConvertedPoint& point) {
     if (dataCalc_ == nullptr) return;
     long double& b = point.b;
     long double& a = point.a;
-    const TkxResultlist& list = List();
+    const TkxResultlist& list = steps.list;
     if (list.BiStat) {
         dataCalc_->ConvertBiStatPair(raw_.firstWord, raw_.secondWord, raw_.currentRange,
                                      raw_.secondRange, b, a);
     } else if (analyticalTechnique_ < 1) {
-        dataCalc_->ConvertPoint(raw_, readingBack, b, a);
+        dataCalc_->ConvertPoint(raw_, steps.fastScanReadingBack, b, a);
     } else if (analyticalTechnique_ == 4) {
         const long double potential = dataCalc_->RawToPotentialDirect(raw_.secondWord);
         b = deviceConf_ != nullptr
@@ -268,12 +321,14 @@ void Tmeasdata_man::ConvertRecord(bool readingBack, ConvertedPoint& point) {
     }
 }
 
-long double Tmeasdata_man::PendConvertedPoint(std::uint8_t scanType, const ConvertedPoint& point) {
+long double Tmeasdata_man::PendConvertedPoint(const PointSteps& steps,
+                                              const ConvertedPoint& point) {
     const long double& x = point.x;
     const long double& t = point.t;
     const long double& b = point.b;
     const long double& a = point.a;
-    if (List().BiStat) {
+    const std::uint8_t scanType = steps.list.ScanType;
+    if (steps.list.BiStat) {
         SetPendingPoint(TimeBased(scanType) ? t : x, b, a);
         return x;
     }
@@ -355,7 +410,6 @@ void Tmeasdata_man::PublishReadings(std::uint8_t scanType, long double shownX,
                 break;
         }
     }
-    if (onStatus_) onStatus_(raw_.status, raw_.currentRange);
 }
 
 void Tmeasdata_man::FlushStatusTexts() {
@@ -461,14 +515,16 @@ void Tmeasdata_man::ConvertMultiChannelBlock() {
     }
 }
 
-bool Tmeasdata_man::IsRedundantPoint() {
+bool Tmeasdata_man::IsRedundantPoint() { return IsRedundantPoint(List().ScanType); }
+
+bool Tmeasdata_man::IsRedundantPoint(std::uint8_t scanType) {
     if (raw_.Has(PointRecord::kLevelStart | PointRecord::kDirection) || !dataReduction_)
         return false;
     const long double x = pendingPoint_[0];
     const long double y = pendingPoint_[1];
     const long double z = pendingPoint_[2];
     bool keep = false;
-    switch (List().ScanType) {
+    switch (scanType) {
         case kPotentialSweep:  // y is the current
             keep = std::fabs(y - lastKept1_) >= currentThreshold_;
             if (keep) {
@@ -517,17 +573,18 @@ bool Tmeasdata_man::IsRedundantPoint() {
     return !keep;
 }
 
-void Tmeasdata_man::StorePoint() {
-    if (pointCounter_ > kAlwaysKeptPoints && IsRedundantPoint()) return;
-    const std::int32_t maxPoints = ProgramDataHandlingOptions().MaxScanPoints();
+void Tmeasdata_man::StorePoint(const PointSteps& steps) {
+    if (pointCounter_ > kAlwaysKeptPoints && IsRedundantPoint(steps.list.ScanType)) return;
+    const std::int32_t maxPoints = steps.maxScanPoints;
     if (!fastScanRun_ && currentLine_ != nullptr && currentLine_->Count() > maxPoints)
         TrimCurrentLine(maxPoints / 2);
-    StoreRows(false);
+    StoreRows(steps.list, false);
 }
 
 void Tmeasdata_man::StorePointAndNotify() {
-    if (pointCounter_ > kAlwaysKeptPoints && IsRedundantPoint()) return;
-    StoreRows(true);
+    TkxResultlist& list = List();
+    if (pointCounter_ > kAlwaysKeptPoints && IsRedundantPoint(list.ScanType)) return;
+    StoreRows(list, true);
     if (timingRecord_ && currentLine_ != nullptr) {
         ++impedancePointCount_;
         Toperationalparameters& operational = currentLine_->OperationalSet;
@@ -544,8 +601,7 @@ void Tmeasdata_man::StorePointAndNotify() {
     if (record_ != nullptr && record_->GetAutoChargeCalc()) changes_.chargePlotBuildDue = true;
 }
 
-void Tmeasdata_man::StoreRows(bool live) {
-    TkxResultlist& list = List();
+void Tmeasdata_man::StoreRows(TkxResultlist& list, bool live) {
     TZtContainer* container = list.ResultContainer();
     if (!multiChannelRecord_) {
         if (corrosionMonitor_)

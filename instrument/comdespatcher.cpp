@@ -564,7 +564,7 @@ std::optional<std::uint32_t> Tdespatch::Guarded(Parse parse) {
                              ") and was dropped; the measurement goes on. The service log "
                              "counts every dropped record.");
         }
-        return 0u;
+        return parser_.TakeCountedBeforeFault();
     }
 }
 
@@ -602,13 +602,12 @@ bool Tdespatch::PrepareFastScan() {
 void Tdespatch::DeliverFastScan() {
     if (fastScanDevice_ == nullptr) return;
     Data().ClearCurrentLine();
-    fastScanDevice_->ReadAndDeliver(
-        [this](std::uint16_t first, std::uint16_t second) {
-            PointRecord point = Data().LatestRecord();
-            point.firstWord = first;
-            point.secondWord = second;
-            Data().AddRawPoint(point);
-        });
+    fastScanDevice_->ReadAndDeliver([this](std::uint16_t first, std::uint16_t second) {
+        PointRecord point = Data().LatestRecord();
+        point.firstWord = first;
+        point.secondWord = second;
+        Data().AddRawPoint(point);
+    });
 }
 
 void Tdespatch::ScanCompleted() {

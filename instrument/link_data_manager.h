@@ -45,6 +45,10 @@ public:
     virtual void AddRawPoint(const PointRecord& record) = 0;
     // live: refresh the graphs for this point at once.
     virtual void AddRecordPoint(const PointRecord& record, bool live) = 0;
+    // Records that streamed back to back, in their order, each taken as AddRecordPoint(record,
+    // false) takes it. taken counts the records handed on, one that throws included, so that
+    // the caller knows where the stream goes on.
+    virtual void AddRecordPoints(std::span<const PointRecord> records, std::size_t& taken);
     // kind 1 for the 128-byte record of the second AC form, else 0; the block is in AcBlock.
     virtual void AddAcRecord(const PointRecord& record, std::uint8_t kind, bool live) = 0;
     // The block in Record7; record carries its gains, ranges, detector and filter.

@@ -15,3 +15,10 @@ void ILinkHost::ChannelReceivedText(std::int32_t, std::string_view text) { Recei
 
 void ILinkHost::ChannelServiceLine(std::int32_t, std::string_view text) { ServiceLine(text); }
 ILinkDataManager::~ILinkDataManager() = default;
+
+void ILinkDataManager::AddRecordPoints(std::span<const PointRecord> records, std::size_t& taken) {
+    for (const PointRecord& record : records) {
+        ++taken;
+        AddRecordPoint(record, false);
+    }
+}

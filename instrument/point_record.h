@@ -56,6 +56,9 @@ struct PointRecord {
 // values of a 4-byte pair, the first ten bytes of a short record, or all sixteen. bytes ends
 // on a field's end; beyond 16 bytes nothing more is read.
 void ReadPointBytes(std::span<const std::uint8_t> bytes, PointRecord& record);
+// The first ten bytes of a point record (a short point record's body): the two words and the
+// bytes up to the flags. The fields after them are left as they are.
+void ReadPointFront(std::span<const std::uint8_t, 10> bytes, PointRecord& record);
 PointRecord DecodePointRecord(std::span<const std::uint8_t, PointRecord::kBytes> bytes);
 
 // The open-circuit record: the cell's current and potential as two 6-byte reals, the current

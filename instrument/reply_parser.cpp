@@ -193,9 +193,9 @@ bool ReplyParser::Resync(std::uint8_t lead) {
     return false;
 }
 
-bool ReplyParser::ShortPointReadAhead() const {
-    if (BytesReadAhead() < kShortPointBytes + 2) return false;
-    const std::uint8_t* next = ahead_.data() + aheadAt_;
+bool ReplyParser::ShortPointAt(std::size_t at) const {
+    if (ahead_.size() - at < kShortPointBytes + 2) return false;
+    const std::uint8_t* next = ahead_.data() + at;
     return next[0] == 'D' && next[1] == kShortPoint && next[kShortPointBytes] == 'D' &&
            next[kShortPointBytes + 1] == kShortPoint;
 }
@@ -216,30 +216,55 @@ bool ReplyParser::ShortPointFollows() {
             return false;
         }
     }
-    return ShortPointReadAhead();
+    return ShortPointAt(aheadAt_);
 }
 
 void ReplyParser::AddShortPoint(std::span<const std::uint8_t> body, bool poll, bool live,
                                 ILinkDataManager& data) {
-    // Once checksummed points arrive, the plain copies of the same points are ignored.
-    if (poll && zSeen_) return;
+    if (PlainPointsIgnored(poll)) return;
     PointRecord point = OnLatest(data, body.first(10));
     point.Set(PointRecord::kAnalogSample, false);
     data.AddRecordPoint(point, live);
 }
 
-std::optional<std::uint32_t> ReplyParser::ParseRecord(Form form, ILinkDataManager& data) {
-    if (form == Form::Poll && scanOpen_ && held_.empty() && ShortPointFollows()) {
-        // A scan streams short point records back to back. The next one would be held, and
-        // stored by the call after, once the start of another behind it was read: both at once.
-        // Should the data manager throw, the record behind is still to be read.
-        std::array<std::uint8_t, kShortPointBytes> point;
-        std::copy_n(ahead_.begin() + static_cast<std::ptrdiff_t>(aheadAt_), kShortPointBytes,
-                    point.begin());
-        aheadAt_ += kShortPointBytes;
-        AddShortPoint(std::span(point).subspan(2), true, false, data);
-        return kShortPointCounted;
+std::uint32_t ReplyParser::AddStreamedShortPoints(ILinkDataManager& data) {
+    // A scan streams short point records back to back. Each would be held, and stored by the
+    // call after, once the start of another behind it was read: every such record read ahead
+    // is stored at once, in one call.
+    std::array<PointRecord, kShortPointReadAhead / kShortPointBytes> points;
+    std::size_t count = 0;
+    const PointRecord latest = data.LatestRecord();
+    for (std::size_t at = aheadAt_; count < points.size() && ShortPointAt(at);
+         at += kShortPointBytes) {
+        PointRecord& point = points[count++];
+        point = latest;
+        ReadPointFront(std::span<const std::uint8_t, 10>(ahead_.data() + at + 2, 10), point);
+        point.Set(PointRecord::kAnalogSample, false);
     }
+    const std::uint32_t counted = static_cast<std::uint32_t>(count) * kShortPointCounted;
+    if (PlainPointsIgnored(true)) {
+        aheadAt_ += count * kShortPointBytes;
+        return counted;
+    }
+    std::size_t taken = 0;
+    try {
+        data.AddRecordPoints(std::span(points.data(), count), taken);
+    } catch (...) {
+        // The record that threw is the only loss: those before it are stored and counted, the
+        // ones behind it are still to be read.
+        const std::size_t read = std::max<std::size_t>(taken, 1);
+        aheadAt_ += read * kShortPointBytes;
+        countedBeforeFault_ = static_cast<std::uint32_t>(read - 1) * kShortPointCounted;
+        throw;
+    }
+    aheadAt_ += count * kShortPointBytes;
+    return counted;
+}
+
+std::optional<std::uint32_t> ReplyParser::ParseRecord(Form form, ILinkDataManager& data) {
+    countedBeforeFault_ = 0;
+    if (form == Form::Poll && scanOpen_ && held_.empty() && ShortPointFollows())
+        return AddStreamedShortPoints(data);
     std::uint8_t lead = 0;
     if (!ReadByte(lead)) return std::nullopt;
     if (!held_.empty()) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 class ILinkDataManager;
@@ -81,6 +82,9 @@ public:
     void ClearZSeen() { zSeen_ = false; }
     // Records dropped because their body did not arrive whole.
     std::uint32_t ShortRecords() const { return shortRecords_; }
+    // After ParseRecord threw: the counted bytes of the records it stored before the one that
+    // threw. Reading clears it.
+    std::uint32_t TakeCountedBeforeFault() { return std::exchange(countedBeforeFault_, 0); }
 
     // A scan this link started is running: only then do the records of a scan (points,
     // cycles, impedance blocks, progress, the end of the scan) reach the data manager. Records
@@ -107,8 +111,14 @@ private:
     bool ReadByte(std::uint8_t& byte);
     // Whether a whole short point record and another's start come next; reads ahead for it.
     bool ShortPointFollows();
-    // Whether the bytes read ahead start with a whole short point record and another's start.
-    bool ShortPointReadAhead() const;
+    // Whether the bytes read ahead hold a whole short point record at at and another's start
+    // behind it.
+    bool ShortPointAt(std::size_t at) const;
+    // Stores the short point records read ahead that another record's start follows; returns
+    // their counted bytes.
+    std::uint32_t AddStreamedShortPoints(ILinkDataManager& data);
+    // Once checksummed points arrive in a poll, the plain copies of the same points are ignored.
+    bool PlainPointsIgnored(bool poll) const { return poll && zSeen_; }
     // A short point record's ten bytes on the latest record, to the data manager; in a poll,
     // not once checksummed points arrived.
     void AddShortPoint(std::span<const std::uint8_t> body, bool poll, bool live,
@@ -143,6 +153,7 @@ private:
     std::array<std::uint8_t, 10> yBody_{};
     bool zSeen_ = false;
     std::uint32_t shortRecords_ = 0;
+    std::uint32_t countedBeforeFault_ = 0;
     bool scanOpen_ = false;
     std::uint32_t strayRecords_ = 0;
     std::uint32_t badChecksums_ = 0;

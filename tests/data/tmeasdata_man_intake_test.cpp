@@ -117,6 +117,21 @@ protected:
         man_->AddRecordPoint(record, live);
     }
 
+    // The replies of one poll through a reply parser of their own, as a scan streams them, the
+    // point held at their end stored too; returns the counted bytes.
+    std::uint32_t ParseReplies(std::span<const std::uint8_t> bytes) {
+        MemoryReplies replies(bytes);
+        NullLinkHost host;
+        ReplyState state;
+        ReplyParser parser(replies, host, state);
+        parser.SetScanOpen(true);
+        std::uint32_t counted = 0;
+        while (const std::optional<std::uint32_t> n =
+                   parser.ParseRecord(ReplyParser::Form::Poll, *man_))
+            counted += *n;
+        return counted + parser.ReleaseHeld(*man_);
+    }
+
     // An open-circuit record of the monitoring kind: 1 uA at -0.25 V.
     void OpenCircuitRecord() {
         std::array<std::uint8_t, 16> ocp{};
@@ -274,17 +289,7 @@ TEST_F(IntakeTest, RepliesThroughTheParserStoreTheirExactValues) {
         for (const std::uint8_t b : {lo(current), hi(current), lo(potential), hi(potential)})
             bytes.push_back(b);
     }
-    MemoryReplies replies(bytes);
-    NullLinkHost host;
-    ReplyState state;
-    ReplyParser parser(replies, host, state);
-    parser.SetScanOpen(true);
-    std::uint32_t counted = 0;
-    while (const std::optional<std::uint32_t> n =
-               parser.ParseRecord(ReplyParser::Form::Poll, *man_))
-        counted += *n;
-    counted += parser.ReleaseHeld(*man_);
-    EXPECT_EQ(counted, 12u + 6 + 6 + 18 + 42);
+    EXPECT_EQ(ParseReplies(bytes), 12u + 6 + 6 + 18 + 42);
     const TZtLine& line = *man_->CurrentLine();
     EXPECT_THAT(Column(line, 1),
                 testing::ElementsAre(0, 0.125L, 0.25L, 0.375L, 0.5L, 0.625L, 0.75L, 0.875L, 1,
@@ -296,6 +301,46 @@ TEST_F(IntakeTest, RepliesThroughTheParserStoreTheirExactValues) {
                 testing::ElementsAre(0.25L, -0.5L, 0.75L, 1, 0, 0.0625L, 0.125L, 0.1875L, 0.25L,
                                      0.3125L, 0.375L, 0.4375L, 0.5L, 0.5625L));
     EXPECT_EQ(man_->PointCounter(), 14);
+}
+
+// Short records stream back to back and are stored a block at a time: each lands in its own
+// row with its own values, and a calibration changed between two polls holds for every point
+// of the second.
+TEST_F(IntakeTest, StreamedShortRecordsAreStoredEachWithItsValues) {
+    Group(0, 0);
+    P("E start").Working.Value = 0;
+    P("E end").Working.Value = 20;
+    P("E step").Working.Value = 0.125;
+    man_->StartMeasurement();
+    const auto current = [](int k) { return (k - 40) / 16.0; };
+    const auto potential = [](int k) { return (k % 8) / 8.0; };
+    const auto poll = [&](int from, int to) {
+        std::vector<std::uint8_t> bytes;
+        for (int k = from; k < to; ++k) {
+            const std::uint16_t c = CurrentWord(current(k));
+            const std::uint16_t e = CurrentWord(potential(k));
+            bytes.insert(bytes.end(),
+                         {'D', 10, static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c >> 8),
+                          static_cast<std::uint8_t>(e), static_cast<std::uint8_t>(e >> 8), 0, 0, 1,
+                          0, 0, 0});
+        }
+        EXPECT_EQ(ParseReplies(bytes), 12u * static_cast<std::uint32_t>(to - from));
+    };
+    poll(0, 75);
+    record_.Set(layout::kInputChannelX.adcGain, 1.0L / 512);
+    poll(75, 115);
+
+    std::vector<long double> x, i, e;
+    for (int k = 0; k < 115; ++k) {
+        x.push_back(0.125L * k);
+        i.push_back(current(k) * (k < 75 ? 1 : 2));
+        e.push_back(potential(k));
+    }
+    const TZtLine& line = *man_->CurrentLine();
+    EXPECT_EQ(Column(line, 1), x);
+    EXPECT_EQ(Column(line, 2), i);
+    EXPECT_EQ(Column(line, 3), e);
+    EXPECT_EQ(man_->PointCounter(), 115);
 }
 
 TEST_F(IntakeTest, TwoValueElectrodeRecordsUseWord32PlusI) {
