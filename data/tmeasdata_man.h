@@ -186,8 +186,8 @@ public:
     void AddMultiChannelRecord(bool twoValues, bool final);
     // NewCycle with the record's cycle number + 1.
     void NextCycle();
-    // What the steps of a point read of the run and its channel: the same for every point of
-    // the records one call hands over, so it is taken once for them.
+    // What a point's steps read of the run and of its channel. It is the same for every record
+    // that one call hands over, so it is taken once for them.
     struct PointSteps {
         TkxResultlist& list;
         bool fastScanArmed = false;
