@@ -112,27 +112,18 @@ macro(kelvo_unity_build)
     endif()
 endmacro()
 
-# The units that are compiled alone, relative to the source folder: they define a helper under
-# the same name as another unit of their target. A unit added to a target that clashes so goes
-# here, or its helper gets a name of its own.
-set(KELVO_UNITY_ALONE
-    app/ui/analysis_window_openers_b.cpp
-    instrument/usb_drv1.cpp
-    service/production_procedures_dc.cpp
-    tests/app/direct_page_test.cpp
-    tests/app/ui/result_sheet_bars_test.cpp
-    tests/data/ui/file_panel_test.cpp
-    tests/channel/run_faults_test.cpp
-    tests/channel/run_journal_test.cpp
-    tests/instrument/tdevice_conf_test.cpp
-    tests/parameters/method_file_test.cpp
-    tests/simulator/run_model_ac_test.cpp
-)
+# The units that are compiled alone, relative to the source folder: none at present. A unit that
+# defines a helper under the same name as another unit of its target goes here, or better, its
+# helper gets a name of its own, so that it can join its target's batches.
+set(KELVO_UNITY_ALONE)
 
 # kelvo_unity_exclude(<unit>...): the units (relative to the source folder) compiled alone by
 # every target that builds them; some are built by targets of other folders too (the shared
 # libraries carry platform units).
 function(kelvo_unity_exclude)
+    if(NOT ARGN)
+        return()
+    endif()
     get_directory_property(folders DIRECTORY ${CMAKE_SOURCE_DIR} SUBDIRECTORIES)
     list(TRANSFORM ARGN PREPEND ${CMAKE_SOURCE_DIR}/ OUTPUT_VARIABLE units)
     set_source_files_properties(${units} DIRECTORY ${CMAKE_SOURCE_DIR} ${folders}

@@ -9,10 +9,10 @@ using platform::FtStatus;
 
 namespace {
 
-constexpr std::uint32_t kLatencyMs = 4;
-constexpr std::uint8_t kCbusHighMask = 0xFF;  // all four CBUS pins outputs, driven high
-constexpr std::uint8_t kCbusLowMask = 0xF0;   // outputs, driven low
-constexpr std::uint8_t kAllPinsMask = 0xFF;
+constexpr std::uint32_t kFtLatencyMs = 4;
+constexpr std::uint8_t kFtCbusHighMask = 0xFF;  // all four CBUS pins outputs, driven high
+constexpr std::uint8_t kFtCbusLowMask = 0xF0;   // outputs, driven low
+constexpr std::uint8_t kFtAllPinsMask = 0xFF;
 constexpr std::size_t kProgramDataBytes = 16000;
 constexpr std::size_t kEepromTextBytes = 1024;
 
@@ -43,7 +43,7 @@ FtStatus Reported(std::string_view tag, FtStatus status) {
 }
 
 // The text of a fixed field before its first NUL, or the whole field.
-std::string FieldText(std::span<const char> field) {
+std::string FixedFieldText(std::span<const char> field) {
     return std::string(field.begin(), std::find(field.begin(), field.end(), '\0'));
 }
 
@@ -122,7 +122,7 @@ FtStatus TUSBdrv::OpenByName(std::string_view tag, std::string_view name, std::u
 
 FtStatus TUSBdrv::SetCbusLines(bool high) {
     return Reported("Set_USB_Device_Bbangmode",
-                    d2xx_.FT_SetBitMode(handle_, high ? kCbusHighMask : kCbusLowMask,
+                    d2xx_.FT_SetBitMode(handle_, high ? kFtCbusHighMask : kFtCbusLowMask,
                                         platform::kFtBitModeCbusBitBang));
 }
 
@@ -180,7 +180,7 @@ FtStatus TUSBdrv::SetFlowControl() {
     const UsbPortSettings& settings = UsbPorts();
     ReportError("FT_SetFlowControl", d2xx_.FT_SetFlowControl(handle_, settings.flowControl,
                                                              settings.xonChar, settings.xoffChar));
-    return d2xx_.FT_SetLatencyTimer(handle_, kLatencyMs);
+    return d2xx_.FT_SetLatencyTimer(handle_, kFtLatencyMs);
 }
 
 FtStatus TUSBdrv::GetModemStatus() {
@@ -206,7 +206,7 @@ FtStatus TUSBdrv::GetQueueStatus() {
 FtStatus TUSBdrv::SetBitMode(bool on) {
     return Reported(
         "Set_USB_Device_Bbangmode",
-        d2xx_.FT_SetBitMode(handle_, kAllPinsMask,
+        d2xx_.FT_SetBitMode(handle_, kFtAllPinsMask,
                             on ? platform::kFtBitModeAsyncBitBang : platform::kFtBitModeReset));
 }
 
@@ -221,8 +221,8 @@ FtStatus TUSBdrv::GetDeviceInfo(std::uint32_t, std::uint32_t& deviceType, std::u
     if (status == FtStatus::Ok) {
         deviceType = type;
         deviceId = id;
-        serial = FieldText(serialField);
-        description = FieldText(descriptionField);
+        serial = FixedFieldText(serialField);
+        description = FixedFieldText(descriptionField);
     }
     return status;
 }

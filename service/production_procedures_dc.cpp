@@ -23,11 +23,11 @@ using itest_sequence::kReleaseLoads;
 constexpr std::uint8_t kRange10mA = 3;
 
 // Connection modes.
-constexpr std::uint8_t kOff = 0;
-constexpr std::uint8_t kCellEstat4 = 1;
-constexpr std::uint8_t kCellEstat2 = 2;
-constexpr std::uint8_t kCellIstat4 = 7;
-constexpr std::uint8_t kCellBiStat4 = 10;
+constexpr std::uint8_t kModeOff = 0;
+constexpr std::uint8_t kModeEstat4 = 1;
+constexpr std::uint8_t kModeEstat2 = 2;
+constexpr std::uint8_t kModeIstat4 = 7;
+constexpr std::uint8_t kModeBiStat4 = 10;
 
 const char* const kRangeNames[] = {"10A",  "1A",  "100mA", "10mA", "1mA", "100uA",
                                    "10uA", "1uA", "100nA", "10nA", "1nA"};
@@ -127,7 +127,7 @@ public:
         Range(kRange10mA);
         E(0);
         if (showOff) run_.host.ShowCellConnection(0);
-        Connection(kOff, false);
+        Connection(kModeOff, false);
     }
 
     std::uint16_t x_ = 0;
@@ -160,7 +160,7 @@ void RunDcTest(ProductionRun& run) {
             ItestSwitch(run.channel, 9, true);
             ItestSwitch(run.channel, 3, true);
             ItestSwitch(run.channel, 24, true);
-            p.Connection(kCellEstat4, true);
+            p.Connection(kModeEstat4, true);
             p.Range(kRange10mA);
 
             p.E(lowPower ? 4 : 8);
@@ -179,7 +179,7 @@ void RunDcTest(ProductionRun& run) {
             if (!lowPower) {
                 p.Range(1);
                 p.control_.SetStability(2);
-                p.Connection(kCellIstat4, true);
+                p.Connection(kModeIstat4, true);
                 p.Code(1, 0);
                 p.E(1);
                 p.Wait(100);
@@ -189,10 +189,10 @@ void RunDcTest(ProductionRun& run) {
                 p.Wait(100);
                 p.Read();
                 p.Store("Vce min hi", k * p.VY());
-                p.Connection(kOff, false);
+                p.Connection(kModeOff, false);
             }
 
-            p.Connection(kCellEstat4, true);
+            p.Connection(kModeEstat4, true);
             p.Code(3, 4);
             p.Range(kRange10mA);
             (void)p.direct_.SetPdac(65535);
@@ -207,7 +207,7 @@ void RunDcTest(ProductionRun& run) {
             p.Store("Vmeas min", k * p.VY());
 
             p.E(0);
-            p.Connection(kCellEstat2, true);
+            p.Connection(kModeEstat2, true);
             p.Code(2, 0);
             p.E(3.99L);
             p.Range(kRange10mA);
@@ -226,7 +226,7 @@ void RunDcTest(ProductionRun& run) {
 
             if (!lowPower && !m.Dunmere) {
                 p.Code(4, 0);
-                p.Connection(kCellEstat4, true);
+                p.Connection(kModeEstat4, true);
                 p.Range(0);
                 p.Code(kKeepLoad, 0);
                 p.E(1);
@@ -271,7 +271,7 @@ void RunCrHighTest(ProductionRun& run) {
     WithClosing(
         [&] {
             p.control_.SetCellConfig(Tinstrumentcontrol::kCellOff);
-            p.Connection(kCellEstat4, true);
+            p.Connection(kModeEstat4, true);
             if (!dunmere) p.Range(0);
             p.control_.SetStability(0);
             p.E(0.2L);
@@ -299,7 +299,7 @@ void RunCrLowTest(ProductionRun& run) {
     Tbatchprocess batch(run.host);
     WithClosing(
         [&] {
-            p.Connection(kCellEstat4, true);
+            p.Connection(kModeEstat4, true);
             p.control_.SetCellConfig(Tinstrumentcontrol::kCellOff);
             p.control_.SetStability(1);
             p.control_.SetFilter(4);
@@ -366,7 +366,7 @@ void RunCrBistatTest(ProductionRun& run) {
         [&] {
             p.Code(kReleaseLoads, 0);
             p.control_.SetCellConfig(130);
-            p.Connection(kCellBiStat4, true);
+            p.Connection(kModeBiStat4, true);
             p.control_.SetBistatMode(1);
             p.control_.SetStability(2);
             p.control_.SetFilter(3);
@@ -382,7 +382,7 @@ void RunCrBistatTest(ProductionRun& run) {
             p.control_.SetBistatCurrentRange(1);
             p.E(0);
             p.control_.SetBistatPotential(0);
-            p.Connection(kOff, false);
+            p.Connection(kModeOff, false);
             (void)p.direct_.SetInputMuxY(1);
         });
 }

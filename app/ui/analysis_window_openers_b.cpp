@@ -35,13 +35,13 @@ constexpr const char* kNoChargeLineText =
     "choose a bulk electrolysis or another transient";
 
 // What the windows work on.
-struct Views {
+struct OpenerViews {
     WindowContext window;
     ResultPageViews result;
 };
 
 // An opener that tells the user what it threw.
-std::function<void()> Guarded(const Views& views, void (*open)(const Views&)) {
+std::function<void()> Guarded(const OpenerViews& views, void (*open)(const OpenerViews&)) {
     return [views, open] {
         try {
             open(views);
@@ -52,7 +52,7 @@ std::function<void()> Guarded(const Views& views, void (*open)(const Views&)) {
 }
 
 // The active channel's current result; none, told to the user, when it has no points.
-TD_result* CurrentResult(const Views& views) {
+TD_result* PointedResult(const OpenerViews& views) {
     TkxResultlist& results = views.window.channel(0).ResultList();
     if (results.Count() < 1 || results.GetCurrentResult().Count() < 1) {
         views.window.messages.ShowMessage(platform::MessageKind::Warning, kNoResultText);
@@ -71,20 +71,20 @@ std::uint8_t PlotMode(TD_result& result) {
     return row ? row->kind : 0;
 }
 
-Tmethodparameter& AnalysisOption(TD_result& result, const char* name) {
+Tmethodparameter& OptionSwitch(TD_result& result, const char* name) {
     result.OptionSet.RebuildIndex();
     return result.OptionSet.ParamByName(name);
 }
 
-void OpenCurrentInterrupt(const Views& views) {
+void OpenCurrentInterrupt(const OpenerViews& views) {
     ChannelCurrentInterruptSource source(views.window.channel(0));
     TCurrIntrView window(source, views.window.messages, &views.window.window);
     window.SetGraphMenu(views.result.graphMenu);
     views.window.showModal(window);
 }
 
-void OpenSolarCell(const Views& views) {
-    TD_result* result = CurrentResult(views);
+void OpenSolarCell(const OpenerViews& views) {
+    TD_result* result = PointedResult(views);
     if (result == nullptr) return;
     TSolarCellForm window(views.window.clock, views.window.messages, &views.window.window);
     window.SetGraphMenu(views.result.graphMenu);
@@ -92,8 +92,8 @@ void OpenSolarCell(const Views& views) {
     views.window.showModal(window);
 }
 
-void OpenElectrolysis(const Views& views) {
-    if (CurrentResult(views) == nullptr) return;
+void OpenElectrolysis(const OpenerViews& views) {
+    if (PointedResult(views) == nullptr) return;
     views.result.buildChargePlot();
     TZtdata& charges = views.window.containers.ChargeData;
     const std::int32_t index = views.window.channel(0).ResultList().CurrentIndex;
@@ -107,11 +107,11 @@ void OpenElectrolysis(const Views& views) {
     views.window.showModal(window);
 }
 
-void OpenCorrosion(const Views& views) {
-    TD_result* result = CurrentResult(views);
+void OpenCorrosion(const OpenerViews& views) {
+    TD_result* result = PointedResult(views);
     if (result == nullptr) return;
     Ttorvane0& channel = views.window.channel(0);
-    if (!AnalysisOption(*result, "Corrosion").Working.Flag)
+    if (!OptionSwitch(*result, "Corrosion").Working.Flag)
         channel.ApplyAnalysisDefaults("Corrosion");
     {
         TCorrosionForm window(ProgramDataLibraryState(), views.window.messages,
@@ -123,12 +123,12 @@ void OpenCorrosion(const Views& views) {
     channel.SaveAnalysisDefaults("Corrosion");
 }
 
-void OpenNoise(const Views& views) {
-    TD_result* result = CurrentResult(views);
+void OpenNoise(const OpenerViews& views) {
+    TD_result* result = PointedResult(views);
     if (result == nullptr) return;
     Ttorvane0& channel = views.window.channel(0);
-    if (!AnalysisOption(*result, "ECN").Working.Flag) channel.ApplyAnalysisDefaults("ECN");
-    Tmethodparameter& option = AnalysisOption(*result, "ECN");
+    if (!OptionSwitch(*result, "ECN").Working.Flag) channel.ApplyAnalysisDefaults("ECN");
+    Tmethodparameter& option = OptionSwitch(*result, "ECN");
     {
         TECNform window(views.window.messages, &views.window.window);
         window.SetGraphMenu(views.result.graphMenu);
@@ -140,8 +140,8 @@ void OpenNoise(const Views& views) {
     views.result.graph->Refresh();
 }
 
-void OpenHarmonics(const Views& views) {
-    TD_result* result = CurrentResult(views);
+void OpenHarmonics(const OpenerViews& views) {
+    TD_result* result = PointedResult(views);
     if (result == nullptr) return;
     THarmoniicsForm window(views.window.messages, &views.window.window);
     window.SetGraphMenu(views.result.graphMenu);
@@ -156,7 +156,7 @@ void OpenHarmonics(const Views& views) {
 }  // namespace
 
 void InstallAnalysisWindowsB(const WindowContext& window, const ResultPageViews& result) {
-    const Views views{window, result};
+    const OpenerViews views{window, result};
     ToolWindowOpeners& openers = window.toolWindows;
     openers.SetOpener(ToolWindow::CurrentInterrupt, Guarded(views, OpenCurrentInterrupt));
     openers.SetOpener(ToolWindow::SolarCell, Guarded(views, OpenSolarCell));

@@ -86,12 +86,12 @@ protected:
 };
 
 const auto kPlainModel = [](DerivedFlags&) {};
-const auto kBrisane = [](DerivedFlags& f) { f.IsBrisane = true; };
-const auto kMirlo = [](DerivedFlags& f) { f.IsBrisane = f.IsMirlo = true; };
-const auto kGemmel = [](DerivedFlags& f) { f.IsGemmelS = true; };
+const auto kMarkBrisane = [](DerivedFlags& f) { f.IsBrisane = true; };
+const auto kMarkMirlo = [](DerivedFlags& f) { f.IsBrisane = f.IsMirlo = true; };
+const auto kMarkGemmel = [](DerivedFlags& f) { f.IsGemmelS = true; };
 
 TEST_F(DirectPageTest, InternalLoadConnectionIsSentAsTenMegaohmWithItsDummy) {
-    Adapt(0, kMirlo);
+    Adapt(0, kMarkMirlo);
     ASSERT_EQ(page.ConnectionLayout(), 3);
     DirectControls& controls = page.Controls();
     controls.connectionItem = 3;  // "100ohm Estat"
@@ -320,7 +320,7 @@ TEST_F(DirectPageTest, UnencodableValuesRaiseBeforeAnythingIsSent) {
 }
 
 TEST_F(DirectPageTest, PotentialUpToTheModelLimitIsApplied) {
-    Adapt(0, kBrisane);  // 4.0001 V
+    Adapt(0, kMarkBrisane);  // 4.0001 V
     page.Controls().potentialV = -4.0001;
     page.Button9Click();
     ASSERT_EQ(Sent().size(), 1u);
@@ -335,7 +335,7 @@ TEST_F(DirectPageTest, PotentialUpToTheModelLimitIsApplied) {
 }
 
 TEST_F(DirectPageTest, CurrentIsCheckedAgainstTheModelAndSentInItsRange) {
-    Adapt(0, kBrisane);
+    Adapt(0, kMarkBrisane);
     DirectControls& controls = page.Controls();
     controls.current = 40;
     controls.currentUnit = 1;  // mA
@@ -390,7 +390,7 @@ TEST_F(DirectPageTest, IrCompensationOfExactlyTwoIsSentAndMoreIsRefused) {
 }
 
 TEST_F(DirectPageTest, GemmelReadsOnlyTheFirstAnalogInputPair) {
-    Adapt(0, kGemmel);
+    Adapt(0, kMarkGemmel);
     page.Button18Click();
     EXPECT_THAT(Sent(), ElementsAre("B 35 1 0 0 0", "Q 16 0 0 0 0 0 0 0 0", "B 35 0 0 0 0"));
     const auto& rows = page.Controls().analogInputs;
@@ -468,7 +468,7 @@ TEST_F(DirectPageTest, AdaptingKeepsTheConnectionUntilTheLayoutChanges) {
 }
 
 TEST_F(DirectPageTest, MirloHidesCompensationAndShowsExternOnlyForServiceMethods) {
-    Adapt(0, kMirlo);
+    Adapt(0, kMarkMirlo);
     page.Controls().connectionItem = 1;
     page.Controls().irCompDown = true;
     page.connectlistComboBoxChange();

@@ -35,7 +35,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Point = std::array<long double, 3>;
+using JournalPoint = std::array<long double, 3>;
 
 class RunJournalTest : public channel_test::ChannelTest {
 protected:
@@ -107,7 +107,7 @@ bool ReadAll(int fd, void* data, std::size_t bytes) {
         !WriteAll(toParent, &count, sizeof count))
         ::_exit(2);
     for (std::int32_t r = 1; r <= count; ++r) {
-        const Point p{result.Get(1, r), result.Get(2, r), result.Get(3, r)};
+        const JournalPoint p{result.Get(1, r), result.Get(2, r), result.Get(3, r)};
         if (!WriteAll(toParent, p.data(), sizeof p)) ::_exit(3);
     }
     while (true) ::pause();
@@ -127,12 +127,12 @@ TEST_F(RunJournalTest, ARunKilledInMidRunLosesAtMostItsLastPoll) {
     ::close(pipeEnds[1]);
     std::int32_t beforeLastPoll = 0;
     std::int32_t count = 0;
-    std::vector<Point> held;
+    std::vector<JournalPoint> held;
     bool told = ReadAll(pipeEnds[0], &beforeLastPoll, sizeof beforeLastPoll) &&
                 ReadAll(pipeEnds[0], &count, sizeof count);
     if (told) {
         held.resize(static_cast<std::size_t>(count));
-        told = ReadAll(pipeEnds[0], held.data(), held.size() * sizeof(Point));
+        told = ReadAll(pipeEnds[0], held.data(), held.size() * sizeof(JournalPoint));
     }
     ::kill(child, SIGKILL);
     int status = 0;

@@ -31,12 +31,12 @@ constexpr std::uint16_t kOpt8V = 1u << 11;
 constexpr std::uint16_t kOptE50 = 1u << 12;
 constexpr std::uint16_t kOptBoosterTypeII = 1u << 14;
 
-const auto kRangeError =
+const auto kRangeCheckError =
     testing::ThrowsMessage<platform::RangeError>(testing::StrEq("Range check error"));
 
 // A record with the plain defaults, no capability flags and a given option word; models are
 // made by setting their flags as the link would derive them.
-struct Model {
+struct DeviceModel {
     std::uint16_t options = 0;
     bool brisane = false;
     bool mirlo = false;
@@ -59,7 +59,7 @@ protected:
         ConversionSettings::Program().Reset();
     }
 
-    void Apply(const Model& m) {
+    void Apply(const DeviceModel& m) {
         record_.Flags() = DerivedFlags{};
         DerivedFlags& f = record_.Flags();
         f.IsBrisane = m.brisane || m.mirlo;
@@ -83,7 +83,7 @@ protected:
 TEST_F(DeviceConf, CodesPotentialWithEachModelsCountsPerVolt) {
     struct Case {
         const char* name;
-        Model model;
+        DeviceModel model;
         std::uint16_t codeAt1V;  // 32768 + counts per volt
         long double beyondV;     // just past half the code span, on both sides
     };
@@ -123,8 +123,8 @@ TEST_F(DeviceConf, CodesPotentialWithEachModelsCountsPerVolt) {
         EXPECT_EQ(conf_.PotentialToDac(1.0L), c.codeAt1V);
         EXPECT_EQ(conf_.LevelPotentialToDac(1.0L), c.codeAt1V);
         EXPECT_NEAR(conf_.DacToPotential(c.codeAt1V), 1.0L, 1e-15L);
-        EXPECT_THAT([&] { conf_.PotentialToDac(c.beyondV); }, kRangeError);
-        EXPECT_THAT([&] { conf_.PotentialToDac(-c.beyondV); }, kRangeError);
+        EXPECT_THAT([&] { conf_.PotentialToDac(c.beyondV); }, kRangeCheckError);
+        EXPECT_THAT([&] { conf_.PotentialToDac(-c.beyondV); }, kRangeCheckError);
     }
 }
 
@@ -136,13 +136,13 @@ TEST_F(DeviceConf, EDoublerKeepsAsymmetricCountsPerVolt) {
     EXPECT_EQ(conf_.LevelPotentialToDac(1.0L), 32918);
     EXPECT_EQ(conf_.DacToPotential(33068), 2.0L);
     EXPECT_EQ(conf_.PotentialStepToDac(1.0L), 300);
-    EXPECT_THAT([&] { conf_.PotentialToDac(109.3L); }, kRangeError);
+    EXPECT_THAT([&] { conf_.PotentialToDac(109.3L); }, kRangeCheckError);
     EXPECT_EQ(conf_.LevelPotentialToDac(109.3L), 49163);
 }
 
 TEST_F(DeviceConf, E50ModuleScalesPotentialsByFifty) {
     Apply({.options = kOptE50, .brisane = true});
-    EXPECT_THAT([&] { conf_.PotentialToDac(1.0L); }, kRangeError);
+    EXPECT_THAT([&] { conf_.PotentialToDac(1.0L); }, kRangeCheckError);
     EXPECT_EQ(conf_.PotentialToDac(0.02L), 40768);
     EXPECT_EQ(conf_.DacToPotential(40768), 0.02L);
     // One DAC count is 1 / (8000 * 50) V.
@@ -176,8 +176,8 @@ TEST_F(DeviceConf, CodesPotentialStepsPulsesAndQuantizes) {
     EXPECT_EQ(conf_.PotentialStepToDac(0.001L), 3);
     EXPECT_EQ(conf_.PotentialStepToDac(0.0L), 1);
     EXPECT_EQ(conf_.PotentialStepToDac(1e-5L), 1);
-    EXPECT_THAT([&] { conf_.PotentialStepToDac(-0.001L); }, kRangeError);
-    EXPECT_THAT([&] { conf_.PotentialStepToDac(22.0L); }, kRangeError);
+    EXPECT_THAT([&] { conf_.PotentialStepToDac(-0.001L); }, kRangeCheckError);
+    EXPECT_THAT([&] { conf_.PotentialStepToDac(22.0L); }, kRangeCheckError);
 
     EXPECT_EQ(conf_.PulsePotentialToDac(1.0L), 35768);
     EXPECT_EQ(conf_.PulsePotentialToDac(-1.0L), 29768);
@@ -185,9 +185,9 @@ TEST_F(DeviceConf, CodesPotentialStepsPulsesAndQuantizes) {
     EXPECT_EQ(conf_.PulsePotentialToDac(10.9223L), 65535);  // 32766.9 counts up
     EXPECT_EQ(conf_.PulsePotentialToDac(-10.9228L), 0);     // 32768.4 counts down
     // 32768.1 counts: one more than a step up may take, but a full step down.
-    EXPECT_THAT([&] { conf_.PulsePotentialToDac(10.9227L); }, kRangeError);
+    EXPECT_THAT([&] { conf_.PulsePotentialToDac(10.9227L); }, kRangeCheckError);
     EXPECT_EQ(conf_.PulsePotentialToDac(-10.9227L), 0);
-    EXPECT_THAT([&] { conf_.PulsePotentialToDac(-10.923L); }, kRangeError);  // 32769 down
+    EXPECT_THAT([&] { conf_.PulsePotentialToDac(-10.923L); }, kRangeCheckError);  // 32769 down
 
     EXPECT_EQ(conf_.QuantizePotential(0.0012L), 4.0L / 3000);
     EXPECT_EQ(conf_.QuantizePotential(-0.0012L), -4.0L / 3000);
@@ -198,7 +198,7 @@ TEST_F(DeviceConf, CodesPotentialStepsPulsesAndQuantizes) {
 TEST_F(DeviceConf, PotentialScaleFollowsModelOrder) {
     struct Case {
         const char* name;
-        Model model;
+        DeviceModel model;
         long double scale;
     };
     const Case cases[] = {
@@ -237,7 +237,7 @@ TEST_F(DeviceConf, PotentialScaleFollowsModelOrder) {
 TEST_F(DeviceConf, AcAmplitudeUsesModelFullScaleAndAcFactor) {
     struct Case {
         const char* name;
-        Model model;
+        DeviceModel model;
         long double acFactor;
         long double volts;
         std::uint16_t code;
@@ -259,8 +259,8 @@ TEST_F(DeviceConf, AcAmplitudeUsesModelFullScaleAndAcFactor) {
     }
     ConversionSettings::Program().SetACfactor(1.0L);
     Apply({});
-    EXPECT_THAT([&] { conf_.AcAmplitudeToCode(1.01L); }, kRangeError);
-    EXPECT_THAT([&] { conf_.AcAmplitudeToCode(-0.1L); }, kRangeError);
+    EXPECT_THAT([&] { conf_.AcAmplitudeToCode(1.01L); }, kRangeCheckError);
+    EXPECT_THAT([&] { conf_.AcAmplitudeToCode(-0.1L); }, kRangeCheckError);
 }
 
 TEST_F(DeviceConf, CodesCurrentInRangeWithFourFullScaleLimit) {
@@ -288,8 +288,8 @@ TEST_F(DeviceConf, CodesCurrentInRangeWithFourFullScaleLimit) {
     // With a gain above 1 the limited current no longer fits the 16-bit code.
     Apply({.brisane = true});
     record_.Set(layout::kCurrentRangeGain[1], 1.1L);
-    EXPECT_THAT([&] { conf_.CurrentToDac(1, 5.0L); }, kRangeError);
-    EXPECT_THAT([&] { conf_.CurrentToDac(1, -5.0L); }, kRangeError);
+    EXPECT_THAT([&] { conf_.CurrentToDac(1, 5.0L); }, kRangeCheckError);
+    EXPECT_THAT([&] { conf_.CurrentToDac(1, -5.0L); }, kRangeCheckError);
     // Index 14 has no calibration gain and is coded on the 10 A full scale without one.
     Apply({});
     EXPECT_EQ(conf_.CurrentToDac(14, 5.0L), 34268);
@@ -339,12 +339,12 @@ TEST_F(DeviceConf, CurrentCodesTakeTheBoosterFactorOfTheProgramsCurrentRecord) {
 TEST_F(DeviceConf, CodesCurrentStepsAndQuantizes) {
     EXPECT_EQ(conf_.CurrentStepToDac(4, 1e-3L), 3000);
     EXPECT_EQ(conf_.CurrentStepToDac(4, 0.0L), 1);
-    EXPECT_THAT([&] { conf_.CurrentStepToDac(4, -1e-3L); }, kRangeError);
+    EXPECT_THAT([&] { conf_.CurrentStepToDac(4, -1e-3L); }, kRangeCheckError);
 
     EXPECT_EQ(conf_.QuantizeCurrent(4, 1e-9L), 1e-3L / 3000);
     EXPECT_EQ(conf_.QuantizeCurrent(4, -1e-3L), 1e-3L / 3000);
     EXPECT_EQ(conf_.QuantizeCurrent(4, 0.5e-3L), 1500 * 1e-3L / 3000);
-    EXPECT_THAT([&] { conf_.QuantizeCurrent(14, 1.0L); }, kRangeError);
+    EXPECT_THAT([&] { conf_.QuantizeCurrent(14, 1.0L); }, kRangeCheckError);
     Apply({.brisane = true});
     EXPECT_EQ(conf_.QuantizeCurrent(4, 1e-9L), 2 * 1e-3L / 8000);
 }
@@ -373,7 +373,7 @@ TEST_F(DeviceConf, AutoRangeKeepsRangeWithinLimits) {
 TEST_F(DeviceConf, CodesAcCurrentAndResistance) {
     EXPECT_EQ(conf_.AcCurrentAmplitudeToCode(1, 0.5L), 32768);
     EXPECT_EQ(conf_.AcCurrentAmplitudeToCode(1, 2.0L), 65535);
-    EXPECT_THAT([&] { conf_.AcCurrentAmplitudeToCode(1, -0.5L); }, kRangeError);
+    EXPECT_THAT([&] { conf_.AcCurrentAmplitudeToCode(1, -0.5L); }, kRangeCheckError);
 
     EXPECT_EQ(conf_.ResistanceToDac(1, 1.0L), 32768);
     EXPECT_EQ(conf_.ResistanceToDac(1, 0.001L), 100);
@@ -411,8 +411,8 @@ TEST_F(DeviceConf, ThresholdCodesClampToAdcSpan) {
     EXPECT_EQ(conf_.CurrentToAdcCode(4, 1.0L), 65535);
     EXPECT_EQ(conf_.CurrentToAdcCode(4, -1.0L), 0);
     EXPECT_EQ(conf_.CurrentRateToAdcCode(4, 1e-4L), 655);  // 655.31
-    EXPECT_THAT([&] { conf_.CurrentToAdcCode(14, 1.0L); }, kRangeError);
-    EXPECT_THAT([&] { conf_.CurrentRateToAdcCode(14, 1.0L); }, kRangeError);
+    EXPECT_THAT([&] { conf_.CurrentToAdcCode(14, 1.0L); }, kRangeCheckError);
+    EXPECT_THAT([&] { conf_.CurrentRateToAdcCode(14, 1.0L); }, kRangeCheckError);
 
     // The booster offset counts only when a booster is fitted.
     record_.Set(layout::kBstrOffset, 0.1L);
@@ -432,17 +432,17 @@ TEST_F(DeviceConf, ChargeCountSplitsIntoWords) {
     EXPECT_EQ(high, 32767);
 
     record_.Set(layout::kCurrentRangeOffset[4], -2.0L);
-    EXPECT_THAT([&] { conf_.ChargeToAdcCount(4, 1e-3L, 1e-3L, low, high); }, kRangeError);
+    EXPECT_THAT([&] { conf_.ChargeToAdcCount(4, 1e-3L, 1e-3L, low, high); }, kRangeCheckError);
     EXPECT_EQ(low, 65535);
     EXPECT_EQ(high, 32767);
-    EXPECT_THAT([&] { conf_.ChargeToAdcCount(14, 1e-3L, 1e-3L, low, high); }, kRangeError);
+    EXPECT_THAT([&] { conf_.ChargeToAdcCount(14, 1e-3L, 1e-3L, low, high); }, kRangeCheckError);
 }
 
 TEST_F(DeviceConf, CodesAnalogInputAndPower) {
     EXPECT_EQ(conf_.AnalogInputToCode(2.5L), 32768);
     EXPECT_EQ(conf_.AnalogInputToCode(5.0L), 65535);
-    EXPECT_THAT([&] { conf_.AnalogInputToCode(5.1L); }, kRangeError);
-    EXPECT_THAT([&] { conf_.AnalogInputToCode(-0.1L); }, kRangeError);
+    EXPECT_THAT([&] { conf_.AnalogInputToCode(5.1L); }, kRangeCheckError);
+    EXPECT_THAT([&] { conf_.AnalogInputToCode(-0.1L); }, kRangeCheckError);
 
     // v = 10 * P * el_gain / (ADCgain^2 * full scale) counts, offset by 2^31.
     struct Case {
@@ -477,7 +477,7 @@ TEST_F(DeviceConf, CountSizesFollowGainPotentialScaleAndRangeGain) {
     record_.Set(layout::kCurrentRangeGain[4], 2.0L);
     expectNear(conf_.CurrentPerCount(4), 0.0001526L * 1e-3L / 2);
     expectNear(conf_.CurrentPerCount(5), 0.0001526L * 1e-4L);
-    EXPECT_THAT([&] { conf_.CurrentPerCount(14); }, kRangeError);
+    EXPECT_THAT([&] { conf_.CurrentPerCount(14); }, kRangeCheckError);
 }
 
 TEST_F(DeviceConf, GainTablesByModel) {
@@ -486,7 +486,7 @@ TEST_F(DeviceConf, GainTablesByModel) {
         record_.Set(layout::kInputChannelY.gain[k], static_cast<long double>(k + 1));
     struct Case {
         const char* name;
-        Model model;
+        DeviceModel model;
         std::uint8_t setting;
         long double divisor;
     };
@@ -569,13 +569,13 @@ TEST_F(DeviceConf, LimitCodesOutsideWordAreRangeErrors) {
     };
     for (std::size_t i = 0; i < std::size(calls); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_THAT(calls[i], kRangeError);
+        EXPECT_THAT(calls[i], kRangeCheckError);
     }
 }
 
 TEST_F(DeviceConf, BrisaneCodesCeCurrentNinetyFourTimesFiner) {
     Apply({.brisane = true});
-    EXPECT_THAT([&] { conf_.MaxCEcurrentToCode(10.0L); }, kRangeError);
+    EXPECT_THAT([&] { conf_.MaxCEcurrentToCode(10.0L); }, kRangeCheckError);
     EXPECT_EQ(conf_.MaxCEcurrentToCode(0.1L), 53324);  // 53323.64
     EXPECT_NEAR(conf_.CodeToMaxCEcurrent(94), 0.00017628205L, 1e-20L);
 }
@@ -669,8 +669,8 @@ TEST(Tdevice_conf, FrequencyListIsOneBased) {
     conf.SetFrequency(255, 0.1L);
     EXPECT_EQ(conf.Frequency(1), 1000.0L);
     EXPECT_EQ(conf.Frequency(255), 0.1L);
-    EXPECT_THAT([&] { conf.Frequency(0); }, kRangeError);
-    EXPECT_THAT([&] { conf.SetFrequency(256, 1.0L); }, kRangeError);
+    EXPECT_THAT([&] { conf.Frequency(0); }, kRangeCheckError);
+    EXPECT_THAT([&] { conf.SetFrequency(256, 1.0L); }, kRangeCheckError);
 }
 
 TEST(Tdevice_conf, RulesNeedABoundRecord) {

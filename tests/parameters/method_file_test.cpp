@@ -25,9 +25,9 @@ using namespace parameter_test;
 
 // ---- a small method set of its own ---------------------------------------------------------
 
-constexpr std::uint8_t kOcpSet = 3;
-constexpr std::uint8_t kBipotSet = 2;
-constexpr std::uint8_t kLevelList = 2;
+constexpr std::uint8_t kSmallOcpSet = 3;
+constexpr std::uint8_t kSmallBipotSet = 2;
+constexpr std::uint8_t kSmallLevelList = 2;
 
 // Wide limits, so that every value the texts below hold is taken as it stands.
 p_parrecord FloatRow(std::string name, double value) {
@@ -45,24 +45,24 @@ public:
 // List 0 holds the method names (1 = CyclicVoltammetry, 4 = Impedance), list 1 the techniques.
 std::vector<p_parrecord> MethodRows() {
     return {
-        Choice("Method", 0, 1),     Boolean("vs Eoc", false, kOcpSet),
-        Text("Title", "Scan 1"),    ListCount("Levels", 2, kLevelList),
-        FloatRow("Scanrate", 0.05), Boolean("BiStat", false, kBipotSet),
+        Choice("Method", 0, 1),     Boolean("vs Eoc", false, kSmallOcpSet),
+        Text("Title", "Scan 1"),    ListCount("Levels", 2, kSmallLevelList),
+        FloatRow("Scanrate", 0.05), Boolean("BiStat", false, kSmallBipotSet),
     };
 }
 
-std::unique_ptr<Tmethodparameters> MakeSet(std::uint8_t type) {
-    if (type == kOcpSet)
+std::unique_ptr<Tmethodparameters> MakeSmallSet(std::uint8_t type) {
+    if (type == kSmallOcpSet)
         return std::make_unique<SmallSet>(
             std::vector<p_parrecord>{FloatRow("Monitor time", 30), Boolean("Record", false)});
-    if (type == kBipotSet)
+    if (type == kSmallBipotSet)
         return std::make_unique<SmallSet>(std::vector<p_parrecord>{FloatRow("E offset", 0)});
     return nullptr;
 }
 
-std::unique_ptr<Tdynamiclistparameters> MakeList(std::uint8_t type) {
+std::unique_ptr<Tdynamiclistparameters> MakeSmallList(std::uint8_t type) {
     auto list = std::make_unique<Tdynamiclistparameters>();
-    if (type == kLevelList) {
+    if (type == kSmallLevelList) {
         list->Template.GetParameter(1).Init(FloatRow("E", 0));
         list->Template.GetParameter(2).Init(FloatRow("time", 0.1));
     }
@@ -78,8 +78,8 @@ enum class Reader { File, MethodFile, Stream };
 class MethodFileTest : public ProgramStateTest {
 protected:
     void SetUp() override {
-        ProgramParameterFramework().ParameterSetFactory = MakeSet;
-        ProgramParameterFramework().DynamicListFactory = MakeList;
+        ProgramParameterFramework().ParameterSetFactory = MakeSmallSet;
+        ProgramParameterFramework().DynamicListFactory = MakeSmallList;
         ProgramParameterFramework().MessageSink = &sink_;
     }
 

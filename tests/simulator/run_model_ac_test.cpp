@@ -20,12 +20,12 @@ namespace {
 using namespace run_model_test;
 using Complex = std::complex<long double>;
 
-constexpr long double kPi = std::numbers::pi_v<long double>;
+constexpr long double kPiL = std::numbers::pi_v<long double>;
 constexpr long double kFaraday = 96485.33212L;
 constexpr long double kGas = 8.314462618L;
 
 // The program's default couple: 10 mM, one electron, E0 = 0.25 V, 0.1 cm2, D = 1e-9 m2/s, 25 C.
-RedoxCouple Couple() { return ProgramCellNamed("redox").Couple(); }
+RedoxCouple ProgramCouple() { return ProgramCellNamed("redox").Couple(); }
 
 // The Warburg coefficient of a reversible couple at E1/2, where both forms stand at half the
 // bulk concentration: 4 R T / (n^2 F^2 A C sqrt(2 D)), ohm / sqrt(s).
@@ -50,7 +50,7 @@ protected:
             const Complex z(line.Get(1, row), line.Get(2, row));
             const Complex want = expected(f);
             EXPECT_NEAR(static_cast<double>(std::abs(z) / std::abs(want)), 1.0, 0.005);
-            EXPECT_NEAR(static_cast<double>((std::arg(z) - std::arg(want)) * 180 / kPi), 0.0, 0.2);
+            EXPECT_NEAR(static_cast<double>((std::arg(z) - std::arg(want)) * 180 / kPiL), 0.0, 0.2);
         }
     }
 };
@@ -77,7 +77,7 @@ TEST_F(RunModelAcTest, ImpedanceOfTheCorrodingElectrodeHasItsChargeTransferResis
              (std::pow(10.0L, eta / electrode.anodicTafelV) / electrode.anodicTafelV +
               std::pow(10.0L, -eta / electrode.cathodicTafelV) / electrode.cathodicTafelV));
     ExpectImpedance(
-        [&](long double f) { return rs + rct / (1.0L + Complex(0, 2 * kPi * f * rct * cdl)); });
+        [&](long double f) { return rs + rct / (1.0L + Complex(0, 2 * kPiL * f * rct * cdl)); });
 }
 
 // The reversible couple held at E1/2 (without Rs, whose drop under the decaying DC current
@@ -85,7 +85,7 @@ TEST_F(RunModelAcTest, ImpedanceOfTheCorrodingElectrodeHasItsChargeTransferResis
 // sqrt(w).
 TEST_F(RunModelAcTest, ImpedanceOfTheRedoxCoupleAtItsHalfWavePotentialIsAWarburgElement) {
     // E0 where the DAC puts E start exactly.
-    RedoxCouple couple = Couple();
+    RedoxCouple couple = ProgramCouple();
     couple.formalPotentialV = conf_.DacToPotential(conf_.PotentialToDac(0.25));
     const long double cdl = 2e-6L;
     model->SetCell(CellModel::Redox(couple, 0, cdl));
@@ -96,7 +96,7 @@ TEST_F(RunModelAcTest, ImpedanceOfTheRedoxCoupleAtItsHalfWavePotentialIsAWarburg
     EXPECT_EQ(model->Refusal(), "");
     const long double sigma = HalfWaveWarburg(couple);
     ExpectImpedance([&](long double f) {
-        const long double w = 2 * kPi * f;
+        const long double w = 2 * kPiL * f;
         const Complex warburg = sigma * Complex(1, -1) / std::sqrt(w);
         return warburg / (1.0L + Complex(0, w * cdl) * warburg);
     });
@@ -121,13 +121,13 @@ TEST_F(RunModelAcTest, GalvanostaticImpedanceGivesTheCircuitsImpedance) {
     Run(600'000);
     EXPECT_EQ(model->Refusal(), "");
     ExpectImpedance(
-        [&](long double f) { return rs + rct / (1.0L + Complex(0, 2 * kPi * f * rct * cdl)); });
+        [&](long double f) { return rs + rct / (1.0L + Complex(0, 2 * kPiL * f * rct * cdl)); });
 }
 
 // AC voltammetry of the reversible couple (Rs = 0, a Cdl too small to show): the AC current
 // peaks at E1/2 with n^2 F^2 A C dE sqrt(w D) / (4 R T).
 TEST_F(RunModelAcTest, AcVoltammogramPeaksAtTheHalfWavePotential) {
-    const RedoxCouple couple = Couple();
+    const RedoxCouple couple = ProgramCouple();
     model->SetCell(CellModel::Redox(couple, 0, 1e-9L));
     const double amplitude = 0.005, hz = 100;
     Header(3, 3, 0);
@@ -149,7 +149,7 @@ TEST_F(RunModelAcTest, AcVoltammogramPeaksAtTheHalfWavePotential) {
     for (std::size_t i = 1; i < points.size(); ++i)
         if (points[i].current > points[peak].current) peak = i;
     EXPECT_NEAR(static_cast<double>(points[peak].x), 0.25, 0.002);
-    const long double w = 2 * kPi * hz;
+    const long double w = 2 * kPiL * hz;
     const long double height = kFaraday * kFaraday * couple.areaM2 * couple.concentration *
                                amplitude * std::sqrt(w * couple.diffusion) /
                                (4 * kGas * couple.temperatureK);

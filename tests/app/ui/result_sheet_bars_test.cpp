@@ -37,7 +37,7 @@ public:
 // Technique words of the technique tree: group × 256 + technique.
 constexpr std::uint16_t kLinearSweep = 0 * 256 + 0;
 constexpr std::uint16_t kCyclicVoltammetry = 1 * 256 + 0;
-constexpr std::uint16_t kChronoAmperometry = 2 * 256 + 0;
+constexpr std::uint16_t kChronoAmperometryTechnique = 2 * 256 + 0;
 constexpr std::uint16_t kChronoPotentiometry = 2 * 256 + 1;
 constexpr std::uint16_t kImpedance = 4 * 256 + 0;
 constexpr std::uint16_t kImpedancePotentialScan = 4 * 256 + 2;
@@ -161,7 +161,7 @@ TEST_F(ResultSheetBarsTest, ChargeButtonIsReleasedWhereTheViewHasNoCharge) {
 }
 
 TEST_F(ResultSheetBarsTest, SetValueEditTakesTheTransientsBoundsAndUnit) {
-    SetUpFor(kChronoAmperometry);
+    SetUpFor(kChronoAmperometryTechnique);
     EXPECT_TRUE(Shown(bars->Panel3()));
     EXPECT_TRUE(Shown(bars->PanelSetE()));
     EXPECT_EQ(bars->Label31()->text(), "V");

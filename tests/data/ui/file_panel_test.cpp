@@ -39,7 +39,7 @@ using testing::Pair;
 
 // The main window as the panel sees it: its lists, a result list and the files it was asked
 // to open.
-class FakeLinks : public IFilePanelLinks {
+class FakePanelLinks : public IFilePanelLinks {
 public:
     TD_QRlist history;
     TD_QRlist bookmarks;
@@ -111,7 +111,7 @@ protected:
 
     TempDir temp_;
     DataHandlingOptions options_;
-    FakeLinks links_;
+    FakePanelLinks links_;
     platform::RecordingMessageSink messages_;
     FilePanel panel_{links_, options_, messages_};
 };
