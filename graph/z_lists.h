@@ -119,7 +119,10 @@ public:
             creatingIndex_ = s;
             created.push_back(NewItem());
         }
-        items_.reserve(static_cast<std::size_t>(n));
+        // Lists grow an item at a time (GetItem one past the count): room for exactly n slots
+        // would move every item at each step.
+        if (items_.capacity() < static_cast<std::size_t>(n))
+            items_.reserve(std::max(static_cast<std::size_t>(n), 2 * items_.capacity()));
         for (auto& item : created) items_.push_back(std::move(item));
     }
 
