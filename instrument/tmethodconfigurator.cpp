@@ -27,10 +27,6 @@ constexpr std::uint16_t kFastScanWordBit = 4;
 constexpr unsigned kLevelShift = 14;
 constexpr std::uint16_t kBelowLevelBits = 0x3FFF;
 
-// "Mode" items.
-constexpr std::int32_t kStandardModeIndex = 0;
-constexpr std::int32_t kFastScanModeIndex = 2;
-
 // The group's technique in groups 0 and 1 that needs the LinScan option.
 constexpr int kTrueLinearTechnique = 2;
 
@@ -62,8 +58,8 @@ ModeState ReadMode(Tmethodparameters& set) {
     if (!set.Exists("Mode")) return state;
     const std::int32_t mode = ChoiceValue(set, "Mode");
     state.present = true;
-    state.notStandard = mode != kStandardModeIndex;
-    state.fastScan = mode == kFastScanModeIndex;
+    state.notStandard = mode != method_mode::kStandard;
+    state.fastScan = mode == method_mode::kFastScan;
     return state;
 }
 

@@ -26,6 +26,13 @@ std::uint16_t DconfigAccessLevel(std::uint16_t word);
 // word with bits 14-15 set to level 1, 2 or 3; any other level clears them. Bits 0-13 stay.
 std::uint16_t SetDconfigAccessLevel(std::int32_t level, std::uint16_t word);
 
+// The items of a method's "Mode" choice.
+namespace method_mode {
+inline constexpr std::int32_t kStandard = 0;
+inline constexpr std::int32_t kHiSpeed = 1;
+inline constexpr std::int32_t kFastScan = 2;
+}  // namespace method_mode
+
 // Joins a channel's method sets to its instrument: the catalogue of six technique groups, the
 // in-use flag of every parameter for the technique, the instrument and the access level, the
 // program-wide choice lists of techniques, modes and ranges for the instrument, and the

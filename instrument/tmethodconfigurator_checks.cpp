@@ -30,10 +30,6 @@ using method_set_values::SwitchValue;
 
 namespace {
 
-constexpr std::int32_t kStandardModeChoice = 0;
-constexpr std::int32_t kHiSpeedMode = 1;
-constexpr std::int32_t kFastScanModeChoice = 2;
-
 // Points per second. The limits lie a little above the round figures their messages name.
 constexpr long double kStandardRate = 500.01L;
 constexpr long double kTransientStandardRate = 1000.01L;
@@ -191,8 +187,8 @@ bool Tmethodconfigurator::CheckParameter(Tmethodparameters& set, Tmethodparamete
             }
         }
         const std::int32_t mode = ChoiceValue(set, "Mode");
-        const bool standard = !set.Exists("Mode") || mode == kStandardModeChoice;
-        fastScan_ = mode == kFastScanModeChoice;
+        const bool standard = !set.Exists("Mode") || mode == method_mode::kStandard;
+        fastScan_ = mode == method_mode::kFastScan;
         const bool autoRange = SwitchValue(set, "AutoCR");
 
         if (g == catalogue::kElectroAnalysis && t == 3 && rate > kAcRate)
@@ -211,7 +207,7 @@ bool Tmethodconfigurator::CheckParameter(Tmethodparameters& set, Tmethodparamete
             failure = pick(kAutoRangeTooFast);
     } else if (checkedGroup && id == ids::kSqrwvFrequency) {
         const long double v = TypedValue(parameter, text);
-        if (v > kStandardSquareWave && ChoiceValue(set, "Mode") == kStandardModeChoice)
+        if (v > kStandardSquareWave && ChoiceValue(set, "Mode") == method_mode::kStandard)
             failure = kSquareWaveStandard;
         else if (v > kAutoRangeSquareWave && SwitchValue(set, "AutoCR"))
             failure = kSquareWaveAutoRange;
@@ -233,7 +229,7 @@ bool Tmethodconfigurator::CheckParameter(Tmethodparameters& set, Tmethodparamete
         if (2.0L * v > CheckedDivide(step, FloatValue(set, "Scanrate"))) failure = kPulseTooLong;
     }
 
-    const bool hiSpeed = ChoiceValue(set, "Mode") == kHiSpeedMode;
+    const bool hiSpeed = ChoiceValue(set, "Mode") == method_mode::kHiSpeed;
     if (failure.empty() && g == catalogue::kCyclicVoltammetry && hiSpeed &&
         (id == ids::kVertex1 || id == ids::kVertex2 || id == ids::kEStep || id == ids::kNScans)) {
         const long double quantizedStep = deviceConf_.QuantizePotential(FloatValue(set, "E step"));
