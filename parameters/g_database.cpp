@@ -92,6 +92,27 @@ std::int64_t CreatedByRows(const Tdynamiclistparameters& list, std::int64_t rows
     return added > 0 ? added * list.RowParameterCount() : 0;
 }
 
+// The first kShortNameCharacters characters of name, which form its paths.
+std::string_view ShortNameOf(std::string_view name) {
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        // Count UTF-8 lead bytes, so a character is never cut in half.
+        if ((static_cast<unsigned char>(name[i]) & 0xC0) != 0x80) {
+            if (characters == kShortNameCharacters) return name.substr(0, i);
+            ++characters;
+        }
+    }
+    return name;
+}
+
+// The walks below build the paths of a tree in one buffer: a parameter's path is the buffer
+// with its short name appended, its children's prefix the buffer with its name and "."
+// appended, and each step cuts the buffer back to what it found.
+void AppendChildPrefix(std::string& path, const Tmethodparameter& parameter) {
+    path.append(parameter.Working.Name);
+    path.push_back('.');
+}
+
 // The 8-bit method-group argument of the method events, or none when the parameter is not a
 // choice or its selection does not fit 0..255.
 bool MethodGroupOf(const Tmethodparameter& parameter, std::uint8_t& group) {
@@ -107,32 +128,64 @@ bool IsLevelPropertySet(const Tmethodparameter& parameter) {
     return parameter.Working.ChildSetType == kLevelPropertySetType;
 }
 
-void WriteParameter(Tmethodparameter& parameter, const std::string& prefix, PathIndexList& lines,
+void WriteParameter(Tmethodparameter& parameter, std::string& path, PathIndexList& lines,
                     bool withFalseBooleanChildren) {
-    lines.push_back({prefix + parameter.ShortName() + "=" + parameter.GetValueText(), &parameter});
+    const std::size_t prefixLength = path.size();
+    const std::string_view shortName = ShortNameOf(parameter.Working.Name);
+    const std::string value = parameter.GetValueText();
+    std::string line;
+    line.reserve(prefixLength + shortName.size() + 1 + value.size());
+    line.append(path).append(shortName).append("=").append(value);
+    lines.push_back({std::move(line), &parameter});
     if (!parameter.ChildSet) return;
     if (!withFalseBooleanChildren && parameter.Working.Kind == ParameterKind::Boolean &&
         !parameter.Working.Flag)
         return;
-    const std::string childPrefix = prefix + parameter.Working.Name + ".";
+    AppendChildPrefix(path, parameter);
     Tmethodparameters& child = *parameter.ChildSet;
     const bool skipUnused = IsLevelPropertySet(parameter);
     for (std::int32_t i = 1; i <= child.Count(); ++i) {
         Tmethodparameter& property = child.Param(i);
         if (skipUnused && !property.Working.InUse) continue;
-        WriteParameter(property, childPrefix, lines, withFalseBooleanChildren);
+        WriteParameter(property, path, lines, withFalseBooleanChildren);
     }
+    path.resize(prefixLength);
 }
 
-void IndexParameter(Tmethodparameter& parameter, const std::string& prefix, PathIndexList& list) {
-    const std::string path = prefix + parameter.ShortName();
-    list.push_back({path, &parameter});
-    if (!parameter.ChildSet) return;
-    const std::string childPrefix = prefix + parameter.Working.Name + ".";
-    Tmethodparameters& child = *parameter.ChildSet;
-    for (std::int32_t i = 1; i <= child.Count(); ++i)
-        IndexParameter(child.Param(i), childPrefix, list);
-}
+// Fills an index with the paths of a tree. The entries it replaces keep their strings, so
+// that rebuilding the index of a tree of the same shape allocates nothing.
+class IndexWriter {
+public:
+    explicit IndexWriter(PathIndexList& list) : list_(list) {}
+    IndexWriter(const IndexWriter&) = delete;
+    IndexWriter& operator=(const IndexWriter&) = delete;
+    // Drops the entries no parameter took.
+    ~IndexWriter() { list_.resize(used_); }
+
+    void Add(Tmethodparameter& parameter) {
+        const std::size_t prefixLength = path_.size();
+        path_.append(ShortNameOf(parameter.Working.Name));
+        Put(parameter);
+        path_.resize(prefixLength);
+        if (!parameter.ChildSet) return;
+        AppendChildPrefix(path_, parameter);
+        Tmethodparameters& child = *parameter.ChildSet;
+        for (std::int32_t i = 1; i <= child.Count(); ++i) Add(child.Param(i));
+        path_.resize(prefixLength);
+    }
+
+private:
+    void Put(Tmethodparameter& parameter) {
+        if (used_ == list_.size()) list_.emplace_back();
+        list_[used_].Path.assign(path_);
+        list_[used_].Object = &parameter;
+        ++used_;
+    }
+
+    PathIndexList& list_;
+    std::size_t used_ = 0;
+    std::string path_;
+};
 
 // Text before the first "=" of a line, or false when the line has none.
 bool LinePath(std::string_view line, std::string_view& path) {
@@ -155,10 +208,10 @@ public:
 
     // resetWhenAbsent: a line that is missing puts the parameter back to its default instead
     // of keeping its value (the properties of a level, which the writer leaves out when unused).
-    void Read(Tmethodparameter& parameter, const std::string& prefix,
-              bool resetWhenAbsent = false) {
-        const std::string path = prefix + parameter.ShortName();
-        const std::int32_t line = Find(path);
+    void Read(Tmethodparameter& parameter, bool resetWhenAbsent = false) {
+        const std::size_t prefixLength = path_.size();
+        path_.append(ShortNameOf(parameter.Working.Name));
+        const std::int32_t line = Find(path_);
         if (line < 0 && resetWhenAbsent) parameter.ResetToDefault();
         if (line >= 0) {
             if (line >= cursor_)
@@ -171,9 +224,10 @@ public:
             if (parameter.Working.Name == "Method" && options_.onMethodRead &&
                 MethodGroupOf(parameter, group))
                 options_.onMethodRead(group);
-        } else if (path == "BiStat") {
+        } else if (path_ == "BiStat") {
             parameter.ResetToDefault();
         }
+        path_.resize(prefixLength);
         if (Tdynamiclistparameters* list = ChildList(parameter)) {
             // Counts are checked one by one when they are set; this bounds what all the counts
             // of one text build together, nested lists included.
@@ -186,11 +240,12 @@ public:
             if (options_.rebuildListIndex) list->RebuildIndex();
         }
         if (parameter.ChildSet) {
-            const std::string childPrefix = prefix + parameter.Working.Name + ".";
+            AppendChildPrefix(path_, parameter);
             Tmethodparameters& child = *parameter.ChildSet;
             const bool levelProperties = IsLevelPropertySet(parameter);
             for (std::int32_t i = 1; i <= child.Count(); ++i)
-                Read(child.Param(i), childPrefix, levelProperties);
+                Read(child.Param(i), levelProperties);
+            path_.resize(prefixLength);
         }
     }
 
@@ -291,6 +346,7 @@ private:
     std::unordered_map<std::size_t, Refusal> refused_;      // line -> why a checked read left it
     std::unordered_map<std::string, std::int32_t> byName_;  // folded path -> first line
     mutable std::string key_;                               // reused, so a look-up allocates once
+    std::string path_;                                      // the path of the parameter read
     std::int64_t budget_;                                   // parameters rows may still add
 };
 
@@ -335,18 +391,7 @@ void Tmethodparameter::Init(const p_parrecord& descriptor) {
 
 void Tmethodparameter::ResetToDefault() { Working = Default; }
 
-std::string Tmethodparameter::ShortName() const {
-    const std::string& name = Working.Name;
-    std::size_t characters = 0;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        // Count UTF-8 lead bytes, so a character is never cut in half.
-        if ((static_cast<unsigned char>(name[i]) & 0xC0) != 0x80) {
-            if (characters == kShortNameCharacters) return name.substr(0, i);
-            ++characters;
-        }
-    }
-    return name;
-}
+std::string Tmethodparameter::ShortName() const { return std::string(ShortNameOf(Working.Name)); }
 
 std::string Tmethodparameter::UnitText() const {
     if (Working.Kind != ParameterKind::Float) return Working.Units;
@@ -654,10 +699,10 @@ void Tmethodparameters::RebuildIndex() {
 
 void Tmethodparameters::BuildIndex(PathIndexList& list) {
     Changed();
-    list.clear();
+    IndexWriter writer(list);
     for (std::int32_t i = 1; i <= Count(); ++i) {
         Tmethodparameter& parameter = Param(i);
-        if (parameter.Working.InUse) IndexParameter(parameter, "", list);
+        if (parameter.Working.InUse) writer.Add(parameter);
     }
 }
 
@@ -752,7 +797,7 @@ void Tmethodparameters::ReadParameterLines(const ReadOptions& options) {
     LineReader reader(lines, options);
     for (std::int32_t i = 1; i <= Count(); ++i) {
         Tmethodparameter& parameter = Param(i);
-        reader.Read(parameter, "");
+        reader.Read(parameter);
         std::uint8_t group = 0;
         if (i == 1 && options.afterFirst && MethodGroupOf(parameter, group))
             options.afterFirst(group);
@@ -762,9 +807,10 @@ void Tmethodparameters::ReadParameterLines(const ReadOptions& options) {
 }
 
 void Tmethodparameters::WriteParameterLines(PathIndexList& lines, bool withFalseBooleanChildren) {
+    std::string path;
     for (std::int32_t i = 1; i <= Count(); ++i) {
         Tmethodparameter& parameter = Param(i);
-        if (parameter.Working.InUse) WriteParameter(parameter, "", lines, withFalseBooleanChildren);
+        if (parameter.Working.InUse) WriteParameter(parameter, path, lines, withFalseBooleanChildren);
     }
 }
 

@@ -20,6 +20,8 @@ void FillParameterSet(Tmethodparameters& set, std::span<const p_parrecord> table
                       bool listLayout) {
     set.ExpandInline = expandInline;
     set.ListLayout = listLayout;
+    // Made at once rather than one Param call at a time.
+    set.Parameters.EnsureCount(static_cast<std::int32_t>(table.size()));
     for (std::size_t i = 0; i < table.size(); ++i)
         set.Param(static_cast<std::int32_t>(i + 1)).Init(table[i]);
 }
