@@ -117,6 +117,17 @@ endmacro()
 # helper gets a name of its own, so that it can join its target's batches.
 set(KELVO_UNITY_ALONE)
 
+# kelvo_optimise_in_sanitizer_builds(<unit>...): units of the calling folder whose small
+# accessors, uninlined, take most of the tests' time. In the sanitizer builds they are compiled
+# with -O1, still instrumented, and without the shared precompiled header, which is made
+# unoptimised; the other builds compile them as every unit.
+function(kelvo_optimise_in_sanitizer_builds)
+    if(KELVO_SANITIZE OR KELVO_TSAN)
+        set_source_files_properties(${ARGN} PROPERTIES
+                                    COMPILE_OPTIONS -O1 SKIP_PRECOMPILE_HEADERS ON)
+    endif()
+endfunction()
+
 # kelvo_unity_exclude(<unit>...): the units (relative to the source folder) compiled alone by
 # every target that builds them; some are built by targets of other folders too (the shared
 # libraries carry platform units).

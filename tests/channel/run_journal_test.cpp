@@ -35,7 +35,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using JournalPoint = std::array<long double, 3>;
 
 class RunJournalTest : public channel_test::ChannelTest {
 protected:
