@@ -226,6 +226,20 @@ private:
     // last row, with the pen DrawLines gives it (win2d_layers.cpp).
     void ContinueLine(Tzointtransform& cursor, std::int32_t j, std::int32_t from,
                       const TZDdevice::LineTrail& trail);
+    // Sweep segments (SegmentLines): lines to rows from..last of the cursor's current curve,
+    // each thicker where X rises from its row to the next; the last keeps the width before it.
+    void DrawSegments(Tzointtransform& cursor, std::int32_t from, std::int32_t last,
+                      std::int32_t style, std::uint32_t color);
+    // Whether X rises from row k of the cursor's current curve to row k + 1.
+    bool RisesAfter(Tzointtransform& cursor, std::int32_t k);
+    // Whether curve j, drawn in segments up to row kept, goes on with the segment to that row
+    // as the whole curve draws it: the whole curve widens or narrows it where the sweep turns
+    // at that row.
+    bool SegmentsGoOn(Tzointtransform& cursor, std::int32_t j, std::int32_t kept);
+    // The segments of curve j, drawn before up to row from - 1 and left at `trail`, on to its
+    // last row (win2d_layers.cpp).
+    void ContinueSegments(Tzointtransform& cursor, std::int32_t j, std::int32_t from,
+                          const TZDdevice::LineTrail& trail);
 
     // What the last picture drawn on the device's bitmap was drawn from, so that a later pass
     // can draw only the rows a curve gained (win2d_append.cpp).

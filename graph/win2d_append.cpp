@@ -62,6 +62,18 @@ KeptCurve CurveState(const TZtLine& line) {
     return c;
 }
 
+// Whether the containers drawn over data (its slave, the slave's slave ...) hold no row and no
+// label, so that they add nothing to a picture.
+bool SlavesDrawNothing(TZtContainer& data) {
+    for (TZtContainer* slave = data.SlaveContainer(); slave != nullptr && slave != &data;
+         slave = slave->SlaveContainer()) {
+        if (slave->LabelList().Count() != 0) return false;
+        for (std::int32_t i = 1; i <= slave->LineCount(); ++i)
+            if (slave->LineList().Items(i)->Count() != 0) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void win2d::ForgetPicture() {
@@ -118,6 +130,7 @@ void win2d::KeepPicture() {
                  DataScaleY,    static_cast<long double>(DataOriginY),
                  PercentScaleX, PercentScaleY};
     k.container = data;
+    k.slavesBlank = SlavesDrawNothing(*data);
     k.curves.clear();
     for (std::int32_t i = 1; i <= data->LineCount(); ++i)
         k.curves.push_back(CurveState(*data->LineList().Items(i)));
@@ -133,9 +146,9 @@ bool win2d::AppendRows() {
     const TZtAattributes& a = Attributes();
     const Tdataoutlook& o = data->OwnOutlookOn() ? *data->OwnOutlook() : a.mdataoutlook;
     // Layers drawn over the lines, or drawn from every row, come whole.
-    if (data->SlaveContainer() != nullptr || data->LabelList().Count() != 0 || a.mcoloretc.Torch ||
-        a.mdataoutlook.datafill || o.barstyle != 0 || o.datagrid || o.bezierlines ||
-        ShowPickedPoint || ShowPickedLabel || PointLabels != 0 || graph_.SegmentLines)
+    if (!k.slavesBlank || !SlavesDrawNothing(*data) || data->LabelList().Count() != 0 ||
+        a.mcoloretc.Torch || a.mdataoutlook.datafill || o.barstyle != 0 || o.datagrid ||
+        o.bezierlines || ShowPickedPoint || ShowPickedLabel || PointLabels != 0)
         return false;
     // The walked curve is the last one with lines, and only it gained rows.
     const std::int32_t w = k.walkedCurve;
@@ -156,7 +169,8 @@ bool win2d::AppendRows() {
         }
     }
     const std::int32_t rows = data->LineList().Items(w)->Count();
-    if (graph_.ThinLongLines && rows / kThinningRows >= 2) return false;
+    // Sweep segments are never thinned.
+    if (!graph_.SegmentLines && graph_.ThinLongLines && rows / kThinningRows >= 2) return false;
 
     PrepareAxes();
     PixelRect rect;
@@ -169,6 +183,10 @@ bool win2d::AppendRows() {
         !SameAxis(YAxis, k.yAxis) || PictureSettings() != k.settings)
         return false;
     if (rows == old.rows) return true;  // the picture is the same
+    Tzointtransform& cursor = graph_.Cursor;
+    cursor.AttachLines(&data->LineList());
+    cursor.AttachContainer(data);
+    if (graph_.SegmentLines && !SegmentsGoOn(cursor, w, old.rows)) return false;
 
     const Taxisparameters& xs = HorizontalSettings();
     const Taxisparameters& ys = VerticalSettings();
@@ -177,12 +195,12 @@ bool win2d::AppendRows() {
         if (xs.autoscale) XAxis.Reset();
         if (ys.autoscale) YAxis.Reset();
     }
-    Tzointtransform& cursor = graph_.Cursor;
-    cursor.AttachLines(&data->LineList());
-    cursor.AttachContainer(data);
     outlook_ = &o;
     Device().SelectPen(1);
-    ContinueLine(cursor, w, old.rows + 1, k.trail);
+    if (graph_.SegmentLines)
+        ContinueSegments(cursor, w, old.rows + 1, k.trail);
+    else
+        ContinueLine(cursor, w, old.rows + 1, k.trail);
     outlook_ = nullptr;
     k.curves[static_cast<std::size_t>(w - 1)] = CurveState(*data->LineList().Items(w));
     // The pens may have changed the data colour as a whole picture does.

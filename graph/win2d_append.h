@@ -37,6 +37,8 @@ struct win2d::KeptPicture {
     std::array<long double, 6> mapping{};
     const TZtContainer* container = nullptr;
     std::vector<KeptCurve> curves;
+    // The containers drawn over the data held no row and no label.
+    bool slavesBlank = false;
     // The curve whose rows were walked last (1-based; 0 none) and the trail the walk left.
     std::int32_t walkedCurve = 0;
     std::int32_t walkedRows = 0;

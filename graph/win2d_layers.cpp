@@ -185,17 +185,8 @@ void win2d::DrawLines(Tzointtransform& cursor) {
         } else if (Graph().SegmentLines) {
             cursor.SelectRow(1);
             MoveToPoint(cursor);
-            for (std::int32_t k = 2; k <= n; ++k) {
-                if (k < n) {
-                    cursor.SelectRow(k);
-                    const long double here = cursor.GetCoordinate(XColumn);
-                    cursor.SelectRow(k + 1);
-                    const long double next = cursor.GetCoordinate(XColumn);
-                    dev.SetDataPen(style, here < next ? o.linesize + 1 : o.linesize, color);
-                }
-                cursor.SelectRow(k);
-                LineToPoint(cursor);
-            }
+            DrawSegments(cursor, 2, n, style, color);
+            NoteWalk(j, n);
         } else if (n <= kLongCurveRows) {
             for (std::int32_t r = 1; r <= n; ++r) {
                 cursor.SelectRow(r);
@@ -261,6 +252,48 @@ void win2d::ContinueLine(Tzointtransform& cursor, std::int32_t j, std::int32_t f
     WalkRows(cursor, from, n);
     NoteWalk(j, n);
     dev.SetColumnFolding(false);
+}
+
+void win2d::DrawSegments(Tzointtransform& cursor, std::int32_t from, std::int32_t last,
+                         std::int32_t style, std::uint32_t color) {
+    const std::int32_t width = Outlook().linesize;
+    for (std::int32_t k = from; k <= last; ++k) {
+        if (k < last) Device().SetDataPen(style, RisesAfter(cursor, k) ? width + 1 : width, color);
+        cursor.SelectRow(k);
+        LineToPoint(cursor);
+    }
+}
+
+bool win2d::RisesAfter(Tzointtransform& cursor, std::int32_t k) {
+    cursor.SelectRow(k);
+    const long double here = cursor.GetCoordinate(XColumn);
+    cursor.SelectRow(k + 1);
+    return here < cursor.GetCoordinate(XColumn);
+}
+
+bool win2d::SegmentsGoOn(Tzointtransform& cursor, std::int32_t j, std::int32_t kept) {
+    if (kept < 2) return false;
+    cursor.SelectLine(j);
+    // The last segment kept has the width of the one before it, the first one the curve's own.
+    const bool keptWide = kept >= 3 && RisesAfter(cursor, kept - 1);
+    return keptWide == RisesAfter(cursor, kept);
+}
+
+void win2d::ContinueSegments(Tzointtransform& cursor, std::int32_t j, std::int32_t from,
+                             const TZDdevice::LineTrail& trail) {
+    const Tdataoutlook& o = Outlook();
+    TZDdevice& dev = Device();
+    SkipDistanceScope skip(dev);
+    const CurvePen pen = PenOfCurve(o, Attributes().mcoloretc, j);
+    cursor.SelectLine(j);
+    const std::int32_t n = cursor.Lines()->Items(j)->Count();
+    // The segment to row from - 1 set the width the next one keeps when it is the last.
+    dev.SetDataPen(pen.style, RisesAfter(cursor, from - 1) ? o.linesize + 1 : o.linesize,
+                   pen.color);
+    dev.SetColumnFolding(false);
+    dev.ResumeTrail(trail);
+    DrawSegments(cursor, from, n, pen.style, pen.color);
+    NoteWalk(j, n);
 }
 
 void win2d::WalkRows(Tzointtransform& cursor, std::int32_t first, std::int32_t last) {

@@ -92,18 +92,27 @@ std::int32_t QPainterTarget::PixelsPerInchY() const {
     return painter_.device() != nullptr ? painter_.device()->logicalDpiY() : 96;
 }
 
+const QPen& QPainterTarget::PenOf(const DrawPen& pen) {
+    if (!penKnown_ || !(pen == penMade_)) {
+        qpenMade_ = ToQPen(pen);
+        penMade_ = pen;
+        penKnown_ = true;
+    }
+    return qpenMade_;
+}
+
 void QPainterTarget::Use(const DrawPen& pen, const DrawBrush& brush) {
-    painter_.setPen(ToQPen(pen));
+    painter_.setPen(PenOf(pen));
     painter_.setBrush(ToQBrush(brush));
 }
 
 void QPainterTarget::DrawLine(DrawPoint from, DrawPoint to, const DrawPen& pen) {
-    painter_.setPen(ToQPen(pen));
+    painter_.setPen(PenOf(pen));
     painter_.drawLine(from.x, from.y, to.x, to.y);
 }
 
 void QPainterTarget::DrawPolyline(std::span<const DrawPoint> points, const DrawPen& pen) {
-    painter_.setPen(ToQPen(pen));
+    painter_.setPen(PenOf(pen));
     painter_.drawPolyline(ToQPolygon(points));
 }
 

@@ -52,10 +52,16 @@ private:
     };
 
     void Use(const DrawPen& pen, const DrawBrush& brush);
+    // The painter's pen for pen. A curve's segments are drawn one by one with one pen: the pen
+    // is made once and handed on shared, which the painter takes as unchanged.
+    const QPen& PenOf(const DrawPen& pen);
     FontTexts& Fetch(const DrawFont& font);
     const LaidText& Lay(FontTexts& entry, std::string_view text);
 
     QPainter& painter_;
+    DrawPen penMade_;
+    QPen qpenMade_;
+    bool penKnown_ = false;
     const QPaintDevice* textDevice_ = nullptr;  // the device the kept layouts were made for
     std::map<std::pair<std::string, std::int32_t>, FontTexts> fonts_;
 };

@@ -594,6 +594,7 @@ TEST_F(Plot, SummaryFollowsChangesToTheCurve) {
 // any other change draws the whole picture again (background first).
 TEST_F(Plot, OnlyNewRowsDrawOverTheKeptPicture) {
     attributes.mcoloretc.Bitmapmode = true;
+    TZtdata over;
     Taxisoutlook& axes = attributes.maxisoutlook;
     axes.Xaxis.autoscale = false;
     axes.Xaxis.max = 20'000;
@@ -618,6 +619,18 @@ TEST_F(Plot, OnlyNewRowsDrawOverTheKeptPicture) {
         {"the title", [&] { attributes.mlegends.TitleLabel = "other"; }, false},
         {"rows appended after a whole picture", grow, true},
         {"the Y range", [&] { axes.Yaxis.max = 3; }, false},
+        {"rows appended under an empty container over the data",
+         [&] {
+             over.LineList().Clear();
+             data.SetSlaveContainer(&over);
+             grow();
+         },
+         true},
+        {"a curve in the container over the data", [&] { over.GetLine(1)->Append(1, 0.5L, 0); },
+         false},
+        {"rows appended under that curve", grow, false},
+        {"that curve gone", [&] { over.LineList().Clear(); }, false},
+        {"rows appended under the emptied container", grow, true},
         {"rows appended to an autoscaled axis",
          [&] {
              axes.Xaxis.autoscale = true;
@@ -637,6 +650,81 @@ TEST_F(Plot, OnlyNewRowsDrawOverTheKeptPicture) {
         for (const DrawRecord& r : bitmap.Records()) linesOnly = linesOnly && r.op == DrawOp::Line;
         EXPECT_EQ(linesOnly, c.linesOnly);
         EXPECT_EQ(bitmap.Records().empty(), std::string(c.name) == "nothing changed");
+    }
+}
+
+// A sweep drawn in segments (thicker where X rises) grows over the kept picture by its new
+// segments alone. Where the sweep turns at the kept end, the whole curve draws that segment in
+// the other width, so the whole picture comes again. Either way the lines kept are those of a
+// whole picture of the curve.
+TEST_F(Plot, SweepSegmentsGrowOverTheKeptPicture) {
+    attributes.mcoloretc.Bitmapmode = true;
+    attributes.mdataoutlook.linesize = 1;
+    graph.SegmentLines = true;
+    Taxisoutlook& axes = attributes.maxisoutlook;
+    axes.Xaxis.autoscale = false;
+    axes.Xaxis.min = 0;
+    axes.Xaxis.max = 100;
+    axes.Yaxis.autoscale = false;
+    axes.Yaxis.min = -2;
+    axes.Yaxis.max = 2;
+    // The potential of a voltammogram: up to 60, then down.
+    TZtLine& line = *data.GetLine(1);
+    const auto grow = [&line](std::int32_t rows) {
+        for (std::int32_t i = 0; i < rows; ++i) {
+            const std::int32_t r = line.Count() + 1;
+            line.Append(r <= 60 ? r : 120 - r, std::sin(r / 7.0L), 0);
+        }
+    };
+    grow(2);
+    Paint();
+    const auto linesAfterTexts = [](const std::vector<DrawRecord>& records) {
+        std::size_t start = 0;
+        for (std::size_t i = 0; i < records.size(); ++i)
+            if (records[i].op == DrawOp::Text) start = i + 1;
+        return std::vector<DrawRecord>(records.begin() + static_cast<std::ptrdiff_t>(start),
+                                       records.end());
+    };
+    RecordingTarget& bitmap = *window.LastBitmapTarget();
+    const auto wholeLines = [&] {
+        win2d fresh{graph};
+        bitmap.Clear();
+        device.BeginPaint(window);
+        fresh.Draw();
+        device.EndPaint();
+        return linesAfterTexts(bitmap.Records());
+    };
+    std::vector<DrawRecord> kept = wholeLines();
+    struct Step {
+        const char* name;
+        std::int32_t rows;
+        bool linesOnly;
+    };
+    const Step steps[] = {
+        {"the first segment widens: it now rises to a row after it", 1, false},
+        {"rows on the rise", 5, true},
+        {"one row", 1, true},
+        {"up to the turn", 51, true},
+        {"the turn: the segment to it narrows", 1, false},
+        {"one row down", 1, true},
+        {"rows down", 20, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        grow(step.rows);
+        bitmap.Clear();
+        ASSERT_TRUE(device.BeginResume(window));
+        plot.DrawOverLast();
+        device.EndPaint();
+        const std::vector<DrawRecord>& records = bitmap.Records();
+        bool linesOnly = !records.empty();
+        for (const DrawRecord& r : records) linesOnly = linesOnly && r.op == DrawOp::Line;
+        EXPECT_EQ(linesOnly, step.linesOnly);
+        if (linesOnly)
+            kept.insert(kept.end(), records.begin(), records.end());
+        else
+            kept = linesAfterTexts(records);
+        EXPECT_TRUE(kept == wholeLines());
     }
 }
 
