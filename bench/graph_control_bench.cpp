@@ -142,7 +142,9 @@ BENCHMARK(BM_PickPointRowByRowReference)->Unit(benchmark::kMillisecond);
 // paint: the container tells the graph, and the event loop paints it. The subject paints as a
 // tile does after a poll (the new rows over the kept picture where the axes stay, else the
 // whole picture); the reference (BM_PaintGrowingTileReference) draws the whole picture at
-// every poll. With axes:0 both draw whole: the ratio is what the subject's check costs.
+// every poll. With axes:0 both draw whole: the ratio is what the subject's check costs. With
+// segments:1 the curve is drawn as a sweep's segments, thicker where the potential rises, as
+// the result graph draws a voltammogram.
 void PaintGrowingTile(benchmark::State& state, bool whole) {
     constexpr std::int32_t kPollRows = 200;
     const bool axesStay = state.range(0) != 0;
@@ -156,6 +158,7 @@ void PaintGrowingTile(benchmark::State& state, bool whole) {
     graph.Messages = &messages;
     graph.resize(400, 290);
     graph.SetDataContainer(&data);
+    graph.SegmentLines = state.range(1) != 0;
     graph.show();
     graph.Refresh();
     QApplication::processEvents();
@@ -177,17 +180,19 @@ void PaintGrowingTile(benchmark::State& state, bool whole) {
 
 void BM_PaintGrowingTile(benchmark::State& state) { PaintGrowingTile(state, false); }
 BENCHMARK(BM_PaintGrowingTile)
-    ->ArgName("axes")
-    ->Arg(1)
-    ->Arg(0)
+    ->ArgNames({"axes", "segments"})
+    ->Args({1, 0})
+    ->Args({0, 0})
+    ->Args({1, 1})
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
 
 void BM_PaintGrowingTileReference(benchmark::State& state) { PaintGrowingTile(state, true); }
 BENCHMARK(BM_PaintGrowingTileReference)
-    ->ArgName("axes")
-    ->Arg(1)
-    ->Arg(0)
+    ->ArgNames({"axes", "segments"})
+    ->Args({1, 0})
+    ->Args({0, 0})
+    ->Args({1, 1})
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
 
