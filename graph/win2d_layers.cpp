@@ -170,7 +170,8 @@ void win2d::DrawLines(Tzointtransform& cursor) {
     const std::int32_t curves = cursor.LineCount();
     for (std::int32_t j = 1; j <= curves; ++j) {
         const TZtLine& line = *cursor.Lines()->Items(j);
-        if (!ShownInLayers(line)) continue;
+        // A curve without rows has no point to show, not even a lone one.
+        if (!ShownInLayers(line) || line.Count() == 0) continue;
         cursor.SelectLine(j);
         const std::int32_t n = line.Count();
         if (perCurvePen) {

@@ -288,6 +288,23 @@ TEST_F(Plot, ACurveOfOnePointShowsAsAnOpenSquareOfItsLine) {
     }
 }
 
+// A curve without rows (a scan just begun, an overlay cleared) draws nothing, in either line
+// form: the picture is the one drawn with that curve hidden.
+TEST_F(Plot, ACurveWithoutRowsDrawsNothing) {
+    for (const bool segments : {false, true}) {
+        SCOPED_TRACE(segments);
+        graph.SegmentLines = segments;
+        data.LineList().Clear();
+        data.GetLine(1);
+        Curve(2, 3, [](int r) { return r; });
+        Paint();
+        const std::vector<DrawRecord> shown = drawn().Records();
+        data.GetLine(1)->Visible = false;
+        Paint();
+        EXPECT_TRUE(shown == drawn().Records());
+    }
+}
+
 TEST_F(Plot, BezierControlPointsFollowTheSlopeAtEachKnot) {
     // Knots (0, 0), (30, 30), (60, 0): at the middle knot x lies between its neighbours and
     // the slope is ((-30)(-30) + (-30)(30)) / (900 + 900) = 0, so both control points sit at
