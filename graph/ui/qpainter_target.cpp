@@ -79,7 +79,7 @@ private:
 
 }  // namespace
 
-QPainterTarget::QPainterTarget(QPainter& painter) : painter_(painter) {
+QPainterTarget::QPainterTarget(QPainter& painter) : painter_(painter), qpenMade_(ToQPen(penMade_)) {
     painter_.setRenderHint(QPainter::Antialiasing, false);
     painter_.setRenderHint(QPainter::TextAntialiasing, false);
 }
@@ -93,10 +93,9 @@ std::int32_t QPainterTarget::PixelsPerInchY() const {
 }
 
 const QPen& QPainterTarget::PenOf(const DrawPen& pen) {
-    if (!penKnown_ || !(pen == penMade_)) {
+    if (pen != penMade_) {
         qpenMade_ = ToQPen(pen);
         penMade_ = pen;
-        penKnown_ = true;
     }
     return qpenMade_;
 }

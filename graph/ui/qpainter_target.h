@@ -60,8 +60,7 @@ private:
 
     QPainter& painter_;
     DrawPen penMade_;
-    QPen qpenMade_;
-    bool penKnown_ = false;
+    QPen qpenMade_;                             // ToQPen(penMade_)
     const QPaintDevice* textDevice_ = nullptr;  // the device the kept layouts were made for
     std::map<std::pair<std::string, std::int32_t>, FontTexts> fonts_;
 };

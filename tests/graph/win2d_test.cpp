@@ -63,9 +63,9 @@ protected:
         for (std::int32_t r = 1; r <= rows; ++r) line->Append(r, y(r), z);
     }
     // The lines the data layer drew: every line record after the axes' last tick label.
-    std::vector<DrawRecord> DataLines() {
+    std::vector<DrawRecord> DataLines() { return DataLinesOf(drawn().Records()); }
+    static std::vector<DrawRecord> DataLinesOf(const std::vector<DrawRecord>& all) {
         std::vector<DrawRecord> lines;
-        const std::vector<DrawRecord>& all = drawn().Records();
         std::size_t start = 0;
         for (std::size_t i = 0; i < all.size(); ++i)
             if (all[i].op == DrawOp::Text) start = i + 1;
@@ -695,13 +695,6 @@ TEST_F(Plot, SweepSegmentsGrowOverTheKeptPicture) {
     };
     grow(2);
     Paint();
-    const auto linesAfterTexts = [](const std::vector<DrawRecord>& records) {
-        std::size_t start = 0;
-        for (std::size_t i = 0; i < records.size(); ++i)
-            if (records[i].op == DrawOp::Text) start = i + 1;
-        return std::vector<DrawRecord>(records.begin() + static_cast<std::ptrdiff_t>(start),
-                                       records.end());
-    };
     RecordingTarget& bitmap = *window.LastBitmapTarget();
     const auto wholeLines = [&] {
         win2d fresh{graph};
@@ -709,7 +702,7 @@ TEST_F(Plot, SweepSegmentsGrowOverTheKeptPicture) {
         device.BeginPaint(window);
         fresh.Draw();
         device.EndPaint();
-        return linesAfterTexts(bitmap.Records());
+        return DataLinesOf(bitmap.Records());
     };
     std::vector<DrawRecord> kept = wholeLines();
     struct Step {
@@ -740,7 +733,7 @@ TEST_F(Plot, SweepSegmentsGrowOverTheKeptPicture) {
         if (linesOnly)
             kept.insert(kept.end(), records.begin(), records.end());
         else
-            kept = linesAfterTexts(records);
+            kept = DataLinesOf(records);
         EXPECT_TRUE(kept == wholeLines());
     }
 }
