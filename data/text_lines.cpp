@@ -5,7 +5,9 @@
 
 bool TextLineReader::Next(std::string_view& line) {
     if (pos_ >= text_.size()) return false;
-    const std::size_t end = text_.find_first_of("\r\n", pos_);
+    if (lf_ < pos_) lf_ = text_.find('\n', pos_);
+    if (cr_ < pos_) cr_ = text_.find('\r', pos_);
+    const std::size_t end = std::min(lf_, cr_);
     if (end == std::string_view::npos) {
         line = text_.substr(pos_);
         pos_ = text_.size();

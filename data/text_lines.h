@@ -11,7 +11,8 @@
 // line, and a last line without an end counts. The text must outlive the reader.
 class TextLineReader {
 public:
-    explicit TextLineReader(std::string_view text) : text_(text) {}
+    explicit TextLineReader(std::string_view text)
+        : text_(text), lf_(text.find('\n')), cr_(text.find('\r')) {}
 
     // False at the end of the text.
     bool Next(std::string_view& line);
@@ -19,6 +20,10 @@ public:
 private:
     std::string_view text_;
     std::size_t pos_ = 0;
+    // The first LF and the first CR at or after pos_ (npos: none). Each is searched for again
+    // only once a line has passed it, so the text is searched once for each.
+    std::size_t lf_;
+    std::size_t cr_;
 };
 
 // Bytes a FileLineReader reads at a time unless told otherwise.

@@ -33,6 +33,9 @@ TEST(FileLineReader, GivesTheLinesOfTheWholeTextWhereverAChunkEnds) {
         {"a last line without an end", "1,2\r\n3,4", {"1,2", "3,4"}},
         {"empty lines, a CR before a CR LF", "\r\n\r\r\n\n", {"", "", "", ""}},
         {"a CR at the very end", "x\r", {"x"}},
+        {"the kinds of end taking turns",
+         "a\rb\nc\r\nd\re\n\nf\r\rg",
+         {"a", "b", "c", "d", "e", "", "f", "", "g"}},
         {"Windows-1252 bytes as they are", "t\xB5s\r\n\x85\r\n", {"t\xB5s", "\x85"}},
         {"an empty file", "", {}},
     };
