@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "data/kxresultfiles_result.h"
 #include "data/text_lines.h"
@@ -86,11 +87,20 @@ bool SameValues(const std::array<long double, 3>& a, const std::array<long doubl
     });
 }
 
+// The most lines that give no point (a header, a line another program added) the first reading
+// notes one by one. With them noted, the second reading parses only the lines it keeps; past
+// this many it parses every line again.
+constexpr std::size_t kNotedNonPointLines = 1024;
+
 // What the first reading of a copy finds: the lines that give a point and the last of them.
 struct CopyOutline {
     std::int64_t lines = 0;
     std::array<long double, 3> last{};
     bool cutOff = false;  // the copy ends inside a line, which gives no point
+    // The numbers (from 0, every line counted) of the lines that give no point, in order, while
+    // there are at most kNotedNonPointLines of them.
+    std::vector<std::int64_t> nonPointLines;
+    bool nonPointLinesNoted = true;
 };
 
 CopyOutline Outline(const fs::path& name, std::size_t chunkBytes) {
@@ -100,12 +110,16 @@ CopyOutline Outline(const fs::path& name, std::size_t chunkBytes) {
     std::string_view line;
     FileLineReader reader(name, chunkBytes);
     bool lastParsed = false;
-    while (reader.Next(line)) {
+    for (std::int64_t number = 0; reader.Next(line); ++number) {
         lastParsed = ParseCsvLine(line, values);
         if (lastParsed) {
             ++outline.lines;
             beforeLast = outline.last;
             outline.last = values;
+        } else if (outline.nonPointLines.size() < kNotedNonPointLines) {
+            outline.nonPointLines.push_back(number);
+        } else {
+            outline.nonPointLinesNoted = false;
         }
     }
     outline.cutOff = reader.EndsInsideALine();
@@ -132,6 +146,12 @@ void CheckCopyEndsWithRow(const fs::path& name, const CopyOutline& outline, cons
                               "cut or replaced?); the points in memory are kept");
 }
 
+[[noreturn]] void ThrowChangedWhileRead(const fs::path& name) {
+    throw platform::FileError("read", name,
+                              "it changed while it was read (does another program write "
+                              "it?); the points in memory are kept");
+}
+
 // Appends the copy's lines 1, 1 + step, 1 + 2 step, ... and its last line to result.
 void ReadKeptLines(const fs::path& name, std::size_t chunkBytes, const CopyOutline& outline,
                    std::int64_t step, TD_result& result) {
@@ -139,16 +159,24 @@ void ReadKeptLines(const fs::path& name, std::size_t chunkBytes, const CopyOutli
     std::string_view line;
     FileLineReader reader(name, chunkBytes);
     std::int64_t number = 0;
-    while (number < outline.lines && reader.Next(line)) {
-        if (!ParseCsvLine(line, values)) continue;
+    std::size_t nextNonPoint = 0;
+    for (std::int64_t at = 0; number < outline.lines && reader.Next(line); ++at) {
+        const bool kept = number % step == 0 || number + 1 == outline.lines;
+        if (outline.nonPointLinesNoted) {
+            if (nextNonPoint < outline.nonPointLines.size() &&
+                outline.nonPointLines[nextNonPoint] == at) {
+                ++nextNonPoint;
+                continue;
+            }
+            if (kept && !ParseCsvLine(line, values)) ThrowChangedWhileRead(name);
+        } else if (!ParseCsvLine(line, values)) {
+            continue;
+        }
         ++number;
-        if ((number - 1) % step == 0 || number == outline.lines)
-            result.Append(values[0], values[1], values[2]);
+        if (kept) result.Append(values[0], values[1], values[2]);
     }
     if (number < outline.lines || (number > 0 && !SameValues(values, outline.last)))
-        throw platform::FileError("read", name,
-                                  "it changed while it was read (does another program write "
-                                  "it?); the points in memory are kept");
+        ThrowChangedWhileRead(name);
 }
 
 std::span<std::uint8_t> RowBytes(TD_result& result, std::int32_t rows) {

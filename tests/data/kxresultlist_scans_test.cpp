@@ -327,27 +327,38 @@ TEST_F(StreamedCsvTest, ThinningKeepsEveryKthAndTheLastLine) {
         std::int32_t expectedPoints;
         std::int64_t secondValue;  // x of the second point kept
         std::size_t chunkBytes = kFileLineChunkBytes;
+        const char* header = "time,E,I\r\n";
+        std::int64_t nonPointEvery = 0;  // a line that is no point after every n-th point
     };
     // 400,001 lines: k = 3, lines 1, 4, ..., 400,000 and the last one. 200,002 lines: k = 2,
-    // lines 1, 3, ..., 200,001 and the last one, read in chunks that end inside lines.
+    // lines 1, 3, ..., 200,001 and the last one, read in chunks that end inside lines. Lines that
+    // give no point count for nothing, whether few (each one noted) or many.
     const Case cases[] = {
         {"under the cap: every line", 1000, 1000, 1},
         {"exactly the cap", kStreamedCsvPointCap, kStreamedCsvPointCap, 1},
         {"above the cap", 400'001, 133'334 + 1, 3},
         {"above the cap in small chunks", 200'002, 100'001 + 1, 2, 4096},
+        {"above the cap, no header", 400'001, 133'334 + 1, 3, kFileLineChunkBytes, ""},
+        {"above the cap, a few lines no point", 400'001, 133'334 + 1, 3, kFileLineChunkBytes,
+         "time,E,I\r\n", 99'999},
+        {"above the cap, many lines no point", 400'001, 133'334 + 1, 3, kFileLineChunkBytes,
+         "time,E,I\r\n", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string text = "time,E,I\r\n";
+        std::string text = c.header;
         for (std::int64_t i = 0; i < c.lines; ++i) {
             const std::string v = platform::IntToStr(i);
             text += v + "," + (i == 0 ? std::string("0") : v) + "," + v + "\r\n";
+            if (c.nonPointEvery != 0 && i % c.nonPointEvery == 0) text += "x," + v + "\r\n";
         }
         platform::WriteFileAtomically(temp / "run.csv", text);
         TD_result result;
         ReadStreamedCsv(temp / "run.kdf", result, c.chunkBytes);
         ASSERT_EQ(result.Count(), c.expectedPoints);
         EXPECT_EQ(result.Get(1, 2), c.secondValue);
+        for (std::int32_t r = 1; r < result.Count(); ++r)
+            ASSERT_EQ(result.Get(1, r), (r - 1) * c.secondValue) << "row " << r;
         EXPECT_EQ(result.Get(1, result.Count()), c.lines - 1);  // the end is never lost
     }
     platform::WriteFileAtomically(temp / "run.csv", "1.00000E+05,2.50000E-01\r\n1e5,1,2\r\n");
