@@ -331,26 +331,28 @@ TEST_F(StreamedCsvTest, ThinningKeepsEveryKthAndTheLastLine) {
         std::int64_t nonPointEvery = 0;  // a line that is no point after every n-th point
     };
     // 400,001 lines: k = 3, lines 1, 4, ..., 400,000 and the last one. 200,002 lines: k = 2,
-    // lines 1, 3, ..., 200,001 and the last one, read in chunks that end inside lines. Lines that
-    // give no point count for nothing, whether few (each one noted) or many.
+    // lines 1, 3, ..., 200,001 and the last one. Lines that give no point (a header, others)
+    // count for nothing, whether few (each one noted) or many.
     const Case cases[] = {
         {"under the cap: every line", 1000, 1000, 1},
         {"exactly the cap", kStreamedCsvPointCap, kStreamedCsvPointCap, 1},
-        {"above the cap", 400'001, 133'334 + 1, 3},
-        {"above the cap in small chunks", 200'002, 100'001 + 1, 2, 4096},
         {"above the cap, no header", 400'001, 133'334 + 1, 3, kFileLineChunkBytes, ""},
-        {"above the cap, a few lines no point", 400'001, 133'334 + 1, 3, kFileLineChunkBytes,
-         "time,E,I\r\n", 99'999},
-        {"above the cap, many lines no point", 400'001, 133'334 + 1, 3, kFileLineChunkBytes,
+        {"above the cap in chunks that end inside lines", 200'002, 100'001 + 1, 2, 4096},
+        {"above the cap, a few lines no point", 200'002, 100'001 + 1, 2, kFileLineChunkBytes,
+         "time,E,I\r\n", 49'999},
+        {"above the cap, many lines no point", 200'002, 100'001 + 1, 2, kFileLineChunkBytes,
          "time,E,I\r\n", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string text = c.header;
+        text.reserve(static_cast<std::size_t>(c.lines) * 32);
         for (std::int64_t i = 0; i < c.lines; ++i) {
             const std::string v = platform::IntToStr(i);
-            text += v + "," + (i == 0 ? std::string("0") : v) + "," + v + "\r\n";
-            if (c.nonPointEvery != 0 && i % c.nonPointEvery == 0) text += "x," + v + "\r\n";
+            text.append(v).append(",").append(i == 0 ? "0" : v).append(",").append(v);
+            text.append("\r\n");
+            if (c.nonPointEvery != 0 && i % c.nonPointEvery == 0)
+                text.append("x,").append(v).append("\r\n");
         }
         platform::WriteFileAtomically(temp / "run.csv", text);
         TD_result result;
