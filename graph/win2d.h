@@ -222,8 +222,9 @@ private:
     DrawPoint BufferPoint(std::int32_t row) const;
     // Lines to rows first..last of the cursor's current curve, every row in turn.
     void WalkRows(Tzointtransform& cursor, std::int32_t first, std::int32_t last);
-    // The line of curve j, walked before up to row from - 1 and left at `trail`, on to its
-    // last row, with the pen DrawLines gives it (win2d_layers.cpp).
+    // The line of curve j, drawn before up to row from - 1 and left at `trail`, on to its last
+    // row as DrawLines draws it: walked with the curve's pen, or in sweep segments
+    // (win2d_layers.cpp).
     void ContinueLine(Tzointtransform& cursor, std::int32_t j, std::int32_t from,
                       const TZDdevice::LineTrail& trail);
     // Sweep segments (SegmentLines): lines to rows from..last of the cursor's current curve,
@@ -236,10 +237,6 @@ private:
     // as the whole curve draws it: the whole curve widens or narrows it where the sweep turns
     // at that row.
     bool SegmentsGoOn(Tzointtransform& cursor, std::int32_t j, std::int32_t kept);
-    // The segments of curve j, drawn before up to row from - 1 and left at `trail`, on to its
-    // last row (win2d_layers.cpp).
-    void ContinueSegments(Tzointtransform& cursor, std::int32_t j, std::int32_t from,
-                          const TZDdevice::LineTrail& trail);
 
     // What the last picture drawn on the device's bitmap was drawn from, so that a later pass
     // can draw only the rows a curve gained (win2d_append.cpp).

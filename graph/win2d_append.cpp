@@ -197,10 +197,7 @@ bool win2d::AppendRows() {
     }
     outlook_ = &o;
     Device().SelectPen(1);
-    if (graph_.SegmentLines)
-        ContinueSegments(cursor, w, old.rows + 1, k.trail);
-    else
-        ContinueLine(cursor, w, old.rows + 1, k.trail);
+    ContinueLine(cursor, w, old.rows + 1, k.trail);
     outlook_ = nullptr;
     k.curves[static_cast<std::size_t>(w - 1)] = CurveState(*data->LineList().Items(w));
     // The pens may have changed the data colour as a whole picture does.

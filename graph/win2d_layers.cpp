@@ -242,15 +242,21 @@ void win2d::ContinueLine(Tzointtransform& cursor, std::int32_t j, std::int32_t f
                          const TZDdevice::LineTrail& trail) {
     const Tdataoutlook& o = Outlook();
     TZDdevice& dev = Device();
-    Tcoloretc& colors = Attributes().mcoloretc;
     SkipDistanceScope skip(dev);
-    const CurvePen pen = PenOfCurve(o, colors, j);
-    dev.SetDataPen(pen.style, o.linesize, pen.color);
+    const CurvePen pen = PenOfCurve(o, Attributes().mcoloretc, j);
     cursor.SelectLine(j);
     const std::int32_t n = cursor.Lines()->Items(j)->Count();
-    dev.SetColumnFolding(true);
+    // Sweep segments are never folded; the segment to row from - 1 set the width the next one
+    // keeps when it is the last.
+    const bool segments = Graph().SegmentLines;
+    const bool wide = segments && RisesAfter(cursor, from - 1);
+    dev.SetDataPen(pen.style, wide ? o.linesize + 1 : o.linesize, pen.color);
+    dev.SetColumnFolding(!segments);
     dev.ResumeTrail(trail);
-    WalkRows(cursor, from, n);
+    if (segments)
+        DrawSegments(cursor, from, n, pen.style, pen.color);
+    else
+        WalkRows(cursor, from, n);
     NoteWalk(j, n);
     dev.SetColumnFolding(false);
 }
@@ -278,23 +284,6 @@ bool win2d::SegmentsGoOn(Tzointtransform& cursor, std::int32_t j, std::int32_t k
     // The last segment kept has the width of the one before it, the first one the curve's own.
     const bool keptWide = kept >= 3 && RisesAfter(cursor, kept - 1);
     return keptWide == RisesAfter(cursor, kept);
-}
-
-void win2d::ContinueSegments(Tzointtransform& cursor, std::int32_t j, std::int32_t from,
-                             const TZDdevice::LineTrail& trail) {
-    const Tdataoutlook& o = Outlook();
-    TZDdevice& dev = Device();
-    SkipDistanceScope skip(dev);
-    const CurvePen pen = PenOfCurve(o, Attributes().mcoloretc, j);
-    cursor.SelectLine(j);
-    const std::int32_t n = cursor.Lines()->Items(j)->Count();
-    // The segment to row from - 1 set the width the next one keeps when it is the last.
-    dev.SetDataPen(pen.style, RisesAfter(cursor, from - 1) ? o.linesize + 1 : o.linesize,
-                   pen.color);
-    dev.SetColumnFolding(false);
-    dev.ResumeTrail(trail);
-    DrawSegments(cursor, from, n, pen.style, pen.color);
-    NoteWalk(j, n);
 }
 
 void win2d::WalkRows(Tzointtransform& cursor, std::int32_t first, std::int32_t last) {
