@@ -54,6 +54,17 @@ public:
         if (added_.size() - used_ < journal_points::kPackingRoom) Grow();
         used_ += packer_.Put(x, y, z, added_.data() + used_);
     }
+    // AddPoint for `rows` rows of three 10-byte images each, rowBytes apart from first on: the
+    // rows as a table holds them, read after they were stored.
+    void AddRows(const std::uint8_t* first, std::size_t rows, std::size_t rowBytes) {
+        if (givenUp_) return;
+        for (; rows > 0; --rows, first += rowBytes) {
+            if (added_.size() - used_ < journal_points::kPackingRoom) Grow();
+            used_ += packer_.PutImages(first, first + platform::kExtendedBytes,
+                                       first + 2 * platform::kExtendedBytes,
+                                       added_.data() + used_);
+        }
+    }
     void StartScan();
     // Writes what was added since the last Flush. A write that fails gives the journal up: its
     // end is marked after the last point written, the points after it are lost to the journal

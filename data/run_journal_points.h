@@ -48,6 +48,11 @@ public:
     // loading a value only to store its image again would stall on the reload.
     std::size_t Put(const long double& x, const long double& y, const long double& z,
                     std::uint8_t* out) {
+        return PutImages(Image(x), Image(y), Image(z), out);
+    }
+    // Put for the values' 10-byte images, as a table's row holds them.
+    std::size_t PutImages(const std::uint8_t* x, const std::uint8_t* y, const std::uint8_t* z,
+                          std::uint8_t* out) {
         std::uint8_t* at = out + 2;
         const unsigned cx = PutValue(columns_[0], x, at);
         const unsigned cy = PutValue(columns_[1], y, at);
@@ -58,9 +63,11 @@ public:
     }
 
 private:
-    static unsigned PutValue(ColumnState& column, const long double& value, std::uint8_t*& at) {
-        // The first ten bytes of a long double are its x87 image (see platform/extended.h).
-        const auto* image = reinterpret_cast<const std::uint8_t*>(&value);
+    // The first ten bytes of a long double are its x87 image (see platform/extended.h).
+    static const std::uint8_t* Image(const long double& value) {
+        return reinterpret_cast<const std::uint8_t*>(&value);
+    }
+    static unsigned PutValue(ColumnState& column, const std::uint8_t* image, std::uint8_t*& at) {
         std::uint64_t mantissa;
         std::uint16_t signAndExponent;
         std::memcpy(&mantissa, image, sizeof mantissa);

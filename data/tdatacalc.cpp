@@ -14,12 +14,6 @@ namespace {
 namespace layout = envoption_layout;
 
 constexpr std::uint8_t kHighestGainIndex = 15;
-// The fixed-point record carries the current as an offset-binary value of opposite sign.
-constexpr long double kFixedPointZero = 32768.0L;
-// Volts per count of the FastScan acquisition board.
-constexpr long double kFastScanVoltsPerCount = 0.000125L;
-// Without the Brisane's own scaling the FastScan potential input sees 1 / 2.5 of the cell.
-constexpr long double kFastScanPotentialFactor = 2.5L;
 
 void RequireGainIndex(std::uint8_t n) {
     if (n > kHighestGainIndex) throw platform::RangeError();
@@ -30,11 +24,6 @@ double AnalogInToVolts(long double gain, long double offset, bool gemmelS, std::
     long double v = gain / 0.000152587L * 5 * raw / 65536 + (2.048L - offset * gain / 2);
     if (gemmelS) v = (v - 2.038L) * -5;
     return static_cast<double>(v);
-}
-
-// A word of a 16.16 fixed-point record with its fraction.
-long double FixedPointValue(std::uint16_t word, std::uint16_t fraction) {
-    return word + fraction / 65536.0L;
 }
 
 }  // namespace
@@ -49,8 +38,8 @@ void Tactivedata::LoadInteger(const PointRecord& record) {
 void Tactivedata::LoadFixedPoint(const PointRecord& record) {
     FixedPoint = true;
     Raw = record;
-    Value1 = FixedPointValue(record.firstWord, record.thirdWord);
-    Value2 = FixedPointValue(record.secondWord, record.fourthWord);
+    Value1 = Tdatacalc::PointConversion::FixedPointValue(record.firstWord, record.thirdWord);
+    Value2 = Tdatacalc::PointConversion::FixedPointValue(record.secondWord, record.fourthWord);
 }
 
 std::uint16_t GainStageFactor(std::uint8_t n) {
@@ -222,30 +211,9 @@ double Tdatacalc::AnalogIn2ToVolts(std::uint16_t raw) const {
     return AnalogInToVolts(c.y.adcGain, c.y.adcOffset, c.isGemmelS, raw);
 }
 
-void Tdatacalc::ConvertPair(bool fastScan, long double currentValue, long double potentialValue,
-                            std::uint8_t r, bool fixedPoint, long double& current,
-                            long double& potential) const {
+Tdatacalc::PointConversion Tdatacalc::PointConversionFor(bool fastScan) const {
     const DecodedConstants& c = Constants();
-    if (r > I_config::kHighestRange) r = I_config::kHighestRange;
-    long double e;
-    long double volts;
-    if (fastScan) {
-        e = -(potentialValue - c.fastScanPotentialOffset) * c.fastScanPotentialGain *
-            kFastScanVoltsPerCount / c.elGain;
-        e *= PotentialScale(c);
-        if (!c.isBrisane) e *= kFastScanPotentialFactor;
-        volts = (currentValue - c.fastScanCurrentOffset) * c.fastScanCurrentGain *
-                kFastScanVoltsPerCount;
-    } else {
-        e = (potentialValue - c.y.adcOffset) * c.y.adcGain / c.elGain;
-        e *= PotentialScale(c);
-        if (fixedPoint)
-            volts = (currentValue - kFixedPointZero) * -c.x.adcGain;
-        else
-            volts = (currentValue - c.x.adcOffset) * c.x.adcGain;
-    }
-    potential = e;
-    current = RangeCurrent(volts, r, c.boostedRangeOffset[r], c);
+    return PointConversion(c, PotentialScale(c), fastScan);
 }
 
 void Tdatacalc::ConvertCurrentWords(std::span<const std::uint16_t> words, std::uint8_t r,
@@ -264,24 +232,19 @@ void Tdatacalc::ConvertCurrentWords(std::span<const std::uint16_t> words, std::u
 void Tdatacalc::ConvertRawPair(bool fastScan, std::uint16_t currentWord,
                                std::uint16_t potentialWord, std::uint8_t r, long double& current,
                                long double& potential) const {
-    ConvertPair(fastScan, currentWord, potentialWord, r, false, current, potential);
+    PointConversionFor(fastScan).Pair(currentWord, potentialWord, r, false, current, potential);
 }
 
 void Tdatacalc::ConvertActive(const Tactivedata& active, bool fastScan, long double& current,
                               long double& potential) const {
-    ConvertPair(fastScan, active.Value1, active.Value2, active.Raw.currentRange,
-                active.Raw.Has(PointRecord::kFixedPoint), current, potential);
+    PointConversionFor(fastScan).Pair(active.Value1, active.Value2, active.Raw.currentRange,
+                                      active.Raw.Has(PointRecord::kFixedPoint), current,
+                                      potential);
 }
 
 void Tdatacalc::ConvertPoint(const PointRecord& record, bool fastScan, long double& current,
                              long double& potential) const {
-    if (record.Has(PointRecord::kFixedPoint))
-        ConvertPair(fastScan, FixedPointValue(record.firstWord, record.thirdWord),
-                    FixedPointValue(record.secondWord, record.fourthWord), record.currentRange,
-                    true, current, potential);
-    else
-        ConvertPair(fastScan, record.firstWord, record.secondWord, record.currentRange, false,
-                    current, potential);
+    PointConversionFor(fastScan)(record, current, potential);
 }
 
 void Tdatacalc::ConvertActiveDual(const Tactivedata& active, std::int32_t mode,

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "instrument/i_config.h"
 #include "instrument/point_record.h"
 #include "numerics/complex_math.h"
 
@@ -134,10 +135,13 @@ public:
     // --- Whole records; a current range above 13 is taken as 13 ---
     void ConvertActive(const Tactivedata& active, bool fastScan, long double& current,
                        long double& potential) const;
-    // ConvertActive of the record as Tactivedata would load it, read where it lies: every
-    // point of a run comes this way.
+    // ConvertActive of the record as Tactivedata would load it, read where it lies.
     void ConvertPoint(const PointRecord& record, bool fastScan, long double& current,
                       long double& potential) const;
+    // ConvertPoint for the records of one stream, with the constants looked up once: every
+    // point of a run comes this way. Throws as ConvertPoint; valid while a ConstantsHold lives.
+    class PointConversion;
+    PointConversion PointConversionFor(bool fastScan) const;
     // Both values as currents of the X input; mode 1 gives current1 := current2 - current1,
     // mode 2 current1 := current1 - current2, mode 6 exchanges them, others leave them.
     void ConvertActiveDual(const Tactivedata& active, std::int32_t mode, long double& current1,
@@ -256,11 +260,6 @@ private:
                              const DecodedConstants& c) const;
     // The device configuration's potential scale, kept with the constants c (Constants()).
     long double PotentialScale(const DecodedConstants& c) const;
-    // The current and potential of one pair of values; fixedPoint: the current is the
-    // offset-binary value of a fixed-point record.
-    void ConvertPair(bool fastScan, long double currentValue, long double potentialValue,
-                     std::uint8_t r, bool fixedPoint, long double& current,
-                     long double& potential) const;
     bool IsBrisaneOrMirlo() const;
     // Stores constants only when every one is finite and fits Real48.
     void StoreFitted(std::span<const std::size_t> offsets, std::span<const long double> values,
@@ -277,6 +276,67 @@ private:
     mutable DecodedConstants constants_;        // see Constants()
     mutable std::int32_t holds_ = 0;            // ConstantsHold objects alive
     mutable bool heldChecked_ = false;          // constants_ checked since the holds began
+};
+
+class Tdatacalc::PointConversion {
+public:
+    // A word of a 16.16 fixed-point record with its fraction.
+    static long double FixedPointValue(std::uint16_t word, std::uint16_t fraction) {
+        return word + fraction / 65536.0L;
+    }
+
+    PointConversion(const DecodedConstants& c, long double potentialScale, bool fastScan)
+        : c_(c), potentialScale_(potentialScale), fastScan_(fastScan) {}
+
+    // Inline with the caller's loop, so that the two values stay in registers until stored.
+    void operator()(const PointRecord& record, long double& current,
+                    long double& potential) const {
+        if (record.Has(PointRecord::kFixedPoint))
+            Pair(FixedPointValue(record.firstWord, record.thirdWord),
+                 FixedPointValue(record.secondWord, record.fourthWord), record.currentRange, true,
+                 current, potential);
+        else
+            Pair(record.firstWord, record.secondWord, record.currentRange, false, current,
+                 potential);
+    }
+
+    // The current and potential of one pair of values; fixedPoint: the current is the
+    // offset-binary value of a fixed-point record. A range above 13 is taken as 13.
+    void Pair(long double currentValue, long double potentialValue, std::uint8_t r,
+              bool fixedPoint, long double& current, long double& potential) const {
+        if (r > I_config::kHighestRange) r = I_config::kHighestRange;
+        long double e;
+        long double volts;
+        if (fastScan_) {
+            e = -(potentialValue - c_.fastScanPotentialOffset) * c_.fastScanPotentialGain *
+                kFastScanVoltsPerCount / c_.elGain;
+            e *= potentialScale_;
+            if (!c_.isBrisane) e *= kFastScanPotentialFactor;
+            volts = (currentValue - c_.fastScanCurrentOffset) * c_.fastScanCurrentGain *
+                    kFastScanVoltsPerCount;
+        } else {
+            e = (potentialValue - c_.y.adcOffset) * c_.y.adcGain / c_.elGain;
+            e *= potentialScale_;
+            if (fixedPoint)
+                volts = (currentValue - kFixedPointZero) * -c_.x.adcGain;
+            else
+                volts = (currentValue - c_.x.adcOffset) * c_.x.adcGain;
+        }
+        potential = e;
+        current = (volts - c_.boostedRangeOffset[r]) * c_.rangeFullScale[r] / c_.rangeGain[r];
+    }
+
+private:
+    // The fixed-point record carries the current as an offset-binary value of opposite sign.
+    static constexpr long double kFixedPointZero = 32768.0L;
+    // Volts per count of the FastScan acquisition board.
+    static constexpr long double kFastScanVoltsPerCount = 0.000125L;
+    // Without the Brisane's own scaling the FastScan potential input sees 1 / 2.5 of the cell.
+    static constexpr long double kFastScanPotentialFactor = 2.5L;
+
+    const DecodedConstants& c_;
+    long double potentialScale_;
+    bool fastScan_;
 };
 
 // The fit preview: a copy of the active channel's current result (of `result` when no

@@ -301,6 +301,18 @@ private:
     long double ProcessRecordValues(const PointSteps& steps, ConvertedPoint& point);
     // The status panels' values and the device configuration's latest readings.
     void PublishReadings(std::uint8_t scanType, long double shownX, const ConvertedPoint& point);
+    // Whether the records of one call take the plain path: a single-curve scan of current and
+    // potential, without splits, data reduction, analog samples or the techniques' own rows.
+    bool TakesPlainPoints(const PointSteps& steps, std::span<const PointRecord> records) const;
+    // AddRecordPoints for plain records: the technique's branches decided once for the call,
+    // each point converted and stored straight into its row, the journal written from the rows.
+    void AddPlainPoints(const PointSteps& steps, std::span<const PointRecord> records,
+                        std::size_t& taken);
+    // The values of raw_ as the plain path stores them, pointCounter_ its number.
+    ConvertedPoint PlainPoint(const Tdatacalc::PointConversion& convert, long double interval,
+                              bool timeBased);
+    // The journal's copy of the current line's rows from row `from` on.
+    void JournalRows(std::int32_t from);
     // The pending point into the current line (or the electrodes' curves), with its waveform,
     // analog and rs_/cs_ rows; live: the containers are notified at once.
     void StoreRows(TkxResultlist& list, bool live);

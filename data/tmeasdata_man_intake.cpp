@@ -149,6 +149,10 @@ void Tmeasdata_man::AddRecordPoints(std::span<const PointRecord> records, std::s
     }
     const PointSteps steps = StepsNow();
     const Tdatacalc::ConstantsHold calibration(dataCalc_);
+    if (TakesPlainPoints(steps, records)) {
+        AddPlainPoints(steps, records, taken);
+        return;
+    }
     // Only the readings of the last point processed are published: each would replace the
     // one before. The points alternate between two places, so that a point that throws
     // leaves the one before it whole.
@@ -170,6 +174,111 @@ void Tmeasdata_man::AddRecordPoints(std::span<const PointRecord> records, std::s
         throw;
     }
     PublishReadings(steps.list.ScanType, shownX, points[last]);
+}
+
+bool Tmeasdata_man::TakesPlainPoints(const PointSteps& steps,
+                                     std::span<const PointRecord> records) const {
+    const std::uint8_t scanType = steps.list.ScanType;
+    const bool plainScan = scanType == kPotentialSweep || scanType == kCurrentSweep ||
+                           TimeBased(scanType);
+    const bool plainTechnique = !steps.list.BiStat && analyticalTechnique_ < 1 &&
+                                !multiChannelRecord_ && !corrosionMonitor_ &&
+                                !(recordBoth_ && sweepKind_ != 1) && !impedanceRun_;
+    // Without splits a level's start only names the level; a cyclic sweep follows its cycles.
+    const bool unsplit = !levelsSeparate_ && !cyclesSeparate_ && sweepKind_ != 2;
+    if (!plainScan || !plainTechnique || !unsplit || dataReduction_ || rsCsPending_ ||
+        dataCalc_ == nullptr || currentLine_ == nullptr)
+        return false;
+    return std::none_of(records.begin(), records.end(), [](const PointRecord& record) {
+        return record.Has(PointRecord::kAnalogSample);
+    });
+}
+
+// Inline in the plain path's loop, so that the point's values go from the conversion to the
+// row in registers.
+[[gnu::always_inline]] inline Tmeasdata_man::ConvertedPoint Tmeasdata_man::PlainPoint(
+    const Tdatacalc::PointConversion& convert, long double interval, bool timeBased) {
+    ConvertedPoint point;
+    point.x = timeBased ? 0.0L : ComputeSetValue(static_cast<std::uint16_t>(pointCounter_));
+    convert(raw_, point.b, point.a);
+    if (currentControl_) {
+        const long double current = point.b;
+        point.b = ScaledPotential(point.a);
+        point.a = current;
+    }
+    point.t = pointCounter_ * interval;
+    if (timeBased) point.x = point.t;
+    return point;
+}
+
+void Tmeasdata_man::AddPlainPoints(const PointSteps& steps, std::span<const PointRecord> records,
+                                   std::size_t& taken) {
+    const std::uint8_t scanType = steps.list.ScanType;
+    const bool timeBased = TimeBased(scanType);
+    const long double interval = steps.list.SampleInterval;
+    // The z of a time-based scan: its result's number, as no split numbers cycles or levels.
+    const long double z = resultNumber_;
+    const std::int32_t maxPoints = steps.maxScanPoints;
+    TD_result& line = *currentLine_;
+    std::int32_t unjournalled = line.Count() + 1;
+    // Finishes the last point handled, as ProcessRecord and StorePoint leave it.
+    const auto finish = [&](const Tdatacalc::PointConversion& convert) {
+        JournalRows(unjournalled);
+        const ConvertedPoint point = PlainPoint(convert, interval, timeBased);
+        if (timeBased)
+            pendingPoint_ = {point.t, point.b, z};
+        else
+            pendingPoint_ = {point.x, point.b, point.a};
+        analogSamplePresent_ = false;
+        changes_.channelStatusLineDue = true;
+        PublishReadings(scanType, point.x, point);
+    };
+    raw_ = records.front();
+    LimitRecord();
+    const auto convert = [&] {
+        try {
+            return dataCalc_->PointConversionFor(steps.fastScanReadingBack);
+        } catch (...) {
+            // The first record is taken and counted before its conversion fails.
+            ++taken;
+            ++pointCounter_;
+            throw;
+        }
+    }();
+    try {
+        for (const PointRecord& record : records) {
+            ++taken;
+            raw_ = record;
+            LimitRecord();
+            if (raw_.Has(PointRecord::kLevelStart)) SplitAtMarks();
+            ++pointCounter_;
+            if (onStatus_) onStatus_(raw_.status, raw_.currentRange);
+            if (!fastScanRun_ && line.Count() > maxPoints) {
+                JournalRows(unjournalled);
+                unjournalled = line.Count() + 1;
+                TrimCurrentLine(maxPoints / 2);
+                unjournalled = line.Count() + 1;
+            }
+            const ConvertedPoint point = PlainPoint(convert, interval, timeBased);
+            if (timeBased)
+                line.Append(point.t, point.b, z);
+            else
+                line.Append(point.x, point.b, point.a);
+            if (chargeIntegration_ && pointCounter_ < kChargePlotPoints)
+                changes_.chargePlotDue = true;
+        }
+    } catch (...) {
+        finish(convert);
+        throw;
+    }
+    finish(convert);
+}
+
+void Tmeasdata_man::JournalRows(std::int32_t from) {
+    const std::int32_t count = currentLine_->Count();
+    if (!journal_ || count < from) return;
+    journal_->AddRows(currentLine_->RowPointer(from), static_cast<std::size_t>(count - from + 1),
+                      static_cast<std::size_t>(currentLine_->RowSize()));
 }
 
 Tmeasdata_man::PointSteps Tmeasdata_man::StepsNow() const {

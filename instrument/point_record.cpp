@@ -15,17 +15,6 @@ std::array<std::uint16_t, 6> PointRecord::PulseSamples() const {
             thirdWord, fourthWord, CycleNumber()};
 }
 
-void ReadPointFront(std::span<const std::uint8_t, 10> bytes, PointRecord& record) {
-    record.firstWord = platform::ReadU16Le(&bytes[0]);
-    record.secondWord = platform::ReadU16Le(&bytes[2]);
-    record.currentGain = bytes[4];
-    record.secondGain = bytes[5];
-    record.currentRange = bytes[6];
-    record.secondRange = bytes[7];
-    record.status = bytes[8];
-    record.flags = bytes[9];
-}
-
 void ReadPointBytes(std::span<const std::uint8_t> bytes, PointRecord& record) {
     const std::size_t n = std::min(bytes.size(), PointRecord::kBytes);
     const auto word = [&](std::size_t at, std::uint16_t& field) {

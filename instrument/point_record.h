@@ -57,8 +57,18 @@ struct PointRecord {
 // on a field's end; beyond 16 bytes nothing more is read.
 void ReadPointBytes(std::span<const std::uint8_t> bytes, PointRecord& record);
 // The first ten bytes of a point record (a short point record's body): the two words and the
-// bytes up to the flags. The fields after them are left as they are.
-void ReadPointFront(std::span<const std::uint8_t, 10> bytes, PointRecord& record);
+// bytes up to the flags. The fields after them are left as they are. Inline: every streamed
+// point passes here.
+inline void ReadPointFront(std::span<const std::uint8_t, 10> bytes, PointRecord& record) {
+    record.firstWord = static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
+    record.secondWord = static_cast<std::uint16_t>(bytes[2] | bytes[3] << 8);
+    record.currentGain = bytes[4];
+    record.secondGain = bytes[5];
+    record.currentRange = bytes[6];
+    record.secondRange = bytes[7];
+    record.status = bytes[8];
+    record.flags = bytes[9];
+}
 PointRecord DecodePointRecord(std::span<const std::uint8_t, PointRecord::kBytes> bytes);
 
 // The open-circuit record: the cell's current and potential as two 6-byte reals, the current

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <numbers>
 #include <optional>
@@ -57,8 +58,6 @@ protected:
         ProgramStateTest::SetUp();
         ASSERT_TRUE(ProgramDataHandlingOptions().Load(temp_.Path()).empty());
         ProgramDataHandlingOptions().SetProjectName("tempfiles");
-        list_ = std::make_unique<TkxResultlist>(0, clock_);
-        list_->SetResultContainer(&results_);
         for (const layout::InputChannelLayout* s :
              {&layout::kInputChannelX, &layout::kInputChannelY}) {
             record_.Set(s->adcOffset, 32768);
@@ -68,6 +67,17 @@ protected:
         record_.Set(layout::kElOffset, 0);
         deviceConf_.SetRecord(record_);
         calc_.SetCalibration(record_, deviceConf_);
+        NewListAndManager();
+    }
+    void TearDown() override {
+        DropListAndManager();
+        InstrumentRecords().Reset();
+        ProgramStateTest::TearDown();
+    }
+    // A result list with its container and a manager wired to it, its method in range 1.
+    void NewListAndManager() {
+        list_ = std::make_unique<TkxResultlist>(0, clock_);
+        list_->SetResultContainer(&results_);
         man_ = std::make_unique<Tmeasdata_man>(0, clock_);
         man_->Wire({.resultList = *list_,
                     .record = record_,
@@ -79,12 +89,10 @@ protected:
         P("Current Range").Working.Index = 1;
         Method().RebuildIndex();
     }
-    void TearDown() override {
+    void DropListAndManager() {
         man_.reset();
         list_->SetResultContainer(nullptr);
         list_.reset();
-        InstrumentRecords().Reset();
-        ProgramStateTest::TearDown();
     }
 
     Tmethodparameters& Method() { return list_->CurrentMethod; }
@@ -393,6 +401,159 @@ TEST_F(IntakeTest, OneValueElectrodeRecordsConvertEveryWordOfTheBlock) {
     for (std::int32_t i = 1; i <= 40; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(results_.GetLine(i)->Get(2, 1), 0.125L * (i - 1) - 2);
+    }
+}
+
+// What a run's records leave behind in the manager and what it shows of them.
+struct IntakeOutcome {
+    std::size_t taken = 0;
+    std::vector<std::vector<long double>> columns;
+    std::vector<JournalPoint> journal;
+    std::int32_t pointCounter = 0;
+    std::int32_t trims = 0;
+    PointRecord latest;
+    std::vector<std::pair<std::uint8_t, std::uint8_t>> statuses;
+    std::map<std::int32_t, std::string> panels;
+    std::vector<std::string> windowCalls;
+    long double latestCurrent = 0;
+    long double latestPotential = 0;
+};
+
+struct StreamedIntakeCase {
+    const char* name;
+    std::function<void()> method;
+    std::uint8_t flags = 0;
+    std::int32_t maxScanPoints = 200'000;
+    bool refusedSaves = false;
+};
+
+class StreamedIntake : public IntakeTest {
+protected:
+    // Records of current and potential words over a span of range 1, the first point
+    // in a range beyond the last one, a level's start at point 40.
+    static std::vector<PointRecord> Records(std::uint8_t flags) {
+        std::vector<PointRecord> records(75);
+        for (std::size_t k = 0; k < records.size(); ++k) {
+            PointRecord& r = records[k];
+            r.firstWord = static_cast<std::uint16_t>(CurrentWord((k - 35.0) / 16) + k % 3);
+            r.secondWord = static_cast<std::uint16_t>(30000 + 97 * k);
+            r.thirdWord = static_cast<std::uint16_t>(1000 * k);
+            r.fourthWord = static_cast<std::uint16_t>(65535 - 777 * k);
+            r.currentRange = k == 0 ? 20 : 1;
+            r.status = static_cast<std::uint8_t>(k);
+            r.flags = static_cast<std::uint8_t>(flags | (k == 40 ? PointRecord::kLevelStart : 0));
+        }
+        return records;
+    }
+
+    // A new list and manager for the case's run, started.
+    void Start(const StreamedIntakeCase& c) {
+        DropListAndManager();
+        NewListAndManager();
+        c.method();
+        Method().RebuildIndex();
+        ProgramDataHandlingOptions().SetMaxScanPoints(c.maxScanPoints);
+        statusBar_.panels.clear();
+        window_.calls.clear();
+        man_->StartMeasurement();
+        Pull();
+        statusBar_.panels.clear();
+        window_.calls.clear();
+    }
+
+    // The records as the parser hands a stream over, in blocks of 32, or one at a time as
+    // whole records come; up to the first that fails to be stored.
+    IntakeOutcome Run(const StreamedIntakeCase& c, bool inBlocks) {
+        Start(c);
+        IntakeOutcome out;
+        man_->WatchStatus([&out](std::uint8_t status, std::uint8_t range) {
+            out.statuses.emplace_back(status, range);
+        });
+        struct RefusedSaves : platform::IWriteFaults {
+            int FaultAt(platform::WriteStep step, const fs::path&) override {
+                return step == platform::WriteStep::Append ? 0 : EACCES;
+            }
+        } refused;
+        if (c.refusedSaves) platform::SetWriteFaults(&refused);
+        const std::vector<PointRecord> records = Records(c.flags);
+        try {
+            if (inBlocks) {
+                for (std::size_t at = 0; at < records.size(); at += 32) {
+                    const std::size_t n = std::min<std::size_t>(32, records.size() - at);
+                    man_->AddRecordPoints(std::span(records).subspan(at, n), out.taken);
+                }
+            } else {
+                for (const PointRecord& record : records) {
+                    ++out.taken;
+                    man_->AddRecordPoint(record, false);
+                }
+            }
+        } catch (const platform::FileError&) {
+        }
+        platform::SetWriteFaults(nullptr);
+        man_->RefreshGraphs(0);
+        Pull();
+        const TZtLine& line = *man_->CurrentLine();
+        for (std::int32_t column = 1; column <= 3; ++column)
+            out.columns.push_back(Column(line, column));
+        for (const fs::directory_entry& entry : fs::directory_iterator(list_->SaveFolder()))
+            if (entry.path().extension() == kRunJournalExtension)
+                for (const std::vector<JournalPoint>& scan : ReadRunJournal(entry.path()).scans)
+                    out.journal.insert(out.journal.end(), scan.begin(), scan.end());
+        out.pointCounter = man_->PointCounter();
+        out.trims = man_->TrimCount();
+        out.latest = man_->LatestRecord();
+        out.panels = statusBar_.panels;
+        out.windowCalls = window_.calls;
+        out.latestCurrent = deviceConf_.LatestCurrent();
+        out.latestPotential = deviceConf_.LatestPotential();
+        man_->WatchStatus(nullptr);
+        man_->MeasurementEnded();
+        return out;
+    }
+};
+
+// A stream's records are handed over a block at a time and take a shorter road to their rows
+// than a whole record does: each kind of run must end as if its records had come one by one.
+TEST_F(StreamedIntake, BlocksEndAsRecordsOneByOne) {
+    const auto timeBased = [this] { Group(2, 0); };
+    const auto sweep = [this] {
+        Group(0, 0);
+        P("E start").Working.Value = -0.5;
+        P("E end").Working.Value = 2;
+        P("E step").Working.Value = 0.0625;
+    };
+    const StreamedIntakeCase cases[] = {
+        {"time-based", timeBased},
+        {"linear sweep", sweep},
+        {"fixed-point records", timeBased, PointRecord::kFixedPoint},
+        {"current control",
+         [this] {
+             Group(2, 0);
+             P("Dconfig").Working.IntValue = 1;
+         }},
+        {"streamed to the copy within blocks", timeBased, 0, 20},
+        {"a copy the disk refuses", timeBased, 0, 20, true},
+    };
+    for (const StreamedIntakeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const IntakeOutcome blocks = Run(c, true);
+        const IntakeOutcome single = Run(c, false);
+        EXPECT_EQ(blocks.taken, single.taken);
+        EXPECT_EQ(blocks.columns, single.columns);
+        EXPECT_EQ(blocks.journal, single.journal);
+        EXPECT_EQ(blocks.pointCounter, single.pointCounter);
+        EXPECT_EQ(blocks.trims, single.trims);
+        EXPECT_EQ(blocks.latest, single.latest);
+        EXPECT_EQ(blocks.statuses, single.statuses);
+        EXPECT_EQ(blocks.panels, single.panels);
+        EXPECT_EQ(blocks.windowCalls, single.windowCalls);
+        EXPECT_EQ(blocks.latestCurrent, single.latestCurrent);
+        EXPECT_EQ(blocks.latestPotential, single.latestPotential);
+        // Every record taken is stored, but the one whose copy was refused.
+        EXPECT_EQ(blocks.columns[0].size() + 10 * static_cast<std::size_t>(blocks.trims) +
+                      (c.refusedSaves ? 1 : 0),
+                  blocks.taken);
     }
 }
 
