@@ -21,6 +21,7 @@
 #include "instrument/reply_parser.h"
 #include "platform/atomic_file_writer.h"
 #include "platform/clock.h"
+#include "platform/extended.h"
 
 namespace {
 
@@ -31,6 +32,9 @@ constexpr std::int64_t kPollRecords = 1'000;
 constexpr std::size_t kRecordBytes = 12;
 // Polls' worth of distinct replies, received over and over.
 constexpr std::int64_t kBufferPolls = 16;
+// The records the parser hands over at once (it reads 32 ahead), and the bytes of a stored row.
+constexpr std::size_t kBlockRecords = 32;
+constexpr std::size_t kRowBytes = 3 * platform::kExtendedBytes;
 
 // The replies of kBufferPolls polls of a time-based run as the instrument sends them: short
 // point records with current and potential words over the whole ADC span, in range 5.
@@ -206,14 +210,25 @@ std::vector<JournalPoint> IntakeRunPoints() {
     return points;
 }
 
+// The rows of the points, three 10-byte images each, as the run's line holds them.
+std::vector<std::uint8_t> PointRows(const std::vector<JournalPoint>& points) {
+    std::vector<std::uint8_t> rows(points.size() * kRowBytes);
+    for (std::size_t i = 0; i < points.size(); ++i)
+        for (std::size_t c = 0; c < 3; ++c)
+            platform::WriteExtended(points[i][c],
+                                    &rows[i * kRowBytes + c * platform::kExtendedBytes]);
+    return rows;
+}
+
 // The journal's share of BM_PointIntake/0: its whole work alone for the same points, polls of
-// kPollRecords each (packing, the hand-over at each poll's end, the writing and the kernel's
-// work for it), the CPU of the whole process. The run's start (the journal's header) is left
-// out. Its time over BM_PointIntakeReference/0's is the share; points_per_cpu_s counts the
-// run's points.
+// kPollRecords each, packed from their rows in the blocks the parser hands over (packing, the
+// hand-over at each poll's end, the writing and the kernel's work for it), the CPU of the whole
+// process. The run's start (the journal's header) is left out. Its time over
+// BM_PointIntakeReference/0's is the share; points_per_cpu_s counts the run's points.
 void BM_PointIntakeJournal(benchmark::State& state) {
-    static const std::vector<JournalPoint> points = IntakeRunPoints();
-    if (points.size() != static_cast<std::size_t>(kRunRecords))
+    static const std::vector<std::uint8_t> rows = PointRows(IntakeRunPoints());
+    const std::size_t points = rows.size() / kRowBytes;
+    if (points != static_cast<std::size_t>(kRunRecords))
         state.SkipWithError("the run did not journal every point");
     const std::filesystem::path journalFolder =
         std::filesystem::temp_directory_path() /
@@ -224,10 +239,11 @@ void BM_PointIntakeJournal(benchmark::State& state) {
         state.PauseTiming();
         auto journal = std::make_unique<RunJournal>(journalFolder, 0, "H");
         state.ResumeTiming();
-        for (std::size_t at = 0; at < points.size(); at += kPollRecords) {
-            const std::size_t end = std::min(points.size(), at + kPollRecords);
-            for (std::size_t i = at; i < end; ++i)
-                journal->AddPoint(points[i][0], points[i][1], points[i][2]);
+        for (std::size_t at = 0; at < points; at += kPollRecords) {
+            const std::size_t end = std::min(points, at + kPollRecords);
+            for (std::size_t block = at; block < end; block += kBlockRecords)
+                journal->AddRows(&rows[block * kRowBytes],
+                                 std::min(kBlockRecords, end - block), kRowBytes);
             journal->Flush();
         }
         journal->WaitWritten();

@@ -58,12 +58,9 @@ public:
     // rows as a table holds them, read after they were stored.
     void AddRows(const std::uint8_t* first, std::size_t rows, std::size_t rowBytes) {
         if (givenUp_) return;
-        for (; rows > 0; --rows, first += rowBytes) {
-            if (added_.size() - used_ < journal_points::kPackingRoom) Grow();
-            used_ += packer_.PutImages(first, first + platform::kExtendedBytes,
-                                       first + 2 * platform::kExtendedBytes,
-                                       added_.data() + used_);
-        }
+        const std::size_t room = rows * journal_points::kMaxRecordBytes + 8;
+        while (added_.size() - used_ < room) Grow();
+        used_ += packer_.PutRows(first, rows, rowBytes, added_.data() + used_);
     }
     void StartScan();
     // Writes what was added since the last Flush. A write that fails gives the journal up: its

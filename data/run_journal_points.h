@@ -48,17 +48,21 @@ public:
     // loading a value only to store its image again would stall on the reload.
     std::size_t Put(const long double& x, const long double& y, const long double& z,
                     std::uint8_t* out) {
-        return PutImages(Image(x), Image(y), Image(z), out);
+        return static_cast<std::size_t>(PutRecord(columns_, Image(x), Image(y), Image(z), out) -
+                                        out);
     }
-    // Put for the values' 10-byte images, as a table's row holds them.
-    std::size_t PutImages(const std::uint8_t* x, const std::uint8_t* y, const std::uint8_t* z,
-                          std::uint8_t* out) {
-        std::uint8_t* at = out + 2;
-        const unsigned cx = PutValue(columns_[0], x, at);
-        const unsigned cy = PutValue(columns_[1], y, at);
-        const unsigned cz = PutValue(columns_[2], z, at);
-        out[0] = static_cast<std::uint8_t>(kRecordMark | cx);
-        out[1] = static_cast<std::uint8_t>(cy | cz << 4);
+    // Put for `rows` rows of three images each, rowBytes apart from first on, written
+    // from out on, which has rows * kMaxRecordBytes + 8 bytes of room; returns the bytes
+    // written. The columns are followed in a copy of their own: every store through out could
+    // alias the packer's.
+    std::size_t PutRows(const std::uint8_t* first, std::size_t rows, std::size_t rowBytes,
+                        std::uint8_t* out) {
+        std::array<ColumnState, 3> columns = columns_;
+        std::uint8_t* at = out;
+        for (; rows > 0; --rows, first += rowBytes)
+            at = PutRecord(columns, first, first + platform::kExtendedBytes,
+                           first + 2 * platform::kExtendedBytes, at);
+        columns_ = columns;
         return static_cast<std::size_t>(at - out);
     }
 
@@ -66,6 +70,18 @@ private:
     // The first ten bytes of a long double are its x87 image (see platform/extended.h).
     static const std::uint8_t* Image(const long double& value) {
         return reinterpret_cast<const std::uint8_t*>(&value);
+    }
+    // The record of the three images at out; returns its end.
+    static std::uint8_t* PutRecord(std::array<ColumnState, 3>& columns, const std::uint8_t* x,
+                                   const std::uint8_t* y, const std::uint8_t* z,
+                                   std::uint8_t* out) {
+        std::uint8_t* at = out + 2;
+        const unsigned cx = PutValue(columns[0], x, at);
+        const unsigned cy = PutValue(columns[1], y, at);
+        const unsigned cz = PutValue(columns[2], z, at);
+        out[0] = static_cast<std::uint8_t>(kRecordMark | cx);
+        out[1] = static_cast<std::uint8_t>(cy | cz << 4);
+        return at;
     }
     static unsigned PutValue(ColumnState& column, const std::uint8_t* image, std::uint8_t*& at) {
         std::uint64_t mantissa;
