@@ -199,6 +199,25 @@ std::size_t PutFloatForm(const ShortDecimal& d, char* text) {
     return static_cast<std::size_t>(n);
 }
 
+// The largest power of two below which every integer has at most fifteen digits: 2^49.
+constexpr int kDirectIntegerBits = 49;
+
+// The text of an integer of at most fifteen digits, such as a curve number, straight from its
+// bits: the float form writes its digits alone. Returns the text's length, 0 for any other
+// value.
+std::size_t PutSmallInteger(std::uint64_t mantissa, std::uint16_t signAndExponent, char* text) {
+    const int e = (signAndExponent & 0x7FFF) - 16383;  // v = mantissa x 2^(e - 63)
+    if (e < 0 || e >= kDirectIntegerBits || (mantissa >> 63) == 0 || mantissa << (e + 1) != 0)
+        return 0;
+    const std::uint64_t integer = mantissa >> (63 - e);
+    int count = 1;
+    while (count < kFloatShown && integer >= kPow10.value[count]) ++count;
+    int n = 0;
+    if ((signAndExponent & 0x8000) != 0) text[n++] = '-';
+    PutDigits(integer, count, text + n);
+    return static_cast<std::size_t>(n + count);
+}
+
 }  // namespace
 
 void AppendFloatText(std::string& out, long double v) {
@@ -213,8 +232,13 @@ void AppendFloatText(std::string& out, long double v) {
 }
 
 std::size_t PutShortFloatText(const std::uint8_t* image, char* out) {
+    std::uint64_t mantissa = 0;
+    std::uint16_t signAndExponent = 0;
+    std::memcpy(&mantissa, image, sizeof mantissa);
+    std::memcpy(&signAndExponent, image + sizeof mantissa, sizeof signAndExponent);
+    if (const std::size_t n = PutSmallInteger(mantissa, signAndExponent, out)) return n;
     ShortDecimal d;
-    if (!ShortDecimalOfImage<kFloatShown>(image, d)) return 0;
+    if (!ShortDecimalOf<kFloatShown>(mantissa, signAndExponent, d)) return 0;
     return PutFloatForm(d, out);
 }
 

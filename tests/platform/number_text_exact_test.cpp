@@ -114,6 +114,11 @@ TEST(AppendNumberText, HandWorkedValues) {
         // binary but is one as typed.
         {1.0000005L, "1.00000E+00", "1.0000005"},
         {0.125L, "1.25000E-01", "0.125"},
+        {1, "1.00000E+00", "1"},
+        {-4096, "-4.09600E+03", "-4096"},
+        {562949953421311.0L, "5.62950E+14", "562949953421311"},
+        {999999999999999.0L, "1.00000E+15", "999999999999999"},
+        {1e15L, "1.00000E+15", "1E15"},
         {9.999995L, "1.00000E+01", "9.999995"},
         {-9.9999949L, "-9.99999E+00", "-9.9999949"},
         {999999.5L, "1.00000E+06", "999999.5"},
@@ -178,6 +183,13 @@ TEST(AppendNumberText, MatchesTheGeneralWritersOverManyValues) {
                 values.push_back(platform::StrToFloat(text));
             }
         }
+    }
+    // Integers on both sides of 2^49, below which the writer from an image puts their digits
+    // straight from the bits, and at every power of two below it.
+    for (int e = 0; e <= 52; ++e) {
+        const long double power = std::ldexp(1.0L, e);
+        for (const long double v : {power, power - 1, power + 1, power + 0.5L})
+            values.insert(values.end(), {v, -v});
     }
     // Exact halves of the last 18-digit place and its neighbours in binary.
     for (int e = -30; e <= 30; ++e) {
