@@ -277,8 +277,11 @@ void Tmeasdata_man::AddPlainPoints(const PointSteps& steps, std::span<const Poin
 void Tmeasdata_man::JournalRows(std::int32_t from) {
     const std::int32_t count = currentLine_->Count();
     if (!journal_ || count < from) return;
-    journal_->AddRows(currentLine_->RowPointer(from), static_cast<std::size_t>(count - from + 1),
-                      static_cast<std::size_t>(currentLine_->RowSize()));
+    // Read through the table's const face: a row handed out for writing counts as rewritten,
+    // and the graphs would then scan the whole curve again.
+    const TD_result& line = *currentLine_;
+    journal_->AddRows(line.RowPointer(from), static_cast<std::size_t>(count - from + 1),
+                      static_cast<std::size_t>(line.RowSize()));
 }
 
 Tmeasdata_man::PointSteps Tmeasdata_man::StepsNow() const {

@@ -411,6 +411,8 @@ struct IntakeOutcome {
     std::vector<JournalPoint> journal;
     std::int32_t pointCounter = 0;
     std::int32_t trims = 0;
+    // Rewrites of the line's rows the run made: the graphs scan a rewritten curve again.
+    std::uint64_t rewrites = 0;
     PointRecord latest;
     std::vector<std::pair<std::uint8_t, std::uint8_t>> statuses;
     std::map<std::int32_t, std::string> panels;
@@ -476,6 +478,7 @@ protected:
         } refused;
         if (c.refusedSaves) platform::SetWriteFaults(&refused);
         const std::vector<PointRecord> records = Records(c.flags);
+        const std::uint64_t rewritesBefore = man_->CurrentLine()->RewriteCount();
         try {
             if (inBlocks) {
                 for (std::size_t at = 0; at < records.size(); at += 32) {
@@ -502,6 +505,7 @@ protected:
                     out.journal.insert(out.journal.end(), scan.begin(), scan.end());
         out.pointCounter = man_->PointCounter();
         out.trims = man_->TrimCount();
+        out.rewrites = line.RewriteCount() - rewritesBefore;
         out.latest = man_->LatestRecord();
         out.panels = statusBar_.panels;
         out.windowCalls = window_.calls;
@@ -544,6 +548,7 @@ TEST_F(StreamedIntake, BlocksEndAsRecordsOneByOne) {
         EXPECT_EQ(blocks.journal, single.journal);
         EXPECT_EQ(blocks.pointCounter, single.pointCounter);
         EXPECT_EQ(blocks.trims, single.trims);
+        EXPECT_EQ(blocks.rewrites, single.rewrites);
         EXPECT_EQ(blocks.latest, single.latest);
         EXPECT_EQ(blocks.statuses, single.statuses);
         EXPECT_EQ(blocks.panels, single.panels);
