@@ -147,8 +147,9 @@ constexpr std::uint64_t kZeroCharacters = 0x3030303030303030ull;
 
 // FloatToStr's text of d (15 significant digits) at text, which has room for
 // kFloatTextMax characters; returns its length. The digits go out sixteen at a time, so the
-// characters after the text, up to kFloatTextMax, are overwritten too.
-std::size_t PutFloatForm(const ShortDecimal& d, char* text) {
+// characters after the text, up to kFloatTextMax, are overwritten too. Inline in both writers:
+// as a call it cost the streamed copy's values 5 % more.
+[[gnu::always_inline]] inline std::size_t PutFloatForm(const ShortDecimal& d, char* text) {
     static_assert(kFloatShown == 15 && kFloatTextMax >= 32);
     if (d.digits == 0) {
         text[0] = '0';
