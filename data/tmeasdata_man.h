@@ -293,6 +293,9 @@ private:
     };
     // b and a of the record: current and potential, or what the technique records instead.
     void ConvertRecord(const PointSteps& steps, ConvertedPoint& point);
+    // Under current control the converted current b is the set value and the potential a the
+    // reading: b becomes the scaled potential, a the current.
+    void ToCurrentControl(long double& b, long double& a) const;
     // The pending point of the scan type from the point's values; returns the x that the
     // status panels show.
     long double PendConvertedPoint(const PointSteps& steps, const ConvertedPoint& point);

@@ -201,11 +201,7 @@ bool Tmeasdata_man::TakesPlainPoints(const PointSteps& steps,
     ConvertedPoint point;
     point.x = timeBased ? 0.0L : ComputeSetValue(static_cast<std::uint16_t>(pointCounter_));
     convert(raw_, point.b, point.a);
-    if (currentControl_) {
-        const long double current = point.b;
-        point.b = ScaledPotential(point.a);
-        point.a = current;
-    }
+    if (currentControl_) ToCurrentControl(point.b, point.a);
     point.t = pointCounter_ * interval;
     if (timeBased) point.x = point.t;
     return point;
@@ -255,6 +251,7 @@ void Tmeasdata_man::AddPlainPoints(const PointSteps& steps, std::span<const Poin
             if (onStatus_) onStatus_(raw_.status, raw_.currentRange);
             if (!fastScanRun_ && line.Count() > maxPoints) {
                 JournalRows(unjournalled);
+                // Journalled already, should the trim throw.
                 unjournalled = line.Count() + 1;
                 TrimCurrentLine(maxPoints / 2);
                 unjournalled = line.Count() + 1;
@@ -426,11 +423,13 @@ void Tmeasdata_man::ConvertRecord(const PointSteps& steps, ConvertedPoint& point
         LoadConverter();
         dataCalc_->ConvertActiveDual(converter_, analyticalTechnique_, b, a);
     }
-    if (!list.BiStat && currentControl_) {
-        const long double current = b;
-        b = ScaledPotential(a);
-        a = current;
-    }
+    if (!list.BiStat && currentControl_) ToCurrentControl(b, a);
+}
+
+void Tmeasdata_man::ToCurrentControl(long double& b, long double& a) const {
+    const long double current = b;
+    b = ScaledPotential(a);
+    a = current;
 }
 
 long double Tmeasdata_man::PendConvertedPoint(const PointSteps& steps,

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/byte_order.h"
+
 // One point record of the instrument as the reply parser decodes it from its 16 bytes
 // (little-endian words). The channel's data manager keeps the latest one: records that carry
 // only the front of it (10 bytes) and the pairs of raw values leave the rest as it was, and
@@ -60,8 +62,8 @@ void ReadPointBytes(std::span<const std::uint8_t> bytes, PointRecord& record);
 // bytes up to the flags. The fields after them are left as they are. Inline: every streamed
 // point passes here.
 inline void ReadPointFront(std::span<const std::uint8_t, 10> bytes, PointRecord& record) {
-    record.firstWord = static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
-    record.secondWord = static_cast<std::uint16_t>(bytes[2] | bytes[3] << 8);
+    record.firstWord = platform::ReadU16Le(&bytes[0]);
+    record.secondWord = platform::ReadU16Le(&bytes[2]);
     record.currentGain = bytes[4];
     record.secondGain = bytes[5];
     record.currentRange = bytes[6];

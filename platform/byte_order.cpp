@@ -37,8 +37,6 @@ void Append(std::vector<std::uint8_t>& bytes, T value) {
 
 }  // namespace
 
-std::uint16_t ReadU16Le(const std::uint8_t* p) { return ReadLe<std::uint16_t>(p); }
-
 std::int16_t ReadI16Le(const std::uint8_t* p) { return ReadLe<std::int16_t>(p); }
 
 std::uint32_t ReadU32Le(const std::uint8_t* p) { return ReadLe<std::uint32_t>(p); }

@@ -16,7 +16,10 @@ public:
     explicit TruncatedError(const std::string& message) : std::runtime_error(message) {}
 };
 
-std::uint16_t ReadU16Le(const std::uint8_t* p);
+// Inline: every streamed point's words are read here.
+inline std::uint16_t ReadU16Le(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
 std::int16_t ReadI16Le(const std::uint8_t* p);
 std::uint32_t ReadU32Le(const std::uint8_t* p);
 std::int32_t ReadI32Le(const std::uint8_t* p);

@@ -24,15 +24,19 @@ bool ShortDecimalOf(std::uint64_t mantissa, std::uint16_t signAndExponent, Short
     return true;
 }
 
-// The same for the 10-byte image of a value, taken apart as integers straight from the image:
-// loading the value only to store it again for its bits would stall on the reload.
-template <int kShown>
-bool ShortDecimalOfImage(const std::uint8_t* image, ShortDecimal& out) {
+// A stored value's 10-byte image taken apart as integers straight from the image: loading the
+// value only to store it again for its bits would stall on the reload.
+struct ImageParts {
     std::uint64_t mantissa = 0;
     std::uint16_t signAndExponent = 0;
-    std::memcpy(&mantissa, image, sizeof mantissa);
-    std::memcpy(&signAndExponent, image + sizeof mantissa, sizeof signAndExponent);
-    return ShortDecimalOf<kShown>(mantissa, signAndExponent, out);
+};
+
+ImageParts PartsOf(const std::uint8_t* image) {
+    ImageParts parts;
+    std::memcpy(&parts.mantissa, image, sizeof parts.mantissa);
+    std::memcpy(&parts.signAndExponent, image + sizeof parts.mantissa,
+                sizeof parts.signAndExponent);
+    return parts;
 }
 
 template <int kShown>
@@ -120,8 +124,9 @@ void AppendExponentText(std::string& out, long double v) {
 }
 
 std::size_t PutShortExponentText(const std::uint8_t* image, char* out) {
+    const ImageParts parts = PartsOf(image);
     ShortDecimal d;
-    if (!ShortDecimalOfImage<kExponentShown>(image, d)) return 0;
+    if (!ShortDecimalOf<kExponentShown>(parts.mantissa, parts.signAndExponent, d)) return 0;
     return PutExponentForm(d, out);
 }
 
@@ -233,13 +238,11 @@ void AppendFloatText(std::string& out, long double v) {
 }
 
 std::size_t PutShortFloatText(const std::uint8_t* image, char* out) {
-    std::uint64_t mantissa = 0;
-    std::uint16_t signAndExponent = 0;
-    std::memcpy(&mantissa, image, sizeof mantissa);
-    std::memcpy(&signAndExponent, image + sizeof mantissa, sizeof signAndExponent);
-    if (const std::size_t n = PutSmallInteger(mantissa, signAndExponent, out)) return n;
+    const ImageParts parts = PartsOf(image);
+    if (const std::size_t n = PutSmallInteger(parts.mantissa, parts.signAndExponent, out))
+        return n;
     ShortDecimal d;
-    if (!ShortDecimalOf<kFloatShown>(mantissa, signAndExponent, d)) return 0;
+    if (!ShortDecimalOf<kFloatShown>(parts.mantissa, parts.signAndExponent, d)) return 0;
     return PutFloatForm(d, out);
 }
 
