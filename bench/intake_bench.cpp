@@ -16,6 +16,7 @@
 #include "bench/manager_rig.h"
 #include "data/run_journal.h"
 #include "data/run_journal_form.h"
+#include "data/run_journal_words.h"
 #include "data/tmeasdata_man.h"
 #include "instrument/link_host.h"
 #include "instrument/reply_parser.h"
@@ -187,9 +188,29 @@ BENCHMARK(BM_PointIntakeReference)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
-// The points BM_PointIntake's run (in memory) stores, as its journal gives them back: the
-// values the journal packs there, taken from one untimed run.
-std::vector<JournalPoint> IntakeRunPoints() {
+// The blocks the parser hands over in a run of `points` points: kBlockRecords from the start
+// of each poll of kPollRecords on, and the rest of the poll. block(first, end) for each, the
+// points counted from 0.
+template <typename Block>
+void EachBlock(std::size_t points, Block block) {
+    for (std::size_t at = 0; at < points; at += kPollRecords) {
+        const std::size_t pollEnd = std::min(points, at + kPollRecords);
+        for (std::size_t first = at; first < pollEnd; first += kBlockRecords)
+            block(first, std::min(pollEnd, first + kBlockRecords));
+    }
+}
+
+// BM_PointIntake/0's run as its journal gets it, taken from one untimed run: its points, the
+// row each block ends with, as the journal gives it back, and the scale of its words. Only the
+// blocks' last rows, in order: the intake hands each over just stored, and reading them from
+// the whole run's rows would wait for memory at every block.
+struct JournalledRun {
+    std::size_t points = 0;
+    std::vector<std::uint8_t> lastRows;
+    journal_words::Scale scale;
+};
+
+JournalledRun IntakeRun() {
     const bench_support::ManagerRunFolder folder("kelvo_bench_intake_points", false);
     const std::vector<std::uint8_t> replies = ReplyBytes();
     platform::VirtualClock clock;
@@ -207,45 +228,58 @@ std::vector<JournalPoint> IntakeRunPoints() {
     points.reserve(kRunRecords);
     for (const std::vector<JournalPoint>& scan : journal.scans)
         points.insert(points.end(), scan.begin(), scan.end());
-    return points;
+    JournalledRun run{points.size(), {},
+                      bound.calc.PointConversionFor(false).WordScale(list->SampleInterval,
+                                                                     manager->ResultNumber())};
+    EachBlock(points.size(), [&](std::size_t, std::size_t end) {
+        for (const long double value : points[end - 1]) {
+            run.lastRows.resize(run.lastRows.size() + platform::kExtendedBytes);
+            platform::WriteExtended(value, &*(run.lastRows.end() - platform::kExtendedBytes));
+        }
+    });
+    return run;
 }
 
-// The rows of the points, three 10-byte images each, as the run's line holds them.
-std::vector<std::uint8_t> PointRows(const std::vector<JournalPoint>& points) {
-    std::vector<std::uint8_t> rows(points.size() * kRowBytes);
-    for (std::size_t i = 0; i < points.size(); ++i)
-        for (std::size_t c = 0; c < 3; ++c)
-            platform::WriteExtended(points[i][c],
-                                    &rows[i * kRowBytes + c * platform::kExtendedBytes]);
-    return rows;
+// The records of ReplyBytes as the parser hands them over, with the words the journal keeps.
+std::vector<PointRecord> ReplyRecords() {
+    std::vector<PointRecord> records(kBufferPolls * kPollRecords);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        records[i].firstWord = static_cast<std::uint16_t>(i * 7919);
+        records[i].secondWord = static_cast<std::uint16_t>(i * 104729);
+        records[i].currentRange = 5;
+    }
+    return records;
 }
 
 // The journal's share of BM_PointIntake/0: its whole work alone for the same points, polls of
-// kPollRecords each, packed from their rows in the blocks the parser hands over (packing, the
-// hand-over at each poll's end, the writing and the kernel's work for it), the CPU of the whole
-// process. The run's start (the journal's header) is left out. Its time over
-// BM_PointIntakeReference/0's is the share; points_per_cpu_s counts the run's points.
+// kPollRecords each, in the blocks the parser hands over (the words of each block's records
+// added, the hand-over at each poll's end, the writing and the kernel's work for it), the CPU
+// of the whole process. The run's start (the journal's header and its scale) is left out. Its
+// time over BM_PointIntakeReference/0's is the share; points_per_cpu_s counts the run's points.
 void BM_PointIntakeJournal(benchmark::State& state) {
-    static const std::vector<std::uint8_t> rows = PointRows(IntakeRunPoints());
-    const std::size_t points = rows.size() / kRowBytes;
-    if (points != static_cast<std::size_t>(kRunRecords))
+    static const JournalledRun run = IntakeRun();
+    if (run.points != static_cast<std::size_t>(kRunRecords))
         state.SkipWithError("the run did not journal every point");
     const std::filesystem::path journalFolder =
         std::filesystem::temp_directory_path() /
         ("kelvo_bench_intake_journal_" + std::to_string(::getpid()));
     std::filesystem::create_directories(journalFolder);
     std::uintmax_t journalBytes = 0;
+    const std::vector<PointRecord> records = ReplyRecords();
     for (auto _ : state) {
         state.PauseTiming();
         auto journal = std::make_unique<RunJournal>(journalFolder, 0, "H");
+        journal->SetWordScale(run.scale);
         state.ResumeTiming();
-        for (std::size_t at = 0; at < points; at += kPollRecords) {
-            const std::size_t end = std::min(points, at + kPollRecords);
-            for (std::size_t block = at; block < end; block += kBlockRecords)
-                journal->AddRows(&rows[block * kRowBytes],
-                                 std::min(kBlockRecords, end - block), kRowBytes);
-            journal->Flush();
-        }
+        const std::uint8_t* lastRow = run.lastRows.data();
+        EachBlock(run.points, [&](std::size_t first, std::size_t end) {
+            // The buffer holds whole polls, so no block wraps round its end.
+            journal->AddWords(static_cast<std::int32_t>(first + 1),
+                              std::span(records).subspan(first % records.size(), end - first),
+                              lastRow);
+            lastRow += kRowBytes;
+            if (end % kPollRecords == 0 || end == run.points) journal->Flush();
+        });
         journal->WaitWritten();
         state.PauseTiming();
         journalBytes = std::filesystem::file_size(journal->Path());

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -100,6 +101,32 @@ void RunJournal::Grow() {
 void RunJournal::AddTag(std::uint8_t tag) {
     if (added_.size() == used_) Grow();
     added_[used_++] = tag;
+}
+
+void RunJournal::SetWordScale(const journal_words::Scale& scale) {
+    using namespace journal_words;
+    if (givenUp_ || (scale_ && SameImages(scale, *scale_))) return;
+    while (added_.size() - used_ < kScaleRecordBytes) Grow();
+    PutScale(scale, added_.data() + used_);
+    used_ += kScaleRecordBytes;
+    scale_ = scale;
+}
+
+void RunJournal::AddWords(std::int32_t first, std::span<const PointRecord> words,
+                          const std::uint8_t* lastRow) {
+    using namespace journal_words;
+    if (givenUp_ || words.empty()) return;
+    if (!scale_) throw std::logic_error("RunJournal: words need their scale first");
+    const std::size_t room = (words.size() / kMaxWords + 1) * kWordsHeadBytes +
+                             words.size() * kWordBytes + kWordSlack;
+    while (added_.size() - used_ < room) Grow();
+    for (std::size_t at = 0; at < words.size(); at += kMaxWords) {
+        const std::size_t count = std::min(kMaxWords, words.size() - at);
+        used_ += PutWords(first + static_cast<std::int32_t>(at), words.subspan(at, count),
+                          added_.data() + used_);
+    }
+    packer_.Restart({lastRow, lastRow + platform::kExtendedBytes,
+                     lastRow + 2 * platform::kExtendedBytes});
 }
 
 void RunJournal::StartScan() {

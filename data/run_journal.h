@@ -3,12 +3,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "data/run_journal_form.h"
+#include "data/run_journal_words.h"
 #include "platform/descriptor.h"
 
 // The journal of a running measurement: a file beside the run's data files into which the
@@ -62,6 +64,15 @@ public:
         while (added_.size() - used_ < room) Grow();
         used_ += packer_.PutRows(first, rows, rowBytes, added_.data() + used_);
     }
+    // The scale of the word records from here on (see run_journal_words.h); it goes in when it
+    // differs from the last one that went in.
+    void SetWordScale(const journal_words::Scale& scale);
+    // The points of a time-based scan as the current words and ranges of their records,
+    // numbered from first on, under the scale set last (std::logic_error when none was).
+    // lastRow: the images of the last one as its table holds them, which the point records
+    // after them are packed against.
+    void AddWords(std::int32_t first, std::span<const PointRecord> records,
+                  const std::uint8_t* lastRow);
     void StartScan();
     // Writes what was added since the last Flush. A write that fails gives the journal up: its
     // end is marked after the last point written, the points after it are lost to the journal
@@ -101,6 +112,8 @@ private:
     std::vector<std::uint8_t> added_;
     std::size_t used_ = 0;
     journal_points::PointPacker packer_;
+    // The scale the word records stand on, once one went in.
+    std::optional<journal_words::Scale> scale_;
     bool givenUp_ = false;
     std::string failure_;  // a failed write not yet reported
 };

@@ -2,11 +2,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "data/kxresultfiles_datarecord.h"
+#include "data/run_journal_words.h"
+#include "platform/byte_order.h"
 #include "platform/errors.h"
 #include "platform/extended.h"
 #include "platform/number_text.h"
@@ -17,8 +21,9 @@ using namespace journal_form;
 
 namespace {
 
-// The first lines of the journals of older builds: binary ones without polls, with whole
-// images, and text.
+// The first lines of the journals of older builds: binary ones without words, without polls,
+// with whole images, and text.
+constexpr std::string_view kInPollsFirstLine = "KelvoSoft run journal binary 3\r\n";
 constexpr std::string_view kPackedFirstLine = "KelvoSoft run journal binary 2\r\n";
 constexpr std::string_view kWholeImagesFirstLine = "KelvoSoft run journal binary 1\r\n";
 constexpr std::uint8_t kWholeImagesPointTag = 'P';
@@ -99,7 +104,7 @@ void ReadTextRecords(const fs::path& path, std::string_view text, std::size_t po
 }
 
 // The form of the records of a binary journal.
-enum class PointForm { PackedInPolls, Packed, WholeImages };
+enum class PointForm { Words, PackedInPolls, Packed, WholeImages };
 using PointResult = journal_points::PointUnpacker::Result;
 
 // Reads the point record at position into scan and moves position behind it.
@@ -126,6 +131,31 @@ PointResult ReadPoint(PointForm form, journal_points::PointUnpacker& unpacker,
     return result;
 }
 
+// Reads the word record at position into scan and moves position behind it; unpacker then
+// predicts from its last point.
+PointResult ReadWords(const journal_words::Scale& scale, journal_points::PointUnpacker& unpacker,
+                      std::string_view bytes, std::size_t& position,
+                      std::vector<JournalPoint>& scan) {
+    using namespace journal_words;
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data()) + position;
+    const std::size_t available = bytes.size() - position;
+    if (available < kWordsHeadBytes) return PointResult::CutOff;
+    const std::size_t count = data[1];
+    const std::int32_t first = platform::ReadI32Le(data + 2);
+    if (count == 0 ||
+        first > std::numeric_limits<std::int32_t>::max() - static_cast<std::int32_t>(count))
+        return PointResult::Broken;
+    const std::size_t length = kWordsHeadBytes + count * kWordBytes;
+    if (available < length) return PointResult::CutOff;
+    const std::uint8_t* word = data + kWordsHeadBytes;
+    for (std::size_t i = 0; i < count; ++i, word += kWordBytes)
+        scan.push_back(PointOf(scale, first + static_cast<std::int32_t>(i),
+                               {platform::ReadU16Le(word), word[2]}));
+    unpacker.Restart(scan.back());
+    position += length;
+    return PointResult::Point;
+}
+
 [[noreturn]] void NotAPoint(const fs::path& path, std::int64_t recordNumber) {
     Broken(path, "record " + platform::IntToStr(recordNumber) + " after the header is not a point");
 }
@@ -148,8 +178,9 @@ void LeaveOutUnendedPoll(const PollEnd& end, RunJournalContents& contents) {
 void ReadBinaryRecords(const fs::path& path, PointForm form, std::string_view bytes,
                        std::size_t position, RunJournalContents& contents) {
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    const bool inPolls = form == PointForm::PackedInPolls;
+    const bool inPolls = form == PointForm::Words || form == PointForm::PackedInPolls;
     journal_points::PointUnpacker unpacker;
+    std::optional<journal_words::Scale> scale;
     PollEnd pollEnd{contents.scans.size(), contents.scans.back().size()};
     std::int64_t recordNumber = 0;
     while (position < bytes.size()) {
@@ -159,6 +190,21 @@ void ReadBinaryRecords(const fs::path& path, PointForm form, std::string_view by
                                            : journal_points::IsPointRecord(tag)) {
             const PointResult result =
                 ReadPoint(form, unpacker, bytes, position, contents.scans.back());
+            if (result == PointResult::CutOff) {
+                contents.cutOff = true;
+                break;
+            }
+            if (result == PointResult::Broken) NotAPoint(path, recordNumber);
+        } else if (form == PointForm::Words && tag == journal_words::kScaleTag) {
+            if (bytes.size() - position < journal_words::kScaleRecordBytes) {
+                contents.cutOff = true;
+                break;
+            }
+            scale = journal_words::TakeScale(data + position);
+            position += journal_words::kScaleRecordBytes;
+        } else if (scale && tag == journal_words::kWordsTag) {
+            const PointResult result =
+                ReadWords(*scale, unpacker, bytes, position, contents.scans.back());
             if (result == PointResult::CutOff) {
                 contents.cutOff = true;
                 break;
@@ -216,7 +262,7 @@ RunJournalContents ReadRunJournal(const fs::path& path) {
     const std::string_view view = bytes;
     std::string_view firstLine;
     for (const std::string_view line :
-         {kFirstLine, kPackedFirstLine, kWholeImagesFirstLine, kTextFirstLine})
+         {kFirstLine, kInPollsFirstLine, kPackedFirstLine, kWholeImagesFirstLine, kTextFirstLine})
         if (view.starts_with(line)) firstLine = line;
     if (firstLine.empty()) Broken(path, "not a run journal");
     std::size_t position = firstLine.size();
@@ -227,9 +273,10 @@ RunJournalContents ReadRunJournal(const fs::path& path) {
         ReadTextRecords(path, view, position, contents);
     else
         ReadBinaryRecords(path,
-                          firstLine == kFirstLine         ? PointForm::PackedInPolls
-                          : firstLine == kPackedFirstLine ? PointForm::Packed
-                                                          : PointForm::WholeImages,
+                          firstLine == kFirstLine          ? PointForm::Words
+                          : firstLine == kInPollsFirstLine ? PointForm::PackedInPolls
+                          : firstLine == kPackedFirstLine  ? PointForm::Packed
+                                                           : PointForm::WholeImages,
                           view, position, contents);
     return contents;
 }

@@ -50,4 +50,10 @@ PointUnpacker::Result PointUnpacker::Take(const std::uint8_t* in, std::size_t av
     return Result::Point;
 }
 
+void PointUnpacker::Restart(const JournalPoint& point) {
+    std::uint8_t images[3][platform::kExtendedBytes];
+    for (std::size_t k = 0; k < point.size(); ++k) platform::WriteExtended(point[k], images[k]);
+    journal_points::Restart(columns_, {images[0], images[1], images[2]});
+}
+
 }  // namespace journal_points

@@ -40,6 +40,17 @@ struct ColumnState {
     std::uint64_t step = 0;
 };
 
+// The columns predicting from the point of these images on, with a step of 0.
+inline void Restart(std::array<ColumnState, 3>& columns,
+                    const std::array<const std::uint8_t*, 3>& images) {
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+        std::memcpy(&columns[k].mantissa, images[k], sizeof columns[k].mantissa);
+        std::memcpy(&columns[k].signAndExponent, images[k] + sizeof columns[k].mantissa,
+                    sizeof columns[k].signAndExponent);
+        columns[k].step = 0;
+    }
+}
+
 // Packs the points of one journal in their order. Owned by the journal; one thread.
 class PointPacker {
 public:
@@ -64,6 +75,10 @@ public:
                            first + 2 * platform::kExtendedBytes, at);
         columns_ = columns;
         return static_cast<std::size_t>(at - out);
+    }
+    // Predicts from the point of these images on, as after a word record.
+    void Restart(const std::array<const std::uint8_t*, 3>& images) {
+        journal_points::Restart(columns_, images);
     }
 
 private:
@@ -117,6 +132,8 @@ public:
     // control byte names no column form. Neither changes what the columns hold.
     Result Take(const std::uint8_t* in, std::size_t available, JournalPoint& point,
                 std::size_t& length);
+    // Predicts from point on, as after a word record.
+    void Restart(const JournalPoint& point);
 
 private:
     std::array<ColumnState, 3> columns_;

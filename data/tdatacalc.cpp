@@ -134,6 +134,7 @@ const Tdatacalc::DecodedConstants& Tdatacalc::CheckedConstants() const {
     c.record = &record;
     c.changeCount = record.ChangeCount();
     c.fullScaleFactor = fullScaleFactor;
+    ++c.decodes;
     return c;
 }
 
@@ -224,8 +225,10 @@ void Tdatacalc::ConvertCurrentWords(std::span<const std::uint16_t> words, std::u
     if (r > I_config::kHighestRange) r = I_config::kHighestRange;
     const long double fullScale = c.rangeFullScale[r];
     for (std::size_t i = 0; i < words.size(); ++i) {
-        const long double volts = (words[i] - c.x.adcOffset) * c.x.adcGain;
-        currents[i] = (volts - c.boostedRangeOffset[r]) * fullScale / c.rangeGain[r];
+        const long double volts =
+            current_formula::InputVolts(words[i], c.x.adcOffset, c.x.adcGain);
+        currents[i] = current_formula::RangeCurrent(volts, c.boostedRangeOffset[r], fullScale,
+                                                    c.rangeGain[r]);
     }
 }
 

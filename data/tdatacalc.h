@@ -12,8 +12,11 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "data/current_formula.h"
+#include "data/run_journal_words.h"
 #include "instrument/i_config.h"
 #include "instrument/point_record.h"
 #include "numerics/complex_math.h"
@@ -226,6 +229,7 @@ private:
     struct DecodedConstants {
         const TEnvoptionfile* record = nullptr;
         std::uint64_t changeCount = 0;
+        std::uint64_t decodes = 0;  // of these constants, this one included
         long double fullScaleFactor = 0.0L;  // I_config::CurrentRangeFactor() when decoded
         InputConstants x;
         InputConstants y;
@@ -288,6 +292,24 @@ public:
     PointConversion(const DecodedConstants& c, long double potentialScale, bool fastScan)
         : c_(c), potentialScale_(potentialScale), fastScan_(fastScan) {}
 
+    bool FastScan() const { return fastScan_; }
+    // Which decode of which constants it converts with: two conversions of one key convert
+    // alike.
+    std::pair<const void*, std::uint64_t> ConstantsKey() const { return {&c_, c_.decodes}; }
+    // What turns the words of a time-based scan into its points in a journal: its interval and
+    // z, and the current of a word as Pair gives it (not of the FastScan board).
+    journal_words::Scale WordScale(long double interval, long double z) const {
+        journal_words::Scale scale;
+        scale.interval = interval;
+        scale.z = z;
+        scale.adcOffset = c_.x.adcOffset;
+        scale.adcGain = c_.x.adcGain;
+        scale.rangeOffset = c_.boostedRangeOffset;
+        scale.fullScale = c_.rangeFullScale;
+        scale.rangeGain = c_.rangeGain;
+        return scale;
+    }
+
     // Inline with the caller's loop, so that the two values stay in registers until stored.
     void operator()(const PointRecord& record, long double& current,
                     long double& potential) const {
@@ -320,10 +342,11 @@ public:
             if (fixedPoint)
                 volts = (currentValue - kFixedPointZero) * -c_.x.adcGain;
             else
-                volts = (currentValue - c_.x.adcOffset) * c_.x.adcGain;
+                volts = current_formula::InputVolts(currentValue, c_.x.adcOffset, c_.x.adcGain);
         }
         potential = e;
-        current = (volts - c_.boostedRangeOffset[r]) * c_.rangeFullScale[r] / c_.rangeGain[r];
+        current = current_formula::RangeCurrent(volts, c_.boostedRangeOffset[r],
+                                                c_.rangeFullScale[r], c_.rangeGain[r]);
     }
 
 private:

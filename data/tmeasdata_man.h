@@ -16,12 +16,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "data/measurement_changes.h"
+#include "data/run_journal_words.h"
 #include "data/tdatacalc.h"
 #include "data/tmeasdata_man_views.h"
 #include "graph/z_data.h"
@@ -316,6 +318,13 @@ private:
                               bool timeBased);
     // The journal's copy of the current line's rows from row `from` on.
     void JournalRows(std::int32_t from);
+    // The journal's copy of the words of time-based records, the first numbered first, whose
+    // points are the current line's last rows.
+    void JournalWords(std::int32_t first, std::span<const PointRecord> records);
+    // Sets the journal's word scale for this conversion, interval and z, unless it was set
+    // for them last.
+    void SetJournalScale(const Tdatacalc::PointConversion& convert, long double interval,
+                         long double z);
     // The pending point into the current line (or the electrodes' curves), with its waveform,
     // analog and rs_/cs_ rows; live: the containers are notified at once.
     void StoreRows(TkxResultlist& list, bool live);
@@ -424,6 +433,14 @@ private:
     std::size_t openedResults_ = 0;
     // The running run's journal; none between runs.
     std::unique_ptr<RunJournal> journal_;
+    // What the journal's word scale was last set from: the conversion's constants, the
+    // interval and z. Keyed, so that a block of points does not compare the whole scale.
+    struct WordScaleKey {
+        std::pair<const void*, std::uint64_t> constants;
+        long double interval = 0;
+        long double z = 0;
+    };
+    std::optional<WordScaleKey> journalScaleKey_;
 
     // --- Data reduction ---
     long double lastKept1_ = 0.0L;

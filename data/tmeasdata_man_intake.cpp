@@ -217,18 +217,6 @@ void Tmeasdata_man::AddPlainPoints(const PointSteps& steps, std::span<const Poin
     const std::int32_t maxPoints = steps.maxScanPoints;
     TD_result& line = *currentLine_;
     std::int32_t unjournalled = line.Count() + 1;
-    // Finishes the last point handled, as ProcessRecord and StorePoint leave it.
-    const auto finish = [&](const Tdatacalc::PointConversion& convert) {
-        JournalRows(unjournalled);
-        const ConvertedPoint point = PlainPoint(convert, interval, timeBased);
-        if (timeBased)
-            pendingPoint_ = {point.t, point.b, z};
-        else
-            pendingPoint_ = {point.x, point.b, point.a};
-        analogSamplePresent_ = false;
-        changes_.channelStatusLineDue = true;
-        PublishReadings(scanType, point.x, point);
-    };
     raw_ = records.front();
     LimitRecord();
     const auto convert = [&] {
@@ -241,6 +229,39 @@ void Tmeasdata_man::AddPlainPoints(const PointSteps& steps, std::span<const Poin
             throw;
         }
     }();
+    // A time-based scan's current taken straight from its word goes into the journal as the
+    // word: three bytes, against about twelve for the point's values.
+    const bool wordsJournalled =
+        journal_ && timeBased && !currentControl_ && !convert.FastScan() &&
+        std::none_of(records.begin(), records.end(), [](const PointRecord& record) {
+            return record.Has(PointRecord::kFixedPoint);
+        });
+    if (wordsJournalled) SetJournalScale(convert, interval, z);
+    // The records stored and not journalled: [unjournalledRecord, stored). Record i is point
+    // firstNumber + i.
+    std::size_t unjournalledRecord = 0;
+    std::size_t stored = 0;
+    const std::int32_t firstNumber = pointCounter_ + 1;
+    const auto journal = [&] {
+        if (wordsJournalled)
+            JournalWords(firstNumber + static_cast<std::int32_t>(unjournalledRecord),
+                         records.subspan(unjournalledRecord, stored - unjournalledRecord));
+        else
+            JournalRows(unjournalled);
+        unjournalledRecord = stored;
+    };
+    // Finishes the last point handled, as ProcessRecord and StorePoint leave it.
+    const auto finish = [&] {
+        journal();
+        const ConvertedPoint point = PlainPoint(convert, interval, timeBased);
+        if (timeBased)
+            pendingPoint_ = {point.t, point.b, z};
+        else
+            pendingPoint_ = {point.x, point.b, point.a};
+        analogSamplePresent_ = false;
+        changes_.channelStatusLineDue = true;
+        PublishReadings(scanType, point.x, point);
+    };
     try {
         for (const PointRecord& record : records) {
             ++taken;
@@ -250,7 +271,7 @@ void Tmeasdata_man::AddPlainPoints(const PointSteps& steps, std::span<const Poin
             ++pointCounter_;
             if (onStatus_) onStatus_(raw_.status, raw_.currentRange);
             if (!fastScanRun_ && line.Count() > maxPoints) {
-                JournalRows(unjournalled);
+                journal();
                 // Journalled already, should the trim throw.
                 unjournalled = line.Count() + 1;
                 TrimCurrentLine(maxPoints / 2);
@@ -261,14 +282,15 @@ void Tmeasdata_man::AddPlainPoints(const PointSteps& steps, std::span<const Poin
                 line.Append(point.t, point.b, z);
             else
                 line.Append(point.x, point.b, point.a);
+            ++stored;
             if (chargeIntegration_ && pointCounter_ < kChargePlotPoints)
                 changes_.chargePlotDue = true;
         }
     } catch (...) {
-        finish(convert);
+        finish();
         throw;
     }
-    finish(convert);
+    finish();
 }
 
 void Tmeasdata_man::JournalRows(std::int32_t from) {
@@ -279,6 +301,23 @@ void Tmeasdata_man::JournalRows(std::int32_t from) {
     const TD_result& line = *currentLine_;
     journal_->AddRows(line.RowPointer(from), static_cast<std::size_t>(count - from + 1),
                       static_cast<std::size_t>(line.RowSize()));
+}
+
+void Tmeasdata_man::JournalWords(std::int32_t first, std::span<const PointRecord> records) {
+    if (records.empty()) return;
+    // The records' ranges as they came: the journal's reader limits them as LimitRecord does.
+    const TD_result& line = *currentLine_;
+    journal_->AddWords(first, records, line.RowPointer(line.Count()));
+}
+
+void Tmeasdata_man::SetJournalScale(const Tdatacalc::PointConversion& convert,
+                                    long double interval, long double z) {
+    const std::pair<const void*, std::uint64_t> constants = convert.ConstantsKey();
+    if (journalScaleKey_ && journalScaleKey_->constants == constants &&
+        journalScaleKey_->interval == interval && journalScaleKey_->z == z)
+        return;
+    journal_->SetWordScale(convert.WordScale(interval, z));
+    journalScaleKey_ = WordScaleKey{constants, interval, z};
 }
 
 Tmeasdata_man::PointSteps Tmeasdata_man::StepsNow() const {

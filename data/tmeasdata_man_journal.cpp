@@ -19,6 +19,7 @@ void Tmeasdata_man::BeginJournal() {
         list.DataRecord.SaveToStream(header, *currentLine_);
         currentLine_->Saved = saved;
         journal_ = std::make_unique<RunJournal>(list.SaveFolder(), channelIndex_, header);
+        journalScaleKey_.reset();
     } catch (const std::exception& e) {
         journal_.reset();
         TellJournalLost(e.what());

@@ -2,18 +2,23 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <limits>
 #include <memory>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "data/kxresultfiles_datarecord.h"
 #include "data/kxresultfiles_result.h"
+#include "data/run_journal_words.h"
 #include "data/run_recovery.h"
 #include "data/stream_csv.h"
 #include "platform/atomic_file_writer.h"
@@ -116,6 +121,18 @@ TEST(RunJournal, KeepsEveryPointBitForBit) {
     }
 }
 
+// Writes each case's bytes as a journal and hands its path to check.
+template <typename Case, typename Check>
+void ForEachJournal(std::span<const Case> cases, Check check) {
+    TempDir temp;
+    const fs::path path = temp / "run1_1.krj";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        platform::WriteFileAtomically(path, c.bytes);
+        check(path, c);
+    }
+}
+
 // A journal's bytes by hand and what reading them gives; the header is "H\r\n".
 struct JournalReadCase {
     const char* name;
@@ -126,17 +143,28 @@ struct JournalReadCase {
 };
 
 void ExpectReadsEach(std::span<const JournalReadCase> cases) {
-    TempDir temp;
-    const fs::path path = temp / "run1_1.krj";
-    for (const JournalReadCase& c : cases) {
+    ForEachJournal(cases, [](const fs::path& path, const JournalReadCase& c) {
         SCOPED_TRACE(c.name);
-        platform::WriteFileAtomically(path, c.bytes);
         const RunJournalContents read = ReadRunJournal(path);
         EXPECT_EQ(read.header, "H\r\n");
         EXPECT_EQ(read.scans, c.scans);
         EXPECT_EQ(read.cutOff, c.cutOff);
         EXPECT_EQ(read.stoppedBecause, c.stoppedBecause);
-    }
+    });
+}
+
+// A journal's bytes by hand that reading refuses, and why.
+struct RefusedCase {
+    std::string bytes;
+    const char* why;
+};
+
+void ExpectRefusesEach(std::span<const RefusedCase> cases) {
+    ForEachJournal(cases, [](const fs::path& path, const RefusedCase& c) {
+        EXPECT_THAT(
+            [&] { ReadRunJournal(path); },
+            ThrowsMessage<DataFileError>(StrEq("cannot read '" + path.string() + "': " + c.why)));
+    });
 }
 
 // A binary journal by hand: its first line, the header, and records of 1, -2 and 0.5 as x87
@@ -233,7 +261,7 @@ TEST(RunJournal, ReadsTheRecordsOfAJournalInPolls) {
 TEST(RunJournal, WritesItsPollsAndTrimsTheRoomLaidAheadAtItsEnd) {
     TempDir temp;
     const std::string written =
-        "KelvoSoft run journal binary 3\r\nheader 1\r\nH" +
+        "KelvoSoft run journal binary 4\r\nheader 1\r\nH" +
         std::string("\x89\x90\0\0\0\0\0\0\0\x80\x01\x40\0\0\0\0\0\0\0\x80\xff\x3f", 22) + "E";
     fs::path path;
     {
@@ -250,37 +278,124 @@ TEST(RunJournal, WritesItsPollsAndTrimsTheRoomLaidAheadAtItsEnd) {
     EXPECT_EQ(platform::ReadFileBytes(path), written);
 }
 
-TEST(RunJournal, RefusesABrokenRecordOfAJournalInPolls) {
-    TempDir temp;
-    const fs::path path = temp / "run1_1.krj";
-    struct Case {
-        std::string bytes;
-        const char* why;
+// A scale whose currents are exact: word w in range r gives (w - 32768) / 2^(15 + r).
+journal_words::Scale ExactScale(long double z) {
+    journal_words::Scale scale;
+    scale.interval = 0.5L;
+    scale.z = z;
+    scale.adcOffset = 32768;
+    scale.adcGain = 1.0L / 32768;
+    for (std::size_t r = 0; r < journal_words::kRanges; ++r) {
+        scale.fullScale[r] = 1;
+        scale.rangeGain[r] = std::ldexp(1.0L, static_cast<int>(r));
+    }
+    return scale;
+}
+
+// The point of number n and word w in range r under ExactScale(z); ranges above 13 are 13.
+JournalPoint ExactPoint(std::int32_t n, int w, int r, long double z) {
+    return {n * 0.5L, std::ldexp((w - 32768.0L) / 32768, -std::min(r, 13)), z};
+}
+
+// The images of a point as a table's row holds them.
+std::array<std::uint8_t, 3 * platform::kExtendedBytes> RowOf(const JournalPoint& point) {
+    std::array<std::uint8_t, 3 * platform::kExtendedBytes> row{};
+    for (std::size_t k = 0; k < 3; ++k)
+        platform::WriteExtended(point[k], &row[k * platform::kExtendedBytes]);
+    return row;
+}
+
+// A time-based scan's points kept as their words: more than one record holds, ranges beyond
+// the highest, the scale written again only when it changes, and a point after the words
+// packed against the last of them.
+TEST(RunJournal, KeepsATimeBasedScanAsItsWords) {
+    std::vector<PointRecord> words(300);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        words[i].firstWord = static_cast<std::uint16_t>(i * 211);
+        words[i].currentRange = static_cast<std::uint8_t>(i % 16);
+        words[i].secondWord = 0xffff;
+    }
+    const auto pointsOf = [](std::int32_t first, std::span<const PointRecord> some,
+                             long double z) {
+        std::vector<JournalPoint> points;
+        for (const PointRecord& record : some)
+            points.push_back(ExactPoint(first++, record.firstWord, record.currentRange, z));
+        return points;
     };
+    const std::vector<JournalPoint> first = pointsOf(7, words, 3);
+    const std::vector<JournalPoint> second = pointsOf(308, std::span(words).first(10), 3);
+    const std::vector<JournalPoint> third = pointsOf(318, std::span(words).last(10), 4);
+    const JournalPoint after{153.5L, first.back()[1] * 1.0000001L, 3};
+
+    TempDir temp;
+    fs::path path;
+    {
+        RunJournal journal(temp.Path(), 1, "H");
+        path = journal.Path();
+        journal.AddPoint(1, 2, 3);
+        EXPECT_THROW(journal.AddWords(7, words, RowOf(first.back()).data()), std::logic_error);
+        journal.SetWordScale(ExactScale(3));
+        journal.AddWords(7, words, RowOf(first.back()).data());
+        journal.AddPoint(after[0], after[1], after[2]);
+        journal.Flush();
+        journal.SetWordScale(ExactScale(3));
+        journal.AddWords(308, std::span(words).first(10), RowOf(second.back()).data());
+        journal.SetWordScale(ExactScale(4));
+        journal.AddWords(318, std::span(words).last(10), RowOf(third.back()).data());
+    }
+
+    std::vector<JournalPoint> expected{{1, 2, 3}};
+    expected.insert(expected.end(), first.begin(), first.end());
+    expected.push_back(after);
+    expected.insert(expected.end(), second.begin(), second.end());
+    expected.insert(expected.end(), third.begin(), third.end());
+    const RunJournalContents read = ReadRunJournal(path);
+    ASSERT_THAT(read.scans, SizeIs(1));
+    EXPECT_EQ(read.scans[0], expected);
+    // Three bytes a word and two scales: the points' values would take four times that.
+    EXPECT_LT(fs::file_size(path),
+              journal_form::Start("H").size() + 2 * journal_words::kScaleRecordBytes + 4 * 320 +
+                  3 * journal_points::kMaxRecordBytes);
+}
+
+// Word records by hand: a scale, then three words from number 2 (range 0, 13 and 20).
+TEST(RunJournal, ReadsTheWordRecordsOfAJournal) {
+    const std::string start = "KelvoSoft run journal binary 4\r\nheader 3\r\nH\r\n";
+    std::string scale(journal_words::kScaleRecordBytes, '\0');
+    journal_words::PutScale(ExactScale(1), reinterpret_cast<std::uint8_t*>(scale.data()));
+    const std::string words("W\x03\x02\0\0\0\x00\x80\x00\x00\xc0\x0d\xff\xff\x14", 15);
+    const std::vector<JournalPoint> points{ExactPoint(2, 0x8000, 0, 1),
+                                           ExactPoint(3, 0xc000, 13, 1),
+                                           ExactPoint(4, 0xffff, 13, 1)};
+    const JournalReadCase cases[] = {
+        {"words", start + scale + words + "E", {points}, false, ""},
+        {"a scale cut at the end", start + scale.substr(0, 40), {{}}, true, ""},
+        {"words cut at the end", start + scale + words.substr(0, 10), {{}}, true, ""},
+    };
+    ExpectReadsEach(cases);
+
+    const RefusedCase broken[] = {
+        {start + words, "record 1 after the header is not a point"},
+        {start + scale + "W" + std::string(5, '\0'), "record 2 after the header is not a point"},
+        {start + scale + "W\x02\xff\xff\xff\x7f" + std::string(6, '\0'),
+         "record 2 after the header is not a point"},
+    };
+    ExpectRefusesEach(broken);
+}
+
+TEST(RunJournal, RefusesABrokenRecordOfAJournalInPolls) {
     const std::string start = "KelvoSoft run journal binary 3\r\nheader 0\r\n";
-    const Case cases[] = {
+    const RefusedCase cases[] = {
         {start + std::string("\x80\x00", 2) + "E" + "P",
          "record 3 after the header is not a point"},
         // A y of ten bytes: no column form.
         {start + "E" + "\x80\x0a\x01\x02", "record 2 after the header is not a point"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.bytes);
-        platform::WriteFileAtomically(path, c.bytes);
-        EXPECT_THAT(
-            [&] { ReadRunJournal(path); },
-            ThrowsMessage<DataFileError>(StrEq("cannot read '" + path.string() + "': " + c.why)));
-    }
+    ExpectRefusesEach(cases);
 }
 
 TEST(RunJournal, RefusesWhatIsNotAJournal) {
-    TempDir temp;
-    const fs::path path = temp / "run1_1.krj";
-    struct Case {
-        const char* bytes;
-        const char* why;
-    };
-    const Case cases[] = {
+    const RefusedCase cases[] = {
         {"", "not a run journal"},
         {"KelvoSoft run journal 2\r\n", "not a run journal"},
         {"KelvoSoft run journal 1\r\nheader 9\r\nshort", "the header of the run is cut short"},
@@ -302,13 +417,7 @@ TEST(RunJournal, RefusesWhatIsNotAJournal) {
         {"KelvoSoft run journal binary 2\r\nheader 0\r\n\x80\x0a\x01\x02",
          "record 1 after the header is not a point"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.bytes);
-        platform::WriteFileAtomically(path, c.bytes);
-        EXPECT_THAT(
-            [&] { ReadRunJournal(path); },
-            ThrowsMessage<DataFileError>(StrEq("cannot read '" + path.string() + "': " + c.why)));
-    }
+    ExpectRefusesEach(cases);
 }
 
 TEST(RunJournal, EachRunClaimsANameOfItsOwnAndHoldsItWhileItRuns) {

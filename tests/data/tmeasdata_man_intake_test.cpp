@@ -409,6 +409,7 @@ struct IntakeOutcome {
     std::size_t taken = 0;
     std::vector<std::vector<long double>> columns;
     std::vector<JournalPoint> journal;
+    std::size_t journalBytes = 0;
     std::int32_t pointCounter = 0;
     std::int32_t trims = 0;
     // Rewrites of the line's rows the run made: the graphs scan a rewritten curve again.
@@ -427,6 +428,8 @@ struct StreamedIntakeCase {
     std::uint8_t flags = 0;
     std::int32_t maxScanPoints = 200'000;
     bool refusedSaves = false;
+    // The journal keeps the blocks' currents as their words, in fewer bytes than their values.
+    bool words = false;
 };
 
 class StreamedIntake : public IntakeTest {
@@ -500,9 +503,13 @@ protected:
         for (std::int32_t column = 1; column <= 3; ++column)
             out.columns.push_back(Column(line, column));
         for (const fs::directory_entry& entry : fs::directory_iterator(list_->SaveFolder()))
-            if (entry.path().extension() == kRunJournalExtension)
+            if (entry.path().extension() == kRunJournalExtension) {
                 for (const std::vector<JournalPoint>& scan : ReadRunJournal(entry.path()).scans)
                     out.journal.insert(out.journal.end(), scan.begin(), scan.end());
+                // Up to the zeros laid ahead of the records.
+                out.journalBytes +=
+                    platform::ReadFileBytes(entry.path()).find_last_not_of('\0') + 1;
+            }
         out.pointCounter = man_->PointCounter();
         out.trims = man_->TrimCount();
         out.rewrites = line.RewriteCount() - rewritesBefore;
@@ -528,7 +535,7 @@ TEST_F(StreamedIntake, BlocksEndAsRecordsOneByOne) {
         P("E step").Working.Value = 0.0625;
     };
     const StreamedIntakeCase cases[] = {
-        {"time-based", timeBased},
+        {"time-based", timeBased, 0, 200'000, false, true},
         {"linear sweep", sweep},
         {"fixed-point records", timeBased, PointRecord::kFixedPoint},
         {"current control",
@@ -536,7 +543,8 @@ TEST_F(StreamedIntake, BlocksEndAsRecordsOneByOne) {
              Group(2, 0);
              P("Dconfig").Working.IntValue = 1;
          }},
-        {"streamed to the copy within blocks", timeBased, 0, 20},
+        {"streamed to the copy within blocks", timeBased, 0, 20, false, true},
+        // Words too, but the run ends too soon for them to make up for their scale.
         {"a copy the disk refuses", timeBased, 0, 20, true},
     };
     for (const StreamedIntakeCase& c : cases) {
@@ -546,6 +554,7 @@ TEST_F(StreamedIntake, BlocksEndAsRecordsOneByOne) {
         EXPECT_EQ(blocks.taken, single.taken);
         EXPECT_EQ(blocks.columns, single.columns);
         EXPECT_EQ(blocks.journal, single.journal);
+        EXPECT_EQ(blocks.journalBytes < single.journalBytes, c.words);
         EXPECT_EQ(blocks.pointCounter, single.pointCounter);
         EXPECT_EQ(blocks.trims, single.trims);
         EXPECT_EQ(blocks.rewrites, single.rewrites);
