@@ -112,17 +112,17 @@ void RunJournal::SetWordScale(const journal_words::Scale& scale) {
     scale_ = scale;
 }
 
-void RunJournal::AddWords(std::int32_t first, std::span<const PointRecord> words,
+void RunJournal::AddWords(std::int32_t first, std::span<const PointRecord> records,
                           const std::uint8_t* lastRow) {
     using namespace journal_words;
-    if (givenUp_ || words.empty()) return;
+    if (givenUp_ || records.empty()) return;
     if (!scale_) throw std::logic_error("RunJournal: words need their scale first");
-    const std::size_t room = (words.size() / kMaxWords + 1) * kWordsHeadBytes +
-                             words.size() * kWordBytes + kWordSlack;
+    const std::size_t room = (records.size() / kMaxWords + 1) * kWordsHeadBytes +
+                             records.size() * kWordBytes + kWordSlack;
     while (added_.size() - used_ < room) Grow();
-    for (std::size_t at = 0; at < words.size(); at += kMaxWords) {
-        const std::size_t count = std::min(kMaxWords, words.size() - at);
-        used_ += PutWords(first + static_cast<std::int32_t>(at), words.subspan(at, count),
+    for (std::size_t at = 0; at < records.size(); at += kMaxWords) {
+        const std::size_t count = std::min(kMaxWords, records.size() - at);
+        used_ += PutWords(first + static_cast<std::int32_t>(at), records.subspan(at, count),
                           added_.data() + used_);
     }
     packer_.Restart({lastRow, lastRow + platform::kExtendedBytes,

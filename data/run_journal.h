@@ -18,8 +18,9 @@
 // killed program loses at most the points of the poll it was in. The program rewrites a data
 // file only at its saves; the journal is what stands between two saves. Its bytes and its
 // reader are in run_journal_form.h: the points go in as their binary images, packed against
-// what each column predicts, so a run pays for no text and few bytes, and the journal becomes
-// text only when it is recovered into a data file.
+// what each column predicts, or, on a time-based scan, as the instrument's words they were
+// converted from, so a run pays for no text and few bytes, and the journal becomes text only
+// when it is recovered into a data file.
 //
 // A journal whose write failed is given up: it then ends with the record that says why, and
 // the points measured after the ones before it are not in the journal. Room for that record is
