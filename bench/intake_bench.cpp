@@ -21,6 +21,7 @@
 #include "instrument/link_host.h"
 #include "instrument/reply_parser.h"
 #include "platform/atomic_file_writer.h"
+#include "platform/byte_order.h"
 #include "platform/clock.h"
 #include "platform/extended.h"
 
@@ -242,11 +243,13 @@ JournalledRun IntakeRun() {
 
 // The records of ReplyBytes as the parser hands them over, with the words the journal keeps.
 std::vector<PointRecord> ReplyRecords() {
-    std::vector<PointRecord> records(kBufferPolls * kPollRecords);
+    const std::vector<std::uint8_t> bytes = ReplyBytes();
+    std::vector<PointRecord> records(bytes.size() / kRecordBytes);
     for (std::size_t i = 0; i < records.size(); ++i) {
-        records[i].firstWord = static_cast<std::uint16_t>(i * 7919);
-        records[i].secondWord = static_cast<std::uint16_t>(i * 104729);
-        records[i].currentRange = 5;
+        const std::uint8_t* r = &bytes[i * kRecordBytes];
+        records[i].firstWord = platform::ReadU16Le(r + 2);
+        records[i].secondWord = platform::ReadU16Le(r + 4);
+        records[i].currentRange = r[8];
     }
     return records;
 }
