@@ -12,12 +12,9 @@ std::size_t ValueBytes(unsigned code) {
 long double TakeValue(ColumnState& column, unsigned code, const std::uint8_t* in) {
     std::uint8_t image[platform::kExtendedBytes];
     if (code == kWholeImage) {
-        std::memcpy(image, in, platform::kExtendedBytes);
-        std::memcpy(&column.mantissa, image, sizeof column.mantissa);
-        std::memcpy(&column.signAndExponent, image + sizeof column.mantissa,
-                    sizeof column.signAndExponent);
-        column.step = 0;
-        return platform::ReadExtended(image);
+        const platform::ExtendedWords words = platform::WordsOf(in);
+        column = {words.mantissa, words.signAndExponent, 0};
+        return platform::ReadExtended(in);
     }
     std::uint64_t zigzag = 0;
     for (unsigned i = 0; i < code; ++i) zigzag |= std::uint64_t{in[i]} << (8 * i);

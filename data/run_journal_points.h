@@ -44,10 +44,8 @@ struct ColumnState {
 inline void Restart(std::array<ColumnState, 3>& columns,
                     const std::array<const std::uint8_t*, 3>& images) {
     for (std::size_t k = 0; k < columns.size(); ++k) {
-        std::memcpy(&columns[k].mantissa, images[k], sizeof columns[k].mantissa);
-        std::memcpy(&columns[k].signAndExponent, images[k] + sizeof columns[k].mantissa,
-                    sizeof columns[k].signAndExponent);
-        columns[k].step = 0;
+        const platform::ExtendedWords words = platform::WordsOf(images[k]);
+        columns[k] = {words.mantissa, words.signAndExponent, 0};
     }
 }
 
@@ -99,10 +97,7 @@ private:
         return at;
     }
     static unsigned PutValue(ColumnState& column, const std::uint8_t* image, std::uint8_t*& at) {
-        std::uint64_t mantissa;
-        std::uint16_t signAndExponent;
-        std::memcpy(&mantissa, image, sizeof mantissa);
-        std::memcpy(&signAndExponent, image + sizeof mantissa, sizeof signAndExponent);
+        const auto [mantissa, signAndExponent] = platform::WordsOf(image);
         if (signAndExponent != column.signAndExponent) {
             std::memcpy(at, image, platform::kExtendedBytes);
             at += platform::kExtendedBytes;

@@ -20,15 +20,8 @@ void EachValue(ScaleRef& scale, Visit visit) {
         for (auto& value : *column) visit(value);
 }
 
-// Mantissa and exponent words: memcmp of ten bytes would be a call.
 bool SameImage(const long double& a, const long double& b) {
-    std::uint64_t mantissas[2];
-    std::uint16_t exponents[2];
-    std::memcpy(&mantissas[0], &a, sizeof(std::uint64_t));
-    std::memcpy(&mantissas[1], &b, sizeof(std::uint64_t));
-    std::memcpy(&exponents[0], reinterpret_cast<const char*>(&a) + 8, sizeof(std::uint16_t));
-    std::memcpy(&exponents[1], reinterpret_cast<const char*>(&b) + 8, sizeof(std::uint16_t));
-    return mantissas[0] == mantissas[1] && exponents[0] == exponents[1];
+    return platform::WordsOf(a) == platform::WordsOf(b);
 }
 
 bool SameImages(const std::array<long double, kRanges>& a,

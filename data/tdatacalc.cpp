@@ -180,7 +180,7 @@ long double Tdatacalc::RawToPotentialDirect(std::uint16_t raw) const {
 
 long double Tdatacalc::RangeCurrent(long double volts, std::uint8_t r, long double offset,
                                     const DecodedConstants& c) const {
-    return (volts - offset) * c.rangeFullScale[r] / c.rangeGain[r];
+    return current_formula::RangeCurrent(volts, offset, c.rangeFullScale[r], c.rangeGain[r]);
 }
 
 long double Tdatacalc::RawToCurrent(std::uint16_t raw, std::uint8_t r, std::uint8_t n) const {

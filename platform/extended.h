@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace platform {
@@ -41,6 +42,27 @@ inline long double ReadExtended(const std::uint8_t* in) {
     long double value;
     __asm__("fldt %1" : "=t"(value) : "m"(*reinterpret_cast<const extended_detail::Image*>(in)));
     return value;
+}
+
+// The mantissa and the sign-and-exponent word of an image, read as integers where it lies:
+// loading the value only to look at its bits would stall on the reload.
+struct ExtendedWords {
+    std::uint64_t mantissa = 0;
+    std::uint16_t signAndExponent = 0;
+    friend bool operator==(const ExtendedWords&, const ExtendedWords&) = default;
+};
+
+inline ExtendedWords WordsOf(const std::uint8_t* image) {
+    ExtendedWords words;
+    std::memcpy(&words.mantissa, image, sizeof words.mantissa);
+    std::memcpy(&words.signAndExponent, image + sizeof words.mantissa,
+                sizeof words.signAndExponent);
+    return words;
+}
+
+// WordsOf the image of value, where it lies.
+inline ExtendedWords WordsOf(const long double& value) {
+    return WordsOf(reinterpret_cast<const std::uint8_t*>(&value));
 }
 
 }  // namespace platform

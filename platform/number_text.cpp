@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/extended.h"
 #include "platform/number_text_short.h"
 
 namespace platform {
@@ -273,12 +274,7 @@ Decimal ExactDecimal(long double v, std::size_t wanted = kKeptDigits) {
     if (v == 0) return d;
     // The x87 image: 64-bit mantissa with explicit integer bit, then sign and 15-bit
     // biased exponent; denormals use the exponent of the smallest normal.
-    unsigned char image[sizeof(long double)];
-    std::memcpy(image, &v, sizeof image);
-    std::uint64_t mantissa = 0;
-    std::memcpy(&mantissa, image, sizeof mantissa);
-    std::uint16_t signAndExponent = 0;
-    std::memcpy(&signAndExponent, image + 8, sizeof signAndExponent);
+    auto [mantissa, signAndExponent] = WordsOf(v);
     const int biased = signAndExponent & 0x7FFF;
     int e = (biased == 0 ? 1 : biased) - 16383 - 63;
     if (mantissa == 0) return d;  // a pseudo-zero image reads as zero

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/number_text.h"
+#include "platform/extended.h"
 #include "platform/number_text_put.h"
 #include "platform/number_text_short.h"
 
@@ -22,21 +23,6 @@ bool ShortDecimalOf(std::uint64_t mantissa, std::uint16_t signAndExponent, Short
     if (!number_text_detail::WrittenShortDecimal(mantissa, signAndExponent, out)) return false;
     number_text_detail::ShowDigits(out, kShown);
     return true;
-}
-
-// A stored value's 10-byte image taken apart as integers straight from the image: loading the
-// value only to store it again for its bits would stall on the reload.
-struct ImageParts {
-    std::uint64_t mantissa = 0;
-    std::uint16_t signAndExponent = 0;
-};
-
-ImageParts PartsOf(const std::uint8_t* image) {
-    ImageParts parts;
-    std::memcpy(&parts.mantissa, image, sizeof parts.mantissa);
-    std::memcpy(&parts.signAndExponent, image + sizeof parts.mantissa,
-                sizeof parts.signAndExponent);
-    return parts;
 }
 
 template <int kShown>
@@ -124,7 +110,7 @@ void AppendExponentText(std::string& out, long double v) {
 }
 
 std::size_t PutShortExponentText(const std::uint8_t* image, char* out) {
-    const ImageParts parts = PartsOf(image);
+    const ExtendedWords parts = WordsOf(image);
     ShortDecimal d;
     if (!ShortDecimalOf<kExponentShown>(parts.mantissa, parts.signAndExponent, d)) return 0;
     return PutExponentForm(d, out);
@@ -238,7 +224,7 @@ void AppendFloatText(std::string& out, long double v) {
 }
 
 std::size_t PutShortFloatText(const std::uint8_t* image, char* out) {
-    const ImageParts parts = PartsOf(image);
+    const ExtendedWords parts = WordsOf(image);
     if (const std::size_t n = PutSmallInteger(parts.mantissa, parts.signAndExponent, out))
         return n;
     ShortDecimal d;
