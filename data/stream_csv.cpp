@@ -50,21 +50,30 @@ bool ParseCsvLine(std::string_view line, std::array<long double, 3>& values) {
 // A row's longest text: three values, two commas and the line end.
 constexpr std::size_t kRowTextMax = 3 * platform::kFloatTextMax + 4;
 
-// The 15-digit text of the value whose image is at image, at out (room for kFloatTextMax
-// characters); returns its length.
-std::size_t PutValueText(const std::uint8_t* image, char* out) {
-    if (const std::size_t n = platform::PutShortFloatText(image, out)) return n;
+// PutValueText for the values outside the short path, apart so that the rows' loop keeps its
+// text pointer in a register.
+[[gnu::noinline, gnu::cold]] std::size_t PutGeneralValueText(const std::uint8_t* image,
+                                                             char* out) {
     std::string general;
     platform::AppendFloatText(general, platform::ReadExtended(image));
     general.copy(out, platform::kFloatTextMax);
     return std::min(general.size(), platform::kFloatTextMax);
 }
 
+// The 15-digit text of the value whose image is at image, at out (room for kFloatTextMax
+// characters); returns its length.
+std::size_t PutValueText(const std::uint8_t* image, char* out) {
+    if (const std::size_t n = platform::PutShortFloatText(image, out)) return n;
+    return PutGeneralValueText(image, out);
+}
+
 // Writes rows first..last as the copy holds them, each with its CR LF, at out (room for
 // kRowTextMax characters a row); returns the end of the text.
 char* PutCsvRows(const TD_result& result, std::int32_t first, std::int32_t last, char* out) {
-    for (std::int32_t r = first; r <= last; ++r) {
-        const std::uint8_t* row = result.RowPointer(r);
+    if (first > last) return out;
+    const auto rowBytes = static_cast<std::size_t>(result.RowSize());
+    const std::uint8_t* row = result.RowPointer(first);
+    for (std::int32_t r = first; r <= last; ++r, row += rowBytes) {
         for (std::size_t c = 0; c < 3; ++c) {
             out += PutValueText(row + c * platform::kExtendedBytes, out);
             *out++ = ',';

@@ -394,8 +394,8 @@ Decimal WrittenDecimal(long double v, int shown) {
 // from the expansion.
 Decimal ShownDecimal(long double v, int shown) {
     number_text_detail::ShortDecimal shortDecimal;
-    if (!number_text_detail::WrittenShortDecimal(v, shortDecimal)) return WrittenDecimal(v, shown);
-    number_text_detail::ShowDigits(shortDecimal, shown);
+    if (!number_text_detail::ShownShortDecimal(v, shown, shortDecimal))
+        return WrittenDecimal(v, shown);
     Decimal d;
     d.negative = shortDecimal.negative;
     if (shortDecimal.digits == 0) return d;
@@ -899,13 +899,11 @@ std::string FormatFloat(std::string_view pattern, long double v) {
     // exponent pattern whose sections show the same digits.
     if (parts.shownDigits > 0) {
         number_text_detail::ShortDecimal d;
-        if (number_text_detail::WrittenShortDecimal(v, d) && d.digits != 0) {
+        if (number_text_detail::ShownShortDecimal(v, parts.shownDigits, d) && d.digits != 0) {
             const bool ownNegative = d.negative && parts.used[1];
             const ParsedSection& section = parts.sections[ownNegative ? 1 : 0];
-            if (section.shape.usable) {
-                number_text_detail::ShowDigits(d, parts.shownDigits);
+            if (section.shape.usable)
                 return ExponentShapeText(section, d, d.negative && !ownNegative);
-            }
         }
     }
 

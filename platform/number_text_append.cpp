@@ -1,5 +1,7 @@
 // The appending writers and FormatExponent: the short exact path for the two forms saved with
 // every point.
+#include <emmintrin.h>
+
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -20,16 +22,14 @@ using number_text_detail::ShortDecimal;
 // The value to the digits shown, the writers' way; false outside the short path's range.
 template <int kShown>
 bool ShortDecimalOf(std::uint64_t mantissa, std::uint16_t signAndExponent, ShortDecimal& out) {
-    if (!number_text_detail::WrittenShortDecimal(mantissa, signAndExponent, out)) return false;
-    number_text_detail::ShowDigits(out, kShown);
-    return true;
+    return number_text_detail::ShownShortDecimal<kShown>(mantissa, signAndExponent, out);
 }
 
 template <int kShown>
 bool ShortDecimalOf(long double v, ShortDecimal& out) {
-    if (!number_text_detail::WrittenShortDecimal(v, out)) return false;
-    number_text_detail::ShowDigits(out, kShown);
-    return true;
+    const auto [mantissa, signAndExponent, unused] =
+        std::bit_cast<number_text_detail::X87Image>(v);
+    return ShortDecimalOf<kShown>(mantissa, signAndExponent, out);
 }
 
 // `count` digits of v (v < 10^count) at out. Two at a time: each division waits for the one
@@ -120,21 +120,55 @@ namespace {
 
 constexpr int kFloatShown = 15;
 
-// The digit values (0..9, not yet characters) of v < 10^8, eight of them with leading zeros,
-// one a byte in the order they are written: all eight at once in one word, where digit pairs
-// taken off one by one would each wait for the division before.
-std::uint64_t EightDigitValues(std::uint64_t v) {
-    // Four digits in each half, the first four in the low half.
-    const std::uint64_t fours = (v / 10000) | ((v % 10000) << 32);
-    // Each half / 100 (exact below 10^4): two digits in each 16 bits, the first two low.
-    const std::uint64_t hundreds = ((fours * 10486) >> 20) & 0x0000007F0000007Full;
-    const std::uint64_t pairs = ((fours - 100 * hundreds) << 16) + hundreds;
-    // Each 16 bits / 10 (exact below 100): the tens in the low byte, the ones in the high.
-    const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000Full;
-    return tens + ((pairs - 10 * tens) << 8);
+using number_text_detail::U128;
+
+// One 16-bit number in each lane, from the first lane up.
+__m128i Lanes(std::uint16_t a, std::uint16_t b, std::uint16_t c, std::uint16_t d) {
+    return _mm_setr_epi16(static_cast<short>(a), static_cast<short>(b), static_cast<short>(c),
+                          static_cast<short>(d), static_cast<short>(a), static_cast<short>(b),
+                          static_cast<short>(c), static_cast<short>(d));
 }
 
-constexpr std::uint64_t kZeroCharacters = 0x3030303030303030ull;
+// The digits of two numbers y, z < 10^4, given four times each as [4y x4, 4z x4] in 16-bit
+// lanes, one digit a lane from the first: y / 1000, y / 100, y / 10 and y each by a
+// multiplication (4y m >> 16, then >> 9, 5, 3 and 1 by a second one), less ten times the lane
+// before.
+__m128i FourDigitsTwice(__m128i fours) {
+    const __m128i scaled = _mm_mulhi_epu16(fours, Lanes(8389, 5243, 13108, 32768));
+    const __m128i quotients = _mm_mulhi_epu16(scaled, Lanes(1 << 7, 1 << 11, 1 << 13, 1 << 15));
+    const __m128i tens = _mm_slli_epi64(_mm_mullo_epi16(quotients, _mm_set1_epi16(10)), 16);
+    return _mm_sub_epi16(quotients, tens);
+}
+
+// The fifteen digit values (0..9, not yet characters) of v < 10^15, one a byte in the order they
+// are written, and a zero byte after them: all at once in vector lanes, where digits taken off
+// one by one would each wait for the division before.
+U128 FifteenDigitValues(std::uint64_t v) {
+    // The first seven digits (with a leading zero) and the last eight, then each as two halves of
+    // four digits: x / 10^4 = x 0xD1B71759 >> 45 below 10^8.
+    const __m128i eights = _mm_set_epi64x(static_cast<long long>(v % kPow10.value[8]),
+                                          static_cast<long long>(v / kPow10.value[8]));
+    const __m128i highs = _mm_srli_epi64(_mm_mul_epu32(eights, _mm_set1_epi32(0xD1B71759)), 45);
+    const __m128i lows = _mm_sub_epi32(eights, _mm_mul_epu32(highs, _mm_set1_epi32(10000)));
+    // [h0, l0, ...] and [h1, l1, ...] in 16-bit lanes, times four, each spread over four lanes.
+    const auto spread = [](__m128i pair) {
+        const __m128i four = _mm_slli_epi16(pair, 2);
+        const __m128i doubled = _mm_unpacklo_epi16(four, four);
+        return _mm_unpacklo_epi32(doubled, doubled);
+    };
+    const __m128i first = FourDigitsTwice(spread(_mm_unpacklo_epi16(highs, lows)));
+    const __m128i last = FourDigitsTwice(spread(_mm_unpackhi_epi16(highs, lows)));
+    // Sixteen digits, the first the leading zero: dropped.
+    const __m128i digits = _mm_srli_si128(_mm_packus_epi16(first, last), 1);
+    const auto low = static_cast<std::uint64_t>(_mm_cvtsi128_si64(digits));
+    const auto high =
+        static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(digits, digits)));
+    return (static_cast<U128>(high) << 64) | low;
+}
+
+// '0' in each of sixteen bytes.
+constexpr U128 kZeroCharacters =
+    (static_cast<U128>(0x3030303030303030ull) << 64) | 0x3030303030303030ull;
 
 // FloatToStr's text of d (15 significant digits) at text, which has room for
 // kFloatTextMax characters; returns its length. The digits go out sixteen at a time, so the
@@ -146,27 +180,24 @@ constexpr std::uint64_t kZeroCharacters = 0x3030303030303030ull;
         text[0] = '0';
         return 1;
     }
-    // d.digits has exactly fifteen digits: their characters at digits[0..14], '0's after.
-    const std::uint64_t first = EightDigitValues(d.digits / kPow10.value[8]);
-    const std::uint64_t last = EightDigitValues(d.digits % kPow10.value[8]);
-    const std::uint64_t words[4] = {first | kZeroCharacters, last | kZeroCharacters,
-                                    kZeroCharacters, kZeroCharacters};
-    char characters[sizeof words];
-    std::memcpy(characters, words, sizeof words);
-    const char* digits = characters + 1;  // after the leading zero of the first eight
-    // Significant digits without trailing zeros; the last digit of a word is its high byte.
-    const int trailingZeros =
-        last != 0 ? std::countl_zero(last) / 8 : 8 + std::countl_zero(first) / 8;
-    const int count = kFloatShown - trailingZeros;
+    // d.digits has exactly fifteen digits; the significant ones (without trailing zeros) go
+    // up to the highest byte that is not zero.
+    const U128 values = FifteenDigitValues(d.digits);
+    const auto high = static_cast<std::uint64_t>(values >> 64);
+    const int width = high != 0 ? 64 + std::bit_width(high)
+                                : std::bit_width(static_cast<std::uint64_t>(values));
+    const int count = (width + 7) / 8;
+    const U128 characters = values | kZeroCharacters;
+    const auto put = [text](int at, U128 sixteen) { std::memcpy(text + at, &sixteen, 16); };
     // value = 0.ddd x 10^pointExponent
     const int pointExponent = d.exponent10 + kFloatShown;
     int n = 0;
     if (d.negative) text[n++] = '-';
     // Plain digits from 0.00001 (0.1 x 10^-4) up to 15 integer digits, as FloatToStr.
     if (pointExponent > kFloatShown || pointExponent < -4) {
-        text[n] = digits[0];
+        text[n] = static_cast<char>(characters);
         text[n + 1] = '.';
-        std::memcpy(text + n + 2, digits + 1, 16);
+        put(n + 2, characters >> 8);
         n += count > 1 ? count + 1 : 1;
         text[n++] = 'E';
         const int exponent = pointExponent - 1;
@@ -175,18 +206,17 @@ constexpr std::uint64_t kZeroCharacters = 0x3030303030303030ull;
     } else if (pointExponent <= 0) {
         std::memcpy(text + n, "0.0000", 6);
         n += 2 - pointExponent;
-        std::memcpy(text + n, digits, 16);
+        put(n, characters);
         n += count;
     } else if (count <= pointExponent) {
         // The digits after the significant ones are the integer's zeros.
-        std::memcpy(text + n, digits, 16);
+        put(n, characters);
         n += pointExponent;
     } else {
-        std::memcpy(text + n, digits, 16);
-        n += pointExponent;
-        text[n++] = '.';
-        std::memcpy(text + n, digits + pointExponent, 16);
-        n += count - pointExponent;
+        put(n, characters);
+        put(n + pointExponent + 1, characters >> (8 * pointExponent));
+        text[n + pointExponent] = '.';
+        n += count + 1;
     }
     return static_cast<std::size_t>(n);
 }

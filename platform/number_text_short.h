@@ -1,7 +1,9 @@
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstdint>
+#include <utility>
 
 // The short exact path of the number writers: the decimal of a value from about 1E-37 to 1E38
 // in 128-bit integer arithmetic, rounded the writers' way (the exact value to 18 significant
@@ -180,6 +182,84 @@ inline void ShowDigits(ShortDecimal& d, int shown) {
         ++d.exponent10;
     }
     d.digits = digits;
+}
+
+// The largest power of five below 2^64.
+inline constexpr int kMaxShortFivePower = 27;
+
+// WrittenShortDecimal and then ShowDigits(kShown) in one, the same digits, for the writers of
+// millions of values; the values it does not scale with one or two multiplications (above about
+// 1E18, and the ones WrittenShortDecimal leaves out) go the long way. The two roundings come
+// down to one, without a branch on the digits, which differ from value to value and would keep
+// the branches guessing. With X the value scaled to 18 integer digits and r = X mod cut (cut =
+// 10^(18 - kShown), at least 100), the ties-to-even rounding gives a last part of at least cut/2
+// exactly when r >= cut/2 - 1/2: that tie has an odd last digit (...499.5) and goes up. So the
+// shown digits go up when 2r >= cut - 1, which floor(2X) alone decides; with 19 digits, when
+// 2r >= 10 cut - 10 for r = X mod 10 cut.
+template <int kShown>
+inline bool ShownShortDecimal(std::uint64_t mantissa, std::uint16_t signAndExponent,
+                              ShortDecimal& out) {
+    static_assert(kShown >= 1 && kShown <= kWrittenDigits - 2);
+    const int biased = signAndExponent & 0x7FFF;
+    const int e = biased - 16383 - 63;  // v = mantissa x 2^e
+    const int d10 = ((e + 63) * 78913) >> 18;
+    const int k = 17 - d10;  // as in WrittenShortDecimal: v x 10^k lies in [10^17, 2 x 10^18)
+    // Zero, denormals (k is then far above the largest), specials and values from 1E18 up.
+    if ((mantissa >> 63) == 0 || biased == 0x7FFF || k < 0 || k > kMaxFivePower) {
+        if (!WrittenShortDecimal(mantissa, signAndExponent, out)) return false;
+        ShowDigits(out, kShown);
+        return true;
+    }
+    // 2 v 10^k = mantissa x 5^k / 2^shift: top holds the product (without its low 64 bits where
+    // 5^k needs more than 64), and its floor takes 57 to 62 bits of it, so the shift lies in
+    // 2..70.
+    U128 top = 0;
+    int shift = -(e + k + 1);
+    const U128 five = kPow5.value[k];
+    if (k <= kMaxShortFivePower) {
+        top = static_cast<U128>(mantissa) * static_cast<std::uint64_t>(five);
+    } else {
+        const U128 low = static_cast<U128>(mantissa) * static_cast<std::uint64_t>(five);
+        const U128 high = static_cast<U128>(mantissa) * static_cast<std::uint64_t>(five >> 64);
+        top = high + (low >> 64);
+        shift -= 64;
+    }
+    const auto twice = static_cast<std::uint64_t>(top >> shift);  // floor(2X)
+    constexpr std::uint64_t cut = kPow10.value[kWrittenDigits - kShown];
+    const std::uint64_t eighteen = (twice + cut + 1) / (2 * cut);
+    const std::uint64_t nineteen = (twice + 10 * cut + 10) / (20 * cut);
+    const std::uint64_t longer = twice >= 2 * kPow10.value[kWrittenDigits] ? 1 : 0;
+    std::uint64_t digits = (nineteen & (0 - longer)) | (eighteen & (longer - 1));
+    int exponent10 = -k + static_cast<int>(longer) + (kWrittenDigits - kShown);
+    // 9.99...95 and up carry into the exponent.
+    if (digits == kPow10.value[kShown]) {
+        digits = kPow10.value[kShown - 1];
+        ++exponent10;
+    }
+    out.negative = (signAndExponent & 0x8000) != 0;
+    out.digits = digits;
+    out.exponent10 = exponent10;
+    return true;
+}
+
+// ShownShortDecimal for 1, 2, ... digits shown, one for each of kLess = 0, 1, ...
+template <std::size_t... kLess>
+constexpr auto ShownShortDecimals(std::index_sequence<kLess...>) {
+    return std::array{&ShownShortDecimal<static_cast<int>(kLess) + 1>...};
+}
+
+// ShownShortDecimal for digits shown known only at run time (1..18), such as a format pattern's:
+// each count of digits has its own, which divides by a constant.
+inline bool ShownShortDecimal(long double v, int shown, ShortDecimal& out) {
+    static constexpr auto kShownShortDecimals =
+        ShownShortDecimals(std::make_index_sequence<kWrittenDigits - 2>());
+    const auto [mantissa, signAndExponent, unused] = std::bit_cast<X87Image>(v);
+    if (shown >= 1 && shown <= kWrittenDigits - 2)
+        return kShownShortDecimals[static_cast<std::size_t>(shown - 1)](mantissa,
+                                                                        signAndExponent, out);
+    if (!WrittenShortDecimal(mantissa, signAndExponent, out)) return false;
+    ShowDigits(out, shown);
+    return true;
 }
 
 }  // namespace platform::number_text_detail
