@@ -193,8 +193,10 @@ std::string ConnectChannels(TGUIForm& form, std::int32_t count) {
 // channel list's poll parses them, the data managers convert and store them, the change event
 // takes the managers' changes into the window, and the event loop runs until nothing is
 // pending, the offscreen platform drawing every widget due. The time is the CPU of the whole
-// process (every thread); ms_per_poll is that time per poll, paints_per_poll the paint events
-// delivered per poll and max_poll_ms the slowest poll in real time. From a million points on,
+// process (every thread), less what the simulated instruments spend measuring the points on
+// the clock's advance (instrument_ms_per_poll), which a real instrument spends itself; its
+// replies to the poll's commands stay in. ms_per_poll is that time per poll, paints_per_poll
+// the paint events delivered per poll and max_poll_ms the slowest poll in real time. From a million points on,
 // the memory counters are the resident bytes the runs add per stored point, the window's
 // share included: steady after the timed polls, and at the peak up to the end of the runs
 // that Abort brings, their results saved. Returns what went wrong, or nothing.
@@ -259,16 +261,26 @@ std::string StreamIntoWindow(benchmark::State& state, const std::filesystem::pat
     double slowest = 0;
     paints.paints = 0;
     const double cpuBefore = bench_support::ProcessCpuSeconds();
+    double instrumentSeconds = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        poll();
+        const double pollStart = bench_support::ProcessCpuSeconds();
+        // The simulated instruments measure the poll's points on this thread as the clock
+        // advances: work an instrument does itself, left out of the poll's time.
+        const double instrumentStart = bench_support::ThreadCpuSeconds();
+        clock.Advance(kPollMs);
+        const double instrument = bench_support::ThreadCpuSeconds() - instrumentStart;
+        windowChannels.ChannelTimer();
         // What the poll marked due is drawn by the event loop.
         paints.PaintAllPending();
+        state.SetIterationTime(bench_support::ProcessCpuSeconds() - pollStart - instrument);
+        instrumentSeconds += instrument;
         const std::chrono::duration<double, std::milli> took =
             std::chrono::steady_clock::now() - start;
         slowest = std::max(slowest, took.count());
     }
-    const double cpuSeconds = bench_support::ProcessCpuSeconds() - cpuBefore;
+    const double cpuSeconds =
+        bench_support::ProcessCpuSeconds() - cpuBefore - instrumentSeconds;
     const std::int64_t after = AllStoredPoints(channels);
     memory.TakeSteady(after);
     const auto polls = static_cast<double>(state.iterations());
@@ -281,6 +293,7 @@ std::string StreamIntoWindow(benchmark::State& state, const std::filesystem::pat
     state.counters["stored_points"] = static_cast<double>(after);
     state.counters["points_per_poll"] = perPoll;
     state.counters["ms_per_poll"] = 1e3 * cpuSeconds / polls;
+    state.counters["instrument_ms_per_poll"] = 1e3 * instrumentSeconds / polls;
     state.counters["paints_per_poll"] = static_cast<double>(paints.paints) / polls;
     state.counters["max_poll_ms"] = slowest;
     state.SetItemsProcessed(after - before);
@@ -310,7 +323,7 @@ BENCHMARK(BM_StreamIntoMainWindow)
     ->ArgsProduct({{1}, {10'000, 100'000, 1'000'000}, {1, 0}, {0}})
     ->ArgsProduct({{4}, {1'000'000}, {1}, {0, 1}})
     ->Iterations(kTimedPolls)
-    ->MeasureProcessCPUTime()
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

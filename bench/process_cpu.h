@@ -1,6 +1,7 @@
 #pragma once
 
 #include <sys/resource.h>
+#include <time.h>
 
 namespace bench_support {
 
@@ -22,5 +23,12 @@ inline double ProcessCpuSeconds() { return process_cpu_detail::UsageSeconds(RUSA
 
 // CPU seconds of the child processes that ended and were waited for, every thread counted.
 inline double ChildrenCpuSeconds() { return process_cpu_detail::UsageSeconds(RUSAGE_CHILDREN); }
+
+// CPU seconds of the calling thread alone.
+inline double ThreadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 }  // namespace bench_support

@@ -1,14 +1,17 @@
 #include "platform/real48.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "platform/errors.h"
+#include "platform/extended.h"
 
 namespace platform {
 
 namespace {
 
 constexpr int kBias = 129;
+constexpr int kExtendedBias = 16383;
 constexpr int kFractionBits = 39;
 constexpr std::uint64_t kFractionMask = (std::uint64_t{1} << kFractionBits) - 1;
 
@@ -21,11 +24,15 @@ long double DecodeReal48(const std::uint8_t* bytes) {
     for (int i = 5; i >= 1; --i) fraction = (fraction << 8) | bytes[i];
     const bool negative = (fraction >> kFractionBits) & 1;
     fraction &= kFractionMask;
-    // 1.f as a 40-bit integer, exact in the 64-bit mantissa of long double.
-    const long double significand =
-        static_cast<long double>((std::uint64_t{1} << kFractionBits) | fraction);
-    const long double magnitude = std::ldexp(significand, exponent - kBias - kFractionBits);
-    return negative ? -magnitude : magnitude;
+    // 1.f x 2^(exponent - 129) is a normal extended value for every exponent 1..255: its image
+    // is put together directly, the 40-bit 1.f at the top of the 64-bit mantissa.
+    const std::uint64_t mantissa = (std::uint64_t{1} << 63) | (fraction << (63 - kFractionBits));
+    const auto signAndExponent = static_cast<std::uint16_t>(
+        (negative ? 0x8000 : 0) | (exponent - kBias + kExtendedBias));
+    std::uint8_t image[kExtendedBytes];
+    std::memcpy(image, &mantissa, sizeof mantissa);
+    std::memcpy(image + sizeof mantissa, &signAndExponent, sizeof signAndExponent);
+    return ReadExtended(image);
 }
 
 std::array<std::uint8_t, kReal48Bytes> EncodeReal48(long double value) {

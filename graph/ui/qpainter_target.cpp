@@ -77,6 +77,30 @@ private:
     QPainterTarget target_;
 };
 
+// The bitmap of an ImageDrawWindow that keeps its bitmaps' pictures on its own image: what is
+// drawn on it is on the window already.
+class WindowImageBitmap : public IDrawBitmap {
+public:
+    WindowImageBitmap(const QImage& image, QPainterTarget& target)
+        : image_(image), target_(target) {}
+
+    IDrawTarget& Target() override { return target_; }
+    void CopyTo(IDrawTarget& destination, DrawPoint at) override {
+        if (&destination == &target_ && at.x == 0 && at.y == 0) {
+            target_.Painter().setClipping(false);
+            return;
+        }
+        auto* painterTarget = dynamic_cast<QPainterTarget*>(&destination);
+        if (painterTarget == nullptr) return;
+        painterTarget->Painter().setClipping(false);
+        painterTarget->Painter().drawImage(QPoint(at.x, at.y), image_);
+    }
+
+private:
+    const QImage& image_;
+    QPainterTarget& target_;
+};
+
 }  // namespace
 
 QPainterTarget::QPainterTarget(QPainter& painter) : painter_(painter), qpenMade_(ToQPen(penMade_)) {
@@ -229,10 +253,11 @@ void QPainterTarget::SetClip(std::span<const DrawPoint> polygon) {
     painter_.setClipRegion(QRegion(ToQPolygon(polygon), Qt::OddEvenFill));
 }
 
-ImageDrawWindow::ImageDrawWindow(std::int32_t width, std::int32_t height)
+ImageDrawWindow::ImageDrawWindow(std::int32_t width, std::int32_t height, Bitmaps bitmaps)
     : image_(width, height, QImage::Format_RGB32),
       painter_(std::make_unique<QPainter>(&image_)),
-      target_(std::make_unique<QPainterTarget>(*painter_)) {
+      target_(std::make_unique<QPainterTarget>(*painter_)),
+      bitmaps_(bitmaps) {
     image_.fill(Qt::white);
 }
 
@@ -247,6 +272,9 @@ PixelRect ImageDrawWindow::ClientRect() const { return {0, 0, image_.width(), im
 std::unique_ptr<IDrawBitmap> ImageDrawWindow::CreateBitmap(std::int32_t width,
                                                            std::int32_t height) {
     if (width <= 0 || height <= 0) return nullptr;
-    auto bitmap = std::make_unique<ImageBitmap>(width, height);
-    return bitmap;
+    // The device asks for one pixel more than the client area each way; drawn there, it is
+    // clipped either way.
+    if (bitmaps_ == Bitmaps::Own && width >= image_.width() && height >= image_.height())
+        return std::make_unique<WindowImageBitmap>(image_, *target_);
+    return std::make_unique<ImageBitmap>(width, height);
 }

@@ -69,7 +69,13 @@ private:
 // Its off-screen bitmaps are images too.
 class ImageDrawWindow : public IDrawWindow {
 public:
-    ImageDrawWindow(std::int32_t width, std::int32_t height);
+    // Where a bitmap as large as the window draws. Apart: on an image of its own, copied onto
+    // the window's when the pass ends, so that the window never holds half a picture. Own: on
+    // the window's image itself, for a window shown only between passes (a widget's kept
+    // frame), which then needs no copy.
+    enum class Bitmaps { Apart, Own };
+
+    ImageDrawWindow(std::int32_t width, std::int32_t height, Bitmaps bitmaps = Bitmaps::Apart);
     ~ImageDrawWindow() override;
 
     // Ends painting on the image; the window draws nothing afterwards.
@@ -85,4 +91,5 @@ private:
     QImage image_;
     std::unique_ptr<QPainter> painter_;
     std::unique_ptr<QPainterTarget> target_;
+    Bitmaps bitmaps_;
 };

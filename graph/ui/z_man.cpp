@@ -190,7 +190,7 @@ void TZtGraph::RenderFrame(bool overLast) {
     const std::int32_t w = std::max(width(), 1);
     const std::int32_t h = std::max(height(), 1);
     if (frame_ == nullptr || frame_->Image().width() != w || frame_->Image().height() != h)
-        frame_ = std::make_unique<ImageDrawWindow>(w, h);
+        frame_ = std::make_unique<ImageDrawWindow>(w, h, ImageDrawWindow::Bitmaps::Own);
     SelectWindow();
     if (overLast && device_.BeginResume(*frame_)) {
         window_->DrawOverLast();

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "graph/win2d.h"
 #include "graph/z_data.h"
@@ -138,6 +139,44 @@ TEST(QPainterTarget, PlotReachesTheWindowThroughTheBitmap) {
         for (int x = 0; x < 800; ++x)
             if (window.Image().pixel(x, y) == qRgb(255, 0, 0)) ++red;
     EXPECT_GT(red, 1000);
+}
+
+// A window shown only between passes keeps its bitmap's picture on its own image: each pass
+// leaves the picture a bitmap apart leaves, the second one covering the first whole.
+TEST(QPainterTarget, OwnImageBitmapLeavesTheSamePictures) {
+    const auto draw = [](ImageDrawWindow::Bitmaps bitmaps) {
+        TZtAattributes attributes;
+        attributes.mdataoutlook.linecolor = 0x0000FF;
+        TZDdevice device(attributes.mcoloretc);
+        Tzointtransform cursor;
+        TZtdata data;
+        PlotGraph graph{attributes, device, cursor, &data};
+        win2d plot(graph);
+        ImageDrawWindow window(400, 300, bitmaps);
+        std::vector<QImage> pictures;
+        for (const std::int32_t rows : {10'000, 300}) {
+            data.LineList().Clear();
+            plot_curves::Voltammogram(*data.GetLine(1), rows, 1e-9L * rows);
+            device.BeginPaint(window);
+            plot.Draw();
+            device.EndPaint();
+            pictures.push_back(window.Image().copy());
+        }
+        window.Finish();
+        return pictures;
+    };
+    const std::vector<QImage> apart = draw(ImageDrawWindow::Bitmaps::Apart);
+    const std::vector<QImage> own = draw(ImageDrawWindow::Bitmaps::Own);
+    ASSERT_EQ(apart.size(), own.size());
+    for (std::size_t pass = 0; pass < apart.size(); ++pass) {
+        SCOPED_TRACE("pass " + std::to_string(pass + 1));
+        std::int32_t differing = 0;
+        for (int y = 0; y < apart[pass].height(); ++y)
+            for (int x = 0; x < apart[pass].width(); ++x)
+                if (own[pass].pixel(x, y) != apart[pass].pixel(x, y)) ++differing;
+        EXPECT_EQ(differing, 0);
+    }
+    EXPECT_NE(apart[0], apart[1]);
 }
 
 // Lines of a noisy walk drawn with and without column folding: the pictures must be the same
