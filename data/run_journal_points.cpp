@@ -10,7 +10,6 @@ std::size_t ValueBytes(unsigned code) {
 
 // The column's value from its bytes at in; column moves on to it.
 long double TakeValue(ColumnState& column, unsigned code, const std::uint8_t* in) {
-    std::uint8_t image[platform::kExtendedBytes];
     if (code == kWholeImage) {
         const platform::ExtendedWords words = platform::WordsOf(in);
         column = {words.mantissa, words.signAndExponent, 0};
@@ -22,9 +21,7 @@ long double TakeValue(ColumnState& column, unsigned code, const std::uint8_t* in
     const std::uint64_t mantissa = column.mantissa + column.step + residual;
     column.step = mantissa - column.mantissa;
     column.mantissa = mantissa;
-    std::memcpy(image, &mantissa, sizeof mantissa);
-    std::memcpy(image + sizeof mantissa, &column.signAndExponent, sizeof column.signAndExponent);
-    return platform::ReadExtended(image);
+    return platform::ExtendedOf({mantissa, column.signAndExponent});
 }
 
 }  // namespace

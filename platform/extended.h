@@ -65,4 +65,13 @@ inline ExtendedWords WordsOf(const long double& value) {
     return WordsOf(reinterpret_cast<const std::uint8_t*>(&value));
 }
 
+// The value whose image has these words: one 80-bit load of the image put together.
+inline long double ExtendedOf(const ExtendedWords& words) {
+    std::uint8_t image[kExtendedBytes];
+    std::memcpy(image, &words.mantissa, sizeof words.mantissa);
+    std::memcpy(image + sizeof words.mantissa, &words.signAndExponent,
+                sizeof words.signAndExponent);
+    return ReadExtended(image);
+}
+
 }  // namespace platform

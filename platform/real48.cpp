@@ -1,7 +1,6 @@
 #include "platform/real48.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "platform/errors.h"
 #include "platform/extended.h"
@@ -29,10 +28,7 @@ long double DecodeReal48(const std::uint8_t* bytes) {
     const std::uint64_t mantissa = (std::uint64_t{1} << 63) | (fraction << (63 - kFractionBits));
     const auto signAndExponent = static_cast<std::uint16_t>(
         (negative ? 0x8000 : 0) | (exponent - kBias + kExtendedBias));
-    std::uint8_t image[kExtendedBytes];
-    std::memcpy(image, &mantissa, sizeof mantissa);
-    std::memcpy(image + sizeof mantissa, &signAndExponent, sizeof signAndExponent);
-    return ReadExtended(image);
+    return ExtendedOf({mantissa, signAndExponent});
 }
 
 std::array<std::uint8_t, kReal48Bytes> EncodeReal48(long double value) {
