@@ -8,6 +8,8 @@
 #include <QPolygon>
 #include <QRegion>
 #include <QString>
+#include <QTransform>
+#include <algorithm>
 #include <vector>
 
 #include "graph/ui/color_choice.h"
@@ -129,7 +131,78 @@ void QPainterTarget::Use(const DrawPen& pen, const DrawBrush& brush) {
     painter_.setBrush(ToQBrush(brush));
 }
 
+bool QPainterTarget::FillsPixelsDirectly() const {
+    const QPaintDevice* device = painter_.device();
+    return painter_.paintEngine() != nullptr &&
+           painter_.paintEngine()->type() == QPaintEngine::Raster && device != nullptr &&
+           device->devicePixelRatio() == 1 && !painter_.testRenderHint(QPainter::Antialiasing) &&
+           painter_.worldTransform().type() == QTransform::TxNone &&
+           painter_.compositionMode() == QPainter::CompositionMode_SourceOver;
+}
+
+bool QPainterTarget::OnDevice(DrawPoint p) const {
+    const QPaintDevice* device = painter_.device();
+    return p.x >= 0 && p.y >= 0 && p.x < device->width() && p.y < device->height();
+}
+
+// The painter sets a one-pixel line pixel by pixel, some ten times slower than a fill of the
+// same pixels; the axes, frames and ticks of a graph are such lines, drawn anew with every
+// picture. A horizontal or vertical line of a flat-capped one-pixel pen covers [low, high)
+// along its axis (one pixel if its ends meet), in either direction. Patterned lines stay with
+// the painter: it starts their pattern again where a line enters its clip.
+bool QPainterTarget::FillAxisLine(DrawPoint from, DrawPoint to, const DrawPen& pen) {
+    const bool horizontal = from.y == to.y;
+    if (pen.width > 1 || pen.style != PenStyle::Solid || (!horizontal && from.x != to.x) ||
+        !FillsPixelsDirectly())
+        return false;
+    const std::int32_t start = horizontal ? from.x : from.y;
+    const std::int32_t end = horizontal ? to.x : to.y;
+    const std::int32_t low = std::min(start, end);
+    const std::int32_t high = std::max(std::max(start, end), low + 1);
+    const QColor color = ToQColor(pen.color);
+    if (horizontal)
+        painter_.fillRect(low, from.y, high - low, 1, color);
+    else
+        painter_.fillRect(from.x, low, 1, high - low, color);
+    return true;
+}
+
+// A rectangle from (x0, y0) to (x1, y1) fills [x0, x1) x [y0, y1), and a one-pixel outline
+// sets its whole border, right and bottom included. Rectangles of no width or height and ones
+// that leave the device are left to the painter, whose outline then differs.
+bool QPainterTarget::FillRectanglePolygon(std::span<const DrawPoint> points, const DrawPen& pen,
+                                          const DrawBrush& brush) {
+    if (points.size() != 4 || !brush.solid || pen.width > 1 ||
+        (pen.style != PenStyle::Solid && pen.style != PenStyle::Null))
+        return false;
+    const auto side = [&](std::size_t i) {
+        const DrawPoint a = points[i];
+        const DrawPoint b = points[(i + 1) % 4];
+        return a.x == b.x ? 'v' : a.y == b.y ? 'h' : 'x';
+    };
+    const char first = side(0);
+    const char second = first == 'h' ? 'v' : 'h';
+    if (first == 'x' || side(1) != second || side(2) != first || side(3) != second) return false;
+    const std::int32_t x0 = std::min(points[0].x, points[2].x);
+    const std::int32_t x1 = std::max(points[0].x, points[2].x);
+    const std::int32_t y0 = std::min(points[0].y, points[2].y);
+    const std::int32_t y1 = std::max(points[0].y, points[2].y);
+    if (x0 == x1 || y0 == y1 || !FillsPixelsDirectly() || !OnDevice({x0, y0}) ||
+        !OnDevice({x1, y1}))
+        return false;
+    painter_.fillRect(x0, y0, x1 - x0, y1 - y0, ToQColor(brush.color));
+    if (pen.style == PenStyle::Solid) {
+        const QColor color = ToQColor(pen.color);
+        painter_.fillRect(x0, y0, x1 - x0 + 1, 1, color);
+        painter_.fillRect(x0, y1, x1 - x0 + 1, 1, color);
+        painter_.fillRect(x0, y0 + 1, 1, y1 - y0 - 1, color);
+        painter_.fillRect(x1, y0 + 1, 1, y1 - y0 - 1, color);
+    }
+    return true;
+}
+
 void QPainterTarget::DrawLine(DrawPoint from, DrawPoint to, const DrawPen& pen) {
+    if (FillAxisLine(from, to, pen)) return;
     painter_.setPen(PenOf(pen));
     painter_.drawLine(from.x, from.y, to.x, to.y);
 }
@@ -151,6 +224,7 @@ void QPainterTarget::DrawPolyBezier(std::span<const DrawPoint> points, const Dra
 
 void QPainterTarget::DrawPolygon(std::span<const DrawPoint> points, const DrawPen& pen,
                                  const DrawBrush& brush) {
+    if (FillRectanglePolygon(points, pen, brush)) return;
     Use(pen, brush);
     painter_.drawPolygon(ToQPolygon(points), Qt::OddEvenFill);
 }

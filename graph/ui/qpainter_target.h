@@ -52,6 +52,16 @@ private:
     };
 
     void Use(const DrawPen& pen, const DrawBrush& brush);
+    // Whether one-pixel lines and fills on the painter may be set as rectangle fills of the
+    // same pixels: a raster device at its own scale, opaque paint, nothing antialiased.
+    bool FillsPixelsDirectly() const;
+    // Whether p lies on the painter's device.
+    bool OnDevice(DrawPoint p) const;
+    // The line as the painter would set it, by fills; false where only the painter knows.
+    bool FillAxisLine(DrawPoint from, DrawPoint to, const DrawPen& pen);
+    // The polygon as the painter would fill and outline it, by fills, if it is a rectangle.
+    bool FillRectanglePolygon(std::span<const DrawPoint> points, const DrawPen& pen,
+                              const DrawBrush& brush);
     // The painter's pen for pen. A curve's segments are drawn one by one with one pen: the pen
     // is made once and handed on shared, which the painter takes as unchanged.
     const QPen& PenOf(const DrawPen& pen);

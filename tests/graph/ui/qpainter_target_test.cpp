@@ -7,7 +7,10 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <QPolygon>
+#include <QRegion>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -43,6 +46,71 @@ TEST(QPainterTarget, PolygonsAndClipsUseTheOddEvenRule) {
     EXPECT_EQ(image.pixel(50, 20), Rgb(0x0000FF));
     EXPECT_EQ(image.pixel(10, 98), Rgb(0x00FF00));
     EXPECT_EQ(image.pixel(80, 98), Rgb(0xFFFFFF));
+}
+
+// What the painter itself sets for a pen of ours: one pixel, flat ends, as the target makes it.
+QPen PlainPen(const DrawPen& pen) {
+    QPen q(QColor(Rgb(pen.color)));
+    q.setWidth(pen.width);
+    q.setStyle(pen.style == PenStyle::Dot ? Qt::DotLine : Qt::SolidLine);
+    q.setCapStyle(Qt::FlatCap);
+    q.setJoinStyle(Qt::RoundJoin);
+    return q;
+}
+
+// Horizontal and vertical lines and rectangles are set by fills where the painter would set
+// them pixel by pixel: the same pixels as the painter's own lines and outlined polygons, in
+// both directions, of no length, across the edges, one after another with one painter, among
+// dotted ones, and with a clip.
+TEST(QPainterTarget, FilledLinesAndRectanglesLeaveThePaintersPixels) {
+    constexpr int kSide = 40;
+    std::mt19937 random(7);
+    const auto coordinate = [&] { return static_cast<std::int32_t>(random() % 50) - 5; };
+    const DrawPoint clip[] = {{3, 4}, {31, 4}, {31, 27}, {3, 27}};
+    for (const bool clipped : {false, true})
+        for (int picture = 0; picture < 60; ++picture) {
+            ImageDrawWindow window(kSide, kSide);
+            QImage expected(kSide, kSide, QImage::Format_RGB32);
+            expected.fill(Qt::white);
+            window.Target().FillRect({0, 0, kSide, kSide}, 0xFFFFFF);
+            QPainter plain(&expected);
+            if (clipped) {
+                window.Target().SetClip(clip);
+                plain.setClipRegion(QRegion(QRect(3, 4, 28, 23)));
+            }
+            for (int shape = 0; shape < 6; ++shape) {
+                const DrawPen pen{static_cast<std::uint32_t>(random() & 0xFFFFFF),
+                                  static_cast<std::int32_t>(random() % 2),
+                                  random() % 2 == 0 ? PenStyle::Solid : PenStyle::Dot};
+                const std::int32_t a = coordinate(), b = coordinate(), c = coordinate();
+                std::int32_t d = coordinate();
+                if (shape % 3 == 2) {
+                    // A rectangle, its corners in either turn, sometimes flat.
+                    if (picture % 7 == 0) d = b;
+                    const DrawPen outline{pen.color, pen.width, PenStyle::Solid};
+                    const DrawBrush brush{true, static_cast<std::uint32_t>(random() & 0xFFFFFF)};
+                    const std::vector<DrawPoint> corners =
+                        shape == 2 ? std::vector<DrawPoint>{{a, b}, {c, b}, {c, d}, {a, d}}
+                                   : std::vector<DrawPoint>{{a, b}, {a, d}, {c, d}, {c, b}};
+                    window.Target().DrawPolygon(corners, outline, brush);
+                    plain.setPen(PlainPen(outline));
+                    plain.setBrush(QColor(Rgb(brush.color)));
+                    QPolygon polygon;
+                    for (const DrawPoint& p : corners) polygon << QPoint(p.x, p.y);
+                    plain.drawPolygon(polygon, Qt::OddEvenFill);
+                    continue;
+                }
+                const std::int32_t end = picture % 5 == 0 ? a : b;
+                const DrawPoint from = shape % 2 == 0 ? DrawPoint{a, c} : DrawPoint{c, a};
+                const DrawPoint to = shape % 2 == 0 ? DrawPoint{end, c} : DrawPoint{c, end};
+                window.Target().DrawLine(from, to, pen);
+                plain.setPen(PlainPen(pen));
+                plain.drawLine(from.x, from.y, to.x, to.y);
+            }
+            plain.end();
+            window.Finish();
+            ASSERT_EQ(window.Image(), expected) << "picture " << picture << (clipped ? " clipped" : "");
+        }
 }
 
 TEST(QPainterTarget, TextIsMeasuredInPixelsAndGrowsWithTheFont) {
