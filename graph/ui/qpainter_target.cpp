@@ -137,7 +137,8 @@ bool QPainterTarget::FillsPixelsDirectly() const {
            painter_.paintEngine()->type() == QPaintEngine::Raster && device != nullptr &&
            device->devicePixelRatio() == 1 && !painter_.testRenderHint(QPainter::Antialiasing) &&
            painter_.worldTransform().type() == QTransform::TxNone &&
-           painter_.compositionMode() == QPainter::CompositionMode_SourceOver;
+           painter_.compositionMode() == QPainter::CompositionMode_SourceOver &&
+           painter_.opacity() == 1.0;
 }
 
 bool QPainterTarget::OnDevice(DrawPoint p) const {
@@ -146,25 +147,58 @@ bool QPainterTarget::OnDevice(DrawPoint p) const {
 }
 
 // The painter sets a one-pixel line pixel by pixel, some ten times slower than a fill of the
-// same pixels; the axes, frames and ticks of a graph are such lines, drawn anew with every
+// same pixels; the axes, grids and ticks of a graph are such lines, drawn anew with every
 // picture. A horizontal or vertical line of a flat-capped one-pixel pen covers [low, high)
-// along its axis (one pixel if its ends meet), in either direction. Patterned lines stay with
-// the painter: it starts their pattern again where a line enters its clip.
+// along its axis (one pixel if its ends meet), in either direction. A dotted one sets every
+// third of those pixels from the end it starts at; the painter starts the pattern again where
+// a line enters its clip, so dotted lines are set here only when nothing is clipped.
 bool QPainterTarget::FillAxisLine(DrawPoint from, DrawPoint to, const DrawPen& pen) {
     const bool horizontal = from.y == to.y;
-    if (pen.width > 1 || pen.style != PenStyle::Solid || (!horizontal && from.x != to.x) ||
-        !FillsPixelsDirectly())
+    if (pen.width > 1 || (!horizontal && from.x != to.x) ||
+        (pen.style != PenStyle::Solid && pen.style != PenStyle::Dot) || !FillsPixelsDirectly())
         return false;
+    const bool dotted = pen.style == PenStyle::Dot;
+    if (dotted && (painter_.hasClipping() || !OnDevice(from) || !OnDevice(to))) return false;
     const std::int32_t start = horizontal ? from.x : from.y;
     const std::int32_t end = horizontal ? to.x : to.y;
     const std::int32_t low = std::min(start, end);
     const std::int32_t high = std::max(std::max(start, end), low + 1);
-    const QColor color = ToQColor(pen.color);
+    const std::int32_t length = high - low;
+    if (!dotted) {
+        const QColor color = ToQColor(pen.color);
+        if (horizontal)
+            painter_.fillRect(low, from.y, length, 1, color);
+        else
+            painter_.fillRect(from.x, low, 1, length, color);
+        return true;
+    }
+    // The strip's dots lie at 0, 3, 6, ...: it is read from where the line's first dot falls.
+    const std::int32_t firstDot = end >= start ? low : high - 1;
+    const std::int32_t offset = ((low - firstDot) % kDotStep + kDotStep) % kDotStep;
+    const QImage& strip = DotStrip(horizontal, pen.color, offset + length);
     if (horizontal)
-        painter_.fillRect(low, from.y, high - low, 1, color);
+        painter_.drawImage(QRect(low, from.y, length, 1), strip, QRect(offset, 0, length, 1));
     else
-        painter_.fillRect(from.x, low, 1, high - low, color);
+        painter_.drawImage(QRect(from.x, low, 1, length), strip, QRect(0, offset, 1, length));
     return true;
+}
+
+const QImage& QPainterTarget::DotStrip(bool horizontal, std::uint32_t color, std::int32_t length) {
+    QImage& strip = horizontal ? dotRow_ : dotColumn_;
+    const std::int32_t has = horizontal ? strip.width() : strip.height();
+    if (strip.isNull() || has < length || dotColor_[horizontal ? 0 : 1] != color) {
+        const QPaintDevice* device = painter_.device();
+        const std::int32_t made =
+            std::max(length, (horizontal ? device->width() : device->height()) + kDotStep);
+        strip = horizontal ? QImage(made, 1, QImage::Format_ARGB32_Premultiplied)
+                           : QImage(1, made, QImage::Format_ARGB32_Premultiplied);
+        strip.fill(Qt::transparent);
+        const QRgb dot = ToQColor(color).rgb();
+        for (std::int32_t at = 0; at < made; at += kDotStep)
+            strip.setPixel(horizontal ? at : 0, horizontal ? 0 : at, dot);
+        dotColor_[horizontal ? 0 : 1] = color;
+    }
+    return strip;
 }
 
 // A rectangle from (x0, y0) to (x1, y1) fills [x0, x1) x [y0, y1), and a one-pixel outline

@@ -59,6 +59,9 @@ private:
     bool OnDevice(DrawPoint p) const;
     // The line as the painter would set it, by fills; false where only the painter knows.
     bool FillAxisLine(DrawPoint from, DrawPoint to, const DrawPen& pen);
+    // Every kDotStep-th pixel of `color` from the first, the others clear: a row or a column at
+    // least `length` long, kept for the next dotted line.
+    const QImage& DotStrip(bool horizontal, std::uint32_t color, std::int32_t length);
     // The polygon as the painter would fill and outline it, by fills, if it is a rectangle.
     bool FillRectanglePolygon(std::span<const DrawPoint> points, const DrawPen& pen,
                               const DrawBrush& brush);
@@ -73,6 +76,10 @@ private:
     QPen qpenMade_;                             // ToQPen(penMade_)
     const QPaintDevice* textDevice_ = nullptr;  // the device the kept layouts were made for
     std::map<std::pair<std::string, std::int32_t>, FontTexts> fonts_;
+    static constexpr std::int32_t kDotStep = 3;  // a dotted pen's period in pixels
+    QImage dotRow_;
+    QImage dotColumn_;
+    std::uint32_t dotColor_[2] = {};  // of the row and the column
 };
 
 // A window whose client area is an image: pictures for files and the clipboard, and tests.
