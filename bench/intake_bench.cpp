@@ -18,6 +18,7 @@
 #include "data/run_journal_form.h"
 #include "data/run_journal_words.h"
 #include "data/tmeasdata_man.h"
+#include "graph/z_lists_row_block.h"
 #include "instrument/link_host.h"
 #include "instrument/reply_parser.h"
 #include "platform/atomic_file_writer.h"
@@ -185,6 +186,28 @@ void BM_PointIntakeReference(benchmark::State& state) { PointIntake(state, false
 BENCHMARK(BM_PointIntakeReference)
     ->Arg(0)
     ->Arg(1)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// What the rows of BM_PointIntake/0 cost as fresh memory alone: a row table's block, as the
+// intake's line holds its rows, grown to the run's 10,000,000 rows of three 10-byte values and
+// every byte of them written, the kernel's work for the new pages included (the CPU of the
+// whole process). The intake's time less this one is what it does besides taking its memory.
+void BM_PointIntakeFreshRowsReference(benchmark::State& state) {
+    constexpr std::size_t kRunBytes = static_cast<std::size_t>(kRunRecords) * kRowBytes;
+    constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+    for (auto _ : state) {
+        zlists_detail::RowBlock rows;
+        rows.Replace(kRunBytes);
+        for (std::size_t at = 0; at < kRunBytes; at += kPieceBytes)
+            std::memset(rows.Data() + at, 0x5A, std::min(kPieceBytes, kRunBytes - at));
+        benchmark::DoNotOptimize(rows.Data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kRunBytes));
+}
+BENCHMARK(BM_PointIntakeFreshRowsReference)
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
