@@ -95,9 +95,11 @@ struct SplitComplex {
 long double Join(const SplitValue& v) {
     return static_cast<long double>(v.hi) + static_cast<long double>(v.lo);
 }
+// v.hi = double(x), v.lo = double(x - v.hi), rounded as C++ rounds them. Written out because the
+// compiler rounds the high part into a stack slot and copies it through an SSE register to v.hi:
+// a load and a store more per value, in the loops that are bound by their stores.
 void Split(SplitValue& v, long double x) {
-    v.hi = static_cast<double>(x);
-    v.lo = static_cast<double>(x - static_cast<long double>(v.hi));
+    __asm__("fstl %0\n\tfsubl %0\n\tfstpl %1" : "=m"(v.hi), "=m"(v.lo) : "t"(x) : "st");
 }
 
 // Complex values in a scratch buffer.
