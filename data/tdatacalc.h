@@ -322,31 +322,45 @@ public:
                  potential);
     }
 
+    // The current alone, as operator() gives it: for the scans whose rows keep no potential.
+    long double Current(const PointRecord& record) const {
+        if (record.Has(PointRecord::kFixedPoint))
+            return CurrentOf(FixedPointValue(record.firstWord, record.thirdWord),
+                             record.currentRange, true);
+        return CurrentOf(record.firstWord, record.currentRange, false);
+    }
+
     // The current and potential of one pair of values; fixedPoint: the current is the
     // offset-binary value of a fixed-point record. A range above 13 is taken as 13.
     void Pair(long double currentValue, long double potentialValue, std::uint8_t r,
               bool fixedPoint, long double& current, long double& potential) const {
-        if (r > I_config::kHighestRange) r = I_config::kHighestRange;
         long double e;
-        long double volts;
         if (fastScan_) {
             e = -(potentialValue - c_.fastScanPotentialOffset) * c_.fastScanPotentialGain *
                 kFastScanVoltsPerCount / c_.elGain;
             e *= potentialScale_;
             if (!c_.isBrisane) e *= kFastScanPotentialFactor;
-            volts = (currentValue - c_.fastScanCurrentOffset) * c_.fastScanCurrentGain *
-                    kFastScanVoltsPerCount;
         } else {
             e = (potentialValue - c_.y.adcOffset) * c_.y.adcGain / c_.elGain;
             e *= potentialScale_;
-            if (fixedPoint)
-                volts = (currentValue - kFixedPointZero) * -c_.x.adcGain;
-            else
-                volts = current_formula::InputVolts(currentValue, c_.x.adcOffset, c_.x.adcGain);
         }
         potential = e;
-        current = current_formula::RangeCurrent(volts, c_.boostedRangeOffset[r],
-                                                c_.rangeFullScale[r], c_.rangeGain[r]);
+        current = CurrentOf(currentValue, r, fixedPoint);
+    }
+
+    // The current of a current value in range r (above 13 taken as 13).
+    long double CurrentOf(long double currentValue, std::uint8_t r, bool fixedPoint) const {
+        if (r > I_config::kHighestRange) r = I_config::kHighestRange;
+        long double volts;
+        if (fastScan_)
+            volts = (currentValue - c_.fastScanCurrentOffset) * c_.fastScanCurrentGain *
+                    kFastScanVoltsPerCount;
+        else if (fixedPoint)
+            volts = (currentValue - kFixedPointZero) * -c_.x.adcGain;
+        else
+            volts = current_formula::InputVolts(currentValue, c_.x.adcOffset, c_.x.adcGain);
+        return current_formula::RangeCurrent(volts, c_.boostedRangeOffset[r], c_.rangeFullScale[r],
+                                             c_.rangeGain[r]);
     }
 
 private:

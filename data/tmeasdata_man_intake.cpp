@@ -237,6 +237,9 @@ void Tmeasdata_man::AddPlainPoints(const PointSteps& steps, std::span<const Poin
             return record.Has(PointRecord::kFixedPoint);
         });
     if (wordsJournalled) SetJournalScale(convert, interval, z);
+    // A time-based scan's rows keep no potential: only the last point's is shown, which
+    // finish() converts whole.
+    const bool currentOnly = timeBased && !currentControl_;
     // The records stored and not journalled: [unjournalledRecord, stored). Record i is point
     // firstNumber + i.
     std::size_t unjournalledRecord = 0;
@@ -277,11 +280,15 @@ void Tmeasdata_man::AddPlainPoints(const PointSteps& steps, std::span<const Poin
                 TrimCurrentLine(maxPoints / 2);
                 unjournalled = line.Count() + 1;
             }
-            const ConvertedPoint point = PlainPoint(convert, interval, timeBased);
-            if (timeBased)
-                line.Append(point.t, point.b, z);
-            else
-                line.Append(point.x, point.b, point.a);
+            if (currentOnly) {
+                line.Append(pointCounter_ * interval, convert.Current(raw_), z);
+            } else {
+                const ConvertedPoint point = PlainPoint(convert, interval, timeBased);
+                if (timeBased)
+                    line.Append(point.t, point.b, z);
+                else
+                    line.Append(point.x, point.b, point.a);
+            }
             ++stored;
             if (chargeIntegration_ && pointCounter_ < kChargePlotPoints)
                 changes_.chargePlotDue = true;
