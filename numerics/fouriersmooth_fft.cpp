@@ -291,8 +291,11 @@ bool LastStagesByGroup(Rows& x, std::size_t count, std::size_t block, int sign) 
         rotations.push_back(StageRotation(mmax, sign));
         long double wr = 1.0L;
         long double wi = 0.0L;
+        // block is a power of two: a mask, where a division per factor would cost more than
+        // its turn.
+        Factor* cursor = &cursors[(std::size_t{1} << q) - 1];
         for (std::size_t s = 0; s < mmax; ++s) {
-            if (s % block == 0) cursors[(std::size_t{1} << q) - 1 + s / block] = {wr, wi};
+            if ((s & (block - 1)) == 0) *cursor++ = {wr, wi};
             Turn(wr, wi, rotations.back());
         }
     }
