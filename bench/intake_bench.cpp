@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/manager_rig.h"
+#include "bench/process_cpu.h"
 #include "data/run_journal.h"
 #include "data/run_journal_form.h"
 #include "data/run_journal_words.h"
@@ -127,7 +128,8 @@ void PollRun(Tmeasdata_man& manager, PolledReplies& source, ReplyParser& parser)
 // time is the CPU of the whole process, every thread included. Starting the run and its end
 // (saving the result) are left out. range(0): the line is kept to 200,000 points in memory and
 // streamed to its CSV copy, otherwise it holds the whole run. points_per_cpu_s: points per
-// CPU-second.
+// CPU-second; kernel_cpu_ms: the part of the time the kernel spent for the process, most of it
+// clearing the fresh pages of the rows in memory or of the copy's file.
 void PointIntake(benchmark::State& state, bool journal) {
     const bool streamed = state.range(0) != 0;
     const bench_support::ManagerRunFolder folder("kelvo_bench_intake", streamed);
@@ -138,6 +140,7 @@ void PointIntake(benchmark::State& state, bool journal) {
     std::int64_t rows = 0;
     bool journalled = false;
     std::uintmax_t journalBytes = 0;
+    double kernelSeconds = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
         auto list = bench_support::TimeRunList(clock, kRunRecords, streamed, false);
@@ -152,7 +155,9 @@ void PointIntake(benchmark::State& state, bool journal) {
         ReplyParser parser(source, host, replyState);
         parser.SetScanOpen(true);
         state.ResumeTiming();
+        const double kernelBefore = bench_support::ProcessKernelSeconds();
         PollRun(*manager, source, parser);
+        kernelSeconds += bench_support::ProcessKernelSeconds() - kernelBefore;
         state.PauseTiming();
         rows = manager->CurrentLine()->Count() + manager->TrimCount();
         const std::filesystem::path journalPath = list->SaveFolder() / "run0_1.krj";
@@ -168,6 +173,8 @@ void PointIntake(benchmark::State& state, bool journal) {
     state.counters["points_per_cpu_s"] =
         benchmark::Counter(static_cast<double>(kRunRecords), benchmark::Counter::kIsRate);
     state.counters["rows_at_end"] = static_cast<double>(rows);
+    state.counters["kernel_cpu_ms"] =
+        benchmark::Counter(kernelSeconds * 1e3, benchmark::Counter::kAvgIterations);
     state.counters["journal_bytes_per_point"] =
         static_cast<double>(journalBytes) / static_cast<double>(kRunRecords);
 }

@@ -7,19 +7,28 @@ namespace bench_support {
 
 namespace process_cpu_detail {
 
+inline double Seconds(const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+}
+
 inline double UsageSeconds(int who) {
     rusage usage{};
     getrusage(who, &usage);
-    const auto seconds = [](const timeval& t) {
-        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
-    };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    return Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
 }
 
 }  // namespace process_cpu_detail
 
 // CPU seconds of the whole process, every thread counted (user and system).
 inline double ProcessCpuSeconds() { return process_cpu_detail::UsageSeconds(RUSAGE_SELF); }
+
+// The part of ProcessCpuSeconds the kernel spent on the process's behalf (system time): page
+// faults, clearing fresh pages, system calls.
+inline double ProcessKernelSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return process_cpu_detail::Seconds(usage.ru_stime);
+}
 
 // CPU seconds of the child processes that ended and were waited for, every thread counted.
 inline double ChildrenCpuSeconds() { return process_cpu_detail::UsageSeconds(RUSAGE_CHILDREN); }
