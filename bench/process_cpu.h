@@ -11,9 +11,14 @@ inline double Seconds(const timeval& t) {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
 }
 
-inline double UsageSeconds(int who) {
+inline rusage Usage(int who) {
     rusage usage{};
     getrusage(who, &usage);
+    return usage;
+}
+
+inline double UsageSeconds(int who) {
+    const rusage usage = Usage(who);
     return Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
 }
 
@@ -25,9 +30,7 @@ inline double ProcessCpuSeconds() { return process_cpu_detail::UsageSeconds(RUSA
 // The part of ProcessCpuSeconds the kernel spent on the process's behalf (system time): page
 // faults, clearing fresh pages, system calls.
 inline double ProcessKernelSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return process_cpu_detail::Seconds(usage.ru_stime);
+    return process_cpu_detail::Seconds(process_cpu_detail::Usage(RUSAGE_SELF).ru_stime);
 }
 
 // CPU seconds of the child processes that ended and were waited for, every thread counted.

@@ -109,7 +109,8 @@ TEST(QPainterTarget, FilledLinesAndRectanglesLeaveThePaintersPixels) {
             }
             plain.end();
             window.Finish();
-            ASSERT_EQ(window.Image(), expected) << "picture " << picture << (clipped ? " clipped" : "");
+            ASSERT_EQ(window.Image(), expected)
+                << "picture " << picture << (clipped ? " clipped" : "");
         }
 }
 
