@@ -34,7 +34,9 @@ fs::path FreeDamagedName(const fs::path& folder) {
 }
 
 // The scan count a file's kind gives: 1 for a data file, 0 for a method file, the result count
-// in a data set's header (1 for 0); -1 when it cannot be told.
+// in a data set's header (1 for 0); -1 when it cannot be told, or when the header's count does
+// not fit an index record (a damaged set would otherwise keep the whole index from being
+// written).
 std::int32_t ScanCountOfFile(const std::string& path) {
     const std::string extension = fs::path(path).extension().string();
     if (extension == ".kdf") return 1;
@@ -45,7 +47,8 @@ std::int32_t ScanCountOfFile(const std::string& path) {
     if (!in.read(header.data(), header.size())) return -1;
     const std::int32_t results =
         platform::ReadI32Le(reinterpret_cast<const std::uint8_t*>(header.data()) + 12);
-    return results == 0 ? 1 : std::max(results, -1);
+    if (results == 0) return 1;
+    return results > 0 && results <= kMaxIndexedScanCount ? results : -1;
 }
 
 }  // namespace
@@ -105,7 +108,8 @@ std::vector<std::string> IndexFolder(TD_QRlist& files, const fs::path& folder) {
         const std::int32_t scans = counted >= 0 ? counted : record.ScanCount;
         if (scans == record.ScanCount && scans == record.ScanCountText && i <= known) continue;
         record.ScanCount = scans;
-        record.ScanCountText = static_cast<std::uint16_t>(std::clamp(scans, 0, 0xFFFF));
+        record.ScanCountText =
+            static_cast<std::uint16_t>(std::clamp(scans, 0, kMaxIndexedScanCount));
         record.GetQRText();
     }
 

@@ -36,7 +36,7 @@ bool NamesExistingFile(std::string_view line) {
 std::string PathKey(const std::string& path) { return fs::path(path).lexically_normal().string(); }
 
 std::uint16_t ScanCountField(std::int32_t scanCount) {
-    if (scanCount < 0 || scanCount > 65535)
+    if (scanCount < 0 || scanCount > kMaxIndexedScanCount)
         throw platform::RangeError("scan count " + platform::IntToStr(scanCount) +
                                    " does not fit the index record");
     return static_cast<std::uint16_t>(scanCount);

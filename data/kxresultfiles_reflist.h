@@ -12,6 +12,9 @@
 
 inline constexpr char kFolderIndexFileName[] = "files.idx";
 
+// The largest scan count an index record holds (its field 12 is a 16-bit word).
+inline constexpr std::int32_t kMaxIndexedScanCount = 65535;
+
 // An ordered list of index records, each tied to a file: the file history, the bookmarks and
 // the index "files.idx" of each data folder. Item 1 is the top (the newest record). Owns its
 // records (see Tztbaseobjectlist); views from Record stay valid until the list frees them.

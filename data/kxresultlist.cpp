@@ -272,8 +272,9 @@ void TkxResultlist::RefreshScanList() {
 
 void TkxResultlist::SetVisibleScans(bool lastOnly) {
     LastOnly = lastOnly;
-    const std::int32_t maxVisible = ProgramDataHandlingOptions().MaxVisCycles();
-    const std::int32_t hiddenUpTo = Count() > maxVisible ? Count() - maxVisible : 0;
+    // Wide: the setting is taken from the file as it stands, down to the least 32-bit value.
+    const std::int64_t maxVisible = ProgramDataHandlingOptions().MaxVisCycles();
+    const std::int64_t hiddenUpTo = std::max<std::int64_t>(Count() - maxVisible, 0);
     for (std::int32_t i = 1; i < Count(); ++i) GetResult(i).Visible = !LastOnly && i > hiddenUpTo;
     if (Count() >= 1) GetResult(Count()).Visible = true;
     RefreshScanList();

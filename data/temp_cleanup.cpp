@@ -1,5 +1,6 @@
 #include "data/temp_cleanup.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <optional>
@@ -47,6 +48,9 @@ std::int32_t DeleteFilesOlderThan(const fs::path& folder, double date) {
 
 std::int32_t CleanTemporaryFiles(const DataHandlingOptions& options, double now) {
     if (options.Neverdelete()) return 0;
-    const double limit = std::floor(now) - options.Deletetiming() + kDeleteMargin;
+    // A hand-edited setting below the dialog's least would take the files of the last days, or
+    // of today and those dated ahead: it counts as that least.
+    const std::int32_t days = std::max(options.Deletetiming(), kDeletetimingLimits.min);
+    const double limit = std::floor(now) - days + kDeleteMargin;
     return DeleteFilesOlderThan(options.TempFolder(), limit);
 }

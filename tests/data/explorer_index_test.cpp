@@ -2,11 +2,13 @@
 
 #include <gmock/gmock.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "data/kxresultfiles_reflist.h"
+#include "platform/byte_order.h"
 #include "tests/data/data_test_support.h"
 #include "tests/data/explorer_test_support.h"
 #include "tests/support/file_bytes.h"
@@ -118,6 +120,24 @@ TEST_F(ExplorerIndexTest, UnreadableFilesAreReportedAndTheRestListed) {
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_THAT(problems[0], HasSubstr("broken.kdf"));
     EXPECT_THAT(RecordIdentifiers(files), ElementsAre("a"));
+}
+
+// A data set whose header claims more results than an index record can hold must not keep the
+// folder's index from being written: its record keeps the count it had.
+TEST_F(ExplorerIndexTest, SetWithAnOversizedResultCountKeepsTheIndexWritable) {
+    TempDir temp;
+    data_test::SaveExplorerSet(temp / "s.kds", 2);
+    TD_QRlist files;
+    ASSERT_THAT(IndexFolder(files, temp.Path()), IsEmpty());
+    std::string set = ReadBytes(temp / "s.kds");
+    platform::WriteI32Le(reinterpret_cast<std::uint8_t*>(set.data()) + 12, 70'000);
+    WriteBytes(temp / "s.kds", set);
+    data_test::SaveExplorerScan(temp / "a.kdf", "a");
+
+    EXPECT_THAT(IndexFolder(files, temp.Path()), IsEmpty());
+    TD_QRlist reread;
+    reread.LoadFromFile(temp / "files.idx", true, true);
+    EXPECT_THAT(ScanCounts(reread), ElementsAre(2, 1));
 }
 
 TEST(ExplorerCaptions, NameTheFoldersLastName) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -96,9 +97,14 @@ TEST_F(ResultListTest, OnlyTheLastMaxVisCyclesResultsAreShown) {
         std::int32_t firstShown;  // results from here on are visible
     };
     const Case cases[] = {
-        {"forty of thirty-two", 32, 40, false, 9}, {"fewer than the limit", 32, 5, false, 1},
-        {"exactly the limit", 5, 5, false, 1},     {"last only", 32, 5, true, 5},
+        {"forty of thirty-two", 32, 40, false, 9},
+        {"fewer than the limit", 32, 5, false, 1},
+        {"exactly the limit", 5, 5, false, 1},
+        {"last only", 32, 5, true, 5},
         {"one result, last only", 32, 1, true, 1},
+        // Settings edited by hand beyond the dialog's limits show the last result alone.
+        {"no results shown", 0, 5, false, 5},
+        {"the least 32-bit value", std::numeric_limits<std::int32_t>::min(), 5, false, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -6,6 +6,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <limits>
 #include <string>
 
 #include "data/datahandoptions.h"
@@ -75,6 +76,30 @@ TEST_F(TempCleanupTest, DeletesOldTemporaryFilesAtTheDayLimit) {
     }
     EXPECT_EQ(CleanTemporaryFiles(options, now), 0);  // again on the same day: nothing left
     EXPECT_EQ(DeleteFilesOlderThan(temp / "missing", now), 0);
+}
+
+// The dialog takes 2 days at least; a file edited by hand can hold less, down to values that
+// would reach today's measurements and those dated ahead. Such a setting keeps 2 days.
+TEST_F(TempCleanupTest, DeletetimingBelowTheDialogsLeastKeepsTwoDays) {
+    TempDir temp;
+    DataHandlingOptions& options = ProgramDataHandlingOptions();
+    options.Load(temp.Path());
+    const fs::path folder = options.TempFolder();
+    fs::create_directories(folder);
+    const double now = 45473.75;  // 2024-06-30 18:00
+    for (const std::int32_t days : {1, 0, -1, std::numeric_limits<std::int32_t>::min()}) {
+        SCOPED_TRACE(days);
+        for (const char* name : {"today.kdf", "yesterday.kdf", "old.kdf"})
+            WriteBytes(folder / name, "x");
+        SetFileDate(folder / "today.kdf", 2024, 6, 30, 17, 0);
+        SetFileDate(folder / "yesterday.kdf", 2024, 6, 29, 12, 0);
+        SetFileDate(folder / "old.kdf", 2024, 6, 27, 12, 0);
+        options.SetDeletetiming(days);
+        EXPECT_EQ(CleanTemporaryFiles(options, now), 1);
+        EXPECT_TRUE(fs::exists(folder / "today.kdf"));
+        EXPECT_TRUE(fs::exists(folder / "yesterday.kdf"));
+        EXPECT_FALSE(fs::exists(folder / "old.kdf"));
+    }
 }
 
 }  // namespace
