@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -30,6 +31,21 @@ fs::path CsvName(const fs::path& dataFile) {
     return name;
 }
 
+// A field of the copy: a number, or a text the copy's writer gives a value that is not finite
+// (an instrument's range gain of 0 gives one).
+bool ParseCsvField(std::string_view field, long double& value) {
+    if (platform::TryStrToFloat(field, value)) return true;
+    if (field == "NAN")
+        value = std::numeric_limits<long double>::quiet_NaN();
+    else if (field == "INF")
+        value = std::numeric_limits<long double>::infinity();
+    else if (field == "-INF")
+        value = -std::numeric_limits<long double>::infinity();
+    else
+        return false;
+    return true;
+}
+
 // Up to three comma-separated numbers; false when a field is not a number or there are fewer
 // than two or more than three.
 bool ParseCsvLine(std::string_view line, std::array<long double, 3>& values) {
@@ -37,7 +53,7 @@ bool ParseCsvLine(std::string_view line, std::array<long double, 3>& values) {
     while (true) {
         const std::size_t comma = line.find(',');
         if (fields == values.size()) return false;
-        if (!platform::TryStrToFloat(line.substr(0, comma), values[fields])) return false;
+        if (!ParseCsvField(line.substr(0, comma), values[fields])) return false;
         ++fields;
         if (comma == std::string_view::npos) break;
         line.remove_prefix(comma + 1);
@@ -52,8 +68,7 @@ constexpr std::size_t kRowTextMax = 3 * platform::kFloatTextMax + 4;
 
 // PutValueText for the values outside the short path, apart so that the rows' loop keeps its
 // text pointer in a register.
-[[gnu::noinline, gnu::cold]] std::size_t PutGeneralValueText(const std::uint8_t* image,
-                                                             char* out) {
+[[gnu::noinline, gnu::cold]] std::size_t PutGeneralValueText(const std::uint8_t* image, char* out) {
     std::string general;
     platform::AppendFloatText(general, platform::ReadExtended(image));
     general.copy(out, platform::kFloatTextMax);

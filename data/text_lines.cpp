@@ -31,8 +31,9 @@ bool FileLineReader::Next(std::string_view& line) {
 bool FileLineReader::ReadChunk() {
     if (ended_) return false;
     const std::size_t carried = filled_ - whole_;
-    std::copy(buffer_.begin() + static_cast<std::ptrdiff_t>(whole_),
-              buffer_.begin() + static_cast<std::ptrdiff_t>(filled_), buffer_.begin());
+    if (whole_ > 0)
+        std::copy(buffer_.begin() + static_cast<std::ptrdiff_t>(whole_),
+                  buffer_.begin() + static_cast<std::ptrdiff_t>(filled_), buffer_.begin());
     // The unfinished line and the next read share one chunk; the buffer grows only for a line
     // longer than a chunk.
     const std::size_t room = carried < chunkBytes_ ? chunkBytes_ - carried : chunkBytes_;
@@ -46,9 +47,12 @@ bool FileLineReader::ReadChunk() {
         whole_ = filled_;
     } else {
         // A CR that ends the chunk may be the first half of a CR LF, which is one line end.
+        // The carried bytes hold no line end but such a CR at their end, so only the bytes
+        // read and that CR are searched: a line longer than many chunks is searched once.
         const std::size_t searched = text.back() == '\r' ? filled_ - 1 : filled_;
-        const std::size_t lastEnd = text.substr(0, searched).find_last_of("\r\n");
-        whole_ = lastEnd == std::string_view::npos ? 0 : lastEnd + 1;
+        const std::size_t from = carried > 0 ? carried - 1 : 0;
+        const std::size_t lastEnd = text.substr(from, searched - from).find_last_of("\r\n");
+        whole_ = lastEnd == std::string_view::npos ? 0 : from + lastEnd + 1;
     }
     lines_ = TextLineReader(text.substr(0, whole_));
     return true;

@@ -173,12 +173,17 @@ void AppendToFile(const std::filesystem::path& path, std::string_view bytes) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
     if (fd < 0) throw FileError("write", path, ErrorReason(errno));
     Descriptor file(fd);
+    // A write that fails part way (a full disk) is taken back to the file's old end: a reader
+    // would take the cut line for a point, and the caller appends the same bytes again later.
+    const off_t oldEnd = ::lseek(file.Get(), 0, SEEK_END);
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(file.Get(), bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            throw FileError("write", path, ErrorReason(errno));
+            const int error = errno;
+            if (done > 0 && oldEnd >= 0) (void)::ftruncate(file.Get(), oldEnd);
+            throw FileError("write", path, ErrorReason(error));
         }
         done += static_cast<std::size_t>(n);
     }

@@ -40,7 +40,8 @@ void WriteFileAtomically(const std::filesystem::path& path,
 
 // Appends bytes at the end of the file, creating it when missing, for files that grow for
 // hours (a run's CSV copy) and must not be rewritten whole at every step. Throws FileError
-// naming the path and the reason; bytes written before a failure stay.
+// naming the path and the reason; a write that fails part way is cut off again, so the file
+// keeps its old end.
 void AppendToFile(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace platform

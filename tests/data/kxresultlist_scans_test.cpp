@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -456,6 +458,30 @@ TEST_F(StreamedCsvTest, ReReadReplacesTheHeldPointsByTheCopysValues) {
     EXPECT_EQ(r, 900);
     EXPECT_EQ(result.Count(), 900);
     EXPECT_NE(result.Get(1, 1), 1 / 3.0L);  // rounded to the copy's digits
+}
+
+// A value that is not finite (a range gain of 0 from the instrument gives one) is written as
+// the number writer's NAN, INF or -INF and read back as such: the copy's end check and the
+// data file saved at the run's end depend on every line giving its point.
+TEST_F(StreamedCsvTest, ValuesThatAreNotFiniteComeBackFromTheCopy) {
+    TempDir temp;
+    const fs::path dataFile = temp / "run.kdf";
+    const long double inf = std::numeric_limits<long double>::infinity();
+    const long double nan = std::numeric_limits<long double>::quiet_NaN();
+    TD_result result;
+    StartStreamedCsv(dataFile, result);
+    result.Append(1, nan, 0.5L);
+    result.Append(2, inf, -inf);
+    result.Append(3, 4, 5);
+    AppendStreamedCsv(dataFile, result);
+    ASSERT_EQ(platform::ReadFileBytes(temp / "run.csv"), "1,NAN,0.5\r\n2,INF,-INF\r\n3,4,5\r\n");
+
+    EXPECT_FALSE(ReadStreamedCsv(dataFile, result));
+    ASSERT_EQ(result.Count(), 3);
+    EXPECT_TRUE(std::isnan(result.Get(2, 1)));
+    EXPECT_EQ(result.Get(2, 2), inf);
+    EXPECT_EQ(result.Get(3, 2), -inf);
+    EXPECT_EQ(result.Get(3, 3), 5);
 }
 
 // A line handing over more points than one piece of text holds writes them piece by piece:

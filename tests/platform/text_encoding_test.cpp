@@ -291,4 +291,22 @@ TEST(TextFile, AppendToFileCreatesThenExtendsAndReportsFailures) {
                     StrEq("cannot write '" + dir.Path().string() + "': Is a directory")));
 }
 
+// A disk that fills in the middle of an append leaves the file as it was: a cut line would be
+// read as a point, and the caller appends the same rows again once there is room.
+TEST(TextFile, AppendThatRunsOutOfSpaceLeavesTheFileAsItWas) {
+    const TempDir dir;
+    const auto path = dir / "run.csv";
+    platform::AppendToFile(path, "1,2,3\r\n");
+    {
+        const FileSizeLimit limit(12);
+        ASSERT_TRUE(limit.Applied());
+        EXPECT_THAT([&] { platform::AppendToFile(path, "4,5,6\r\n7,8,9\r\n"); },
+                    ThrowsMessage<FileError>(
+                        StrEq("cannot write '" + path.string() + "': File too large")));
+    }
+    EXPECT_EQ(ReadBytes(path), "1,2,3\r\n");
+    platform::AppendToFile(path, "4,5,6\r\n");
+    EXPECT_EQ(ReadBytes(path), "1,2,3\r\n4,5,6\r\n");
+}
+
 }  // namespace
