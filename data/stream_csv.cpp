@@ -257,9 +257,10 @@ bool ReadStreamedCsv(const fs::path& dataFile, TD_result& result, std::size_t ch
     if (result.CsvRowsWritten >= 1 && result.CsvRowsWritten <= result.Count())
         CheckCopyEndsWithRow(name, outline, result, result.CsvRowsWritten);
     const std::int64_t lines = outline.lines;
-    const std::int64_t step = lines > kStreamedCsvPointCap
-                                  ? (lines + kStreamedCsvPointCap - 1) / kStreamedCsvPointCap
-                                  : 1;
+    // Lines 0, step, 2 step, ... before the last line, and the last: at most the cap together.
+    constexpr std::int64_t kSteppedLines = kStreamedCsvPointCap - 1;
+    const std::int64_t step =
+        lines > kStreamedCsvPointCap ? (lines - 1 + kSteppedLines - 1) / kSteppedLines : 1;
     const std::int64_t keptLines = std::min((lines + step - 1) / step + 1, lines);
     // The copy is read into the rows' own memory, so that the line is never held twice; the
     // rows wait in a scratch file beside the copy meanwhile and come back when the read fails.

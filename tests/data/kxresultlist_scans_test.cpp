@@ -339,6 +339,8 @@ TEST_F(StreamedCsvTest, ThinningKeepsEveryKthAndTheLastLine) {
         {"under the cap: every line", 1000, 1000, 1},
         {"exactly the cap", kStreamedCsvPointCap, kStreamedCsvPointCap, 1},
         {"above the cap, no header", 400'001, 133'334 + 1, 3, kFileLineChunkBytes, ""},
+        // k = 2 would keep 199,999 lines and the last one: one point over the cap.
+        {"two lines short of twice the cap", 399'998, 133'333 + 1, 3},
         {"above the cap in chunks that end inside lines", 200'002, 100'001 + 1, 2, 4096},
         {"above the cap, a few lines no point", 200'002, 100'001 + 1, 2, kFileLineChunkBytes,
          "time,E,I\r\n", 49'999},
