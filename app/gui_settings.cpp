@@ -59,8 +59,7 @@ std::string RefusedValue(std::string_view what, const platform::IniFile& ini) {
 
 MainSettings ReadMainSettings(const platform::IniFile& ini, const fs::path& programFolder) {
     MainSettings s;
-    for (const std::string& key : ini.ReadSection(kMethodfiles)) {
-        std::string entry = ini.ReadString(kMethodfiles, key, "-");
+    for (auto& [key, entry] : ini.ReadSectionValues(kMethodfiles)) {
         if (HoldsLineBreak(entry))
             s.refused.push_back(RefusedValue("the method history entry \"" + key + "\"", ini) +
                                 "; it is left out of the history");

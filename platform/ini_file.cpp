@@ -1,10 +1,12 @@
 #include "platform/ini_file.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <unordered_set>
 #include <utility>
 
 #include "platform/ascii_text.h"
@@ -218,12 +220,24 @@ std::vector<std::string> IniFile::ReadSections() const {
 
 std::vector<std::string> IniFile::ReadSection(std::string_view section) const {
     std::vector<std::string> keys;
-    const std::size_t header = FindSection(section);
-    if (header == kNone) return keys;
-    for (std::size_t i = header + 1; i < SectionEnd(header); ++i)
-        if (lines_[i].kind == LineKind::Key && FindKey(header, lines_[i].name) == i)
-            keys.push_back(lines_[i].name);
+    for (KeyValue& entry : ReadSectionValues(section)) keys.push_back(std::move(entry.key));
     return keys;
+}
+
+std::vector<IniFile::KeyValue> IniFile::ReadSectionValues(std::string_view section) const {
+    std::vector<KeyValue> entries;
+    const std::size_t header = FindSection(section);
+    if (header == kNone) return entries;
+    // A key's first line is the one lookups find; later lines of the same name are passed.
+    std::unordered_set<std::string> seen;
+    for (std::size_t i = header + 1, end = SectionEnd(header); i < end; ++i) {
+        if (lines_[i].kind != LineKind::Key) continue;
+        std::string folded = lines_[i].name;
+        std::transform(folded.begin(), folded.end(), folded.begin(), LowerAscii);
+        if (seen.insert(std::move(folded)).second)
+            entries.push_back({lines_[i].name, lines_[i].value});
+    }
+    return entries;
 }
 
 std::string IniFile::Text() const {

@@ -64,6 +64,13 @@ public:
     std::vector<std::string> ReadSections() const;
     // Key names of the section in file order, each once; empty when the section is missing.
     std::vector<std::string> ReadSection(std::string_view section) const;
+    struct KeyValue {
+        std::string key;
+        std::string value;
+    };
+    // The section's keys as ReadSection gives them, each with the value ReadString reads for
+    // it, in one pass over the section: for a section that lists entries (a history).
+    std::vector<KeyValue> ReadSectionValues(std::string_view section) const;
 
     // The exact bytes UpdateFile() writes.
     std::string Text() const;

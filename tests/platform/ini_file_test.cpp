@@ -224,6 +224,29 @@ TEST_F(IniFileReading, ListsSectionsAndKeysOncePerNameInFileOrder) {
     EXPECT_FALSE(ini_->ValueExists("Main", "later"));
 }
 
+// A section read in one pass gives each key once, with the value ReadString gives it: the
+// first line of that name in the first section of that name.
+TEST_F(IniFileReading, SectionValuesAreTheKeysWithTheirValues) {
+    TempDir temp;
+    WriteBytes(temp / "history.ini",
+               "[Methodfiles]\r\n0 = /a.kmf \r\n; 1=comment\r\nKEY=first\r\nkey=second\r\n"
+               "-1=\r\n[other]\r\nx=1\r\n[METHODFILES]\r\n2=hidden\r\n");
+    const IniFile history(temp / "history.ini");
+    for (const IniFile* ini : {&history, static_cast<const IniFile*>(ini_.get())}) {
+        for (const char* section : {"Methodfiles", "main", "Second", "Third"}) {
+            SCOPED_TRACE(section);
+            std::vector<std::string> keys;
+            for (const IniFile::KeyValue& entry : ini->ReadSectionValues(section)) {
+                keys.push_back(entry.key);
+                EXPECT_EQ(entry.value, ini->ReadString(section, entry.key, "-")) << entry.key;
+            }
+            EXPECT_EQ(keys, ini->ReadSection(section));
+        }
+    }
+    EXPECT_THAT(history.ReadSection("methodfiles"), testing::ElementsAre("0", "KEY", "-1"));
+    EXPECT_EQ(history.ReadSectionValues("Methodfiles")[1].value, "first");
+}
+
 TEST(IniFile, Windows1252FileIsReadAndWrittenBackAsUtf8) {
     TempDir temp;
     const fs::path path = temp / "old.ini";
