@@ -138,6 +138,10 @@ RecordLoadResult TEnvoptionfile::LoadFromFile(const std::filesystem::path& name)
     const bool exists = std::filesystem::exists(name, error);
     if (error) throw platform::FileError("read", name, platform::ErrorReason(error));
     if (!exists) {
+        // A link whose target is missing (on a drive not mounted now) names a record that is
+        // only out of reach: the defaults taken for it would be saved over the link at exit.
+        if (std::filesystem::is_symlink(name, error))
+            throw platform::FileError("read", name, "the file it links to is missing");
         SetDefaults();
         return result;
     }

@@ -419,6 +419,7 @@ TEST_F(EnvoptionfileTest, ExitWritesBackOnlyARecordThatReadWhole) {
         std::vector<std::uint8_t> bytes;
         bool folder;  // a folder in the file's place: the file cannot be read
         bool writtenBack;
+        bool danglingLink = false;  // a link to a file that is not there now
     };
     const Case cases[] = {
         {"checksum mismatch", mismatched, false, true},
@@ -426,6 +427,7 @@ TEST_F(EnvoptionfileTest, ExitWritesBackOnlyARecordThatReadWhole) {
         {"no record", foreign, false, false},
         {"empty", {}, false, false},
         {"unreadable", {}, true, false},
+        {"link to a missing file", {}, false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -433,10 +435,12 @@ TEST_F(EnvoptionfileTest, ExitWritesBackOnlyARecordThatReadWhole) {
         const auto path = dir / "torvane.kos";
         if (c.folder)
             std::filesystem::create_directory(path);
+        else if (c.danglingLink)
+            std::filesystem::create_symlink(dir / "unmounted" / "torvane.kos", path);
         else
             WriteAll(path, c.bytes);
         TEnvoptionfile record;
-        if (c.folder) {
+        if (c.folder || c.danglingLink) {
             EXPECT_THROW((void)record.LoadAtStart(dir.Path()), platform::FileError);
         } else {
             const RecordLoadResult result = record.LoadAtStart(dir.Path());
@@ -449,6 +453,11 @@ TEST_F(EnvoptionfileTest, ExitWritesBackOnlyARecordThatReadWhole) {
         record.SaveAtExit();
         if (c.folder) {
             EXPECT_TRUE(std::filesystem::is_directory(path));
+            continue;
+        }
+        if (c.danglingLink) {
+            EXPECT_TRUE(std::filesystem::is_symlink(path));
+            EXPECT_FALSE(std::filesystem::exists(path));
             continue;
         }
         const std::vector<std::uint8_t> after = ReadAll(path);
