@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -31,21 +30,6 @@ fs::path CsvName(const fs::path& dataFile) {
     return name;
 }
 
-// A field of the copy: a number, or a text the copy's writer gives a value that is not finite
-// (an instrument's range gain of 0 gives one).
-bool ParseCsvField(std::string_view field, long double& value) {
-    if (platform::TryStrToFloat(field, value)) return true;
-    if (field == "NAN")
-        value = std::numeric_limits<long double>::quiet_NaN();
-    else if (field == "INF")
-        value = std::numeric_limits<long double>::infinity();
-    else if (field == "-INF")
-        value = -std::numeric_limits<long double>::infinity();
-    else
-        return false;
-    return true;
-}
-
 // Up to three comma-separated numbers; false when a field is not a number or there are fewer
 // than two or more than three.
 bool ParseCsvLine(std::string_view line, std::array<long double, 3>& values) {
@@ -53,7 +37,9 @@ bool ParseCsvLine(std::string_view line, std::array<long double, 3>& values) {
     while (true) {
         const std::size_t comma = line.find(',');
         if (fields == values.size()) return false;
-        if (!ParseCsvField(line.substr(0, comma), values[fields])) return false;
+        // The copy's writer gives NAN, INF or -INF for a value that is not finite (an
+        // instrument's range gain of 0 makes one).
+        if (!platform::TryStrToFloatOrSpecial(line.substr(0, comma), values[fields])) return false;
         ++fields;
         if (comma == std::string_view::npos) break;
         line.remove_prefix(comma + 1);

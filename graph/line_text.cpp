@@ -102,10 +102,9 @@ private:
 // "-INF" for values a measurement can produce (an overflowing conversion, 0/0 in a derived
 // column); reading them back keeps such a curve loadable instead of losing it whole.
 long double CurveValue(std::string_view text) {
-    if (text == "NAN") return std::numeric_limits<long double>::quiet_NaN();
-    if (text == "INF") return std::numeric_limits<long double>::infinity();
-    if (text == "-INF") return -std::numeric_limits<long double>::infinity();
-    return platform::StrToFloat(text);
+    long double value = 0;
+    if (platform::TryStrToFloatOrSpecial(text, value)) return value;
+    return platform::StrToFloat(text);  // throws, naming the text
 }
 
 // Next value of a row's text: up to the next blank or the end of the row; then the blanks

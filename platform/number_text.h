@@ -76,6 +76,9 @@ std::string FormatFloat(std::string_view pattern, long double v);
 // least one digit, optional blanks; nothing else. False on anything else and on values
 // beyond the long double range (out is then unchanged).
 bool TryStrToFloat(std::string_view text, long double& out);
+// FloatToStr's texts read back: a number as TryStrToFloat reads it, or exactly "NAN", "INF" or
+// "-INF" as the value each stands for. False on anything else (out is then unchanged).
+bool TryStrToFloatOrSpecial(std::string_view text, long double& out);
 // Throws ConvertError "'<text>' is not a valid floating point value".
 long double StrToFloat(std::string_view text);
 long double StrToFloatDef(std::string_view text, long double def);

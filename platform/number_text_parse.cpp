@@ -457,6 +457,19 @@ bool TryStrToFloat(std::string_view text, long double& out) {
     return true;
 }
 
+bool TryStrToFloatOrSpecial(std::string_view text, long double& out) {
+    if (TryStrToFloat(text, out)) return true;
+    if (text == "NAN")
+        out = std::numeric_limits<long double>::quiet_NaN();
+    else if (text == "INF")
+        out = std::numeric_limits<long double>::infinity();
+    else if (text == "-INF")
+        out = -std::numeric_limits<long double>::infinity();
+    else
+        return false;
+    return true;
+}
+
 bool TryStrToDouble(std::string_view text, double& out) {
     bool negative = false;
     std::string digits;

@@ -360,6 +360,28 @@ TEST(NumberText, TryStrToFloatRejectsEverythingElse) {
     EXPECT_EQ(narrow, 42.0);
 }
 
+// FloatToStr's texts of the specials read back as those values; any other spelling of them is
+// refused as TryStrToFloat refuses it.
+TEST(NumberText, TryStrToFloatOrSpecialReadsBackFloatToStrsTexts) {
+    const long double inf = std::numeric_limits<long double>::infinity();
+    for (const long double v : {inf, -inf, 1.5L, -2.5E-7L}) {
+        SCOPED_TRACE(FloatToStr(v));
+        long double value = 0;
+        ASSERT_TRUE(TryStrToFloatOrSpecial(FloatToStr(v), value));
+        EXPECT_EQ(value, v);
+    }
+    long double nan = 0;
+    ASSERT_TRUE(
+        TryStrToFloatOrSpecial(FloatToStr(std::numeric_limits<long double>::quiet_NaN()), nan));
+    EXPECT_TRUE(std::isnan(nan));
+    for (const char* text : {"nan", "inf", "+INF", " NAN", "INF ", "INFINITY", "-NAN", ""}) {
+        SCOPED_TRACE(text);
+        long double value = 42.0L;
+        EXPECT_FALSE(TryStrToFloatOrSpecial(text, value));
+        EXPECT_EQ(value, 42.0L);
+    }
+}
+
 // Expected values are the compiler's correctly rounded double literals of the same texts.
 TEST(NumberText, TryStrToDoubleRoundsOnceToTheNearestDouble) {
     struct Case {
