@@ -427,10 +427,13 @@ void Tmeasdata_man::PrepareCyclicSweep(bool underCurrentControl, std::uint8_t wo
     // A corrosion sweep returns to where it started.
     if (!full) vertex2 = start;
 
-    pointsToFirstVertex_ = std::abs(CheckedTrunc((vertex1 - start) / step)) + 1;
-    const std::int32_t between =
-        std::abs(CheckedTrunc((vertex1 - vertex2) / step + kStepTolerance));
-    pointsToSecondVertex_ = pointsToFirstVertex_ + between;
+    // Counted in 64 bits: a tiny step over wide vertices gives counts that fit one by one but
+    // not summed.
+    const std::int64_t toFirst = std::abs(std::int64_t{CheckedTrunc((vertex1 - start) / step)}) + 1;
+    const std::int64_t between =
+        std::abs(std::int64_t{CheckedTrunc((vertex1 - vertex2) / step + kStepTolerance)});
+    pointsToFirstVertex_ = platform::CheckedNarrow<std::int32_t>(toFirst);
+    pointsToSecondVertex_ = platform::CheckedNarrow<std::int32_t>(toFirst + between);
     descendingFirst_ = vertex2 < vertex1;
     raw_.Set(PointRecord::kDirection, descendingFirst_);
     if (!full) return;
@@ -443,7 +446,7 @@ void Tmeasdata_man::PrepareCyclicSweep(bool underCurrentControl, std::uint8_t wo
     if (fastScanRun_ && channel_ != nullptr)
         pointsPerCycle_ = channel_->FastScanPointsPerCycle();
     else
-        pointsPerCycle_ = 2 * between + 1;
+        pointsPerCycle_ = platform::CheckedNarrow<std::int32_t>(2 * between + 1);
     if (set.Exists("Mode") && IntegerOf(set.ParamByName("Mode")) != 0) {
         vertexByCount_ = true;
         // The count's two low bytes, as the instrument reads them.

@@ -318,6 +318,17 @@ TEST_F(ManagerTest, FieldsThatDoNotFitStopThePreparation) {
     P("Calibration mode").Working.IntValue = 0;
     P("Current Range").Working.Index = 300;
     EXPECT_THROW(man_->StartMeasurement(), platform::RangeError);
+
+    // A current step so small that each vertex count fits 32 bits but their sum does not.
+    P("Current Range").Working.Index = 3;
+    Group(1, 0);
+    P("Dconfig").Working.IntValue = 1;
+    const long double step = deviceConf_.QuantizeCurrent(3, 1e-5);
+    P("I start").Working.Value = 0;
+    P("I step").Working.Value = static_cast<double>(step);
+    P("Ivertex 1").Working.Value = static_cast<double>(step * 1.2e9L);
+    P("Ivertex 2").Working.Value = 0;
+    EXPECT_THROW(man_->StartMeasurement(), platform::RangeError);
 }
 
 TEST_F(ManagerTest, MethodGroupsPrepareTheirSweeps) {
