@@ -147,6 +147,17 @@ void NoiseAnalysis::TimeAnalysis() {
         segmentGraph_.y = {view.yTitle, view.yUnit};
     segmentGraph_.title = view.title;
 
+    // A view value that cannot be worked out leaves the segment line empty: rows already
+    // converted would otherwise stand beside rows still holding sigma I, under the view's axis.
+    try {
+        FillSegmentView(item);
+    } catch (...) {
+        segmentLine_.Clear();
+        throw;
+    }
+}
+
+void NoiseAnalysis::FillSegmentView(std::int32_t item) {
     for (std::int32_t s = 1; s <= segmentLine_.Count(); ++s) {
         const long double sigmaI = currentStatistics_.Get(2, s);
         const long double sigmaE = potentialStatistics_.Get(2, s);

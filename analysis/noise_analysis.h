@@ -150,6 +150,8 @@ public:
     static GraphSetup ImpedanceGraph();
 
 private:
+    // Column 2 of the segment line from the statistics, as view `item` shows it.
+    void FillSegmentView(std::int32_t item);
     void ClearStatistics();
     void ClearSpectra();
     void MemSpectrumOf(std::int32_t column, std::int32_t rows, std::int32_t poles);

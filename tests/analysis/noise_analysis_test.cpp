@@ -193,6 +193,19 @@ TEST_F(NoiseAnalysisTest, RpOfASilentCurrentFailsAfterTheStatistics) {
     ASSERT_EQ(analysis_.PotentialStatistics().Count(), 1);
     EXPECT_EQ(analysis_.PotentialStatistics().Get(2, 1), 1e-3L);
     EXPECT_EQ(analysis_.CurrentStatistics().Get(2, 1), 0.0L);
+
+    // A silent segment between noisy ones: no row of the view is shown, rather than
+    // resistances before it and standard deviations of the current after it.
+    const Values current = {1e-6L, 3e-6L, 1e-6L, 3e-6L, 2e-6L, 2e-6L,
+                            2e-6L, 2e-6L, 1e-6L, 3e-6L, 1e-6L, 3e-6L};
+    Values potential(12, 1e-3L);
+    for (std::size_t k = 1; k < potential.size(); k += 2) potential[k] = -1e-3L;
+    Bind(Times(12, 0.5L), current, potential);
+    analysis_.Controls.segmentView = 2;
+    analysis_.Controls.segmentSizeS = 2.0L;
+    EXPECT_THROW(analysis_.TimeAnalysis(), DivisionByZeroError);
+    EXPECT_EQ(analysis_.CurrentStatistics().Count(), 3);
+    EXPECT_EQ(analysis_.SegmentLine().Count(), 0);
 }
 
 TEST_F(NoiseAnalysisTest, NoStatisticsWithoutACompleteSegment) {
