@@ -173,7 +173,11 @@ void SolarCellAnalysis::Fit() {
     std::vector<long double> x(5), y(5);
     for (std::int32_t j = 1; j <= 5; ++j) {
         x[j - 1] = e(n - j);
-        y[j - 1] = CheckedLn(std::fabs(current(n - j) + 1e-20L - p[1]));
+        // From about 0.3 A on, the 1e-20 is below the current's last bit: a row reading the
+        // photocurrent itself then gives the 1e-20 the term stands for, not ln 0.
+        long double distance = std::fabs(current(n - j) + 1e-20L - p[1]);
+        if (distance == 0) distance = 1e-20L;
+        y[j - 1] = CheckedLn(distance);
     }
     const LineCoefficients start = LinearRegression(5, x, y);
     p[3] = start.slope;

@@ -325,6 +325,22 @@ TEST_F(SolarCellTest, ShortCurvesEstimateFromTheRowsBelowTheFirst) {
     EXPECT_DOUBLE_EQ(Stored("Eoc"), 0.6);
 }
 
+TEST_F(SolarCellTest, RowsOnALargePhotocurrentPlateauEstimate) {
+    // A cell of 0.5 A whose last rows read the photocurrent exactly (the instrument's
+    // resolution): the estimate's distance from the photocurrent is 1e-20 there, not 0.
+    const auto result = MakeLine({0.6L, 0.5L, 0.4L, 0.3L, 0.2L, 0.1L, 0.0L},
+                                 {-0.1L, 0.3L, 0.5L, 0.5L, 0.5L, 0.5L, 0.5L});
+    for (const SolarCellModel model : {SolarCellModel::Direct, SolarCellModel::Basic}) {
+        SCOPED_TRACE(static_cast<int>(model));
+        analysis_.SetData(*result, 0, &Switch());
+        analysis_.Model = model;
+        analysis_.Calculate();
+        EXPECT_TRUE(sink_.Messages().empty());
+        sink_.Clear();
+        EXPECT_DOUBLE_EQ(std::fabs(Stored("Isc")), 0.5);  // signed by the end currents
+    }
+}
+
 }  // namespace
 
 namespace {
