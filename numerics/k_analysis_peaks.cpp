@@ -65,10 +65,12 @@ void AppendRows(const TZtLine& source, std::int32_t first, std::int32_t last, TZ
 }
 
 // Sensitivity near the ends of a sweep can push the ends outside it; they are clamped to the
-// sweep's positions. A peak whose ends then meet or cross cannot be delimited.
+// sweep's rows that the ends' slopes and points are both read at (1..n - 1). A peak whose ends
+// then meet or cross cannot be delimited.
 bool ClampEnds(std::int32_t& left, std::int32_t& right, std::int32_t n) {
-    left = std::clamp(left, 0, n - 1);
-    right = std::clamp(right, 0, n - 1);
+    if (n < 2) return false;
+    left = std::clamp(left, 1, n - 1);
+    right = std::clamp(right, 1, n - 1);
     return left < right;
 }
 

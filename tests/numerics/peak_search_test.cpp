@@ -342,6 +342,20 @@ TEST_F(PeakSearch, HighSensitivityNearTheEndsStaysInsideTheSweep) {
     }
 }
 
+TEST_F(PeakSearch, LeftEndScannedToTheStartOfAFallingSweepStaysOnIt) {
+    // With the second derivative a falling sweep's left scan runs to the sweep's start; at
+    // sensitivity 1 the end lands there and must read the sweep's first point.
+    AbsoluteLimits(1e-9L, 1e-3L);
+    settings.ParamByName("Sensitivity").Working.IntValue = 1;
+    settings.ParamByName("Find method").Working.Index = 1;
+    auto falling = GaussianSweep(201, 0.8L, -0.003L, 0.5L, -5e-6L, 0.02L, -1e-6L);
+    peaks.Search(*falling, settings);
+    ASSERT_EQ(peaks.Count(), 1);
+    EXPECT_GE(peaks.Peak(1).LeftX, 0.2L);
+    EXPECT_LE(peaks.Peak(1).LeftX, 0.8L);
+    EXPECT_GT(peaks.Peak(1).Width, 0.0L);
+}
+
 TEST_F(PeakSearch, MarkersAppendOneLineAndOneLabelPerPeak) {
     TZtdata container;
     container.Clear();
