@@ -6,11 +6,13 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QVBoxLayout>
-#include <cmath>
+#include <algorithm>
+#include <cstdint>
 
 #include "graph/ui/z_man.h"
 #include "graph/z_pars.h"
 #include "graph/z_strans.h"
+#include "platform/rounding.h"
 
 Tphasedialog::Tphasedialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Select phase"));
@@ -44,7 +46,8 @@ void Tphasedialog::SetGraph(TZtGraph& graph) {
     graph_ = &graph;
     const long double angle = graph.Graphattributes().maxisoutlook.TransOffset;
     // Unchanged positions emit nothing, so an unchanged angle applies nothing.
-    TrackBar1_->setValue(static_cast<int>(std::lround(angle)));
+    TrackBar1_->setValue(static_cast<int>(std::clamp<std::int64_t>(
+        platform::Round(angle), TrackBar1_->minimum(), TrackBar1_->maximum())));
 }
 
 void Tphasedialog::TrackBar1Change(int position) {

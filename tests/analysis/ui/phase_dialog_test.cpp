@@ -32,6 +32,21 @@ TEST_F(PhaseDialog, TheTrackBarStartsAtTheGraphsAngleAndAppliesEveryMove) {
     EXPECT_EQ(Axes().TransOffset, 45);
 }
 
+TEST(PhaseDialogStart, HalfDegreesRoundToEven) {
+    struct Case {
+        long double angle;
+        int position;
+    };
+    for (const Case c : {Case{22.5L, 22}, Case{-22.5L, -22}, Case{23.5L, 24}, Case{0.5L, 0}}) {
+        SCOPED_TRACE(static_cast<double>(c.angle));
+        TZtGraph graph;
+        Tphasedialog dialog;
+        graph.Graphattributes().maxisoutlook.TransOffset = c.angle;
+        dialog.SetGraph(graph);
+        EXPECT_EQ(dialog.TrackBar()->value(), c.position);
+    }
+}
+
 TEST_F(PhaseDialog, AnUnchangedAngleAppliesNothing) {
     Axes().Yaxis.transform = ttransform::_linear;
     dialog.SetGraph(graph);  // angle 0, the track bar's start
