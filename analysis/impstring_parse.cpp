@@ -179,6 +179,17 @@ void CircuitForm::EvaluateWithTrials(Tmodeltermlist::ValueArray& values,
 
 // Positions below are 1-based, as in the rules of the language.
 std::int32_t CircuitForm::Compile(std::string_view text, const Tmodeltermlist& names) {
+    // Far deeper than any circuit of the names a list can hold; a damaged or made-up equation
+    // of many thousand parts would otherwise overrun the stack.
+    constexpr std::int32_t kMaxDepth = 1000;
+    if (depth_ >= kMaxDepth) return Fail(Failure::Parser, "syntax error");
+    ++depth_;
+    const std::int32_t node = CompileNested(text, names);
+    --depth_;
+    return node;
+}
+
+std::int32_t CircuitForm::CompileNested(std::string_view text, const Tmodeltermlist& names) {
     const std::size_t length = text.size();
     const std::size_t found = text.find('(');
     const std::size_t open = found == std::string_view::npos ? 0 : found + 1;

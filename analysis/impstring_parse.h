@@ -121,6 +121,8 @@ private:
     };
 
     std::int32_t Compile(std::string_view text, const Tmodeltermlist& names);
+    // Compile's work, one level deeper.
+    std::int32_t CompileNested(std::string_view text, const Tmodeltermlist& names);
     std::int32_t CompileElement(std::string_view text, const Tmodeltermlist& names);
     std::int32_t Combine(std::string_view text, std::size_t position, const Tmodeltermlist& names);
     std::int32_t AddNode(Node node);
@@ -130,6 +132,8 @@ private:
                          PowerMemo* memo) const;
 
     std::vector<Node> nodes_;
+    // Texts and parts of texts being compiled, one inside the other.
+    std::int32_t depth_ = 0;
     // Per entry, in order, the nodes that depend on it.
     std::array<std::vector<std::int32_t>, kMaxModelTerms> dependents_;
 };

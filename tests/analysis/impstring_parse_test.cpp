@@ -141,6 +141,25 @@ TEST(EvaluateCircuit, MalformedEquationsRaiseTheParserErrors) {
     }
 }
 
+TEST(EvaluateCircuit, EquationsOfManyThousandPartsRaiseInsteadOfOverrunningTheStack) {
+    // Such equations come only from a damaged or made-up file: a list holds 32 names.
+    std::string chain = "R1";
+    for (int k = 0; k < 40'000; ++k) chain += "+X1";
+    std::string leftDeep(40'000, '(');
+    leftDeep += "R1";
+    for (int k = 0; k < 40'000; ++k) leftDeep += ")+X1";
+    const std::string brackets = std::string(40'000, '(') + "R1" + std::string(40'000, ')');
+    for (const std::string& equation : {chain, leftDeep, brackets}) {
+        Tmodeltermlist list = Parsed(equation);
+        for (std::int32_t i = 0; i < list.Count(); ++i) list.Values(i) = 1e-3;
+        EXPECT_THROW(EvaluateCircuit(list, 10, false), EparserError);
+    }
+    // Brackets a person might add are not refused.
+    Tmodeltermlist list = Parsed(std::string(200, '(') + "R1" + std::string(200, ')'));
+    list.SetValueByName("R1", 5);
+    EXPECT_EQ(EvaluateCircuit(list, 10, false).Re, 5.0L);
+}
+
 TEST(EvaluateCircuit, ErrorsArriveInTheOrderOfEvaluation) {
     Tmodeltermlist list = Parsed("C1+X1");
     list.SetValueByName("C1", 0);
