@@ -259,13 +259,13 @@ void TcurveFitform::Button2Click() {
 
 void TcurveFitform::Button3Click() {
     if (!model_) return;
-    model_->SubtractFit();
+    RunGuarded(Messages, this, [this] { model_->SubtractFit(); });
     ShowModel();
 }
 
 void TcurveFitform::Button4Click() {
     if (!model_) return;
-    model_->CalculateStatistics();
+    RunGuarded(Messages, this, [this] { model_->CalculateStatistics(); });
     ShowMemoLines(*Memo2_, model_->StatisticsMemo());
 }
 

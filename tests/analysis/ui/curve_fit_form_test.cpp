@@ -15,6 +15,7 @@
 #include "analysis/curve_analysis.h"
 #include "graph/ui/z_man.h"
 #include "graph/z_pars.h"
+#include "platform/message_sink.h"
 #include "tests/analysis/line_test_support.h"
 #include "tests/graph/column_test_support.h"
 
@@ -91,6 +92,23 @@ TEST_F(CurveWindow, StatisticsOfTheRange) {
     EXPECT_EQ(other.StatisticsMemo()->toPlainText().toStdString(),
               "Xmean = 2.000E+00\nYmean = 4.000E+00\nSx = 1.000E+00\nSy = 2.000E+00\n"
               "Sx% = 5.000E+01\nSy% = 5.000E+01");
+}
+
+TEST(CurveWindowStatistics, ANumericFailureIsReportedNotThrownOutOfTheButton) {
+    // A time record of 100 minutes drawn against exp(t): the spread of x overflows.
+    auto record = MakeLine({0, 1000, 2000, 3000, 4000, 5000, 6000},
+                           {1e-6L, 2e-6L, 3e-6L, 4e-6L, 5e-6L, 6e-6L, 7e-6L});
+    TZtGraph mainGraph;
+    TcurveFitform window;
+    platform::RecordingMessageSink messages;
+    window.Messages = &messages;
+    window.SetData(mainGraph, *record, 1, 2);
+    window.HorizontalTransform()->setCurrentIndex(3);  // exp()
+    window.Button1Click();
+    messages.Clear();
+    EXPECT_NO_THROW(window.Button4Click());
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(messages.Messages()[0].text, "Floating point overflow");
 }
 
 }  // namespace
