@@ -201,7 +201,7 @@ public:
     // and onStatus_ told.
     void ProcessRecord(const PointSteps& steps);
     // Set value of point n (1-based) of the sweep.
-    long double ComputeSetValue(std::uint16_t n);
+    long double ComputeSetValue(std::int32_t n);
     void SetPendingPoint(long double x, long double y, long double z);
     // The data-reduction test: true drops the pending point.
     bool IsRedundantPoint();

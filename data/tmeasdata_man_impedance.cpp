@@ -357,7 +357,7 @@ void Tmeasdata_man::SetImpedancePendingPoint(const ImpedanceWork& w) {
             SetPendingPoint(z.Re, z.Im, w.f);
             break;
         case 1:
-            SetPendingPoint(ComputeSetValue(static_cast<std::uint16_t>(pointCounter_)),
+            SetPendingPoint(ComputeSetValue(pointCounter_),
                             modulus != 0.0L ? acAmplitude_ / modulus : 0.0L,
                             platform::PhaseDegrees(z.Re, z.Im));
             break;

@@ -199,7 +199,7 @@ bool Tmeasdata_man::TakesPlainPoints(const PointSteps& steps,
 [[gnu::always_inline]] inline Tmeasdata_man::ConvertedPoint Tmeasdata_man::PlainPoint(
     const Tdatacalc::PointConversion& convert, long double interval, bool timeBased) {
     ConvertedPoint point;
-    point.x = timeBased ? 0.0L : ComputeSetValue(static_cast<std::uint16_t>(pointCounter_));
+    point.x = timeBased ? 0.0L : ComputeSetValue(pointCounter_);
     convert(raw_, point.b, point.a);
     if (currentControl_) ToCurrentControl(point.b, point.a);
     point.t = pointCounter_ * interval;
@@ -392,7 +392,7 @@ long double Tmeasdata_man::ProcessRecordValues(const PointSteps& steps, Converte
         pointCounter_ * (steps.fastScanArmed && !steps.fastScanReadingBack ? kFastScanInterval
                                                                            : list.SampleInterval);
     point.x =
-        TimeBased(scanType) ? point.t : ComputeSetValue(static_cast<std::uint16_t>(pointCounter_));
+        TimeBased(scanType) ? point.t : ComputeSetValue(pointCounter_);
     ConvertRecord(steps, point);
     const long double shownX = PendConvertedPoint(steps, point);
     TakeAnalogSample();
@@ -605,7 +605,7 @@ void Tmeasdata_man::FlushStatusTexts() {
     }
 }
 
-long double Tmeasdata_man::ComputeSetValue(std::uint16_t n) {
+long double Tmeasdata_man::ComputeSetValue(std::int32_t n) {
     long double value = 0.0L;
     if (sweepKind_ == 1) {
         const bool armed =

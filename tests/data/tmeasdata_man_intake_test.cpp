@@ -264,6 +264,42 @@ TEST_F(IntakeTest, CyclicRecordsSplitIntoNamedResults) {
                  fs::exists(list_->GetResult(3).IndexRecord.Path));
 }
 
+// Sweeps of more than 65,535 points at one converter count a step: each point's set value
+// follows from its number, however large.
+TEST_F(IntakeTest, SetValuesOfSweepsPastPoint65535) {
+    const long double count = 1.0L / 3000;  // one count of this model's potential converter
+    Group(0, 0);
+    P("E start").Working.Value = -10.92267;
+    P("E end").Working.Value = 10.92267;
+    P("E step").Working.Value = static_cast<double>(count);
+    man_->StartMeasurement();
+    PointRecord record = man_->LatestRecord();
+    record.currentRange = 1;
+    record.firstWord = CurrentWord(0.001);
+    std::vector<PointRecord> records(65536, record);
+    std::size_t taken = 0;
+    man_->AddRecordPoints(records, taken);
+    ASSERT_EQ(man_->CurrentLine()->Count(), 65536);
+    EXPECT_NEAR(static_cast<double>(man_->CurrentLine()->Get(1, 65536)),
+                static_cast<double>(-10.92267L + 65535 * count), 1e-9);
+
+    Group(1, 0);
+    P("E start").Working.Value = 0;
+    P("Vertex 1").Working.Value = 6;
+    P("Vertex 2").Working.Value = -6;
+    P("N scans").Working.IntValue = 1;
+    man_->StartMeasurement();
+    ASSERT_EQ(man_->PointsPerCycle(), 72001);
+    // Up to vertex 1 (18,001 points), down to vertex 2, up again to the start.
+    for (int k = 1; k <= 72001; ++k)
+        Feed(CurrentWord(0.001), 32768, k <= 18001 || k > 54001 ? 0x80 : 0, 1);
+    const TZtLine& cycle = *man_->CurrentLine();
+    ASSERT_EQ(cycle.Count(), 72001);
+    EXPECT_NEAR(static_cast<double>(cycle.Get(1, 65537)),
+                static_cast<double>(-6 + (65537 - 54001) * count), 1e-9);
+    EXPECT_NEAR(static_cast<double>(cycle.Get(1, 72001)), 0.0, 1e-9);
+}
+
 TEST_F(IntakeTest, BadChecksumCountsAPointWithoutStoringIt) {
     Group(0, 0);
     man_->StartMeasurement();
