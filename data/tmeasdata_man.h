@@ -51,6 +51,11 @@ struct DataManagerParts {
     IMeasurementChannel* channel = nullptr;
 };
 
+// The number of the point after point `counter`. A run numbers at most 2,147,483,647 points
+// (a point every 0.2 ms for about five days without a split): one more raises
+// platform::OverflowError, which ends the run with its points kept.
+std::int32_t NextPointNumber(std::int32_t counter);
+
 // The live data manager of one instrument channel: the reply parser hands it every record of
 // a run; it converts, reduces and stores the points into the channel's result list and records
 // what the windows should show of it (status texts, graphs due, the signal monitor's readout)

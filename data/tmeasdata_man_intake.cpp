@@ -2,6 +2,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <string>
 #include <utility>
@@ -18,7 +19,16 @@
 #include "parameters/g_database.h"
 #include "platform/byte_order.h"
 #include "platform/clock.h"
+#include "platform/errors.h"
 #include "platform/number_text.h"
+
+std::int32_t NextPointNumber(std::int32_t counter) {
+    if (counter == std::numeric_limits<std::int32_t>::max())
+        throw platform::OverflowError(
+            "the run has numbered 2,147,483,647 points, the most one run can number (start a "
+            "new run to measure on)");
+    return counter + 1;
+}
 
 namespace {
 
@@ -225,7 +235,7 @@ void Tmeasdata_man::AddPlainPoints(const PointSteps& steps, std::span<const Poin
         } catch (...) {
             // The first record is taken and counted before its conversion fails.
             ++taken;
-            ++pointCounter_;
+            pointCounter_ = NextPointNumber(pointCounter_);
             throw;
         }
     }();
@@ -244,10 +254,12 @@ void Tmeasdata_man::AddPlainPoints(const PointSteps& steps, std::span<const Poin
     // firstNumber + i.
     std::size_t unjournalledRecord = 0;
     std::size_t stored = 0;
-    const std::int32_t firstNumber = pointCounter_ + 1;
+    const std::int64_t firstNumber = std::int64_t{pointCounter_} + 1;
     const auto journal = [&] {
         if (wordsJournalled)
-            JournalWords(firstNumber + static_cast<std::int32_t>(unjournalledRecord),
+            // Each record journalled was numbered, so its number fits.
+            JournalWords(static_cast<std::int32_t>(firstNumber +
+                                                   static_cast<std::int64_t>(unjournalledRecord)),
                          records.subspan(unjournalledRecord, stored - unjournalledRecord));
         else
             JournalRows(unjournalled);
@@ -271,7 +283,7 @@ void Tmeasdata_man::AddPlainPoints(const PointSteps& steps, std::span<const Poin
             raw_ = record;
             LimitRecord();
             if (raw_.Has(PointRecord::kLevelStart)) SplitAtMarks();
-            ++pointCounter_;
+            pointCounter_ = NextPointNumber(pointCounter_);
             if (onStatus_) onStatus_(raw_.status, raw_.currentRange);
             if (!fastScanRun_ && line.Count() > maxPoints) {
                 journal();
@@ -385,7 +397,7 @@ long double Tmeasdata_man::ProcessRecordValues(const PointSteps& steps, Converte
     FollowCycle();
     SplitAtMarks();
 
-    ++pointCounter_;
+    pointCounter_ = NextPointNumber(pointCounter_);
     const std::uint8_t scanType = list.ScanType;
     point = ConvertedPoint{};
     point.t =
@@ -825,7 +837,7 @@ void Tmeasdata_man::TrimCurrentLine(std::int32_t n) {
 
 void Tmeasdata_man::DropBadPoint(const PointRecord& record) {
     raw_ = record;
-    ++pointCounter_;
+    pointCounter_ = NextPointNumber(pointCounter_);
 }
 
 void Tmeasdata_man::OcpRecord(const OpenCircuitReading& reading) {

@@ -31,6 +31,7 @@
 #include "platform/atomic_file_writer.h"
 #include "platform/byte_order.h"
 #include "platform/clock.h"
+#include "platform/errors.h"
 #include "platform/message_sink.h"
 #include "platform/real48.h"
 #include "platform/text_encoding.h"
@@ -298,6 +299,14 @@ TEST_F(IntakeTest, SetValuesOfSweepsPastPoint65535) {
     EXPECT_NEAR(static_cast<double>(cycle.Get(1, 65537)),
                 static_cast<double>(-6 + (65537 - 54001) * count), 1e-9);
     EXPECT_NEAR(static_cast<double>(cycle.Get(1, 72001)), 0.0, 1e-9);
+}
+
+TEST(PointNumbers, ARunNumbersUpToTheLargest32BitNumberAndRaisesPastIt) {
+    EXPECT_EQ(NextPointNumber(0), 1);
+    EXPECT_EQ(NextPointNumber(2'147'483'646), 2'147'483'647);
+    EXPECT_THAT([] { NextPointNumber(2'147'483'647); },
+                testing::ThrowsMessage<platform::OverflowError>(testing::HasSubstr(
+                    "the run has numbered 2,147,483,647 points, the most one run can number")));
 }
 
 TEST_F(IntakeTest, BadChecksumCountsAPointWithoutStoringIt) {
