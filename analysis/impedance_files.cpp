@@ -162,8 +162,6 @@ std::int32_t ImportZPlot(const std::filesystem::path& path, ImpFittingModel& mod
             result->Put(2, k, measured.Get(2, k));
             result->Put(3, k, measured.Get(3, k));
         }
-        result->SetCount(n);
-        if (result->OscLines.Count() > n) result->OscLines.SetCount(n);
     }
     return n;
 }

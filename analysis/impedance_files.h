@@ -39,8 +39,9 @@ struct ZPlotData {
 // to 4 must be numbers too. LF or CR LF.
 ZPlotData ParseZPlotText(std::string_view text);
 
-// Reads the whole file, then: with at least one point the measured line and the attached
-// result hold exactly the file's points (the result's later rows and signal lines go); a bad
+// Reads the whole file, then: with at least one point the measured line holds exactly the
+// file's points, and they replace the attached result's first points (the result grows when
+// it had fewer; its later points and their signal lines stay); a bad
 // line leaves the result as it was and the measured line with the points before it, and
 // throws platform::ConvertError; a file without points changes nothing. Returns the point
 // count. Throws platform::FileError when the file cannot be read.

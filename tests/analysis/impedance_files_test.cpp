@@ -142,21 +142,33 @@ TEST_F(ImpedanceFilesTest, FieldsThatAreNoNumbersNameThemselves) {
     }
 }
 
-TEST_F(ImpedanceFilesTest, ImportReplacesTheResultsPointsAndSignalLines) {
+TEST_F(ImpedanceFilesTest, ImportReplacesTheResultsFirstPointsAndKeepsTheLaterOnes) {
     TD_result result;
     equifit_test::FillLine(result, equifit_test::ParallelRC(100, 1e-6), 1, 1e4, 5);
     for (std::int32_t k = 1; k <= 5; ++k) result.OscLines.GetLine(k)->Append(k, 0, 0);
+    long double later[2][3];
+    for (std::int32_t k = 4; k <= 5; ++k)
+        for (std::int32_t c = 1; c <= 3; ++c) later[k - 4][c - 1] = result.Get(c, k);
     model->SetData(result);
     const auto path = Write("three.z",
                             "End Comments\r\n1,0,0,0,10,-1,0,0,5\r\n2,0,0,0,20,-2,0,0,5\r\n"
                             "3,0,0,0,30,-3,0,0,5\r\n");
     EXPECT_EQ(ImportZPlot(path, *model), 3);
-    ASSERT_EQ(result.Count(), 3);
-    EXPECT_EQ(result.OscLines.Count(), 3);
+    ASSERT_EQ(result.Count(), 5);
+    EXPECT_EQ(result.OscLines.Count(), 5);
     EXPECT_EQ(result.Get(1, 3), 30);
     EXPECT_EQ(result.Get(2, 3), -3);
     EXPECT_EQ(result.Get(3, 3), 3);
+    for (std::int32_t k = 4; k <= 5; ++k)
+        for (std::int32_t c = 1; c <= 3; ++c) EXPECT_EQ(result.Get(c, k), later[k - 4][c - 1]);
     EXPECT_EQ(model->Measured().Count(), 3);
+
+    // A longer file makes the result grow.
+    std::string longer = "End Comments\r\n";
+    for (int k = 1; k <= 7; ++k) longer += std::to_string(k) + ",0,0,0,1,-1,0,0,5\r\n";
+    EXPECT_EQ(ImportZPlot(Write("seven.z", longer), *model), 7);
+    EXPECT_EQ(result.Count(), 7);
+    EXPECT_EQ(result.Get(3, 7), 7);
 }
 
 TEST_F(ImpedanceFilesTest, AFileWithoutPointsOrWithABadLineLeavesTheResult) {
