@@ -97,6 +97,9 @@ public:
     bool Saved = false;
     TD_QRobject IndexRecord;
     std::int32_t CsvRowsWritten = 0;  // points already in the CSV copy
+    // Data file whose CSV copy a run of this result streamed: that copy holds points no longer
+    // in memory, so a save of the data file leaves it alone. Empty when none.
+    std::string StreamedCsvOf;
     std::int32_t IntegratedRows = 0;  // points already in the integrals
     long double TimeStep = 0;         // seconds between points, for the text table
     // Integrals over column 1 (time): of column 2, of column 2 x column 3, split by the sign of

@@ -129,7 +129,6 @@ void TkxResultlist::Clear() {
     Tztbaseobjectlist<TZtLine>::Clear();
     Summary.Clear();
     Summary.SetCount(0);
-    streamedCsvOf_.clear();
     SetCurrent(1);
     RefreshScanList();
     NotifyContainers();
@@ -234,7 +233,6 @@ void TkxResultlist::DeleteResult(std::int32_t i) {
          {analogContainer_, ocpContainer_, extraContainer_, rsCsContainer_, pretreatmentContainer_})
         if (c != nullptr) c->ShareLineList(nullptr);
     Delete(i);
-    streamedCsvOf_.clear();
     SetCurrent(1);
     if (analogContainer_ == nullptr) {
         // SetCurrent rebinds them only through the analog container

@@ -192,9 +192,6 @@ private:
     IScanListView* scanListBox_ = nullptr;
     IScanListView* channelScanListBox_ = nullptr;
     std::unique_ptr<TZtdata> tileContainer_;
-    // Data file whose CSV copy SaveStreamed started; SaveCurrent leaves that copy alone, since
-    // it holds points that are no longer in memory.
-    std::string streamedCsvOf_;
     // Identifier of the scan opened last without a suffix.
     std::string lastIdentifier_;
 };

@@ -56,7 +56,7 @@ void TkxResultlist::SaveCurrent(bool rewriteDataFile, bool temporaryCopy) {
     TD_result& result = GetCurrentResult();
     TD_QRobject& record = result.IndexRecord;
     // A CSV copy that a run streamed holds points no longer in memory: never replace it.
-    const bool csvIsStreamed = !streamedCsvOf_.empty() && streamedCsvOf_ == record.Path;
+    const bool csvIsStreamed = !result.StreamedCsvOf.empty() && result.StreamedCsvOf == record.Path;
     if (record.SaveCount >= 1) {
         if (rewriteDataFile) {
             DataRecord.SaveToFile(record.Path, result);
@@ -102,6 +102,13 @@ void TkxResultlist::SaveStreamed(bool final) {
     TD_result& result = GetCurrentResult();
     TD_QRobject& record = result.IndexRecord;
     if (record.SaveCount >= 1) {
+        if (result.StreamedCsvOf != record.Path) {
+            // Saved before (an autosave, or the end of a split run) but never streamed: every
+            // point is still in memory, and a copy the save wrote beside the data file would
+            // hold them already. The streamed copy starts over from the first point.
+            StartStreamedCsv(record.Path, result);
+            result.StreamedCsvOf = record.Path;
+        }
         AppendStreamedCsv(record.Path, result);
         if (final) {
             if (ReadStreamedCsv(record.Path, result) && Messages != nullptr)
@@ -116,7 +123,7 @@ void TkxResultlist::SaveStreamed(bool final) {
     } else {
         const fs::path path = SaveUnderNewName(result);
         StartStreamedCsv(path, result);
-        streamedCsvOf_ = record.Path;
+        result.StreamedCsvOf = record.Path;
         AppendStreamedCsv(path, result);
     }
     HandToHistory(record);

@@ -61,7 +61,6 @@ void TkxResultlist::StartNewResult(bool continuesRun) {
     if (resultContainer_ != nullptr) resultContainer_->SelectLine(k);
     ApplyMethodSettings();
     SetVisibleScans(LastOnly);
-    streamedCsvOf_.clear();
 
     TD_result& result = GetCurrentResult();
     const double now = clock_.Now();
@@ -106,6 +105,7 @@ void TkxResultlist::StartNewResult(bool continuesRun) {
     record.SetText(QRField::Operator, ProgramDataHandlingOptions().Operator());
     record.SaveCount = 0;
     record.ScanCount = 1;
+    result.StreamedCsvOf.clear();
 
     FillSummaryTexts();
     if (resultContainer_ != nullptr && Host != nullptr) Host->ShowScanInfo();

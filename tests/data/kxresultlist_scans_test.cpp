@@ -296,6 +296,44 @@ TEST_F(ScanBookkeepingTest, AStreamedRunKeepsEveryPointAtFullResolution) {
     EXPECT_EQ(host_.history.size(), 5u);  // three streamed saves, the final one, the last save
 }
 
+// A result saved before its first streamed save, with the CSV copy written at every save:
+// an autosave early in a long run, or the end of a split run's last cycle after an earlier
+// cycle streamed. The streamed copy and the data file still hold each point once, in order.
+TEST_F(ScanBookkeepingTest, AStreamedCopyAfterAnEarlierSaveHoldsEveryPointOnce) {
+    DataHandlingOptions& options = ProgramDataHandlingOptions();
+    options.SetMaxScanPoints(20);
+    options.SetForceCSVsaving(true);
+    struct Case {
+        const char* name;
+        std::int32_t points;
+        std::int32_t savedAt;  // the point after which the earlier save comes
+    };
+    const Case cases[] = {{"autosave, then a long run", 60, 5}, {"a short last cycle", 5, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        list_->StartNewResult();
+        TD_result& result = list_->GetCurrentResult();
+        for (std::int32_t n = 1; n <= c.points; ++n) {
+            result.Append(n, n, -n);
+            if (n == c.savedAt) list_->SaveCurrent(false, false);
+            if (result.Count() == options.MaxScanPoints()) {
+                list_->SaveStreamed(false);
+                result.DeleteFirst(result.Count());
+            }
+        }
+        list_->SaveStreamed(true);
+        list_->SaveCurrent(true, false);
+
+        const std::string path = result.IndexRecord.Path;
+        EXPECT_EQ(CsvLines(path).size(), static_cast<std::size_t>(c.points));
+        TkxResultlist reloaded(2, clock_);
+        reloaded.LoadDataFile(path);
+        const TD_result& back = reloaded.GetResult(1);
+        ASSERT_EQ(back.Count(), c.points);
+        for (std::int32_t n = 1; n <= c.points; ++n) EXPECT_EQ(back.Get(2, n), n);
+    }
+}
+
 // A copy cut off in mid-line by a full disk: the final save keeps the points before the cut
 // and says that the last line was left out.
 TEST_F(ScanBookkeepingTest, AStreamedCopyCutInMidLineLosesOnlyThatLine) {
