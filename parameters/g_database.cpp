@@ -66,9 +66,12 @@ Tdynamiclistparameters* ChildList(const Tmethodparameter& parameter) {
 
 // The parameter and everything below it back to their defaults, depth first, in place: a
 // dynamic list below goes back to its default row count (cut rows become spares). Nothing is
-// freed, so whatever a path index above still points at stays alive.
+// freed, so whatever a path index above still points at stays alive. Each keeps its name: a
+// list's cells are named after their row ("E[1]"), their defaults after the column.
 void ResetTreeToDefault(Tmethodparameter& parameter) {
+    std::string name = std::move(parameter.Working.Name);
     parameter.ResetToDefault();
+    parameter.Working.Name = std::move(name);
     if (Tdynamiclistparameters* list = ChildList(parameter)) list->SetCount(parameter.Working.Rows);
     if (!parameter.ChildSet) return;
     Tmethodparameters& child = *parameter.ChildSet;

@@ -148,6 +148,28 @@ TEST_F(BatchFileTest, SaveAndLoadKeepEveryValueAndTheMethodFolder) {
     EXPECT_EQ(ReadBytes(dir_ / "again.kbf"), first);
 }
 
+// A line added after a delete takes the deleted line's cells again; the lists of its method
+// must keep their row names, or the file hides every line after it from the reader.
+TEST_F(BatchFileTest, ALineAddedAfterADeleteSavesAndLoadsBack) {
+    for (std::int32_t n = 1; n <= 5; ++n) {
+        batch_.SetLineKind(n, BatchLineKind::LoadMethod);
+        Property(batch_, n, "Methodfile").Working.Text = "m" + platform::IntToStr(n);
+    }
+    batch_.DeleteLine(2);
+    batch_.InsertLine(2);
+    batch_.AddLine();
+    EXPECT_THAT(Saved(), Not(HasSubstr(".Methodpars.Levels.E=")));
+    const BatchFileRead read = Read(dir_ / "b.kbf");
+    EXPECT_EQ(read.unreadLines, 0);
+    ASSERT_EQ(read.batch->LineCount(), batch_.LineCount());
+    for (std::int32_t n = 1; n <= batch_.LineCount(); ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(read.batch->LineKind(n), batch_.LineKind(n));
+        EXPECT_EQ(Property(*read.batch, n, "Methodfile").Working.Text,
+                  Property(batch_, n, "Methodfile").Working.Text);
+    }
+}
+
 TEST_F(BatchFileTest, BackslashFoldersOfOtherFilesBecomeForward) {
     std::string text = Saved();
     const std::string key = "Method folder=/home/u/KelvoSoft/BatchFiles/";
