@@ -108,6 +108,7 @@ class Tmethodparameters;
 class Tmulticolparametergrid;
 class Ttorvane0;
 class TZtGraph;
+class TZtLine;
 struct MainWindowParts;
 
 namespace platform {
@@ -231,6 +232,9 @@ public:
     TD_QRlist& BookmarkList();
     // The active channel's result list; none while no channel exists.
     TkxResultlist* ActiveResultList();
+    // Point `point` of analog line `channel` as the data sheet lists it: with "Data Options"
+    // in the current result's method, as the extra graph showing the channel draws it.
+    long double ShownAnalogValue(const TZtLine& line, std::int32_t channel, std::int32_t point);
     // Panel 0..5 of the status bar; other panels are ignored.
     void SetPanelText(std::int32_t panel, const std::string& text);
     // Sets the result graph's axes and curves up for the active channel's technique and shows

@@ -17,7 +17,35 @@
 #include "app/ui/result_sheet_bars.h"
 #include "channel/torvane0.h"
 #include "data/datahandoptions.h"
+#include "graph/ui/z_man.h"
+#include "graph/z_pars.h"
+#include "graph/z_strans.h"
 #include "instrument/comarraytranslator.h"
+
+long double TGUIForm::ShownAnalogValue(const TZtLine& line, std::int32_t channel,
+                                       std::int32_t point) {
+    long double value = line.Get(2, point);
+    TkxResultlist* results = ActiveResultList();
+    if (results == nullptr || results->Count() == 0 ||
+        !results->GetCurrentResult().MethodSet.Exists("Data Options"))
+        return value;
+    // Through the Y transform and coefficients of the extra graph that draws the channel.
+    TZtGraph* graph = PeripheralGraph(1);
+    if (channel >= 1 && channel <= TZtAattributes::kHiddenLineCount &&
+        graph->Graphattributes().mhiddenlines[channel])
+        graph = PeripheralGraph(2);
+    const Taxisoutlook& axes = graph->Graphattributes().maxisoutlook;
+    TransformValues& coefficients = TransformValues::Program();
+    coefficients.TransOffset = axes.TransOffset;
+    coefficients.TransSlope = axes.TransSlope;
+    coefficients.TransXSlope = axes.TransXSlope;
+    TZpoint shown;
+    shown[1] = line.Get(1, point);
+    shown[2] = value;
+    shown[3] = line.Get(3, point);
+    TransformValue(axes.Yaxis.transform, shown, value);
+    return value;
+}
 
 DataSheetPage* TGUIForm::BuildDataSheet() {
     DataSheetPageLinks links;
@@ -37,7 +65,7 @@ DataSheetPage* TGUIForm::BuildDataSheet() {
             TZtContainer& analog = containers_.peripheraldata;
             if (channel > analog.LineCount() || point > analog.GetLine(channel)->Count())
                 return std::numeric_limits<long double>::quiet_NaN();
-            return analog.GetLine(channel)->Get(2, point);
+            return ShownAnalogValue(*analog.GetLine(channel), channel, point);
         };
         return extras;
     };

@@ -14,6 +14,7 @@
 #include <QPixmap>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTabBar>
@@ -808,6 +809,45 @@ TEST_F(ResultPageRunTest, InvertedAndSwappedAxesOutlastRunsAndStyles) {
     EXPECT_TRUE(CurveDrawn(graph, 2));
     EXPECT_GT(graph.PlotWindow().PixOfY(1e-3L), graph.PlotWindow().PixOfY(-1e-3L));
     EXPECT_THAT(messages.Messages(), testing::IsEmpty());
+}
+
+// The data sheet lists an analog input as its extra graph draws it: here through the linear
+// transform 100 + 10 v of the method's analog options.
+TEST_F(ResultPageTest, TheDataSheetListsAnalogInputsAsTheirExtraGraphShowsThem) {
+    Make();
+    form->Method().TechniqueChosen(kChronoAmperometry);
+    Param("Dconfig").Working.IntValue = 2 << 14;
+    Param("Analog inputs").Working.Index = 1;  // two channels
+    Tmethodparameters& method = form->GetChannel(0).GetMethodParameters();
+    method.RebuildIndex();
+    method.ParamByName("Data Options.A_Transform").Working.Index = 1;
+    method.ParamByName("Data Options.A_A").Working.Value = 100;
+    method.ParamByName("Data Options.A_B").Working.Value = 10;
+    form->PrepareResultGraph();
+    TkxResultlist& results = form->GetChannel(0).ResultList();
+    TD_result& result = results.GetResult(1);
+    result.MethodSet.Assign(results.CurrentMethod);
+    result.MethodSet.RebuildIndex();
+    for (std::int32_t t = 0; t <= 2; ++t) {
+        result.Append(t, 1e-3L, 0);
+        result.AnalogLines.GetLine(1)->Append(t, 0.1L * t, 0);
+        result.AnalogLines.GetLine(2)->Append(t, 2 + 0.1L * t, 0);
+    }
+    results.SetCurrent(1);
+    results.RefreshScanList();
+    ClickButton(form->ResultBars()->ExtraPlotButton(1));
+
+    DataSheetPage& page = *form->DataSheet();
+    form->PageControl1()->setCurrentWidget(&page);
+    QApplication::processEvents();
+    auto* group = page.findChild<QWidget*>("showdataRadioGroup");
+    ASSERT_NE(group, nullptr);
+    for (QRadioButton* button : group->findChildren<QRadioButton*>())
+        if (button->text() == "extended dataset") QTest::mouseClick(button, Qt::LeftButton);
+    page.datarefreshToolButtonClick();
+    const DataSheetGrid& grid = page.Sheet().Grid();
+    EXPECT_EQ(grid.CellText(3, 2), "1.010E+02");  // 100 + 10 x 0.1
+    EXPECT_EQ(grid.CellText(4, 2), "1.210E+02");  // 100 + 10 x 2.1
 }
 
 }  // namespace
