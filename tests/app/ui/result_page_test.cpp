@@ -24,6 +24,7 @@
 #include <QToolButton>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -152,12 +153,14 @@ protected:
 
     // Chronoamperometry with two analog input channels whose curves the first result holds:
     // channel 1 rising from 0 V to 1 V, channel 2 from 2 V to 3 V. "Ain" shows them on the
-    // extra graphs, and the "Chan" page lists them.
-    void ShowTwoAnalogChannels() {
+    // extra graphs, and the "Chan" page lists them. `options` may set the method's analog
+    // input options first.
+    void ShowTwoAnalogChannels(const std::function<void(Tmethodparameters&)>& options = {}) {
         form->Method().TechniqueChosen(kChronoAmperometry);
         Param("Dconfig").Working.IntValue = 2 << 14;  // the access level with analog inputs
         Param("Analog inputs").Working.Index = 1;     // two channels
         for (int i = 0; i < 3; ++i) form->GetChannel(0).GetMethodParameters().RebuildIndex();
+        if (options) options(form->GetChannel(0).GetMethodParameters());
         form->PrepareResultGraph();
         TkxResultlist& results = form->GetChannel(0).ResultList();
         TD_result& result = results.GetResult(1);
@@ -815,27 +818,11 @@ TEST_F(ResultPageRunTest, InvertedAndSwappedAxesOutlastRunsAndStyles) {
 // transform 100 + 10 v of the method's analog options.
 TEST_F(ResultPageTest, TheDataSheetListsAnalogInputsAsTheirExtraGraphShowsThem) {
     Make();
-    form->Method().TechniqueChosen(kChronoAmperometry);
-    Param("Dconfig").Working.IntValue = 2 << 14;
-    Param("Analog inputs").Working.Index = 1;  // two channels
-    Tmethodparameters& method = form->GetChannel(0).GetMethodParameters();
-    method.RebuildIndex();
-    method.ParamByName("Data Options.A_Transform").Working.Index = 1;
-    method.ParamByName("Data Options.A_A").Working.Value = 100;
-    method.ParamByName("Data Options.A_B").Working.Value = 10;
-    form->PrepareResultGraph();
-    TkxResultlist& results = form->GetChannel(0).ResultList();
-    TD_result& result = results.GetResult(1);
-    result.MethodSet.Assign(results.CurrentMethod);
-    result.MethodSet.RebuildIndex();
-    for (std::int32_t t = 0; t <= 2; ++t) {
-        result.Append(t, 1e-3L, 0);
-        result.AnalogLines.GetLine(1)->Append(t, 0.1L * t, 0);
-        result.AnalogLines.GetLine(2)->Append(t, 2 + 0.1L * t, 0);
-    }
-    results.SetCurrent(1);
-    results.RefreshScanList();
-    ClickButton(form->ResultBars()->ExtraPlotButton(1));
+    ShowTwoAnalogChannels([](Tmethodparameters& method) {
+        method.ParamByName("Data Options.A_Transform").Working.Index = 1;
+        method.ParamByName("Data Options.A_A").Working.Value = 100;
+        method.ParamByName("Data Options.A_B").Working.Value = 10;
+    });
 
     DataSheetPage& page = *form->DataSheet();
     form->PageControl1()->setCurrentWidget(&page);
