@@ -403,8 +403,7 @@ long double Tmeasdata_man::ProcessRecordValues(const PointSteps& steps, Converte
     point.t =
         pointCounter_ * (steps.fastScanArmed && !steps.fastScanReadingBack ? kFastScanInterval
                                                                            : list.SampleInterval);
-    point.x =
-        TimeBased(scanType) ? point.t : ComputeSetValue(pointCounter_);
+    point.x = TimeBased(scanType) ? point.t : ComputeSetValue(pointCounter_);
     ConvertRecord(steps, point);
     const long double shownX = PendConvertedPoint(steps, point);
     TakeAnalogSample();
