@@ -17,6 +17,7 @@
 #include "app/ui/result_sheet_bars.h"
 #include "channel/torvane0.h"
 #include "data/datahandoptions.h"
+#include "data/kxresultlist.h"
 #include "graph/ui/z_man.h"
 #include "graph/z_pars.h"
 #include "graph/z_strans.h"
