@@ -59,7 +59,8 @@ ChannelGlobals& ProgramChannels() {
 
 Ttorvane0::Ttorvane0(const ChannelServices& services, std::int32_t channelIndex)
     : host_(services.host), clock_(services.clock), channelIndex_(channelIndex) {
-    // The record gets its defaults and identity defaults as it is built; then the file.
+    // The record gets its defaults and identity defaults as it is built; then the file, and
+    // the identity defaults again.
     const std::filesystem::path folder = services.programFolder.empty()
                                              ? InstrumentRecords().ProgramFolder()
                                              : services.programFolder;
@@ -70,6 +71,9 @@ Ttorvane0::Ttorvane0(const ChannelServices& services, std::int32_t channelIndex)
             // The channel goes on with the defaults; the caller decides how to tell the user.
             recordLoad_.message = std::string(e.what()) + "; the file is kept as it is";
         }
+        // The load copied the file's checksum; until this instrument tells its own, the
+        // record is not in step with it.
+        record_.SetIdentityDefaults();
     }
     deviceConf_ = std::make_unique<Tdevice_conf>();
     deviceConf_->SetRecord(record_);

@@ -12,9 +12,12 @@
 #include "data/tmeasdata_man.h"
 #include "instrument/comarraytranslator.h"
 #include "instrument/comdespatcher.h"
+#include "instrument/envoption_layout.h"
+#include "instrument/envoptionfile.h"
 #include "instrument/i_config.h"
 #include "instrument/tdevice_conf.h"
 #include "instrument/tmethodconfigurator.h"
+#include "platform/byte_order.h"
 #include "tests/channel/channel_test_support.h"
 
 namespace {
@@ -128,6 +131,29 @@ TEST_F(ChannelTest, TheTranslatorScalesWithTheCurrentRecordsRanges) {
     InstrumentRecords().SetCurrentInstrumentRecord(&first.Record());
     EXPECT_EQ(irCode(first), 30000);
     EXPECT_EQ(irCode(second), 30000);
+}
+
+// A record file edited after the last synchronisation keeps the checksum the instrument
+// holds: a channel built from it is not in step until the instrument's identity says so.
+TEST_F(ChannelTest, ARecordFromTheFileIsNotInStepWithTheInstrumentUntilConnected) {
+    Build(1);
+    auto identity = instruments[0]->Identity();
+    platform::WriteU32Le(&identity[8], 0xB3A9);
+    instruments[0]->SetIdentity(identity);
+    channels.reset();
+
+    TEnvoptionfile file;
+    file.SetText(envoption_layout::kStoredSerial,
+                 std::string(identity.begin(), identity.begin() + 8));
+    file.Set(envoption_layout::kChecksum, 0xB3A9u);
+    file.Set(envoption_layout::kCurrentRangeGain[5], 1.2345L);  // never sent to the instrument
+    file.SaveToFile(temp / "torvane.kos");
+
+    channels = std::make_unique<Tchannels>(Services());
+    Ttorvane0& channel = channels->GetChannel(1);
+    EXPECT_EQ(channel.Record().Get(envoption_layout::kChecksumCopy), 0u);
+    Connect(1);
+    EXPECT_FALSE(channel.Record().Synchronized());
 }
 
 TEST_F(ChannelTest, NewChannelIsNotConnectedAndReportsItselfChanged) {
