@@ -42,8 +42,10 @@ std::optional<std::string> WhySetStaysAsItIs(TkxResultlist& results, const std::
                                   "the description with them.");
 }
 
-// Writes the file of record again; empty when written, else why not.
-std::optional<std::string> RewriteFile(TkxResultlist& results, const TD_QRobject& record) {
+// Writes the file of the result's record again: the list's data set, or the result itself as
+// a data file (which need not be the current result); empty when written, else why not.
+std::optional<std::string> RewriteFile(TkxResultlist& results, TD_result& result) {
+    const TD_QRobject& record = result.IndexRecord;
     const std::string path = record.Path;
     if (NamesDataSet(record)) {
         if (auto why = WhySetStaysAsItIs(results, path)) return why;
@@ -52,7 +54,7 @@ std::optional<std::string> RewriteFile(TkxResultlist& results, const TD_QRobject
         if (NamesDataSet(record))
             results.SaveDataSet(path);
         else
-            results.SaveCurrentToFile(path);
+            results.DataRecord.SaveToFile(path, result);
     } catch (const platform::FileError& e) {
         return NotRewritten(path, std::string("since it cannot be written (") + e.what() + ").");
     }
@@ -94,7 +96,7 @@ ScanInfoApplied ApplyScanInfo(TkxResultlist& results, TD_QRlist& history, TD_QRl
     if (applied.descriptionChanged) {
         record.SetText(QRField::Description, description);
         if (!record.Path.empty() && record.ScanCount >= 1) {
-            if (auto why = RewriteFile(results, record)) applied.fileLeftAlone = *why;
+            if (auto why = RewriteFile(results, result)) applied.fileLeftAlone = *why;
         }
         history.UpdateRecord(record);
         if (record.Bookmarked) bookmarks.UpdateRecord(record);

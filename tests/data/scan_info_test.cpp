@@ -175,6 +175,27 @@ TEST_F(ScanInfoTest, ADataFileTakesTheDescriptionCutTo64Characters) {
     EXPECT_EQ(bookmarks_.Count(), 0);
 }
 
+// A data set added behind a data file: the panel shows the first result, the data file, and
+// renaming it writes that file with its own points, not those of the set's scan shown.
+TEST_F(ScanInfoTest, RenamingTheDataFileInFrontOfAnAddedSetWritesItsOwnPoints) {
+    const fs::path file = WriteDataFile("0051scan.kdf", "SCAN51");
+    TkxResultlist list(1, clock_);
+    list.LoadDataFile(file);
+    list.LoadDataSet(WriteSet(2), false);
+    ASSERT_EQ(&ScanInfoResult(list), &list.GetResult(1));
+    ASSERT_NE(list.CurrentIndex, 1);
+
+    const ScanInfoApplied applied = ApplyScanInfo(list, history_, bookmarks_, "renamed", false);
+    EXPECT_EQ(applied.fileLeftAlone, "");
+    TkxResultlist reloaded(1, clock_);
+    reloaded.LoadDataFile(file);
+    const TD_result& back = reloaded.GetResult(1);
+    ASSERT_EQ(back.Count(), 1);
+    EXPECT_EQ(back.Get(1, 1), 1);  // the set's scans hold (i, i, i)
+    EXPECT_EQ(back.Get(3, 1), 3);
+    EXPECT_EQ(back.IndexRecord.Text(QRField::Description), "renamed");
+}
+
 TEST_F(ScanInfoTest, TheBookmarkAloneChangesOnlyTheLists) {
     const fs::path file = WriteDataFile("0052scan.kdf", "SCAN52");
     TkxResultlist list(1, clock_);
