@@ -105,7 +105,10 @@ std::vector<std::string> IndexFolder(TD_QRlist& files, const fs::path& folder) {
     for (std::int32_t i = 1; i <= files.Count(); ++i) {
         TD_QRobject& record = files.Record(i);
         const std::int32_t counted = ScanCountOfFile(record.Path);
-        const std::int32_t scans = counted >= 0 ? counted : record.ScanCount;
+        // A count the file cannot give keeps the record's, within what an index record holds:
+        // a new record's count came from the same damaged header.
+        const std::int32_t scans =
+            counted >= 0 ? counted : std::clamp(record.ScanCount, 0, kMaxIndexedScanCount);
         if (scans == record.ScanCount && scans == record.ScanCountText && i <= known) continue;
         record.ScanCount = scans;
         record.ScanCountText =

@@ -138,6 +138,15 @@ TEST_F(ExplorerIndexTest, SetWithAnOversizedResultCountKeepsTheIndexWritable) {
     TD_QRlist reread;
     reread.LoadFromFile(temp / "files.idx", true, true);
     EXPECT_THAT(ScanCounts(reread), ElementsAre(2, 1));
+
+    // A set damaged before it was ever indexed: its count is the largest a record holds.
+    data_test::SaveExplorerSet(temp / "t.kds", 2);
+    set = ReadBytes(temp / "t.kds");
+    platform::WriteI32Le(reinterpret_cast<std::uint8_t*>(set.data()) + 12, 70'000);
+    WriteBytes(temp / "t.kds", set);
+    EXPECT_THAT(IndexFolder(files, temp.Path()), IsEmpty());
+    reread.LoadFromFile(temp / "files.idx", true, true);
+    EXPECT_THAT(ScanCounts(reread), ElementsAre(2, 1, kMaxIndexedScanCount));
 }
 
 TEST(ExplorerCaptions, NameTheFoldersLastName) {
