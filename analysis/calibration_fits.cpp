@@ -92,8 +92,10 @@ bool ImpCalibrations::FitTemplate(std::int32_t index, std::initializer_list<Star
             model_.FitData().Model.SetValueByName(start.name, start.value);
         model_.FitDataToSet();
     }
-    return model_.Execute();
+    return Fit();
 }
+
+bool ImpCalibrations::Fit() { return model_.Execute() && model_.FitData().Chisquare != -1; }
 
 double ImpCalibrations::Value(std::string_view name) const {
     return model_.FitData().Model.GetValueByName(name);
@@ -175,7 +177,7 @@ bool ImpCalibrations::RunFit(CalibrationHandler handler, const CalibrationChanne
             const double k = channel.brisaneOrMirlo ? 1.0 : kLowPassFactor;
             ran = FitTemplate(model_index::kRRC,
                               {{"R1", 900 * k}, {"R2", 100 * k}, {"C1", 1.5e-9 / k}}, false);
-            for (int run = 2; ran && run <= 3; ++run) ran = model_.Execute();
+            for (int run = 2; ran && run <= 3; ++run) ran = Fit();
             if (!ran) break;
             const double r1 = Value("R1");
             const double r2 = Value("R2");

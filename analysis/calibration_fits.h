@@ -74,6 +74,9 @@ private:
     };
     // Template, start values (none: estimated), fit; true when it ran to its end.
     bool FitTemplate(std::int32_t index, std::initializer_list<Start> starts, bool estimate);
+    // One run of the fit; true when it ran to its end with values the data determine. A fit
+    // whose values ran off ends with them back at their start values: not a measured result.
+    bool Fit();
     double Value(std::string_view name) const;
     // Why the last fit gave nothing to store; empty when it ran to its end.
     std::string FitFault() const;

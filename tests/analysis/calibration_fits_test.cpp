@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <complex>
 #include <vector>
 
 #include "data/tdatacalc.h"
@@ -151,6 +152,17 @@ TEST_F(CalibrationFitsTest, AStoppedOrFailedFitStoresNothing) {
     EXPECT_THAT(messages.Messages()[0].text,
                 testing::AllOf(testing::StartsWith("Cf was not stored: the fit failed ("),
                                testing::HasSubstr("65535")));
+
+    // An open electrometer input: a bare 20 pF capacitor leaves the parallel resistance
+    // undetermined, the fit's values run off and go back to their start values.
+    messages.Clear();
+    FillLine(model->Measured(),
+             [](double w) { return 1.0 / std::complex<double>(0, w * 20e-12); }, 1e4, 1e8);
+    EXPECT_FALSE(calibrations.Run(CalibrationHandler::Celectrometer, channel, &record));
+    EXPECT_EQ(Block(record), before);
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_THAT(messages.Messages()[0].text,
+                testing::StartsWith("Celectrometer was not stored: the fit failed ("));
 }
 
 TEST_F(CalibrationFitsTest, WithoutARecordNothingIsStored) {
