@@ -63,6 +63,8 @@ void MethodHistory::Assign(std::vector<std::string> entries) {
 }
 
 void MethodHistory::Add(std::string_view path) {
+    // The settings file keeps each entry on one line; such a file stays out of the history.
+    if (path.find_first_of("\r\n") != path.npos) return;
     std::string entry(path);
     if (entry.find('.') != std::string::npos)
         entry.resize(entry.size() >= 4 ? entry.size() - 4 : 0);

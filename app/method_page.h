@@ -58,7 +58,8 @@ public:
     // Replaces the entries as the settings file stores them, in file order; none selected.
     void Assign(std::vector<std::string> entries);
     // Drops the extension (the last 4 characters when the path has a "."), removes an equal
-    // entry, puts the path on top, drops a ninth entry and selects the top one.
+    // entry, puts the path on top, drops a ninth entry and selects the top one. A path holding
+    // a line break is left out.
     void Add(std::string_view path);
     // The chosen entry swaps places with the top one, which is then selected. Throws
     // platform::RangeError for an index outside the entries.

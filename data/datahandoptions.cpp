@@ -58,6 +58,14 @@ void RequireStoreName(std::string_view what, std::string_view name) {
     if (auto message = CheckStoreName(what, name)) throw StoreNameError(*message);
 }
 
+// The settings file keeps each setting on one line.
+void RequireOneLine(std::string_view what, std::string_view text) {
+    if (text.find_first_of("\r\n") == text.npos) return;
+    throw StoreNameError(std::string(what) +
+                         " must not contain a line break, since the settings file keeps each "
+                         "setting on one line; type it on one line");
+}
+
 }  // namespace
 
 std::optional<std::string> CheckStoreName(std::string_view what, std::string_view name) {
@@ -148,18 +156,31 @@ void DataHandlingOptions::Save() const {
     ini.UpdateFile();
 }
 
+void DataHandlingOptions::SetOperator(std::string_view name) {
+    RequireOneLine("The operator", name);
+    operator_ = name;
+}
+
+void DataHandlingOptions::SetExternalFolder(std::string_view folder) {
+    RequireOneLine("The external folder", folder);
+    externalFolder_ = folder;
+}
+
 void DataHandlingOptions::SetLibraryname(std::string_view name) {
+    RequireOneLine("The library name", name);
     RequireStoreName("library name", name);
     libraryname_ = name;
     libraryFolder_ = DataFolder() / libraryname_;
 }
 
 void DataHandlingOptions::SetProjectName(std::string_view name) {
+    RequireOneLine("The project name", name);
     RequireStoreName("project name", name);
     projectName_ = name;
 }
 
 void DataHandlingOptions::SetExternalFilename(std::string_view name) {
+    RequireOneLine("The external file name", name);
     RequireStoreName("external file name", name);
     externalFilename_ = name;
 }

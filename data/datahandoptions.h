@@ -67,7 +67,8 @@ public:
     void Save() const;
 
     // Folder and file names. The setters throw StoreNameError with CheckStoreName's message,
-    // changing nothing; SetLibraryname also recomputes LibraryFolder (not TempFolder).
+    // changing nothing; SetLibraryname also recomputes LibraryFolder (not TempFolder). These
+    // setters, SetOperator and SetExternalFolder also refuse a text with a line break that way.
     const std::string& Libraryname() const { return libraryname_; }
     void SetLibraryname(std::string_view name);
     const std::string& ProjectName() const { return projectName_; }
@@ -76,11 +77,11 @@ public:
     void SetExternalFilename(std::string_view name);
 
     const std::string& Operator() const { return operator_; }
-    void SetOperator(std::string_view name) { operator_ = name; }
+    void SetOperator(std::string_view name);
     // The folder that receives the copies of saved data (ExternSaving); empty when none is
     // chosen. Load takes only a full path: anything else reads as empty.
     const std::string& ExternalFolder() const { return externalFolder_; }
-    void SetExternalFolder(std::string_view folder) { externalFolder_ = folder; }
+    void SetExternalFolder(std::string_view folder);
 
     // Points a result keeps while measuring.
     std::int32_t MaxScanPoints() const { return maxScanPoints_; }

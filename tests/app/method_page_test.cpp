@@ -58,6 +58,10 @@ TEST(MethodHistory, AddKeepsEightDistinctPathsWithoutExtensionNewestFirst) {
     EXPECT_EQ(history.Entries().size(), 8u);
     EXPECT_EQ(history.Entries().front(), "/m/I");
     EXPECT_EQ(history.Entries().back(), "/m/B");
+
+    // The settings file cannot keep a line break: such a file stays out of the history.
+    history.Add("/m/two\nlines.kmf");
+    EXPECT_EQ(history.Entries().front(), "/m/I");
 }
 
 TEST(MethodHistory, ChosenEntrySwapsPlacesWithTheTopOne) {

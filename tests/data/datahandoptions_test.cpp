@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using data_test::ProgramStateTest;
 using testing::ElementsAre;
+using testing::HasSubstr;
 using testing::StrEq;
 using testing::ThrowsMessage;
 
@@ -204,6 +206,32 @@ TEST_F(DataHandOptionsTest, NamesThatCouldLeaveTheirFolderAreRefused) {
                 ThrowsMessage<StoreNameError>(
                     StrEq("library name '../x' is not allowed: a name must not contain '/', '\\' "
                           "or NUL characters nor be '.' or '..'; choose another name")));
+}
+
+// The settings file keeps each setting on one line: a pasted line break is refused where it
+// is typed, so that the options can still be saved at exit.
+TEST_F(DataHandOptionsTest, TextsWithALineBreakAreRefusedAndTheOptionsStillSave) {
+    TempDir temp;
+    DataHandlingOptions& options = ProgramDataHandlingOptions();
+    options.Load(temp.Path());
+    const std::function<void(std::string_view)> setters[] = {
+        [&](std::string_view t) { options.SetOperator(t); },
+        [&](std::string_view t) { options.SetExternalFolder(t); },
+        [&](std::string_view t) { options.SetLibraryname(t); },
+        [&](std::string_view t) { options.SetProjectName(t); },
+        [&](std::string_view t) { options.SetExternalFilename(t); },
+    };
+    for (const auto& set : setters)
+        for (const std::string_view text : {"Anna\nMueller", "Anna\r\nMueller", "Anna\r"})
+            EXPECT_THAT([&] { set(text); }, ThrowsMessage<StoreNameError>(HasSubstr(
+                                               "must not contain a line break")));
+    options.SetOperator("Anna Mueller");
+    options.SetNeverdelete(true);
+    EXPECT_NO_THROW(options.Save());
+    DataHandlingOptions next;
+    next.Load(temp.Path());
+    EXPECT_EQ(next.Operator(), "Anna Mueller");
+    EXPECT_TRUE(next.Neverdelete());
 }
 
 TEST_F(DataHandOptionsTest, RefusedNamesInTheFileKeepTheirDefaults) {
