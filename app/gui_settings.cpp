@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <exception>
+#include <limits>
 #include <system_error>
 #include <utility>
 
@@ -49,6 +51,13 @@ std::string SlotKey(int n) { return "slot[" + platform::IntToStr(n) + "]"; }
 
 bool HoldsLineBreak(std::string_view text) { return text.find_first_of("\r\n") != text.npos; }
 
+// A window of some size whose far edges are coordinates too.
+bool UsablePlacement(const WindowPlacement& p) {
+    constexpr std::int64_t kLargest = std::numeric_limits<std::int32_t>::max();
+    return p.width >= 1 && p.height >= 1 && std::int64_t{p.left} + p.width <= kLargest &&
+           std::int64_t{p.top} + p.height <= kLargest;
+}
+
 // The start of a refusal: what was not taken, in which file.
 std::string RefusedValue(std::string_view what, const platform::IniFile& ini) {
     return std::string(what) + " in \"" + ini.Path().filename().string() +
@@ -71,6 +80,12 @@ MainSettings ReadMainSettings(const platform::IniFile& ini, const fs::path& prog
     s.placement.width = ini.ReadInteger(kMainform, "width", defaults.width);
     s.placement.top = ini.ReadInteger(kMainform, "top", defaults.top);
     s.placement.height = ini.ReadInteger(kMainform, "height", defaults.height);
+    if (!UsablePlacement(s.placement)) {
+        s.refused.push_back("the window placement in \"" + ini.Path().filename().string() +
+                            "\" has no size or reaches past the largest coordinate; the default "
+                            "placement is used");
+        s.placement = defaults;
+    }
     const std::string defaultFolder = (programFolder / kDefaultDataFolder).string();
     const std::string folder = ini.ReadString(kDatafiles, "datafolder", defaultFolder);
     s.dataFolder = folder;

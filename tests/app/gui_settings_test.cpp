@@ -76,6 +76,23 @@ TEST(MainSettingsFile, MalformedNumbersGiveTheirDefaults) {
     EXPECT_EQ(s.acFactor, 1.0L);
 }
 
+// A hand-edited placement that no window can take: the window would be lost off every
+// screen, and saved so again at every exit.
+TEST(MainSettingsFile, AnUnusablePlacementGivesTheDefaultAndSaysSo) {
+    TempDir dir;
+    for (const char* placement : {"left=2147483647\r\nwidth=1000\r\n",
+                                  "top=2147483000\r\nheight=740\r\n", "width=0\r\n",
+                                  "height=-5\r\n"}) {
+        SCOPED_TRACE(placement);
+        WriteText(dir / "kelvosoft.ini", std::string("[MainformSettings]\r\n") + placement);
+        const MainSettings s =
+            ReadMainSettings(platform::IniFile(dir / "kelvosoft.ini"), dir.Path());
+        EXPECT_EQ(s.placement, WindowPlacement{});
+        ASSERT_EQ(s.refused.size(), 1u);
+        EXPECT_THAT(s.refused[0], testing::HasSubstr("the default placement is used"));
+    }
+}
+
 TEST(MainSettingsFile, HistoryIsWrittenUnderNegativeKeysAndReadInOrder) {
     TempDir dir;
     WriteText(dir / "kelvosoft.ini",
