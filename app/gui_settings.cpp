@@ -49,8 +49,6 @@ std::set<std::string> PathsOf(const TD_QRlist& list) {
 
 std::string SlotKey(int n) { return "slot[" + platform::IntToStr(n) + "]"; }
 
-bool HoldsLineBreak(std::string_view text) { return text.find_first_of("\r\n") != text.npos; }
-
 // A window of some size whose far edges are coordinates too.
 bool UsablePlacement(const WindowPlacement& p) {
     constexpr std::int64_t kLargest = std::numeric_limits<std::int32_t>::max();
@@ -69,7 +67,7 @@ std::string RefusedValue(std::string_view what, const platform::IniFile& ini) {
 MainSettings ReadMainSettings(const platform::IniFile& ini, const fs::path& programFolder) {
     MainSettings s;
     for (auto& [key, entry] : ini.ReadSectionValues(kMethodfiles)) {
-        if (HoldsLineBreak(entry))
+        if (platform::HasLineBreak(entry))
             s.refused.push_back(RefusedValue("the method history entry \"" + key + "\"", ini) +
                                 "; it is left out of the history");
         else
@@ -89,7 +87,7 @@ MainSettings ReadMainSettings(const platform::IniFile& ini, const fs::path& prog
     const std::string defaultFolder = (programFolder / kDefaultDataFolder).string();
     const std::string folder = ini.ReadString(kDatafiles, "datafolder", defaultFolder);
     s.dataFolder = folder;
-    if (HoldsLineBreak(folder)) {
+    if (platform::HasLineBreak(folder)) {
         s.refused.push_back(RefusedValue("the data folder", ini) + "; '" + defaultFolder +
                             "' is used instead");
         s.dataFolder = defaultFolder;

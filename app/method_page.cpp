@@ -12,6 +12,7 @@
 #include "parameters/g_database.h"
 #include "parameters/range_choice.h"
 #include "platform/errors.h"
+#include "platform/ini_file.h"
 #include "platform/message_sink.h"
 #include "platform/number_text.h"
 
@@ -64,7 +65,7 @@ void MethodHistory::Assign(std::vector<std::string> entries) {
 
 void MethodHistory::Add(std::string_view path) {
     // The settings file keeps each entry on one line; such a file stays out of the history.
-    if (path.find_first_of("\r\n") != path.npos) return;
+    if (platform::HasLineBreak(path)) return;
     std::string entry(path);
     if (entry.find('.') != std::string::npos)
         entry.resize(entry.size() >= 4 ? entry.size() - 4 : 0);

@@ -60,7 +60,7 @@ void RequireStoreName(std::string_view what, std::string_view name) {
 
 // The settings file keeps each setting on one line.
 void RequireOneLine(std::string_view what, std::string_view text) {
-    if (text.find_first_of("\r\n") == text.npos) return;
+    if (!platform::HasLineBreak(text)) return;
     throw StoreNameError(std::string(what) +
                          " must not contain a line break, since the settings file keeps each "
                          "setting on one line; type it on one line");

@@ -65,8 +65,6 @@ bool ParseProfileInteger(std::string_view text, int& out) {
     return true;
 }
 
-bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != text.npos; }
-
 // Rejects names and values that would read back as something else.
 void CheckWrite(std::string_view section, std::string_view key, std::string_view value) {
     if (section.empty() || HasLineBreak(section) || section.find(']') != section.npos)
@@ -83,6 +81,8 @@ void CheckWrite(std::string_view section, std::string_view key, std::string_view
 }
 
 }  // namespace
+
+bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != text.npos; }
 
 IniFile::IniFile(std::filesystem::path path) : path_(std::move(path)) {
     std::error_code error;

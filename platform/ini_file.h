@@ -8,6 +8,9 @@
 
 namespace platform {
 
+// Whether a text holds a line break, which no name or value of a settings file can keep.
+bool HasLineBreak(std::string_view text);
+
 // A settings file with the rules of the Windows profile functions, held in memory and
 // written back by UpdateFile():
 // - section and key names compare case-insensitively (ASCII letters only);
