@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <exception>
 #include <limits>
+#include <optional>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -30,6 +32,16 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// Whether file holds other bytes than seen, the bytes it held when it did not read.
+bool WrittenSince(const fs::path& file, const std::optional<std::string>& seen) {
+    if (!seen) return false;
+    try {
+        return platform::ReadFileBytes(file) != *seen;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
 
 constexpr char kMethodfiles[] = "Methodfiles";
 constexpr char kMainform[] = "MainformSettings";
@@ -172,25 +184,29 @@ fs::path GuiSettings::LockFileOf(const char* name) const {
 bool GuiSettings::ReadStartFile(const char* name, bool mayBeEmpty,
                                 const std::function<void()>& read) {
     const fs::path path = FileIn(name);
+    std::optional<std::string> bytes;
     try {
         std::error_code error;
         const bool present = fs::exists(path, error);
         if (error) throw platform::FileError("read", path, platform::ErrorReason(error));
         if (!present) return true;
-        if (const auto damage = TextFileDamage(platform::ReadFileBytes(path), mayBeEmpty))
+        bytes = platform::ReadFileBytes(path);
+        if (const auto damage = TextFileDamage(*bytes, mayBeEmpty))
             throw platform::FileError("read", path, *damage);
         read();
         return true;
     } catch (const platform::FileError& error) {
-        ReportUnreadable(name, error.what());
+        ReportUnreadable(name, error.what(), std::move(bytes));
     } catch (const std::exception& error) {
-        ReportUnreadable(name, "cannot read '" + path.string() + "': " + error.what());
+        ReportUnreadable(name, "cannot read '" + path.string() + "': " + error.what(),
+                         std::move(bytes));
     }
     return false;
 }
 
-void GuiSettings::ReportUnreadable(const char* name, const std::string& failure) {
-    unreadable_.insert(name);
+void GuiSettings::ReportUnreadable(const char* name, const std::string& failure,
+                                   std::optional<std::string> bytes) {
+    unreadable_.insert_or_assign(name, std::move(bytes));
     messages_.ShowMessage(platform::MessageKind::Error,
                           failure +
                               "; the defaults are used, and before the file is written again "
@@ -204,15 +220,19 @@ void GuiSettings::ReportFailedWrite(const std::exception& error) {
 }
 
 bool GuiSettings::ReadyToReplace(const char* name) {
-    if (unreadable_.count(name) == 0) return true;
+    const auto unreadable = unreadable_.find(name);
+    if (unreadable == unreadable_.end()) return true;
     const fs::path path = FileIn(name);
-    std::error_code error;
-    const fs::file_status status = fs::status(path, error);
-    // A folder in the file's place holds nothing to copy and cannot be written over; the
-    // user was told at start.
-    if (fs::exists(status) && !fs::is_regular_file(status)) return false;
     try {
-        if (fs::exists(status)) {
+        // Under the lock of the programs on the folder: one that found the same damage may
+        // have written the file since, and what it wrote is not this program's to move aside.
+        const platform::FileLock lock(LockFileOf(name));
+        std::error_code error;
+        const fs::file_status status = fs::status(path, error);
+        // A folder in the file's place holds nothing to copy and cannot be written over; the
+        // user was told at start.
+        if (fs::exists(status) && !fs::is_regular_file(status)) return false;
+        if (fs::exists(status) && !WrittenSince(path, unreadable->second)) {
             KeepUnreadableCopy(path);
             // The copy holds the bytes now; an INI writer would otherwise keep the damaged
             // lines of the file it writes over.
@@ -222,7 +242,7 @@ bool GuiSettings::ReadyToReplace(const char* name) {
         ReportFailedWrite(copyError);
         return false;
     }
-    unreadable_.erase(name);
+    unreadable_.erase(unreadable);
     return true;
 }
 

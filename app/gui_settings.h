@@ -5,6 +5,8 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -195,8 +197,9 @@ private:
     // known was taken stay, below this program's. known becomes what was written.
     void SaveSharedList(const char* name, TD_QRlist& list, std::set<std::string>& known,
                         std::int32_t maximum);
-    // failure names the file and says what went wrong.
-    void ReportUnreadable(const char* name, const std::string& failure);
+    // failure names the file and says what went wrong; bytes are what it held.
+    void ReportUnreadable(const char* name, const std::string& failure,
+                          std::optional<std::string> bytes);
     void ReportFailedWrite(const std::exception& error);
     // A write of file name while the program runs. Its failure is reported with what follows
     // from it, once until a write of the file succeeds again; a file that did not read at
@@ -212,8 +215,9 @@ private:
     platform::IClock& clock_;
     MainSettings main_;
     bool dataOptionsRead_ = false;
-    // Names of the files that did not read at start and are not copied aside yet.
-    std::set<std::string> unreadable_;
+    // The files that did not read at start and are not copied aside yet, by name, with the
+    // bytes they held then (none when they could not be read).
+    std::map<std::string, std::optional<std::string>> unreadable_;
     // Paths of the history and bookmark records as read at start or written last.
     std::set<std::string> historyKnown_;
     std::set<std::string> bookmarksKnown_;

@@ -281,6 +281,27 @@ TEST_F(GuiSettingsTest, ExitNeverWritesAnOlderCountOverANewerOne) {
     EXPECT_TRUE(sink_.Messages().empty());
 }
 
+// Two programs started on a folder whose "kelvosoft.ini" is damaged: the first to raise the
+// counter keeps the damage aside and writes the file afresh; the second takes that file's count
+// and leaves it in place.
+TEST_F(GuiSettingsTest, ADamagedFileTheOtherProgramRewroteIsNotMovedAside) {
+    const std::string damaged = "[MainformSettings]\r\nsequence";
+    WriteText(dir_ / "kelvosoft.ini", damaged);
+    Run first(*this);
+    first.settings.Load(first.targets, window_);
+    DataLibraryState otherLibrary;
+    Run second(*this, dir_.Path(), otherLibrary);
+    second.settings.Load(second.targets, window_);
+    ASSERT_EQ(sink_.Messages().size(), 2u);
+    sink_.Clear();
+
+    const std::int32_t firstNumber = first.settings.KeepRaised(10);
+    EXPECT_GT(second.settings.KeepRaised(3), firstNumber);
+    EXPECT_EQ(ReadText(dir_ / "kelvosoft.ini.unreadable"), damaged);
+    EXPECT_FALSE(fs::exists(dir_ / "kelvosoft.ini.unreadable.2"));
+    EXPECT_TRUE(sink_.Messages().empty());
+}
+
 // A counter or history that cannot be written is told once, not at every scan or file; the
 // numbers still go on.
 TEST_F(GuiSettingsTest, FailedWritesWhileRunningAreToldOnce) {
