@@ -209,13 +209,16 @@ public:
         if (options_.lookup == LineLookup::ByName) IndexLinesByPath();
     }
 
-    // resetWhenAbsent: a line that is missing puts the parameter back to its default instead
-    // of keeping its value (the properties of a level, which the writer leaves out when unused).
-    void Read(Tmethodparameter& parameter, bool resetWhenAbsent = false) {
+    // levelProperty: the properties of a level, which the writer leaves out when unused. A
+    // missing line puts the parameter back to its default instead of keeping its value, and
+    // whether the line is there says whether it is in use, so that what was read is written
+    // again.
+    void Read(Tmethodparameter& parameter, bool levelProperty = false) {
         const std::size_t prefixLength = path_.size();
         path_.append(ShortNameOf(parameter.Working.Name));
         const std::int32_t line = Find(path_);
-        if (line < 0 && resetWhenAbsent) parameter.ResetToDefault();
+        if (line < 0 && levelProperty) parameter.ResetToDefault();
+        if (levelProperty) parameter.Working.InUse = line >= 0;
         if (line >= 0) {
             if (line >= cursor_)
                 cursor_ = line;

@@ -264,7 +264,9 @@ TEST_F(MixedModeTest, LimitsStopAtTheGivenLevelCount) {
 
 // A level's property that the file leaves out comes back at its default on every reader; it
 // used to keep the value it had, so a stop condition switched off in the file stayed on.
-TEST_F(MixedModeTest, ReadersResetLevelPropertiesTheFileLeavesOut) {
+// A level's properties come back as the file holds them, whatever the target's flags were (here
+// those of a current level the dialog showed before): values, and which of them are written.
+TEST_F(MixedModeTest, ReadersTakeLevelPropertiesAsTheFileHoldsThem) {
     TempDir dir;
     Tmainmethodparameters source;
     Tmethodparameter* sourceStages = nullptr;
@@ -307,10 +309,16 @@ TEST_F(MixedModeTest, ReadersResetLevelPropertiesTheFileLeavesOut) {
         }
         untilI->Working.Flag = true;
         duration->Working.Value = 99;
+        ApplyModeVisibility(IControl, level1, {});
         target.RebuildIndex();
         reader(target, which);
         EXPECT_FALSE(untilI->Working.Flag);
         EXPECT_EQ(duration->Working.Value, 10);  // read from its line
+        std::vector<std::string> read;
+        std::vector<std::string> written;
+        target.SaveToStrings(read);
+        source.SaveToStrings(written);
+        EXPECT_EQ(read, written);
     }
 }
 
