@@ -102,7 +102,11 @@ void HarmonicAnalysis::SetData(const Tztlinelist& records, const TZtLine& result
         frequencies_[static_cast<std::size_t>(i - 1)] = result.Get(3, i);
         AnalyseRecord(copy, i, result.Get(3, i));
     }
-    ShowView(0);
+    try {
+        ShowView(0);
+    } catch (const EMathError&) {
+        // The window shows view 0 again as it opens, and says why that view ends early.
+    }
 }
 
 void HarmonicAnalysis::AnalyseRecord(const TZtLine& record, std::int32_t i, long double f0) {

@@ -43,7 +43,9 @@ public:
     // (Hz) of record i. Line i of the records list := record i with column 1 := 0 .. n - 1,
     // then AnalyseRecord; a record without a point gets no spectrum. overlay is the main window's
     // overlay container (not owned, may be null), which "Zcor" adds to. Shows view 0 and
-    // empties the spectrum page.
+    // empties the spectrum page. A record view 0 cannot divide by (a current without its
+    // first harmonic) ends that view where it stands without an error here: the spectra and
+    // the other views are there, and showing view 0 again tells why.
     void SetData(const Tztlinelist& records, const TZtLine& result, TZtContainer* overlay);
     // The spectrum of record i (1-based) of fundamental frequency f0 (Hz): for 32 .. 16384
     // samples (m = n div 2) line i of the amplitude, current and potential spectra gets m rows:

@@ -136,6 +136,21 @@ TEST(HarmonicAnalysis, RecordsOutsideTheSpectrumRangeGiveNoPointAnywhere) {
     }
 }
 
+// A current without a first harmonic (a flat record) cannot divide "Z": that view stops at it and
+// says so, while the data are set and the other views and spectra are there.
+TEST(HarmonicAnalysis, AFlatCurrentRecordStopsOnlyTheViewThatDividesByIt) {
+    Measurement measurement({10.0L, 20.0L});
+    measurement.SetRecord(1, Values(32, 1e-9L), Cosine(32, 1, 0.01L));
+    measurement.SetRecord(2, Cosine(32, 1, 1e-3L), Cosine(32, 1, 0.01L));
+    HarmonicAnalysis analysis;
+    EXPECT_NO_THROW(analysis.SetData(measurement.records, *measurement.result, nullptr));
+    EXPECT_THROW(analysis.ShowView(0), DivisionByZeroError);
+    analysis.ShowView(2);
+    EXPECT_GT(analysis.ViewLines().Items(1)->Count(), 0);
+    analysis.ShowSpectrum(0);
+    EXPECT_GT(analysis.SpectrumLines().Items(2)->Count(), 0);
+}
+
 TEST(HarmonicAnalysis, ViewsOfALinearResponse) {
     // E = 10 mV cos, I = E / Z with Z = 100 - 50i ohm: I lags by arg Z. No harmonics.
     const std::complex<long double> z(100.0L, -50.0L);
