@@ -45,6 +45,8 @@ struct DirectControls {
     int rangeItem = -1;
     int stability = 1;      // ComboBox4: "high speed", "standard stability", "high stability"
     int filter = 2;         // ComboBox5: "1MHz filter" .. "10Hz filter"
+    static constexpr int kStabilityChoices = 3;
+    static constexpr int kFilterChoices = 5;
     double potentialV = 0;  // Kedit1
     double current = 0;     // Kedit3, in the unit of currentUnit
     int currentUnit = 0;    // ComboBox1: " A", "mA", "uA", "nA"

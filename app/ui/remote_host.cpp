@@ -35,6 +35,14 @@ namespace {
 
 constexpr int kTraceSampleBytes = 4;
 
+// A list index the page's list does not hold is not sent to the instrument.
+void RequireListed(int code, const char* what, int index, std::size_t listed) {
+    if (index >= 0 && static_cast<std::size_t>(index) < listed) return;
+    throw platform::RangeError("Remote command " + std::to_string(code) + ": " + what + " " +
+                               std::to_string(index) + " is beyond the list of " +
+                               std::to_string(listed) + "; nothing was done.");
+}
+
 QMessageBox::Icon IconOf(platform::MessageKind kind) {
     switch (kind) {
         case platform::MessageKind::Information:
@@ -153,11 +161,7 @@ void RemoteHost::SetCurrentRange(std::uint8_t code) {
 void RemoteHost::SetConnectionMode(int index) {
     RunDirect([&] {
         DirectControls& controls = parts_.direct.Controls();
-        if (index >= static_cast<int>(controls.connectionItems.size()))
-            throw platform::RangeError("Remote command 104: connection mode " +
-                                       std::to_string(index) + " is beyond the list of " +
-                                       std::to_string(controls.connectionItems.size()) +
-                                       "; nothing was done.");
+        RequireListed(104, "connection mode", index, controls.connectionItems.size());
         controls.connectionItem = index;
         parts_.direct.connectlistComboBoxChange();
     });
@@ -188,6 +192,7 @@ void RemoteHost::SetBistatMode(bool scanning) {
 
 void RemoteHost::SetFilter(int index) {
     RunDirect([&] {
+        RequireListed(108, "filter", index, DirectControls::kFilterChoices);
         parts_.direct.Controls().filter = index;
         parts_.direct.ComboBox5Change();
     });
@@ -195,6 +200,7 @@ void RemoteHost::SetFilter(int index) {
 
 void RemoteHost::SetStability(int index) {
     RunDirect([&] {
+        RequireListed(109, "stability", index, DirectControls::kStabilityChoices);
         parts_.direct.Controls().stability = index;
         parts_.direct.ComboBox4Change();
     });
@@ -202,6 +208,8 @@ void RemoteHost::SetStability(int index) {
 
 void RemoteHost::SetWe2CurrentRange(int index) {
     RunDirect([&] {
+        RequireListed(110, "second electrode's current range", index,
+                      parts_.direct.Controls().biStatRangeItems.size());
         parts_.direct.Controls().biStatRangeItem = index;
         parts_.direct.BiStatCRgroupClick();
     });
@@ -381,7 +389,7 @@ std::array<double, 32> RemoteHost::ReadElectrodeCurrents() {
     std::array<double, 32> currents{};
     if (!channel.DirectControl().ReadTessel32Currents()) return currents;
     const DirectSample last = IdleSampleOf(channel.DataManager().LatestRecord());
-    const auto& block = channel.DirectControl().SampleBuffer();
+    const auto& block = channel.DirectControl().Tessel32Currents();
     for (std::size_t i = 0; i < currents.size(); ++i)
         currents[i] = static_cast<double>(channel.DataCalc().RawToCurrent(
             platform::ReadU16Le(block.data() + 2 * i), last.currentRange, last.currentGain));

@@ -16,8 +16,12 @@
 #include <tuple>
 #include <utility>
 
+#include "app/direct_readout.h"
 #include "app/ui/gui_form.h"
 #include "data/kxresultlist.h"
+#include "data/tdatacalc.h"
+#include "data/tmeasdata_man.h"
+#include "instrument/qvb_bdirect.h"
 #include "platform/atomic_file_writer.h"
 #include "remote/command_codes.h"
 #include "remote/remote_driver.h"
@@ -195,6 +199,65 @@ TEST_F(RemoteHostTest, AValueBeyondItsLimitKeepsTheOldValueAndIsShownModeless) {
     EXPECT_EQ(Ask([](remote::RemoteDriver& d) { return d.SetMethodParameter("E start", "0.25"); }),
               0);
     EXPECT_EQ(start.GetValueText(), "0.25");
+}
+
+// A list index the direct page's list does not hold reaches no instrument, and the window says
+// which one was refused.
+TEST_F(RemoteHostTest, ListIndicesBeyondTheirListsAreNotSent) {
+    simulator::SimulatedInstrument& instrument = Attach("KXA90001");
+    simulator::RunModel model(instrument, clock, simulator::CellModel::Resistor(1000));
+    simulator::DirectAnswers answers(instrument, model, clock);
+    MakeServing();
+    grid_test::MouseClick(form->ConnectSpeedButton(), form->ConnectSpeedButton()->rect().center());
+    Ttorvane0& channel = form->GetChannel(0);
+    ASSERT_EQ(channel.State(), ChannelState::Idle);
+    const auto we2Ranges = static_cast<std::int32_t>(form->Direct().Controls().biStatRangeItems.size());
+    const auto connections =
+        static_cast<std::int32_t>(form->Direct().Controls().connectionItems.size());
+    const std::int32_t five = 5;
+    const std::int32_t three = 3;
+    const struct {
+        const char* refused;
+        std::function<int(remote::RemoteDriver&)> call;
+    } rows[] = {
+        {"filter 5 is beyond the list of 5", [&](auto& d) { return d.SetFilter(&five); }},
+        {"stability 3 is beyond the list of 3", [&](auto& d) { return d.SetStability(&three); }},
+        {"current range", [&](auto& d) { return d.SetWe2CurrentRange(&we2Ranges); }},
+        {"connection mode", [&](auto& d) { return d.SetConnectionMode(&connections); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.refused);
+        for (QMessageBox* box : form->findChildren<QMessageBox*>()) delete box;
+        const auto before = channel.InstrumentControl().Command();
+        EXPECT_EQ(Ask(row.call), 0);
+        EXPECT_EQ(channel.InstrumentControl().Command(), before);
+        EXPECT_THAT(ShownTexts(), testing::ElementsAre(testing::AllOf(
+                                      testing::HasSubstr(row.refused),
+                                      testing::HasSubstr("nothing was done"))));
+    }
+}
+
+// "Read module currents" answers the module's own block, converted as the page converts it.
+TEST_F(RemoteHostTest, ModuleCurrentsAreTheModulesBlock) {
+    simulator::SimulatedInstrument& instrument = Attach("KXA90001");
+    simulator::RunModel model(instrument, clock, simulator::CellModel::Resistor(1000));
+    simulator::DirectAnswers answers(instrument, model, clock);
+    MakeServing();
+    grid_test::MouseClick(form->ConnectSpeedButton(), form->ConnectSpeedButton()->rect().center());
+    Ttorvane0& channel = form->GetChannel(0);
+    ASSERT_EQ(channel.State(), ChannelState::Idle);
+    std::vector<std::uint8_t> block(192, 0);
+    for (std::size_t e = 0; e < 32; ++e) block[2 * e + 1] = static_cast<std::uint8_t>(0x80 + e);
+    instrument.SetExtendedBlock(217, block);
+
+    std::array<double, 32> currents{};
+    ASSERT_EQ(Ask([&](auto& d) { return d.ReadElectrodeCurrents(currents.data()); }), 0);
+    const DirectSample last = IdleSampleOf(channel.DataManager().LatestRecord());
+    for (std::size_t e = 0; e < 32; ++e)
+        EXPECT_EQ(currents[e], static_cast<double>(channel.DataCalc().RawToCurrent(
+                                   static_cast<std::uint16_t>((0x80 + e) << 8),
+                                   last.currentRange, last.currentGain)))
+            << "electrode " << e + 1;
 }
 
 TEST_F(RemoteHostTest, StartWithoutAConnectedInstrumentStartsNothing) {
