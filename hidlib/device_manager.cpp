@@ -69,10 +69,19 @@ std::shared_ptr<USBToSerial> DeviceManager::OpenDevice(const HidDeviceInfo& devi
         std::fprintf(stderr, "kxhid: %s\n", error.c_str());
         return nullptr;
     }
-    auto worker =
-        std::make_shared<USBToSerial>(std::move(hid), receiveSize, sendSize, clock_, trace_);
-    worker->Start();
-    open_[device.path] = worker;
+    std::shared_ptr<USBToSerial> worker;
+    try {
+        worker =
+            std::make_shared<USBToSerial>(std::move(hid), receiveSize, sendSize, clock_, trace_);
+        worker->Start();
+        open_[device.path] = worker;
+    } catch (...) {
+        // Rings or a thread that cannot be had fail the open; a claim left behind would keep
+        // the device from every process until this one ends.
+        if (worker) worker->Stop();
+        table_->Remove(device.path);
+        throw;
+    }
     worker->Reset();
     return worker;
 }

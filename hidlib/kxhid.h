@@ -148,8 +148,8 @@ KX_STATUS KX_ClrDtr(KX_HANDLE ftHandle);
 /**
  * Reads the device's line inputs.
  * @param lpdwModemStatus receives KX_MODEM_CTS and KX_MODEM_DSR; 0 on every failure.
- * @return KX_OK; KX_INVALID_HANDLE; 2 when the device is gone; KX_OTHER_ERROR when the status
- *         report cannot be read.
+ * @return KX_OK, with CTS and DSR both on when the status report of a present device cannot
+ *         be read; KX_INVALID_HANDLE; 2 when the device is gone.
  */
 KX_STATUS KX_GetModemStatus(KX_HANDLE ftHandle, KX_DWORD* lpdwModemStatus);
 

@@ -208,7 +208,10 @@ KX_STATUS KX_GetModemStatus(KX_HANDLE ftHandle, KX_DWORD* lpdwModemStatus) {
                 return KX_DEVICE_NOT_FOUND;
             case HidIo::Timeout:
             case HidIo::Failed:
-                return KX_OTHER_ERROR;
+                // The report reads as cleared: both lines on. A device still present must not
+                // read as gone, which would close its port in the middle of a run.
+                word = 0;
+                break;
         }
         if (lpdwModemStatus != nullptr)
             *lpdwModemStatus = ((word & kxhid::report::kStatusCtsOff) == 0 ? KX_MODEM_CTS : 0) |

@@ -137,7 +137,7 @@ TEST_F(KxhidExports, PurgeEmptiesOnlyTheNamedRingsButAlwaysResets) {
     EXPECT_EQ(KX_Purge(handle, KX_PURGE_RX), KX_DEVICE_NOT_FOUND);
 }
 
-TEST_F(KxhidExports, ModemStatusReadsTheInvertedLinesAndNeverReportsThemOnFailure) {
+TEST_F(KxhidExports, ModemStatusReadsTheInvertedLinesAndBothOnWhenTheReportFails) {
     kxhid::SimulatedHidDevice& device = AddInstrument();
     const KX_HANDLE handle = Open();
     struct Case {
@@ -152,11 +152,12 @@ TEST_F(KxhidExports, ModemStatusReadsTheInvertedLinesAndNeverReportsThemOnFailur
         EXPECT_EQ(KX_GetModemStatus(handle, &status), KX_OK);
         EXPECT_EQ(status, c.status);
     }
-    device.SetStatusWord(0);
+    // A present device whose report does not read is still there: the link check keeps its port.
+    device.SetStatusWord(3);
     device.SetStatusReadFails(true);
     KX_DWORD status = 0xFF;
-    EXPECT_EQ(KX_GetModemStatus(handle, &status), KX_OTHER_ERROR);
-    EXPECT_EQ(status, 0u);
+    EXPECT_EQ(KX_GetModemStatus(handle, &status), KX_OK);
+    EXPECT_EQ(status, 0x30u);
     device.Unplug();
     status = 0xFF;
     EXPECT_EQ(KX_GetModemStatus(handle, &status), KX_DEVICE_NOT_FOUND);
