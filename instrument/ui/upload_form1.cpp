@@ -59,6 +59,13 @@ Tuploadform1::Tuploadform1(platform::IClock& clock, QWidget* parent)
     connect(button2_, &QPushButton::clicked, this, &Tuploadform1::StartClick);
 }
 
+void Tuploadform1::reject() {
+    if (!button1_->isEnabled()) return;
+    // A transfer that still runs ends at its next step.
+    if (transfer_.port != nullptr) transfer_.abort = true;
+    QDialog::reject();
+}
+
 Tuploadform1::~Tuploadform1() {
     if (despatch_ != nullptr) despatch_->SetUploadProgress(nullptr);
 }
@@ -154,14 +161,18 @@ void Tuploadform1::SendSourceFile() {
 
 void Tuploadform1::RunPacketTransfer(const std::function<bool()>& send) {
     if (transfer_.port == nullptr) return;
+    // A second start inside the waits would handshake into the running transfer.
+    button2_->setEnabled(false);
     if (!pac_send::Handshake(transfer_, 0)) {
         label2_->setText("Device not responding");
+        button2_->setEnabled(true);
         return;
     }
     transfer_.progress = [this] { ShowTransferRate(); };
     startTick_ = clock_.TickCount();
     const bool sent = send();
     transfer_.progress = nullptr;
+    button2_->setEnabled(true);
     setWindowTitle(sent ? "firmware successfully uploaded, reboot device to complete upgrade"
                         : "error while uploading firmware");
 }

@@ -65,6 +65,9 @@ public:
     QPushButton* StartButton() const { return button2_; }
     const TPacketTransfer& Transfer() const { return transfer_; }
 
+    // Escape and the title bar's close do what "Close" does, and nothing while "Close" is off.
+    void reject() override;
+
 private:
     // The packet transfer of a firmware image or the chosen file: handshake, then send (false
     // when a block did not go through); the outcome in the caption.

@@ -195,6 +195,13 @@ void TuploadfileForm::Button2Click() {
 
 void TuploadfileForm::Button3Click() { close(); }
 
+void TuploadfileForm::reject() {
+    if (abortButton_->isEnabled())
+        Button2Click();
+    else
+        QDialog::reject();
+}
+
 void TuploadfileForm::updatebutClick() {
     if (transfer_.packetNumber == 1) {
         fileSizeLabel_->setNum(static_cast<double>(transfer_.fileSize));

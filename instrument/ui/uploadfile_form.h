@@ -54,6 +54,10 @@ public:
     // The transfer's progress event.
     void updatebutClick();
 
+    // Escape and the title bar's close: "Abort" while a transfer runs, which the window stays
+    // open to show; else the window closes.
+    void reject() override;
+
 private:
     void ShowStatus(const QString& text);
     void SetRunning(bool running);

@@ -71,6 +71,32 @@ TEST_F(UploadForm1Test, SilentDeviceIsNotResponding) {
     EXPECT_EQ(FramesWith(SimulatedInstrument::kPacketHeaderLead), 0u);
 }
 
+// While the firmware goes, Start is off; Escape ends the transfer that waits, as "Close" does.
+TEST_F(UploadForm1Test, EscapeEndsATransferThatWaitsAndStartIsOffMeanwhile) {
+    Carry(300);
+    // The instrument takes the header but never acknowledges the first block.
+    instrument->OnFrame = [](const simulator::HostFrame& frame) -> std::optional<Bytes> {
+        if (frame.lead == SimulatedInstrument::kPacketBlockLead) return Bytes{};
+        return std::nullopt;
+    };
+    form.show();
+    bool pressed = false;
+    bool startOnMeanwhile = true;
+    clock.AddActor([&] {
+        if (pressed || clock.TickCount() < 500 || FramesWith(SimulatedInstrument::kPacketBlockLead) == 0)
+            return;
+        pressed = true;
+        startOnMeanwhile = form.StartButton()->isEnabled();
+        QTest::keyClick(&form, Qt::Key_Escape);
+    });
+    QTest::mouseClick(form.StartButton(), Qt::LeftButton);
+    EXPECT_TRUE(pressed);
+    EXPECT_FALSE(startOnMeanwhile);
+    EXPECT_EQ(form.windowTitle(), "error while uploading firmware");
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(form.StartButton()->isEnabled());
+}
+
 TEST_F(UploadForm1Test, SendsTheFirmwareWithProgressAndRate) {
     Carry(300);
     std::vector<std::string> titles;

@@ -46,6 +46,7 @@ TEST_F(UploadFormTest, SendsAChosenFile) {
     EXPECT_EQ(form.windowTitle(), "Uploading file ");
 }
 
+// "Abort", and Escape as well, ends a transfer that waits; the window stays to show it.
 TEST_F(UploadFormTest, AbortEndsATransferThatWaits) {
     // The instrument takes the header but never acknowledges the first block.
     instrument->OnFrame = [](const simulator::HostFrame& frame) -> std::optional<Bytes> {
@@ -53,14 +54,27 @@ TEST_F(UploadFormTest, AbortEndsATransferThatWaits) {
         return std::nullopt;
     };
     QPushButton* abort = Button("Abort");
-    clock.AddActor([&] {
-        if (abort->isEnabled() && clock.TickCount() > 500) QTest::mouseClick(abort, Qt::LeftButton);
-    });
-    form.StartFromFile(File("slow.bin", 200));
-    EXPECT_EQ(form.StatusText(), "error while uploading slow.bin (aborted)");
-    EXPECT_EQ(form.Transfer().status, 9u);
-    EXPECT_TRUE(instrument->AbortActive());
-    EXPECT_FALSE(abort->isEnabled());
+    form.show();
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "Abort");
+        const std::uint32_t start = clock.TickCount();
+        bool pressed = false;
+        const std::size_t actor = clock.AddActor([&] {
+            if (pressed || !abort->isEnabled() || clock.TickCount() - start < 500) return;
+            pressed = true;
+            if (escape)
+                QTest::keyClick(&form, Qt::Key_Escape);
+            else
+                QTest::mouseClick(abort, Qt::LeftButton);
+        });
+        form.StartFromFile(File("slow.bin", 200));
+        clock.RemoveActor(actor);
+        EXPECT_EQ(form.StatusText(), "error while uploading slow.bin (aborted)");
+        EXPECT_EQ(form.Transfer().status, 9u);
+        EXPECT_TRUE(instrument->AbortActive());
+        EXPECT_FALSE(abort->isEnabled());
+        EXPECT_TRUE(form.isVisible());
+    }
 }
 
 TEST_F(UploadFormTest, RefusesFilesBeforeTheHandshake) {
