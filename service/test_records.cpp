@@ -1,10 +1,12 @@
 #include "service/test_records.h"
 
 #include <algorithm>
+#include <cmath>
 #include <ctime>
 #include <system_error>
 
 #include "instrument/envoptionfile.h"
+#include "parameters/method_text.h"
 #include "parameters/service_test_sets.h"
 #include "platform/atomic_file_writer.h"
 #include "platform/byte_order.h"
@@ -29,6 +31,25 @@ std::uint32_t Size32(std::size_t size) {
 
 std::string Text(std::span<const std::uint8_t> bytes) {
     return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+// A measurement that could not be worked out (a reading of 0 divided by) is saved as "NAN",
+// "INF" or "-INF", which a parameter's value text does not take: those values are put back
+// here, so that a loaded record shows what was measured rather than the item's default.
+void TakeNonFiniteValues(Tmethodparameters& set, std::string_view text) {
+    ForEachLine(text, [&set](std::string_view line) {
+        const std::size_t equals = line.find('=');
+        if (equals == std::string_view::npos) return;
+        long double value = 0;
+        if (!platform::TryStrToFloatOrSpecial(line.substr(equals + 1), value) ||
+            std::isfinite(value))
+            return;
+        const std::int32_t at = set.IndexOfName(line.substr(0, equals));
+        if (at < 1) return;
+        Tmethodparameter* parameter = set.PathIndex[static_cast<std::size_t>(at - 1)].Object;
+        if (parameter != nullptr && parameter->Working.Kind == ParameterKind::Float)
+            parameter->Working.Value = static_cast<double>(value);
+    });
 }
 
 // A 32-bit length and then that many bytes, both checked against what is left of the block.
@@ -277,6 +298,7 @@ void Ttestdata::LoadResults(const std::filesystem::path& path) {
     Operational.RebuildIndex();
     testParameters_->LoadFromStream(Text(sections[1]));
     testParameters_->RebuildIndex();
+    TakeNonFiniteValues(*testParameters_, Text(sections[1]));
     TestScans.Clear();
     for (std::int32_t i = 1; i <= scans.Count(); ++i) {
         Ttestscan& scan = *TestScans.GetItem(i);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -184,6 +185,11 @@ TEST_F(TestRecords, ASavedRecordReadsBackWhole) {
     record.Operational.ParamByName("serialnumber").Working.Text = "A90001";
     record.Operational.ParamByName("firmware").Working.IntValue = 1234;
     ASSERT_TRUE(record.TestParameters().ParamByName("PGA test.biasdac X").SetValueText("17"));
+    // Gains worked out from readings of 0, as the test windows store them.
+    record.TestParameters().ParamByName("Signals.Apply gain").Working.Value =
+        -std::numeric_limits<double>::infinity();
+    record.TestParameters().ParamByName("Signals.Meas gain").Working.Value =
+        std::numeric_limits<double>::quiet_NaN();
     record.TestScans.AddScanStream("second") = std::string("\0\1\2", 3);
     record.TestScans.AddScanStream("first") = "data";
     record.RecordCopy.fill(0xA5);
@@ -204,6 +210,8 @@ TEST_F(TestRecords, ASavedRecordReadsBackWhole) {
     EXPECT_TRUE(loaded.Loaded);
     EXPECT_EQ(loaded.Serial, "A000000");  // loading keeps the record's own serial
     EXPECT_EQ(loaded.TestParameters().ParamByName("PGA test.biasdac X").GetValueText(), "17");
+    EXPECT_EQ(loaded.TestParameters().ParamByName("Signals.Apply gain").GetValueText(), "-INF");
+    EXPECT_EQ(loaded.TestParameters().ParamByName("Signals.Meas gain").GetValueText(), "NAN");
     EXPECT_EQ(loaded.SaveIfStarted(dir.Path()), std::filesystem::path());
 }
 
