@@ -182,7 +182,7 @@ void TFS_device::Abort() {
 
 void TFS_device::SetDacOffset(std::uint16_t offset) { board_->SetDacOffset(offset); }
 
-void TFS_device::MeasureInputAverages(long double& first, long double& second) {
+bool TFS_device::MeasureInputAverages(long double& first, long double& second) {
     if (!boardOpen_) SetActive(true);
     board_->SetInputSettings(static_cast<std::uint16_t>(inputSettings_));
     board_->SetDacFilter(dacFilter_);
@@ -191,11 +191,11 @@ void TFS_device::MeasureInputAverages(long double& first, long double& second) {
     totalSamples_ = kCalibrationSamples;
     board_->SetSampleDuration(kCalibrationSamples);
     board_->FlushBuffers();
-    if (!boardOpen_) return;
+    if (!boardOpen_) return false;
     abort_ = false;
     board_->ArmAndTrigger();
     AwaitAcquisition();
-    if (!board_->ReadData() || board_->ReadBack().empty()) return;
+    if (!board_->ReadData() || board_->ReadBack().empty()) return false;
     long double sumFirst = 0.0L;
     long double sumSecond = 0.0L;
     for (const FastScanSample& sample : board_->ReadBack()) {
@@ -205,6 +205,7 @@ void TFS_device::MeasureInputAverages(long double& first, long double& second) {
     const auto count = static_cast<long double>(board_->ReadBack().size());
     first = sumFirst / count;
     second = sumSecond / count;
+    return true;
 }
 
 void TFS_device::ClearRunFlags() {

@@ -78,9 +78,9 @@ public:
     void ReadAndDeliver(PointHandler handler) override;
     void Abort() override;
     void SetDacOffset(std::uint16_t offset);
-    // The means of both inputs over a 20000-sample acquisition at 1 MHz; first and second
-    // stay as they were when the board is not open or delivered no point.
-    void MeasureInputAverages(long double& first, long double& second);
+    // The means of both inputs over a 20000-sample acquisition at 1 MHz. False, with first and
+    // second as they were, when the board is not open or delivered no point.
+    bool MeasureInputAverages(long double& first, long double& second);
     // Busy and delivering cleared: for a run that stopped before its scan started or runs
     // without the board.
     void ClearRunFlags();

@@ -1,5 +1,9 @@
 #include "service/fastscan_calibration.h"
 
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
 #include "data/tdatacalc.h"
 #include "instrument/envoption_layout.h"
 #include "instrument/envoptionfile.h"
@@ -37,6 +41,13 @@ constexpr std::uint16_t kHiresAddress = 830;
 bool OpenBoard(ServiceChannel& c) {
     c.fastScan.SetActive(true);
     return c.fastScan.BoardOpen();
+}
+
+// An acquisition that came back without a sample.
+std::runtime_error NoSamples(std::string_view when, std::string_view consequence) {
+    return std::runtime_error("The FastScan board delivered no samples" + std::string(when) +
+                              "; " + std::string(consequence) +
+                              " (check the board and its cable, then try again)");
 }
 
 // One measurement of the DAC calibration: the potential of the second word (the averaged
@@ -80,7 +91,8 @@ void SetFastScanInputFlags(ServiceChannel& channel, bool acCouple, bool ohm50, b
 std::optional<FastScanAverages> ReadFastScanInputs(ServiceChannel& channel) {
     if (!OpenBoard(channel)) return std::nullopt;
     FastScanAverages averages;
-    channel.fastScan.MeasureInputAverages(averages.current, averages.potential);
+    if (!channel.fastScan.MeasureInputAverages(averages.current, averages.potential))
+        throw NoSamples("", "the readings shown are the last ones");
     return averages;
 }
 
@@ -141,12 +153,15 @@ std::optional<FastScanAdcCalibration> CalibrateFastScanAdc(ServiceChannel& c,
     c.instrument.SetCurrentRange(kRange1mA);
     long double a0 = 0.0L;
     long double b0 = 0.0L;
-    c.fastScan.MeasureInputAverages(a0, b0);
+    constexpr std::string_view kNothingKept = "nothing was stored or sent to the instrument";
+    if (!c.fastScan.MeasureInputAverages(a0, b0)) throw NoSamples(" at 0 V", kNothingKept);
     c.instrument.SetPotential(1.0L);
     clock.Sleep(kPotentialSettleMs);
     long double a1 = 0.0L;
     long double b1 = 0.0L;
-    c.fastScan.MeasureInputAverages(a1, b1);
+    const bool measured = c.fastScan.MeasureInputAverages(a1, b1);
+    c.instrument.SetPotential(0.0L);
+    if (!measured) throw NoSamples(" at 1 V", kNothingKept);
 
     c.record.Set(layout::kFastScanCurrentOffset, kFastScanDefaultOffset);
     c.record.Set(layout::kFastScanCurrentGain, kFastScanDefaultGain);
@@ -166,7 +181,6 @@ std::optional<FastScanAdcCalibration> CalibrateFastScanAdc(ServiceChannel& c,
     const FastScanInputGains gains = FastScanGains(i0, i1, e0, e1, c.record.Flags().IsBrisane);
 
     FastScanAdcCalibration result{a0, gains.current, b0, gains.potential};
-    c.instrument.SetPotential(0.0L);
     c.record.Set(layout::kFastScanCurrentOffset, result.currentOffset);
     c.record.Set(layout::kFastScanCurrentGain, result.currentGain);
     c.record.Set(layout::kFastScanPotentialOffset, result.potentialOffset);

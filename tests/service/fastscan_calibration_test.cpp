@@ -177,6 +177,29 @@ TEST_F(FastScanCalibrationTest, EqualAdcReadingsLeaveTheDefaultsAndSendNoBlock) 
     EXPECT_FALSE(SentCalibrationBlock());
 }
 
+// An acquisition that comes back empty, at 0 V or at 1 V, is an error: no zeros are stored or
+// sent as offsets, and "Read ADC" shows nothing new.
+TEST_F(FastScanCalibrationTest, AnEmptyAcquisitionStoresAndSendsNothing) {
+    FakeBoard board;
+    ServiceChannel service = ServiceChannelOf(Channel());
+    for (const std::size_t empty : {0u, 1u}) {
+        SCOPED_TRACE(empty);
+        ScriptAcquisitions(board, {{0x7FFF - 100, 0x8000 ^ 30000}, {0x7FFF - 1100, 0x8000 ^ 38000}});
+        acquisitions[empty].clear();
+        EXPECT_THAT([&] { CalibrateFastScanAdc(service, clock); },
+                    testing::ThrowsMessage<std::runtime_error>(testing::HasSubstr(
+                        "delivered no samples at " + std::to_string(empty) + " V; nothing was "
+                        "stored or sent")));
+        clock.RemoveActor(*actor);
+        actor.reset();
+        EXPECT_EQ(Channel().Record().Get(layout::kFastScanCurrentOffset), 32768);
+        EXPECT_FALSE(SentCalibrationBlock());
+    }
+    ScriptAcquisitions(board, {{0x7FFF, 0x8000}});
+    acquisitions[0].clear();
+    EXPECT_THROW(ReadFastScanInputs(service), std::runtime_error);
+}
+
 TEST_F(FastScanCalibrationTest, WithoutTheBoardNothingIsMeasuredOrSent) {
     FakeBoard board;
     board.SetOpenResult(1);
