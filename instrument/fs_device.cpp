@@ -306,7 +306,8 @@ std::vector<std::uint16_t> TFS_device::BuildCyclic(std::int32_t shift) {
     }
     if (n3 > 0) {
         const std::int64_t d = start < v2 ? -step : step;
-        while (k < n1 + std::max<std::int64_t>(n2, 0) + n3) {
+        // n2 is -1 when vertex 2 lies on vertex 1: the way back then starts one step early.
+        while (k < n1 + n2 + n3) {
             value += d;
             add();
         }

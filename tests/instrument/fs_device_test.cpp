@@ -173,21 +173,44 @@ TEST(TFS_device, BuildsASweepFromTheStartCode) {
     EXPECT_FALSE(device.Busy());
 }
 
-TEST(TFS_device, BuildsACyclicScanThatTurnsOneStepShortOfVertex1) {
-    platform::VirtualClock clock;
-    TFS_device device(clock, "/nowhere/libFastscan.so");
-    SetCyclic(device, 0.001L, 0.01L, -0.01L);
-    device.SetScanCount(3);
-    device.Prepare();
+// Steps (1 mV codes) from a to b, both included.
+std::vector<int> StepRun(int a, int b) {
     std::vector<int> steps;
-    for (std::uint16_t code : Codes(device)) steps.push_back((code - 32768) / 8);
-    std::vector<int> expected;
-    for (int s = 0; s <= 9; ++s) expected.push_back(s);
-    for (int s = 8; s >= -10; --s) expected.push_back(s);
-    for (int s = -9; s <= -1; ++s) expected.push_back(s);
-    EXPECT_EQ(steps, expected);
-    EXPECT_EQ(device.WaveformPointCount(), 38);
-    EXPECT_EQ(device.TotalSamples(), 114);
+    for (int s = a;; s += a < b ? 1 : -1) {
+        steps.push_back(s);
+        if (s == b) break;
+    }
+    return steps;
+}
+
+std::vector<int> Joined(std::initializer_list<std::vector<int>> parts) {
+    std::vector<int> all;
+    for (const std::vector<int>& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+TEST(TFS_device, BuildsACyclicScanThatTurnsOneStepShortOfVertex1) {
+    const struct {
+        long double vertex2;
+        std::vector<int> steps;
+    } rows[] = {
+        {-0.01L, Joined({StepRun(0, 9), StepRun(8, -10), StepRun(-9, -1)})},
+        // Vertex 2 on vertex 1: straight back, without the start twice in a cycle.
+        {0.01L, Joined({StepRun(0, 9), StepRun(8, 1)})},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(static_cast<double>(row.vertex2));
+        platform::VirtualClock clock;
+        TFS_device device(clock, "/nowhere/libFastscan.so");
+        SetCyclic(device, 0.001L, 0.01L, row.vertex2);
+        device.SetScanCount(3);
+        device.Prepare();
+        std::vector<int> steps;
+        for (std::uint16_t code : Codes(device)) steps.push_back((code - 32768) / 8);
+        EXPECT_EQ(steps, row.steps);
+        EXPECT_EQ(device.WaveformPointCount(), static_cast<std::int64_t>(row.steps.size()));
+        EXPECT_EQ(device.TotalSamples(), 3 * static_cast<std::int64_t>(row.steps.size()));
+    }
 }
 
 TEST(TFS_device, DecimatesLongLevelSequences) {
