@@ -70,11 +70,12 @@ bool TQVBdirectcontrol::Query(std::uint8_t code, std::array<std::uint16_t, 4> wo
     answer = {code};
     for (std::size_t i = 0; i < 4; ++i) platform::WriteU16Le(&answer[1 + 2 * i], words[i]);
     answered = despatch_ != nullptr;
-    if (!answered) {
+    // A refused query leaves the request in the buffer, which must not pass for an answer.
+    if (!answered || !despatch_->SendQuery(answer)) {
         answer.fill(0);
         return false;
     }
-    return despatch_->SendQuery(answer);
+    return true;
 }
 
 bool TQVBdirectcontrol::QueryWords(std::uint8_t code, std::array<std::uint16_t, 4>& words) {
@@ -733,8 +734,10 @@ bool TQVBdirectcontrol::ReadPublicOptions() {
 }
 
 bool TQVBdirectcontrol::ReadSignalTrace(std::uint16_t count, std::uint16_t interval) {
-    return ExtQueryBlock(direct_query::kReadSignalTrace, {CheckedWord(count * 4), interval, count},
-                         samples_);
+    // A short trace fails, so that no earlier trace's samples pass for this one's.
+    const std::uint16_t bytes = CheckedWord(count * 4);
+    return ExtQueryBlock(direct_query::kReadSignalTrace, {bytes, interval, count}, samples_,
+                         bytes);
 }
 
 bool TQVBdirectcontrol::ReadCurrentInterrupt(std::uint16_t count, std::uint16_t period) {

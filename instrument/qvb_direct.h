@@ -367,10 +367,11 @@ public:
     bool ReadFactoryOptions();
     bool ReadPublicOptions();
     // Count samples of 4 bytes into SampleBuffer(), cut at 1024 bytes; throws
-    // platform::RangeError when count * 4 does not fit 16 bits.
+    // platform::RangeError when count * 4 does not fit 16 bits. A reply of fewer than
+    // count * 4 bytes is a failed exchange and leaves SampleBuffer() as it was, so that no
+    // earlier trace passes for this one.
     bool ReadSignalTrace(std::uint16_t count, std::uint16_t interval);
-    // As ReadSignalTrace; a reply of fewer than count * 4 bytes is a failed exchange and
-    // leaves SampleBuffer() as it was, so that no earlier transient passes for this one.
+    // As ReadSignalTrace.
     bool ReadCurrentInterrupt(std::uint16_t count, std::uint16_t period);
     // Electrode-module currents into Tessel32Currents().
     bool ReadTessel32Currents();

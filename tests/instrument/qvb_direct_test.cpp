@@ -167,6 +167,22 @@ TEST_F(DirectControl, FailedQueriesZeroTheirResultsExceptTheFourWordForm) {
     EXPECT_EQ(control.ReadShutoffCause(), 0);
 }
 
+// A query the busy link refuses sends nothing and reads as zeros, never as its own request.
+TEST_F(DirectControl, QueriesRefusedByABusyLinkReadAsZeros) {
+    despatch->StartScan(0, 0);
+    ASSERT_EQ(despatch->Mode(), LinkMode::Scan);
+    instrument->ClearFrames();
+    EXPECT_EQ(control.ReadConfigByte(15), 0);
+    EXPECT_EQ(control.ReadMemoryByte(0x1234), 0);
+    EXPECT_FALSE(control.ReadPortBit(3, 0));
+    std::uint16_t x = 7;
+    std::uint16_t y = 7;
+    EXPECT_FALSE(control.ReadAdc(x, y));
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+    EXPECT_TRUE(instrument->Frames().empty());
+}
+
 TEST_F(DirectControl, WithoutDespatcherNothingIsSentAndOutputsKeepTheirValues) {
     control.SetDespatcher(nullptr);
     EXPECT_FALSE(control.SetCellRelay(true));
@@ -229,19 +245,30 @@ TEST_F(DirectControl, ExtendedQueriesFillTheirDestinations) {
     EXPECT_EQ(text, "cannot read");
 }
 
-// A transient shorter than asked for would leave the samples of an earlier one behind it in
-// the buffer, to be evaluated as this one's.
-TEST_F(DirectControl, ShortCurrentInterruptReplyFailsAndKeepsTheBuffer) {
-    EXPECT_TRUE(control.ReadCurrentInterrupt(50, 2));
-    const auto before = control.SampleBuffer();
-    instrument->SetExtendedBlock(218, Bytes(40, 0xEE));
-    EXPECT_FALSE(control.ReadCurrentInterrupt(50, 2));
-    EXPECT_EQ(control.SampleBuffer(), before);
-    EXPECT_THAT(host.With("message"),
-                ElementsAre("message short reply to ext.query 218: 40 of 200 bytes"));
-    instrument->SetExtendedBlock(218, Bytes(200, 0xEE));
-    EXPECT_TRUE(control.ReadCurrentInterrupt(50, 2));
-    EXPECT_EQ(control.SampleBuffer()[199], 0xEE);
+// A transient or trace shorter than asked for would leave the samples of an earlier one behind
+// it in the buffer, to be evaluated as this one's.
+TEST_F(DirectControl, ShortTransientOrTraceReplyFailsAndKeepsTheBuffer) {
+    const struct {
+        std::uint8_t code;
+        bool (TQVBdirectcontrol::*read)(std::uint16_t, std::uint16_t);
+    } rows[] = {{218, &TQVBdirectcontrol::ReadCurrentInterrupt},
+                {216, &TQVBdirectcontrol::ReadSignalTrace}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(int{row.code});
+        host.lines.clear();
+        instrument->SetExtendedBlock(row.code, Bytes(200, 0x11));
+        EXPECT_TRUE((control.*row.read)(50, 2));
+        const auto before = control.SampleBuffer();
+        instrument->SetExtendedBlock(row.code, Bytes(40, 0xEE));
+        EXPECT_FALSE((control.*row.read)(50, 2));
+        EXPECT_EQ(control.SampleBuffer(), before);
+        EXPECT_THAT(host.With("message"),
+                    ElementsAre("message short reply to ext.query " + std::to_string(row.code) +
+                                ": 40 of 200 bytes"));
+        instrument->SetExtendedBlock(row.code, Bytes(200, 0xEE));
+        EXPECT_TRUE((control.*row.read)(50, 2));
+        EXPECT_EQ(control.SampleBuffer()[199], 0xEE);
+    }
 }
 
 TEST_F(DirectControl, SynchronizeWritesReadsAndSetsTheId) {
