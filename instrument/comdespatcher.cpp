@@ -582,7 +582,10 @@ ChannelState Tdespatch::StateOfChannel() const {
 }
 
 void Tdespatch::SetChannelIdle() {
-    if (channel_ != nullptr) channel_->SetState(ChannelState::Idle);
+    // A channel whose instrument went while the run ended (the end's message box runs the
+    // event loop) stays without one.
+    if (channel_ != nullptr && channel_->State() != ChannelState::NotConnected)
+        channel_->SetState(ChannelState::Idle);
 }
 
 bool Tdespatch::PrepareFastScan() {

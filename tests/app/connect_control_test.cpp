@@ -456,4 +456,28 @@ TEST_F(ConnectControlTest, AnUnplugMidRunEndsTheRunWithItsPointsSaved) {
     EXPECT_EQ(channel.State(), ChannelState::NotConnected);
 }
 
+// The box that tells of a silent instrument runs the event loop; the user, asked to check the
+// cable, unplugs it meanwhile. The channel stays without an instrument after the box.
+TEST_F(ConnectControlTest, AnInstrumentUnpluggedWhileTheSilenceBoxShowsLeavesNoChannelIdle) {
+    Build(1);
+    control->FirmwareCheck = false;
+    Click(true);
+    Ttorvane0& channel = Channel();
+    ASSERT_EQ(channel.State(), ChannelState::Idle);
+    run_model_test::Chronoamperometry(channel.GetMethodParameters());
+    std::vector<std::uint8_t> point(18, 0);
+    point[0] = 'D';
+    point[1] = 16;
+    Instrument().SetScanScript({{100, point}, {200, point}, {3'000'000, {'D', 0}}});
+    ASSERT_TRUE(channel.Start());
+    host.whileDialogShows = [&] {
+        Instrument().Unplug();
+        control->DeviceChanged();
+    };
+    for (int i = 0; i < 3000 && channel.State() == ChannelState::Measuring; ++i) Poll(100);
+    EXPECT_THAT(host.With("dialog"), testing::Contains(testing::HasSubstr("sent nothing for")));
+    EXPECT_EQ(channel.State(), ChannelState::NotConnected);
+    EXPECT_FALSE(window.buttonDown);
+}
+
 }  // namespace

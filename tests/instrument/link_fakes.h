@@ -44,6 +44,8 @@ public:
     }
     void ShowDialog(std::string_view text) override {
         lines.push_back("dialog " + std::string(text));
+        // What the box's own event loop runs before the user closes it, once.
+        if (auto meanwhile = std::exchange(whileDialogShows, nullptr)) meanwhile();
     }
     void SetPollPaused(bool paused) override {
         lines.push_back(std::string("paused ") + (paused ? "1" : "0"));
@@ -81,6 +83,7 @@ public:
 
     std::vector<std::string> lines;
     std::vector<std::string> tagged;
+    std::function<void()> whileDialogShows;
 
 private:
     void Tag(std::int32_t channel) {
