@@ -127,7 +127,7 @@ bool SlotAssignment::Open(int row) {
     if (!despatch.IsPortOpen()) return false;
     // The list was taken when the dialog opened: after a device went away the same position
     // may open another instrument, which must not get this row's number.
-    if (channel_.Record().GetSerialNumber() != Row(row).serial) {
+    if (channel_.Record().GetSerialNumber() != RecordSerialOf(Row(row).serial)) {
         Close();
         return false;
     }

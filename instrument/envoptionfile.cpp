@@ -236,6 +236,12 @@ void TEnvoptionfile::UpdateChecksum() {
     Set(kChecksumCopy, crc);
 }
 
+std::string RecordSerialOf(std::string_view serialText) {
+    std::string serial(serialText);
+    if (!serial.empty() && serial[0] == 'b') serial[0] = 'B';
+    return serial;
+}
+
 void TEnvoptionfile::SetIdentity(std::string_view usbSerial) {
     // A serial shorter than 8 characters is padded with zero characters rather than refused,
     // so that an instrument with a short serial can still be opened; it then simply does not

@@ -79,6 +79,10 @@ private:
     std::uint64_t count_ = 0;
 };
 
+// What GetSerialNumber gives for a device whose USB serial from its third character on is
+// serialText, as the device list names it ("b04001" gives "B04001").
+std::string RecordSerialOf(std::string_view serialText);
+
 // The per-instrument record: calibration constants and options stored in "torvane.kos" and
 // uploaded to the instrument, the identity exchanged with it and the flags derived from it.
 // One per channel, owned by the channel object. GUI thread only.
@@ -165,7 +169,8 @@ public:
     // From the USB serial of the opened port. A serial shorter than 8 characters is padded
     // with zero characters.
     void SetIdentity(std::string_view usbSerial);
-    // The USB serial from its third character on.
+    // The USB serial from its third character on, a lower-case "b" first taken as "B"
+    // (RecordSerialOf).
     std::string GetSerialNumber() const { return serialNumber_; }
     // The release number / 1000 formatted "0.000".
     std::string GetReleaseText() const;

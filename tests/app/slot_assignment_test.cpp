@@ -59,7 +59,7 @@ class SlotAssignmentTest : public channel_test::ChannelTest {
 protected:
     void SetUp() override {
         ChannelTest::SetUp();
-        Build(2);
+        Build(2, serialStem);
         Tkxs_usbport& port = Port();
         std::vector<SlotListEntry> names;
         port.EnumerateDevices(names);
@@ -96,10 +96,29 @@ protected:
         return found;
     }
 
+    std::string serialStem = "KXA0400";
     std::vector<std::uint16_t> stored;
     platform::RecordingMessageSink messages;
     std::unique_ptr<SlotAssignment> dialog;
 };
+
+// Instruments whose USB serial has a lower-case "b" third, which their record names with "B".
+class LowerBSlotAssignmentTest : public SlotAssignmentTest {
+protected:
+    LowerBSlotAssignmentTest() { serialStem = "KXb0400"; }
+};
+
+TEST_F(LowerBSlotAssignmentTest, ReadAndWriteReachTheInstruments) {
+    stored = {7, 8};
+    dialog->ReadAll();
+    EXPECT_EQ(dialog->Rows()[0], (SlotRow{"b04001", "454", 7, 1}));
+    EXPECT_EQ(dialog->Rows()[1], (SlotRow{"b04002", "454", 8, 2}));
+    EXPECT_EQ(Port().SlotList().Slot(7), "b04001");
+    dialog->Rows()[0].channelNumber = 4;
+    dialog->WriteAll();
+    EXPECT_THAT(Commands(0), testing::Contains(ElementsAre(kSetChannelNumber, 4, 0, 0, 0)));
+    EXPECT_THAT(messages.Messages(), IsEmpty());
+}
 
 TEST_F(SlotAssignmentTest, RowsFollowTheDeviceList) {
     ASSERT_EQ(dialog->Rows().size(), 2u);

@@ -46,10 +46,11 @@ protected:
     }
 
     // Adds n instruments, then the channel list (channel 1 active).
-    void Build(int instrumentCount) {
+    // Instruments with the USB serials serialStem + "1", "2", ...
+    void Build(int instrumentCount, const std::string& serialStem = "KXA0400") {
         for (int i = 1; i <= instrumentCount; ++i) {
             platform::SimulatedFtdiInfo info;
-            info.serialNumber = "KXA0400" + std::to_string(i);
+            info.serialNumber = serialStem + std::to_string(i);
             platform::SimulatedFtdiDevice& bridge = d2xx.AddDevice(info);
             instruments.push_back(std::make_unique<simulator::SimulatedInstrument>(bridge));
             simulator::SimulatedInstrument& instrument = *instruments.back();
