@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "app/ui/all_channel_page.h"
 #include "app/ui/graph_option_menu.h"
@@ -21,7 +22,9 @@
 #include "channel/tchannels.h"
 #include "data/kxresultlist.h"
 #include "graph/ui/z_man.h"
+#include "channel/torvane0.h"
 #include "instrument/comdespatcher.h"
+#include "instrument/envoptionfile.h"
 #include "instrument/usb_com1.h"
 
 ChannelTabs::ChannelTabs(IChannelTabsHost& host, platform::IMessageSink& messages,
@@ -136,19 +139,22 @@ void ChannelTabs::SelectFreeDevice(Tchannels& channels, Ttorvane0& active) {
     Tkxs_usbport& port = active.Despatcher().Port();
     if (port.IsOpen()) return;
     // Every channel lists every attached instrument, also those other channels hold open:
-    // the box offers the first one no other channel holds.
+    // the box offers the first one no other channel holds. Instruments are told by serial;
+    // the names differ between the box and a channel ("Chan12" and "Chan 12").
     std::vector<std::string> held;
     for (std::int32_t c = 1; c <= channels.Count(); ++c) {
         Ttorvane0& other = channels.GetChannel(c);
         if (&other == &active || !other.Despatcher().IsPortOpen()) continue;
-        std::string name;
-        other.Despatcher().Port().GetChannelName(name);
-        held.push_back(name);
+        held.push_back(other.Record().GetSerialNumber());
     }
     if (held.empty()) return;
+    const std::vector<SlotListEntry>& entries = port.SlotList().Entries();
     for (int k = 0; k < devices_.count(); ++k) {
-        const std::string text = devices_.itemText(k).toStdString();
-        if (std::find(held.begin(), held.end(), text) != held.end()) continue;
+        const int entry = devices_.itemData(k).toInt();
+        if (entry >= 0 && entry < static_cast<int>(entries.size()) &&
+            std::find(held.begin(), held.end(),
+                      RecordSerialOf(entries[static_cast<std::size_t>(entry)].text)) != held.end())
+            continue;
         const QSignalBlocker quiet(&devices_);
         devices_.setCurrentIndex(k);
         port.SetSelectedEntry(devices_.itemData(k).toInt());

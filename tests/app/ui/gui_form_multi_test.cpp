@@ -19,6 +19,8 @@
 #include <QTreeWidget>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <utility>
 #include <memory>
 #include <span>
 #include <string>
@@ -29,6 +31,7 @@
 #include "analysis/ui/equifitform.h"
 #include "analysis/ui/smooth_form.h"
 #include "app/connect_control.h"
+#include "app/gui_settings.h"
 #include "app/data_sheet.h"
 #include "app/data_sheet_grid.h"
 #include "app/tool_windows.h"
@@ -190,9 +193,26 @@ TEST_F(GuiFormMultiTest, ConnectAllConnectsEveryChannelOnItsOwnInstrument) {
     EXPECT_TRUE(row->text(1).startsWith("E = ")) << row->text(1).toStdString();
 }
 
+// The two instruments in the slot table's positions (none: no table). The device box names an
+// assigned instrument "Chan 3" or "Chan12", a channel holding it says "Chan 12".
+class GuiFormSlotTest : public GuiFormMultiTest,
+                        public testing::WithParamInterface<std::pair<int, int>> {
+protected:
+    void AttachAssignedCells() {
+        AttachCells(2);
+        const auto [first, second] = GetParam();
+        if (first == 0) return;
+        std::ofstream ini(temp.Path() / kSlotSettingsFileName);
+        ini << "[Slotpositions]\r\n";
+        for (int p = 1; p <= 32; ++p)
+            ini << "slot[" << p << "]="
+                << (p == first ? "A90001" : p == second ? "A90002" : "S00000") << "\r\n";
+    }
+};
+
 // The device box of an unconnected channel offers an instrument no other channel holds.
-TEST_F(GuiFormMultiTest, ConnectOnAnotherTabTakesTheFreeInstrument) {
-    AttachCells(2);
+TEST_P(GuiFormSlotTest, ConnectOnAnotherTabTakesTheFreeInstrument) {
+    AttachAssignedCells();
     Make();
     ChooseCount(1);
     form->ConnectSpeedButton()->click();
@@ -206,6 +226,19 @@ TEST_F(GuiFormMultiTest, ConnectOnAnotherTabTakesTheFreeInstrument) {
     EXPECT_TRUE(form->GetChannel(1).Despatcher().IsPortOpen());
     EXPECT_TRUE(messages.Messages().empty());
 }
+
+TEST_P(GuiFormSlotTest, ConnectAllConnectsBothChannels) {
+    AttachAssignedCells();
+    Make();
+    ChooseCount(1);
+    Bar().ConnectAllButton()->click();
+    EXPECT_EQ(form->GetChannel(1).State(), ChannelState::Idle);
+    EXPECT_EQ(form->GetChannel(2).State(), ChannelState::Idle);
+    EXPECT_TRUE(messages.Messages().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, GuiFormSlotTest,
+                         testing::Values(std::pair{0, 0}, std::pair{2, 3}, std::pair{10, 11}));
 
 TEST_F(GuiFormMultiTest, ConnectAllStopsWhenTheInstrumentsRunOut) {
     AttachCells(1);
