@@ -85,7 +85,8 @@ public:
     virtual ~ISignalMonitor() = default;
     virtual void SetACMode(bool ac) = 0;
     // A picked impedance point (scan and point 1-based, f in Hz, Z' and Z'' in ohm), its raw
-    // record already in the waveform curve.
+    // record already in the waveform curve; once read, the curve's column 1 is laid over one
+    // period (Tmeasdata_man::LayOverOnePeriod).
     virtual void ShowImpedanceReadout(std::int32_t scan, std::int32_t point, long double f,
                                       long double zReal, long double zImag) = 0;
     virtual void ApplyViewMode() = 0;

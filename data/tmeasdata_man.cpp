@@ -92,10 +92,14 @@ void Tmeasdata_man::PointPicked(std::int32_t line, std::int32_t point) {
     if (copy.Count() > 1)
         changes_.impedanceReadout = ImpedanceReadout{line, point, result.Get(1, point),
                                                      result.Get(2, point), result.Get(3, point)};
-    // The waveform is shown over one period of the signal.
-    const std::int32_t rows = std::min<std::int32_t>(copy.Count(), 32);
-    for (std::int32_t k = 1; k <= rows; ++k) copy.Put(1, k, k / 32.0L);
+    else
+        LayOverOnePeriod(copy);
     changes_.signalViewDue = true;
+}
+
+void Tmeasdata_man::LayOverOnePeriod(TZtLine& waveform) {
+    const std::int32_t rows = std::min<std::int32_t>(waveform.Count(), 32);
+    for (std::int32_t k = 1; k <= rows; ++k) waveform.Put(1, k, k / 32.0L);
 }
 
 void Tmeasdata_man::SetSignalMonitorACMode() { changes_.signalACMode = true; }

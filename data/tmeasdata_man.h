@@ -150,6 +150,9 @@ public:
     // The signal monitor's container while it is open: a hovered impedance point shows its
     // waveform there. Null when the monitor closes.
     void AttachSignalMonitor(TZtContainer* container) { signalContainer_ = container; }
+    // Column 1 of a point's raw record line := k / 32 in rows k = 1..32: its waveform over one
+    // period. A line whose readout is due keeps its record until the monitor has read it.
+    static void LayOverOnePeriod(TZtLine& waveform);
     // Binds every part at once: SetResultList and the bindings above. The channel, the tests
     // and the benchmarks wire a manager this way.
     void Wire(const DataManagerParts& parts);

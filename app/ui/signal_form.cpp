@@ -14,6 +14,7 @@
 
 #include "app/text_table_cells.h"
 #include "data/measurement_changes.h"
+#include "data/tmeasdata_man.h"
 #include "data/ui/grid_copy_qt.h"
 #include "graph/ui/z_man.h"
 #include "parameters/ui/tkedit.h"
@@ -181,6 +182,8 @@ void TSignalForm::ShowImpedanceReadout(std::int32_t scan, std::int32_t point, lo
     if (!texts.currentRange.empty()) acLabels_[5]->setText(Text(texts.currentRange));
     acLabels_[6]->setText(Text(texts.correlation));
     acLabels_[7]->setText(Text(texts.nonlinearity));
+    // The record is read: the waveform is shown over one period of the signal.
+    Tmeasdata_man::LayOverOnePeriod(*signaldata_.GetLine(1));
 }
 
 void TSignalForm::ShowLabels(const SignalLabels& labels) {

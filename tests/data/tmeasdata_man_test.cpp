@@ -457,7 +457,8 @@ TEST_F(ManagerTest, HoverShowsTheWaveformOfAnImpedancePoint) {
     Pull();
     ASSERT_EQ(signal.LineCount(), 1);
     EXPECT_EQ(signal.GetLine(1)->Count(), 32);
-    EXPECT_EQ(signal.GetLine(1)->Get(1, 8), 0.25L);
+    // The record stays in column 1 for the readout, which lays the curve over one period.
+    EXPECT_EQ(signal.GetLine(1)->Get(1, 8), 0);
     EXPECT_EQ(signal.GetLine(1)->Get(2, 8), 8);
     EXPECT_THAT(window_.calls, testing::ElementsAre("readout 1,2 100 60", "view mode"));
 

@@ -72,6 +72,22 @@ TEST_F(SignalFormTest, ClosingHidesAndReleasesSigView) {
     EXPECT_FALSE(form_.AutoRunning());
 }
 
+// A picked impedance point: the readout comes from the point's record in column 1, which is
+// then laid over one period for the curve.
+TEST_F(SignalFormTest, ImpedanceReadoutReadsTheRecordBeforeTheCurveTakesItsPeriod) {
+    TZtLine& waveform = *form_.SignalData().GetLine(1);
+    for (int r = 1; r <= 32; ++r) waveform.Append(0, r, -r);
+    waveform.Put(1, 2, 3);     // 10 mA range
+    waveform.Put(1, 3, 0x24);  // overloads
+    waveform.Put(1, 30, 0.99876L);
+    form_.ShowImpedanceReadout(1, 2, 1000, 30, -40);
+    EXPECT_EQ(form_.AcLabel(5)->text().toStdString(), "CR = 10mA (0)");
+    EXPECT_EQ(form_.AcLabel(2)->text().toStdString(), "status :Eovl Iovl (0:0:0)");
+    EXPECT_EQ(form_.AcLabel(6)->text().toStdString(), "Corr. = 0.9988");
+    for (int k : {1, 8, 32}) EXPECT_EQ(waveform.Get(1, k), k / 32.0L) << k;
+    EXPECT_EQ(waveform.Get(2, 8), 8);
+}
+
 TEST_F(SignalFormTest, ViewsAndModesLayTheWindowOut) {
     form_.show();
     EXPECT_EQ(form_.height(), 338);
