@@ -120,12 +120,12 @@ void AddDacRows(Rows& rows) {
     ServiceControlRow hires =
         Row(kSignals, "pDAC hires", "Set", ControlKind::Button, "TQVBdirectcontrol.SetPdacHires",
             'C', 90, [](ServiceTargets& t, const ControlInput& in) {
-                const std::int64_t value = platform::StrToInt(EditText(in, 0)) + kHiresOffset;
-                if (value < 0 || value > 0xFFFFFFFFLL)
+                const std::int64_t typed = platform::StrToInt(EditText(in, 0));
+                if (typed < -kHiresOffset || typed > 0xFFFFFFFFLL - kHiresOffset)
                     throw platform::RangeError(
                         "\"pDAC hires\" " + EditText(in, 0) +
                         " is outside -1048576 to 4293918719 (type a value that fits)");
-                t.direct.SetPdacHires(static_cast<std::uint32_t>(value));
+                t.direct.SetPdacHires(static_cast<std::uint32_t>(typed + kHiresOffset));
                 return ControlOutput{};
             });
     hires.edits = {{"pDAC hires", "000000"}};

@@ -66,6 +66,10 @@ void TCVtimeForm::SetData(TZtGraph& mainGraph, TZtContainer& source, int lastInt
 
 void TCVtimeForm::RadioGroup1Click() {
     if (!source_) return;
+    RunGuarded(Messages, this, [this] { ShowView(); });
+}
+
+void TCVtimeForm::ShowView() {
     const CvViewAxes axes =
         ShowCvView(source_->LineList(), intervals_, static_cast<CvView>(views_->checkedId()),
                    Ztdata1_.LineList());

@@ -5,6 +5,10 @@
 
 #include "graph/z_data.h"
 
+namespace platform {
+class IMessageSink;
+}
+
 class QButtonGroup;
 class QMenu;
 class TZtGraph;
@@ -26,14 +30,19 @@ public:
     // popup: the main window's graph pop-up menu (not owned; may be none).
     void SetData(TZtGraph& mainGraph, TZtContainer& source, int lastInterval,
                  const std::vector<long double>& intervals, QMenu* popup);
-    // The "Show" choice: "I vs E", "I vs time", "E vs time".
+    // The "Show" choice: "I vs E", "I vs time", "E vs time". A view that cannot be shown (a
+    // scan the run added after the window opened has no interval) is told.
     void RadioGroup1Click();
+
+    platform::IMessageSink* Messages = nullptr;  // not owned; none: message boxes
 
     TZtGraph* Graph() const { return resultGraph_; }
     TZtContainer& Shown() { return Ztdata1_; }
     QButtonGroup* Views() const { return views_; }
 
 private:
+    void ShowView();
+
     TZtdata Ztdata1_;
     TZtdata Ztdata2_;
     TZtGraph* resultGraph_;

@@ -8,6 +8,7 @@
 
 #include "graph/ui/z_man.h"
 #include "graph/z_pars.h"
+#include "platform/message_sink.h"
 #include "tests/graph/column_test_support.h"
 
 namespace {
@@ -45,6 +46,22 @@ TEST(CvTimeWindow, TimeViewsStartEachScanAtOneIntervalAndIvsEShowsThePotentialsA
     window.Views()->button(0)->click();  // "I vs E"
     EXPECT_EQ(Column(*window.Shown().GetLine(2), 1), Column(*source.GetLine(2), 1));
     EXPECT_EQ(shown.mlegends.XaxisLabel, "Potential ");
+}
+
+// A scan the run adds while the window is open has no interval: the view says so and stays.
+TEST(CvTimeWindow, AScanWithoutItsIntervalIsToldNotShown) {
+    TZtdata source;
+    source.Clear();
+    source.GetLine(1)->Append(0.001L, 1, 0);
+    TZtGraph mainGraph;
+    TCVtimeForm window;
+    platform::RecordingMessageSink messages;
+    window.Messages = &messages;
+    window.SetData(mainGraph, source, 0, {0.01L}, nullptr);
+    source.GetLine(2)->Append(0.002L, 2, 0);
+    window.Views()->button(1)->click();  // "I vs time"
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(messages.Messages()[0].kind, platform::MessageKind::Error);
 }
 
 }  // namespace
