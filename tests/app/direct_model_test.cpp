@@ -145,7 +145,7 @@ TEST(DirectModel, RangeListsAndOffsetsByModel) {
             if (more) more(f);
         };
     };
-    const Case cases[] = {
+    const std::vector<Case> cases = {
         {"Torvane", kTorvane, false, {"10A", "1A", "10nA"}, 10, 0, 7},
         {"Torvane HiSens", kTorvane, true, {"10A", "1A", "1pA"}, 14, 0, 11},
         {"Mirlo", kMirlo, true, {"10mA", "1mA", "1nA"}, 8, 3, 0},
