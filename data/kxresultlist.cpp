@@ -315,11 +315,32 @@ void TkxResultlist::TakeDataOptions(TD_result& result) {
     result.SetDataOption(3, method.ParamByName("Data Options.Cap0").Working.Value);
 }
 
+TD_result& TkxResultlist::ReadIntoNewResult(const fs::path& fileName) {
+    const std::int32_t before = Count();
+    TD_result& result = GetResult(before + 1);
+    try {
+        DataRecord.LoadFromFile(fileName, result, Messages);
+    } catch (...) {
+        Delete(before + 1);
+        throw;
+    }
+    return result;
+}
+
 void TkxResultlist::LoadDataFile(const fs::path& fileName) {
-    Clear();
+    ReadIntoNewResult(fileName);
+    // The file read: it alone is the list now.
+    MoveLastTo(1);
+    for (TZtContainer* c :
+         {analogContainer_, ocpContainer_, extraContainer_, rsCsContainer_, pretreatmentContainer_})
+        if (c != nullptr) c->ShareLineList(nullptr);  // their lists die with the results
+    SetCount(1);
+    SetCapacity(1);
+    Summary.Clear();
+    Summary.SetCount(0);
+    SetCurrent(1);
     if (resultContainer_ != nullptr) resultContainer_->SelectLine(1);
     TD_result& result = GetCurrentResult();
-    DataRecord.LoadFromFile(fileName, result, Messages);
     CurrentMethod.Assign(result.MethodSet);
     SetupIndexRecord(fileName);
     ApplyMethodSettings();
@@ -329,10 +350,10 @@ void TkxResultlist::LoadDataFile(const fs::path& fileName) {
 }
 
 void TkxResultlist::AddDataFile(const fs::path& fileName) {
-    SetCurrent(Count() + 1);
+    ReadIntoNewResult(fileName);
+    SetCurrent(Count());
     if (resultContainer_ != nullptr) resultContainer_->SelectLine(resultContainer_->LineCount());
     TD_result& result = GetCurrentResult();
-    DataRecord.LoadFromFile(fileName, result, Messages);
     CurrentMethod.Assign(result.MethodSet);
     SetupIndexRecord(fileName);
     ApplyMethodSettings();

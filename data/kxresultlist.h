@@ -106,7 +106,7 @@ public:
     // options from its "Data Options".
     void ApplyMethodSettings();
 
-    // Loading. Errors of the file readers reach the caller; results read before stay.
+    // Loading. Errors of the file readers reach the caller, and the list stays as it was.
     void LoadDataFile(const std::filesystem::path& fileName);
     void AddDataFile(const std::filesystem::path& fileName);
     // The current result's index record from its "QR" text, or made from the file when it
@@ -166,6 +166,9 @@ protected:
 private:
     void RefreshChannelScanList();
     void BindDisplayContainers(TD_result& result);
+    // Reads a data file into a new result behind the others. A file that does not read takes
+    // that result away again, so the list stays as it was, and throws.
+    TD_result& ReadIntoNewResult(const std::filesystem::path& fileName);
     // The data options of CurrentMethod's "Data Options" into result, when it has them.
     void TakeDataOptions(TD_result& result);
     void SetupRecordFromFile(TD_result& result, const std::filesystem::path& fileName);

@@ -230,7 +230,23 @@ std::vector<fs::path> FileCommandPart::RunFileDialog(FileDialogKind kind, bool m
     request.multiSelect = multiSelect;
     std::vector<fs::path> chosen = fileDialogs_->Run(request);
     if (!chosen.empty()) lastDataFolder_ = chosen.front().parent_path();
+    const bool opensIntoResults = kind == FileDialogKind::OpenData ||
+                                  kind == FileDialogKind::OpenDataSet ||
+                                  kind == FileDialogKind::Import;
+    if (!chosen.empty() && opensIntoResults && !NoRunStartedMeanwhile()) return {};
     return chosen;
+}
+
+bool FileCommandPart::NoRunStartedMeanwhile(bool allChannels) {
+    bool measuring = services_.links.ActiveChannelMeasuring();
+    for (std::int32_t n = 1; allChannels && n <= targets_->channels.Count(); ++n)
+        measuring =
+            measuring || targets_->channels.GetChannel(n).State() == ChannelState::Measuring;
+    if (!measuring) return true;
+    services_.messages.ShowMessage(platform::MessageKind::Error,
+                                   "A run started while the window was open, so nothing was "
+                                   "loaded; load the file again when the run has ended");
+    return false;
 }
 
 void FileCommandPart::ShowLoadedData() {
@@ -464,7 +480,7 @@ void FileCommandPart::SaveAllChannelsExecute() {
 void FileCommandPart::LoadAllChannelsExecute() {
     if (!services_.commitMethodEdit()) return;
     const std::vector<fs::path> chosen = RunFileDialog(FileDialogKind::OpenDataSet);
-    if (chosen.empty()) return;
+    if (chosen.empty() || !NoRunStartedMeanwhile(true)) return;
     AllChannelsLoader loader(
         targets_->channels, *targets_->multi(), [this]() -> Ttorvane0& { return ActiveChannel(); },
         targets_->method, [this] { ShowLoadedData(); });
@@ -644,6 +660,7 @@ void FileCommandPart::DatamanagerOpenExecute() {
     services_.showModal(explorer);
     const std::int32_t choice = explorer.ExplorerResult();
     if (choice != kExplorerLoad && choice != kExplorerAdd) return;
+    if (!NoRunStartedMeanwhile()) return;
     const std::vector<std::string> files = explorer.SelectedFiles().Existing;
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (i > 0 || choice == kExplorerAdd)

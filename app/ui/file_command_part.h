@@ -118,8 +118,12 @@ private:
                            void (FileCommandPart::*command)());
     Ttorvane0& ActiveChannel() const { return *services_.activeChannel(); }
     // A file command's dialog, opened in the last folder; a choice makes its folder the
-    // last one.
+    // last one. A dialog that opens files into results chooses nothing when the active
+    // channel started measuring while it was open (a remote client can start a run meanwhile).
     std::vector<std::filesystem::path> RunFileDialog(FileDialogKind kind, bool multiSelect = false);
+    // False, after a message, when a channel whose results would be replaced now measures:
+    // the active one, or any with allChannels.
+    bool NoRunStartedMeanwhile(bool allChannels = false);
     // After results were loaded into the active channel: peaks cleared, method page, result
     // graph, charge lines, then the graph back in zoom mode.
     void ShowLoadedData();

@@ -383,6 +383,37 @@ TEST_F(ResultListTest, AnUnreadableIndexRecordLoadsAsImported) {
     EXPECT_EQ(sink.Messages().size(), 1u);
 }
 
+// A data file that does not read changes nothing: "Load data" keeps the results it would have
+// replaced, "Add data" leaves no empty result behind.
+TEST_F(ResultListTest, AFileThatDoesNotReadLeavesTheListAsItWas) {
+    TempDir temp;
+    platform::WriteFileAtomically(temp / "bad.kdf", "not a data file");
+    TkxResultlist list(1, clock_);
+    Fill(list, 2, 4);
+    list.GetResult(1).Append(9, 9, 9);
+    for (const bool add : {false, true}) {
+        SCOPED_TRACE(add ? "add" : "load");
+        if (add)
+            EXPECT_ANY_THROW(list.AddDataFile(temp / "bad.kdf"));
+        else
+            EXPECT_ANY_THROW(list.LoadDataFile(temp / "bad.kdf"));
+        ASSERT_EQ(list.Count(), 2);
+        EXPECT_EQ(list.GetResult(1).Count(), 5);
+        EXPECT_EQ(list.GetResult(2).Count(), 4);
+    }
+    TkxResultlist source(1, clock_);
+    Fill(source, 1, 5);
+    source.SaveCurrentToFile(temp / "good.kdf");
+    list.AddDataFile(temp / "good.kdf");
+    ASSERT_EQ(list.Count(), 3);
+    EXPECT_EQ(list.CurrentIndex, 3);
+    EXPECT_EQ(list.GetResult(3).Count(), 5);
+    list.LoadDataFile(temp / "good.kdf");
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_EQ(list.GetResult(1).Count(), 5);
+    EXPECT_EQ(list.GetResult(1).IndexRecord.Path, (temp / "good.kdf").string());
+}
+
 TEST_F(ResultListTest, LoadersFillTheCurrentResultOrTheGivenCurve) {
     TempDir temp;
     TkxResultlist source(1, clock_);

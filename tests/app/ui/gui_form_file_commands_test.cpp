@@ -251,6 +251,26 @@ TEST_F(GuiFormFileCommandsTest, CorruptDataFileKeepsTheResults) {
     EXPECT_THAT(messages.Messages().front().text, HasSubstr("bad.kdf"));
     EXPECT_EQ(ReadBytes(bad), "not a data file");
     EXPECT_EQ(form->HistoryList().Count(), 0);
+    EXPECT_EQ(Results(1).Count(), 2);
+}
+
+// A run that starts while "Load data" waits for its file (a remote client can start one) keeps
+// its results: nothing is loaded, and the window says why.
+TEST_F(GuiFormFileCommandsTest, ARunStartedWhileTheFileDialogWaitsKeepsItsResults) {
+    Make();
+    FillResults(1, 2);
+    const fs::path data = temp / "other.kdf";
+    data_test::SaveExplorerScan(data, "o", 1, 0, 3);
+    Ttorvane0& channel = form->GetChannel(0);
+    Answer([&](QFileDialog& dialog) {
+        channel.SetState(ChannelState::Measuring);
+        Pick(dialog, data);
+    });
+    ASSERT_TRUE(Choose("Load data"));
+    channel.SetState(ChannelState::NotConnected);
+    EXPECT_EQ(Results(1).Count(), 2);
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_THAT(messages.Messages().front().text, HasSubstr("nothing was loaded"));
 }
 
 // "Delete" removes the selected scan and does nothing without a selection.
