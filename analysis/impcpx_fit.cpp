@@ -412,9 +412,10 @@ bool Timpfitobject::Fit(TimpFitdata& input, TimpFitdata& result, TZtextendedList
             const bool exponent = IsExponent(input, i);
             start[i] = exponent ? CheckedDivide(1.0L, value) - 1.0L : value;
             if (input.GetFixed(i)) fixedMask |= std::uint32_t{1} << (i - 1);
-            forms[i] = exponent                 ? Form::Exponent
-                       : options_.AllowNegative ? Form::Signed
-                                                : Form::Magnitude;
+            // A fixed value is used as it stands, its sign included.
+            forms[i] = exponent                                        ? Form::Exponent
+                       : options_.AllowNegative || input.GetFixed(i) ? Form::Signed
+                                                                       : Form::Magnitude;
             signs[i] = value < 0 ? -1.0L : 1.0L;
             canTakeLogarithms =
                 canTakeLogarithms || (!exponent && !input.GetFixed(i) && value != 0);
@@ -452,7 +453,7 @@ bool Timpfitobject::Fit(TimpFitdata& input, TimpFitdata& result, TZtextendedList
         for (std::int32_t attempt = 1; attempt <= 2; ++attempt) {
             if (attempt == 2) {
                 for (std::int32_t i = 1; i <= n; ++i)
-                    if (forms[i] != Form::Exponent && start[i] != 0.0L)
+                    if (forms[i] != Form::Exponent && start[i] != 0.0L && !input.GetFixed(i))
                         forms[i] = Form::Logarithmic;
             }
             fitModel.SetForms(forms, signs);

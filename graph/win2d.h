@@ -114,7 +114,8 @@ public:
     virtual void DrawRect(const DrawPoint& a, const DrawPoint& b);
     // Fixed axis ranges from a dragged rectangle; narrower than 4 pixels: nothing.
     virtual void ZoomToRect(const DrawPoint& a, const DrawPoint& b);
-    // The picked point's y (the value under pixel row y, through the reverse transform).
+    // The picked point's y (the value under pixel row y, through the reverse transform); its x
+    // while the axes are swapped, since the vertical axis then shows x.
     virtual void DragPointTo(long double y);
     // A shown point of the graph's container within 24 pixels of the pixel.
     virtual bool PickPoint(std::int32_t x, std::int32_t y);

@@ -120,7 +120,7 @@ void win2d::ZoomToRect(const DrawPoint& a, const DrawPoint& b) {
     up.max = vy1;
 }
 
-void win2d::DragPointTo(long double y) { DragCoordinateTo(2, y); }
+void win2d::DragPointTo(long double y) { DragCoordinateTo(swapped_ ? 1 : 2, y); }
 
 void win2d::DragCoordinateTo(std::int32_t coordinate, long double y) {
     TZtContainer* data = Graph().DataContainer;

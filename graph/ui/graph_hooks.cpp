@@ -15,7 +15,8 @@ public:
     explicit GraphDialogHost(TZtGraph& graph) : graph_(graph) {}
 
     void Refresh() override { graph_.Refresh(); }
-    void Invalidate() override { graph_.update(); }
+    // A changed setting is no new point: the picture is drawn anew, not appended to.
+    void Invalidate() override { graph_.Refresh(); }
     void SaveSettings() override { graph_.SaveSettings(); }
     void LoadSettings() override { graph_.LoadSettings(); }
 
@@ -38,6 +39,10 @@ Taxisparameters* AxisOf(TZtGraph& graph, std::int32_t axis) {
 }
 
 }  // namespace
+
+std::unique_ptr<IGraphDialogHost> GraphDialogHostOf(TZtGraph& graph) {
+    return std::make_unique<GraphDialogHost>(graph);
+}
 
 GraphHooks StandardGraphHooks() {
     GraphHooks hooks;

@@ -391,6 +391,22 @@ TEST(ImpFit, AFixedParameterKeepsItsValueWhileTheOthersFit) {
     EXPECT_GT(fit.Model.Errors(0), 0.0);
 }
 
+// A fixed negative value (a lead compensation) stays negative without "allow negative", and
+// the other parameters fit against it.
+TEST(ImpFit, AFixedNegativeParameterKeepsItsSign) {
+    const auto data = ConstantTable(10, 100, 0);
+    const ImpFitOptions options{2, 0};
+    Timpfitobject fitter(options);
+    TimpFitdata fit = FitOf("R1+R2", {-50, 20});
+    fit.Model.Fixed(0) = true;
+    fit.Maxchisquare = 1;
+    TZtextendedList model(3, 0);
+    EXPECT_TRUE(fitter.Fit(fit, fit, model, *data)) << fit.StatusText;
+    EXPECT_EQ(fit.GetValue(1), -50);
+    EXPECT_EQ(fit.Model.Errors(0), 0.0);
+    EXPECT_NEAR(fit.GetValue(2), 150, 1e-6);
+}
+
 TEST(ImpFit, AnExponentEntersAsItsReciprocalMinusOne) {
     // The exponent is held at 0.8, which the fitter carries as 0.25 and reports back.
     const fit_reference::DataSet& set = kDataSets[2];  // R1+R2*Q1, noise-free, N1 = 0.85

@@ -261,6 +261,21 @@ TEST_F(Interaction, DragThroughLogarithmicAxisStoresTheReversedValue) {
     EXPECT_EQ(data.GetLine(1)->Get(1, 3), 3);  // x stays
 }
 
+// With the axes swapped the vertical axis shows x: a drag writes x and leaves y as measured.
+TEST_F(Interaction, DragWithSwappedAxesWritesTheValueShownVertically) {
+    Curve(
+        1, 10, [](int r) { return 100 + 10.0L * r; }, kFlat);
+    plot->SetProjection(-1, true);
+    Paint();
+    const DrawPoint p = PixelOf(1, 5);
+    ASSERT_TRUE(plot->PickPoint(p.x, p.y));
+    ASSERT_EQ(plot->PickedRow, 5);
+    const long double target = plot->DataOriginY + 8 * plot->DataScaleY;
+    plot->DragPointTo(target);
+    EXPECT_EQ(data.GetLine(1)->Get(2, 5), 150);
+    EXPECT_NEAR(static_cast<double>(data.GetLine(1)->Get(1, 5)), 8.0, 1e-9);
+}
+
 TEST_F(Interaction, DragLeavesARecordingCurveAlone) {
     Curve(
         1, 10, [](int r) { return r; }, kFlat);

@@ -48,4 +48,17 @@ TEST_F(StandardHooks, AnAxisOutsideOneToThreeOpensNothing) {
     SUCCEED();
 }
 
+// A colour a dialog stores shows at the next paint: the dialog's invalidation draws anew.
+TEST_F(StandardHooks, AColourADialogStoresShowsAtTheNextPaint) {
+    graph.Graphattributes().mcoloretc.GradientFill = false;
+    graph.show();
+    graph.Refresh();
+    graph.repaint();
+    const QRgb before = graph.Frame().pixel(5, 5);
+    graph.Graphattributes().mcoloretc.SetBGcolor(0x0000FF);
+    GraphDialogHostOf(graph)->Invalidate();
+    graph.repaint();
+    EXPECT_NE(graph.Frame().pixel(5, 5), before);
+}
+
 }  // namespace
