@@ -32,6 +32,7 @@
 #include "data/ui/tdatahandlingoptionsform.h"
 #include "graph/ui/z_man.h"
 #include "instrument/comdespatcher.h"
+#include "app/ui/batch_manager.h"
 #include "instrument/envoptionfile.h"
 #include "instrument/file_type_registration.h"
 #include "platform/message_sink.h"
@@ -48,11 +49,14 @@ void TGUIForm::WMDeviceChange() { connectionBar_->WMDeviceChange(); }
 
 bool TGUIForm::FormCloseQuery() {
     if (channels_ == nullptr) return true;
-    if (!CloseNeedsQuestion(ChannelStates(*channels_))) return true;
+    const bool measuring = CloseNeedsQuestion(ChannelStates(*channels_));
     // Asked to end from outside (SIGTERM), no one can answer the question.
-    if (!closeWithoutQuestion_ && !messages_.AskYesNo(kCloseQuestion)) return false;
+    if (measuring && !closeWithoutQuestion_ && !messages_.AskYesNo(kCloseQuestion)) return false;
+    // A batch would go on with its next line in the closed window.
+    if (TBatchmanager* batch = BatchManager(); batch != nullptr && batch->Running())
+        batch->AbortBatch();
     // The running scans end through the end of a run, so that their points are saved.
-    Guarded("end the running scans", [&] { EndRunningScans(*channels_); });
+    if (measuring) Guarded("end the running scans", [&] { EndRunningScans(*channels_); });
     return true;
 }
 

@@ -116,6 +116,12 @@ void ResultPage::BuildBars() {
         ScanCheckListBoxMouseDown(item);
     };
     resultBars_->OnAllExtraData = [this] {
+        // The run's points go into the lines the container shows; copies would take them.
+        if (Channel().State() == ChannelState::Measuring) {
+            messages_.ShowMessage(platform::MessageKind::Information,
+                                  "All extra data is shown when the run has ended");
+            return;
+        }
         links_.guarded("show all extra data", [&] {
             view_->ShowAllExtraData(Channel().ResultList());
             RedrawExtraGraphs();

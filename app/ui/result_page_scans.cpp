@@ -41,6 +41,8 @@ void ResultPage::ScanCheckListBoxClick(std::int32_t item, bool ctrl) {
 }
 
 void ResultPage::ScanCheckListBoxMouseDown(std::int32_t item) {
+    // A run may delete the oldest result while the dialog shows it.
+    if (Channel().State() == ChannelState::Measuring) return;
     TkxResultlist& results = Channel().ResultList();
     if (item < 0 || item >= results.Count()) return;
     TScaneditForm dialog(messages_, this);

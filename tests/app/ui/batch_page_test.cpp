@@ -425,6 +425,37 @@ TEST_F(BatchRunOnInstrument, LoopedSweepAndStepLeaveResultsThatFollowTheCell) {
     EXPECT_FALSE(Properties().isHidden());
 }
 
+// Closing the window while a batch measures (the user answering OK, or the end asked from
+// outside) ends the batch too: no line starts in the closed window.
+TEST_F(BatchRunOnInstrument, ClosingTheWindowEndsTheBatch) {
+    simulator::SimulatedInstrument& instrument = Attach("KXA90001");
+    simulator::RunModel model(instrument, clock, simulator::CellModel::Resistor(1000));
+    simulator::DirectAnswers answers(instrument, model, clock);
+    Connect();
+    Tbatchset& batch = Page().Batch();
+    batch.Lines().SetCount(3);
+    batch.Param(1).Working.Rows = 3;
+    batch.SetLineKind(1, BatchLineKind::Loop);
+    batch.SetLineKind(2, BatchLineKind::ExecuteMethod);
+    batch.SetLineKind(3, BatchLineKind::LoopEnd);
+    LineProperty(1, "LoopCycles").Working.IntValue = 3;
+    run_model_test::LinearSweep(form->GetChannel(0).GetMethodParameters());
+    Page().UpdateAllSummaries();
+    messages.SetDefaultAnswer(true);  // OK to the close question
+    bool closed = false;
+    const std::size_t user = clock.AddActor([&] {
+        if (!closed && form->GetChannel(0).State() == ChannelState::Measuring &&
+            form->GetChannel(0).ResultList().GetCurrentResult().Count() > 10)
+            closed = form->close();
+    });
+    Page().StartButton()->click();
+    clock.RemoveActor(user);
+    ASSERT_TRUE(closed);
+    EXPECT_FALSE(Page().Running());
+    EXPECT_EQ(form->GetChannel(0).ResultList().Count(), 1);
+    EXPECT_NE(form->GetChannel(0).State(), ChannelState::Measuring);
+}
+
 // A click on the booster bar's "An1" indicator aborts the batch like "Abort batch": the
 // channel's abort line goes up; a dark indicator takes no click.
 TEST_F(BatchRunOnInstrument, AClickOnTheLitAn1IndicatorAbortsTheBatch) {

@@ -237,6 +237,25 @@ TEST_F(ResultPageTest, ARightClickBelowTheScansOpensNoDialog) {
     grid_test::MouseClick(list.viewport(), list.visualItemRect(list.item(0)).center(),
                           Qt::NoModifier, Qt::RightButton);
     EXPECT_EQ(shown, 1);
+    // A run deletes old results when it keeps only the last ones: none is shown meanwhile.
+    form->GetChannel(0).SetState(ChannelState::Measuring);
+    grid_test::MouseClick(list.viewport(), list.visualItemRect(list.item(0)).center(),
+                          Qt::NoModifier, Qt::RightButton);
+    form->GetChannel(0).SetState(ChannelState::NotConnected);
+    EXPECT_EQ(shown, 1);
+}
+
+// "All extradata" shows copies of the lines: while a run measures into them it is not taken.
+TEST_F(ResultPageTest, AllExtraDataWaitsForTheEndOfTheRun) {
+    Make();
+    TwoScans();
+    form->GetChannel(0).SetState(ChannelState::Measuring);
+    auto* all = form->findChild<QAbstractButton*>("allextraButton");
+    ASSERT_NE(all, nullptr);
+    all->click();
+    form->GetChannel(0).SetState(ChannelState::NotConnected);
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(messages.Messages()[0].text, "All extra data is shown when the run has ended");
 }
 
 // A file dialog reads and watches its folder from the moment it is made: the window made and
