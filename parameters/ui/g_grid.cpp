@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -412,6 +413,11 @@ bool Tmulticolparametergrid::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QTableWidget::eventFilter(watched, event);
+}
+
+void Tmulticolparametergrid::hideEvent(QHideEvent* event) {
+    if (activeEditor_ != nullptr) Guarded([&] { CommitEdit(); });
+    QTableWidget::hideEvent(event);
 }
 
 void Tmulticolparametergrid::mousePressEvent(QMouseEvent* event) {

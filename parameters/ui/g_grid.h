@@ -104,6 +104,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    // A window that closes with an entry open takes the entry over, as a click elsewhere does.
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void SelectCell(std::int32_t col, std::int32_t row);

@@ -20,6 +20,7 @@
 #include "parameters/g_database.h"
 #include "parameters/list_parameter.h"
 #include "parameters/parameter_dialogs.h"
+#include "parameters/ui/dialog_buttons.h"
 #include "parameters/ui/g_grid.h"
 #include "parameters/ui/tkedit.h"
 
@@ -192,6 +193,7 @@ TDataOptionForm::TDataOptionForm(QWidget* parent) : QDialog(parent) {
     connect(Button3, &QPushButton::clicked, this, &TDataOptionForm::Button3Click);
     connect(Button4, &QPushButton::clicked, this, &TDataOptionForm::Button4Click);
     connect(Button5, &QPushButton::clicked, this, &TDataOptionForm::Button5Click);
+    KeepEnterFromButtons(*this);
 }
 
 QLineEdit* TDataOptionForm::TitleEdit(int i) const {

@@ -14,6 +14,7 @@
 #include "parameters/list_parameter.h"
 #include "parameters/offset_list_rules.h"
 #include "parameters/parameter_dialogs.h"
+#include "parameters/ui/dialog_buttons.h"
 #include "parameters/ui/g_grid.h"
 #include "parameters/ui/tkedit.h"
 
@@ -91,6 +92,7 @@ TElistdialogForm::TElistdialogForm(QWidget* parent) : QDialog(parent) {
     layout->addWidget(left, 1);
     layout->addLayout(right);
     resize(460, 520);
+    KeepEnterFromButtons(*this);
 }
 
 void TElistdialogForm::LoadFromParameter(Tmethodparameters& set, Tmethodparameter& list) {

@@ -18,6 +18,7 @@
 #include "parameters/list_parameter.h"
 #include "parameters/parameter_dialogs.h"
 #include "parameters/range_choice.h"
+#include "parameters/ui/dialog_buttons.h"
 #include "parameters/ui/g_grid.h"
 #include "parameters/ui/up_down_box.h"
 
@@ -75,6 +76,7 @@ TEtimedialogform::TEtimedialogform(QWidget* parent) : QDialog(parent) {
     connect(insertButton_, &QPushButton::clicked, this, &TEtimedialogform::insertButtonClick);
     connect(DeleteButton_, &QPushButton::clicked, this, &TEtimedialogform::DeleteButtonClick);
     connect(close, &QPushButton::clicked, this, &TEtimedialogform::Button1Click);
+    KeepEnterFromButtons(*this);
 }
 
 void TEtimedialogform::LoadFromParameter(Tmethodparameters& set, Tmethodparameter& list) {

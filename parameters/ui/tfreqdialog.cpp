@@ -22,6 +22,7 @@
 #include "parameters/list_parameter.h"
 #include "parameters/parameter_dialogs.h"
 #include "parameters/range_choice.h"
+#include "parameters/ui/dialog_buttons.h"
 #include "parameters/ui/g_grid.h"
 #include "parameters/ui/tkedit.h"
 #include "platform/rounding.h"
@@ -163,6 +164,7 @@ Tfreqdialog::Tfreqdialog(QWidget* parent) : QDialog(parent) {
     connect(ampScanButton_, &QPushButton::clicked, this, &Tfreqdialog::ampScanButtonClick);
     connect(startfreqComboBox_, &QComboBox::activated, this, &Tfreqdialog::startfreqComboBoxChange);
     connect(endfreqComboBox_, &QComboBox::activated, this, &Tfreqdialog::endfreqComboBoxChange);
+    KeepEnterFromButtons(*this);
 }
 
 void Tfreqdialog::LoadFromParameter(Tmethodparameters& set, Tmethodparameter& list) {

@@ -17,6 +17,7 @@
 #include "parameters/instrument_facts.h"
 #include "parameters/list_parameter.h"
 #include "parameters/parameter_dialogs.h"
+#include "parameters/ui/dialog_buttons.h"
 #include "parameters/ui/g_grid.h"
 #include "parameters/ui/up_down_box.h"
 
@@ -99,6 +100,7 @@ TMixedModeForm::TMixedModeForm(QWidget* parent) : QDialog(parent) {
     connect(ButtonInsertLine, &QPushButton::clicked, this, &TMixedModeForm::ButtonInsertLineClick);
     connect(Buttondeleteline, &QPushButton::clicked, this, &TMixedModeForm::ButtondeletelineClick);
     connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
+    KeepEnterFromButtons(*this);
 }
 
 TMixedModeForm::~TMixedModeForm() {

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QPushButton>
 #include <QRadioButton>
 #include <memory>
@@ -51,6 +52,40 @@ TEST_F(OffsetsDialog, LinearDistributionRunsFromFirstToLastElectrode) {
         EXPECT_NEAR(E(electrode), value, 5e-7);  // six places
     }
     EXPECT_EQ(CellText(*dialog_->Grid(), 1, 2), "-0.9355");
+}
+
+// Enter in a field takes the number and clicks no button: the ramp applied stays.
+TEST_F(OffsetsDialog, EnterInAFieldAppliesNothing) {
+    dialog_->LoadFromParameter(*method_, Offsets());
+    dialog_->show();
+    QApplication::processEvents();
+    Radio("32 offset values")->click();
+    Find<QPushButton>("Button2")->click();
+    ASSERT_NEAR(E(32), 1, 1e-12);
+    TKedit* last = Find<TKedit>("Kedit3");
+    last->setFocus();
+    last->selectAll();
+    grid_test::KeyClicks(last, "0.5");
+    grid_test::KeyClick(last, Qt::Key_Return, "\r");
+    QApplication::processEvents();
+    EXPECT_NEAR(E(1), -1, 1e-12);
+    EXPECT_NEAR(E(32), 1, 1e-12);
+}
+
+// A value typed into the grid is taken when the dialog closes by its close box.
+TEST_F(OffsetsDialog, AValueTypedInTheGridSurvivesTheCloseBox) {
+    dialog_->LoadFromParameter(*method_, Offsets());
+    dialog_->show();
+    QApplication::processEvents();
+    Radio("32 offset values")->click();
+    Tmulticolparametergrid& grid = *dialog_->Grid();
+    grid_test::ClickCell(grid, 1, 3);
+    ASSERT_EQ(grid.ActiveEditor(), static_cast<QWidget*>(grid.NumberEditor()));
+    grid.NumberEditor()->selectAll();
+    grid_test::KeyClicks(grid.NumberEditor(), "0.25");
+    dialog_->close();
+    QApplication::processEvents();
+    EXPECT_EQ(E(3), 0.25);
 }
 
 TEST_F(OffsetsDialog, SingleValueAndEqualEndsFillEveryElectrode) {
