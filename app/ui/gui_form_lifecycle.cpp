@@ -5,7 +5,9 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <exception>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "app/active_channel_link.h"
 #include "app/routed_message_sink.h"
@@ -246,12 +248,20 @@ void TGUIForm::RefreshDevices() {
 }
 
 void TGUIForm::OpenCommandLineFile() {
+    // A name relative to the shell's folder would enter the history as it was typed, which no
+    // later start can find.
+    std::filesystem::path file;
+    if (!services_.files.empty()) {
+        std::error_code noFolder;
+        file = std::filesystem::absolute(services_.files.front(), noFolder);
+        if (noFolder) file = services_.files.front();
+    }
     switch (StartFileOf(services_.files)) {
         case StartFile::DataFile:
-            fileCommands_->OpenDataFile(services_.files.front());
+            fileCommands_->OpenDataFile(file);
             return;
         case StartFile::DataSet:
-            fileCommands_->OpenDataSet(services_.files.front());
+            fileCommands_->OpenDataSet(file);
             return;
         case StartFile::None:
             return;

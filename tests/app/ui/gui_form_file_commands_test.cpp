@@ -36,8 +36,8 @@ using testing::IsEmpty;
 
 class GuiFormFileCommandsTest : public gui_form_test::GuiFormTest {
 protected:
-    void Make() {
-        GuiFormTest::Make();
+    void Make(std::vector<std::string> files = {}) {
+        GuiFormTest::Make(std::move(files));
         form->show();
         QApplication::processEvents();
         project = ProgramDataHandlingOptions().ProjectFolder();
@@ -271,6 +271,23 @@ TEST_F(GuiFormFileCommandsTest, ARunStartedWhileTheFileDialogWaitsKeepsItsResult
     EXPECT_EQ(Results(1).Count(), 2);
     ASSERT_EQ(messages.Messages().size(), 1u);
     EXPECT_THAT(messages.Messages().front().text, HasSubstr("nothing was loaded"));
+}
+
+// "kelvosoft run.kdf" typed in the file's folder: the history keeps the file's whole path, which
+// the next start can find from any folder.
+TEST_F(GuiFormFileCommandsTest, AFileNamedRelativeToTheShellsFolderEntersTheHistoryWhole) {
+    fs::create_directories(temp / "work");
+    data_test::SaveExplorerScan(temp / "work" / "run.kdf", "r", 1, 0, 3);
+    struct InFolder {
+        explicit InFolder(const fs::path& folder) : before(fs::current_path()) {
+            fs::current_path(folder);
+        }
+        ~InFolder() { fs::current_path(before); }
+        fs::path before;
+    } shell(temp / "work");
+    Make({"run.kdf"});
+    ASSERT_EQ(form->HistoryList().Count(), 1);
+    EXPECT_EQ(fs::path(form->HistoryList().Record(1).Path), temp / "work" / "run.kdf");
 }
 
 // "Delete" removes the selected scan and does nothing without a selection.
