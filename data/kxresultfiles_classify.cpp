@@ -116,7 +116,9 @@ void ClassifyFile(TD_QRobject& record) {
         record.ScanCount = 1;
     } else {
         const std::int32_t results = platform::ReadI32Le(reader.HeaderIn.data() + 12);
-        record.ScanCount = results == 0 ? 1 : results;
+        // A damaged count must not keep the lists that name the set from being written: it is
+        // kept within what a record holds.
+        record.ScanCount = std::clamp(results == 0 ? 1 : results, 0, kMaxIndexedScanCount);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -9,6 +10,8 @@
 #include "data/kxresultfiles_datarecord.h"
 #include "data/kxresultfiles_reflist.h"
 #include "data/kxresultfiles_result.h"
+#include "platform/byte_order.h"
+#include "platform/text_encoding.h"
 #include "tests/data/data_test_support.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/temp_dir.h"
@@ -127,6 +130,26 @@ TEST_F(ClassifyTest, HistoryItemsGetTheirScanCountByExtension) {
     EXPECT_EQ(list.Record(2).ScanCount, 1);  // a header count of 0 reads as 1
     EXPECT_EQ(list.Record(3).ScanCount, 0);
     EXPECT_EQ(list.Record(4).ScanCount, 1);
+}
+
+// A set whose header counts more results than a record holds keeps the lists savable.
+TEST_F(ClassifyTest, ADamagedSetCountIsKeptWithinWhatARecordHolds) {
+    TempDir temp;
+    SaveScan(temp / "s.kds", "set-2");
+    std::string bytes = platform::ReadFileBytes(temp / "s.kds");
+    for (const std::int32_t count : {65536, -1}) {
+        SCOPED_TRACE(count);
+        platform::WriteI32Le(reinterpret_cast<std::uint8_t*>(bytes.data()) + 12, count);
+        platform::WriteFileAtomically(temp / "s.kds", bytes);
+        TD_QRlist list;
+        TD_QRobject r;
+        r.SetDefaults();
+        r.Path = (temp / "s.kds").string();
+        list.AddRecord(r);
+        EXPECT_TRUE(ClassifyHistoryFiles(list).empty());
+        EXPECT_EQ(list.Record(1).ScanCount, count < 0 ? 0 : 65535);
+        EXPECT_NO_THROW(list.SaveHistoryFile(temp / "list.hst", 100));
+    }
 }
 
 }  // namespace
