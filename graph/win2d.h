@@ -213,6 +213,8 @@ protected:
     virtual bool PixelsFromColumns() const { return true; }
     // DragPointTo writing `coordinate` (2 y, 3 z) with the current Y mapping.
     void DragCoordinateTo(std::int32_t coordinate, long double y);
+    // The picked line and row name a point of the cursor's container.
+    bool PickedPointExists(Tzointtransform& cursor) const;
     TZDdevice& Device() const;
     TZtAattributes& Attributes() const;
     // The appearance of the container being drawn (its own or the graph's).

@@ -505,10 +505,15 @@ std::int32_t win2d::LabelAngle(std::int32_t tag) {
     return static_cast<std::int32_t>(std::nearbyint(degrees));
 }
 
+// A curve that a new run or a load made shorter may no longer hold the picked row.
+bool win2d::PickedPointExists(Tzointtransform& cursor) const {
+    return cursor.Container() == Graph().DataContainer && PickedLine >= 1 &&
+           PickedLine <= cursor.LineCount() && PickedRow >= 1 &&
+           PickedRow <= cursor.Lines()->Items(PickedLine)->Count();
+}
+
 void win2d::DrawPickedPoint(Tzointtransform& cursor) {
-    if (cursor.Container() != Graph().DataContainer || PickedRow < 1 || PickedLine < 1 ||
-        PickedLine > cursor.LineCount())
-        return;
+    if (!PickedPointExists(cursor)) return;
     TZDdevice& dev = Device();
     SymbolSizeX = SizeInPixels(dev.PixelsPerInchX(), 1);
     SymbolSizeY = SizeInPixels(dev.PixelsPerInchY(), 1);
@@ -553,9 +558,7 @@ void win2d::DrawPointLabels(Tzointtransform& cursor) {
 }
 
 void win2d::DrawPickedLabel(Tzointtransform& cursor) {
-    if (cursor.Container() != Graph().DataContainer || PickedLine < 1 ||
-        PickedLine > cursor.LineCount())
-        return;
+    if (!PickedPointExists(cursor)) return;
     if (!ShownInLayers(*cursor.Lines()->Items(PickedLine))) return;
     TZDdevice& dev = Device();
     dev.SetTextAlignment(2, 0);

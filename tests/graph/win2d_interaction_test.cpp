@@ -276,6 +276,29 @@ TEST_F(Interaction, DragWithSwappedAxesWritesTheValueShownVertically) {
     EXPECT_NEAR(static_cast<double>(data.GetLine(1)->Get(1, 5)), 8.0, 1e-9);
 }
 
+// A picked row the curve no longer holds (a new run made it shorter) shows no readout; before,
+// it read as a point at 0, 0.
+TEST_F(Interaction, APickedRowBeyondTheCurveShowsNoReadout) {
+    Curve(
+        1, 10, [](int r) { return r; }, kFlat);
+    plot->ShowPickedLabel = true;
+    Paint();
+    const DrawPoint p = PixelOf(1, 8);
+    ASSERT_TRUE(plot->PickPoint(p.x, p.y));
+    const auto readouts = [&](const std::string& x) {
+        std::size_t n = 0;
+        for (const DrawRecord& r : drawn().Records())
+            n += r.op == DrawOp::Text && r.text.starts_with(x) ? 1 : 0;
+        return n;
+    };
+    Paint();
+    EXPECT_EQ(readouts("8.000E+00"), 2u);
+    Curve(
+        1, 3, [](int r) { return r; }, kFlat);
+    Paint();
+    EXPECT_EQ(readouts("0.000E+00"), 0u);
+}
+
 TEST_F(Interaction, DragLeavesARecordingCurveAlone) {
     Curve(
         1, 10, [](int r) { return r; }, kFlat);
