@@ -5,10 +5,14 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <exception>
+#include <string>
 
 #include "parameters/ui/tkedit.h"
+#include "platform/message_sink.h"
 
 namespace {
 
@@ -107,12 +111,26 @@ void TpulseForm::ModeChange() {
 void TpulseForm::ApplyClick() {
     for (TKedit* edit : {highPeriod_, lowPeriod_, highValue_, lowValue_})
         if (!edit->Validate()) return;
+    const bool istat = CurrentControlled();
+    // A level within the edit's bounds can still be beyond the converter's code (a finer
+    // coding after a true-linear sweep): refused before anything is sent.
+    PulseCodes codes;
+    try {
+        codes = MakePulseCodes(conf_, istat, range_, highValue_->TypedValue(),
+                               lowValue_->TypedValue(), highPeriod_->TypedValue(),
+                               lowPeriod_->TypedValue());
+    } catch (const std::exception& error) {
+        const std::string text = std::string(error.what()) +
+                                 ": a level does not fit the instrument's converter; nothing was "
+                                 "sent (choose a smaller level)";
+        if (Messages != nullptr)
+            Messages->ShowMessage(platform::MessageKind::Error, text);
+        else
+            QMessageBox::critical(this, windowTitle(), QString::fromStdString(text));
+        return;
+    }
     apply_->setEnabled(false);
     output_.SetAbortLine(false);
-    const bool istat = CurrentControlled();
-    const PulseCodes codes =
-        MakePulseCodes(conf_, istat, range_, highValue_->TypedValue(), lowValue_->TypedValue(),
-                       highPeriod_->TypedValue(), lowPeriod_->TypedValue());
     output_.SetPulseLevels(codes.highLevel, codes.lowLevel);
     output_.SetPulsePeriods(istat, codes.highPeriod, codes.lowPeriod);
     stop_->setEnabled(true);

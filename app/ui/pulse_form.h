@@ -5,6 +5,10 @@
 
 #include "app/instrument_tools.h"
 
+namespace platform {
+class IMessageSink;
+}
+
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -38,6 +42,8 @@ public:
     QPushButton* ApplyButton() const { return apply_; }
     QPushButton* StopButton() const { return stop_; }
     QPushButton* CloseButton() const { return close_; }
+
+    platform::IMessageSink* Messages = nullptr;  // not owned; none: message boxes
 
 protected:
     void done(int result) override;

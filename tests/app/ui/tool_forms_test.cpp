@@ -19,6 +19,7 @@
 #include "app/ui/tessel32_form.h"
 #include "channel/torvane0.h"
 #include "parameters/ui/tkedit.h"
+#include "platform/message_sink.h"
 #include "tests/app/app_test_support.h"
 #include "tests/app/options_fakes.h"
 #include "tests/channel/channel_test_support.h"
@@ -69,6 +70,21 @@ TEST_F(PulseFormTest, CurrentPulseOnTheTenMilliampereRange) {
 // A desktop centres the title, bold, between up to three buttons of about two and a half
 // lines of text on one side and as much room on the other; the window used to be too narrow
 // for "Pulse generator".
+// A level within the edit's bounds whose code is beyond the converter (the finer coding after a
+// true-linear sweep) is told and sends nothing; "Apply" stays for a smaller level.
+TEST_F(PulseFormTest, ALevelBeyondTheConverterIsToldAndSendsNothing) {
+    platform::RecordingMessageSink messages;
+    form_.Messages = &messages;
+    conf_.SetLinearScan(true);
+    form_.HighValueEdit()->setText("5");
+    form_.ApplyButton()->click();
+    EXPECT_TRUE(output_.sent.empty());
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_THAT(messages.Messages()[0].text, testing::HasSubstr("nothing was sent"));
+    EXPECT_TRUE(form_.ApplyButton()->isEnabled());
+    EXPECT_FALSE(form_.StopButton()->isEnabled());
+}
+
 TEST_F(PulseFormTest, IsWideEnoughForItsTitleBar) {
     form_.show();
     QFont bold = form_.font();
