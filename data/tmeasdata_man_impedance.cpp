@@ -73,6 +73,12 @@ long double BinModulus(const TZtLine& line, std::int32_t column, std::int32_t bi
     return std::sqrt(re * re + im * im);
 }
 
+// A harmonic over the fundamental; 0 for a signal without one (a potential that stayed at 0),
+// as the spectrum gives, rather than a NaN in the result.
+long double RatioToFundamental(long double harmonic, long double fundamental) {
+    return fundamental != 0 ? harmonic / fundamental : 0.0L;
+}
+
 }  // namespace
 
 void Tmeasdata_man::ComputeSpectrum(std::int32_t channel, long double& contentRatio,
@@ -494,13 +500,15 @@ void Tmeasdata_man::ComputeHarmonicRatios(const TZtLine& record, std::int32_t n,
         const auto bin = [](const TZtLine& line, std::int32_t k) {
             return std::sqrt(line.Get(1, k) * line.Get(1, k) + line.Get(2, k) * line.Get(2, k));
         };
-        currentRatio = bin(current, n + 1) / bin(current, 2);
-        potentialRatio = bin(potential, n + 1) / bin(potential, 2);
+        currentRatio = RatioToFundamental(bin(current, n + 1), bin(current, 2));
+        potentialRatio = RatioToFundamental(bin(potential, n + 1), bin(potential, 2));
         return;
     }
     // Other counts: the two bins by a direct sum, the same as the transform would give.
-    currentRatio = BinModulus(record, 2, n + 1, scale) / BinModulus(record, 2, 2, scale);
-    potentialRatio = BinModulus(record, 3, n + 1, scale) / BinModulus(record, 3, 2, scale);
+    currentRatio =
+        RatioToFundamental(BinModulus(record, 2, n + 1, scale), BinModulus(record, 2, 2, scale));
+    potentialRatio =
+        RatioToFundamental(BinModulus(record, 3, n + 1, scale), BinModulus(record, 3, 2, scale));
 }
 
 void Tmeasdata_man::ShowHarmonicRatios(std::int32_t n) {

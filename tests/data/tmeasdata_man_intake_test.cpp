@@ -1450,6 +1450,14 @@ TEST(HarmonicRatios, DirectSumsAgreeWithTheTransformForAnyRowCount) {
     long double potential = -1;
     Tmeasdata_man::ComputeHarmonicRatios(shortRecord, 3, current, potential);
     EXPECT_EQ(current, -1);
+    // A potential that stayed at 0 has no fundamental: its ratio is 0, not NaN.
+    for (const std::int32_t m : {32, 40}) {
+        TZtLine flat;
+        for (std::int32_t j = 0; j < m; ++j)
+            flat.Append(0, std::sin(2 * std::numbers::pi * j / m), 0);
+        Tmeasdata_man::ComputeHarmonicRatios(flat, 3, current, potential);
+        EXPECT_EQ(potential, 0) << m;
+    }
 }
 
 }  // namespace
