@@ -19,6 +19,7 @@
 #include "app/tool_windows.h"
 #include "app/ui/graph_option_menu.h"
 #include "app/ui/main_window_parts.h"
+#include "app/ui/run_guard.h"
 #include "channel/torvane0.h"
 #include "data/kxresultlist.h"
 #include "data/view_kinds.h"
@@ -99,6 +100,7 @@ void RedrawPeaks(const Views& views, TD_result& result) {
 }
 
 void ManualPeaks(const Views& views) {
+    if (!OpensAfterTheRun(views.window, "Manual peakfind")) return;
     TD_result* result = CurrentResult(views);
     if (!result) return;
     Tgetmanualpeaks window(&views.window.window);
@@ -166,6 +168,7 @@ void CvPlots(const Views& views) {
 }
 
 void CurveFit(const Views& views) {
+    if (!OpensAfterTheRun(views.window, "Curve Fit")) return;
     TD_result* result = CurrentResult(views, kFewestPoints);
     if (!result) return;
     const long double interval = SampleInterval(views, result->MethodSet);

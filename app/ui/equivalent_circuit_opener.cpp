@@ -9,6 +9,7 @@
 #include "app/ui/graph_option_menu.h"
 #include "app/ui/main_window_parts.h"
 #include "app/ui/message_box_sink.h"
+#include "app/ui/run_guard.h"
 #include "channel/torvane0.h"
 #include "data/kxresultlist.h"
 #include "instrument/envoptionfile.h"
@@ -18,6 +19,7 @@
 namespace {
 
 void OpenEquivalentCircuit(const WindowContext& context, GraphOptionMenu* graphMenu) {
+    if (!OpensAfterTheRun(context, "Equivalent circuit")) return;
     Ttorvane0& channel = context.channel(0);
     MessageBoxSink messages(&context.window);
     // The fit lets the window's events through between its steps, so that Stop works.

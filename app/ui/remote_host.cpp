@@ -1,10 +1,12 @@
 #include "app/ui/remote_host.h"
 
+#include <QApplication>
 #include <QMessageBox>
 #include <QSocketNotifier>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolButton>
+#include <stdexcept>
 #include <string>
 
 #include "app/connect_control.h"
@@ -371,6 +373,11 @@ void RemoteHost::SaveData(const std::filesystem::path& file) {
 
 void RemoteHost::StartMethod() {
     if (!parts_.measurement.UpdateActions().startEnabled) return;
+    // A window open over the main one may show a result the run would clear.
+    if (QApplication::activeModalWidget() != nullptr)
+        throw std::runtime_error(
+            "Remote start: a window of the program is open over the main window; nothing was "
+            "started (close the window, then start again)");
     parts_.measurement.StartMethodExecute();
 }
 

@@ -145,4 +145,24 @@ TEST_F(GuiFormToolCommandsTest, ManualPeakfindIsInTheAnalysisMenusPeakGroup) {
     EXPECT_THAT(messages.Messages(), testing::IsEmpty());
 }
 
+// The windows offered during a run that work on a result the run may delete (it keeps only its
+// last results) open when the run has ended, and say so.
+TEST_F(GuiFormToolCommandsTest, ResultWindowsOfferedDuringARunWaitForItsEnd) {
+    Make();
+    int shown = 0;
+    form->RunModal = [&](QDialog&) { ++shown; };
+    form->GetChannel(0).SetState(ChannelState::Measuring);
+    form->UpdateActions();
+    for (const char* action : {"ManualPeakfind", "CurveFit", "EquivalentCircuit"}) {
+        SCOPED_TRACE(action);
+        messages.Clear();
+        ASSERT_TRUE(form->ToolAction(action)->isEnabled());
+        form->ToolAction(action)->trigger();
+        ASSERT_EQ(messages.Messages().size(), 1u);
+        EXPECT_THAT(messages.Messages()[0].text, testing::HasSubstr("opens when the run has ended"));
+    }
+    form->GetChannel(0).SetState(ChannelState::NotConnected);
+    EXPECT_EQ(shown, 0);
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QMessageBox>
 #include <QTabWidget>
 #include <QToolButton>
@@ -258,6 +259,24 @@ TEST_F(RemoteHostTest, ModuleCurrentsAreTheModulesBlock) {
                                    static_cast<std::uint16_t>((0x80 + e) << 8),
                                    last.currentRange, last.currentGain)))
             << "electrode " << e + 1;
+}
+
+// A remote start while a window is open over the main one (it may show a result the run would
+// clear) starts nothing and says why.
+TEST_F(RemoteHostTest, AStartWhileAWindowIsOpenStartsNothing) {
+    simulator::SimulatedInstrument& instrument = Attach("KXA90001");
+    simulator::RunModel model(instrument, clock, simulator::CellModel::Resistor(1000));
+    simulator::DirectAnswers answers(instrument, model, clock);
+    MakeServing();
+    grid_test::MouseClick(form->ConnectSpeedButton(), form->ConnectSpeedButton()->rect().center());
+    ASSERT_EQ(form->GetChannel(0).State(), ChannelState::Idle);
+    QDialog open(form.get());
+    open.setModal(true);
+    open.show();
+    EXPECT_EQ(Ask([](remote::RemoteDriver& d) { return d.StartMethod(""); }), 0);
+    open.hide();
+    EXPECT_EQ(form->GetChannel(0).State(), ChannelState::Idle);
+    EXPECT_THAT(ShownTexts(), testing::Contains(testing::HasSubstr("nothing was started")));
 }
 
 TEST_F(RemoteHostTest, StartWithoutAConnectedInstrumentStartsNothing) {
