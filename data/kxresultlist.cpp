@@ -122,10 +122,14 @@ std::unique_ptr<TZtLine> TkxResultlist::NewItem() {
     return result;
 }
 
-void TkxResultlist::Clear() {
+void TkxResultlist::ReleaseResultContainers() {
     for (TZtContainer* c :
          {analogContainer_, ocpContainer_, extraContainer_, rsCsContainer_, pretreatmentContainer_})
-        if (c != nullptr) c->ShareLineList(nullptr);  // their lists die with the results
+        if (c != nullptr) c->ShareLineList(nullptr);
+}
+
+void TkxResultlist::Clear() {
+    ReleaseResultContainers();
     Tztbaseobjectlist<TZtLine>::Clear();
     Summary.Clear();
     Summary.SetCount(0);
@@ -229,9 +233,7 @@ void TkxResultlist::InsertResult(std::int32_t i) {
 }
 
 void TkxResultlist::DeleteResult(std::int32_t i) {
-    for (TZtContainer* c :
-         {analogContainer_, ocpContainer_, extraContainer_, rsCsContainer_, pretreatmentContainer_})
-        if (c != nullptr) c->ShareLineList(nullptr);
+    ReleaseResultContainers();
     Delete(i);
     SetCurrent(1);
     if (analogContainer_ == nullptr) {
@@ -331,9 +333,7 @@ void TkxResultlist::LoadDataFile(const fs::path& fileName) {
     ReadIntoNewResult(fileName);
     // The file read: it alone is the list now.
     MoveLastTo(1);
-    for (TZtContainer* c :
-         {analogContainer_, ocpContainer_, extraContainer_, rsCsContainer_, pretreatmentContainer_})
-        if (c != nullptr) c->ShareLineList(nullptr);  // their lists die with the results
+    ReleaseResultContainers();
     SetCount(1);
     SetCapacity(1);
     Summary.Clear();

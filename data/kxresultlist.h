@@ -166,6 +166,8 @@ protected:
 private:
     void RefreshChannelScanList();
     void BindDisplayContainers(TD_result& result);
+    // The containers that show a result's own lines let go of them, before results die.
+    void ReleaseResultContainers();
     // Reads a data file into a new result behind the others. A file that does not read takes
     // that result away again, so the list stays as it was, and throws.
     TD_result& ReadIntoNewResult(const std::filesystem::path& fileName);

@@ -73,8 +73,8 @@ long double BinModulus(const TZtLine& line, std::int32_t column, std::int32_t bi
     return std::sqrt(re * re + im * im);
 }
 
-// A harmonic over the fundamental; 0 for a signal without one (a potential that stayed at 0),
-// as the spectrum gives, rather than a NaN in the result.
+// A harmonic over the fundamental; 0 for a signal without one (a potential that stayed at 0)
+// rather than a NaN in the result.
 long double RatioToFundamental(long double harmonic, long double fundamental) {
     return fundamental != 0 ? harmonic / fundamental : 0.0L;
 }
@@ -110,7 +110,7 @@ void Tmeasdata_man::ComputeSpectrum(std::int32_t channel, long double& contentRa
                                              (a2 / q) * (a2 / q) + (b2 / q) * (b2 / q)) /
                                    r
                              : 0.0L;
-    thirdRatio = first != 0.0L ? std::sqrt(a3 * a3 + b3 * b3) / first : 0.0L;
+    thirdRatio = RatioToFundamental(std::sqrt(a3 * a3 + b3 * b3), first);
 }
 
 std::string Tmeasdata_man::ImpedanceBlockProblem() const {

@@ -5,12 +5,12 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <exception>
 #include <string>
 
+#include "app/ui/message_box_sink.h"
 #include "parameters/ui/tkedit.h"
 #include "platform/message_sink.h"
 
@@ -123,10 +123,8 @@ void TpulseForm::ApplyClick() {
         const std::string text = std::string(error.what()) +
                                  ": a level does not fit the instrument's converter; nothing was "
                                  "sent (choose a smaller level)";
-        if (Messages != nullptr)
-            Messages->ShowMessage(platform::MessageKind::Error, text);
-        else
-            QMessageBox::critical(this, windowTitle(), QString::fromStdString(text));
+        MessageBoxSink boxes(this);
+        (Messages != nullptr ? *Messages : boxes).ShowMessage(platform::MessageKind::Error, text);
         return;
     }
     apply_->setEnabled(false);

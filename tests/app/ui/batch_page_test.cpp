@@ -13,6 +13,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
+#include <initializer_list>
 
 #include "app/batch_file.h"
 #include "app/batch_set.h"
@@ -348,6 +349,15 @@ protected:
         clock.RemoveActor(poll_);
         BatchPageTest::TearDown();
     }
+    // The batch's lines, of these kinds in this order.
+    void SetLines(std::initializer_list<BatchLineKind> kinds) {
+        Tbatchset& batch = Page().Batch();
+        const auto count = static_cast<std::int32_t>(kinds.size());
+        batch.Lines().SetCount(count);
+        batch.Param(1).Working.Rows = count;
+        std::int32_t n = 0;
+        for (const BatchLineKind kind : kinds) batch.SetLineKind(++n, kind);
+    }
 
     std::size_t poll_ = 0;
     std::uint32_t lastPoll_ = 0;
@@ -358,16 +368,8 @@ TEST_F(BatchRunOnInstrument, LoopedSweepAndStepLeaveResultsThatFollowTheCell) {
     simulator::RunModel model(instrument, clock, simulator::CellModel::Resistor(1000));
     simulator::DirectAnswers answers(instrument, model, clock);
     Connect();
-    Tbatchset& batch = Page().Batch();
-    batch.Lines().SetCount(5);
-    batch.Param(1).Working.Rows = 5;
-    const BatchLineKind kinds[] = {BatchLineKind::Loop, BatchLineKind::DefineMethod,
-                                   BatchLineKind::ExecuteMethod, BatchLineKind::DefineMethod,
-                                   BatchLineKind::ExecuteMethod};
-    for (int n = 1; n <= 5; ++n) batch.SetLineKind(n, kinds[n - 1]);
-    batch.Lines().SetCount(6);
-    batch.Param(1).Working.Rows = 6;
-    batch.SetLineKind(6, BatchLineKind::LoopEnd);
+    SetLines({BatchLineKind::Loop, BatchLineKind::DefineMethod, BatchLineKind::ExecuteMethod,
+              BatchLineKind::DefineMethod, BatchLineKind::ExecuteMethod, BatchLineKind::LoopEnd});
     LineProperty(1, "LoopCycles").Working.IntValue = 2;
     run_model_test::LinearSweep(LineMethod(2));
     Tmethodparameters& step = LineMethod(4);
@@ -425,19 +427,14 @@ TEST_F(BatchRunOnInstrument, LoopedSweepAndStepLeaveResultsThatFollowTheCell) {
     EXPECT_FALSE(Properties().isHidden());
 }
 
-// Closing the window while a batch measures (the user answering OK, or the end asked from
-// outside) ends the batch too: no line starts in the closed window.
+// Closing the window while a batch measures, the user answering OK, ends the batch too: no line
+// starts in the closed window.
 TEST_F(BatchRunOnInstrument, ClosingTheWindowEndsTheBatch) {
     simulator::SimulatedInstrument& instrument = Attach("KXA90001");
     simulator::RunModel model(instrument, clock, simulator::CellModel::Resistor(1000));
     simulator::DirectAnswers answers(instrument, model, clock);
     Connect();
-    Tbatchset& batch = Page().Batch();
-    batch.Lines().SetCount(3);
-    batch.Param(1).Working.Rows = 3;
-    batch.SetLineKind(1, BatchLineKind::Loop);
-    batch.SetLineKind(2, BatchLineKind::ExecuteMethod);
-    batch.SetLineKind(3, BatchLineKind::LoopEnd);
+    SetLines({BatchLineKind::Loop, BatchLineKind::ExecuteMethod, BatchLineKind::LoopEnd});
     LineProperty(1, "LoopCycles").Working.IntValue = 3;
     run_model_test::LinearSweep(form->GetChannel(0).GetMethodParameters());
     Page().UpdateAllSummaries();
@@ -477,11 +474,7 @@ TEST_F(BatchRunOnInstrument, APulledCableEndsTheMeasuringLine) {
     simulator::DirectAnswers answers(instrument, model, clock);
     Connect();
     run_model_test::LinearSweep(form->GetChannel(0).GetMethodParameters());
-    Tbatchset& batch = Page().Batch();
-    batch.Lines().SetCount(2);
-    batch.Param(1).Working.Rows = 2;
-    batch.SetLineKind(1, BatchLineKind::ExecuteMethod);
-    batch.SetLineKind(2, BatchLineKind::Empty);
+    SetLines({BatchLineKind::ExecuteMethod, BatchLineKind::Empty});
     bool pulled = false;
     std::uint32_t started = 0;
     const std::size_t unplug = clock.AddActor([&] {
