@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "graph/z_data.h"
+#include "numerics/checked_exp_ln.h"
 #include "numerics/k_arithm.h"
+#include "platform/checked_math.h"
 
 namespace {
 
@@ -21,18 +23,23 @@ bool MarkedBaseline(const TZtLine& curve, std::span<const MarkerPoint> markers, 
     std::vector<long double> x(static_cast<std::size_t>(m));
     std::vector<long double> y(static_cast<std::size_t>(m));
     for (std::size_t k = 0; k < markers.size(); ++k) {
-        x[k] = exponential ? std::exp(markers[k].x) : markers[k].x;
+        x[k] = exponential ? CheckedExp(markers[k].x) : markers[k].x;
         y[k] = markers[k].y;
     }
     std::vector<long double> coefficients;
     long double r = 0.0L;
     PolyFit(x, y, coefficients, r, m, std::min(order + 1, m));
-    baseline.Clear();
+    // Every value first: one beyond the number range must leave the baseline as it was, not
+    // reach the curve it is subtracted from.
+    std::vector<long double> values(static_cast<std::size_t>(curve.Count()));
     for (std::int32_t row = 1; row <= curve.Count(); ++row) {
         const long double rowX = curve.Get(1, row);
-        baseline.Append(rowX, PolynomialValue(coefficients, exponential ? std::exp(rowX) : rowX),
-                        0.0L);
+        values[static_cast<std::size_t>(row - 1)] =
+            CheckedValue(PolynomialValue(coefficients, exponential ? CheckedExp(rowX) : rowX));
     }
+    baseline.Clear();
+    for (std::int32_t row = 1; row <= curve.Count(); ++row)
+        baseline.Append(curve.Get(1, row), values[static_cast<std::size_t>(row - 1)], 0.0L);
     return true;
 }
 

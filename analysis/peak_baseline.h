@@ -16,7 +16,8 @@ struct MarkerPoint {
 // A polynomial of the given order (1..9; fewer terms when fewer markers) through the marker
 // points, in x or, when `exponential`, in e^x; the baseline receives x and the polynomial's
 // value for every row of the curve. False, with the baseline untouched, for fewer than two
-// markers. Errors of the polynomial fit pass to the caller.
+// markers. Errors of the polynomial fit, and a value beyond the number range (e^x of a long
+// time axis), pass to the caller with the baseline untouched.
 bool MarkedBaseline(const TZtLine& curve, std::span<const MarkerPoint> markers, int order,
                     bool exponential, TZtLine& baseline);
 

@@ -72,8 +72,9 @@ Tpeak* AddMarkedPeak(Tpeaklist& peaks, const TZtLine& curve, std::span<const std
     std::sort(sorted.begin(), sorted.end());
     const std::int32_t left = sorted.front();
     const std::int32_t right = sorted.back();
-    // Both ends on one row give no chord to measure against.
-    if (left == right) return nullptr;
+    // Both ends on one row, or at one x (the two sweeps of a voltammogram), give no chord to
+    // measure against.
+    if (left == right || curve.Get(1, left) == curve.Get(1, right)) return nullptr;
     const std::int32_t top =
         sorted.size() == 3 ? sorted[1] : ExtremeRow(curve, left, right, reverse);
 

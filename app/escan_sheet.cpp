@@ -79,12 +79,13 @@ std::vector<std::string> EscanFrequencyEntries(TZtContainer& escandata) {
     return entries;
 }
 
-std::vector<std::string> EscanPotentialEntries(TZtContainer& escandata) {
-    std::vector<std::string> entries;
-    if (escandata.LineCount() < 1) return entries;
-    const TZtLine& line = *escandata.GetLine(1);
-    for (std::int32_t r = 1; r <= line.Count(); ++r)
-        entries.push_back(EscanPotentialText(line.Get(1, r)));
+std::vector<EscanPotentialEntry> EscanPotentialEntries(TkxResultlist& results) {
+    std::vector<EscanPotentialEntry> entries;
+    for (std::int32_t r = 1; r <= results.Count(); ++r) {
+        TD_result& result = results.GetResult(r);
+        if (result.Count() >= 1)
+            entries.push_back({EscanPotentialText(result.SummaryValues[1]), r});
+    }
     return entries;
 }
 

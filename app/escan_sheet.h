@@ -47,8 +47,14 @@ void BuildEscanCurves(TkxResultlist& results, EscanPlot plot, std::int32_t first
 
 // One "<frequency> Hz" entry per curve, from its row 1.
 std::vector<std::string> EscanFrequencyEntries(TZtContainer& escandata);
-// One entry per row of curve 1.
-std::vector<std::string> EscanPotentialEntries(TZtContainer& escandata);
+// A potential the "from" and "to" boxes offer, with the result (1-based) it stands for.
+struct EscanPotentialEntry {
+    std::string text;
+    std::int32_t result = 0;
+    bool operator==(const EscanPotentialEntry&) const = default;
+};
+// One entry per result that has a point, in the list's order: the rows of curve 1.
+std::vector<EscanPotentialEntry> EscanPotentialEntries(TkxResultlist& results);
 
 using MottSchottkyRow = std::array<std::string, 3>;
 inline constexpr std::array<const char*, 3> kMottSchottkyHeader = {

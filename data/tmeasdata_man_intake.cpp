@@ -110,7 +110,17 @@ void Tmeasdata_man::SplitResult(const std::string& name) {
         SelectCurrentLine();
         list.FinishResult(kNormalEnd);
     }
-    FinishCurrentResult();
+    // A save that fails must not keep the next level's or cycle's points in this result.
+    std::string unsaved;
+    try {
+        FinishCurrentResult();
+    } catch (const std::exception& e) {
+        unsaved = "The result \"" + (currentLine_ != nullptr ? currentLine_->Name : "") +
+                  "\" of channel " + platform::IntToStr(channelIndex_) +
+                  " could not be saved: " + e.what() +
+                  ". The run goes on into the next result; after it, save the results kept in "
+                  "memory with File > Save as.";
+    }
     if (currentLine_ != nullptr) currentLine_->Recording = false;
     list.StartNewResult(true);
     currentLine_ = &list.GetResult(list.Count());
@@ -120,6 +130,9 @@ void Tmeasdata_man::SplitResult(const std::string& name) {
     ReserveAnnouncedRows();
     SetStatusText(3, name);
     pointCounter_ = 0;
+    if (unsaved.empty()) return;
+    if (channel_ == nullptr) throw platform::FileError(unsaved);
+    channel_->ReportRunFault(unsaved);
 }
 
 void Tmeasdata_man::AddRawPoint(const PointRecord& record) {

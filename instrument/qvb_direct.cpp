@@ -25,7 +25,7 @@ namespace {
 std::uint8_t Low(std::uint16_t word) { return static_cast<std::uint8_t>(word & 0xFF); }
 std::uint8_t High(std::uint16_t word) { return static_cast<std::uint8_t>(word >> 8); }
 
-std::uint16_t CheckedWord(int value) {
+std::uint16_t CheckedWord(std::int64_t value) {
     if (value < 0 || value > 0xFFFF) throw platform::RangeError();
     return static_cast<std::uint16_t>(value);
 }
@@ -177,7 +177,7 @@ bool TQVBdirectcontrol::SetCalStick(int position) {
 }
 
 bool TQVBdirectcontrol::SendItestCode(int sequence, int code) {
-    const std::uint16_t w1 = CheckedWord(sequence + 10);
+    const std::uint16_t w1 = CheckedWord(std::int64_t{sequence} + 10);
     return SendCommandWords(direct_command::kSendItestCode, w1, CheckedWord(code));
 }
 

@@ -134,9 +134,9 @@ void EscanPage::UpdateClick() {
     filling_ = false;
     fromBox_->clear();
     toBox_->clear();
-    for (const std::string& entry : EscanPotentialEntries(escandata_)) {
-        fromBox_->addItem(Text(entry));
-        toBox_->addItem(Text(entry));
+    for (const EscanPotentialEntry& entry : EscanPotentialEntries(*results)) {
+        fromBox_->addItem(Text(entry.text), entry.result);
+        toBox_->addItem(Text(entry.text), entry.result);
     }
     fromBox_->setCurrentIndex(0);
     toBox_->setCurrentIndex(toBox_->count() - 1);
@@ -156,8 +156,9 @@ void EscanPage::SetAxes() {
 void EscanPage::PotentialRangeChange() {
     TkxResultlist* results = results_();
     if (results == nullptr || fromBox_->currentIndex() < 0 || toBox_->currentIndex() < 0) return;
-    BuildEscanCurves(*results, PlotType(), fromBox_->currentIndex() + 1, toBox_->currentIndex() + 1,
-                     escandata_);
+    // Results without points have no entry, so an entry's place is not its result's number.
+    BuildEscanCurves(*results, PlotType(), fromBox_->currentData().toInt(),
+                     toBox_->currentData().toInt(), escandata_);
     // The curves are new: they take the shown flags of the frequency list.
     FrequencyCheckClick();
 }

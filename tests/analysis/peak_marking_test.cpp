@@ -122,13 +122,18 @@ TEST(AddMarkedPeak, FlatChordsAndSignsOfMarkedPeaks) {
     EXPECT_EQ(peaks.Count(), 2);
 }
 
-TEST(AddMarkedPeak, TooFewMarkersOrOneRowChangeNothing) {
+TEST(AddMarkedPeak, TooFewMarkersOrOneRowOrOneXChangeNothing) {
     auto curve = PeakOnAFlatLine();
     Tpeaklist peaks;
     const Rows one = {4};
     const Rows same = {4, 4};
     EXPECT_EQ(AddMarkedPeak(peaks, *curve, one, false, MarkedWidth::Signed), nullptr);
     EXPECT_EQ(AddMarkedPeak(peaks, *curve, same, false, MarkedWidth::Signed), nullptr);
+    // Rows 2 and 8 of a voltammogram lie at one potential, one on each sweep.
+    auto sweeps =
+        MakeLine({0, 0.1L, 0.2L, 0.3L, 0.4L, 0.3L, 0.2L, 0.1L, 0}, {0, 1, 2, 3, 4, 3, 2, 5, 0});
+    const Rows oneX = {2, 8};
+    EXPECT_EQ(AddMarkedPeak(peaks, *sweeps, oneX, false, MarkedWidth::Signed), nullptr);
     EXPECT_EQ(peaks.Count(), 0);
 }
 
@@ -233,6 +238,17 @@ TEST(MarkedBaseline, FitsThroughTheMarkers) {
     baseline.Clear();
     EXPECT_FALSE(MarkedBaseline(*curve, one, 1, false, baseline));
     EXPECT_EQ(baseline.Count(), 0);
+}
+
+TEST(MarkedBaseline, AnExponentialBeyondTheNumberRangeLeavesTheBaseline) {
+    // A time record of hours: e^x of its last row is beyond the extended range.
+    auto curve = MakeLine({0, 200, 300, 12000}, {1, 1, 1, 1});
+    TZtLine baseline;
+    baseline.Append(0, 7, 0);
+    const MarkerPoint markers[] = {{200, 1}, {300, 2}};
+    EXPECT_THROW(MarkedBaseline(*curve, markers, 1, true, baseline), std::exception);
+    ASSERT_EQ(baseline.Count(), 1);
+    EXPECT_EQ(baseline.Get(2, 1), 7.0L);
 }
 
 TEST(SubtractBaseline, TouchesOnlyTheChosenSweep) {

@@ -88,8 +88,8 @@ TEST_F(EscanSheetTest, RegroupsResultsIntoOneCurvePerFrequency) {
             EXPECT_EQ(line.Get(3, r), kFrequencies[static_cast<std::size_t>(p - 1)]);
         }
     }
-    EXPECT_EQ(EscanPotentialEntries(escan_),
-              (std::vector<std::string>{"0.000 V", "0.100 V", "0.200 V"}));
+    EXPECT_EQ(EscanPotentialEntries(*results_),
+              (std::vector<EscanPotentialEntry>{{"0.000 V", 1}, {"0.100 V", 2}, {"0.200 V", 3}}));
     EXPECT_EQ(
         EscanFrequencyEntries(escan_),
         (std::vector<std::string>{"1000 Hz", "100.0 Hz", "10.00 Hz", "1.000 Hz", "0.1000 Hz"}));

@@ -691,6 +691,51 @@ TEST_F(IntakeTest, AFinalSaveThatFailsKeepsTheRunsJournal) {
                 << "point " << i << " column " << c;
 }
 
+// A split whose save the disk refuses still opens the next result: the next level's or
+// cycle's points must not go on into the result before it.
+TEST_F(IntakeTest, ASplitWhoseSaveFailsStillOpensTheNextResult) {
+    struct DiskFull : platform::IWriteFaults {
+        int FaultAt(platform::WriteStep step, const fs::path&) override {
+            return step == platform::WriteStep::Write ? ENOSPC : 0;
+        }
+    } diskFull;
+    const std::pair<const char*, std::uint8_t> splits[] = {{"Levels separate", 0x40},
+                                                           {"Cycles separate", 0x80}};
+    for (const auto& [option, mark] : splits) {
+        SCOPED_TRACE(option);
+        DropListAndManager();
+        NewListAndManager();
+        channel_.faults.clear();
+        ProgramDataHandlingOptions().SetMultiScanInSet(false);
+        Group(2, 0);
+        P("Interval time").SetValueText("1");
+        P("Levels").SetValueText("3");
+        P("Cycles").SetValueText("3");
+        Method().RebuildIndex();
+        P(option).Working.Flag = true;
+        Method().RebuildIndex();
+        man_->StartMeasurement();
+        ASSERT_TRUE(man_->SplitResults());
+        for (int k = 0; k < 3; ++k) Feed(CurrentWord(1 / 64.0), 32768);
+        platform::SetWriteFaults(&diskFull);
+        EXPECT_NO_THROW(Feed(CurrentWord(2 / 64.0), 32768, mark));
+        platform::SetWriteFaults(nullptr);
+        for (int k = 0; k < 2; ++k) Feed(CurrentWord(2 / 64.0), 32768);
+        Feed(CurrentWord(3 / 64.0), 32768, mark);
+        man_->MeasurementEnded();
+
+        ASSERT_EQ(channel_.faults.size(), 1u);
+        EXPECT_THAT(channel_.faults[0], testing::HasSubstr("could not be saved: cannot write '"));
+        ASSERT_EQ(list_->Count(), 3);
+        for (std::int32_t r = 1; r <= 3; ++r) {
+            const TD_result& result = list_->GetResult(r);
+            EXPECT_EQ(result.Count(), r < 3 ? 3 : 1) << "result " << r;
+            for (std::int32_t row = 1; row <= result.Count(); ++row)
+                EXPECT_EQ(result.Get(2, row), r / 64.0L) << "result " << r << " row " << row;
+        }
+    }
+}
+
 // Before, the journal given up was let go and left on disk after the run was saved, so the
 // next start made a second copy of the run's first points, as if the program had died.
 TEST_F(IntakeTest, AJournalGivenUpMidRunGoesOnceTheRunIsSaved) {

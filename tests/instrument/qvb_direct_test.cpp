@@ -84,6 +84,7 @@ TEST_F(DirectControl, ValuesOutOfRangeSendNothing) {
     EXPECT_THROW(control.SetCalStick(256), platform::RangeError);
     EXPECT_THROW(control.SendItestCode(65526, 0), platform::RangeError);
     EXPECT_THROW(control.SendItestCode(0, 65536), platform::RangeError);
+    EXPECT_THROW(control.SendItestCode(std::numeric_limits<int>::max(), 0), platform::RangeError);
     EXPECT_THROW(control.ReadSignalTrace(16384, 1), platform::RangeError);
     EXPECT_TRUE(instrument->Frames().empty());
 }

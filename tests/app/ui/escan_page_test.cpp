@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <cmath>
 #include <numbers>
 
@@ -78,6 +79,27 @@ TEST_F(EscanPageTest, MottSchottkyTableAndFrozenRows) {
 
     page_.PlotTypeGroup()->button(1)->click();
     EXPECT_FALSE(page_.TablePanel()->isVisible());
+}
+
+// A fresh channel's list starts with an empty result, and "Add data" puts files behind it.
+TEST_F(EscanPageTest, PotentialBoxesNameTheirResultsPastAnEmptyOne) {
+    results_->InsertResult(1);
+    ASSERT_EQ(results_->GetResult(1).Count(), 0);
+    page_.show();
+    ASSERT_EQ(Items(*page_.FromBox()), (QStringList{"0.000 V", "0.100 V", "0.200 V"}));
+    const auto potentials = [this] {
+        std::vector<long double> e;
+        for (std::int32_t r = 1; r <= escan_.GetLine(1)->Count(); ++r)
+            e.push_back(escan_.GetLine(1)->Get(1, r));
+        return e;
+    };
+
+    page_.AllPotentialsClick();
+    EXPECT_EQ(potentials(), (std::vector<long double>{0, 0.1L, 0.2L}));
+
+    QTest::keyClick(page_.FromBox(), Qt::Key_Down);
+    ASSERT_EQ(page_.FromBox()->currentIndex(), 1);
+    EXPECT_EQ(potentials(), (std::vector<long double>{0.1L, 0.2L}));
 }
 
 }  // namespace
