@@ -273,7 +273,7 @@ void TBatchmanager::ApplyKindControls(std::int32_t kind) {
     const auto k = static_cast<BatchLineKind>(kind);
     batchfilebar_->setVisible(k == BatchLineKind::DefineMethod && !running_);
     batchfolderPanel_->setVisible(k == BatchLineKind::LoadMethod);
-    filebutton_->setVisible(k == BatchLineKind::LoadMethod);
+    filebutton_->setVisible(k == BatchLineKind::LoadMethod && !running_);
 }
 
 void TBatchmanager::RefreshLine() {
@@ -453,7 +453,12 @@ void TBatchmanager::SetRunning(bool running) {
         widget->setEnabled(!running);
     loadBatchToolButton_->setEnabled(!running);
     saveBatchToolButton_->setEnabled(!running);
-    if (running) batchfilebar_->hide();
+    if (running) {
+        // Both sit beside the property grid, which a run hides: a method chosen now would
+        // escape the check made before the run.
+        batchfilebar_->hide();
+        filebutton_->hide();
+    }
     running_ = running;
     services_.clock.ProcessMessages();
 }

@@ -427,6 +427,38 @@ TEST_F(BatchRunOnInstrument, LoopedSweepAndStepLeaveResultsThatFollowTheCell) {
     EXPECT_FALSE(Properties().isHidden());
 }
 
+// The method file button of a selected "LoadMethod" line is gone while the batch runs: a file
+// chosen then would be loaded without the check made at the start.
+TEST_F(BatchRunOnInstrument, ALoadMethodLinesFileButtonIsGoneDuringTheRun) {
+    simulator::SimulatedInstrument& instrument = Attach("KXA90001");
+    simulator::RunModel model(instrument, clock, simulator::CellModel::Resistor(1000));
+    simulator::DirectAnswers answers(instrument, model, clock);
+    Connect();
+    run_model_test::LinearSweep(form->GetChannel(0).GetMethodParameters());
+    const std::filesystem::path folder = temp / "methods";
+    std::filesystem::create_directories(folder);
+    form->GetChannel(0).GetMethodParameters().SaveToFile(folder / "sweep.kmf");
+    SetLines({BatchLineKind::ExecuteMethod, BatchLineKind::LoadMethod});
+    Page().MethodFolderEdit()->setText(QString::fromStdString(folder.string() + "/"));
+    LineProperty(2, "Methodfile").Working.Text = "sweep";
+    Page().UpdateAllSummaries();
+    Page().SelectLine(2);
+    ASSERT_TRUE(!Page().FileButton()->isHidden());
+    bool seenDuringRun = false;
+    bool buttonShown = false;
+    const std::size_t watch = clock.AddActor([&] {
+        if (!Page().Running()) return;
+        seenDuringRun = true;
+        buttonShown = buttonShown || !Page().FileButton()->isHidden();
+    });
+    Page().StartButton()->click();
+    clock.RemoveActor(watch);
+    EXPECT_TRUE(MessageTexts().empty()) << testing::PrintToString(MessageTexts());
+    EXPECT_TRUE(seenDuringRun);
+    EXPECT_FALSE(buttonShown);
+    EXPECT_FALSE(Page().FileButton()->isHidden());
+}
+
 // Closing the window while a batch measures, the user answering OK, ends the batch too: no line
 // starts in the closed window.
 TEST_F(BatchRunOnInstrument, ClosingTheWindowEndsTheBatch) {
