@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include "parameters/active_channel.h"
@@ -24,8 +25,12 @@ QString MemoText(const std::string& crlfText) {
     return QString::fromStdString(crlfText).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
+// The document's own text: its plain-text form would turn a no-break space into a space and a
+// Unicode line or paragraph separator typed in a remark into a line break.
 std::string CrLfText(const QPlainTextEdit& memo) {
-    return memo.toPlainText().replace(u'\n', QStringLiteral("\r\n")).toStdString();
+    QString text = memo.document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, u'\n');
+    return text.replace(u'\n', QStringLiteral("\r\n")).toStdString();
 }
 
 }  // namespace

@@ -58,6 +58,17 @@ TEST_F(ReportDialog, LoneLineBreaksComeBackAsPairs) {
     EXPECT_EQ(Stored("Remarks"), "x\x1C\x1Ey\x1C\x1Ez");
 }
 
+// Opened and closed untouched, a remark keeps every character, also those that the memo's
+// plain-text form would change.
+TEST_F(ReportDialog, AnUntouchedRemarkKeepsEveryCharacter) {
+    for (const char* remark : {"a\u00A0b", "a\u2028b", "a\tb"}) {
+        SCOPED_TRACE(remark);
+        Stored("Remarks") = remark;
+        OpenAndClose(QString());
+        EXPECT_EQ(Stored("Remarks"), remark);
+    }
+}
+
 TEST_F(ReportDialog, PagesShowTheStoredTextsAndTheProcessReportIsKept) {
     Stored("Remarks") = "note";
     Stored("Process data") =
