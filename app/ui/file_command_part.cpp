@@ -658,6 +658,8 @@ void FileCommandPart::DatamanagerOpenExecute() {
     if (GraphOptionMenu* menu = targets_->result.GraphOptionpopup())
         menu->GiveTo(*explorer.ZtGraph1());
     services_.showModal(explorer);
+    // The explorer's bookmark commands change the list the panel's rows count in.
+    targets_->filePanel.RefreshFileList();
     const std::int32_t choice = explorer.ExplorerResult();
     if (choice != kExplorerLoad && choice != kExplorerAdd) return;
     if (!NoRunStartedMeanwhile()) return;

@@ -10,6 +10,8 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <filesystem>
 #include <string>
@@ -125,6 +127,49 @@ TEST_F(GuiFormMenusTest, FileDataExplorerLoadsTheChosenFiles) {
     EXPECT_FALSE(Choose("&File", "Data Explorer"));
     EXPECT_EQ(shown, 1);
     form->GetChannel(0).SetState(ChannelState::NotConnected);
+}
+
+// A bookmark set in the explorer, which is then cancelled, shows in the file panel at once:
+// before, the panel's rows kept counting in the old list, so "Remove Bookmark" on the row that
+// showed one file removed the next file's bookmark.
+TEST_F(GuiFormMenusTest, BookmarksChangedInACancelledExplorerReachTheFilePanel) {
+    Make();
+    form->show();
+    const fs::path project = ProgramDataHandlingOptions().ProjectFolder();
+    fs::create_directories(project);
+    for (const char* name : {"a", "b", "d"})
+        data_test::SaveExplorerScan(project / (std::string(name) + ".kdf"), name, 0, 0, 3);
+    for (const char* name : {"a", "b"}) form->OpenDataFile(project / (std::string(name) + ".kdf"));
+    for (std::int32_t i = form->HistoryList().Count(); i >= 1; --i)
+        form->BookmarkList().AddRecord(form->HistoryList().Record(i));
+    FilePanel& panel = *form->FileviewPanel();
+    Click(panel.findChild<QToolButton*>("bookmarkSpeedButton"));
+    auto* rows = panel.findChild<QTreeWidget*>("FileListView");
+    ASSERT_EQ(rows->topLevelItemCount(), 2);
+
+    form->RunModal = [](QDialog& dialog) {
+        auto& explorer = dynamic_cast<TDatamanagerfrm&>(dialog);
+        QTreeWidget* list = explorer.fileListView();
+        for (int r = 0; r < list->topLevelItemCount(); ++r)
+            list->topLevelItem(r)->setSelected(list->topLevelItem(r)->text(10).contains("d.kdf"));
+        explorer.SetBookmarkClick();
+        explorer.cancelButtonClick();
+    };
+    ASSERT_TRUE(Choose("&File", "Data Explorer"));
+    ASSERT_EQ(form->BookmarkList().Count(), 3);
+    ASSERT_EQ(rows->topLevelItemCount(), 3);
+
+    // The newest bookmark is on top; a.kdf's row is the last.
+    ASSERT_TRUE(rows->topLevelItem(2)->text(9).endsWith("a.kdf"));
+    QTest::keyClick(rows, Qt::Key_End);
+    ASSERT_TRUE(rows->topLevelItem(2)->isSelected());
+    ASSERT_EQ(rows->selectedItems().size(), 1);
+    for (QAction* action : panel.FilePopupMenu().actions())
+        if (action->text() == "Remove Bookmark") action->trigger();
+    std::vector<std::string> kept;
+    for (std::int32_t i = 1; i <= form->BookmarkList().Count(); ++i)
+        kept.push_back(fs::path(form->BookmarkList().Record(i).Path).filename().string());
+    EXPECT_THAT(kept, testing::UnorderedElementsAre("b.kdf", "d.kdf"));
 }
 
 // "Apply" takes the dialog's fields over and "Cancel" nothing; the file panel's project box
