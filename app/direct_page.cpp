@@ -236,7 +236,13 @@ void DirectPage::Button10Click() {
     channel_->control.SetPotential(0.0L);
     channel_->control.SetCurrentRange(range);
     channel_->control.SetCurrent(range, amperes);
-    SelectRangeItem(range - RangeOffset());
+    // Only the range just sent may be sent again: the list's last item would put the current's
+    // code into another range.
+    const int item = range - RangeOffset();
+    if (item < static_cast<int>(controls_.rangeItems.size()))
+        SelectRangeItem(item);
+    else
+        controls_.rangeItem = -1;
 }
 
 void DirectPage::Button14Click() {

@@ -354,6 +354,36 @@ TEST_F(DirectPageTest, CurrentIsCheckedAgainstTheModelAndSentInItsRange) {
     EXPECT_EQ(controls.rangeItem, -1);
 }
 
+// A current below the model's lowest listed range goes out in its own range, and no other
+// range follows it: 1 mA on a booster (ranges down to 100 mA), 5 nA on a Dunmere without
+// high sensitivity (down to 100 nA).
+TEST_F(DirectPageTest, ACurrentBelowTheListedRangesIsNotMovedIntoAnother) {
+    struct Case {
+        std::uint16_t options;
+        std::function<void(DerivedFlags&)> flags;
+        long double current;
+        std::int32_t unit;
+        const char* range;
+    };
+    const Case cases[] = {
+        {kBoosterOption, kPlainModel, 1, 1, "B 19 4 0 0 0"},
+        {0, [](DerivedFlags& f) { f.IsDunmere = true; }, 5, 3, "B 19 9 0 0 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.range);
+        Adapt(c.options, c.flags);
+        DirectControls& controls = page.Controls();
+        controls.current = c.current;
+        controls.currentUnit = c.unit;
+        page.Button10Click();
+        const std::vector<std::string> sent = Sent();
+        ASSERT_EQ(sent.size(), 3u) << testing::PrintToString(sent);
+        EXPECT_EQ(sent[1], c.range);
+        EXPECT_EQ(sent[2].substr(0, 5), "B 48 ");
+        EXPECT_EQ(controls.rangeItem, -1);
+    }
+}
+
 TEST_F(DirectPageTest, AppliedCurrentSelectsItsRangeWhichIsSentOnceMore) {
     Adapt(0, kPlainModel);
     DirectControls& controls = page.Controls();
