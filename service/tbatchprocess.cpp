@@ -211,10 +211,12 @@ void Tbatchprocess::CalibrationFit(std::int16_t kind) {
     });
 }
 
-void Tbatchprocess::CalibrationFitRRC(std::int16_t kind, double& r1, double& r2, double& c1) {
+bool Tbatchprocess::CalibrationFitRRC(std::int16_t kind, double& r1, double& r2, double& c1) {
+    bool ran = false;
     WithFitModel([&](ImpCalibrations& calibrations, const CalibrationChannel&) {
-        if (kind == kRRC) calibrations.FitRRC(r1, r2, c1);
+        if (kind == kRRC) ran = calibrations.FitRRC(r1, r2, c1);
     });
+    return ran;
 }
 
 double Tbatchprocess::FixedModelFit(std::int16_t kind) {

@@ -46,8 +46,9 @@ public:
     // kind fits nothing); its constant goes into the active channel's record.
     void CalibrationFit(std::int16_t kind);
     // The "R(RC)" fit for kind kRRC: R1 and R2 in ohm, C1 in farad. Any other kind fits
-    // nothing and leaves them as they are.
-    void CalibrationFitRRC(std::int16_t kind, double& r1, double& r2, double& c1);
+    // nothing and leaves them as they are. False when no fit ran to its end (no points, or the
+    // fit failed): the values are then its start values or wherever it stopped.
+    bool CalibrationFitRRC(std::int16_t kind, double& r1, double& r2, double& c1);
     // One of the 16 fixed-model fits (kinds 1..16); the corner frequency in hertz (times 128
     // for kinds 1 and 2). 0 for any other kind, which fits nothing.
     double FixedModelFit(std::int16_t kind);

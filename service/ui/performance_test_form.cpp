@@ -42,6 +42,9 @@ namespace {
 constexpr std::int32_t kServiceLevel = 2;
 // The stored AC test on internal dummy 4.
 constexpr std::int32_t kAcTestMethod = 451;
+constexpr const char* kAcFitFailedText =
+    "The AC test gave no R(RC) fit (its run delivered no usable points), so the AC items were "
+    "not measured. Check the test cell and run the test again.";
 
 // Draws "X" in the name cell of the row stored last, 2 pixels from its top left corner.
 class MarkedRowDelegate : public QStyledItemDelegate {
@@ -140,7 +143,12 @@ TPerformancetestform::TPerformancetestform(IServiceHost& host, bool quickTest, Q
         double r1 = 0;
         double r2 = 0;
         double c1 = 0;
-        steps.CalibrationFitRRC(Tbatchprocess::kRRC, r1, r2, c1);
+        // A fit that never ran hands back its start values, which are the nominal ones and
+        // would pass.
+        if (!steps.CalibrationFitRRC(Tbatchprocess::kRRC, r1, r2, c1)) {
+            host_.Messages().ShowMessage(platform::MessageKind::Warning, kAcFitFailedText);
+            return std::nullopt;
+        }
         return std::array<long double, 3>{r1, r2, c1};
     };
     test_->OnStored = [this](bool stick, std::int32_t row) { ShowRow(stick, row); };

@@ -147,6 +147,31 @@ TEST_F(PerformanceFormTest, AcTestOnDummyFourPassesWithTheDcItems) {
                 testing::ElementsAre("100.0", "1000.0", "1.0000"));
 }
 
+// An AC run that delivers no points (aborted, or a silent instrument) leaves the fit at its
+// start values, which are the nominal ones: the AC items must not read as passed.
+TEST_F(PerformanceFormTest, AnAcRunWithoutPointsPassesNoAcItem) {
+    Ttorvane0& channel = Channel();
+    channel.Record().Flags().HasFRA = true;
+    Tmethodparameters& method = channel.GetMethodParameters();
+    run_model_test::ImpedanceScan(method, {100000, 10000, 1000});
+    channel.Configurator().SetAccessLevel(2, method);
+    std::string stored;
+    method.SaveToStream(stored);
+    host = std::make_unique<RecordingHost>(*channels, clock,
+                                           service_test::ContainerImage({{451, stored}}));
+    host->programFolder = temp.Path();
+    host->OnStart = [](Ttorvane0&) {};  // the run ends before its first point
+    auto form = Open();
+    QTest::mouseClick(form->RunTestButton(), Qt::LeftButton);
+    const std::vector<QString> names = Column(*form->ResultGrid(), 0);
+    const std::vector<QString> statuses = Column(*form->ResultGrid(), 5);
+    ASSERT_EQ(names.size(), 14u);
+    for (std::size_t i = 11; i < names.size(); ++i)
+        EXPECT_NE(statuses[i], "Pass") << names[i].toStdString();
+    EXPECT_THAT(host->messages.shown,
+                testing::Contains(testing::HasSubstr("the AC items were not measured")));
+}
+
 TEST_F(PerformanceFormTest, PowerEditionIsRefusedWithItsMessage) {
     Channel().Record().Flags().PowerEdition = 1;
     TPerformancetestform form(*host, false);
