@@ -241,15 +241,21 @@ void win2d::DrawTitles() {
 }
 
 void win2d::DrawAxes() {
-    TZDdevice& dev = Device();
-    const TZtAattributes& a = Attributes();
+    if (Attributes().mcoloretc.Databgfill) FillDataArea();
+    DrawGridLines();
+    DrawDataFrame();
+    DrawXTicks();
+    if (ShownYAxes < 2) DrawYTicks();
+}
+
+void win2d::DrawGridLines() {
+    if (!Attributes().mlegends.AxisGrid) return;
     const long double xFirst = XAxis.FirstValue, xLast = XAxis.LastValue;
     const long double yFirst = YAxis.FirstValue, yLast = YAxis.LastValue;
     const auto line = [this](long double x1, long double y1, long double x2, long double y2) {
         MoveToValue(x1, y1);
         LineToValue(x2, y2);
     };
-    if (a.mcoloretc.Databgfill) FillDataArea();
     // Decade lines of a logarithmic axis: log10(2..9) above every tick, and below the first.
     const auto logGrid = [](const axis& ax, auto&& draw, long double first, long double last) {
         if (!ax.IntegerSteps || ax.TickCount <= 1 ||
@@ -265,22 +271,16 @@ void win2d::DrawAxes() {
             if (v > first) draw(v);
         }
     };
-    if (a.mlegends.AxisGrid) {
-        dev.SelectPen(3);
-        const auto vertical = [&](long double t) { line(t, yLast, t, yFirst); };
-        for (int i = 1; i <= XAxis.TickCount; ++i)
-            vertical(XAxis.Ticks[static_cast<std::size_t>(i)]);
-        logGrid(XAxis, vertical, xFirst, xLast);
-        if (ShownYAxes < 2) {
-            const auto horizontal = [&](long double t) { line(xLast, t, xFirst, t); };
-            for (int i = 1; i <= YAxis.TickCount; ++i)
-                horizontal(YAxis.Ticks[static_cast<std::size_t>(i)]);
-            logGrid(YAxis, horizontal, yFirst, yLast);
-        }
+    Device().SelectPen(3);
+    const auto vertical = [&](long double t) { line(t, yLast, t, yFirst); };
+    for (int i = 1; i <= XAxis.TickCount; ++i) vertical(XAxis.Ticks[static_cast<std::size_t>(i)]);
+    logGrid(XAxis, vertical, xFirst, xLast);
+    if (ShownYAxes < 2) {
+        const auto horizontal = [&](long double t) { line(xLast, t, xFirst, t); };
+        for (int i = 1; i <= YAxis.TickCount; ++i)
+            horizontal(YAxis.Ticks[static_cast<std::size_t>(i)]);
+        logGrid(YAxis, horizontal, yFirst, yLast);
     }
-    DrawDataFrame();
-    DrawXTicks();
-    if (ShownYAxes < 2) DrawYTicks();
 }
 
 namespace {

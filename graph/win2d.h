@@ -197,6 +197,9 @@ public:
     void FillDataArea();
     // The data rectangle's outline and, with originaxis, the lines through value 0.
     void DrawDataFrame();
+    // With AxisGrid, the grid lines at the X ticks and, when shown Y axes < 2, at the Y ticks,
+    // each with the decade lines of a logarithmic axis.
+    void DrawGridLines();
     // Minor tick values of an axis from its first minor tick while not beyond its maximum.
     static void EachMinorTick(const axis& ax, const std::function<void(long double)>& draw);
 

@@ -312,29 +312,10 @@ void win2ddual::DrawAxes() {
 }
 
 void win2ddual::DrawLowerPane() {
-    TZDdevice& dev = Device();
-    const TZtAattributes& a = Attributes();
     ZInPlaceOfY z(*this, true);  // from here on the Y axis is the lower pane's
     DrawXTicks();
-    const long double xFirst = XAxis.FirstValue, xLast = XAxis.LastValue;
-    const long double yFirst = YAxis.FirstValue, yLast = YAxis.LastValue;
-    const auto line = [this](long double x1, long double y1, long double x2, long double y2) {
-        MoveToValue(x1, y1);
-        LineToValue(x2, y2);
-    };
-    if (a.mcoloretc.Databgfill) FillDataArea();
-    if (a.mlegends.AxisGrid) {
-        dev.SelectPen(3);
-        for (int i = 1; i <= XAxis.TickCount; ++i) {
-            const long double t = XAxis.Ticks[static_cast<std::size_t>(i)];
-            line(t, yLast, t, yFirst);
-        }
-        if (ShownYAxes < 2)
-            for (int i = 1; i <= YAxis.TickCount; ++i) {
-                const long double t = YAxis.Ticks[static_cast<std::size_t>(i)];
-                line(xLast, t, xFirst, t);
-            }
-    }
+    if (Attributes().mcoloretc.Databgfill) FillDataArea();
+    DrawGridLines();
     DrawDataFrame();
 }
 

@@ -413,6 +413,36 @@ TEST_F(Interaction, DualZoomInTheLowerPaneChangesXAndZOnly) {
     EXPECT_FALSE(dual.IsInDataRect({300, 280}));  // between the panes
 }
 
+// A Bode plot in two panes, the frequency on a logarithmic X axis: the lower pane has the
+// decade grid lines of the upper one.
+TEST_F(Interaction, DualLowerPaneHasTheLogarithmicGridToo) {
+    Use<win2ddual>();
+    graph.DualPanes = true;
+    attributes.maxisoutlook.Xaxis.transform = ttransform::_logfreq;
+    attributes.mlegends.AxisGrid = true;
+    attributes.mcoloretc.Databgfill = false;
+    cursor.SetAxisTransform(1, ttransform::_logfreq);
+    cursor.AttachContainer(&data);
+    TZtLine* line = data.GetLine(1);
+    for (int k = 0; k <= 40; ++k) line->Append(100 + k, -k, std::pow(10.0L, k / 10.0L));
+    Paint();
+    ASSERT_TRUE(messages.Messages().empty());
+    // Vertical lines taller than a tick, counted per pane by their top (the upper pane ends
+    // at half the height).
+    int upper = 0;
+    int lower = 0;
+    for (const DrawRecord& r : drawn().Records()) {
+        if (r.op != DrawOp::Line || r.points.size() != 2 || r.points[0].x != r.points[1].x)
+            continue;
+        const std::int32_t top = std::min(r.points[0].y, r.points[1].y);
+        const std::int32_t bottom = std::max(r.points[0].y, r.points[1].y);
+        if (bottom - top < 100) continue;
+        ++(top < 285 ? upper : lower);
+    }
+    EXPECT_GT(upper, 20);
+    EXPECT_EQ(lower, upper);
+}
+
 TEST_F(Interaction, DualClipsZToTheLowerPaneAndEndsOnBothPanes) {
     Use<win2ddual>();
     graph.DualPanes = true;
