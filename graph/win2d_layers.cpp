@@ -44,6 +44,11 @@ std::uint16_t SizeInPixels(std::int32_t pixelsPerInch, long double millimetres) 
     return static_cast<std::uint16_t>(std::clamp(std::trunc(pixels), 0.0L, 65535.0L));
 }
 
+long double Times(std::int64_t a, std::int64_t b) {
+    return static_cast<long double>(a) * static_cast<long double>(b);
+}
+long double Square(std::int64_t a) { return Times(a, a); }
+
 // Round for the Bézier control points (ties to even, like every Round of the program); a
 // value beyond any pixel gives 0 like a plotted pixel does.
 std::int64_t RoundControl(long double v) {
@@ -358,10 +363,10 @@ void win2d::FlushPolyBezier() {
         DrawPoint& before = points[3 * k - 1];
         DrawPoint& after = points[3 * k + 1];
         if ((x0 > x) != (x1 > x)) {
-            std::int64_t den = (x - x0) * (x - x0) + (x - x1) * (x - x1);
+            // In long double: two squares of pixel distances overflow 64 bits when zoomed far in.
+            long double den = Square(x - x0) + Square(x - x1);
             if (den == 0) den = 1;
-            const long double m =
-                static_cast<long double>((y0 - y) * (x0 - x) + (y1 - y) * (x1 - x)) / den;
+            const long double m = (Times(y0 - y, x0 - x) + Times(y1 - y, x1 - x)) / den;
             const long double c = y - m * x;
             const std::int64_t bx = x - (x - x0) / 3;
             const std::int64_t ax = x + (x1 - x) / 3;
@@ -370,10 +375,9 @@ void win2d::FlushPolyBezier() {
             after = {static_cast<std::int32_t>(ax),
                      static_cast<std::int32_t>(RoundControl(m * ax + c))};
         } else {
-            std::int64_t den = (y - y0) * (y - y0) + (y - y1) * (y - y1);
+            long double den = Square(y - y0) + Square(y - y1);
             if (den == 0) den = 1;
-            const long double m =
-                static_cast<long double>((x0 - x) * (y0 - y) + (x1 - x) * (y1 - y)) / den;
+            const long double m = (Times(x0 - x, y0 - y) + Times(x1 - x, y1 - y)) / den;
             const long double c = x - m * y;
             const std::int64_t by = y - (y - y0) / 3;
             const std::int64_t ay = y + (y1 - y) / 3;
@@ -412,6 +416,10 @@ void win2d::DrawSymbols(Tzointtransform& cursor) {
 }
 
 void win2d::DrawSymbol(std::int32_t style, std::int32_t x, std::int32_t y) {
+    // Far beyond any window (a point far outside a fixed range): not drawn, and its corners
+    // cannot leave the pixel range.
+    constexpr std::int32_t kFarPixel = std::int32_t{1} << 30;
+    if (x > kFarPixel || x < -kFarPixel || y > kFarPixel || y < -kFarPixel) return;
     TZDdevice& dev = Device();
     std::int32_t shape = style;
     if (style <= 5) {

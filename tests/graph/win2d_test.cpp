@@ -421,6 +421,37 @@ TEST_F(Plot, NonFiniteAndHugeValuesDrawWithoutFailing) {
     EXPECT_TRUE(std::isfinite(plot.YAxis.Maximum));
 }
 
+// Zoomed far in on a fixed range: a symbol at the edge of the pixel range and a Bezier curve
+// swinging a million ranges beyond it draw without overflowing (the sanitizer build checks).
+TEST_F(Plot, PointsFarBeyondAFixedRangeDrawWithoutOverflow) {
+    Taxisparameters& xs = attributes.maxisoutlook.Xaxis;
+    xs.autoscale = false;
+    xs.min = 0;
+    xs.max = 1;
+    attributes.mdataoutlook.symbolstyle = 2;
+    TZtLine* line = data.GetLine(1);
+    line->Append(0.5L, 0.5L, 0);
+    line->Append(0.6L, 0.6L, 0);
+    Paint();
+    line->Append((2147483646.5L - plot.DataOriginX) / plot.DataScaleX, 0.7L, 0);
+    Paint();
+    EXPECT_TRUE(messages.Messages().empty());
+    EXPECT_EQ(Of(DrawOp::Rectangle).size(), 2u);
+
+    attributes.mdataoutlook.symbolstyle = 0;
+    attributes.mdataoutlook.bezierlines = true;
+    Taxisparameters& ys = attributes.maxisoutlook.Yaxis;
+    ys.autoscale = false;
+    ys.min = -1e-9L;
+    ys.max = 1e-9L;
+    xs.autoscale = true;
+    line->Clear();
+    for (int i = 1; i <= 5; ++i) line->Append(1 + i % 2, i % 2 ? 4.8e-3L : -4.8e-3L, 0);
+    Paint();
+    EXPECT_TRUE(messages.Messages().empty());
+    EXPECT_EQ(Of(DrawOp::PolyBezier).size(), 1u);
+}
+
 TEST_F(Plot, AFailingPaintIsReportedOnce) {
     Curve(1, 3, [](int r) { return r; });
     attributes.mdataoutlook.linestyle = 7;  // no such pen style
