@@ -54,12 +54,13 @@ void Tdespatch::SetMode(LinkMode mode) {
     if (mode == mode_) return;
     pollHandler_ = PollHandler::None;
     if (mode != LinkMode::Closed && !port_.IsOpen() && !EnsureConnected()) return;
-    parser_.ClearZSeen();
     // Only the scan mode parses the records of a scan; a scan left for any other mode is over.
+    // The held point goes first: a plain copy held behind a checked pair is still ignored.
     if (mode != LinkMode::Scan) {
         ReleaseHeldPoint();
         parser_.SetScanOpen(false);
     }
+    parser_.ClearZSeen();
     switch (mode) {
         case LinkMode::Closed:
             port_.SetOpen(false);

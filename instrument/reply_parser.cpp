@@ -169,12 +169,9 @@ bool ReplyParser::ReadBody(std::span<std::uint8_t> bytes) {
 }
 
 bool ReplyParser::StartsRecord(std::uint8_t lead) {
-    if (lead != 'D') return IsLeadOf(kLeads, lead);
-    std::uint8_t code = 0;
-    // A lone 'D' at the end of the stream may well start a record.
-    if (!ReadByte(code)) return true;
-    GiveBack({&code, 1});
-    return IsKnownSubCode(code);
+    // Every 'D' starts a record, also one of a sub-code this program does not know (newer
+    // firmware), which is read and ignored: the point before it is whole.
+    return lead == 'D' || IsLeadOf(kLeads, lead);
 }
 
 bool ReplyParser::Resync(std::uint8_t lead) {

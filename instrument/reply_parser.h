@@ -126,7 +126,7 @@ private:
     // Puts bytes back in front of what is still to be read, in their order.
     void GiveBack(std::span<const std::uint8_t> bytes);
     bool ReadBody(std::span<std::uint8_t> bytes);
-    // Whether lead starts a record; for 'D' the sub-code is read ahead and given back.
+    // Whether lead starts a record: a record lead, and 'D' whatever its sub-code.
     bool StartsRecord(std::uint8_t lead);
     // Gives back the held bytes from the first record start inside them, and lead after
     // them; false when they hold no record start.

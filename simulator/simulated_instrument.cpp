@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "instrument/protocol_codes.h"
+#include "instrument/usb_com1.h"
 #include "platform/d2xx_simulated.h"
 
 namespace simulator {
@@ -254,6 +255,10 @@ void SimulatedInstrument::Answer(const HostFrame& frame) {
             if (code == direct_command::kReboot) break;
             const std::uint8_t status = OnCommand ? OnCommand(code, body.subspan(1)) : 0;
             Reply({frame_lead::kCommandAnswer, StatusOf(status)});
+            // Acknowledged at the old rate, then the instrument's UART runs at the new one.
+            if (code == direct_command::kSetBaudRate && status == 0 && body.size() > 1 &&
+                body[1] < Tkxs_usbport::kBaudTable.size())
+                line_.baudRate = Tkxs_usbport::kBaudTable[body[1]];
             break;
         }
         case frame_lead::kQuery: {

@@ -250,6 +250,21 @@ TEST_F(Parser, PlainPointsStopOnceCheckedPointsArriveUntilTheScanEnds) {
     EXPECT_THAT(data.calls, ElementsAre("record store w=1 f=0", "refresh 12"));
 }
 
+// A plain copy held behind a checked point when the link leaves the scan mode (a pulled cable
+// closes it) is still ignored, not stored as a second point.
+TEST_F(Parser, APlainCopyHeldAtAModeChangeIsIgnoredAfterACheckedPoint) {
+    const Bytes d10 = Join({{'D', 10}, {1, 0}, Zeros(8)});
+    for (const LinkMode mode : {LinkMode::Ready, LinkMode::Closed}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        despatch->SetMode(LinkMode::Ready);
+        despatch->StartScan(0, 0);
+        data.calls.clear();
+        Poll(Join({Checked('z', Zeros(10)), d10}));
+        despatch->SetMode(mode);
+        EXPECT_THAT(data.calls, ElementsAre("record store w=0 f=0", "refresh 12"));
+    }
+}
+
 TEST_F(Parser, ScanEndReturnsTheLinkBeforeTheRunIsFinished) {
     LinkMode modeAtEnd = LinkMode::Scan;
     data.state = ChannelState::Measuring;
@@ -386,6 +401,12 @@ TEST_F(Parser, APointWaitsForTheNextRecordStart) {
          {"record store w=1 f=1", "record store w=2 f=1", "refresh 36"},
          0,
          {}},
+        // Its words may hold any byte, a record's lead ('z') and a known sub-code among them.
+        {"a whole point holding record leads before an unknown sub-code",
+         {Join({{'D', 16, 1, 0, 'z', 'D', 1}, Zeros(11), {'D', 50}, d16(2), {'s'}})},
+         {"record store w=1 f=1", "record store w=2 f=1", "refresh 36"},
+         0,
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -427,7 +448,7 @@ TEST_F(Parser, BytesReadAheadGoWithAClosedPort) {
     for (std::uint8_t n = 1; n <= 5; ++n) points = Join({points, {'D', 16, n}, Zeros(15)});
     bridge->Send(points);
     despatch->Poll();
-    ASSERT_EQ(despatch->Parser().BytesReadAhead(), 2u);
+    ASSERT_GT(despatch->Parser().BytesReadAhead(), 0u);
 
     despatch->SetMode(LinkMode::Closed);
     despatch->SetMode(LinkMode::Ready);

@@ -128,6 +128,19 @@ TEST_F(Instrument, OtherLineSettingsGarbleTheFrames) {
     EXPECT_EQ(Answer(), Bytes{'a'});
 }
 
+// A new baud rate is acknowledged at the old one; then the instrument runs at the new rate,
+// and a host that follows is understood while one that stays behind is not.
+TEST_F(Instrument, ABaudRateCommandSwitchesTheInstrumentsRateAfterItsAnswer) {
+    Send({'C', 3, 1, 0, 0, 0});  // index 1: 57600 baud
+    EXPECT_EQ(Answer(), (Bytes{'c', 0}));
+    Send({'A'});
+    EXPECT_TRUE(Answer().empty());
+    port->SetBaudIndex(1);
+    EXPECT_TRUE(instrument->LineMatches());
+    Send({'A'});
+    EXPECT_EQ(Answer(), Bytes{'a'});
+}
+
 TEST_F(Instrument, InjectedFaultsShowInTheAnswers) {
     instrument->SetWrongStatus(5);
     Send({'C', 10, 0, 0, 0, 0});
