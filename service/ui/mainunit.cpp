@@ -508,6 +508,13 @@ void TForm1::SetEditText(ServiceTab tab, const std::string& group, const std::st
 void TForm1::ReadBackSettings() {
     try {
         Ttorvane0& channel = ActiveChannel();
+        // The read-back takes the link out of the scan mode, which would end the run's records.
+        if (channel.State() == ChannelState::Measuring) {
+            messages_.ShowMessage(platform::MessageKind::Warning,
+                                  "The channel is measuring: read its settings back when the "
+                                  "run has ended.");
+            return;
+        }
         channel.DirectControl().ReadSettings();
         // In the exchange mode the link sends nothing and the channel list's poll pauses, so a
         // control set below cannot reach the instrument even if its handler ran.

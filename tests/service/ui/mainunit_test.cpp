@@ -323,6 +323,20 @@ TEST_F(ServiceWindowTest, ReadBackSendsOnlyTheSettingsQueryAndShowsTheBlock) {
     EXPECT_EQ(window->ControlShown(ServiceTab::Pga, "gain", "Gain factor X", 0)->text(), "90");
 }
 
+// Taken out of the scan mode, the link would drop the rest of the run's records, its end
+// among them: a measuring channel's settings are not read back.
+TEST_F(ServiceWindowTest, ReadBackWaitsForTheEndOfARun) {
+    Ttorvane0& channel = channels->GetChannel(1);
+    channel.Despatcher().StartScan(0, 0);
+    channel.SetState(ChannelState::Measuring);
+    window->ReadBackSettings();
+    EXPECT_THAT(CommandFrames(), IsEmpty());
+    EXPECT_EQ(channel.Despatcher().Mode(), LinkMode::Scan);
+    ASSERT_THAT(messages.Messages(), testing::SizeIs(1));
+    EXPECT_THAT(messages.Messages()[0].text, testing::HasSubstr("when the run has ended"));
+    channel.SetState(ChannelState::Idle);
+}
+
 TEST_F(ServiceWindowTest, ReadBackShowsTheActiveChannelsBlock) {
     std::vector<std::uint8_t> first(109, 0);
     std::vector<std::uint8_t> second(109, 0);
