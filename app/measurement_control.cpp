@@ -109,7 +109,7 @@ void MeasurementControl::StartMethodExecute() {
     view_.SelectZoomTool();
     // The scan start is checked before the data manager opens a result: a run that never
     // began must neither add an empty result nor clear the list the method clears.
-    channel.Despatcher().StartScan(0, 0);
+    channel.StartPreparedScan(false);
     if (ReturnRefusedStarts()) {
         view_.ShowMeasurementStatus(kScanStartFailedText);
         return;

@@ -215,15 +215,19 @@ bool Ttorvane0::PrepareRun() {
     return true;
 }
 
-void Ttorvane0::StartPreparedRun(bool synchronised) {
-    // A run without the board, or one whose scan the link did not start, leaves no
-    // acquisition pending that would drop the next run's points.
+bool Ttorvane0::StartPreparedScan(bool synchronised) {
     if (!despatch_->FastScan()) fastScan_->ClearRunFlags();
     if (synchronised)
         despatch_->StartScanNow();
     else
         despatch_->StartScan(0, 0);
-    if (!despatch_->ScanOpen()) fastScan_->ClearRunFlags();
+    if (despatch_->ScanOpen()) return true;
+    fastScan_->ClearRunFlags();
+    return false;
+}
+
+void Ttorvane0::StartPreparedRun(bool synchronised) {
+    StartPreparedScan(synchronised);
     dataManager_->StartMeasurement();
     deviceConf_->SetPaused(false);
 }

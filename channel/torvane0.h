@@ -138,6 +138,10 @@ public:
     // Starts the prepared run: the scan start frame (the synchronised form 'R', 0, 0 without
     // a busy test when synchronised), then the data manager's new run; the pause flag clears.
     void StartPreparedRun(bool synchronised);
+    // The scan start of StartPreparedRun, without the data manager: true when the link opened
+    // the scan. A run without the board, or one whose scan did not start, leaves no FastScan
+    // acquisition pending that would drop the next run's points.
+    bool StartPreparedScan(bool synchronised);
     // PrepareRun, then StartPreparedRun(false) when it succeeded.
     bool Start();
     // Raises the instrument's abort line. The run ends when the instrument's end record

@@ -15,6 +15,7 @@
 #include "data/tmeasdata_man.h"
 #include "instrument/comdespatcher.h"
 #include "instrument/envoptionfile.h"
+#include "instrument/fs_device.h"
 #include "instrument/tdevice_conf.h"
 #include "platform/errors.h"
 #include "platform/message_sink.h"
@@ -265,6 +266,21 @@ TEST_F(MeasurementControlTest, StartReleasesTheExternalAcInput) {
     EXPECT_FALSE(page.Controls().extAcIn);
     EXPECT_EQ(frames.back(), "controls");
     EXPECT_EQ(Channel(1).State(), ChannelState::Measuring);
+}
+
+// A FastScan acquisition left armed (a FastScan run ended on the host, or only sent) must not
+// drop the points of the next standard run that Start begins.
+TEST_F(MeasurementControlTest, StartOfAStandardRunDisarmsAFastScanLeftPending) {
+    BuildConnected(1);
+    TFS_device& board = Channel(1).FastScanDevice();
+    board.SetInterval(0.001L);
+    board.SetStep(0.001L);
+    board.SetArmAtScanStart(true);
+    board.SetActive(false);
+    board.Prepare();  // without the board: builds and stays armed for the scan's start
+    control->StartMethodExecute();
+    EXPECT_EQ(Channel(1).State(), ChannelState::Measuring);
+    EXPECT_FALSE(Channel(1).FastScanArmed());
 }
 
 // "Send method" uploads whether or not the array changed and starts nothing; a start after it
