@@ -14,12 +14,14 @@
 #include "data/kxresultlist.h"
 #include "data/tmeasdata_man.h"
 #include "instrument/comdespatcher.h"
+#include "instrument/envoption_layout.h"
 #include "instrument/envoptionfile.h"
-#include "instrument/fs_device.h"
 #include "instrument/tdevice_conf.h"
 #include "platform/errors.h"
 #include "platform/message_sink.h"
 #include "tests/channel/channel_test_support.h"
+#include "tests/instrument/fastscan_test_support.h"
+#include "tests/simulator/run_model_test_support.h"
 
 namespace {
 
@@ -268,18 +270,31 @@ TEST_F(MeasurementControlTest, StartReleasesTheExternalAcInput) {
     EXPECT_EQ(Channel(1).State(), ChannelState::Measuring);
 }
 
-// A FastScan acquisition left armed (a FastScan run ended on the host, or only sent) must not
-// drop the points of the next standard run that Start begins.
+// A FastScan method sent to the instrument arms the board for its scan start; a standard run
+// that Start begins next must disarm it, or the armed board drops every point of that run.
 TEST_F(MeasurementControlTest, StartOfAStandardRunDisarmsAFastScanLeftPending) {
+    FakeBoard board;
+    fastScanLibrary = FakeBoard::Path();
     BuildConnected(1);
-    TFS_device& board = Channel(1).FastScanDevice();
-    board.SetInterval(0.001L);
-    board.SetStep(0.001L);
-    board.SetArmAtScanStart(true);
-    board.SetActive(false);
-    board.Prepare();  // without the board: builds and stays armed for the scan's start
+    namespace layout = envoption_layout;
+    TEnvoptionfile& record = Channel(1).Record();
+    record.Set(layout::kOptionWord, record.Get(layout::kOptionWord) | 1u << 13);  // the board
+    record.Set(layout::kElGain, 1.0L);
+    record.Set(layout::kFastScanPotentialOffset, 32768.0L);
+    record.Set(layout::kFastScanPotentialGain, 1.0L);
+    run_model_test::LinearSweep(Method());
+    translator_test::ParamAt(Method(), "Mode").Working.InUse = true;
+    translator_test::ParamAt(Method(), "Mode").Working.Index = 2;  // FastScan
+    translator_test::ParamAt(Method(), "E end").Working.Value = 0.1;
+    translator_test::ParamAt(Method(), "E step").Working.Value = 0.001;
+    translator_test::ParamAt(Method(), "Scanrate").Working.Value = 1.0;
+    control->SendMethodExecute();
+    ASSERT_TRUE(Channel(1).FastScanArmed());
+
+    run_model_test::Chronoamperometry(Method());
     control->StartMethodExecute();
     EXPECT_EQ(Channel(1).State(), ChannelState::Measuring);
+    EXPECT_FALSE(Channel(1).Despatcher().FastScan());
     EXPECT_FALSE(Channel(1).FastScanArmed());
 }
 
