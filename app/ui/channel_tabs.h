@@ -36,7 +36,8 @@ class IChannelTabsHost {
 public:
     virtual ~IChannelTabsHost() = default;
 
-    // Channel stops being the active channel: the window's parts let go of it.
+    // Channel stops being the active channel: an edit open in the method grid is taken into
+    // its method, then the window's parts let go of it.
     virtual void ReleaseActiveChannel(Ttorvane0& channel) = 0;
     // Channel is the new active channel (see IMultiChannelWindow::BindActiveChannel).
     virtual void BindActiveChannel(Ttorvane0& channel, bool multiView) = 0;

@@ -120,7 +120,12 @@ void TGUIForm::BindActiveChannel(Ttorvane0& channel, bool multiView) {
                                                          : nullptr);
 }
 
-void TGUIForm::ReleaseActiveChannel(Ttorvane0& channel) { direct_->ReleaseChannel(channel); }
+void TGUIForm::ReleaseActiveChannel(Ttorvane0& channel) {
+    // A value typed into the method grid belongs to the channel being left; binding the next
+    // channel's method would drop it. A refused value is told by the grid.
+    if (methodPart_ != nullptr) methodPart_->CommitEdit();
+    direct_->ReleaseChannel(channel);
+}
 
 void TGUIForm::ShowActiveChannel(Ttorvane0& channel) {
     connectionBar_->ShowChannel(channel);

@@ -20,10 +20,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
-#include <utility>
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/equifit_model.h"
@@ -31,9 +31,9 @@
 #include "analysis/ui/equifitform.h"
 #include "analysis/ui/smooth_form.h"
 #include "app/connect_control.h"
-#include "app/gui_settings.h"
 #include "app/data_sheet.h"
 #include "app/data_sheet_grid.h"
+#include "app/gui_settings.h"
 #include "app/tool_windows.h"
 #include "app/ui/all_channel_page.h"
 #include "app/ui/data_sheet_page.h"
@@ -51,6 +51,7 @@
 #include "instrument/envoptionfile.h"
 #include "parameters/list_parameter.h"
 #include "parameters/ui/g_grid.h"
+#include "parameters/ui/g_interface.h"
 #include "simulator/cell_models.h"
 #include "simulator/direct_answers.h"
 #include "simulator/run_model.h"
@@ -206,7 +207,10 @@ protected:
         ini << "[Slotpositions]\r\n";
         for (int p = 1; p <= 32; ++p)
             ini << "slot[" << p << "]="
-                << (p == first ? "A90001" : p == second ? "A90002" : "S00000") << "\r\n";
+                << (p == first    ? "A90001"
+                    : p == second ? "A90002"
+                                  : "S00000")
+                << "\r\n";
     }
 };
 
@@ -360,6 +364,35 @@ TEST_F(GuiFormMultiTest, SwitchingChannelsKeepsEachChannelsDirectSettings) {
     ClickTab(1);
     EXPECT_DOUBLE_EQ(controls.potentialV, -0.1);
     EXPECT_EQ(controls.filter, 4);
+    EXPECT_TRUE(messages.Messages().empty());
+}
+
+// A value typed into the method grid and not yet taken goes into the method of the channel it
+// was typed for when the user clicks another channel's tab, and into no other.
+TEST_F(GuiFormMultiTest, AValueTypedInTheGridReachesItsChannelWhenTheTabChanges) {
+    ShowTwoConnectedChannels();
+    form->activateWindow();
+    ClickTabWithMouse(0);
+    ASSERT_EQ(&form->GetChannel(0), &form->GetChannel(1));
+    ChooseTechnique("CyclicVoltammetry", "Standard");
+    const auto scanrate = [this](std::int32_t channel) {
+        Tmethodparameters& method = form->GetChannel(channel).GetMethodParameters();
+        for (std::int32_t i = 1; i <= method.Count(); ++i)
+            if (method.Param(i).Working.Name == "Scanrate") return method.Param(i).Working.Value;
+        return -1.0;
+    };
+    const double second = scanrate(2);
+    Tmulticolparametergrid& grid = *form->MethodGrid();
+    grid_test::ClickCell(grid, 1, grid_test::RowOf(grid, "Scanrate"));
+    ASSERT_EQ(grid.ActiveEditor(), grid.NumberEditor());
+    grid.NumberEditor()->setFocus();
+    grid.NumberEditor()->selectAll();
+    grid_test::KeyClicks(grid.NumberEditor(), "200");  // mV/s, without Return
+
+    ClickTabWithMouse(1);
+    ASSERT_EQ(&form->GetChannel(0), &form->GetChannel(2));
+    EXPECT_NEAR(scanrate(1), 0.2, 1e-12);
+    EXPECT_EQ(scanrate(2), second);
     EXPECT_TRUE(messages.Messages().empty());
 }
 
@@ -523,8 +556,8 @@ TEST_F(GuiFormMultiTest, ResultGraphHoverShowsThePointOfTheActiveChannel) {
         int tab;
         const char* title;
     };
-    for (const Case& c : {Case{1, "240s  5.00E+3ohm"}, Case{0, "120s  2.50E+3ohm"},
-                          Case{1, "240s  5.00E+3ohm"}}) {
+    for (const Case& c :
+         {Case{1, "240s  5.00E+3ohm"}, Case{0, "120s  2.50E+3ohm"}, Case{1, "240s  5.00E+3ohm"}}) {
         SCOPED_TRACE(c.tab);
         ClickTabWithMouse(c.tab);
         ASSERT_EQ(&form->GetChannel(0), &form->GetChannel(c.tab + 1));
