@@ -226,9 +226,7 @@ void ResultSheetBars::ShowSetUp() {
         applyCAEdit_->max_value = controls.setValueMax;
         unitLabel_->setText(QString::fromStdString(controls.setValueUnit));
     }
-    styleButtons_[0]->setEnabled(controls.graphStyleButtons);
-    styleButtons_[1]->setEnabled(controls.graphStyleButtons);
-    styleButtons_[2]->setEnabled(controls.threeDiButton);
+    EnableStyleButtons();
     setPhaseItem_->setEnabled(controls.setPhaseItem);
     cvPlotsItem_->setEnabled(controls.cvPlotsItem);
     QToolButton* charge = extraPlotButtons_[kChargeChoice];
@@ -495,7 +493,15 @@ void ResultSheetBars::ImpedanceButtonClicked(std::int32_t i) {
     guard_("show the impedance view", [&] {
         view_.ApplyImpedanceView(ImpedanceChoice());
         leftrightToolBar_->setVisible(view_.Controls().leftrightToolBar);
+        EnableStyleButtons();
     });
+}
+
+void ResultSheetBars::EnableStyleButtons() {
+    const ResultViewControls& controls = view_.Controls();
+    styleButtons_[0]->setEnabled(controls.graphStyleButtons);
+    styleButtons_[1]->setEnabled(controls.graphStyleButtons);
+    styleButtons_[2]->setEnabled(controls.threeDiButton);
 }
 
 void ResultSheetBars::ShowExtraPlotButton(std::int32_t choice) {

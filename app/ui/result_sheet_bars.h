@@ -166,6 +166,8 @@ private:
     // The first impedance button down, -1 none.
     std::int32_t ImpedanceChoice() const;
     void ImpedanceButtonClicked(std::int32_t i);
+    // "2D ", "3D" and "3Di" enabled as the view's set-up says.
+    void EnableStyleButtons();
     void ShowExtraPlotButton(std::int32_t choice);
     void SetTabShown(QTabWidget* pages, QWidget* page, bool shown);
     void FillChannelList(std::int32_t count);

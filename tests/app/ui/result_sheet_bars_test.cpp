@@ -84,6 +84,13 @@ TEST_F(ResultSheetBarsTest, ImpedanceButtonsSetTheResultGraphsAxes) {
     EXPECT_EQ(Legend().YaxisLabel, "10log|Z| /ohm");
     EXPECT_EQ(Legend().Graphstyle1, 3);
     EXPECT_TRUE(Shown(bars->LeftrightToolBar()));
+    // The twin-axis Bode plot takes no other style: "2D ", "3D" and "3Di" are off.
+    const auto stylesEnabled = [this] {
+        return std::vector<bool>{bars->StyleButton(0)->isEnabled(),
+                                 bars->StyleButton(1)->isEnabled(),
+                                 bars->StyleButton(2)->isEnabled()};
+    };
+    EXPECT_EQ(stylesEnabled(), std::vector<bool>(3, false));
 
     bars->ImpedanceButton(2)->click();  // "Z', Z''"
     EXPECT_EQ(Legend().XaxisLabel, "Z'");
@@ -92,6 +99,10 @@ TEST_F(ResultSheetBarsTest, ImpedanceButtonsSetTheResultGraphsAxes) {
     EXPECT_TRUE(Legend().XYequalscale);
     EXPECT_FALSE(bars->ImpedanceButton(0)->isChecked());
     EXPECT_FALSE(Shown(bars->LeftrightToolBar()));
+    EXPECT_EQ(stylesEnabled(), std::vector<bool>(3, true));
+    bars->ImpedanceButton(0)->click();  // "|Z|,Phi" again
+    EXPECT_EQ(stylesEnabled(), std::vector<bool>(3, false));
+    bars->ImpedanceButton(2)->click();
 
     // Raising the button that is down leaves none down: the amplitude view.
     bars->ImpedanceButton(2)->click();
