@@ -5,6 +5,7 @@
 #include <exception>
 #include <memory>
 #include <system_error>
+#include <vector>
 
 #include "data/kxresultfiles_datarecord.h"
 #include "data/kxresultfiles_result.h"
@@ -56,37 +57,61 @@ struct RecoveredJournal {
     std::size_t points = 0;
 };
 
-// The data files of one journal go to written as they are made; the journal goes last.
+// Removes the data files made and their CSV copies; what cannot be removed stays.
+void RemoveMade(const std::vector<fs::path>& made) {
+    for (const fs::path& path : made) {
+        std::error_code ignored;
+        fs::remove(path, ignored);
+        fs::path copy = path;
+        fs::remove(copy.replace_extension(".csv"), ignored);
+    }
+}
+
+// One data file per scan of the journal, each under a name claimed in the folder, so that no
+// file another program saved meanwhile is replaced. All or nothing: when a scan cannot be
+// written, the files made before it go again and the journal stays, so that the next start
+// does not make them twice. The files go to written, then the journal goes.
 RecoveredJournal RecoverJournal(const fs::path& journal, IResultListHost* history,
                                 std::vector<fs::path>& written) {
     const RunJournalContents contents = ReadRunJournal(journal);
     const fs::path folder = journal.parent_path();
     RecoveredJournal recovered;
     recovered.stoppedBecause = contents.stoppedBecause;
-    for (const std::vector<JournalPoint>& scan : contents.scans) {
-        if (scan.empty()) continue;
-        TD_result result;
-        ReadStartedResult(contents, journal, result);
-        result.SetCount(0);
-        for (const JournalPoint& p : scan) result.Append(p[0], p[1], p[2]);
-        TD_QRobject& index = result.IndexRecord;
-        const fs::path path = folder / index.MakeFileName(folder);
-        index.Path = path.string();
-        index.ScanCount = 1;
-        index.SaveCount = 1;
-        Tkdatarecord record;
-        record.SaveToFile(path, result);
-        // The data file rounds its values; the copy beside it keeps them whole.
-        StartStreamedCsv(path, result);
-        AppendStreamedCsv(path, result);
-        written.push_back(path);
-        recovered.dataFiles.push_back(path);
-        recovered.points += scan.size();
-        if (history != nullptr) history->AddToHistory(index);
+    std::vector<TD_QRobject> records;
+    try {
+        for (const std::vector<JournalPoint>& scan : contents.scans) {
+            if (scan.empty()) continue;
+            TD_result result;
+            ReadStartedResult(contents, journal, result);
+            result.SetCount(0);
+            for (const JournalPoint& p : scan) result.Append(p[0], p[1], p[2]);
+            TD_QRobject& index = result.IndexRecord;
+            const fs::path path = folder / index.ClaimFileName(folder);
+            recovered.dataFiles.push_back(path);
+            index.Path = path.string();
+            index.ScanCount = 1;
+            index.SaveCount = 1;
+            Tkdatarecord record;
+            record.SaveToFile(path, result);
+            // The data file rounds its values; the copy beside it keeps them whole.
+            StartStreamedCsv(path, result);
+            AppendStreamedCsv(path, result);
+            recovered.points += scan.size();
+            records.push_back(index);
+        }
+    } catch (...) {
+        RemoveMade(recovered.dataFiles);
+        throw;
     }
     std::error_code error;
     fs::remove(journal, error);
-    if (error) throw platform::FileError("remove", journal, platform::ErrorReason(error));
+    if (error) {
+        RemoveMade(recovered.dataFiles);
+        throw platform::FileError("remove", journal, platform::ErrorReason(error));
+    }
+    written.insert(written.end(), recovered.dataFiles.begin(), recovered.dataFiles.end());
+    if (history != nullptr)
+        for (TD_QRobject& index : records) history->AddToHistory(index);
     return recovered;
 }
 

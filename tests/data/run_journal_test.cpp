@@ -315,8 +315,7 @@ TEST(RunJournal, KeepsATimeBasedScanAsItsWords) {
         words[i].currentRange = static_cast<std::uint8_t>(i % 16);
         words[i].secondWord = 0xffff;
     }
-    const auto pointsOf = [](std::int32_t first, std::span<const PointRecord> some,
-                             long double z) {
+    const auto pointsOf = [](std::int32_t first, std::span<const PointRecord> some, long double z) {
         std::vector<JournalPoint> points;
         for (const PointRecord& record : some)
             points.push_back(ExactPoint(first++, record.firstWord, record.currentRange, z));
@@ -353,9 +352,9 @@ TEST(RunJournal, KeepsATimeBasedScanAsItsWords) {
     ASSERT_THAT(read.scans, SizeIs(1));
     EXPECT_EQ(read.scans[0], expected);
     // Three bytes a word and two scales: the points' values would take four times that.
-    EXPECT_LT(fs::file_size(path),
-              journal_form::Start("H").size() + 2 * journal_words::kScaleRecordBytes + 4 * 320 +
-                  3 * journal_points::kMaxRecordBytes);
+    EXPECT_LT(fs::file_size(path), journal_form::Start("H").size() +
+                                       2 * journal_words::kScaleRecordBytes + 4 * 320 +
+                                       3 * journal_points::kMaxRecordBytes);
 }
 
 // Word records by hand: a scale, then three words from number 2 (range 0, 13 and 20).
@@ -364,9 +363,8 @@ TEST(RunJournal, ReadsTheWordRecordsOfAJournal) {
     std::string scale(journal_words::kScaleRecordBytes, '\0');
     journal_words::PutScale(ExactScale(1), reinterpret_cast<std::uint8_t*>(scale.data()));
     const std::string words("W\x03\x02\0\0\0\x00\x80\x00\x00\xc0\x0d\xff\xff\x14", 15);
-    const std::vector<JournalPoint> points{ExactPoint(2, 0x8000, 0, 1),
-                                           ExactPoint(3, 0xc000, 13, 1),
-                                           ExactPoint(4, 0xffff, 13, 1)};
+    const std::vector<JournalPoint> points{
+        ExactPoint(2, 0x8000, 0, 1), ExactPoint(3, 0xc000, 13, 1), ExactPoint(4, 0xffff, 13, 1)};
     const JournalReadCase cases[] = {
         {"words", start + scale + words + "E", {points}, false, ""},
         {"a scale cut at the end", start + scale.substr(0, 40), {{}}, true, ""},
@@ -622,6 +620,48 @@ TEST_F(RunRecoveryTest, AJournalGivenUpMidRunSaysWhereItStoppedAndWhy) {
                     "write failed (No space left on device), so the points measured after it "
                     "are missing. The points up to there were kept in:\n'" +
                         runs.dataFiles[0].string() + "'"}));
+}
+
+// A journal whose second scan cannot be written (a full disk) leaves no data file: the first
+// scan's would otherwise come a second time from the journal kept for the next start.
+TEST_F(RunRecoveryTest, AJournalIsMadeIntoDataFilesWholeOrNotAtAll) {
+    fs::create_directories(project);
+    {
+        RunJournal journal(project, 2, StartedResult());
+        journal.AddPoint(kFirst[0], kFirst[1], kFirst[2]);
+        journal.StartScan();
+        journal.AddPoint(kSecond[0], kSecond[1], kSecond[2]);
+        journal.Flush();
+    }
+    struct SecondDataFileRefused : platform::IWriteFaults {
+        int FaultAt(platform::WriteStep step, const fs::path& path) override {
+            if (step != platform::WriteStep::Write || path.extension() != ".kdf") return 0;
+            return ++dataFiles == 2 ? ENOSPC : 0;
+        }
+        int dataFiles = 0;
+    } fullDisk;
+    const auto filesOf = [this](const char* extension) {
+        std::vector<fs::path> files;
+        for (const fs::directory_entry& entry : fs::directory_iterator(project))
+            if (entry.path().extension() == extension) files.push_back(entry.path());
+        return files;
+    };
+
+    platform::SetWriteFaults(&fullDisk);
+    const RecoveredRuns refused = RecoverInterruptedRuns(temp.Path(), &history, messages);
+    platform::SetWriteFaults(nullptr);
+    EXPECT_THAT(refused.dataFiles, IsEmpty());
+    EXPECT_THAT(refused.failures, SizeIs(1));
+    EXPECT_THAT(filesOf(".kdf"), IsEmpty());
+    EXPECT_THAT(filesOf(".csv"), IsEmpty());
+    EXPECT_THAT(filesOf(".krj"), SizeIs(1));
+    EXPECT_THAT(history.history, IsEmpty());
+
+    const RecoveredRuns runs = RecoverInterruptedRuns(temp.Path(), &history, messages);
+    EXPECT_THAT(runs.dataFiles, SizeIs(2));
+    EXPECT_THAT(filesOf(".kdf"), SizeIs(2));
+    EXPECT_THAT(filesOf(".krj"), IsEmpty());
+    EXPECT_THAT(history.history, SizeIs(2));
 }
 
 TEST_F(RunRecoveryTest, LeavesRunningAndUnreadableJournalsAndSaysNothingWhenNoneIsLeft) {
