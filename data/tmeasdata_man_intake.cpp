@@ -122,11 +122,20 @@ void Tmeasdata_man::SplitResult(const std::string& name) {
                   "memory with File > Save as.";
     }
     if (currentLine_ != nullptr) currentLine_->Recording = false;
+    // Saved in a data file of its own, the result needs its journal no more: a journal
+    // holding it would bring it back a second time after a crash.
+    const bool savedApart = currentLine_ != nullptr && unsaved.empty() && !multiChannelRecord_ &&
+                            !(splitResults_ && ProgramDataHandlingOptions().MultiScanInSet());
     list.StartNewResult(true);
     currentLine_ = &list.GetResult(list.Count());
     currentLine_->Recording = true;
     currentLine_->Name = name;
-    if (journal_) journal_->StartScan();
+    if (savedApart && journal_) {
+        EndJournal(true);
+        BeginJournal();
+    } else if (journal_) {
+        journal_->StartScan();
+    }
     ReserveAnnouncedRows();
     SetStatusText(3, name);
     pointCounter_ = 0;
@@ -202,8 +211,8 @@ void Tmeasdata_man::AddRecordPoints(std::span<const PointRecord> records, std::s
 bool Tmeasdata_man::TakesPlainPoints(const PointSteps& steps,
                                      std::span<const PointRecord> records) const {
     const std::uint8_t scanType = steps.list.ScanType;
-    const bool plainScan = scanType == kPotentialSweep || scanType == kCurrentSweep ||
-                           TimeBased(scanType);
+    const bool plainScan =
+        scanType == kPotentialSweep || scanType == kCurrentSweep || TimeBased(scanType);
     const bool plainTechnique = !steps.list.BiStat && analyticalTechnique_ < 1 &&
                                 !multiChannelRecord_ && !corrosionMonitor_ &&
                                 !(recordBoth_ && sweepKind_ != 1) && !impedanceRun_;
@@ -342,8 +351,8 @@ void Tmeasdata_man::JournalWords(std::int32_t first, std::span<const PointRecord
     journal_->AddWords(first, records, line.RowPointer(line.Count()));
 }
 
-void Tmeasdata_man::SetJournalScale(const Tdatacalc::PointConversion& convert,
-                                    long double interval, long double z) {
+void Tmeasdata_man::SetJournalScale(const Tdatacalc::PointConversion& convert, long double interval,
+                                    long double z) {
     const std::pair<const void*, std::uint64_t> constants = convert.ConstantsKey();
     if (journalScaleKey_ && journalScaleKey_->constants == constants &&
         journalScaleKey_->interval == interval && journalScaleKey_->z == z)

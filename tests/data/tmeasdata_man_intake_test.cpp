@@ -736,6 +736,36 @@ TEST_F(IntakeTest, ASplitWhoseSaveFailsStillOpensTheNextResult) {
     }
 }
 
+// A level saved in its own data file at the split leaves the run's journal: after a crash it
+// would come back as a second data file of the same points.
+TEST_F(IntakeTest, ALevelSavedAtItsSplitLeavesTheJournal) {
+    ProgramDataHandlingOptions().SetMultiScanInSet(false);
+    Group(2, 0);
+    P("Interval time").SetValueText("1");
+    P("Levels").SetValueText("3");
+    Method().RebuildIndex();
+    P("Levels separate").Working.Flag = true;
+    Method().RebuildIndex();
+    man_->StartMeasurement();
+    for (int k = 0; k < 3; ++k) Feed(CurrentWord(1 / 64.0), 32768);
+    Feed(CurrentWord(2 / 64.0), 32768, 0x40);
+    Feed(CurrentWord(2 / 64.0), 32768);
+    man_->RefreshGraphs(0);  // the poll's end writes the journal
+
+    std::vector<JournalPoint> journalled;
+    std::size_t journals = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(list_->SaveFolder()))
+        if (entry.path().extension() == kRunJournalExtension) {
+            ++journals;
+            for (const std::vector<JournalPoint>& scan : ReadRunJournal(entry.path()).scans)
+                journalled.insert(journalled.end(), scan.begin(), scan.end());
+        }
+    EXPECT_EQ(journals, 1u);
+    ASSERT_EQ(journalled.size(), 2u);
+    for (const JournalPoint& point : journalled) EXPECT_EQ(point[1], 2 / 64.0L);
+    man_->MeasurementEnded();
+}
+
 // Before, the journal given up was let go and left on disk after the run was saved, so the
 // next start made a second copy of the run's first points, as if the program had died.
 TEST_F(IntakeTest, AJournalGivenUpMidRunGoesOnceTheRunIsSaved) {
