@@ -5,6 +5,7 @@
 
 #include "data/datahandoptions.h"
 #include "data/kxresultlist.h"
+#include "data/run_journal.h"
 #include "data/tmeasdata_man.h"
 #include "instrument/envoptionfile.h"
 #include "numerics/k_arithm.h"
@@ -147,7 +148,13 @@ void Tmeasdata_man::WaveformEndRecord() {
     for (std::int32_t i = 1; i <= intervals.Count(); ++i)
         intervals.GetLine(i)->Visible = i == intervals.Count();
     const long double slope = SlopeAtPoint(line, line.Count() / 2);
-    if (currentLine_ != nullptr)
+    if (currentLine_ != nullptr) {
         currentLine_->Append(SecondsSince(startTime_), 1 / slope, corrosionFactor_ * slope);
+        if (journal_) {
+            const std::int32_t row = currentLine_->Count();
+            journal_->AddPoint(currentLine_->Get(1, row), currentLine_->Get(2, row),
+                               currentLine_->Get(3, row));
+        }
+    }
     ++corrosionLineIndex_;
 }

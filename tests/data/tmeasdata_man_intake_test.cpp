@@ -1161,6 +1161,14 @@ TEST_F(IntakeTest, IntervalEndAddsARatePointFromTheIntervalsSlope) {
     EXPECT_NEAR(static_cast<double>(man_->CurrentLine()->Get(3, 1)),
                 static_cast<double>(man_->CorrosionFactor() * 2e-4L), 1e-9);
     EXPECT_EQ(man_->CorrosionLineIndex(), 2);
+    // The rate point is in the run's journal too: a crash keeps it.
+    man_->RefreshGraphs(0);
+    std::size_t journalled = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(list_->SaveFolder()))
+        if (entry.path().extension() == kRunJournalExtension)
+            for (const std::vector<JournalPoint>& scan : ReadRunJournal(entry.path()).scans)
+                journalled += scan.size();
+    EXPECT_EQ(journalled, 1u);
 }
 
 // --- Rows reserved for the announced points ---
