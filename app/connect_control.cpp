@@ -142,6 +142,9 @@ void ConnectControl::Connect() {
         NoDevice();
         return;
     }
+    // A port left open by a connect that failed is the old instrument's, not the chosen one's.
+    if (channel.State() == ChannelState::NotConnected && despatch.IsPortOpen())
+        despatch.SetPortOpen(false);
     despatch.SetPortOpen(true);
     if (!despatch.IsPortOpen()) {
         // The button goes up too, so that the next click connects again.

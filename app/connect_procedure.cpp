@@ -26,6 +26,11 @@ bool ConnectProcedure::Run(Ttorvane0& channel) {
         return false;
     }
     Synchronise(channel);
+    // Its waits let the device check run: an instrument unplugged meanwhile closed the port.
+    if (!despatch.IsPortOpen()) {
+        view_.ReleaseConnectButton();
+        return false;
+    }
     channel.SetState(ChannelState::Idle);
     view_.EnableDirectPage();
     return true;

@@ -232,6 +232,47 @@ TEST_F(ConnectControlTest, AnInstrumentThatDoesNotAnswerReleasesTheButton) {
     EXPECT_EQ(window.With("device items").size(), 1u);
 }
 
+// The instrument pulled while the procedure waits to synchronise: the device check, which
+// runs in that wait, closes the port, and the connect must not then claim a connection.
+TEST_F(ConnectControlTest, AnInstrumentPulledDuringTheConnectIsNotConnected) {
+    Build(1);
+    Answer(kMatchedFirmware);
+    bool pulled = false;
+    const std::size_t actor = clock.AddActor([&] {
+        if (pulled ||
+            window.IndexOf(std::string("step ") + kSynchronizingText) == window.log.size())
+            return;
+        pulled = true;
+        Instrument().Unplug();
+        control->DeviceChanged();
+    });
+    Click(true);
+    clock.RemoveActor(actor);
+    ASSERT_TRUE(pulled);
+    EXPECT_EQ(Channel().State(), ChannelState::NotConnected);
+    EXPECT_FALSE(window.buttonDown);
+    EXPECT_EQ(window.caption, kConnectCaption);
+    EXPECT_THAT(slot.writes, testing::Not(testing::Contains("status 1")));
+    EXPECT_THAT(messages.Messages(), IsEmpty());
+}
+
+// After a connect that failed, the box offers another instrument: Connect reaches the one
+// chosen, not the one the failed connect left open.
+TEST_F(ConnectControlTest, AfterAFailedConnectTheChosenInstrumentIsConnected) {
+    Build(2);
+    Instrument().SetSilent(true);
+    Click(true);
+    ASSERT_EQ(Channel().State(), ChannelState::NotConnected);
+    ASSERT_TRUE(window.deviceEnabled);
+    Channel().Despatcher().Port().SetSelectedEntry(1);
+    window.deviceText = window.deviceItems.at(1).text;
+    Instrument().SetSilent(false);
+    Click(true);
+    EXPECT_EQ(Channel().State(), ChannelState::Idle);
+    EXPECT_EQ(Channel().Record().GetSerialNumber(), window.deviceItems.at(1).text);
+    EXPECT_FALSE(instruments[1]->Frames().empty());
+}
+
 struct CtsCase {
     bool starts;
     std::vector<std::string> steps;
