@@ -58,41 +58,58 @@ void SlotAssignment::IdentifyRow(int row) {
     Close();
 }
 
-void SlotAssignment::ReadRow(int row) {
+bool SlotAssignment::ReadRow(int row) {
     SlotRow& target = Row(row);
-    if (!Open(row)) return;
+    if (!Open(row)) return false;
     std::array<std::uint16_t, 4> words{};
     const bool read = channel_.DirectControl().ReadChannelNumber(words);
     Close();
-    if (!read) return;
+    if (!read) return false;
     target.channelNumber = words[0];
     target.firmware = std::to_string(words[1]);
+    return true;
 }
 
-void SlotAssignment::WriteRow(int row) {
+bool SlotAssignment::WriteRow(int row) {
     const SlotRow& source = Row(row);
     CheckChannelNumber(source.channelNumber);
-    if (!Open(row)) return;
+    if (!Open(row)) return false;
     channel_.InstrumentControl().SetChannelNumber(static_cast<std::uint8_t>(source.channelNumber));
     channel_.InstrumentControl().Identify(kIdentifyShort, kIdentifyTimes);
     clock_.Sleep(kWriteWaitMs);
     Close();
+    return true;
 }
 
 void SlotAssignment::ReadAll() {
-    for (const SlotRow& row : std::vector<SlotRow>(rows_)) ReadRow(row.rowNumber);
-    SaveSlotPositions();
+    std::vector<bool> unreached;
+    for (const SlotRow& row : std::vector<SlotRow>(rows_))
+        unreached.push_back(!ReadRow(row.rowNumber));
+    SaveSlotPositions(unreached);
 }
 
 void SlotAssignment::WriteAll() {
     for (const SlotRow& row : rows_) CheckChannelNumber(row.channelNumber);
-    for (const SlotRow& row : std::vector<SlotRow>(rows_)) WriteRow(row.rowNumber);
-    SaveSlotPositions();
+    std::vector<bool> unreached;
+    for (const SlotRow& row : std::vector<SlotRow>(rows_))
+        unreached.push_back(!WriteRow(row.rowNumber));
+    SaveSlotPositions(unreached);
 }
 
-void SlotAssignment::SaveSlotPositions() {
-    const SlotPositions positions = PositionsOf(rows_);
+void SlotAssignment::SaveSlotPositions(const std::vector<bool>& unreached) {
     Tkxs_slotlist& slots = channel_.Despatcher().Port().SlotList();
+    std::vector<SlotRow> reached;
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+        if (i >= unreached.size() || !unreached[i]) reached.push_back(rows_[i]);
+    SlotPositions positions = PositionsOf(reached);
+    for (std::size_t i = 0; i < rows_.size() && i < unreached.size(); ++i) {
+        if (!unreached[i]) continue;
+        for (int p = 1; p <= kSlotPositionCount; ++p) {
+            std::string& position = positions[static_cast<std::size_t>(p - 1)];
+            if (position == kNoSlotSerial && slots.Slot(p) == rows_[i].serial)
+                position = rows_[i].serial;
+        }
+    }
     for (int p = 1; p <= kSlotPositionCount; ++p)
         slots.SetSlot(p, positions[static_cast<std::size_t>(p - 1)]);
     if (!fileWritable_) return;
@@ -122,6 +139,8 @@ SlotRow& SlotAssignment::Row(int row) {
 
 bool SlotAssignment::Open(int row) {
     Tdespatch& despatch = channel_.Despatcher();
+    // A port still open (a connect that failed) is another device's: the row's is opened.
+    if (despatch.IsPortOpen()) despatch.SetPortOpen(false);
     despatch.Port().SetSelectedEntry(row - 1);
     despatch.SetPortOpen(true);
     if (!despatch.IsPortOpen()) return false;

@@ -49,18 +49,23 @@ public:
     // instrument than the row names, is left as it is and nothing is sent.
     // The instrument signals itself.
     void IdentifyRow(int row);
-    // The channel number and firmware version stored in the instrument into the row.
-    void ReadRow(int row);
-    // The row's channel number into the instrument, which then signals itself. Throws
-    // platform::RangeError, with nothing sent, when the number does not fit one byte.
-    void WriteRow(int row);
+    // The channel number and firmware version stored in the instrument into the row; false
+    // when the instrument was not reached or did not answer.
+    bool ReadRow(int row);
+    // The row's channel number into the instrument, which then signals itself; false when the
+    // instrument was not reached. Throws platform::RangeError, with nothing sent, when the
+    // number does not fit one byte.
+    bool WriteRow(int row);
     // "Read" and "Write": every row, then SaveSlotPositions. Write checks every number before
-    // it writes any.
+    // it writes any. The number of a row whose instrument was not reached (not plugged in, or
+    // held by another channel) is not the instrument's: its instrument keeps the positions
+    // the table gave it.
     void ReadAll();
     void WriteAll();
     // Slot position p gets the serial of the last row whose channel number is p ("S00000"
-    // for none); the table goes to the port's slot list and to the slot file.
-    void SaveSlotPositions();
+    // for none); the table goes to the port's slot list and to the slot file. Rows marked in
+    // unreached instead keep the positions the slot list gave their serial.
+    void SaveSlotPositions(const std::vector<bool>& unreached = {});
 
     // The slot table of the rows (index 0 is position 1).
     static SlotPositions PositionsOf(const std::vector<SlotRow>& rows);

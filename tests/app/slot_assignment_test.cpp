@@ -202,6 +202,21 @@ TEST_F(SlotAssignmentTest, AFileUnreadableAtStartIsLeftAsItIs) {
 
 // After the first instrument went away its list position opens the second one: neither the
 // read nor the write may take that instrument for the row's.
+// An instrument not reached (switched off, or held by another channel) keeps the position
+// the table gave it: its row's number is not the one it stores.
+TEST_F(SlotAssignmentTest, ReadAllKeepsTheTablesPositionOfAnInstrumentNotReached) {
+    Port().SlotList().SetSlot(5, "A04001");
+    instruments[0]->SetSilent(true);
+    stored = {10, 7};
+    dialog->ReadAll();
+    EXPECT_EQ(Port().SlotList().Slot(5), "A04001");
+    EXPECT_EQ(Port().SlotList().Slot(1), kNoSlotSerial);
+    EXPECT_EQ(Port().SlotList().Slot(7), "A04002");
+    const SlotPositions file = ReadSlotPositions(platform::IniFile(SlotFile()));
+    EXPECT_EQ(file[4], "A04001");
+    EXPECT_EQ(file[0], kNoSlotSerial);
+}
+
 TEST_F(SlotAssignmentTest, AnInstrumentThatIsGoneLeavesItsRow) {
     instruments[0]->Unplug();
     dialog->ReadRow(1);

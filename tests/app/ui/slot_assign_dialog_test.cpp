@@ -89,11 +89,12 @@ TEST_F(SlotAssignDialogTest, ShowsOneRowPerInstrumentAndReadsAtOnce) {
         EXPECT_EQ(row->FirmwareLabel()->text(), "000");
         EXPECT_EQ(row->ChannelNumber()->value(), i + 1);
     }
-    // The read saved the table.
+    // The read saved the table; the rows' first numbers are not what the instruments store,
+    // so it gives them no position.
     const SlotPositions saved =
         ReadSlotPositions(platform::IniFile(temp.Path() / kSlotSettingsFileName));
-    EXPECT_EQ(saved[0], "A04001");
-    EXPECT_EQ(saved[1], "A04002");
+    EXPECT_EQ(saved[0], kNoSlotSerial);
+    EXPECT_EQ(saved[1], kNoSlotSerial);
 
     dialog.resize(420, 200);
     const QPixmap shot = dialog.grab();
