@@ -45,8 +45,10 @@ void WriteU64(std::uint8_t* at, std::uint64_t value) {
 }
 
 bool ProcessAlive(std::uint32_t processId) {
-    if (processId == 0) return false;
-    return ::kill(static_cast<pid_t>(processId), 0) == 0 || errno == EPERM;
+    // 0 and ids beyond pid_t's range would ask about process groups or every process.
+    const auto pid = static_cast<pid_t>(processId);
+    if (pid <= 0) return false;
+    return ::kill(pid, 0) == 0 || errno == EPERM;
 }
 
 // Field 22 of /proc/<pid>/stat: when the process started, in clock ticks since boot. A process

@@ -47,6 +47,8 @@ public:
         *received = 0;
         if (device_.OnPoll) device_.OnPoll();
         std::unique_lock lock(backend_.mutex_);
+        ++device_.readsStarted_;
+        backend_.changed_.notify_all();
         const auto deadline =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         for (;;) {
@@ -192,6 +194,11 @@ void SimulatedHidDevice::FailNextIo(unsigned reads, unsigned writes) {
     failReads_ = reads;
     failWrites_ = writes;
     owner_.changed_.notify_all();
+}
+
+std::size_t SimulatedHidDevice::ReadsStarted() const {
+    std::lock_guard lock(owner_.mutex_);
+    return readsStarted_;
 }
 
 void SimulatedHidDevice::SetOpenFails(bool fails) {

@@ -70,6 +70,8 @@ public:
     // The payloads of the output reports, one entry per report.
     std::vector<std::vector<std::uint8_t>> OutputPayloads() const;
     std::size_t OpenConnections() const;
+    // The reads begun on the device's connections so far.
+    std::size_t ReadsStarted() const;
 
     // --- The cable ---
     // Unplugged: the device leaves the enumeration and every call on its open connections
@@ -104,6 +106,7 @@ private:
     bool featureWritesFail_ = false;
     bool openFails_ = false;
     unsigned failReads_ = 0;
+    std::size_t readsStarted_ = 0;
     unsigned failWrites_ = 0;
     std::function<std::vector<std::uint8_t>(std::uint32_t, std::uint32_t)> deviceDataAnswer_;
     std::size_t openConnections_ = 0;

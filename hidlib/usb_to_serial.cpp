@@ -153,6 +153,10 @@ void USBToSerial::Run() {
                 TakeInput(std::span(report).first(received));
                 break;
             case HidIo::Timeout:
+                // The device answered the read as a quiet device does: errors apart in time
+                // are not errors in a row.
+                errors = 0;
+                break;
             case HidIo::Gone:  // the open flag fell; the loop ends
                 break;
             case HidIo::Failed:

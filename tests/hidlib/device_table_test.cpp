@@ -239,6 +239,28 @@ TEST_F(ClaimTable, AClaimOfAProcessIdGivenAgainIsDropped) {
     EXPECT_EQ(U64At(after, 8196), 0u);
 }
 
+// A process id beyond pid_t's range names no process (kill would ask about a process group, or
+// about every process for 0xFFFFFFFF): its claim is dropped like a dead owner's.
+TEST_F(ClaimTable, AClaimOfAnImpossibleProcessIdIsDropped) {
+    for (const std::uint32_t id : {0xFFFFFFFFu, 0x80000000u}) {
+        SCOPED_TRACE(id);
+        kxhid::DeviceTable table(tableFolder.Path(), trace);
+        ASSERT_TRUE(table.ClaimIfFree("/dev/hidraw1", Pid()));
+        {
+            std::fstream file(tableFolder / "kxhidDeviceTable",
+                              std::ios::in | std::ios::out | std::ios::binary);
+            file.seekp(4 + 260);
+            const char bytes[4] = {static_cast<char>(id), static_cast<char>(id >> 8),
+                                   static_cast<char>(id >> 16), static_cast<char>(id >> 24)};
+            file.write(bytes, 4);
+            file.seekp(8188);
+            const char noStart[8] = {};
+            file.write(noStart, 8);
+        }
+        EXPECT_EQ(table.List(), std::vector<Claim>{});
+    }
+}
+
 // Not a folder of the test: the library's own, which the program's processes share.
 TEST_F(ClaimTable, ProcessesWithAndWithoutARuntimeFolderShareOneTable) {
     const std::string path = "/kelvo-test/" + std::to_string(Pid());

@@ -152,6 +152,19 @@ TEST_F(ReportProtocol, ThreeFailedWritesInARowEndTheWorker) {
     EXPECT_EQ(FreeCount(), 1u);
 }
 
+// A quiet device's reads time out; failed reads apart in time are not errors in a row.
+TEST_F(ReportProtocol, FailedReadsApartInTimeLeaveTheLinkUp) {
+    for (int i = 0; i < 3; ++i) {
+        device.FailNextIo(1, 0);
+        const std::size_t reads = device.ReadsStarted();
+        // Two reads begun after this one: the failed one, and one after a read that timed out.
+        ASSERT_TRUE(backend.WaitUntil([&] { return device.ReadsStarted() >= reads + 3; }));
+    }
+    device.SendSerial(Bytes{9, 8, 7});
+    Settle();
+    EXPECT_EQ(ReadBytes(3), (Bytes{9, 8, 7}));
+}
+
 TEST_F(ReportProtocol, TwoFailedReadsAreOutlivedAndTheLinkGoesOn) {
     device.FailNextIo(2, 0);
     device.SendSerial(Bytes{9, 8, 7});
