@@ -431,16 +431,23 @@ void TPerformancetestform::Save1Click() {
 }
 
 void TPerformancetestform::Print1Click() {
+    const auto print = [this](QPagedPaintDevice& device) {
+        if (PrintReport(device, report_) == 0)
+            host_.Messages().ShowMessage(platform::MessageKind::Error,
+                                         "The report cannot be printed: the printer did not "
+                                         "start. Check the printer or the file chosen, and "
+                                         "print again.");
+    };
     if (AskPrinter) {
         QPagedPaintDevice* device = nullptr;
-        if (AskPrinter(device) && device != nullptr) PrintReport(*device, report_);
+        if (AskPrinter(device) && device != nullptr) print(*device);
         return;
     }
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(QStringLiteral("Performance test"));
     QPrintDialog dialog(&printer, this);
     if (dialog.exec() != QDialog::Accepted) return;
-    PrintReport(printer, report_);
+    print(printer);
 }
 
 void TPerformancetestform::ShowCalibratePage() {

@@ -260,6 +260,17 @@ TEST_F(PerformanceFormTest, PrintsTheReportToPdf) {
     EXPECT_EQ(PrintReport(longWriter, std::vector<std::string>(20, "line")), 1);
     QPdfWriter longerWriter(QString::fromStdString((temp.Path() / "longer.pdf").string()));
     EXPECT_GT(PrintReport(longerWriter, std::vector<std::string>(400, "line")), 1);
+
+    // A printer that does not start (a file in a folder that is not there) is told.
+    QPdfWriter nowhere(QString::fromStdString((temp.Path() / "none" / "report.pdf").string()));
+    form->AskPrinter = [&](QPagedPaintDevice*& device) {
+        device = &nowhere;
+        return true;
+    };
+    host->messages.shown.clear();
+    form->Print1Click();
+    EXPECT_THAT(host->messages.shown,
+                ElementsAre(testing::StartsWith("The report cannot be printed")));
 }
 
 TEST_F(PerformanceFormTest, QuickTestShowsTheBoardItemsAndItsLimits) {
