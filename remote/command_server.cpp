@@ -21,6 +21,8 @@ namespace {
 
 constexpr std::size_t kRequestBytes = 12;
 constexpr int kBacklog = 16;
+// Connections still waiting for their request; more are more than any set of clients makes.
+constexpr std::size_t kMaxWaitingConnections = 16;
 
 }  // namespace
 
@@ -108,7 +110,12 @@ void CommandServer::PollOnce(int timeoutMs) {
 void CommandServer::Accept() {
     for (;;) {
         const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0) return;
+        if (fd < 0) {
+            // Out of descriptors: a connection that sends nothing gives its one to a client
+            // that may, or the listening socket would stay readable for ever.
+            if ((errno == EMFILE || errno == ENFILE) && DropOldestWaiting()) continue;
+            return;
+        }
         ucred peer{};
         socklen_t length = sizeof(peer);
         if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 ||
@@ -116,14 +123,29 @@ void CommandServer::Accept() {
             ::close(fd);
             continue;
         }
+        std::size_t waiting = 0;
+        for (const auto& [open, bytes] : pending_) waiting += bytes.size() < kRequestBytes;
+        if (waiting >= kMaxWaitingConnections) DropOldestWaiting();
         pending_[fd];
+        arrival_[fd] = ++arrivals_;
         if (watch_) watch_(fd, true);
     }
+}
+
+bool CommandServer::DropOldestWaiting() {
+    int oldest = -1;
+    for (const auto& [fd, bytes] : pending_)
+        if (bytes.size() < kRequestBytes && (oldest < 0 || arrival_[fd] < arrival_[oldest]))
+            oldest = fd;
+    if (oldest < 0) return false;
+    Close(oldest);
+    return true;
 }
 
 void CommandServer::Close(int fd) {
     if (watch_) watch_(fd, false);
     pending_.erase(fd);
+    arrival_.erase(fd);
     ::close(fd);
 }
 
@@ -133,6 +155,7 @@ void CommandServer::Run(int fd) {
     // The client may be gone; its answer is then lost and nothing else happens.
     (void)::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     pending_.erase(fd);
+    arrival_.erase(fd);
     ::close(fd);
 }
 

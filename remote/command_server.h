@@ -46,6 +46,8 @@ public:
 
 private:
     void Accept();
+    // Closes the connection that has waited longest for its request; false when none waits.
+    bool DropOldestWaiting();
     void Close(int fd);
     void Run(int fd);
 
@@ -56,6 +58,8 @@ private:
     int listenFd_ = -1;
     std::string problem_;
     std::map<int, std::vector<std::uint8_t>> pending_;  // connection -> request bytes so far
+    std::map<int, std::uint64_t> arrival_;              // connection -> when it was accepted
+    std::uint64_t arrivals_ = 0;
     std::deque<int> queued_;  // connections with a whole request, waiting for the running one
     bool running_ = false;
 };

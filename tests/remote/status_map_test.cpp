@@ -337,6 +337,43 @@ TEST_F(RemoteExchange, AClientThatStopsMidRequestOrDiesHoldsNothing) {
     EXPECT_EQ(performed, 1);
 }
 
+// Connections that never send their request cannot pile up: past sixteen, the oldest goes,
+// and a client with a request is still served.
+TEST_F(RemoteExchange, IdleConnectionsArePutOutOldestFirst) {
+    remote::StatusMap map(folder, clock);
+    remote::ServerSlot slot(map);
+    int performed = 0;
+    remote::CommandServer server(folder, slot.Number(), [&] { ++performed; });
+    slot.Publish();
+    std::vector<int> idle;
+    for (int i = 0; i < 20; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strcpy(address.sun_path, server.SocketPath().c_str());
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        idle.push_back(fd);
+        server.PollOnce(50);
+    }
+    // The first four were closed by the server: their reads see the end at once.
+    for (std::size_t i = 0; i < idle.size(); ++i) {
+        std::uint8_t byte = 0;
+        const ssize_t got = ::recv(idle[i], &byte, 1, MSG_DONTWAIT);
+        EXPECT_EQ(got == 0, i < 4) << "connection " << i;
+    }
+    remote::ClientChannel client(folder, clock);
+    const pid_t asker = ::fork();
+    if (asker == 0) {
+        remote::RecordBytes bytes{};
+        ::_exit(client.Exchange(106, bytes) == 0 ? 0 : 1);
+    }
+    int status = -1;
+    while (::waitpid(asker, &status, WNOHANG) == 0) server.PollOnce(5);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(performed, 1);
+    for (const int fd : idle) ::close(fd);
+}
+
 TEST_F(RemoteExchange, ARequestArrivingDuringACommandWaitsForIt) {
     remote::StatusMap map(folder, clock);
     remote::ServerSlot slot(map);
