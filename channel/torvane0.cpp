@@ -1,5 +1,6 @@
 #include "channel/torvane0.h"
 
+#include <algorithm>
 #include <exception>
 #include <stdexcept>
 #include <string>
@@ -183,6 +184,7 @@ bool Ttorvane0::PrepareRun() {
     // Every start passes here, the program's own start action included.
     silenceBoundMs_ = SilenceBoundMs(GetMethodParameters());
     abortPending_ = false;
+    pausedInRun_ = false;
     runFaultTold_ = false;
     despatch_->FlushInput();
     Tmethodparameters& method = GetMethodParameters();
@@ -288,7 +290,13 @@ void Ttorvane0::WatchRun() {
                                              "and its points saved.");
         return;
     }
-    const std::uint32_t silentMs = platform::TicksSince(despatch_->LastRecordTick(), now);
+    if (deviceConf_->Paused()) {
+        pausedInRun_ = true;
+        pausedTick_ = now;
+        return;
+    }
+    std::uint32_t silentMs = platform::TicksSince(despatch_->LastRecordTick(), now);
+    if (pausedInRun_) silentMs = std::min(silentMs, platform::TicksSince(pausedTick_, now));
     if (silentMs > silenceBoundMs_)
         EndRunOnHost(kNotRespondingText,
                      std::string(kNotRespondingText) + ": " + channel() + " sent nothing for " +

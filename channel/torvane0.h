@@ -203,6 +203,10 @@ private:
     std::uint32_t silenceBoundMs_ = 0;
     bool abortPending_ = false;
     std::uint32_t abortTick_ = 0;
+    // The last poll that found the run paused: a paused instrument sends nothing, and its
+    // silence counts from its resume.
+    bool pausedInRun_ = false;
+    std::uint32_t pausedTick_ = 0;
     bool runFaultTold_ = false;
     bool endingRun_ = false;
     std::unique_ptr<Tdevice_conf> deviceConf_;

@@ -349,6 +349,23 @@ TEST_F(RunFaultsTest, AbortEndsTheRunEvenWhenTheInstrumentNeverConfirms) {
                                      "confirm the abort; the run was ended and its points saved."));
 }
 
+// A paused instrument sends nothing: a pause longer than the silence bound (10 s here) is not
+// a silent instrument, and the silence counts again from the resume.
+TEST_F(RunFaultsTest, APauseLongerThanTheSilenceBoundKeepsTheRun) {
+    Instrument().SetScanScript(ThreePointsThen({kEndOfScan}, 20'000));  // the end at 20.3 s
+    ASSERT_TRUE(Channel().Start());
+    Poll(200);
+    Poll(200);
+    Channel().DeviceConf().SetPaused(true);
+    for (int i = 0; i < 73; ++i) Poll(200);  // paused until 15 s
+    EXPECT_EQ(Channel().State(), ChannelState::Measuring);
+    Channel().DeviceConf().SetPaused(false);
+    PollWhileMeasuring(10'000);
+    EXPECT_EQ(Channel().State(), ChannelState::Idle);
+    EXPECT_THAT(host.With("dialog"), testing::IsEmpty());
+    EXPECT_EQ(PointsOfResult(), 3);
+}
+
 TEST_F(RunFaultsTest, TheSilenceBoundFollowsTheMethodsLongestWait) {
     // Three times the longest wait, at least 10 s.
     Tmethodparameters& method = Channel().GetMethodParameters();
