@@ -195,6 +195,16 @@ void MultiChannel::channelcountboxKeyDown(bool ctrl) {
 
 void MultiChannel::channelcountboxChange(std::int32_t entry) {
     if (entry < 0 || entry >= static_cast<std::int32_t>(view_.countItems.size())) return;
+    // A channel left out of the count is no longer polled: a run on it would go on unseen.
+    const std::int32_t n = ChannelCountOfEntry(entry);
+    for (std::int32_t c = std::max(n, 0) + 1; c <= channels_.Count(); ++c) {
+        if (channels_.GetChannel(c).State() != ChannelState::Measuring) continue;
+        window_.ShowRefusal("Channel " + platform::IntToStr(c) +
+                            " is measuring: the channel count can go below it when its run "
+                            "has ended.");
+        Changed();
+        return;
+    }
     view_.countItem = entry;
     SetChannelCount(ChannelCountOfEntry(entry));
     if (entry != 0 && multiView_) RefreshMultiView();

@@ -165,6 +165,8 @@ public:
 
     // MultiChannelView changed: copy it into the widgets.
     virtual void MultiChannelViewChanged() = 0;
+    // Tells the user why a change was refused.
+    virtual void ShowRefusal(const std::string& text) = 0;
 };
 
 // The multi-channel rules of the main window. Keeps each channel's direct-page settings

@@ -20,12 +20,13 @@
 #include "app/ui/scan_list_widget.h"
 #include "app/ui/tile_panel.h"
 #include "channel/tchannels.h"
+#include "channel/torvane0.h"
 #include "data/kxresultlist.h"
 #include "graph/ui/z_man.h"
-#include "channel/torvane0.h"
 #include "instrument/comdespatcher.h"
 #include "instrument/envoptionfile.h"
 #include "instrument/usb_com1.h"
+#include "platform/message_sink.h"
 
 ChannelTabs::ChannelTabs(IChannelTabsHost& host, platform::IMessageSink& messages,
                          QToolBar& connectBar, QComboBox& devices)
@@ -160,6 +161,10 @@ void ChannelTabs::SelectFreeDevice(Tchannels& channels, Ttorvane0& active) {
         port.SetSelectedEntry(devices_.itemData(k).toInt());
         return;
     }
+}
+
+void ChannelTabs::ShowRefusal(const std::string& text) {
+    messages_.ShowMessage(platform::MessageKind::Warning, text);
 }
 
 void ChannelTabs::UnbindActiveChannel(Ttorvane0& channel) {

@@ -137,6 +137,7 @@ public:
     void RedrawAllChannelGraph() override;
     // The view changed: the count box, the bar, the page and the shown sheets follow it.
     void MultiChannelViewChanged() override;
+    void ShowRefusal(const std::string& text) override;
 
 private:
     void AttachPage(const ChannelTabsViews& views, QWidget* fileButtons);

@@ -72,6 +72,8 @@ public:
     const TZtAattributes& ResultGraphSettings() override { return resultGraph; }
     void RedrawAllChannelGraph() override { calls.push_back("redraw all"); }
     void MultiChannelViewChanged() override {}
+    void ShowRefusal(const std::string& text) override { refusals.push_back(text); }
+    std::vector<std::string> refusals;
 
     std::function<std::int32_t()> activeIndex;
     std::vector<std::string> calls;
@@ -289,6 +291,22 @@ TEST_F(MultiChannelTest, CtrlKeyPressOffersEveryCountAndAnEntrySetsIt) {
     EXPECT_FALSE(multi->View().barVisible);
     EXPECT_TRUE(multi->View().batchButtonEnabled);
     EXPECT_EQ(multi->View().tabs, std::vector<std::string>{"Ch 1"});
+}
+
+// A channel left out of the count is no longer polled: while it measures, the count stays.
+TEST_F(MultiChannelTest, TheCountDoesNotGoBelowAMeasuringChannel) {
+    Make(0);
+    multi->channelcountboxKeyDown(true);
+    multi->channelcountboxChange(2);
+    ASSERT_EQ(channels->Count(), 4);
+    channels->GetChannel(3).SetState(ChannelState::Measuring);
+    multi->channelcountboxChange(1);  // two channels
+    EXPECT_EQ(channels->Count(), 4);
+    EXPECT_EQ(multi->View().countItem, 2);
+    EXPECT_THAT(window->refusals, ElementsAre(testing::StartsWith("Channel 3 is measuring")));
+    channels->GetChannel(3).SetState(ChannelState::Idle);
+    multi->channelcountboxChange(1);
+    EXPECT_EQ(channels->Count(), 2);
 }
 
 TEST_F(MultiChannelTest, CountsBelowOneAreIgnoredAndAboveTheBoxAreCut) {

@@ -66,6 +66,7 @@ public:
     const TZtAattributes& ResultGraphSettings() override { return graph_; }
     void RedrawAllChannelGraph() override {}
     void MultiChannelViewChanged() override {}
+    void ShowRefusal(const std::string&) override {}
 
 private:
     Ttilepanel* panel_;
