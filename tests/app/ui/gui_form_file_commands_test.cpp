@@ -325,6 +325,25 @@ TEST_F(GuiFormFileCommandsTest, RefusedMoveKeepsFilesAndRecord) {
     EXPECT_EQ(form->HistoryList().Record(1).Path, (elsewhere / "a.kdf").string());
 }
 
+// A history file whose folder is out of reach (a share gone away; here a link loop) is taken
+// for a file that is not there: the history commands skip it instead of failing.
+TEST_F(GuiFormFileCommandsTest, HistoryCommandsSkipAFileOutOfReach) {
+    Make();
+    const fs::path share = temp / "share";
+    fs::create_directories(share);
+    data_test::SaveExplorerScan(share / "a.kdf", "scan-a", 0, 0, 3);
+    form->OpenDataFile(share / "a.kdf");
+    ASSERT_EQ(form->HistoryList().Record(1).Path, (share / "a.kdf").string());
+    fs::remove_all(share);
+    fs::create_directory_symlink(share, share);
+    for (const char* action : {"HistLoadScans", "HistAddScans", "HistMoveFiles", "HistFilesToTemp",
+                               "HistDeletePermanent"}) {
+        SCOPED_TRACE(action);
+        EXPECT_NO_THROW(form->FileAction(action)->trigger());
+    }
+    EXPECT_EQ(form->HistoryList().Record(1).Path, (share / "a.kdf").string());
+}
+
 // A file saved in the project is in the history file at once, and a data set's number in the
 // settings file, so that a program killed afterwards loses neither.
 TEST_F(GuiFormFileCommandsTest, ProjectSavesReachTheHistoryAndCounterAtOnce) {
