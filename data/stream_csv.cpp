@@ -231,8 +231,10 @@ void AppendStreamedCsv(const fs::path& dataFile, TD_result& result) {
         const std::int32_t first = result.CsvRowsWritten + 1;
         const std::int32_t pieceLast = std::min(last, first + pieceRows - 1);
         const char* end = PutCsvRows(result, first, pieceLast, text.get());
+        // StartStreamedCsv made the copy: one gone since was moved or removed, and a new one
+        // would hold only the points from here on.
         platform::AppendToFile(
-            name, std::string_view(text.get(), static_cast<std::size_t>(end - text.get())));
+            name, std::string_view(text.get(), static_cast<std::size_t>(end - text.get())), false);
         result.CsvRowsWritten = pieceLast;
     } while (result.CsvRowsWritten < last);
 }

@@ -169,8 +169,9 @@ void WriteFileAtomically(const std::filesystem::path& path,
     file.Commit();
 }
 
-void AppendToFile(const std::filesystem::path& path, std::string_view bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+void AppendToFile(const std::filesystem::path& path, std::string_view bytes, bool mayCreate) {
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | (mayCreate ? O_CREAT : 0), 0666);
     if (fd < 0) throw FileError("write", path, ErrorReason(errno));
     Descriptor file(fd);
     // A write that fails part way (a full disk) is taken back to the file's old end: a reader

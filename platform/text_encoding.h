@@ -38,10 +38,11 @@ void WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
 void WriteFileAtomically(const std::filesystem::path& path,
                          std::span<const std::string_view> parts);
 
-// Appends bytes at the end of the file, creating it when missing, for files that grow for
-// hours (a run's CSV copy) and must not be rewritten whole at every step. Throws FileError
+// Appends bytes at the end of the file, for files that grow for hours (a run's CSV copy) and
+// must not be rewritten whole at every step. A missing file is created when mayCreate is on;
+// otherwise it is an error (a copy moved away must not start over quietly). Throws FileError
 // naming the path and the reason; a write that fails part way is cut off again, so the file
 // keeps its old end.
-void AppendToFile(const std::filesystem::path& path, std::string_view bytes);
+void AppendToFile(const std::filesystem::path& path, std::string_view bytes, bool mayCreate = true);
 
 }  // namespace platform

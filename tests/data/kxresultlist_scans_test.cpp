@@ -296,6 +296,22 @@ TEST_F(ScanBookkeepingTest, AStreamedRunKeepsEveryPointAtFullResolution) {
     EXPECT_EQ(host_.history.size(), 5u);  // three streamed saves, the final one, the last save
 }
 
+// A streamed copy moved away in mid-run (the history's "Move to tempfiles") is not started
+// over at its old place: the run's data file would then hold only the points from the move on.
+TEST_F(ScanBookkeepingTest, AStreamedCopyMovedAwayIsAnErrorNotAFreshCopy) {
+    ProgramDataHandlingOptions().SetMaxScanPoints(20);
+    list_->StartNewResult();
+    TD_result& result = list_->GetCurrentResult();
+    for (std::int32_t n = 1; n <= 20; ++n) result.Append(n, n, 0);
+    list_->SaveStreamed(false);
+    result.DeleteFirst(result.Count());
+    const fs::path copy = fs::path(result.IndexRecord.Path).replace_extension(".csv");
+    fs::rename(copy, temp_.Path() / "moved.csv");
+    for (std::int32_t n = 21; n <= 40; ++n) result.Append(n, n, 0);
+    EXPECT_THROW(list_->SaveStreamed(false), platform::FileError);
+    EXPECT_FALSE(fs::exists(copy));
+}
+
 // A result saved before its first streamed save, with the CSV copy written at every save:
 // an autosave early in a long run, or the end of a split run's last cycle after an earlier
 // cycle streamed. The streamed copy and the data file still hold each point once, in order.
