@@ -556,7 +556,24 @@ TD_QRobject* FileCommandPart::SelectedHistoryRecord() {
     const std::vector<std::int32_t> selected = targets_->filePanel.SelectedRecords();
     if (selected.empty() || !targets_->filePanel.HistoryShown()) return nullptr;
     TD_QRobject& record = services_.links.HistoryList().Record(selected.front());
-    return Reachable(record.Path) ? &record : nullptr;
+    if (!Reachable(record.Path)) return nullptr;
+    // A run still writes its file and the CSV copy beside it: moved or deleted now, the run
+    // would go on at the old place with only its later points.
+    for (std::int32_t n = 1; n <= targets_->channels.Count(); ++n) {
+        Ttorvane0& channel = targets_->channels.GetChannel(n);
+        if (channel.State() != ChannelState::Measuring) continue;
+        TkxResultlist& results = channel.ResultList();
+        for (std::int32_t r = 1; r <= results.Count(); ++r) {
+            const TD_result& result = results.GetResult(r);
+            if (!result.Recording || result.IndexRecord.Path != record.Path) continue;
+            services_.messages.ShowMessage(
+                platform::MessageKind::Error,
+                "'" + record.Path + "' is the file of the run on channel " + platform::IntToStr(n) +
+                    "; move or delete it when the run has ended.");
+            return nullptr;
+        }
+    }
+    return &record;
 }
 
 void FileCommandPart::HistLoadScansExecute() {

@@ -135,7 +135,8 @@ private:
     std::int32_t CurrentGroup();
     // The existing files of the file panel's selected rows, top row first.
     std::vector<std::filesystem::path> SelectedHistoryFiles() const;
-    // The first selected history record whose file exists; none while the bookmarks show.
+    // The first selected history record when its file is there and no run writes it (that
+    // is told); none while the bookmarks show.
     TD_QRobject* SelectedHistoryRecord();
 
     // Method files: "Load method", "Save method", "Save method in project" (named by group and

@@ -325,6 +325,30 @@ TEST_F(GuiFormFileCommandsTest, RefusedMoveKeepsFilesAndRecord) {
     EXPECT_EQ(form->HistoryList().Record(1).Path, (elsewhere / "a.kdf").string());
 }
 
+// The file a run still writes is neither moved nor deleted: the run would go on at the old
+// place with only its later points.
+TEST_F(GuiFormFileCommandsTest, TheFileOfARunningRunIsNotMovedOrDeleted) {
+    Make();
+    data_test::SaveExplorerScan(project / "a.kdf", "scan-a", 0, 0, 3);
+    form->OpenDataFile(project / "a.kdf");
+    TD_result& running = form->ActiveResultList()->GetCurrentResult();
+    ASSERT_EQ(running.IndexRecord.Path, (project / "a.kdf").string());
+    running.Recording = true;
+    form->GetChannel(0).SetState(ChannelState::Measuring);
+    messages.SetDefaultAnswer(true);
+    for (const char* action : {"HistMoveFiles", "HistFilesToTemp", "HistDeletePermanent"}) {
+        SCOPED_TRACE(action);
+        messages.Clear();
+        form->FileAction(action)->trigger();
+        ASSERT_EQ(messages.Messages().size(), 1u);
+        EXPECT_THAT(messages.Messages().front().text, HasSubstr("is the file of the run"));
+        EXPECT_TRUE(fs::exists(project / "a.kdf"));
+        EXPECT_EQ(form->HistoryList().Record(1).Path, (project / "a.kdf").string());
+    }
+    running.Recording = false;
+    form->GetChannel(0).SetState(ChannelState::NotConnected);
+}
+
 // A history file whose folder is out of reach (a share gone away; here a link loop) is taken
 // for a file that is not there: the history commands skip it instead of failing.
 TEST_F(GuiFormFileCommandsTest, HistoryCommandsSkipAFileOutOfReach) {
