@@ -254,7 +254,10 @@ void TZtGraph::DeleteSelectedPoint() {
     TZtContainer* data = DataContainer();
     const std::int32_t line = window_->PickedLine;
     const std::int32_t row = window_->PickedRow;
-    if (data != nullptr && line > 0 && row > 0 && line <= data->LineCount()) {
+    // Only a point marked by a click in point-edit mode; a pick the mouse made in passing is
+    // not the user's choice.
+    if (data != nullptr && window_->ShowPickedPoint && line > 0 && row > 0 &&
+        line <= data->LineCount()) {
         TZtLine& curve = *data->GetLine(line);
         // A live run's rows are followed by its other copies (the CSV copy); they stay.
         if (curve.Recording) return;
@@ -512,6 +515,14 @@ void TZtGraph::MouseDown(Qt::MouseButton button, const MouseShift& shift, int x,
             Refresh();
             // Neither can a point of the 3-D window be dragged.
             draggingPoint_ = flat;
+        } else {
+            // A click that hits no point picks none: the nearest point, however far, is not
+            // the one "Delete Point" may remove, nor may an earlier mark stay.
+            const bool wasShown = w.ShowPickedPoint;
+            w.PickedLine = 0;
+            w.PickedRow = 0;
+            w.ShowPickedPoint = false;
+            if (wasShown) Refresh();
         }
     } else if (shift.Left && !shift.Double && w.IsInDataRect(pixel)) {
         zoomStart_ = zoomEnd_ = pixel;

@@ -358,6 +358,26 @@ TEST_F(Graph, DeleteTellsTheOtherGraphsOfTheContainer) {
     EXPECT_NE(other.Frame(), before);
 }
 
+// "Delete Point" removes only a point a click in point-edit mode marked: a click far from
+// every point marks none and takes an earlier mark away, and the point the mouse passed over
+// in the zoom mode is no mark either.
+TEST_F(Graph, DeleteRemovesOnlyAPointAClickMarked) {
+    graph.SetPointEditMode(true);
+    Press(PixelOf(9, 9));
+    Release(PixelOf(9, 9));
+    ASSERT_EQ(graph.PlotWindow().PickedRow, 9);
+    Press(PixelOf(2, 9), Qt::RightButton);
+    Release(PixelOf(2, 9), Qt::RightButton);
+    graph.DeleteSelectedPoint();
+    EXPECT_EQ(data.GetLine(1)->Count(), 10);
+
+    graph.SetPointEditMode(false);
+    Move(PixelOf(5, 5), Qt::NoButton);
+    graph.SetPointEditMode(true);
+    graph.DeleteSelectedPoint();
+    EXPECT_EQ(data.GetLine(1)->Count(), 10);
+}
+
 TEST_F(Graph, DeleteAndDragLeaveARecordingCurveAlone) {
     graph.SetPointEditMode(true);
     const QPoint at = PixelOf(4, 4);
