@@ -92,9 +92,12 @@ void Tmeasdata_man::MeasurementEnded() {
     bool saved = false;
     try {
         FinishCurrentResult();
+        // The last scan's points come back from its CSV copy into its own data file first:
+        // the set's save names the set as every result's file, and the streamed save would
+        // then write one scan over the set.
+        if (trimCount_ > 0) TrimCurrentLine(0);
         if ((splitResults_ && ProgramDataHandlingOptions().MultiScanInSet()) || multiChannelRecord_)
             list.SaveSet();
-        if (trimCount_ > 0) TrimCurrentLine(0);
         saved = true;
     } catch (const std::exception& e) {
         // A full disk or a folder gone must not keep the run going: the run ends as usual and

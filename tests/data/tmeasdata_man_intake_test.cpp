@@ -691,6 +691,28 @@ TEST_F(IntakeTest, AFinalSaveThatFailsKeepsTheRunsJournal) {
                 << "point " << i << " column " << c;
 }
 
+// Runs of several scans saved as one data set, their last scan longer than a result keeps:
+// the set of every run reads back whole (before, the second run's streamed save wrote its
+// last scan over the set).
+TEST_F(IntakeTest, EachRunsDataSetKeepsItsScansWhenTheLastScanStreamed) {
+    ProgramDataHandlingOptions().SetMaxScanPoints(20);
+    ProgramDataHandlingOptions().SetMultiScanInSet(true);
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        CyclicSweep(3);
+        man_->StartMeasurement();
+        for (std::uint16_t cycle = 1; cycle <= 3; ++cycle)
+            for (int k = 0; k < 30; ++k) Feed(CurrentWord(cycle + k / 64.0), 32768, 0, cycle);
+        man_->MeasurementEnded();
+        EXPECT_TRUE(channel_.faults.empty());
+        TkxResultlist set(0, clock_);
+        ASSERT_NO_THROW(set.LoadDataSet(list_->Summary.IndexRecord.Path, true));
+        ASSERT_EQ(set.Count(), 3);
+        // The last scan whole, its points back from the CSV copy.
+        EXPECT_EQ(set.GetResult(3).Count(), 30);
+    }
+}
+
 // A split whose save the disk refuses still opens the next result: the next level's or
 // cycle's points must not go on into the result before it.
 TEST_F(IntakeTest, ASplitWhoseSaveFailsStillOpensTheNextResult) {
