@@ -526,6 +526,9 @@ private:
                   "every word of the largest multi-electrode block has its value");
     long double multiChannelX_ = 0.0L;
     bool multiChannelRecord_ = false;
+    // A result of this run could not be saved at its split: the journal keeps every result
+    // from then on, and that result stays in memory past the memory limit.
+    bool splitSaveFailed_ = false;
     bool twoValueRecord_ = false;
     long double harmonicMultiplier_ = 1.0L;
     double openCircuitPotential_ = 0;

@@ -47,8 +47,17 @@ void Tmeasdata_man::FinishCurrentResult() {
         list.SaveCurrent(true, false);
     }
     if (splitResults_) {
-        // The current line is the last result, so dropping the oldest never drops it.
-        while (list.Count() > options.MaxMemCycles() && list.Count() > 1) list.DeleteResult(1);
+        // The oldest go first; never the current line, which is the last result. Saved one
+        // file each, a result whose save failed stays: memory is then its only copy.
+        const bool keepUnsaved = splitSaveFailed_ && !options.MultiScanInSet();
+        std::int32_t oldest = 1;
+        while (list.Count() > options.MaxMemCycles() && oldest < list.Count()) {
+            const TD_result& result = list.GetResult(oldest);
+            if (keepUnsaved && result.IndexRecord.SaveCount == 0 && result.Count() > 0)
+                ++oldest;
+            else
+                list.DeleteResult(oldest);
+        }
     }
 }
 
@@ -107,7 +116,8 @@ void Tmeasdata_man::MeasurementEnded() {
                                      " could not be saved: " + e.what() +
                                      ". Its points are kept; save them with File > Save as.");
     }
-    EndJournal(saved);
+    // A result that could not be saved at its split has the journal as its copy on disk.
+    EndJournal(saved && !splitSaveFailed_);
     if (currentLine_ != nullptr) currentLine_->Recording = false;
     FlushStatusTexts();
     SetStatusText(0, "");

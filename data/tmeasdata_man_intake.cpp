@@ -115,6 +115,7 @@ void Tmeasdata_man::SplitResult(const std::string& name) {
     try {
         FinishCurrentResult();
     } catch (const std::exception& e) {
+        splitSaveFailed_ = true;
         unsaved = "The result \"" + (currentLine_ != nullptr ? currentLine_->Name : "") +
                   "\" of channel " + platform::IntToStr(channelIndex_) +
                   " could not be saved: " + e.what() +
@@ -123,8 +124,9 @@ void Tmeasdata_man::SplitResult(const std::string& name) {
     }
     if (currentLine_ != nullptr) currentLine_->Recording = false;
     // Saved in a data file of its own, the result needs its journal no more: a journal
-    // holding it would bring it back a second time after a crash.
-    const bool savedApart = currentLine_ != nullptr && unsaved.empty() && !multiChannelRecord_ &&
+    // holding it would bring it back a second time after a crash. Not once a result of the run
+    // could not be saved: the journal is then its only copy on disk.
+    const bool savedApart = currentLine_ != nullptr && !splitSaveFailed_ && !multiChannelRecord_ &&
                             !(splitResults_ && ProgramDataHandlingOptions().MultiScanInSet());
     list.StartNewResult(true);
     currentLine_ = &list.GetResult(list.Count());

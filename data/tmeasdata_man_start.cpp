@@ -134,6 +134,7 @@ void Tmeasdata_man::StartMeasurement() {
 }
 
 void Tmeasdata_man::ResetForRun() {
+    splitSaveFailed_ = false;
     TkxResultlist& list = List();
     // The results of an earlier run are finished, whatever happened to them since.
     for (std::int32_t i = 1; i <= list.Count(); ++i) list.GetResult(i).Recording = false;

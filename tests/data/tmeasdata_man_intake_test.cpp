@@ -758,6 +758,42 @@ TEST_F(IntakeTest, ASplitWhoseSaveFailsStillOpensTheNextResult) {
     }
 }
 
+// A level whose save failed at its split has the journal and the memory as its only copies:
+// later splits that save do not end the journal, the memory limit keeps the level, and the
+// run's end keeps the journal.
+TEST_F(IntakeTest, ALevelThatCouldNotBeSavedKeepsItsJournalAndItsPlaceInMemory) {
+    struct DiskFull : platform::IWriteFaults {
+        int FaultAt(platform::WriteStep step, const fs::path&) override {
+            return step == platform::WriteStep::Write ? ENOSPC : 0;
+        }
+    } diskFull;
+    ProgramDataHandlingOptions().SetMultiScanInSet(false);
+    ProgramDataHandlingOptions().SetMaxMemCycles(2);
+    Group(2, 0);
+    P("Interval time").SetValueText("1");
+    P("Levels").SetValueText("4");
+    Method().RebuildIndex();
+    P("Levels separate").Working.Flag = true;
+    Method().RebuildIndex();
+    man_->StartMeasurement();
+    for (int k = 0; k < 3; ++k) Feed(CurrentWord(1 / 64.0), 32768);
+    platform::SetWriteFaults(&diskFull);
+    Feed(CurrentWord(2 / 64.0), 32768, 0x40);
+    platform::SetWriteFaults(nullptr);
+    for (std::uint16_t level = 3; level <= 4; ++level) Feed(CurrentWord(level / 64.0), 32768, 0x40);
+    man_->MeasurementEnded();
+
+    ASSERT_EQ(channel_.faults.size(), 1u);
+    EXPECT_EQ(list_->GetResult(1).Count(), 3);
+    EXPECT_EQ(list_->GetResult(1).Get(2, 1), 1 / 64.0L);
+    std::size_t levelOnePoints = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(list_->SaveFolder()))
+        if (entry.path().extension() == kRunJournalExtension)
+            for (const std::vector<JournalPoint>& scan : ReadRunJournal(entry.path()).scans)
+                for (const JournalPoint& point : scan) levelOnePoints += point[1] == 1 / 64.0L;
+    EXPECT_EQ(levelOnePoints, 3u);
+}
+
 // A level saved in its own data file at the split leaves the run's journal: after a crash it
 // would come back as a second data file of the same points.
 TEST_F(IntakeTest, ALevelSavedAtItsSplitLeavesTheJournal) {
