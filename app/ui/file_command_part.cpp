@@ -532,22 +532,12 @@ void FileCommandPart::AddHistoryCommands(FilePanel& panel) {
     panel.SetHistoryOnlyActions(historyOnly);
 }
 
-namespace {
-
-// A folder out of reach (a share gone, a link loop) reads as a file that is not there.
-bool Reachable(const fs::path& file) {
-    std::error_code error;
-    return fs::exists(file, error);
-}
-
-}  // namespace
-
 std::vector<fs::path> FileCommandPart::SelectedHistoryFiles() const {
     std::vector<fs::path> files;
     const TD_QRlist& list = targets_->filePanel.ShownList();
     for (std::int32_t number : targets_->filePanel.SelectedRecords()) {
         const fs::path file = list.Record(number).Path;
-        if (Reachable(file)) files.push_back(file);
+        if (PanelFileExists(file.string())) files.push_back(file);
     }
     return files;
 }
@@ -556,7 +546,7 @@ TD_QRobject* FileCommandPart::SelectedHistoryRecord() {
     const std::vector<std::int32_t> selected = targets_->filePanel.SelectedRecords();
     if (selected.empty() || !targets_->filePanel.HistoryShown()) return nullptr;
     TD_QRobject& record = services_.links.HistoryList().Record(selected.front());
-    if (!Reachable(record.Path)) return nullptr;
+    if (!PanelFileExists(record.Path)) return nullptr;
     // A run still writes its file and the CSV copy beside it: moved or deleted now, the run
     // would go on at the old place with only its later points.
     for (std::int32_t n = 1; n <= targets_->channels.Count(); ++n) {

@@ -73,11 +73,6 @@ QString FieldText(const TD_QRobject& record, std::int32_t field) {
     }
 }
 
-bool PanelFileExists(const std::string& path) {
-    std::error_code ec;
-    return !path.empty() && fs::exists(path, ec);
-}
-
 // The project box: its drop-down refills it, and leaving it takes the project over.
 class ProjectBox : public QComboBox {
 public:
@@ -108,6 +103,11 @@ private:
 };
 
 }  // namespace
+
+bool PanelFileExists(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && fs::exists(path, ec);
+}
 
 FilePanel::FilePanel(IFilePanelLinks& links, DataHandlingOptions& options,
                      platform::IMessageSink& messages, QWidget* parent)

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class DataHandlingOptions;
@@ -30,6 +31,10 @@ class IMessageSink;
 // places the panel, owns the links, options and message sink (which outlive it) and calls
 // AddToHistory, ShowScanInfo and ShowProject when its files and scans change. Problems are
 // told through the message sink. GUI thread only.
+// Whether a listed file is there; a folder out of reach (a share gone, a link loop) reads as
+// a file that is not.
+bool PanelFileExists(const std::string& path);
+
 class FilePanel : public QWidget {
     Q_OBJECT
 

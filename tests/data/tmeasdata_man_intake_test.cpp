@@ -53,6 +53,13 @@ constexpr std::uint16_t CurrentWord(double amperes) {
     return static_cast<std::uint16_t>(32768 + amperes * 1024);
 }
 
+// A disk too full for the bytes of a save.
+struct DiskFull : platform::IWriteFaults {
+    int FaultAt(platform::WriteStep step, const fs::path&) override {
+        return step == platform::WriteStep::Write ? ENOSPC : 0;
+    }
+};
+
 class IntakeTest : public data_test::ProgramStateTest {
 protected:
     void SetUp() override {
@@ -103,6 +110,28 @@ protected:
     void Group(std::int32_t method, std::int32_t technique) {
         Method().Param(1).Working.Index = method;
         Method().Param(2).Working.Index = technique;
+    }
+    // A time-based run of `count` levels and cycles, a point a second, with its results split
+    // as `split` ("Levels separate", "Cycles separate") says.
+    void SplitRun(const char* split, int count) {
+        Group(2, 0);
+        P("Interval time").SetValueText("1");
+        P("Levels").SetValueText(std::to_string(count));
+        P("Cycles").SetValueText(std::to_string(count));
+        Method().RebuildIndex();
+        P(split).Working.Flag = true;
+        Method().RebuildIndex();
+    }
+    // The points of every journal in the run's folder; journals counts the journals.
+    std::vector<JournalPoint> JournalledPoints(std::size_t* journals = nullptr) {
+        std::vector<JournalPoint> points;
+        for (const fs::directory_entry& entry : fs::directory_iterator(list_->SaveFolder())) {
+            if (entry.path().extension() != kRunJournalExtension) continue;
+            if (journals != nullptr) ++*journals;
+            for (const std::vector<JournalPoint>& scan : ReadRunJournal(entry.path()).scans)
+                points.insert(points.end(), scan.begin(), scan.end());
+        }
+        return points;
     }
     // A cyclic voltammogram of a few points per cycle: 0 V, 0.25 V, -0.25 V in 125 mV steps.
     void CyclicSweep(std::int32_t scans) {
@@ -656,11 +685,7 @@ TEST_F(IntakeTest, LongLinesStreamToTheirCsvCopyAndKeepTheNewerHalf) {
 // A final save the disk refuses must not take the run's journal with it: the journal is then
 // the only copy of the points on disk, and the next start makes it a data file.
 TEST_F(IntakeTest, AFinalSaveThatFailsKeepsTheRunsJournal) {
-    struct DiskFull : platform::IWriteFaults {
-        int FaultAt(platform::WriteStep step, const fs::path&) override {
-            return step == platform::WriteStep::Write ? ENOSPC : 0;
-        }
-    } diskFull;
+    DiskFull diskFull;
     Group(2, 0);
     man_->StartMeasurement();
     for (int k = 1; k <= 3; ++k) Feed(CurrentWord(k / 64.0), 32768);
@@ -716,11 +741,7 @@ TEST_F(IntakeTest, EachRunsDataSetKeepsItsScansWhenTheLastScanStreamed) {
 // A split whose save the disk refuses still opens the next result: the next level's or
 // cycle's points must not go on into the result before it.
 TEST_F(IntakeTest, ASplitWhoseSaveFailsStillOpensTheNextResult) {
-    struct DiskFull : platform::IWriteFaults {
-        int FaultAt(platform::WriteStep step, const fs::path&) override {
-            return step == platform::WriteStep::Write ? ENOSPC : 0;
-        }
-    } diskFull;
+    DiskFull diskFull;
     const std::pair<const char*, std::uint8_t> splits[] = {{"Levels separate", 0x40},
                                                            {"Cycles separate", 0x80}};
     for (const auto& [option, mark] : splits) {
@@ -729,13 +750,7 @@ TEST_F(IntakeTest, ASplitWhoseSaveFailsStillOpensTheNextResult) {
         NewListAndManager();
         channel_.faults.clear();
         ProgramDataHandlingOptions().SetMultiScanInSet(false);
-        Group(2, 0);
-        P("Interval time").SetValueText("1");
-        P("Levels").SetValueText("3");
-        P("Cycles").SetValueText("3");
-        Method().RebuildIndex();
-        P(option).Working.Flag = true;
-        Method().RebuildIndex();
+        SplitRun(option, 3);
         man_->StartMeasurement();
         ASSERT_TRUE(man_->SplitResults());
         for (int k = 0; k < 3; ++k) Feed(CurrentWord(1 / 64.0), 32768);
@@ -762,19 +777,10 @@ TEST_F(IntakeTest, ASplitWhoseSaveFailsStillOpensTheNextResult) {
 // later splits that save do not end the journal, the memory limit keeps the level, and the
 // run's end keeps the journal.
 TEST_F(IntakeTest, ALevelThatCouldNotBeSavedKeepsItsJournalAndItsPlaceInMemory) {
-    struct DiskFull : platform::IWriteFaults {
-        int FaultAt(platform::WriteStep step, const fs::path&) override {
-            return step == platform::WriteStep::Write ? ENOSPC : 0;
-        }
-    } diskFull;
+    DiskFull diskFull;
     ProgramDataHandlingOptions().SetMultiScanInSet(false);
     ProgramDataHandlingOptions().SetMaxMemCycles(2);
-    Group(2, 0);
-    P("Interval time").SetValueText("1");
-    P("Levels").SetValueText("4");
-    Method().RebuildIndex();
-    P("Levels separate").Working.Flag = true;
-    Method().RebuildIndex();
+    SplitRun("Levels separate", 4);
     man_->StartMeasurement();
     for (int k = 0; k < 3; ++k) Feed(CurrentWord(1 / 64.0), 32768);
     platform::SetWriteFaults(&diskFull);
@@ -787,10 +793,7 @@ TEST_F(IntakeTest, ALevelThatCouldNotBeSavedKeepsItsJournalAndItsPlaceInMemory) 
     EXPECT_EQ(list_->GetResult(1).Count(), 3);
     EXPECT_EQ(list_->GetResult(1).Get(2, 1), 1 / 64.0L);
     std::size_t levelOnePoints = 0;
-    for (const fs::directory_entry& entry : fs::directory_iterator(list_->SaveFolder()))
-        if (entry.path().extension() == kRunJournalExtension)
-            for (const std::vector<JournalPoint>& scan : ReadRunJournal(entry.path()).scans)
-                for (const JournalPoint& point : scan) levelOnePoints += point[1] == 1 / 64.0L;
+    for (const JournalPoint& point : JournalledPoints()) levelOnePoints += point[1] == 1 / 64.0L;
     EXPECT_EQ(levelOnePoints, 3u);
 }
 
@@ -798,26 +801,15 @@ TEST_F(IntakeTest, ALevelThatCouldNotBeSavedKeepsItsJournalAndItsPlaceInMemory) 
 // would come back as a second data file of the same points.
 TEST_F(IntakeTest, ALevelSavedAtItsSplitLeavesTheJournal) {
     ProgramDataHandlingOptions().SetMultiScanInSet(false);
-    Group(2, 0);
-    P("Interval time").SetValueText("1");
-    P("Levels").SetValueText("3");
-    Method().RebuildIndex();
-    P("Levels separate").Working.Flag = true;
-    Method().RebuildIndex();
+    SplitRun("Levels separate", 3);
     man_->StartMeasurement();
     for (int k = 0; k < 3; ++k) Feed(CurrentWord(1 / 64.0), 32768);
     Feed(CurrentWord(2 / 64.0), 32768, 0x40);
     Feed(CurrentWord(2 / 64.0), 32768);
     man_->RefreshGraphs(0);  // the poll's end writes the journal
 
-    std::vector<JournalPoint> journalled;
     std::size_t journals = 0;
-    for (const fs::directory_entry& entry : fs::directory_iterator(list_->SaveFolder()))
-        if (entry.path().extension() == kRunJournalExtension) {
-            ++journals;
-            for (const std::vector<JournalPoint>& scan : ReadRunJournal(entry.path()).scans)
-                journalled.insert(journalled.end(), scan.begin(), scan.end());
-        }
+    const std::vector<JournalPoint> journalled = JournalledPoints(&journals);
     EXPECT_EQ(journals, 1u);
     ASSERT_EQ(journalled.size(), 2u);
     for (const JournalPoint& point : journalled) EXPECT_EQ(point[1], 2 / 64.0L);
@@ -1221,12 +1213,7 @@ TEST_F(IntakeTest, IntervalEndAddsARatePointFromTheIntervalsSlope) {
     EXPECT_EQ(man_->CorrosionLineIndex(), 2);
     // The rate point is in the run's journal too: a crash keeps it.
     man_->RefreshGraphs(0);
-    std::size_t journalled = 0;
-    for (const fs::directory_entry& entry : fs::directory_iterator(list_->SaveFolder()))
-        if (entry.path().extension() == kRunJournalExtension)
-            for (const std::vector<JournalPoint>& scan : ReadRunJournal(entry.path()).scans)
-                journalled += scan.size();
-    EXPECT_EQ(journalled, 1u);
+    EXPECT_EQ(JournalledPoints().size(), 1u);
 }
 
 // --- Rows reserved for the announced points ---
