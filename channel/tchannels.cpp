@@ -17,8 +17,6 @@ namespace {
 // The main window's panel of the measurement state.
 constexpr int kMeasurementStatePanel = 5;
 
-constexpr char kStartPotential[] = "E start";
-
 }  // namespace
 
 Tchannels::Tchannels(const ChannelServices& services) : services_(services) {
@@ -117,9 +115,11 @@ void Tchannels::AbortAll() {
 
 void Tchannels::StartAllSynchronised() {
     Ttorvane0& active = GetChannel(activeIndex_);
+    // A measuring channel keeps its method: its run reads it again at every level or cycle
+    // split.
     for (std::int32_t i = 1; i <= Count(); ++i) {
-        if (i == activeIndex_) continue;
         Ttorvane0& channel = *Items(i);
+        if (i == activeIndex_ || channel.State() == ChannelState::Measuring) continue;
         Tmethodparameters& method = channel.GetMethodParameters();
         method.Assign(active.GetMethodParameters());
         // The copy takes the active channel's change handler with it; each channel's method
@@ -127,15 +127,11 @@ void Tchannels::StartAllSynchronised() {
         channel.Configurator().InstallHandlers(method);
     }
 
-    // Reading channel 2 creates it when the list holds one channel only.
-    Ttorvane0& first = GetChannel(1);
-    Ttorvane0& second = GetChannel(2);
-    const bool startsDiffer =
-        first.GetMethodParameters().ParamByName(kStartPotential).Working.Value !=
-        second.GetMethodParameters().ParamByName(kStartPotential).Working.Value;
-    // Only a connected channel may be armed: one without an instrument stays as it is.
-    if (startsDiffer && first.State() != ChannelState::NotConnected)
-        first.SetState(ChannelState::Idle);
+    // Reading channel 2 creates it when the list holds one channel only. Channel 1 would be
+    // armed here when its start potential differs from channel 2's, but only a connected idle
+    // channel may be armed: one without an instrument stays as it is, and one that measures
+    // keeps its run. The loop below arms every idle channel anyway.
+    GetChannel(2);
 
     // Only the channels readied here start: one that was already measuring keeps its run.
     std::vector<Ttorvane0*> ready;

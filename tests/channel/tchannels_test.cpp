@@ -191,7 +191,8 @@ TEST_F(ChannelTest, SynchronisedStartUploadsEveryArrayBeforeTheFirstStart) {
 
 // Which channels a synchronised start runs: only connected idle channels whose array the
 // instrument took. A channel without instrument is never promoted, a refused upload leaves
-// its channel idle with the reason on the status, and a running channel keeps its run.
+// its channel idle with the reason on the status, and a running channel keeps its run and its
+// method.
 TEST_F(ChannelTest, SynchronisedStartRunsOnlyArmedChannelsWhoseUploadWasTaken) {
     const ChannelState off = ChannelState::NotConnected;
     const ChannelState idle = ChannelState::Idle;
@@ -202,6 +203,7 @@ TEST_F(ChannelTest, SynchronisedStartRunsOnlyArmedChannelsWhoseUploadWasTaken) {
         int refusing;                      // instrument that refuses the array, 0 none
         std::vector<ChannelState> after;
         std::vector<std::string> frames;
+        std::int32_t active = 1;
     };
     const Case cases[] = {
         {"all armed",
@@ -225,6 +227,12 @@ TEST_F(ChannelTest, SynchronisedStartRunsOnlyArmedChannelsWhoseUploadWasTaken) {
          {run, idle, run},
          {"1 M", "2 M", "3 M", "1 R", "3 R"}},
         {"third running", {idle, idle, run}, 0, {run, run, run}, {"1 M", "2 M", "1 R", "2 R"}},
+        {"first running, second active",
+         {run, idle, idle},
+         0,
+         {run, run, run},
+         {"2 M", "3 M", "2 R", "3 R"},
+         2},
     };
     Build(3);
     for (const Case& c : cases) {
@@ -235,11 +243,22 @@ TEST_F(ChannelTest, SynchronisedStartRunsOnlyArmedChannelsWhoseUploadWasTaken) {
             channels->GetChannel(n);
             if (c.states[n - 1] != off) Connect(n);
             channels->GetChannel(n).SetState(c.states[n - 1]);
+            // Each method starts elsewhere, so that a copy shows.
+            channels->GetChannel(n).GetMethodParameters().ParamByName("E start").Working.Value =
+                0.125L * n;
         }
+        channels->SetActive(c.active);
         if (c.refusing != 0) instruments[c.refusing - 1]->SetWrongStatus(3);
         frames.clear();
         host.lines.clear();
         channels->StartAllSynchronised();
+
+        // A measuring channel keeps its own method: its run reads it again at every split.
+        for (std::int32_t n = 1; n <= 3; ++n) {
+            const long double start =
+                channels->GetChannel(n).GetMethodParameters().ParamByName("E start").Working.Value;
+            EXPECT_EQ(start, 0.125L * (c.states[n - 1] == run ? n : c.active)) << "channel " << n;
+        }
 
         std::vector<ChannelState> after;
         for (std::int32_t n = 1; n <= 3; ++n) after.push_back(channels->GetChannel(n).State());
