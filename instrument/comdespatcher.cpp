@@ -527,14 +527,19 @@ void Tdespatch::ParseReplies() {
     // are handled until the time runs out or nothing is waiting; the held point is one of them.
     const std::uint32_t limit = waiting + parser_.BytesHeld() + 1;
     std::uint32_t counted = 0;
+    bool parsed = false;
     const std::uint32_t start = clock_.TickCount();
     while (platform::TicksSince(start, clock_.TickCount()) < kPollTimeLimitMs && counted < limit) {
         const std::optional<std::uint32_t> bytes = ParseGuarded(ReplyParser::Form::Poll);
         if (!bytes) break;
+        parsed = true;
         counted += *bytes;
     }
-    if (StateOfChannel() == ChannelState::Measuring) Data().AutoSaveTick();
-    if (counted > 0) Data().RefreshGraphs(counted);
+    const bool measuring = StateOfChannel() == ChannelState::Measuring;
+    if (measuring) Data().AutoSaveTick();
+    // A run's impedance blocks and cycle records count no point bytes, yet their points must
+    // reach the journal at the poll's end. An idle channel's readings alone change no graph.
+    if (counted > 0 || (parsed && measuring)) Data().RefreshGraphs(counted);
     if (platform::TicksSince(start, clock_.TickCount()) > kPollPumpAfterMs)
         clock_.ProcessMessages();
 }

@@ -205,4 +205,28 @@ TEST_F(RunJournalTest, ARunThatEndsLeavesNoJournal) {
     EXPECT_THAT(FilesWith(kRunJournalExtension), testing::IsEmpty());
 }
 
+// An impedance scan's points come in blocks that are no point records; each poll still writes
+// the points it stored, so a crash in mid-scan keeps them.
+TEST_F(RunJournalTest, AnImpedanceScanWritesEveryPollsPoints) {
+    run_model_test::ImpedanceScan(Channel().GetMethodParameters(),
+                                  {1000, 500, 200, 100, 50, 20, 10, 5, 2, 1});
+    ASSERT_TRUE(Channel().Start());
+    TkxResultlist& list = Channel().ResultList();
+    for (int i = 0; i < 400 && list.GetResult(list.Count()).Count() < 4; ++i) Poll(200);
+    ASSERT_EQ(Channel().State(), ChannelState::Measuring);
+    const TD_result& result = list.GetResult(list.Count());
+    ASSERT_GE(result.Count(), 4);
+
+    const std::vector<fs::path> journals = FilesWith(kRunJournalExtension);
+    ASSERT_THAT(journals, testing::SizeIs(1));
+    const RunJournalContents journal = ReadRunJournal(journals[0]);
+    ASSERT_FALSE(journal.scans.empty());
+    const std::vector<JournalPoint>& journalled = journal.scans.back();
+    ASSERT_EQ(journalled.size(), static_cast<std::size_t>(result.Count()));
+    for (std::size_t r = 0; r < journalled.size(); ++r)
+        for (std::int32_t c = 1; c <= 3; ++c)
+            EXPECT_EQ(journalled[r][c - 1], result.Get(c, static_cast<std::int32_t>(r + 1)))
+                << "row " << r + 1 << " column " << c;
+}
+
 }  // namespace
