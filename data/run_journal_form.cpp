@@ -142,8 +142,7 @@ PointResult ReadWords(const journal_words::Scale& scale, journal_points::PointUn
     if (available < kWordsHeadBytes) return PointResult::CutOff;
     const std::size_t count = data[1];
     const std::int32_t first = platform::ReadI32Le(data + 2);
-    if (count == 0 ||
-        first > std::numeric_limits<std::int32_t>::max() - static_cast<std::int32_t>(count))
+    if (first > std::numeric_limits<std::int32_t>::max() - static_cast<std::int32_t>(count))
         return PointResult::Broken;
     const std::size_t length = kWordsHeadBytes + count * kWordBytes;
     if (available < length) return PointResult::CutOff;
@@ -203,6 +202,12 @@ void ReadBinaryRecords(const fs::path& path, PointForm form, std::string_view by
             scale = journal_words::TakeScale(data + position);
             position += journal_words::kScaleRecordBytes;
         } else if (scale && tag == journal_words::kWordsTag) {
+            // No record of no words is written: the zeros laid ahead follow a write cut short
+            // right behind the tag.
+            if (bytes.size() - position >= 2 && data[position + 1] == 0) {
+                LeaveOutUnendedPoll(pollEnd, contents);
+                break;
+            }
             const PointResult result =
                 ReadWords(*scale, unpacker, bytes, position, contents.scans.back());
             if (result == PointResult::CutOff) {

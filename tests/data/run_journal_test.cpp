@@ -369,12 +369,22 @@ TEST(RunJournal, ReadsTheWordRecordsOfAJournal) {
         {"words", start + scale + words + "E", {points}, false, ""},
         {"a scale cut at the end", start + scale.substr(0, 40), {{}}, true, ""},
         {"words cut at the end", start + scale + words.substr(0, 10), {{}}, true, ""},
+        // A write cut right behind a record's tag leaves the zeros laid ahead as its count.
+        {"a poll cut behind the tag before the zeros",
+         start + scale + words + "E" + "W" + std::string(40, '\0'),
+         {points},
+         false,
+         ""},
+        {"a poll without its end cut behind the tag before the zeros",
+         start + scale + words + "W" + std::string(40, '\0'),
+         {{}},
+         true,
+         ""},
     };
     ExpectReadsEach(cases);
 
     const RefusedCase broken[] = {
         {start + words, "record 1 after the header is not a point"},
-        {start + scale + "W" + std::string(5, '\0'), "record 2 after the header is not a point"},
         {start + scale + "W\x02\xff\xff\xff\x7f" + std::string(6, '\0'),
          "record 2 after the header is not a point"},
     };
