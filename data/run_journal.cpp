@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <cstring>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -125,12 +126,16 @@ void RunJournal::AddWords(std::int32_t first, std::span<const PointRecord> recor
         used_ += PutWords(first + static_cast<std::int32_t>(at), records.subspan(at, count),
                           added_.data() + used_);
     }
-    packer_.Restart({lastRow, lastRow + platform::kExtendedBytes,
-                     lastRow + 2 * platform::kExtendedBytes});
+    packer_.Restart(
+        {lastRow, lastRow + platform::kExtendedBytes, lastRow + 2 * platform::kExtendedBytes});
 }
 
-void RunJournal::StartScan() {
-    if (!givenUp_) AddTag(journal_form::kScanTag);
+void RunJournal::StartResult(std::string_view image) {
+    if (givenUp_) return;
+    const std::string record = journal_form::ResultRecord(image);
+    while (added_.size() - used_ < record.size()) Grow();
+    std::memcpy(added_.data() + used_, record.data(), record.size());
+    used_ += record.size();
 }
 
 void RunJournal::ThrowOnFailure() {

@@ -74,7 +74,8 @@ public:
     // after them are packed against.
     void AddWords(std::int32_t first, std::span<const PointRecord> records,
                   const std::uint8_t* lastRow);
-    void StartScan();
+    // The run opens its next result, whose image as it started (the header's form) is image.
+    void StartResult(std::string_view image);
     // Writes what was added since the last Flush. A write that fails gives the journal up: its
     // end is marked after the last point written, the points after it are lost to the journal
     // (they stay in the run), and later calls add and write nothing. The failure is thrown

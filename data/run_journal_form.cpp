@@ -21,8 +21,9 @@ using namespace journal_form;
 
 namespace {
 
-// The first lines of the journals of older builds: binary ones without words, without polls,
-// with whole images, and text.
+// The first lines of the journals of older builds: binary ones without result images, without
+// words, without polls, with whole images, and text.
+constexpr std::string_view kWordsFirstLine = "KelvoSoft run journal binary 4\r\n";
 constexpr std::string_view kInPollsFirstLine = "KelvoSoft run journal binary 3\r\n";
 constexpr std::string_view kPackedFirstLine = "KelvoSoft run journal binary 2\r\n";
 constexpr std::string_view kWholeImagesFirstLine = "KelvoSoft run journal binary 1\r\n";
@@ -63,18 +64,26 @@ bool ParsePoint(std::string_view line, JournalPoint& point) {
     return true;
 }
 
-// The header image after the first line; position ends behind it.
-std::string ReadHeader(const fs::path& path, std::string_view bytes, std::size_t& position) {
+// A "header <n>\r\n" line and the n bytes of an image after it, from position on; position
+// ends behind them. False when they are cut short.
+bool TakeImage(std::string_view bytes, std::size_t& position, std::string& image) {
     std::string_view line;
     bool cut = false;
-    std::int64_t headerBytes = 0;
+    std::int64_t imageBytes = 0;
     if (!NextLine(bytes, position, line, cut) || cut || !line.starts_with(kHeaderWord) ||
-        !platform::TryStrToIntDecimal(line.substr(kHeaderWord.size()), headerBytes) ||
-        headerBytes < 0 || static_cast<std::uint64_t>(headerBytes) > bytes.size() - position)
-        Broken(path, "the header of the run is cut short");
-    const std::size_t start = position;
-    position += static_cast<std::size_t>(headerBytes);
-    return std::string(bytes.substr(start, static_cast<std::size_t>(headerBytes)));
+        !platform::TryStrToIntDecimal(line.substr(kHeaderWord.size()), imageBytes) ||
+        imageBytes < 0 || static_cast<std::uint64_t>(imageBytes) > bytes.size() - position)
+        return false;
+    image.assign(bytes.substr(position, static_cast<std::size_t>(imageBytes)));
+    position += static_cast<std::size_t>(imageBytes);
+    return true;
+}
+
+// The header image after the first line; position ends behind it.
+std::string ReadHeader(const fs::path& path, std::string_view bytes, std::size_t& position) {
+    std::string header;
+    if (!TakeImage(bytes, position, header)) Broken(path, "the header of the run is cut short");
+    return header;
 }
 
 void ReadTextRecords(const fs::path& path, std::string_view text, std::size_t position,
@@ -93,9 +102,10 @@ void ReadTextRecords(const fs::path& path, std::string_view text, std::size_t po
             contents.stoppedBecause = line.substr(kStoppedWord.size());
             break;
         }
-        if (line == kScanLine)
+        if (line == kScanLine) {
             contents.scans.emplace_back();
-        else if (ParsePoint(line, point))
+            contents.scanHeaders.emplace_back();
+        } else if (ParsePoint(line, point))
             contents.scans.back().push_back(point);
         else
             Broken(path,
@@ -170,6 +180,7 @@ struct PollEnd {
 void LeaveOutUnendedPoll(const PollEnd& end, RunJournalContents& contents) {
     if (contents.scans.size() == end.scans && contents.scans.back().size() == end.points) return;
     contents.scans.resize(end.scans);
+    contents.scanHeaders.resize(end.scans);
     contents.scans.back().resize(end.points);
     contents.cutOff = true;
 }
@@ -223,7 +234,19 @@ void ReadBinaryRecords(const fs::path& path, PointForm form, std::string_view by
             break;
         } else if (tag == kScanTag) {
             contents.scans.emplace_back();
+            contents.scanHeaders.emplace_back();
             ++position;
+        } else if (form == PointForm::Words && tag == kResultTag) {
+            std::string image;
+            ++position;
+            if (!TakeImage(bytes, position, image)) {
+                // Always within a poll: one cut short ended in the zeros laid ahead.
+                LeaveOutUnendedPoll(pollEnd, contents);
+                contents.cutOff = true;
+                break;
+            }
+            contents.scans.emplace_back();
+            contents.scanHeaders.push_back(std::move(image));
         } else if (tag == kStoppedTag) {
             std::string_view line;
             bool cut = false;
@@ -253,6 +276,15 @@ std::string Start(std::string_view header) {
     return start;
 }
 
+std::string ResultRecord(std::string_view image) {
+    std::string record(1, static_cast<char>(kResultTag));
+    record += kHeaderWord;
+    record += platform::IntToStr(static_cast<std::int64_t>(image.size()));
+    record += kLineEnd;
+    record += image;
+    return record;
+}
+
 std::string StoppedRecord(std::string_view reason) {
     std::string record(1, static_cast<char>(kStoppedTag));
     record += reason;
@@ -266,19 +298,20 @@ RunJournalContents ReadRunJournal(const fs::path& path) {
     const std::string bytes = platform::ReadFileBytes(path);
     const std::string_view view = bytes;
     std::string_view firstLine;
-    for (const std::string_view line :
-         {kFirstLine, kInPollsFirstLine, kPackedFirstLine, kWholeImagesFirstLine, kTextFirstLine})
+    for (const std::string_view line : {kFirstLine, kWordsFirstLine, kInPollsFirstLine,
+                                        kPackedFirstLine, kWholeImagesFirstLine, kTextFirstLine})
         if (view.starts_with(line)) firstLine = line;
     if (firstLine.empty()) Broken(path, "not a run journal");
     std::size_t position = firstLine.size();
     RunJournalContents contents;
     contents.header = ReadHeader(path, view, position);
     contents.scans.emplace_back();
+    contents.scanHeaders.emplace_back();
     if (firstLine == kTextFirstLine)
         ReadTextRecords(path, view, position, contents);
     else
         ReadBinaryRecords(path,
-                          firstLine == kFirstLine          ? PointForm::Words
+                          firstLine == kFirstLine || firstLine == kWordsFirstLine ? PointForm::Words
                           : firstLine == kInPollsFirstLine ? PointForm::PackedInPolls
                           : firstLine == kPackedFirstLine  ? PointForm::Packed
                                                            : PointForm::WholeImages,

@@ -10,21 +10,23 @@
 
 // The bytes of a run journal (see run_journal.h) and their reader.
 //
-// A journal starts with its first line, "KelvoSoft run journal binary 4\r\n", then "header <n>\r\n"
+// A journal starts with its first line, "KelvoSoft run journal binary 5\r\n", then "header <n>\r\n"
 // and n bytes: the data-file image of the run's first result as the run started (method,
 // options and index record, no points). Records follow:
 // - a point's: its values x, y and z packed as run_journal_points.h says, each kept bit for
 //   bit in about a third of its 10-byte x87 image;
 // - 'W' and the words of points of a time-based scan, and 'C' and the scale that turns them
 //   into points, as run_journal_words.h says;
-// - 'S' alone where the run opens its next result;
+// - 'R', "header <n>\r\n" and n bytes where the run opens its next result: that result's image
+//   as it started, in the form of the header's;
 // - 'E' alone where a poll ends: the records of a poll without it in front of the zeros below
 //   are left out, as the program ended while writing them and zeros may stand for their end;
 // - 'X' and "<reason>\r\n" where a journal whose write failed was given up: the points
 //   measured after the ones before it are not in the journal.
 // A zero byte where a record would start ends the records: the writer lays zeros ahead of
 // them, which the polls after overwrite.
-// Journals of older builds are read too. Those starting "KelvoSoft run journal binary 3\r\n"
+// Journals of older builds are read too. Those starting "KelvoSoft run journal binary 4\r\n"
+// hold 'S' alone in place of 'R' and the image. Those starting "KelvoSoft run journal binary 3\r\n"
 // hold the same records without 'W' and 'C'. Those starting "KelvoSoft run journal binary 2\r\n"
 // hold the same records without 'E' and zeros. Those starting "KelvoSoft run journal binary
 // 1\r\n" hold 'P' and the three whole 10-byte images per point in place of the packed records.
@@ -34,15 +36,19 @@
 
 namespace journal_form {
 
-inline constexpr std::string_view kFirstLine = "KelvoSoft run journal binary 4\r\n";
+inline constexpr std::string_view kFirstLine = "KelvoSoft run journal binary 5\r\n";
 inline constexpr std::string_view kHeaderWord = "header ";
 inline constexpr std::string_view kLineEnd = "\r\n";
 inline constexpr std::uint8_t kScanTag = 'S';
+inline constexpr std::uint8_t kResultTag = 'R';
 inline constexpr std::uint8_t kPollEndTag = 'E';
 inline constexpr std::uint8_t kStoppedTag = 'X';
 
 // The first line and the header line with the image after them.
 std::string Start(std::string_view header);
+
+// The record that opens the run's next result, whose image as it started is image.
+std::string ResultRecord(std::string_view image);
 
 // The record that gives a journal up for reason.
 std::string StoppedRecord(std::string_view reason);
@@ -53,6 +59,9 @@ std::string StoppedRecord(std::string_view reason);
 struct RunJournalContents {
     std::string header;
     std::vector<std::vector<JournalPoint>> scans;
+    // The image of each scan's result as it started, one per scan; empty for the first scan
+    // and in journals of older builds: the header's then stands for it.
+    std::vector<std::string> scanHeaders;
     // The last record (line), or the last poll, was incomplete: the writer died inside it, and
     // it was left out.
     bool cutOff = false;

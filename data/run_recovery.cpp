@@ -36,12 +36,11 @@ std::vector<fs::path> FindJournals(const fs::path& dataFolder) {
     return journals;
 }
 
-// The run's first result as it started, from the journal's header image, with its index
-// record taken from the image's "QR" text.
-void ReadStartedResult(const RunJournalContents& contents, const fs::path& journal,
-                       TD_result& result) {
+// A result of the run as it started, from its image in the journal, with its index record
+// taken from the image's "QR" text.
+void ReadStartedResult(const std::string& image, const fs::path& journal, TD_result& result) {
     Tkdatarecord record;
-    record.LoadFromStream(contents.header, result);
+    record.LoadFromStream(image, result);
     result.OptionSet.RebuildIndex();
     try {
         result.IndexRecord.ParseQRText(result.OptionSet.ParamByName("QR").Working.Text);
@@ -79,10 +78,15 @@ RecoveredJournal RecoverJournal(const fs::path& journal, IResultListHost* histor
     recovered.stoppedBecause = contents.stoppedBecause;
     std::vector<TD_QRobject> records;
     try {
-        for (const std::vector<JournalPoint>& scan : contents.scans) {
+        for (std::size_t s = 0; s < contents.scans.size(); ++s) {
+            const std::vector<JournalPoint>& scan = contents.scans[s];
             if (scan.empty()) continue;
+            // A scan without an image of its own opened the run, or a result of an older build's
+            // journal: the run's first result stands for it.
+            const std::string& image =
+                contents.scanHeaders[s].empty() ? contents.header : contents.scanHeaders[s];
             TD_result result;
-            ReadStartedResult(contents, journal, result);
+            ReadStartedResult(image, journal, result);
             result.SetCount(0);
             for (const JournalPoint& p : scan) result.Append(p[0], p[1], p[2]);
             TD_QRobject& index = result.IndexRecord;

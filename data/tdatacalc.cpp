@@ -225,8 +225,7 @@ void Tdatacalc::ConvertCurrentWords(std::span<const std::uint16_t> words, std::u
     if (r > I_config::kHighestRange) r = I_config::kHighestRange;
     const long double fullScale = c.rangeFullScale[r];
     for (std::size_t i = 0; i < words.size(); ++i) {
-        const long double volts =
-            current_formula::InputVolts(words[i], c.x.adcOffset, c.x.adcGain);
+        const long double volts = current_formula::InputVolts(words[i], c.x.adcOffset, c.x.adcGain);
         currents[i] = current_formula::RangeCurrent(volts, c.boostedRangeOffset[r], fullScale,
                                                     c.rangeGain[r]);
     }
@@ -241,8 +240,7 @@ void Tdatacalc::ConvertRawPair(bool fastScan, std::uint16_t currentWord,
 void Tdatacalc::ConvertActive(const Tactivedata& active, bool fastScan, long double& current,
                               long double& potential) const {
     PointConversionFor(fastScan).Pair(active.Value1, active.Value2, active.Raw.currentRange,
-                                      active.Raw.Has(PointRecord::kFixedPoint), current,
-                                      potential);
+                                      active.Raw.Has(PointRecord::kFixedPoint), current, potential);
 }
 
 void Tdatacalc::ConvertPoint(const PointRecord& record, bool fastScan, long double& current,

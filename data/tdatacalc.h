@@ -229,7 +229,7 @@ private:
     struct DecodedConstants {
         const TEnvoptionfile* record = nullptr;
         std::uint64_t changeCount = 0;
-        std::uint64_t decodes = 0;  // of these constants, this one included
+        std::uint64_t decodes = 0;           // of these constants, this one included
         long double fullScaleFactor = 0.0L;  // I_config::CurrentRangeFactor() when decoded
         InputConstants x;
         InputConstants y;
@@ -311,8 +311,7 @@ public:
     }
 
     // Inline with the caller's loop, so that the two values stay in registers until stored.
-    void operator()(const PointRecord& record, long double& current,
-                    long double& potential) const {
+    void operator()(const PointRecord& record, long double& current, long double& potential) const {
         if (record.Has(PointRecord::kFixedPoint))
             Pair(FixedPointValue(record.firstWord, record.thirdWord),
                  FixedPointValue(record.secondWord, record.fourthWord), record.currentRange, true,
@@ -332,8 +331,8 @@ public:
 
     // The current and potential of one pair of values; fixedPoint: the current is the
     // offset-binary value of a fixed-point record. A range above 13 is taken as 13.
-    void Pair(long double currentValue, long double potentialValue, std::uint8_t r,
-              bool fixedPoint, long double& current, long double& potential) const {
+    void Pair(long double currentValue, long double potentialValue, std::uint8_t r, bool fixedPoint,
+              long double& current, long double& potential) const {
         long double e;
         if (fastScan_) {
             e = -(potentialValue - c_.fastScanPotentialOffset) * c_.fastScanPotentialGain *

@@ -402,6 +402,10 @@ private:
     // The journal of the run that starts; without one (its folder cannot be written) the run
     // goes on and the user is told once.
     void BeginJournal();
+    // The current result's image as it started, for the journal.
+    std::string StartedImage();
+    // Tells the journal that the run opened its current result.
+    void JournalNextResult();
     // The points of the poll go to disk (wait: before this returns). A journal that cannot be
     // written is given up, and the user told once.
     void FlushJournal(bool wait = false);

@@ -135,8 +135,8 @@ void Tmeasdata_man::SplitResult(const std::string& name) {
     if (savedApart && journal_) {
         EndJournal(true);
         BeginJournal();
-    } else if (journal_) {
-        journal_->StartScan();
+    } else {
+        JournalNextResult();
     }
     ReserveAnnouncedRows();
     SetStatusText(3, name);
@@ -923,7 +923,8 @@ void Tmeasdata_man::PotentialRecord(std::uint16_t raw) {
     runningSetValue_ = potential;
     // The first level takes the run's result while it is still empty, so that a run after
     // others leaves no empty result in the list.
-    if (currentLine_ == nullptr || currentLine_->Count() > 0) {
+    const bool opened = currentLine_ == nullptr || currentLine_->Count() > 0;
+    if (opened) {
         if (currentLine_ != nullptr) {
             // The level that ends here keeps its own end time and report, as a cycle split does.
             SelectCurrentLine();
@@ -932,11 +933,11 @@ void Tmeasdata_man::PotentialRecord(std::uint16_t raw) {
         }
         list.StartNewResult(true);
         currentLine_ = &list.GetResult(list.Count());
-        if (journal_) journal_->StartScan();
     }
     currentLine_->Recording = true;
     currentLine_->SummaryValues[1] = potential;
     currentLine_->Name = "E = " + platform::FormatFloat("0.000", potential);
+    if (opened) JournalNextResult();
     SetStatusText(2, currentLine_->Name);
 }
 

@@ -13,17 +13,33 @@ void Tmeasdata_man::BeginJournal() {
     if (currentLine_ == nullptr) return;
     TkxResultlist& list = List();
     try {
-        std::string header;
-        // Streaming marks the result saved; it is not.
-        const bool saved = currentLine_->Saved;
-        list.DataRecord.SaveToStream(header, *currentLine_);
-        currentLine_->Saved = saved;
-        journal_ = std::make_unique<RunJournal>(list.SaveFolder(), channelIndex_, header);
+        journal_ = std::make_unique<RunJournal>(list.SaveFolder(), channelIndex_, StartedImage());
         journalScaleKey_.reset();
     } catch (const std::exception& e) {
         journal_.reset();
         TellJournalLost(e.what());
     }
+}
+
+std::string Tmeasdata_man::StartedImage() {
+    std::string image;
+    // Streaming marks the result saved; it is not.
+    const bool saved = currentLine_->Saved;
+    List().DataRecord.SaveToStream(image, *currentLine_);
+    currentLine_->Saved = saved;
+    return image;
+}
+
+void Tmeasdata_man::JournalNextResult() {
+    if (!journal_) return;
+    std::string image;
+    try {
+        image = StartedImage();
+    } catch (const std::exception&) {
+        // Without its image the result comes back under the run's first one.
+        image.clear();
+    }
+    journal_->StartResult(image);
 }
 
 void Tmeasdata_man::FlushJournal(bool wait) {

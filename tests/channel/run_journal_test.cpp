@@ -229,4 +229,38 @@ TEST_F(RunJournalTest, AnImpedanceScanWritesEveryPollsPoints) {
                 << "row " << r + 1 << " column " << c;
 }
 
+// Cycles kept in one data set open their results in the journal: a crash in the third brings
+// each cycle back under its own index record, as the run numbered and timed it.
+TEST_F(RunJournalTest, CyclesOfASetComeBackUnderTheirOwnIndexRecords) {
+    ProgramDataHandlingOptions().SetMultiScanInSet(true);
+    run_model_test::CyclicVoltammogram(Channel().GetMethodParameters());
+    translator_test::ParamAt(Channel().GetMethodParameters(), "N scans").Working.IntValue = 3;
+    ASSERT_TRUE(Channel().Start());
+    TkxResultlist& list = Channel().ResultList();
+    for (int i = 0; i < 400 && !(list.Count() == 3 && list.GetResult(3).Count() > 10); ++i)
+        Poll(200);
+    ASSERT_EQ(Channel().State(), ChannelState::Measuring);
+    ASSERT_EQ(list.Count(), 3);
+
+    // What a kill now leaves on disk: the running program holds its journal.
+    const fs::path dataFolder = ProgramDataHandlingOptions().DataFolder();
+    const fs::path killed = dataFolder.parent_path() / "killed";
+    fs::copy(dataFolder, killed, fs::copy_options::recursive);
+    platform::RecordingMessageSink messages;
+    const RecoveredRuns runs = RecoverInterruptedRuns(killed, nullptr, messages);
+    ASSERT_THAT(runs.dataFiles, testing::SizeIs(3));
+    for (std::int32_t k = 1; k <= 3; ++k) {
+        SCOPED_TRACE(k);
+        const TD_QRobject& measured = list.GetResult(k).IndexRecord;
+        TD_result loaded;
+        Tkdatarecord().LoadFromFile(runs.dataFiles[static_cast<std::size_t>(k - 1)], loaded);
+        loaded.OptionSet.RebuildIndex();
+        TD_QRobject recovered;
+        recovered.ParseQRText(loaded.OptionSet.ParamByName("QR").Working.Text);
+        EXPECT_EQ(recovered.ScanNumber, measured.ScanNumber);
+        EXPECT_NEAR(recovered.StartTime, measured.StartTime, 1e-6);  // six decimals of a day
+        EXPECT_EQ(recovered.Text(QRField::Identifier), measured.Text(QRField::Identifier));
+    }
+}
+
 }  // namespace

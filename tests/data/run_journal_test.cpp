@@ -59,12 +59,14 @@ TEST(RunJournal, GivesBackTheHeaderAndTheFlushedPointsOfEachScan) {
     EXPECT_EQ(read.header, header);
     EXPECT_THAT(read.scans, ElementsAre(ElementsAre(kFirst)));
 
-    journal.StartScan();
+    // The next result comes with its own image.
+    journal.StartResult(std::string("\x02\r\nQR=3\r\n", 8));
     journal.AddPoint(kThird[0], kThird[1], kThird[2]);
     journal.Flush();
     journal.WaitWritten();
     read = ReadRunJournal(journal.Path());
     EXPECT_THAT(read.scans, ElementsAre(ElementsAre(kFirst, kSecond), ElementsAre(kThird)));
+    EXPECT_THAT(read.scanHeaders, ElementsAre("", std::string("\x02\r\nQR=3\r\n", 8)));
     EXPECT_FALSE(read.cutOff);
 
     journal.Remove();
@@ -261,7 +263,7 @@ TEST(RunJournal, ReadsTheRecordsOfAJournalInPolls) {
 TEST(RunJournal, WritesItsPollsAndTrimsTheRoomLaidAheadAtItsEnd) {
     TempDir temp;
     const std::string written =
-        "KelvoSoft run journal binary 4\r\nheader 1\r\nH" +
+        "KelvoSoft run journal binary 5\r\nheader 1\r\nH" +
         std::string("\x89\x90\0\0\0\0\0\0\0\x80\x01\x40\0\0\0\0\0\0\0\x80\xff\x3f", 22) + "E";
     fs::path path;
     {
@@ -375,6 +377,16 @@ TEST(RunJournal, ReadsTheWordRecordsOfAJournal) {
          {points},
          false,
          ""},
+        {"a result's image",
+         start + scale + words + "E" + "Rheader 2\r\nab" + words + "E",
+         {points, points},
+         false,
+         ""},
+        {"a result's image cut before the zeros",
+         start + scale + words + "E" + "Rheader 2\r" + std::string(40, '\0'),
+         {points},
+         true,
+         ""},
         {"a poll without its end cut behind the tag before the zeros",
          start + scale + words + "W" + std::string(40, '\0'),
          {{}},
@@ -475,7 +487,7 @@ TEST(RunJournal, AFailedWriteMarksTheEndAndNothingIsWrittenAfterIt) {
                 StrEq("cannot write '" + journal.Path().string() + "': No space left on device")));
     }
     // The disk has room again, but a journal with a gap would pass the gap off as the run.
-    journal.StartScan();
+    journal.StartResult("R");
     journal.AddPoint(kThird[0], kThird[1], kThird[2]);
     EXPECT_NO_THROW(journal.Flush());
     EXPECT_NO_THROW(journal.WaitWritten());
@@ -493,10 +505,10 @@ TEST(RunJournal, AFailedWriteMarksTheEndAndNothingIsWrittenAfterIt) {
 class RunRecoveryTest : public ProgramStateTest {
 protected:
     // The image of a result as a run starts it: its index record and method, no points.
-    static std::string StartedResult() {
+    static std::string StartedResult(const std::string& description = "soak") {
         TD_result result;
         result.IndexRecord.SetDefaults();
-        result.IndexRecord.SetText(QRField::Description, "soak");
+        result.IndexRecord.SetText(QRField::Description, description);
         std::string image;
         Tkdatarecord().SaveToStream(image, result);
         return image;
@@ -514,7 +526,7 @@ TEST_F(RunRecoveryTest, AnAbandonedJournalBecomesDataFilesWithEveryPointAtFullRe
         RunJournal journal(project, 2, StartedResult());
         journal.AddPoint(kFirst[0], kFirst[1], kFirst[2]);
         journal.AddPoint(kSecond[0], kSecond[1], kSecond[2]);
-        journal.StartScan();
+        journal.StartResult(StartedResult("second soak"));
         journal.AddPoint(kThird[0], kThird[1], kThird[2]);
         journal.Flush();
     }  // the program dies: the journal stays
@@ -526,6 +538,8 @@ TEST_F(RunRecoveryTest, AnAbandonedJournalBecomesDataFilesWithEveryPointAtFullRe
     EXPECT_EQ(history.history,
               (std::vector<std::string>{runs.dataFiles[0].string(), runs.dataFiles[1].string()}));
     const std::vector<std::vector<JournalPoint>> scans{{kFirst, kSecond}, {kThird}};
+    // Each scan under its own result's index record.
+    const std::string descriptions[] = {",soak,", ",second soak,"};
     for (std::size_t k = 0; k < scans.size(); ++k) {
         SCOPED_TRACE(runs.dataFiles[k].string());
         EXPECT_EQ(runs.dataFiles[k].parent_path(), project);
@@ -534,7 +548,8 @@ TEST_F(RunRecoveryTest, AnAbandonedJournalBecomesDataFilesWithEveryPointAtFullRe
         Tkdatarecord().LoadFromFile(runs.dataFiles[k], loaded);
         EXPECT_EQ(loaded.Count(), static_cast<std::int32_t>(scans[k].size()));
         loaded.OptionSet.RebuildIndex();
-        EXPECT_THAT(loaded.OptionSet.ParamByName("QR").Working.Text, testing::HasSubstr("soak"));
+        EXPECT_THAT(loaded.OptionSet.ParamByName("QR").Working.Text,
+                    testing::HasSubstr(descriptions[k]));
         ReadStreamedCsv(runs.dataFiles[k], loaded);
         std::vector<JournalPoint> copied;
         for (std::int32_t r = 1; r <= loaded.Count(); ++r)
@@ -639,7 +654,7 @@ TEST_F(RunRecoveryTest, AJournalIsMadeIntoDataFilesWholeOrNotAtAll) {
     {
         RunJournal journal(project, 2, StartedResult());
         journal.AddPoint(kFirst[0], kFirst[1], kFirst[2]);
-        journal.StartScan();
+        journal.StartResult(StartedResult());
         journal.AddPoint(kSecond[0], kSecond[1], kSecond[2]);
         journal.Flush();
     }
