@@ -582,6 +582,24 @@ TEST_F(MultiChannelTest, StatusLineTellsValuesRangeOverloadsAndLinkState) {
         EXPECT_EQ(columns[2], c.rangeColumn);
         EXPECT_EQ(columns[3], "not connected");
     }
+    // A cyclic scan's records carry the cycle in the bytes of an idle reading's gains: the
+    // line converts the measured values alone, from the first cycle to the last.
+    channels->GetChannel(2).SetState(ChannelState::Measuring);
+    std::array<std::string, 4> firstCycle;
+    for (const std::uint16_t cycle : {0, 3, 16, 300}) {
+        SCOPED_TRACE(cycle);
+        PointRecord record;
+        record.firstWord = 40000;
+        record.secondWord = 20000;
+        record.currentRange = 5;
+        record.SetCycleNumber(cycle);
+        channels->GetChannel(2).DataManager().AddRawPoint(record);
+        ASSERT_NO_THROW(multi->UpdateChannelStatusLine(2));
+        const std::array<std::string, 4>& columns = multi->View().rows[1].columns;
+        if (cycle == 0) firstCycle = columns;
+        EXPECT_EQ(columns[0], firstCycle[0]);
+        EXPECT_EQ(columns[1], firstCycle[1]);
+    }
     Connect(1);
     multi->UpdateChannelStatusLine(1);
     EXPECT_EQ(multi->View().rows[0].columns[3], "Direct mode");
