@@ -57,6 +57,9 @@ void Tmeasdata_man::KeepRunText(std::int32_t panel, const std::string& text) {
 }
 
 void Tmeasdata_man::ShowRunStatusTexts() {
+    // The readouts of panels 0 and 1 are not kept: the channel shown before wrote its own
+    // there, and this one's next reading writes its own.
+    for (std::int32_t panel = 0; panel < kFirstRunPanel; ++panel) changes_.statusTexts[panel] = "";
     for (std::size_t k = 0; k < runStatusTexts_.size(); ++k)
         changes_.statusTexts[kFirstRunPanel + static_cast<std::int32_t>(k)] = runStatusTexts_[k];
 }

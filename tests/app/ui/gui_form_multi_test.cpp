@@ -945,6 +945,23 @@ TEST_F(GuiFormMultiTest, StatusBarShowsTheFrequencyAndStateOfTheChannelShown) {
     EXPECT_EQ(panel(5), "Scan completed");
     ClickTabWithMouse(0);
     EXPECT_EQ(panel(5), "Synchronized");
+
+    // The readouts (panels 0 and 1) are the shown channel's alone. An impedance scan writes
+    // none, so its tab shows none of the chronoamperometry shown before it.
+    ClickTabWithMouse(1);
+    run_model_test::ImpedanceScan(form->GetChannel(2).GetMethodParameters(), {1, 0.5, 0.2});
+    form->StartAction()->trigger();
+    ClickTabWithMouse(0);
+    run_model_test::Chronoamperometry(form->GetChannel(1).GetMethodParameters());
+    form->StartAction()->trigger();
+    advance(5);
+    ASSERT_THAT(panel(0), testing::StartsWith("t = "));
+    ClickTabWithMouse(1);
+    advance(5);
+    ASSERT_EQ(form->GetChannel(2).State(), ChannelState::Measuring);
+    EXPECT_EQ(panel(0), "");
+    EXPECT_EQ(panel(1), "");
+    RunToEnd();
     EXPECT_TRUE(messages.Messages().empty());
 }
 
