@@ -46,10 +46,10 @@ void BM_CountPointsRoundTrip(benchmark::State& state) {
     platform::SteadyClock clock;
     remote::StatusMap map(folder.Path(), clock);
     remote::ServerSlot slot(map);
-    remote::CommandServer server(folder.Path(), slot.Number(), [&] {
-        remote::RecordView(slot.Bytes() + status_map_layout::kRecordOffset)
-            .Set(remote::record::kInteger, 1234);
-    });
+    remote::CommandServer server(folder.Path(), slot.Number(), slot.Bytes(),
+                                 [](std::uint16_t, remote::RecordView record) {
+                                     record.Set(remote::record::kInteger, 1234);
+                                 });
     std::atomic<bool> stop = false;
     std::thread serving([&] {
         while (!stop) server.PollOnce(1);

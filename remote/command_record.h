@@ -58,6 +58,9 @@ class RecordView {
 public:
     explicit RecordView(std::uint8_t* bytes) : bytes_(bytes) {}
 
+    // The record's bytes.
+    std::uint8_t* Bytes() const { return bytes_; }
+
     std::uint8_t Get(RecordField<std::uint8_t> field) const;
     std::uint16_t Get(RecordField<std::uint16_t> field) const;
     std::int32_t Get(RecordField<std::int32_t> field) const;

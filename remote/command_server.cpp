@@ -14,6 +14,7 @@
 #include "platform/errors.h"
 #include "remote/command_codes.h"
 #include "remote/server_slot.h"
+#include "remote/status_map_layout.h"
 
 namespace remote {
 
@@ -26,9 +27,11 @@ constexpr std::size_t kMaxWaitingConnections = 16;
 
 }  // namespace
 
-CommandServer::CommandServer(const std::filesystem::path& folder, int slot, Perform perform)
+CommandServer::CommandServer(const std::filesystem::path& folder, int slot, std::uint8_t* slotBytes,
+                             Perform perform)
     : path_(ServerSocketPath(folder, static_cast<std::uint32_t>(::getpid()))),
       slot_(slot),
+      slotBytes_(slotBytes),
       perform_(std::move(perform)) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -149,8 +152,20 @@ void CommandServer::Close(int fd) {
     ::close(fd);
 }
 
+bool CommandServer::ClientWaits(int fd) {
+    pollfd client{fd, POLLRDHUP, 0};
+    return ::poll(&client, 1, 0) == 0;
+}
+
 void CommandServer::Run(int fd) {
-    perform_();
+    if (ClientWaits(fd)) {
+        std::array<std::uint8_t, status_map_layout::kRecordBytes> record;
+        std::uint8_t* slotRecord = slotBytes_ + status_map_layout::kRecordOffset;
+        std::memcpy(record.data(), slotRecord, record.size());
+        perform_(platform::ReadU16Le(slotBytes_ + status_map_layout::kCodeOffset),
+                 RecordView(record.data()));
+        if (ClientWaits(fd)) std::memcpy(slotRecord, record.data(), record.size());
+    }
     const std::array<std::uint8_t, 4> answer{};
     // The client may be gone; its answer is then lost and nothing else happens.
     (void)::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "remote/command_record.h"
+
 namespace remote {
 
 // The server's end of the request channel: the Unix socket "server-<pid>.sock" in the runtime
@@ -17,17 +19,22 @@ namespace remote {
 // slot other than ours. The bytes of a request are gathered as they come, never waited for, so
 // a client that stops mid-request cannot hold the program; answers are written without
 // SIGPIPE, so a client killed meanwhile cannot end it. A request that completes while a
-// command runs (its waits pump events) is queued and performed after it. GUI thread.
+// command runs (its waits pump events) is queued and performed after it. A command is performed
+// on a copy of the slot's record, which goes back only while its client still waits: a client
+// killed meanwhile gives its turn up, and the next one may already have written its own request
+// into the slot. A request whose client is gone before it runs is not performed. GUI thread.
 class CommandServer {
 public:
-    // Performs the command waiting in the slot.
-    using Perform = std::function<void()>;
+    // Performs the command of the code on its record, answering in the record in place.
+    using Perform = std::function<void(std::uint16_t code, RecordView record)>;
     // Asks the event loop to watch fd for reading (true) or to stop (false).
     using Watch = std::function<void(int fd, bool watch)>;
 
     // Removes a stale socket of this process id first. When the path is too long or the
     // socket cannot be made, IsListening() is false and Problem() says why.
-    CommandServer(const std::filesystem::path& folder, int slot, Perform perform);
+    // slotBytes: the slot's bytes in the status map, which outlive the server.
+    CommandServer(const std::filesystem::path& folder, int slot, std::uint8_t* slotBytes,
+                  Perform perform);
     ~CommandServer();
     CommandServer(const CommandServer&) = delete;
     CommandServer& operator=(const CommandServer&) = delete;
@@ -50,9 +57,13 @@ private:
     bool DropOldestWaiting();
     void Close(int fd);
     void Run(int fd);
+    // Whether the client of fd still waits for its answer: a client killed meanwhile has
+    // closed its end.
+    static bool ClientWaits(int fd);
 
     std::filesystem::path path_;
     int slot_;
+    std::uint8_t* slotBytes_;
     Perform perform_;
     Watch watch_;
     int listenFd_ = -1;

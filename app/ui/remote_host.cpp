@@ -64,8 +64,9 @@ QMessageBox::Icon IconOf(platform::MessageKind kind) {
 RemoteHost::RemoteHost(RemoteHostParts parts) : parts_(std::move(parts)) {
     RemoteSlotStatus* slot = parts_.slot;
     if (slot == nullptr || slot->SlotNumber() == 0) return;
-    server_ = std::make_unique<remote::CommandServer>(slot->Folder(), slot->SlotNumber(),
-                                                      [this] { Perform(); });
+    server_ = std::make_unique<remote::CommandServer>(
+        slot->Folder(), slot->SlotNumber(), slot->SlotBytes(),
+        [this](std::uint16_t code, remote::RecordView record) { Perform(code, record); });
     server_->SetWatch([this](int fd, bool watch) { Watch(fd, watch); });
     // Clients see the server only now: a request sent at once finds the socket listening.
     if (server_->IsListening()) slot->Publish();
@@ -95,12 +96,9 @@ void RemoteHost::Watch(int fd, bool watch) {
     notifiers_[fd] = notifier;
 }
 
-void RemoteHost::Perform() {
-    RemoteSlotStatus* slot = parts_.slot;
-    if (slot == nullptr || parts_.activeChannel() == nullptr) return;
-    std::uint8_t* bytes = slot->SlotBytes();
-    remote::DispatchCommand(*this, platform::ReadU16Le(bytes + status_map_layout::kCodeOffset),
-                            remote::RecordView(bytes + status_map_layout::kRecordOffset));
+void RemoteHost::Perform(std::uint16_t code, remote::RecordView record) {
+    if (parts_.activeChannel() == nullptr) return;
+    remote::DispatchCommand(*this, code, record);
     parts_.updateActions();
 }
 

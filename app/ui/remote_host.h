@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "remote/command_host.h"
+#include "remote/command_record.h"
 
 class ConnectControl;
 class DirectPage;
@@ -103,7 +104,8 @@ public:
     void SelectModuleChannel(int channel) override;
 
 private:
-    void Perform();
+    // Performs the command of the code on its record.
+    void Perform(std::uint16_t code, remote::RecordView record);
     void Watch(int fd, bool watch);
     // A direct-page control changed: its handler runs as a click would run it, then the page
     // shows the new state.

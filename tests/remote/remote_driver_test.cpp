@@ -36,7 +36,8 @@ public:
     explicit FakeServer(const std::filesystem::path& folder)
         : map_(folder, clock_),
           slot_(map_),
-          server_(folder, slot_.Number(), [this] { Perform(); }) {
+          server_(folder, slot_.Number(), slot_.Bytes(),
+                  [this](std::uint16_t code, RecordView record) { Perform(code, record); }) {
         slot_.Publish();
         thread_ = std::thread([this] {
             while (!stop_) server_.PollOnce(5);
@@ -65,12 +66,11 @@ public:
     }
 
 private:
-    void Perform() {
+    void Perform(std::uint16_t code, RecordView record) {
         std::lock_guard<std::mutex> lock(mutex_);
-        std::uint8_t* bytes = slot_.Bytes();
-        code_ = platform::ReadU16Le(bytes + layout::kCodeOffset);
-        std::copy_n(bytes + layout::kRecordOffset, received_.size(), received_.begin());
-        if (answer_) answer_(RecordView(bytes + layout::kRecordOffset));
+        code_ = code;
+        std::copy_n(record.Bytes(), received_.size(), received_.begin());
+        if (answer_) answer_(record);
     }
 
     platform::SteadyClock clock_;

@@ -71,11 +71,7 @@ private:
             ::poll(&wait, 1, -1);
             return;
         }
-        remote::CommandServer server(folder, number, [&] {
-            std::uint8_t* bytes = slot.Bytes();
-            perform(platform::ReadU16Le(bytes + status_map_layout::kCodeOffset),
-                    remote::RecordView(bytes + status_map_layout::kRecordOffset));
-        });
+        remote::CommandServer server(folder, number, slot.Bytes(), perform);
         slot.Publish();
         // Told only now, so that the parent's first request finds the socket.
         if (::write(report, &number, sizeof number) != sizeof number) return;

@@ -2,9 +2,11 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -269,7 +271,8 @@ TEST_F(RemoteExchange, OnlyRequestsOfThisUserForThisSlotArePerformed) {
     remote::StatusMap map(folder, clock);
     remote::ServerSlot slot(map);
     int performed = 0;
-    remote::CommandServer server(folder, slot.Number(), [&] { ++performed; });
+    remote::CommandServer server(folder, slot.Number(), slot.Bytes(),
+                                 [&](std::uint16_t, remote::RecordView) { ++performed; });
     ASSERT_TRUE(server.IsListening()) << server.Problem();
     struct Case {
         const char* what;
@@ -306,7 +309,8 @@ TEST_F(RemoteExchange, AClientThatStopsMidRequestOrDiesHoldsNothing) {
     remote::StatusMap map(folder, clock);
     remote::ServerSlot slot(map);
     int performed = 0;
-    remote::CommandServer server(folder, slot.Number(), [&] { ++performed; });
+    remote::CommandServer server(folder, slot.Number(), slot.Bytes(),
+                                 [&](std::uint16_t, remote::RecordView) { ++performed; });
     slot.Publish();
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -343,7 +347,8 @@ TEST_F(RemoteExchange, IdleConnectionsArePutOutOldestFirst) {
     remote::StatusMap map(folder, clock);
     remote::ServerSlot slot(map);
     int performed = 0;
-    remote::CommandServer server(folder, slot.Number(), [&] { ++performed; });
+    remote::CommandServer server(folder, slot.Number(), slot.Bytes(),
+                                 [&](std::uint16_t, remote::RecordView) { ++performed; });
     slot.Publish();
     std::vector<int> idle;
     for (int i = 0; i < 20; ++i) {
@@ -381,14 +386,17 @@ TEST_F(RemoteExchange, ARequestArrivingDuringACommandWaitsForIt) {
     int deepest = 0;
     int performed = 0;
     std::unique_ptr<remote::CommandServer> server;
-    server = std::make_unique<remote::CommandServer>(folder, slot.Number(), [&] {
-        deepest = std::max(deepest, ++depth);
-        // The command's wait pumps events, as an instrument exchange does.
-        if (performed == 0)
-            for (int i = 0; i < 40; ++i) server->PollOnce(5);
-        ++performed;
-        --depth;
-    });
+    server = std::make_unique<remote::CommandServer>(folder, slot.Number(), slot.Bytes(),
+                                                     [&](std::uint16_t, remote::RecordView) {
+                                                         deepest = std::max(deepest, ++depth);
+                                                         // The command's wait pumps events, as an
+                                                         // instrument exchange does.
+                                                         if (performed == 0)
+                                                             for (int i = 0; i < 40; ++i)
+                                                                 server->PollOnce(5);
+                                                         ++performed;
+                                                         --depth;
+                                                     });
     slot.Publish();
     remote::ClientChannel client(folder, clock);
     std::vector<pid_t> askers;
@@ -407,6 +415,53 @@ TEST_F(RemoteExchange, ARequestArrivingDuringACommandWaitsForIt) {
     }
     EXPECT_EQ(performed, 2);
     EXPECT_EQ(deepest, 1);
+}
+
+// A client killed while its command runs gives its turn up at once, and the next client writes
+// its request into the slot while the command still runs. The dead client's answer must not
+// overwrite that request.
+TEST_F(RemoteExchange, AClientKilledInMidCommandLeavesTheNextRequestWhole) {
+    remote::StatusMap map(folder, clock);
+    remote::ServerSlot slot(map);
+    const std::string path = "/home/lab/results/2026-12-17/electrode_A/run_0001.kdf";
+    std::unique_ptr<remote::CommandServer> server;
+    std::unique_ptr<remote::ClientChannel> client;
+    pid_t dying = -1;
+    pid_t next = -1;
+    std::string saved;
+    server = std::make_unique<remote::CommandServer>(
+        folder, slot.Number(), slot.Bytes(), [&](std::uint16_t code, remote::RecordView record) {
+            if (code == 107) {
+                saved = record.Text(remote::record::kPath);
+                return;
+            }
+            ::kill(dying, SIGKILL);
+            ::waitpid(dying, nullptr, 0);
+            next = ::fork();
+            if (next == 0) {
+                remote::RecordBytes bytes{};
+                remote::RecordView(bytes.data()).SetText(remote::record::kPath, path);
+                ::_exit(client->Exchange(107, bytes) == 0 ? 0 : 1);
+            }
+            // The command's wait pumps events until the next request has come.
+            while (platform::ReadU16Le(slot.Bytes() + status_map_layout::kCodeOffset) != 107)
+                server->PollOnce(5);
+            for (int i = 0; i < 10; ++i) server->PollOnce(5);
+            for (std::size_t i = 0; i < 256; ++i) record.SetArrayAt(i, 1.5e-4);
+        });
+    slot.Publish();
+    client = std::make_unique<remote::ClientChannel>(folder, clock);
+    dying = ::fork();
+    if (dying == 0) {
+        remote::RecordBytes bytes{};
+        (void)client->Exchange(106, bytes);
+        ::_exit(0);
+    }
+    while (next < 0) server->PollOnce(5);
+    int status = -1;
+    while (::waitpid(next, &status, WNOHANG) == 0) server->PollOnce(5);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(saved, path);
 }
 
 }  // namespace
