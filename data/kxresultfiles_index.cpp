@@ -18,6 +18,8 @@ constexpr std::int32_t kFieldCount = 31;
 constexpr char kDateTimeFieldPattern[] = "0.000000";
 constexpr char kDisplayDateTime[] = "yyyy/mm/dd hh:nn:ss";
 constexpr char kRecordNumberPattern[] = "0000";
+// The numbers a file name can carry in front of its base.
+constexpr std::int32_t kRecordNumbers = 10000;
 
 bool IsTextField(std::int32_t no) {
     switch (no) {
@@ -52,7 +54,7 @@ std::string WithoutSeparators(std::string_view text) {
 }
 
 std::string RecordNumber(std::int32_t sequenceNumber) {
-    return platform::FormatFloat(kRecordNumberPattern, sequenceNumber % 10000);
+    return platform::FormatFloat(kRecordNumberPattern, sequenceNumber % kRecordNumbers);
 }
 
 // Takes tokens from the front of a QR text: the text before the next comma, or, once no
@@ -317,7 +319,11 @@ std::string TD_QRobject::MakeFileName(const std::filesystem::path& folder) {
     DataLibraryState& state = ProgramDataLibraryState();
     std::string candidate = RecordNumber(SequenceNumber) + base;
     std::error_code error;
-    while (std::filesystem::exists(folder / candidate, error)) {
+    for (std::int32_t tried = 1; std::filesystem::exists(folder / candidate, error); ++tried) {
+        if (tried == kRecordNumbers)
+            throw platform::FileError("create", folder / base,
+                                      "every one of the 10000 numbers in front of this name is "
+                                      "taken (move older data files of the project elsewhere)");
         SequenceNumber = NextSequencecount(SequenceNumber);
         state.RaiseSequencecount();
         candidate = RecordNumber(SequenceNumber) + base;

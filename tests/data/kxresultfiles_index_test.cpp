@@ -231,6 +231,24 @@ TEST_F(MakeFileNameTest, ProbesPastExistingSequenceNumbers) {
     EXPECT_EQ(record.SequenceNumber, 10019);
 }
 
+// A project whose name has all its numbers taken (a run of more than 10000 cycles saved apart)
+// refuses the name instead of probing on for ever.
+TEST_F(MakeFileNameTest, RefusesTheNameWhenEveryNumberIsTaken) {
+    TempDir temp;
+    for (int n = 0; n < 10000; ++n) {
+        std::string number = std::to_string(n);
+        number.insert(0, 4 - number.size(), '0');
+        WriteBytes(temp / (number + "2403CVTestrun1A1B2C3.kdf"), "");
+    }
+    ProgramDataLibraryState().SetSequencecount(17);
+    TD_QRobject record = MeasuredRecord();
+    EXPECT_THAT([&] { record.ClaimFileName(temp.Path()); },
+                ThrowsMessage<platform::FileError>(testing::HasSubstr(
+                    "2403CVTestrun1A1B2C3.kdf': every one of the 10000 numbers in front of this "
+                    "name is taken")));
+    EXPECT_LT(ProgramDataLibraryState().Sequencecount(), 17 + 10000);
+}
+
 TEST_F(MakeFileNameTest, DataSetNameRaisesTheCounter) {
     ProgramDataLibraryState().SetSequencecount(12344);
     TD_QRobject record = MeasuredRecord();
