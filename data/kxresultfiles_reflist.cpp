@@ -1,6 +1,9 @@
 #include "data/kxresultfiles_reflist.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -30,6 +33,19 @@ bool NamesExistingFile(std::string_view line) {
     const fs::path path{std::string(line)};
     std::error_code error;
     return path.is_absolute() && fs::exists(path, error);
+}
+
+// The lines are decoded one by one: one line of Windows-1252 (an old program's file, or a path
+// of such bytes) must leave the UTF-8 of the others as it stands.
+std::string LineText(std::string_view line) { return platform::DecodeFileText(line); }
+
+// The path of the file a line names, when it exists: the line's bytes as they stand (a file
+// name is bytes), else its text.
+std::optional<std::string> ExistingPath(std::string_view line) {
+    if (NamesExistingFile(line)) return std::string(line);
+    std::string text = LineText(line);
+    if (text != line && NamesExistingFile(text)) return text;
+    return std::nullopt;
 }
 
 // Paths of one file written in different ways ("a//b.kdf", "a/./b.kdf") compare equal.
@@ -147,7 +163,10 @@ void TD_QRlist::ParseAll() {
 }
 
 void TD_QRlist::LoadFromFile(const fs::path& path, bool clearFirst, bool parse) {
-    const std::string text = platform::ReadTextFile(path);
+    const std::string bytes = platform::ReadFileBytes(path);
+    std::string_view text = bytes;
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    while (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
     const std::vector<std::string_view> lines = SplitLines(text);
     if (clearFirst) Clear();
     // Records are collected first and added in one step: growing the list item by item
@@ -166,14 +185,15 @@ void TD_QRlist::LoadFromFile(const fs::path& path, bool clearFirst, bool parse) 
             FileVersion = std::string(line);
             continue;
         }
-        if (!NamesExistingFile(line)) continue;
+        std::optional<std::string> existing = ExistingPath(line);
+        if (!existing) continue;
         TD_QRobject record;
-        record.Path = std::string(line);
+        record.Path = std::move(*existing);
         if (n + 1 < lines.size()) {
             ++n;
             if (parse) {
                 try {
-                    record.ParseQRText(lines[n]);
+                    record.ParseQRText(LineText(lines[n]));
                 } catch (const std::exception& e) {
                     addRecords();
                     throw platform::FileError("cannot read '" + path.string() + "': line " +
@@ -182,7 +202,7 @@ void TD_QRlist::LoadFromFile(const fs::path& path, bool clearFirst, bool parse) 
                 }
                 record.ScanCount = record.ScanCountText;
             } else {
-                record.QRText = std::string(lines[n]);
+                record.QRText = LineText(lines[n]);
             }
         }
         records.push_back(std::move(record));

@@ -110,6 +110,39 @@ TEST(QRlist, HistoryFileByteForByteAndMissingFilesDropped) {
     EXPECT_EQ(ReadBytes(temp / "short.hst"), a + "\r\n" + textA + "\r\n");
 }
 
+// Each line is read in its own encoding: a path of Windows-1252 bytes on disk, or an old
+// program's Windows-1252 line, must leave the UTF-8 lines beside it as they stand.
+TEST(QRlist, ReadsEachLineInItsOwnEncoding) {
+    TempDir temp;
+    const std::string utf8 = (temp / "M\xC3\xBCller.kdf").string();
+    const std::string rawBytes = (temp /
+                                  "Pr\xFC"
+                                  "fung.kdf")
+                                     .string();
+    const std::string oldLine = (temp /
+                                 "Z\xFC"
+                                 "rich.kdf")
+                                    .string();
+    const std::string oldLineOnDisk = (temp / "Z\xC3\xBCrich.kdf").string();
+    for (const std::string& file : {utf8, rawBytes, oldLineOnDisk}) WriteBytes(file, "x");
+    WriteBytes(temp / "files.idx", "\xEF\xBB\xBF" + utf8 + "\r\nQR,Messung Z\xC3\xBCrich\r\n" +
+                                       rawBytes +
+                                       "\r\nQR,Pr\xFC"
+                                       "fung\r\n" +
+                                       oldLine + "\r\nQR,K\xF6ln\r\n");
+    TD_QRlist index;
+    index.LoadFromFile(temp / "files.idx", true, false);
+    ASSERT_EQ(index.Count(), 3);
+    EXPECT_EQ(index.Record(1).Path, utf8);
+    EXPECT_EQ(index.Record(1).QRText, "QR,Messung Z\xC3\xBCrich");
+    EXPECT_EQ(index.Record(2).Path, rawBytes);
+    EXPECT_EQ(index.Record(2).QRText,
+              "QR,Pr\xC3\xBC"
+              "fung");
+    EXPECT_EQ(index.Record(3).Path, oldLineOnDisk);
+    EXPECT_EQ(index.Record(3).QRText, "QR,K\xC3\xB6ln");
+}
+
 TEST(QRlist, FlushPutsPendingRecordsOnTopOfTheIndexOldestFirst) {
     TempDir temp;
     const fs::path project = temp / "data" / "primary" / "p1";
