@@ -12,6 +12,7 @@ void RecordingMessageSink::ShowMessage(MessageKind kind, std::string_view text) 
 
 bool RecordingMessageSink::AskYesNo(std::string_view text) {
     messages_.push_back(Message{MessageKind::Confirmation, std::string(text)});
+    if (WhileAsked) WhileAsked();
     if (answers_.empty()) return defaultAnswer_;
     const bool answer = answers_.front();
     answers_.pop_front();

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,10 @@ struct Message {
 class RecordingMessageSink : public IMessageSink {
 public:
     explicit RecordingMessageSink(bool defaultAnswer = false);
+
+    // Runs while a question is open, before it is answered: what the event loop may do
+    // behind a modal box.
+    std::function<void()> WhileAsked;
 
     void ShowMessage(MessageKind kind, std::string_view text) override;
     bool AskYesNo(std::string_view text) override;

@@ -613,7 +613,8 @@ void FileCommandPart::HistFilesToTempExecute() {
 void FileCommandPart::HistDeletePermanentExecute() {
     TD_QRobject* chosen = SelectedHistoryRecord();
     if (chosen == nullptr) return;
-    TD_QRobject& record = *chosen;
+    // A copy: while the question is open, a run that ends may replace the history's row.
+    const TD_QRobject record = *chosen;
     const fs::path file = record.Path;
     if (!services_.messages.AskYesNo("Delete '" + file.string() +
                                      "' for good? It cannot be undone."))

@@ -368,6 +368,24 @@ TEST_F(GuiFormFileCommandsTest, HistoryCommandsSkipAFileOutOfReach) {
     EXPECT_EQ(form->HistoryList().Record(1).Path, (share / "a.kdf").string());
 }
 
+// "Delete permanently" asks first. A run that ends while the question is open hands its data
+// set to the history, which replaces the row of the set's first scan: the command deletes the
+// file it asked about all the same.
+TEST_F(GuiFormFileCommandsTest, DeletePermanentlyOutlivesTheRowReplacedWhileItAsks) {
+    Make();
+    data_test::SaveExplorerScan(project / "a.kdf", "scan-a", 0, 0, 3);
+    form->OpenDataFile(project / "a.kdf");
+    ASSERT_EQ(form->HistoryList().Record(1).Path, (project / "a.kdf").string());
+    TkxResultlist& results = form->GetChannel(1).ResultList();
+    messages.SetDefaultAnswer(true);
+    messages.WhileAsked = [&] { results.SaveSet(); };
+    form->FileAction("HistDeletePermanent")->trigger();
+    messages.WhileAsked = nullptr;
+    EXPECT_FALSE(fs::exists(project / "a.kdf"));
+    for (std::int32_t i = 1; i <= form->HistoryList().Count(); ++i)
+        EXPECT_NE(form->HistoryList().Record(i).Text(QRField::Identifier), "scan-a");
+}
+
 // A file saved in the project is in the history file at once, and a data set's number in the
 // settings file, so that a program killed afterwards loses neither.
 TEST_F(GuiFormFileCommandsTest, ProjectSavesReachTheHistoryAndCounterAtOnce) {
