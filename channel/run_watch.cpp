@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "parameters/g_database.h"
+#include "parameters/g_parametersets.h"
 
 namespace {
 
@@ -19,6 +20,16 @@ struct Waits {
     long double stepV = 0.0L;
     long double rateVPerS = 0.0L;
 };
+
+// The open-circuit monitor a run may start with ("vs Eoc", "Apply wrt OCP"): the instrument
+// sends at most one reading a monitor interval until its monitor time is out.
+void CollectMonitor(Tmethodparameters& monitor, Waits& waits) {
+    for (std::int32_t i = 1; i <= monitor.Count(); ++i) {
+        const p_parrecord& w = monitor.Param(i).Working;
+        if (w.Name == "Monitor time" || w.Name == "Monitor interval")
+            waits.longestS = std::max(waits.longestS, static_cast<long double>(w.IntValue));
+    }
+}
 
 void Collect(Tmethodparameters& set, bool topLevel, Waits& waits) {
     for (std::int32_t i = 1; i <= set.Count(); ++i) {
@@ -39,6 +50,9 @@ void Collect(Tmethodparameters& set, bool topLevel, Waits& waits) {
         // The row lists are the method's sequences (levels, frequencies, pretreatment); the
         // groups hold settings of the program (autosave, data reduction), not waits.
         if (p.ChildSet && w.ChildSetType == kDynamicListSetType) Collect(*p.ChildSet, false, waits);
+        if (p.ChildSet && dynamic_cast<TOCPmethodparameters*>(p.ChildSet.get()) != nullptr &&
+            w.Flag)
+            CollectMonitor(*p.ChildSet, waits);
     }
 }
 

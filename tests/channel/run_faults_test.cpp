@@ -375,6 +375,15 @@ TEST_F(RunFaultsTest, TheSilenceBoundFollowsTheMethodsLongestWait) {
     run_model_test::LinearSweep(method);
     translator_test::ParamAt(method, "Scanrate").Working.Value = 0.0001;
     EXPECT_EQ(SilenceBoundMs(method), 300'000u);  // 10 mV at 0.1 mV/s: 100 s a point
+    // The open-circuit monitor before the sweep sends a reading a monitor interval at most.
+    translator_test::ParamAt(method, "Scanrate").Working.Value = 0.1;
+    Tmethodparameter& vsEoc = translator_test::ParamAt(method, "vs Eoc");
+    vsEoc.Working.InUse = true;  // as in a corrosion technique
+    vsEoc.Working.Flag = true;
+    translator_test::ParamAt(method, "vs Eoc.Monitor time").Working.IntValue = 120;
+    EXPECT_EQ(SilenceBoundMs(method), 360'000u);
+    vsEoc.Working.Flag = false;
+    EXPECT_EQ(SilenceBoundMs(method), kMinSilenceMs);
 }
 
 // A point record without a checksum cut short, and the next record right behind it in the same
