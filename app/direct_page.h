@@ -43,13 +43,14 @@ struct DirectControls {
     bool cellEnabled = false;
     std::vector<std::string> rangeItems;  // CRGroup
     int rangeItem = -1;
-    int stability = 1;      // ComboBox4: "high speed", "standard stability", "high stability"
-    int filter = 2;         // ComboBox5: "1MHz filter" .. "10Hz filter"
+    int stability = 1;  // ComboBox4: "high speed", "standard stability", "high stability"
+    int filter = 2;     // ComboBox5: "1MHz filter" .. "10Hz filter"
     static constexpr int kStabilityChoices = 3;
     static constexpr int kFilterChoices = 5;
-    double potentialV = 0;  // Kedit1
-    double current = 0;     // Kedit3, in the unit of currentUnit
-    int currentUnit = 0;    // ComboBox1: " A", "mA", "uA", "nA"
+    // The typed values as the fields read them: a limit typed as shown must compare equal.
+    long double potentialV = 0;  // Kedit1
+    long double current = 0;     // Kedit3, in the unit of currentUnit
+    int currentUnit = 0;         // ComboBox1: " A", "mA", "uA", "nA"
     // Tool bar: "DC" is down whenever "AC" is up.
     bool acDown = false;
     bool acEnabled = true;
@@ -65,8 +66,8 @@ struct DirectControls {
     // BiStat
     std::vector<std::string> biStatRangeItems;
     int biStatRangeItem = -1;
-    double biStatPotentialV = 0;  // Kedit4
-    bool biStatScanning = false;  // BscanCheckBox
+    long double biStatPotentialV = 0;  // Kedit4
+    bool biStatScanning = false;       // BscanCheckBox
     // Ac
     double acAmplitudeV = 0.01;   // Kedit6
     double acFrequencyHz = 1000;  // Kedit7

@@ -265,9 +265,9 @@ DirectPageWidget::DirectPageWidget(DirectPage& page, platform::IMessageSink& mes
 }
 
 void DirectPageWidget::KeepTakenValues() {
-    const auto keepNumber = [this](TKedit* edit, double DirectControls::*member) {
+    const auto keepNumber = [this]<typename Number>(TKedit* edit, Number DirectControls::*member) {
         edit->onvalidateEvent = [this, edit, member](NumericEditValue&) {
-            page_.Controls().*member = static_cast<double>(edit->value());
+            page_.Controls().*member = static_cast<Number>(edit->value());
         };
     };
     keepNumber(potentialEdit_, &DirectControls::potentialV);
@@ -472,8 +472,8 @@ void DirectPageWidget::Collect() {
     c.rangeItem = rangeButtons_->checkedId();
     c.stability = stabilityBox_->currentIndex();
     c.filter = filterBox_->currentIndex();
-    c.potentialV = static_cast<double>(potentialEdit_->TypedValue());
-    c.current = static_cast<double>(currentEdit_->TypedValue());
+    c.potentialV = potentialEdit_->TypedValue();
+    c.current = currentEdit_->TypedValue();
     c.currentUnit = currentUnit_->currentIndex();
     c.acDown = acButton_->isChecked();
     c.irCompDown = irCompButton_->isChecked();
@@ -483,7 +483,7 @@ void DirectPageWidget::Collect() {
     c.tessel32Channel = tesselSpin_->value();
     c.autoERanging = autoERanging_->isChecked();
     c.biStatRangeItem = biStatButtons_->checkedId();
-    c.biStatPotentialV = static_cast<double>(biStatEdit_->TypedValue());
+    c.biStatPotentialV = biStatEdit_->TypedValue();
     c.biStatScanning = scanningBox_->isChecked();
     c.acAmplitudeV = static_cast<double>(amplitudeEdit_->TypedValue());
     c.acFrequencyHz = static_cast<double>(frequencyEdit_->TypedValue());
@@ -504,6 +504,11 @@ void DirectPageWidget::Collect() {
 }
 
 void DirectPageWidget::Run(const std::function<void()>& handler) {
+    // A value typed outside its field's bounds is refused by the field, which tells the user,
+    // before any handler reads it.
+    for (TKedit* field : {potentialEdit_, currentEdit_, biStatEdit_, amplitudeEdit_, frequencyEdit_,
+                          analogOut1_, analogOut2_, acInEdit_, compensationEdit_})
+        if (!field->TypedTextPasses()) return;
     try {
         Collect();
         handler();

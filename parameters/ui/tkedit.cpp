@@ -33,6 +33,10 @@ long double TKedit::TypedValue() {
     return value();
 }
 
+bool TKedit::TypedTextPasses() {
+    return text().toStdString() == FormatValue(value()) || Validate();
+}
+
 void TKedit::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
     // A context menu or a switch to another window leaves the focus in this field when the

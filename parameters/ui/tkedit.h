@@ -32,6 +32,10 @@ public:
     // store their fields however they close.
     long double TypedValue();
 
+    // Validate for a typed text the focus has not yet left; true for untouched text, which is
+    // not read back (see TypedValue). For owners whose handlers read the value at once.
+    bool TypedTextPasses();
+
 protected:
     void focusOutEvent(QFocusEvent* event) override;
     void ShowText(const std::string& text) override;

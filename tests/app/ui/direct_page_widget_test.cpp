@@ -25,9 +25,11 @@
 #include "instrument/qvb_direct.h"
 #include "instrument/tdevice_conf.h"
 #include "instrument/usb_drv1.h"
+#include "parameters/ui/tkedit.h"
 #include "platform/clock.h"
 #include "platform/d2xx_simulated.h"
 #include "platform/message_sink.h"
+#include "platform/number_text.h"
 
 namespace {
 
@@ -125,6 +127,35 @@ TEST_F(DirectPageWidgetTest, AHandlersRangeErrorBecomesAMessage) {
     acIn->click();
     ASSERT_EQ(messages.Messages().size(), 1u);
     EXPECT_EQ(messages.Messages()[0].text, "Range check error");
+}
+
+// A value typed outside the field's bounds is refused before the Apply handler reads it: the
+// handler would otherwise apply the value the field held before.
+TEST_F(DirectPageWidgetTest, ARefusedValueIsNotApplied) {
+    TKedit& field = *widget.PotentialEdit();
+    field.setText("50");  // within the field, beyond the instrument
+    ASSERT_TRUE(field.Validate());
+    field.setText("250");  // beyond the field
+    widget.PotentialApply()->click();
+    EXPECT_THAT(messages.Messages(), testing::IsEmpty());
+
+    // The one taken is applied, and so refused by the instrument's limit.
+    field.setText("50");
+    widget.PotentialApply()->click();
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_THAT(messages.Messages()[0].text, testing::StartsWith("Out of bounds"));
+}
+
+// The instrument's limit typed as the message shows it is applied: the field's value is
+// compared with the limit at the precision both were read in.
+TEST_F(DirectPageWidgetTest, TheLimitTypedAsShownIsApplied) {
+    const std::string limit = platform::FloatToStr(record.MaxPotential());
+    for (const std::string& typed : {limit, "-" + limit}) {
+        SCOPED_TRACE(typed);
+        widget.PotentialEdit()->setText(QString::fromStdString(typed));
+        widget.PotentialApply()->click();
+        EXPECT_THAT(messages.Messages(), testing::IsEmpty());
+    }
 }
 
 TEST_F(DirectPageWidgetTest, RendersOffscreen) {
