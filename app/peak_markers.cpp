@@ -59,7 +59,8 @@ void FindPeaksInEveryResult(TkxResultlist& results, TZtContainer& peakdata,
     channelDefaults.RebuildIndex();
     Tmethodparameter* defaults = PeaksParameter(channelDefaults);
     ForEveryResultsPeaks(results, [&](std::int32_t k, TD_result& result, Tmethodparameter& group) {
-        if (defaults != nullptr) {
+        // A result whose search is on keeps its own settings and the peaks stored with them.
+        if (defaults != nullptr && !group.Working.Flag) {
             group.ChildSet->Assign(*defaults->ChildSet);
             group.ChildSet->RebuildIndex();
         }

@@ -114,6 +114,8 @@ void PeakSearch(const Views& views) {
     TD_result* result = CurrentResult(views, kFewestPoints);
     if (!result) return;
     const long double interval = SampleInterval(views, result->MethodSet);
+    Ttorvane0& channel = views.window.channel(0);
+    if (!AnalysisOption(*result, "Peaks").Working.Flag) channel.ApplyAnalysisDefaults("Peaks");
     Tmethodparameter& option = AnalysisOption(*result, "Peaks");
     {
         TPeakSearchForm window(&views.window.window);
@@ -122,6 +124,7 @@ void PeakSearch(const Views& views) {
         views.window.showModal(window);
     }
     option.Working.Flag = result->PeakList.Count() != 0;
+    channel.SaveAnalysisDefaults("Peaks");
     RedrawPeaks(views, *result);
 }
 
@@ -190,6 +193,8 @@ void LevelSearch(const Views& views) {
         currentLevel && method.Exists("I_Levels")
             ? Float(method, ("I_Levels." + method_set_values::CellName("I", 1)).c_str())
             : 0;
+    Ttorvane0& channel = views.window.channel(0);
+    if (!AnalysisOption(*result, "Levels").Working.Flag) channel.ApplyAnalysisDefaults("Levels");
     Tmethodparameter& option = AnalysisOption(*result, "Levels");
     {
         Tendpointform window(&views.window.window);
@@ -199,6 +204,7 @@ void LevelSearch(const Views& views) {
         views.window.showModal(window);
     }
     option.Working.Flag = true;
+    channel.SaveAnalysisDefaults("Levels");
     views.result.graph->Refresh();
 }
 

@@ -62,9 +62,9 @@ protected:
     TZtdata peaks_;
 };
 
-// "Peakfind automatic" searches every result, stores what it found and switches "Peaks" on
-// only where it found something; "Clear all peaks" then also forgets what was stored, so a
-// reload brings nothing back (unlike "Clear peaks").
+// "Peakfind automatic" searches every result, with the channel's settings where its search is
+// off, stores what it found and switches "Peaks" on only where it found something; "Clear all
+// peaks" then also forgets what was stored, so a reload brings nothing back (unlike "Clear peaks").
 TEST_F(PeakMarkersTest, AutomaticSearchStoresPeaksAndClearAllForgetsThem) {
     // Result 1: one Gaussian peak of height 1 mA at 0.5 V on a flat base; result 2: flat.
     for (std::int32_t k = 1; k <= 2; ++k) {
@@ -76,8 +76,18 @@ TEST_F(PeakMarkersTest, AutomaticSearchStoresPeaksAndClearAllForgetsThem) {
         }
         PeaksOf(k).Working.Flag = k == 2;
     }
+    // Result 2's search is on: it keeps its own settings; result 1 takes the channel's.
+    const auto minimumHeight = [&](std::int32_t k) -> double& {
+        PeaksOf(k).ChildSet->RebuildIndex();
+        return PeaksOf(k).ChildSet->ParamByName("Minimum height").Working.Value;
+    };
+    minimumHeight(1) = 0.0125;
+    minimumHeight(2) = 0.0125;
+    Toptionresults channelDefaults;
 
-    FindPeaksInEveryResult(*results_, peaks_, Method());
+    FindPeaksInEveryResult(*results_, peaks_, channelDefaults);
+    EXPECT_NE(minimumHeight(1), 0.0125);
+    EXPECT_EQ(minimumHeight(2), 0.0125);
     EXPECT_EQ(MarkerResults(), (std::vector<long double>{1}));
     ASSERT_EQ(results_->GetResult(1).PeakList.Count(), 1);
     EXPECT_NEAR(static_cast<double>(results_->GetResult(1).PeakList.Peak(1).TopX), 0.5, 0.01);

@@ -149,6 +149,10 @@ TEST_F(AnalysisWindowsOnMeasuredResults, CyclicVoltammogramOfTheRedoxCouple) {
     EXPECT_NEAR(anodic, kFormalPotential + 0.0285L + 0.0125L, 0.02L);
     EXPECT_TRUE(Result().OptionSet.ParamByName("Peaks").Working.Flag);
     EXPECT_GT(form->Containers().peakdata.LineCount(), 0);
+    // The search's settings became the channel's, which the next result starts from.
+    Toptionresults& channelOptions = form->GetChannel(0).OptionResults();
+    channelOptions.RebuildIndex();
+    EXPECT_TRUE(channelOptions.ParamByName("Peaks").Working.Flag);
 
     // Two clicks on the reverse sweep round the cathodic peak add it by hand; the two peaks
     // lie symmetrically about E0.
@@ -256,7 +260,10 @@ TEST_F(AnalysisWindowsOnMeasuredResults, LevelsOfAChronoamperometryOverTheResist
     }
     Param("Interval time").Working.Value = 0.01;
     Measure();
-    Tmethodparameters& settings = *Result().OptionSet.ParamByName("Levels").ChildSet;
+    // The channel's settings, which a result whose search is off starts from.
+    Toptionresults& channelOptions = form->GetChannel(0).OptionResults();
+    channelOptions.RebuildIndex();
+    Tmethodparameters& settings = *channelOptions.ParamByName("Levels").ChildSet;
     settings.RebuildIndex();
     // Steps of 0.1 mA within 10 ms rise at several mA/s; the plateaus are flat.
     settings.ParamByName("Minimum separation").Working.Value = 0.5;
