@@ -299,6 +299,9 @@ void Tkdatarecord::ReadLineFromStream(std::string_view stream, TZtLine& curve) {
 
 void Tkdatarecord::LoadMethodFromFile(const fs::path& fileName, Tmethodparameters& method) {
     TD_result scratch;
+    // Read under the target's rules of use, so that the parameters the file's technique uses
+    // (its level list, its stages) are in use and taken over.
+    scratch.MethodSet.OnChange = method.OnChange;
     LoadFromFile(fileName, scratch);
     method.AssignByName(scratch.MethodSet);
 }

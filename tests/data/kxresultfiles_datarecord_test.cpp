@@ -12,6 +12,7 @@
 #include "platform/message_sink.h"
 #include "platform/number_text.h"
 #include "tests/data/data_test_support.h"
+#include "tests/instrument/configurator_test_support.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/temp_dir.h"
@@ -398,6 +399,52 @@ TEST_F(DataRecordTest, SegmentsOfSeveralResultsFollowEachOther) {
     EXPECT_THAT([&] { record.LoadFromStream("short", none); },
                 testing::ThrowsMessage<DataFileError>(testing::StrEq(
                     "cannot read 'stream': the data ends inside its 16-byte header (5 bytes)")));
+}
+
+// The method a data file stores, taken back into a channel's method of another technique (the
+// recent-methods list does so when no method file of the name exists): the lists that the
+// file's technique uses come back with it.
+class MethodFromDataFile : public configurator_test::ConfiguratorTest {};
+
+TEST_F(MethodFromDataFile, BringsTheListsOfItsTechniqueBack) {
+    struct Case {
+        const char* name;
+        int group;
+        int technique;
+        std::vector<std::pair<const char*, const char*>> values;
+    };
+    const Case cases[] = {
+        {"current levels",
+         2,
+         1,
+         {{"I_Levels", "3"}, {"I_Levels.I[1]", "0.0025"}, {"I_Levels.time[2]", "7.5"}}},
+        {"stages", 2, 2, {{"Stages", "2"}}},
+    };
+    TempDir temp;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewMethod();
+        Choose(c.group, c.technique);
+        for (const auto& [path, text] : c.values) {
+            method_->RebuildIndex();
+            ASSERT_TRUE(method_->ParamByName(path).SetValueText(text)) << path;
+            Settle();
+        }
+        {
+            TD_result result;
+            result.MethodSet.Assign(*method_);
+            Tkdatarecord().SaveToFile(temp / "run.kdf", result);
+        }
+
+        NewMethod();
+        Choose(1, 0);
+        Tkdatarecord().LoadMethodFromFile(temp / "run.kdf", *method_);
+        Settle();
+        for (const auto& [path, text] : c.values) {
+            ASSERT_TRUE(method_->Exists(path)) << path;
+            EXPECT_EQ(method_->ParamByName(path).GetValueText(), text) << path;
+        }
+    }
 }
 
 }  // namespace
