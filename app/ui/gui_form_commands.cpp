@@ -2,6 +2,7 @@
 // measurement commands.
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <exception>
 #include <filesystem>
@@ -11,8 +12,8 @@
 #include "app/main_window_rules.h"
 #include "app/slot_status.h"
 #include "app/ui/about_box.h"
-#include "app/ui/batch_manager.h"
 #include "app/ui/action_form.h"
+#include "app/ui/batch_manager.h"
 #include "app/ui/connection_bar_part.h"
 #include "app/ui/file_command_part.h"
 #include "app/ui/graph_option_menu.h"
@@ -50,8 +51,11 @@ void TGUIForm::WMDeviceChange() { connectionBar_->WMDeviceChange(); }
 bool TGUIForm::FormCloseQuery() {
     if (channels_ == nullptr) return true;
     const bool measuring = CloseNeedsQuestion(ChannelStates(*channels_));
-    // Asked to end from outside (SIGTERM), no one can answer the question.
-    if (measuring && !closeWithoutQuestion_ && !messages_.AskYesNo(kCloseQuestion)) return false;
+    // Asked to end from outside (SIGTERM), no one can answer the question; asked so while the
+    // question is open, its answer no longer counts.
+    if (measuring && !closeWithoutQuestion_ && !messages_.AskYesNo(kCloseQuestion) &&
+        !closeWithoutQuestion_)
+        return false;
     // A batch would go on with its next line in the closed window.
     if (TBatchmanager* batch = BatchManager(); batch != nullptr && batch->Running())
         batch->AbortBatch();
@@ -71,7 +75,10 @@ void TGUIForm::Exit1Click() { close(); }
 
 void TGUIForm::CloseWithoutQuestion() {
     closeWithoutQuestion_ = true;
-    close();
+    if (close()) return;
+    // The window is inside a close of its own, whose question is open: closing the box lets
+    // that close go on.
+    if (QWidget* box = QApplication::activeModalWidget()) box->close();
 }
 
 void TGUIForm::About1Click() {

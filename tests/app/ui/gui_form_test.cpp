@@ -219,6 +219,23 @@ TEST_F(GuiFormTest, CloseWithoutQuestionNeverAsks) {
     EXPECT_TRUE(messages.Messages().empty());
 }
 
+// Asked to end from outside (SIGTERM) while the user's own close asks its question: the program
+// ends whatever the question's answer, and no later close goes without its question.
+TEST_F(GuiFormTest, CloseWithoutQuestionWhileTheQuestionIsOpenEnds) {
+    Attach("KXA90001");
+    Make();
+    form->show();
+    ConnectWindowChannel(1);
+    form->GetChannel(1).SetState(ChannelState::Measuring);
+    messages.QueueAnswer(false);
+    messages.WhileAsked = [&] { form->CloseWithoutQuestion(); };
+    form->close();
+    messages.WhileAsked = nullptr;
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_THAT(messages.Messages(), ElementsAre(platform::Message{
+                                         platform::MessageKind::Confirmation, kCloseQuestion}));
+}
+
 // On a full disk each file written at exit had a box of its own, one after another.
 TEST_F(GuiFormTest, ClosingOnAFullDiskNamesEveryFileNotWrittenInOneMessage) {
     struct FullDisk : platform::IWriteFaults {
