@@ -129,6 +129,7 @@ void TGUIForm::CreateActionForm() {
                                  form.SetE()});
     resultPage_->ResultBars()->SetActions(form.VertexNOW(), form.Togpause(), form.SetE());
     form.SetDirectControlSheet(direct_->Sheet());
+    form.SetDefineScanPanel(filePanel_->findChild<QWidget*>(QStringLiteral("defineScanPanel")));
     form.OnRulesApplied = [this](const ActionRuleOutputs& rules) { ApplyWindowRules(rules); };
     // A start or an end of a run outside the poll shows at once, before the next poll: after
     // the action form's own handler, which was connected first.
@@ -146,14 +147,13 @@ void TGUIForm::BuildPages() {
     pageControl1_->addTab(direct_->Sheet(), "Direct");
 
     methodPart_ = std::make_unique<MethodSheetPart>(
-        MethodSheetServices{services_.clock, messages_, ProgramParameterFramework(),
-                            ProgramParameterDialogs(), [this] { return activeChannel_; },
-                            [this](const char* doing, const std::function<void()>& handler) {
-                                Guarded(doing, handler);
-                            },
-                            [this](Tmethodparameters* method) {
-                                helpCommands_->MethodGridHelp(method);
-                            }},
+        MethodSheetServices{
+            services_.clock, messages_, ProgramParameterFramework(), ProgramParameterDialogs(),
+            [this] { return activeChannel_; },
+            [this](const char* doing, const std::function<void()>& handler) {
+                Guarded(doing, handler);
+            },
+            [this](Tmethodparameters* method) { helpCommands_->MethodGridHelp(method); }},
         *pageControl1_);
     pageControl1_->addTab(methodPart_->Sheet(), "Method");
     BuildResultSheet();

@@ -219,6 +219,26 @@ TEST_F(GuiFormTest, CloseWithoutQuestionNeverAsks) {
     EXPECT_TRUE(messages.Messages().empty());
 }
 
+// The scan panel (description, bookmark) acts on the current result, which while a run goes on
+// is the scan being measured and has no file yet: the panel is hidden during a run.
+TEST_F(GuiFormTest, TheScanPanelIsHiddenWhileTheChannelMeasures) {
+    Attach("KXA90001");
+    Make();
+    form->show();
+    ConnectWindowChannel(1);
+    auto* panel = form->findChild<QWidget*>(QStringLiteral("defineScanPanel"));
+    ASSERT_NE(panel, nullptr);
+    form->ResultSheet()->show();
+    form->UpdateActions();
+    EXPECT_TRUE(panel->isVisibleTo(form.get()));
+    form->GetChannel(1).SetState(ChannelState::Measuring);
+    form->UpdateActions();
+    EXPECT_FALSE(panel->isVisibleTo(form.get()));
+    form->GetChannel(1).SetState(ChannelState::Idle);
+    form->UpdateActions();
+    EXPECT_TRUE(panel->isVisibleTo(form.get()));
+}
+
 // Asked to end from outside (SIGTERM) while the user's own close asks its question: the program
 // ends whatever the question's answer, and no later close goes without its question.
 TEST_F(GuiFormTest, CloseWithoutQuestionWhileTheQuestionIsOpenEnds) {
