@@ -153,8 +153,9 @@ void CommandServer::Close(int fd) {
 }
 
 bool CommandServer::ClientWaits(int fd) {
-    pollfd client{fd, POLLRDHUP, 0};
-    return ::poll(&client, 1, 0) == 0;
+    // A client that is gone has closed both ways; one that only stopped writing still waits.
+    pollfd client{fd, 0, 0};
+    return ::poll(&client, 1, 0) == 0 || (client.revents & (POLLHUP | POLLERR)) == 0;
 }
 
 void CommandServer::Run(int fd) {

@@ -102,7 +102,7 @@ bool BeingEdited(const QWidget* field) {
 
 // The setters below leave a control alone when it shows the value already: the page is
 // refreshed on every poll, and a control set anew repaints.
-void ShowNumber(TKedit* edit, double value) {
+void ShowNumber(TKedit* edit, long double value) {
     if (BeingEdited(edit)) return;
     if (edit->value() == value && edit->text().toStdString() == edit->FormatValue(value)) return;
     edit->Setvalue(value);
@@ -505,10 +505,11 @@ void DirectPageWidget::Collect() {
 
 void DirectPageWidget::Run(const std::function<void()>& handler) {
     // A value typed outside its field's bounds is refused by the field, which tells the user,
-    // before any handler reads it.
+    // before any handler reads it. A field the page hides or disables is not the user's to
+    // mend, and no handler reads it.
     for (TKedit* field : {potentialEdit_, currentEdit_, biStatEdit_, amplitudeEdit_, frequencyEdit_,
                           analogOut1_, analogOut2_, acInEdit_, compensationEdit_})
-        if (!field->TypedTextPasses()) return;
+        if (field->isVisibleTo(this) && field->isEnabled() && !field->TypedTextPasses()) return;
     try {
         Collect();
         handler();

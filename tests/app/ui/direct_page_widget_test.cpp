@@ -144,6 +144,20 @@ TEST_F(DirectPageWidgetTest, ARefusedValueIsNotApplied) {
     widget.PotentialApply()->click();
     ASSERT_EQ(messages.Messages().size(), 1u);
     EXPECT_THAT(messages.Messages()[0].text, testing::StartsWith("Out of bounds"));
+
+    // A refused value in a field the page then hides (a current connection chosen from
+    // elsewhere) holds no other control back.
+    messages.Clear();
+    field.setText("250");
+    field.setModified(true);
+    ASSERT_FALSE(field.Validate());
+    page.Controls().connectionItem = 7;  // "Cell Istat4"
+    page.connectlistComboBoxChange();
+    widget.Refresh();
+    ASSERT_FALSE(field.isVisibleTo(&widget));
+    widget.ConnectionBox()->setCurrentIndex(1);
+    Q_EMIT widget.ConnectionBox()->activated(1);
+    EXPECT_EQ(page.ConnectionCode(), 1);
 }
 
 // The instrument's limit typed as the message shows it is applied: the field's value is
@@ -153,6 +167,9 @@ TEST_F(DirectPageWidgetTest, TheLimitTypedAsShownIsApplied) {
     for (const std::string& typed : {limit, "-" + limit}) {
         SCOPED_TRACE(typed);
         widget.PotentialEdit()->setText(QString::fromStdString(typed));
+        // Taken by the field, then shown again by a refresh of the page (each poll's readings).
+        ASSERT_TRUE(widget.PotentialEdit()->Validate());
+        widget.Refresh();
         widget.PotentialApply()->click();
         EXPECT_THAT(messages.Messages(), testing::IsEmpty());
     }
