@@ -246,8 +246,10 @@ TEST_F(RemoteExchange, AServerThatDiesMidCommandLeavesTheClientWithMinusOne) {
     EXPECT_EQ(client.GetStatus(), -1);  // its lock went with it
 }
 
-// Sends one request for slot as it comes, then reports whether an answer came.
-bool RequestAnswered(const std::filesystem::path& socket, std::uint32_t slot) {
+// Sends one request for slot as it comes (then stops writing, when halfClose), and reports
+// whether an answer came.
+bool RequestAnswered(const std::filesystem::path& socket, std::uint32_t slot,
+                     bool halfClose = false) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -261,8 +263,9 @@ bool RequestAnswered(const std::filesystem::path& socket, std::uint32_t slot) {
     platform::WriteU32Le(request.data() + 4, 106);
     platform::WriteU32Le(request.data() + 8, slot);
     std::uint8_t answer[4];
-    const bool answered = ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == 12 &&
-                          ::recv(fd, answer, sizeof answer, MSG_WAITALL) == 4;
+    const bool sent = ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == 12 &&
+                      (!halfClose || ::shutdown(fd, SHUT_WR) == 0);
+    const bool answered = sent && ::recv(fd, answer, sizeof answer, MSG_WAITALL) == 4;
     ::close(fd);
     return answered;
 }
@@ -278,12 +281,15 @@ TEST_F(RemoteExchange, OnlyRequestsOfThisUserForThisSlotArePerformed) {
         const char* what;
         uid_t uid;  // the client's effective user
         std::uint32_t slot;
+        bool halfClose;  // stops writing after its request
         bool answered;
     };
     const bool root = ::geteuid() == 0;
-    std::vector<Case> cases = {{"ours", ::geteuid(), 1, true},
-                               {"another slot", ::geteuid(), 2, false}};
-    if (root) cases.push_back({"another user", 65534, 1, false});
+    // A client that stops writing after its request still waits for its answer.
+    std::vector<Case> cases = {{"ours", ::geteuid(), 1, false, true},
+                               {"ours, then no more writing", ::geteuid(), 1, true, true},
+                               {"another slot", ::geteuid(), 2, false, false}};
+    if (root) cases.push_back({"another user", 65534, 1, false, false});
     // Another user must reach the socket to be refused by the server itself.
     ::chmod(temp.Path().c_str(), 0711);
     ::chmod(folder.c_str(), 0711);
@@ -294,7 +300,7 @@ TEST_F(RemoteExchange, OnlyRequestsOfThisUserForThisSlotArePerformed) {
         const pid_t pid = ::fork();
         if (pid == 0) {
             if (c.uid != ::geteuid() && ::seteuid(c.uid) != 0) ::_exit(2);
-            ::_exit(RequestAnswered(server.SocketPath(), c.slot) ? 0 : 1);
+            ::_exit(RequestAnswered(server.SocketPath(), c.slot, c.halfClose) ? 0 : 1);
         }
         int status = -1;
         while (::waitpid(pid, &status, WNOHANG) == 0) server.PollOnce(5);
