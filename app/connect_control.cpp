@@ -83,8 +83,11 @@ void ConnectControl::DeviceChanged() {
         // The instrument is gone: the link stops reading, a run ends on the host side as the
         // instrument's end record would end it (its points finished and saved, the user told),
         // and the channel is no longer connected.
+        // A start that is still sending its method has begun no run: the run before it is
+        // over and saved, and is not ended again.
+        const bool running = channel.State() == ChannelState::Measuring && despatch.ScanOpen();
         despatch.SetMode(LinkMode::Closed);
-        if (channel.State() == ChannelState::Measuring)
+        if (running)
             channel.EndRunOnHost(Ttorvane0::kRunEndedText,
                                  "The instrument of channel " +
                                      std::to_string(channel.ChannelIndex()) +

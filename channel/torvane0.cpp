@@ -179,6 +179,11 @@ void Ttorvane0::SaveAnalysisDefaults(std::string_view group) {
     }
 }
 
+void Ttorvane0::ReturnFromStart() {
+    // An instrument that went while the start waited for it leaves the channel not connected.
+    if (state_ == ChannelState::Measuring) state_ = ChannelState::Idle;
+}
+
 bool Ttorvane0::PrepareRun() {
     state_ = ChannelState::Measuring;
     // Every start passes here, the program's own start action included.
@@ -194,7 +199,7 @@ bool Ttorvane0::PrepareRun() {
         translator_->Translate(method);
     } catch (const platform::RangeError& e) {
         // Nothing was sent: the instrument still holds its previous array.
-        state_ = ChannelState::Idle;
+        ReturnFromStart();
         fastScan_->ClearRunFlags();
         host_.ShowDialog(e.what());
         return false;
@@ -204,8 +209,10 @@ bool Ttorvane0::PrepareRun() {
     if (!despatch_->UploadMethod(translator_->Data())) {
         // The instrument would run the array it held before; the uploaded copy stays as it
         // was, so the next start sends this array again.
-        state_ = ChannelState::Idle;
+        ReturnFromStart();
         fastScan_->ClearRunFlags();
+        // An instrument that went during the upload was told of already.
+        if (state_ == ChannelState::NotConnected) return false;
         host_.ShowMainStatus(kUploadFailedText);
         host_.ShowDialog("Channel " + std::to_string(channelIndex_) +
                          " did not take the method: the instrument refused its upload, so the "

@@ -133,7 +133,8 @@ public:
     // when the translation stops (its message goes to the host's dialog) or the instrument
     // did not acknowledge the array (kUploadFailedText on the main status, and a dialog
     // that says the run was not started); nothing is started then and the next start
-    // uploads again.
+    // uploads again. An instrument that went during the upload leaves the channel not
+    // connected, without the dialog.
     bool PrepareRun();
     // Starts the prepared run: the scan start frame (the synchronised form 'R', 0, 0 without
     // a busy test when synchronised), then the data manager's new run; the pause flag clears.
@@ -188,6 +189,8 @@ public:
     std::string Designation() const override;
 
 private:
+    // A start that did not begin its run: measuring becomes idle again.
+    void ReturnFromStart();
     // Ends the run when the instrument stayed silent too long or ignored an abort.
     void WatchRun();
     // The scan ends here without the instrument: points saved, channel idle.

@@ -14,7 +14,9 @@
 #include "app/connect_procedure.h"
 #include "data/kxresultlist.h"
 #include "instrument/comdespatcher.h"
+#include "platform/atomic_file_writer.h"
 #include "platform/message_sink.h"
+#include "platform/text_encoding.h"
 #include "simulator/cell_models.h"
 #include "simulator/run_model.h"
 #include "tests/app/connect_test_support.h"
@@ -393,6 +395,44 @@ TEST_F(ConnectControlTest, ALiveLinkIgnoresADeviceChange) {
     EXPECT_THAT(window.log, IsEmpty());
     EXPECT_THAT(slot.writes, IsEmpty());
     EXPECT_EQ(Channel().State(), ChannelState::Idle);
+}
+
+// The cable goes while a start sends its method: no run has begun, so the run before, over and
+// saved, is not ended again, and the channel is left not connected.
+TEST_F(ConnectControlTest, AnInstrumentUnpluggedDuringTheUploadOfAStartEndsNoRun) {
+    Build(1);
+    Answer(kMatchedFirmware);
+    Click(true);
+    simulator::RunModel model(Instrument(), clock, simulator::CellModel::Resistor(1000));
+    run_model_test::Chronoamperometry(Channel().GetMethodParameters());
+    ASSERT_TRUE(Channel().Start());
+    for (int i = 0; i < 100 && Channel().State() == ChannelState::Measuring; ++i) Poll(100);
+    ASSERT_EQ(Channel().State(), ChannelState::Idle);
+    TkxResultlist& results = Channel().ResultList();
+    const std::int32_t finished = results.Count();
+    const TD_QRobject saved = results.GetResult(finished).IndexRecord;
+    const std::string savedBytes = platform::ReadFileBytes(saved.Path);
+
+    clock.Advance(60'000);
+    run_model_test::LinearSweep(Channel().GetMethodParameters());  // a new array to send
+    const std::uint64_t uploads = Instrument().MethodUploads();
+    bool pulled = false;
+    const std::size_t actor = clock.AddActor([&] {
+        if (pulled || Instrument().MethodUploads() == uploads) return;
+        pulled = true;
+        Instrument().Unplug();
+        control->DeviceChanged();  // the notification, handled inside the upload's wait
+    });
+    host.lines.clear();
+    EXPECT_FALSE(Channel().Start());
+    clock.RemoveActor(actor);
+    ASSERT_TRUE(pulled);
+    EXPECT_EQ(Channel().State(), ChannelState::NotConnected);
+    EXPECT_EQ(results.GetResult(finished).IndexRecord.EndTime, saved.EndTime);
+    EXPECT_EQ(platform::ReadFileBytes(saved.Path), savedBytes);
+    // Told once, by the link.
+    EXPECT_THAT(host.With("dialog"),
+                ElementsAre("dialog Error, no connection: check USB cable, or turn on device"));
 }
 
 TEST_F(ConnectControlTest, AnUnpluggedIdleInstrumentLeavesTheChannelNotConnected) {
