@@ -19,6 +19,8 @@ struct Waits {
     long double lowestHz = 0.0L;
     long double stepV = 0.0L;
     long double rateVPerS = 0.0L;
+    long double stepA = 0.0L;
+    long double rateAPerS = 0.0L;
 };
 
 // The open-circuit monitor a run may start with ("vs Eoc", "Apply wrt OCP"): the instrument
@@ -47,6 +49,8 @@ void Collect(Tmethodparameters& set, bool topLevel, Waits& waits) {
             waits.lowestHz = value;
         if (w.Name == "E step") waits.stepV = value < 0 ? -value : value;
         if (w.Name == "Scanrate") waits.rateVPerS = value < 0 ? -value : value;
+        if (w.Name == "I step") waits.stepA = value < 0 ? -value : value;
+        if (w.Name == "Iscanrate") waits.rateAPerS = value < 0 ? -value : value;
         // The row lists are the method's sequences (levels, frequencies, pretreatment); the
         // groups hold settings of the program (autosave, data reduction), not waits.
         if (p.ChildSet && w.ChildSetType == kDynamicListSetType) Collect(*p.ChildSet, false, waits);
@@ -64,6 +68,8 @@ std::uint32_t SilenceBoundMs(Tmethodparameters& method) {
     long double longestS = waits.longestS;
     if (waits.stepV > 0.0L && waits.rateVPerS > 0.0L)
         longestS = std::max(longestS, waits.stepV / waits.rateVPerS);
+    if (waits.stepA > 0.0L && waits.rateAPerS > 0.0L)
+        longestS = std::max(longestS, waits.stepA / waits.rateAPerS);
     if (waits.lowestHz > 0.0L) longestS = std::max(longestS, kPeriodsPerPoint / waits.lowestHz);
     const long double boundMs = std::clamp(kWaitFactor * longestS * kMsPerS,
                                            static_cast<long double>(kMinSilenceMs), kMaxBoundMs);

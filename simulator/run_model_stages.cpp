@@ -121,7 +121,9 @@ std::string RunModel::PlanMixed() {
 void RunModel::PlanStages() {
     const std::vector<MixedStage>& stages = method_.stages;
     const std::uint16_t cycles = std::max<std::uint16_t>(method_.cycles, 1);
-    for (std::uint16_t cycle = 1; cycle <= cycles; ++cycle) {
+    // Counted wider than a cycle number, which reaches 65535.
+    for (std::uint32_t n = 1; n <= cycles; ++n) {
+        const auto cycle = static_cast<std::uint16_t>(n);
         for (std::size_t i = 0; i < stages.size(); ++i) {
             if (!stages[i].SequenceStart()) {
                 AddStage(stages[i], cycle, i == 0, cycles > 1);

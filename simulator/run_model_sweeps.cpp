@@ -149,7 +149,9 @@ void RunModel::PlanSweeps() {
         for (Ramp& r : ramps_) r.rising = false;
     } else if (m.group == kCyclicVoltammetry && m.start && m.vertex1 && m.vertex2 && step > 0) {
         // Each cycle: from the start to the first vertex, to the second, and back to the start.
-        for (std::uint16_t cycle = 1; cycle <= std::max<std::uint16_t>(m.scans, 1); ++cycle) {
+        // Counted wider than a cycle number, which reaches 65535.
+        for (std::uint32_t n = 1; n <= std::max<std::uint16_t>(m.scans, 1); ++n) {
+            const auto cycle = static_cast<std::uint16_t>(n);
             const std::int32_t atFirst = branch(*m.start, *m.vertex1, true, cycle);
             const std::int32_t atSecond = branch(atFirst, *m.vertex2, false, cycle);
             branch(atSecond, *m.start, false, cycle);
@@ -158,7 +160,8 @@ void RunModel::PlanSweeps() {
         // The level list once per cycle; a later cycle's first point carries the direction
         // flag, which is how the instrument marks a new cycle of levels.
         const std::uint16_t cycles = std::max<std::uint16_t>(m.cycles, 1);
-        for (std::uint16_t cycle = 1; cycle <= cycles; ++cycle) {
+        for (std::uint32_t n = 1; n <= cycles; ++n) {
+            const auto cycle = static_cast<std::uint16_t>(n);
             for (std::size_t i = 0; i < m.levels.size(); ++i) {
                 Ramp ramp;
                 ramp.start = m.levels[i].code;

@@ -21,6 +21,8 @@
 #include "instrument/crc16.h"
 #include "instrument/tmethodconfigurator.h"
 #include "platform/atomic_file_writer.h"
+#include "simulator/cell_models.h"
+#include "simulator/run_model.h"
 #include "tests/channel/channel_test_support.h"
 #include "tests/simulator/run_model_test_support.h"
 
@@ -384,6 +386,40 @@ TEST_F(RunFaultsTest, TheSilenceBoundFollowsTheMethodsLongestWait) {
     EXPECT_EQ(SilenceBoundMs(method), 360'000u);
     vsEoc.Working.Flag = false;
     EXPECT_EQ(SilenceBoundMs(method), kMinSilenceMs);
+    // A galvanostatic sweep's point takes its current step over its current scan rate.
+    for (const char* name : {"I step", "Iscanrate"})
+        translator_test::ParamAt(method, name).Working.InUse = true;
+    translator_test::ParamAt(method, "I step").Working.Value = 1e-5;
+    translator_test::ParamAt(method, "Iscanrate").Working.Value = 5e-7;
+    EXPECT_EQ(SilenceBoundMs(method), 60'000u);  // 20 s a point
+}
+
+// The highest counts of scans and of level cycles a method takes are measured: the simulated
+// instrument plans them all and its points come.
+TEST_F(RunFaultsTest, TheHighestCountsOfScansAndCyclesRun) {
+    simulator::RunModel model(Instrument(), clock, simulator::CellModel::Resistor(1000));
+    struct Case {
+        const char* name;
+        void (*method)(Tmethodparameters&);
+        const char* count;
+    };
+    const Case cases[] = {{"N scans", run_model_test::CyclicVoltammogram, "N scans"},
+                          {"Cycles", run_model_test::Chronoamperometry, "Cycles"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tmethodparameters& method = Channel().GetMethodParameters();
+        c.method(method);
+        Tmethodparameter& count = translator_test::ParamAt(method, c.count);
+        count.Working.InUse = true;
+        count.Working.IntValue = 65535;
+        ASSERT_TRUE(Channel().Start());
+        for (int i = 0; i < 5; ++i) Poll(100);
+        EXPECT_EQ(Channel().State(), ChannelState::Measuring);
+        EXPECT_GT(Channel().ResultList().GetCurrentResult().Count(), 0);
+        Channel().Abort();
+        for (int i = 0; i < 100 && Channel().State() == ChannelState::Measuring; ++i) Poll(100);
+        ASSERT_EQ(Channel().State(), ChannelState::Idle);
+    }
 }
 
 // A point record without a checksum cut short, and the next record right behind it in the same
