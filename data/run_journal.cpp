@@ -38,23 +38,61 @@ constexpr off_t kRoomAhead = off_t{1} << 20;
 // larger pieces, which the polls then overwrite at far less cost.
 constexpr std::uint64_t kLaidAhead = std::uint64_t{1} << 16;
 
-// Opens a new journal exclusively and locks it; the first free "run<channel>_<n>" name.
-int ClaimJournal(const fs::path& folder, std::int32_t channel, fs::path& path) {
+// The first free "run<channel>_<n>" name in folder.
+template <typename TakeName>
+int FirstFreeName(const fs::path& folder, std::int32_t channel, fs::path& path, TakeName take) {
     for (int n = 1; n <= kMaxNameTries; ++n) {
         path = folder / ("run" + platform::IntToStr(channel) + "_" + platform::IntToStr(n) +
                          kRunJournalExtension);
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kJournalMode);
-        if (fd < 0 && errno == EEXIST) continue;
-        if (fd < 0) throw platform::FileError("create", path, platform::ErrorReason(errno));
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int result = take(path);
+        if (result != EEXIST) return result;
+    }
+    return EEXIST;
+}
+
+// Opens a new journal exclusively and locks it, under the first free "run<channel>_<n>" name.
+// It is made and locked under a temporary name of this process ("<name>.tmp<pid>_<n>", which a
+// later start removes should this process die) and only then linked to its journal name: a
+// program starting meanwhile takes every journal nobody holds for an abandoned one, and must
+// never find this one before its lock. A file system without links gets the journal created
+// under its name and locked at once.
+int ClaimJournal(const fs::path& folder, std::int32_t channel, fs::path& path) {
+    static std::int64_t made = 0;
+    const fs::path temporary =
+        folder / ("run" + platform::IntToStr(channel) + kRunJournalExtension + ".tmp" +
+                  platform::IntToStr(::getpid()) + "_" + platform::IntToStr(++made));
+    path = temporary;
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kJournalMode);
+    if (fd < 0)
+        // Told by the journal's first name: the folder is what refuses it.
+        throw platform::FileError(
+            "create", folder / ("run" + platform::IntToStr(channel) + "_1" + kRunJournalExtension),
+            platform::ErrorReason(errno));
+    int error = ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+    if (error == 0)
+        error = FirstFreeName(folder, channel, path, [&](const fs::path& name) {
+            return ::link(temporary.c_str(), name.c_str()) == 0 ? 0 : errno;
+        });
+    ::unlink(temporary.c_str());
+    if (error == EPERM || error == EOPNOTSUPP || error == ENOSYS) {
+        ::close(fd);
+        fd = -1;
+        error = FirstFreeName(folder, channel, path, [&](const fs::path& name) {
+            fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kJournalMode);
+            if (fd < 0) return errno;
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
             const int reason = errno;
             ::close(fd);
-            throw platform::FileError("lock", path, platform::ErrorReason(reason));
-        }
-        return fd;
+            fd = -1;
+            return reason == EEXIST ? EAGAIN : reason;
+        });
     }
-    throw platform::FileError("create", folder / ("run" + platform::IntToStr(channel) + "_*"),
-                              "every name is taken (remove old journals)");
+    if (error == 0) return fd;
+    if (fd >= 0) ::close(fd);
+    if (error == EEXIST)
+        throw platform::FileError("create", folder / ("run" + platform::IntToStr(channel) + "_*"),
+                                  "every name is taken (remove old journals)");
+    throw platform::FileError("create", path, platform::ErrorReason(error));
 }
 
 // The errno value of a failed write; 0 once every byte is written at offset on.

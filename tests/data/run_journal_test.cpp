@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "data/kxresultfiles_datarecord.h"
@@ -500,6 +502,37 @@ TEST(RunJournal, AFailedWriteMarksTheEndAndNothingIsWrittenAfterIt) {
     // The run's data file was saved after all: the journal goes.
     journal.Remove();
     EXPECT_FALSE(fs::exists(journal.Path()));
+}
+
+// A program starting while another starts a run takes every journal nobody holds for one an
+// ended program left. It must never find a new journal before its run has locked it: the run
+// would go on without its journal, and the starting program would fail on the empty file at
+// every start after.
+TEST(RunJournal, IsNeverSeenBeforeItsRunHoldsIt) {
+    TempDir temp;
+    std::atomic<bool> stop = false;
+    std::atomic<int> taken = 0;
+    std::thread starting([&] {
+        while (!stop)
+            if (TakeAbandonedJournal(temp / "run1_1.krj") != nullptr) ++taken;
+    });
+    int withoutJournal = 0;
+    for (int run = 0; run < 2000; ++run) {
+        try {
+            RunJournal journal(temp.Path(), 1, "H");
+            journal.Remove();
+        } catch (const platform::FileError&) {
+            ++withoutJournal;
+            std::error_code ignored;
+            fs::remove(temp / "run1_1.krj", ignored);
+        }
+    }
+    stop = true;
+    starting.join();
+    EXPECT_EQ(withoutJournal, 0);
+    EXPECT_EQ(taken, 0);
+    // No name of the making is left behind.
+    EXPECT_TRUE(fs::is_empty(temp.Path()));
 }
 
 class RunRecoveryTest : public ProgramStateTest {
