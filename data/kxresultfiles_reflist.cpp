@@ -164,10 +164,7 @@ void TD_QRlist::ParseAll() {
 
 void TD_QRlist::LoadFromFile(const fs::path& path, bool clearFirst, bool parse) {
     const std::string bytes = platform::ReadFileBytes(path);
-    std::string_view text = bytes;
-    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-    while (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
-    const std::vector<std::string_view> lines = SplitLines(text);
+    const std::vector<std::string_view> lines = SplitLines(platform::WithoutByteOrderMarks(bytes));
     if (clearFirst) Clear();
     // Records are collected first and added in one step: growing the list item by item
     // would copy it once per record.

@@ -84,7 +84,7 @@ int ClaimJournal(const fs::path& folder, std::int32_t channel, fs::path& path) {
             const int reason = errno;
             ::close(fd);
             fd = -1;
-            return reason == EEXIST ? EAGAIN : reason;
+            return reason;
         });
     }
     if (error == 0) return fd;

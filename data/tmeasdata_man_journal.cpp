@@ -32,12 +32,11 @@ std::string Tmeasdata_man::StartedImage() {
 
 void Tmeasdata_man::JournalNextResult() {
     if (!journal_) return;
+    // Without its image (left empty) the result comes back under the run's first one.
     std::string image;
     try {
         image = StartedImage();
     } catch (const std::exception&) {
-        // Without its image the result comes back under the run's first one.
-        image.clear();
     }
     journal_->StartResult(image);
 }

@@ -131,11 +131,16 @@ bool IsValidUtf8(std::string_view bytes) {
     return true;
 }
 
-std::string DecodeFileText(std::string_view bytes) {
+std::string_view WithoutByteOrderMarks(std::string_view bytes) {
     // Every leading mark goes: one left behind would be read as text at the start of the
     // first line (a section or path nobody finds) and written back as such.
     constexpr std::string_view kBom = "\xEF\xBB\xBF";
-    while (bytes.substr(0, kBom.size()) == kBom) bytes.remove_prefix(kBom.size());
+    while (bytes.starts_with(kBom)) bytes.remove_prefix(kBom.size());
+    return bytes;
+}
+
+std::string DecodeFileText(std::string_view bytes) {
+    bytes = WithoutByteOrderMarks(bytes);
     if (IsValidUtf8(bytes)) return std::string(bytes);
     return Cp1252ToUtf8(bytes);
 }

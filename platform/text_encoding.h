@@ -19,6 +19,9 @@ std::string Utf8ToCp1252(std::string_view utf8);
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool IsValidUtf8(std::string_view bytes);
 
+// The bytes after every leading UTF-8 byte-order mark. Our writers never write a mark.
+std::string_view WithoutByteOrderMarks(std::string_view bytes);
+
 // A file's text as UTF-8: every leading UTF-8 byte-order mark is dropped, then the rest is
 // taken as UTF-8 when valid, otherwise read as Windows-1252. Our writers never write a mark.
 std::string DecodeFileText(std::string_view bytes);

@@ -270,6 +270,21 @@ bool RequestAnswered(const std::filesystem::path& socket, std::uint32_t slot,
     return answered;
 }
 
+// A client in a child process asks for command 106 while this one serves; whether the
+// exchange answered 0.
+bool AskedFromAnotherProcess(remote::CommandServer& server, const std::filesystem::path& folder,
+                             platform::IClock& clock) {
+    remote::ClientChannel client(folder, clock);
+    const pid_t asker = ::fork();
+    if (asker == 0) {
+        remote::RecordBytes bytes{};
+        ::_exit(client.Exchange(106, bytes) == 0 ? 0 : 1);
+    }
+    int status = -1;
+    while (::waitpid(asker, &status, WNOHANG) == 0) server.PollOnce(5);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 TEST_F(RemoteExchange, OnlyRequestsOfThisUserForThisSlotArePerformed) {
     remote::StatusMap map(folder, clock);
     remote::ServerSlot slot(map);
@@ -335,15 +350,7 @@ TEST_F(RemoteExchange, AClientThatStopsMidRequestOrDiesHoldsNothing) {
     ::waitpid(pid, nullptr, 0);
     server.PollOnce(100);  // sees the end
     EXPECT_EQ(performed, 0);
-    remote::ClientChannel client(folder, clock);
-    const pid_t asker = ::fork();
-    if (asker == 0) {
-        remote::RecordBytes bytes{};
-        ::_exit(client.Exchange(106, bytes) == 0 ? 0 : 1);
-    }
-    int status = -1;
-    while (::waitpid(asker, &status, WNOHANG) == 0) server.PollOnce(5);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(AskedFromAnotherProcess(server, folder, clock));
     EXPECT_EQ(performed, 1);
 }
 
@@ -372,15 +379,7 @@ TEST_F(RemoteExchange, IdleConnectionsArePutOutOldestFirst) {
         const ssize_t got = ::recv(idle[i], &byte, 1, MSG_DONTWAIT);
         EXPECT_EQ(got == 0, i < 4) << "connection " << i;
     }
-    remote::ClientChannel client(folder, clock);
-    const pid_t asker = ::fork();
-    if (asker == 0) {
-        remote::RecordBytes bytes{};
-        ::_exit(client.Exchange(106, bytes) == 0 ? 0 : 1);
-    }
-    int status = -1;
-    while (::waitpid(asker, &status, WNOHANG) == 0) server.PollOnce(5);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(AskedFromAnotherProcess(server, folder, clock));
     EXPECT_EQ(performed, 1);
     for (const int fd : idle) ::close(fd);
 }
