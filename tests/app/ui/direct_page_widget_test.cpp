@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QToolButton>
 #include <cstdlib>
 
@@ -39,6 +40,12 @@ int ShownRadios(const QGroupBox* group) {
     for (const QRadioButton* radio : group->findChildren<QRadioButton*>())
         if (!radio->isHidden()) ++count;
     return count;
+}
+
+// Types text into the field as the keyboard does, over what it shows.
+void Type(TKedit& field, const std::string& text) {
+    field.selectAll();
+    QTest::keyClicks(&field, QString::fromStdString(text));
 }
 
 // The page widget over a channel without an instrument: the widget's wiring to the page is
@@ -133,23 +140,22 @@ TEST_F(DirectPageWidgetTest, AHandlersRangeErrorBecomesAMessage) {
 // handler would otherwise apply the value the field held before.
 TEST_F(DirectPageWidgetTest, ARefusedValueIsNotApplied) {
     TKedit& field = *widget.PotentialEdit();
-    field.setText("50");  // within the field, beyond the instrument
+    Type(field, "50");  // within the field, beyond the instrument
     ASSERT_TRUE(field.Validate());
-    field.setText("250");  // beyond the field
-    widget.PotentialApply()->click();
+    Type(field, "250");  // beyond the field
+    QTest::mouseClick(widget.PotentialApply(), Qt::LeftButton);
     EXPECT_THAT(messages.Messages(), testing::IsEmpty());
 
     // The one taken is applied, and so refused by the instrument's limit.
-    field.setText("50");
-    widget.PotentialApply()->click();
+    Type(field, "50");
+    QTest::mouseClick(widget.PotentialApply(), Qt::LeftButton);
     ASSERT_EQ(messages.Messages().size(), 1u);
     EXPECT_THAT(messages.Messages()[0].text, testing::StartsWith("Out of bounds"));
 
     // A refused value in a field the page then hides (a current connection chosen from
     // elsewhere) holds no other control back.
     messages.Clear();
-    field.setText("250");
-    field.setModified(true);
+    Type(field, "250");
     ASSERT_FALSE(field.Validate());
     page.Controls().connectionItem = 7;  // "Cell Istat4"
     page.connectlistComboBoxChange();
@@ -166,11 +172,11 @@ TEST_F(DirectPageWidgetTest, TheLimitTypedAsShownIsApplied) {
     const std::string limit = platform::FloatToStr(record.MaxPotential());
     for (const std::string& typed : {limit, "-" + limit}) {
         SCOPED_TRACE(typed);
-        widget.PotentialEdit()->setText(QString::fromStdString(typed));
+        Type(*widget.PotentialEdit(), typed);
         // Taken by the field, then shown again by a refresh of the page (each poll's readings).
         ASSERT_TRUE(widget.PotentialEdit()->Validate());
         widget.Refresh();
-        widget.PotentialApply()->click();
+        QTest::mouseClick(widget.PotentialApply(), Qt::LeftButton);
         EXPECT_THAT(messages.Messages(), testing::IsEmpty());
     }
 }
