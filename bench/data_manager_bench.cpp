@@ -91,6 +91,8 @@ BENCHMARK(BM_ConvertElectrodeBlock)->Arg(32)->Arg(96);
 
 constexpr std::int64_t kRunRecords = 10'000'000;
 constexpr std::int64_t kRecordsPerPass = 64;
+// The time a pass stands for: its records at the fastest method's one every 0.2 ms.
+constexpr std::uint32_t kPassMs = 13;
 
 // A time-based run of kRunRecords records fed as the reply parser feeds them: the ten bytes of
 // a short record decoded onto the latest record, its point taken, the graphs notified once per
@@ -119,7 +121,10 @@ void BM_RunThroughManager(benchmark::State& state) {
             PointRecord point = manager->LatestRecord();
             ReadPointBytes(std::span(r).first<10>(), point);
             manager->AddRecordPoint(point, false);
-            if (i % kRecordsPerPass == kRecordsPerPass - 1) manager->RefreshGraphs(640);
+            if (i % kRecordsPerPass == kRecordsPerPass - 1) {
+                clock.Advance(kPassMs);
+                manager->RefreshGraphs(640);
+            }
         }
         state.PauseTiming();
         kept = manager->CurrentLine()->Count() + manager->TrimCount();

@@ -32,6 +32,7 @@ namespace {
 constexpr std::int64_t kRunRecords = 10'000'000;
 // The fastest a method streams its points: one every 0.2 ms, 1,000 in a 200 ms poll.
 constexpr std::int64_t kPollRecords = 1'000;
+constexpr std::uint32_t kPollMs = 200;
 // 'D', sub-code 10 and the ten bytes of a short point record.
 constexpr std::size_t kRecordBytes = 12;
 // Polls' worth of distinct replies, received over and over.
@@ -104,12 +105,14 @@ private:
     platform::IWriteFaults* before_;
 };
 
-// Every poll of a run of kRunRecords points: the poll's replies read by the parser, its points
-// handed to the data manager, converted and stored, and the poll's end (the graphs notified,
-// the points written to the journal), then the records the parser held back and the poll
-// after the last.
-void PollRun(Tmeasdata_man& manager, PolledReplies& source, ReplyParser& parser) {
+// Every poll of a run of kRunRecords points, kPollMs apart on clock: the poll's replies read by
+// the parser, its points handed to the data manager, converted and stored, and the poll's end
+// (the graphs notified, the points of the second written to the journal), then the records the
+// parser held back and a poll a second after the last, which writes the journal's rest.
+void PollRun(platform::VirtualClock& clock, Tmeasdata_man& manager, PolledReplies& source,
+             ReplyParser& parser) {
     for (std::int64_t poll = 0; poll < kRunRecords / kPollRecords; ++poll) {
+        clock.Advance(kPollMs);
         source.Receive(kPollRecords * kRecordBytes);
         std::uint32_t counted = 0;
         while (const std::optional<std::uint32_t> bytes =
@@ -119,6 +122,7 @@ void PollRun(Tmeasdata_man& manager, PolledReplies& source, ReplyParser& parser)
         manager.RefreshGraphs(counted);
     }
     manager.RefreshGraphs(parser.ReleaseHeld(manager));
+    clock.Advance(kRunJournalHoldMs);
     manager.RefreshGraphs(0);
 }
 
@@ -156,7 +160,7 @@ void PointIntake(benchmark::State& state, bool journal) {
         parser.SetScanOpen(true);
         state.ResumeTiming();
         const double kernelBefore = bench_support::ProcessKernelSeconds();
-        PollRun(*manager, source, parser);
+        PollRun(clock, *manager, source, parser);
         kernelSeconds += bench_support::ProcessKernelSeconds() - kernelBefore;
         state.PauseTiming();
         rows = manager->CurrentLine()->Count() + manager->TrimCount();
@@ -253,13 +257,14 @@ JournalledRun IntakeRun() {
     ReplyState replyState;
     ReplyParser parser(source, host, replyState);
     parser.SetScanOpen(true);
-    PollRun(*manager, source, parser);
+    PollRun(clock, *manager, source, parser);
     const RunJournalContents journal = ReadRunJournal(list->SaveFolder() / "run0_1.krj");
     std::vector<JournalPoint> points;
     points.reserve(kRunRecords);
     for (const std::vector<JournalPoint>& scan : journal.scans)
         points.insert(points.end(), scan.begin(), scan.end());
-    JournalledRun run{points.size(), {},
+    JournalledRun run{points.size(),
+                      {},
                       bound.calc.PointConversionFor(false).WordScale(list->SampleInterval,
                                                                      manager->ResultNumber())};
     EachBlock(points.size(), [&](std::size_t, std::size_t end) {
@@ -285,8 +290,8 @@ std::vector<PointRecord> ReplyRecords() {
 }
 
 // The journal's share of BM_PointIntake/0: its whole work alone for the same points, polls of
-// kPollRecords each, in the blocks the parser hands over (the words of each block's records
-// added, the hand-over at each poll's end, the writing and the kernel's work for it), the CPU
+// kPollRecords each kPollMs apart, in the blocks the parser hands over (the words of each
+// block's records added, each poll's end, the writing and the kernel's work for it), the CPU
 // of the whole process. The run's start (the journal's header and its scale) is left out. Its
 // time over BM_PointIntakeReference/0's is the share; points_per_cpu_s counts the run's points.
 void BM_PointIntakeJournal(benchmark::State& state) {
@@ -298,22 +303,28 @@ void BM_PointIntakeJournal(benchmark::State& state) {
         ("kelvo_bench_intake_journal_" + std::to_string(::getpid()));
     std::filesystem::create_directories(journalFolder);
     std::uintmax_t journalBytes = 0;
+    double kernelSeconds = 0.0;
     const std::vector<PointRecord> records = ReplyRecords();
     for (auto _ : state) {
         state.PauseTiming();
         auto journal = std::make_unique<RunJournal>(journalFolder, 0, "H");
         journal->SetWordScale(run.scale);
         state.ResumeTiming();
+        const double kernelBefore = bench_support::ProcessKernelSeconds();
         const std::uint8_t* lastRow = run.lastRows.data();
+        std::uint32_t tick = 0;
         EachBlock(run.points, [&](std::size_t first, std::size_t end) {
             // The buffer holds whole polls, so no block wraps round its end.
             journal->AddWords(static_cast<std::int32_t>(first + 1),
                               std::span(records).subspan(first % records.size(), end - first),
                               lastRow);
             lastRow += kRowBytes;
-            if (end % kPollRecords == 0 || end == run.points) journal->Flush();
+            if (end % kPollRecords == 0 || end == run.points) journal->PollEnded(tick += kPollMs);
         });
+        // The run's end writes what the last second held.
+        journal->Flush();
         journal->WaitWritten();
+        kernelSeconds += bench_support::ProcessKernelSeconds() - kernelBefore;
         state.PauseTiming();
         journalBytes = std::filesystem::file_size(journal->Path());
         journal->Remove();
@@ -327,6 +338,8 @@ void BM_PointIntakeJournal(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(kRunRecords), benchmark::Counter::kIsRate);
     state.counters["journal_bytes_per_point"] =
         static_cast<double>(journalBytes) / static_cast<double>(kRunRecords);
+    state.counters["kernel_cpu_ms"] =
+        benchmark::Counter(kernelSeconds * 1e3, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_PointIntakeJournal)
     ->MeasureProcessCPUTime()

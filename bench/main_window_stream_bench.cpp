@@ -196,8 +196,8 @@ std::string ConnectChannels(TGUIForm& form, std::int32_t count) {
 // process (every thread), less what the simulated instruments spend measuring the points on
 // the clock's advance (instrument_ms_per_poll), which a real instrument spends itself; its
 // replies to the poll's commands stay in. ms_per_poll is that time per poll, paints_per_poll
-// the paint events delivered per poll and max_poll_ms the slowest poll in real time. From a million points on,
-// the memory counters are the resident bytes the runs add per stored point, the window's
+// the paint events delivered per poll and max_poll_ms the slowest poll in real time. From a million
+// points on, the memory counters are the resident bytes the runs add per stored point, the window's
 // share included: steady after the timed polls, and at the peak up to the end of the runs
 // that Abort brings, their results saved. Returns what went wrong, or nothing.
 std::string StreamIntoWindow(benchmark::State& state, const std::filesystem::path& folder) {
@@ -279,8 +279,7 @@ std::string StreamIntoWindow(benchmark::State& state, const std::filesystem::pat
             std::chrono::steady_clock::now() - start;
         slowest = std::max(slowest, took.count());
     }
-    const double cpuSeconds =
-        bench_support::ProcessCpuSeconds() - cpuBefore - instrumentSeconds;
+    const double cpuSeconds = bench_support::ProcessCpuSeconds() - cpuBefore - instrumentSeconds;
     const std::int64_t after = AllStoredPoints(channels);
     memory.TakeSteady(after);
     const auto polls = static_cast<double>(state.iterations());

@@ -20,7 +20,8 @@ namespace {
 constexpr std::int64_t kPointsPerPoll = 200;
 constexpr std::int64_t kPolls = 1'000;
 
-// What the journal adds to one poll: its points packed and written as the poll ends.
+// What the journal adds to one poll: its points packed, and written with those of the same
+// second as the poll ends.
 // written = false: the calling thread's time; written = true: the CPU of the whole process.
 // Items are polls; compare the time per poll with BM_ChannelPollReference.
 void JournalPoll(benchmark::State& state, bool written) {
@@ -31,12 +32,13 @@ void JournalPoll(benchmark::State& state, bool written) {
         // A header of the size a method's data-file image has.
         RunJournal journal(folder, 1, std::string(20'000, 'h'));
         long double t = 0;
+        std::uint32_t tick = 0;
         for (auto _ : state) {
             for (std::int64_t i = 0; i < kPointsPerPoll; ++i) {
                 t += 0.001L;
                 journal.AddPoint(t, 1.23456789012345E-4L * (1 + t), 0.2L);
             }
-            journal.Flush();
+            journal.PollEnded(tick += 200);
             if (written) {
                 journal.WaitWritten();
             } else {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/atomic_file_writer.h"
+#include "platform/clock.h"
 #include "platform/errors.h"
 #include "platform/number_text.h"
 
@@ -156,13 +157,19 @@ void RunJournal::AddWords(std::int32_t first, std::span<const PointRecord> recor
     using namespace journal_words;
     if (givenUp_ || records.empty()) return;
     if (!scale_) throw std::logic_error("RunJournal: words need their scale first");
-    const std::size_t room = (records.size() / kMaxWords + 1) * kWordsHeadBytes +
+    // Room for either form of record.
+    const std::size_t heads = records.size() / kMaxWords + 2;
+    const std::size_t room = heads * std::max(kWordsHeadBytes, kRangeWordsHeadBytes) +
                              records.size() * kWordBytes + kWordSlack;
     while (added_.size() - used_ < room) Grow();
-    for (std::size_t at = 0; at < records.size(); at += kMaxWords) {
-        const std::size_t count = std::min(kMaxWords, records.size() - at);
-        used_ += PutWords(first + static_cast<std::int32_t>(at), records.subspan(at, count),
-                          added_.data() + used_);
+    if (OneRange(records)) {
+        used_ = rangeWords_.Put(first, records, added_.data(), used_);
+    } else {
+        for (std::size_t at = 0; at < records.size(); at += kMaxWords) {
+            const std::size_t count = std::min(kMaxWords, records.size() - at);
+            used_ += PutWords(first + static_cast<std::int32_t>(at), records.subspan(at, count),
+                              added_.data() + used_);
+        }
     }
     packer_.Restart(
         {lastRow, lastRow + platform::kExtendedBytes, lastRow + 2 * platform::kExtendedBytes});
@@ -189,11 +196,20 @@ void RunJournal::Flush() {
     EndPoll();
     const int error = Append({added_.data(), used_});
     used_ = 0;
+    rangeWords_.Close();
     if (error == 0) return;
     // After a failed write nothing more goes in: later records would follow a gap.
     MarkGivenUp(error);
     givenUp_ = true;
     failure_ = platform::FileErrorText("write", path_, platform::ErrorReason(error));
+}
+
+void RunJournal::PollEnded(std::uint32_t now) {
+    ThrowOnFailure();
+    if (used_ == 0 || (writtenAt_ && platform::TicksSince(*writtenAt_, now) < kRunJournalHoldMs))
+        return;
+    writtenAt_ = now;
+    Flush();
 }
 
 void RunJournal::WaitWritten() { ThrowOnFailure(); }

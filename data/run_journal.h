@@ -32,12 +32,16 @@
 
 inline constexpr char kRunJournalExtension[] = ".krj";
 
+// The longest a journal holds the points of ended polls before they go to the system, in
+// milliseconds: a killed program loses at most the points of its last second, and a run at the
+// fastest poll makes one system call in five polls.
+inline constexpr std::uint32_t kRunJournalHoldMs = 1000;
+
 // One run's journal while it is written. Owned by the channel's data manager for the length of
-// a run; its calls come from the GUI thread, which also writes: a poll's records go to the
-// system in one write at the poll's end. That write only copies them into the system's cache
+// a run; its calls come from the GUI thread, which also writes: the records of ended polls go
+// to the system in one write once a second. That write only copies them into the system's cache
 // (the disk is written later, by the system), which costs less than waking a writer thread of
-// the journal's own to do it, and a killed program has then lost none of its polls but the one
-// it was in.
+// the journal's own to do it.
 class RunJournal {
 public:
     // Creates a journal of a new name in folder ("run<channel>_<n>.krj", created exclusively so
@@ -76,6 +80,10 @@ public:
                   const std::uint8_t* lastRow);
     // The run opens its next result, whose image as it started (the header's form) is image.
     void StartResult(std::string_view image);
+    // A poll ended at tick now: what was added goes to the system (Flush) when it is the first
+    // since the journal began or kRunJournalHoldMs passed since the last write. Throws as Flush
+    // when a write failed.
+    void PollEnded(std::uint32_t now);
     // Writes what was added since the last Flush. A write that fails gives the journal up: its
     // end is marked after the last point written, the points after it are lost to the journal
     // (they stay in the run), and later calls add and write nothing. The failure is thrown
@@ -92,7 +100,8 @@ private:
     void Grow();
     // A record of its tag alone: a scan's start or a poll's end.
     void AddTag(std::uint8_t tag);
-    // Closes the records added since the last Flush as one poll.
+    // Closes the records added since the last Flush as one write: the reader keeps or leaves
+    // out the records of a write whole.
     void EndPoll() { AddTag(journal_form::kPollEndTag); }
     // The errno value that kept bytes out of the journal, 0 once they are in.
     int Append(std::span<const std::uint8_t> bytes);
@@ -116,8 +125,10 @@ private:
     journal_points::PointPacker packer_;
     // The scale the word records stand on, once one went in.
     std::optional<journal_words::Scale> scale_;
+    journal_words::RangeWordsWriter rangeWords_;
     bool givenUp_ = false;
-    std::string failure_;  // a failed write not yet reported
+    std::optional<std::uint32_t> writtenAt_;  // the tick of the last write of PollEnded
+    std::string failure_;                     // a failed write not yet reported
 };
 
 // The journal locked for its recovery, or none while a writer holds it (its run goes on, in

@@ -21,8 +21,9 @@ using namespace journal_form;
 
 namespace {
 
-// The first lines of the journals of older builds: binary ones without result images, without
-// words, without polls, with whole images, and text.
+// The first lines of the journals of older builds: binary ones without words of one range,
+// without result images, without words, without polls, with whole images, and text.
+constexpr std::string_view kImagesFirstLine = "KelvoSoft run journal binary 5\r\n";
 constexpr std::string_view kWordsFirstLine = "KelvoSoft run journal binary 4\r\n";
 constexpr std::string_view kInPollsFirstLine = "KelvoSoft run journal binary 3\r\n";
 constexpr std::string_view kPackedFirstLine = "KelvoSoft run journal binary 2\r\n";
@@ -141,25 +142,28 @@ PointResult ReadPoint(PointForm form, journal_points::PointUnpacker& unpacker,
     return result;
 }
 
-// Reads the word record at position into scan and moves position behind it; unpacker then
-// predicts from its last point.
+// Reads the word record ('W' or 'V') at position into scan and moves position behind it;
+// unpacker then predicts from its last point.
 PointResult ReadWords(const journal_words::Scale& scale, journal_points::PointUnpacker& unpacker,
                       std::string_view bytes, std::size_t& position,
                       std::vector<JournalPoint>& scan) {
     using namespace journal_words;
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data()) + position;
+    const bool oneRange = data[0] == kRangeWordsTag;
+    const std::size_t headBytes = oneRange ? kRangeWordsHeadBytes : kWordsHeadBytes;
+    const std::size_t wordBytes = oneRange ? kRangeWordBytes : kWordBytes;
     const std::size_t available = bytes.size() - position;
-    if (available < kWordsHeadBytes) return PointResult::CutOff;
+    if (available < headBytes) return PointResult::CutOff;
     const std::size_t count = data[1];
     const std::int32_t first = platform::ReadI32Le(data + 2);
     if (first > std::numeric_limits<std::int32_t>::max() - static_cast<std::int32_t>(count))
         return PointResult::Broken;
-    const std::size_t length = kWordsHeadBytes + count * kWordBytes;
+    const std::size_t length = headBytes + count * wordBytes;
     if (available < length) return PointResult::CutOff;
-    const std::uint8_t* word = data + kWordsHeadBytes;
-    for (std::size_t i = 0; i < count; ++i, word += kWordBytes)
+    const std::uint8_t* word = data + headBytes;
+    for (std::size_t i = 0; i < count; ++i, word += wordBytes)
         scan.push_back(PointOf(scale, first + static_cast<std::int32_t>(i),
-                               {platform::ReadU16Le(word), word[2]}));
+                               {platform::ReadU16Le(word), oneRange ? data[6] : word[2]}));
     unpacker.Restart(scan.back());
     position += length;
     return PointResult::Point;
@@ -212,7 +216,8 @@ void ReadBinaryRecords(const fs::path& path, PointForm form, std::string_view by
             }
             scale = journal_words::TakeScale(data + position);
             position += journal_words::kScaleRecordBytes;
-        } else if (scale && tag == journal_words::kWordsTag) {
+        } else if (scale &&
+                   (tag == journal_words::kWordsTag || tag == journal_words::kRangeWordsTag)) {
             // No record of no words is written: the zeros laid ahead follow a write cut short
             // right behind the tag.
             if (bytes.size() - position >= 2 && data[position + 1] == 0) {
@@ -298,8 +303,9 @@ RunJournalContents ReadRunJournal(const fs::path& path) {
     const std::string bytes = platform::ReadFileBytes(path);
     const std::string_view view = bytes;
     std::string_view firstLine;
-    for (const std::string_view line : {kFirstLine, kWordsFirstLine, kInPollsFirstLine,
-                                        kPackedFirstLine, kWholeImagesFirstLine, kTextFirstLine})
+    for (const std::string_view line :
+         {kFirstLine, kImagesFirstLine, kWordsFirstLine, kInPollsFirstLine, kPackedFirstLine,
+          kWholeImagesFirstLine, kTextFirstLine})
         if (view.starts_with(line)) firstLine = line;
     if (firstLine.empty()) Broken(path, "not a run journal");
     std::size_t position = firstLine.size();
@@ -310,11 +316,13 @@ RunJournalContents ReadRunJournal(const fs::path& path) {
     if (firstLine == kTextFirstLine)
         ReadTextRecords(path, view, position, contents);
     else
-        ReadBinaryRecords(path,
-                          firstLine == kFirstLine || firstLine == kWordsFirstLine ? PointForm::Words
-                          : firstLine == kInPollsFirstLine ? PointForm::PackedInPolls
-                          : firstLine == kPackedFirstLine  ? PointForm::Packed
-                                                           : PointForm::WholeImages,
-                          view, position, contents);
+        ReadBinaryRecords(
+            path,
+            firstLine == kFirstLine || firstLine == kImagesFirstLine || firstLine == kWordsFirstLine
+                ? PointForm::Words
+            : firstLine == kInPollsFirstLine ? PointForm::PackedInPolls
+            : firstLine == kPackedFirstLine  ? PointForm::Packed
+                                             : PointForm::WholeImages,
+            view, position, contents);
     return contents;
 }

@@ -10,13 +10,13 @@
 
 // The bytes of a run journal (see run_journal.h) and their reader.
 //
-// A journal starts with its first line, "KelvoSoft run journal binary 5\r\n", then "header <n>\r\n"
+// A journal starts with its first line, "KelvoSoft run journal binary 6\r\n", then "header <n>\r\n"
 // and n bytes: the data-file image of the run's first result as the run started (method,
 // options and index record, no points). Records follow:
 // - a point's: its values x, y and z packed as run_journal_points.h says, each kept bit for
 //   bit in about a third of its 10-byte x87 image;
-// - 'W' and the words of points of a time-based scan, and 'C' and the scale that turns them
-//   into points, as run_journal_words.h says;
+// - 'W' or 'V' and the words of points of a time-based scan, and 'C' and the scale that turns
+//   them into points, as run_journal_words.h says;
 // - 'R', "header <n>\r\n" and n bytes where the run opens its next result: that result's image
 //   as it started, in the form of the header's;
 // - 'E' alone where a poll ends: the records of a poll without it in front of the zeros below
@@ -25,7 +25,8 @@
 //   measured after the ones before it are not in the journal.
 // A zero byte where a record would start ends the records: the writer lays zeros ahead of
 // them, which the polls after overwrite.
-// Journals of older builds are read too. Those starting "KelvoSoft run journal binary 4\r\n"
+// Journals of older builds are read too. Those starting "KelvoSoft run journal binary 5\r\n"
+// hold the same records without 'V'. Those starting "KelvoSoft run journal binary 4\r\n"
 // hold 'S' alone in place of 'R' and the image. Those starting "KelvoSoft run journal binary 3\r\n"
 // hold the same records without 'W' and 'C'. Those starting "KelvoSoft run journal binary 2\r\n"
 // hold the same records without 'E' and zeros. Those starting "KelvoSoft run journal binary
@@ -36,7 +37,7 @@
 
 namespace journal_form {
 
-inline constexpr std::string_view kFirstLine = "KelvoSoft run journal binary 5\r\n";
+inline constexpr std::string_view kFirstLine = "KelvoSoft run journal binary 6\r\n";
 inline constexpr std::string_view kHeaderWord = "header ";
 inline constexpr std::string_view kLineEnd = "\r\n";
 inline constexpr std::uint8_t kScanTag = 'S';

@@ -1,5 +1,6 @@
 #include "data/run_journal_words.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "data/current_formula.h"
@@ -80,6 +81,41 @@ std::size_t PutWords(std::int32_t first, std::span<const PointRecord> records, s
         at += kWordBytes;
     }
     return static_cast<std::size_t>(at - out);
+}
+
+bool OneRange(std::span<const PointRecord> records) {
+    bool one = true;
+    for (const PointRecord& record : records) one &= record.currentRange == records[0].currentRange;
+    return one;
+}
+
+std::size_t RangeWordsWriter::Put(std::int32_t first, std::span<const PointRecord> records,
+                                  std::uint8_t* buffer, std::size_t used) {
+    while (!records.empty()) {
+        const std::uint8_t range = records[0].currentRange;
+        if (end_ != used || range != range_ || first != next_ || buffer[countAt_] == kMaxWords) {
+            buffer[used] = kRangeWordsTag;
+            buffer[used + 1] = 0;
+            platform::WriteI32Le(buffer + used + 2, first);
+            buffer[used + 6] = range;
+            countAt_ = used + 1;
+            range_ = range;
+            used += kRangeWordsHeadBytes;
+        }
+        const std::size_t count = std::min(records.size(), kMaxWords - buffer[countAt_]);
+        std::uint8_t* at = buffer + used;
+        for (const PointRecord& record : records.first(count)) {
+            std::memcpy(at, &record.firstWord, kRangeWordBytes);
+            at += kRangeWordBytes;
+        }
+        buffer[countAt_] = static_cast<std::uint8_t>(buffer[countAt_] + count);
+        used += count * kRangeWordBytes;
+        first += static_cast<std::int32_t>(count);
+        records = records.subspan(count);
+        end_ = used;
+        next_ = first;
+    }
+    return used;
 }
 
 }  // namespace journal_words

@@ -19,6 +19,9 @@
 // offset and gain, then the offsets, full scales and gains of ranges 0 to 13.
 // 'W', the count n (1..255), the number of the first point (4 bytes, little-endian, signed),
 // then per point its word (2 bytes, little-endian) and range (a byte; above 13 taken as 13).
+// 'V' for points of one range, two bytes a point: the count n (1..255), the number of the
+// first point (4 bytes, little-endian, signed), the range (a byte; above 13 taken as 13), then
+// per point its word (2 bytes, little-endian).
 // A point record after a word record predicts each column from the last word point's value,
 // with a step of 0.
 
@@ -26,12 +29,15 @@ namespace journal_words {
 
 inline constexpr std::uint8_t kScaleTag = 'C';
 inline constexpr std::uint8_t kWordsTag = 'W';
+inline constexpr std::uint8_t kRangeWordsTag = 'V';
 inline constexpr std::size_t kRanges = I_config::kHighestRange + 1;
 inline constexpr std::size_t kScaleValues = 4 + 3 * kRanges;
 inline constexpr std::size_t kScaleRecordBytes = 1 + kScaleValues * platform::kExtendedBytes;
 inline constexpr std::size_t kMaxWords = 255;
 inline constexpr std::size_t kWordsHeadBytes = 6;
 inline constexpr std::size_t kWordBytes = 3;
+inline constexpr std::size_t kRangeWordsHeadBytes = 7;
+inline constexpr std::size_t kRangeWordBytes = 2;
 // Room a writer keeps behind a word record: a word is stored four bytes at once.
 inline constexpr std::size_t kWordSlack = 1;
 
@@ -69,5 +75,29 @@ Scale TakeScale(const std::uint8_t* in);
 // number `first`, at out, which has kWordSlack bytes of room behind it; returns its length,
 // kWordsHeadBytes + kWordBytes per record.
 std::size_t PutWords(std::int32_t first, std::span<const PointRecord> records, std::uint8_t* out);
+
+// Whether the records' current ranges are one.
+bool OneRange(std::span<const PointRecord> records);
+
+// Writes the words of records in one range as 'V' records into a buffer: the words that follow
+// the last record written, in its range, join it up to kMaxWords.
+class RangeWordsWriter {
+public:
+    // The current words of records (one range, the first of number `first`) at buffer + used,
+    // which has room for (records.size() / kMaxWords + 2) * kRangeWordsHeadBytes +
+    // records.size() * kRangeWordBytes bytes; returns the buffer's bytes used then.
+    std::size_t Put(std::int32_t first, std::span<const PointRecord> records, std::uint8_t* buffer,
+                    std::size_t used);
+    // The buffer was handed over: words after this start a record of their own.
+    void Close() { end_ = kNone; }
+
+private:
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    // Where the last record ends in the buffer, where its count is and what may join it.
+    std::size_t end_ = kNone;
+    std::size_t countAt_ = 0;
+    std::int32_t next_ = 0;
+    std::uint8_t range_ = 0;
+};
 
 }  // namespace journal_words

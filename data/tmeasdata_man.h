@@ -406,9 +406,13 @@ private:
     std::string StartedImage();
     // Tells the journal that the run opened its current result.
     void JournalNextResult();
-    // The points of the poll go to disk (wait: before this returns). A journal that cannot be
+    // The points of the polls go to disk (wait: before this returns). A journal that cannot be
     // written is given up, and the user told once.
     void FlushJournal(bool wait = false);
+    // A poll ended: its points go to disk with those of the polls of the same second.
+    void JournalPollEnded();
+    // write(journal) where the run has one; a failure is told as FlushJournal's.
+    void WithJournal(const std::function<void(RunJournal&)>& write);
     // saved: the run's data file holds the points, so the journal goes, also one given up;
     // otherwise it stays on disk for the next start to recover.
     void EndJournal(bool saved);

@@ -942,9 +942,8 @@ void Tmeasdata_man::PotentialRecord(std::uint16_t raw) {
 }
 
 void Tmeasdata_man::RefreshGraphs(std::uint32_t) {
-    // Once a poll, written as the poll ends, so a crash loses at most the points of the poll
-    // it was in.
-    FlushJournal();
+    // A crash loses at most the points of the last second of polls.
+    JournalPollEnded();
     FlushStatusTexts();
     if (resultList_ == nullptr) return;
     resultList_->NotifyContainers();

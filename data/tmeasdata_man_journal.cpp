@@ -1,9 +1,11 @@
 #include <exception>
+#include <functional>
 #include <string>
 
 #include "data/kxresultlist.h"
 #include "data/run_journal.h"
 #include "data/tmeasdata_man.h"
+#include "platform/clock.h"
 #include "platform/message_sink.h"
 #include "platform/number_text.h"
 
@@ -42,10 +44,20 @@ void Tmeasdata_man::JournalNextResult() {
 }
 
 void Tmeasdata_man::FlushJournal(bool wait) {
+    WithJournal([wait](RunJournal& journal) {
+        journal.Flush();
+        if (wait) journal.WaitWritten();
+    });
+}
+
+void Tmeasdata_man::JournalPollEnded() {
+    WithJournal([this](RunJournal& journal) { journal.PollEnded(clock_.TickCount()); });
+}
+
+void Tmeasdata_man::WithJournal(const std::function<void(RunJournal&)>& write) {
     if (!journal_) return;
     try {
-        journal_->Flush();
-        if (wait) journal_->WaitWritten();
+        write(*journal_);
     } catch (const std::exception& e) {
         // The given-up journal stays held: the save at the run's end removes it with the rest.
         TellJournalLost(e.what());

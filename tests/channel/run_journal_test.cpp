@@ -90,19 +90,21 @@ bool ReadAll(int fd, void* data, std::size_t bytes) {
     return true;
 }
 
-// The child: measures for a few seconds of polls, tells the parent how many points it held
-// after the poll before its last and every point it holds, then waits to be killed. It never
+// The child: measures for a few seconds of polls, tells the parent how many points it held a
+// second before its last poll and every point it holds, then waits to be killed. It never
 // returns.
 [[noreturn]] void MeasureUntilKilled(Ttorvane0& channel, const std::function<void()>& poll,
                                      int toParent) {
     if (!channel.Start()) ::_exit(1);
     TD_result& result = channel.ResultList().GetCurrentResult();
-    for (int i = 0; i < 59; ++i) poll();
-    const std::int32_t beforeLastPoll = result.Count();
-    poll();
+    std::int32_t aSecondBefore = 0;
+    for (int i = 0; i < 60; ++i) {
+        poll();
+        if (i == 54) aSecondBefore = result.Count();
+    }
     const std::int32_t count = result.Count();
     if (channel.State() != ChannelState::Measuring ||
-        !WriteAll(toParent, &beforeLastPoll, sizeof beforeLastPoll) ||
+        !WriteAll(toParent, &aSecondBefore, sizeof aSecondBefore) ||
         !WriteAll(toParent, &count, sizeof count))
         ::_exit(2);
     for (std::int32_t r = 1; r <= count; ++r) {
@@ -112,7 +114,7 @@ bool ReadAll(int fd, void* data, std::size_t bytes) {
     while (true) ::pause();
 }
 
-TEST_F(RunJournalTest, ARunKilledInMidRunLosesAtMostItsLastPoll) {
+TEST_F(RunJournalTest, ARunKilledInMidRunLosesAtMostItsLastSecond) {
     ASSERT_EQ(ProgramDataHandlingOptions().Savetiming(), 600);  // nothing saved by autosave
     int pipeEnds[2];
     ASSERT_EQ(::pipe(pipeEnds), 0);
@@ -124,10 +126,10 @@ TEST_F(RunJournalTest, ARunKilledInMidRunLosesAtMostItsLastPoll) {
             Channel(), [this] { Poll(200); }, pipeEnds[1]);
     }
     ::close(pipeEnds[1]);
-    std::int32_t beforeLastPoll = 0;
+    std::int32_t aSecondBefore = 0;
     std::int32_t count = 0;
     std::vector<JournalPoint> held;
-    bool told = ReadAll(pipeEnds[0], &beforeLastPoll, sizeof beforeLastPoll) &&
+    bool told = ReadAll(pipeEnds[0], &aSecondBefore, sizeof aSecondBefore) &&
                 ReadAll(pipeEnds[0], &count, sizeof count);
     if (told) {
         held.resize(static_cast<std::size_t>(count));
@@ -139,20 +141,18 @@ TEST_F(RunJournalTest, ARunKilledInMidRunLosesAtMostItsLastPoll) {
     ::close(pipeEnds[0]);
     ASSERT_TRUE(told) << "the child ended with " << status;
     ASSERT_TRUE(WIFSIGNALED(status));
-    ASSERT_GT(beforeLastPoll, 1000);
-    ASSERT_GT(count, beforeLastPoll);
+    ASSERT_GT(aSecondBefore, 1000);
+    ASSERT_GT(count, aSecondBefore);
     EXPECT_THAT(FilesWith(".kdf"), testing::IsEmpty());
 
-    // The journal holds the points the run held bit for bit, up to the last poll's at most.
+    // The journal holds the points the run held bit for bit, up to its last second's at most.
     const std::vector<fs::path> journals = FilesWith(kRunJournalExtension);
     ASSERT_THAT(journals, testing::SizeIs(1));
     const RunJournalContents journal = ReadRunJournal(journals[0]);
     ASSERT_THAT(journal.scans, testing::SizeIs(1));
     const std::vector<JournalPoint>& journalled = journal.scans[0];
-    ASSERT_GE(journalled.size(), static_cast<std::size_t>(beforeLastPoll));
+    ASSERT_GE(journalled.size(), static_cast<std::size_t>(aSecondBefore));
     ASSERT_LE(journalled.size(), held.size());
-    // Each poll writes its points as it ends, so the kill came after the last poll's were in.
-    EXPECT_EQ(journalled.size(), held.size());
     for (std::size_t r = 0; r < journalled.size(); ++r)
         for (std::size_t c = 0; c < 3; ++c)
             ASSERT_EQ(std::memcmp(&journalled[r][c], &held[r][c], platform::kExtendedBytes), 0)
@@ -167,9 +167,7 @@ TEST_F(RunJournalTest, ARunKilledInMidRunLosesAtMostItsLastPoll) {
     EXPECT_THAT(messages.Messages(), testing::SizeIs(1));
     TD_result loaded;
     Tkdatarecord().LoadFromFile(runs.dataFiles[0], loaded);
-    ASSERT_GE(loaded.Count(), beforeLastPoll);
-    ASSERT_LE(loaded.Count(), count);
-    EXPECT_EQ(loaded.Count(), count);
+    ASSERT_EQ(loaded.Count(), static_cast<std::int32_t>(journalled.size()));
     const std::int32_t kept = loaded.Count();
     // The data file's fields keep 6 digits; the copy beside it keeps the rest.
     const auto rounded = [&] {
@@ -205,9 +203,9 @@ TEST_F(RunJournalTest, ARunThatEndsLeavesNoJournal) {
     EXPECT_THAT(FilesWith(kRunJournalExtension), testing::IsEmpty());
 }
 
-// An impedance scan's points come in blocks that are no point records; each poll still writes
-// the points it stored, so a crash in mid-scan keeps them.
-TEST_F(RunJournalTest, AnImpedanceScanWritesEveryPollsPoints) {
+// An impedance scan's points come in blocks that are no point records; its polls still write
+// the points they stored, so a crash in mid-scan keeps all but the last second's.
+TEST_F(RunJournalTest, AnImpedanceScanWritesThePointsOfItsPolls) {
     run_model_test::ImpedanceScan(Channel().GetMethodParameters(),
                                   {1000, 500, 200, 100, 50, 20, 10, 5, 2, 1});
     ASSERT_TRUE(Channel().Start());
@@ -215,14 +213,17 @@ TEST_F(RunJournalTest, AnImpedanceScanWritesEveryPollsPoints) {
     for (int i = 0; i < 400 && list.GetResult(list.Count()).Count() < 4; ++i) Poll(200);
     ASSERT_EQ(Channel().State(), ChannelState::Measuring);
     const TD_result& result = list.GetResult(list.Count());
-    ASSERT_GE(result.Count(), 4);
+    const auto stored = static_cast<std::size_t>(result.Count());
+    ASSERT_GE(stored, 4u);
+    for (int i = 0; i < 5; ++i) Poll(200);
 
     const std::vector<fs::path> journals = FilesWith(kRunJournalExtension);
     ASSERT_THAT(journals, testing::SizeIs(1));
     const RunJournalContents journal = ReadRunJournal(journals[0]);
     ASSERT_FALSE(journal.scans.empty());
     const std::vector<JournalPoint>& journalled = journal.scans.back();
-    ASSERT_EQ(journalled.size(), static_cast<std::size_t>(result.Count()));
+    ASSERT_GE(journalled.size(), stored);
+    ASSERT_LE(journalled.size(), static_cast<std::size_t>(result.Count()));
     for (std::size_t r = 0; r < journalled.size(); ++r)
         for (std::int32_t c = 1; c <= 3; ++c)
             EXPECT_EQ(journalled[r][c - 1], result.Get(c, static_cast<std::int32_t>(r + 1)))

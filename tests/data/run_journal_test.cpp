@@ -265,7 +265,7 @@ TEST(RunJournal, ReadsTheRecordsOfAJournalInPolls) {
 TEST(RunJournal, WritesItsPollsAndTrimsTheRoomLaidAheadAtItsEnd) {
     TempDir temp;
     const std::string written =
-        "KelvoSoft run journal binary 5\r\nheader 1\r\nH" +
+        "KelvoSoft run journal binary 6\r\nheader 1\r\nH" +
         std::string("\x89\x90\0\0\0\0\0\0\0\x80\x01\x40\0\0\0\0\0\0\0\x80\xff\x3f", 22) + "E";
     fs::path path;
     {
@@ -403,6 +403,104 @@ TEST(RunJournal, ReadsTheWordRecordsOfAJournal) {
          "record 2 after the header is not a point"},
     };
     ExpectRefusesEach(broken);
+}
+
+// Words of one range by hand: three from number 2 in range 13, then three more in range 20
+// (read as 13).
+TEST(RunJournal, ReadsTheWordRecordsOfOneRange) {
+    const std::string start = "KelvoSoft run journal binary 6\r\nheader 3\r\nH\r\n";
+    std::string scale(journal_words::kScaleRecordBytes, '\0');
+    journal_words::PutScale(ExactScale(1), reinterpret_cast<std::uint8_t*>(scale.data()));
+    const std::string words("V\x03\x02\0\0\0\x0d\x00\x80\x00\xc0\xff\xff", 13);
+    const std::string more("V\x03\x05\0\0\0\x14\x00\x80\x00\xc0\xff\xff", 13);
+    std::vector<JournalPoint> points;
+    for (const int range : {13, 20})
+        for (const int word : {0x8000, 0xc000, 0xffff})
+            points.push_back(
+                ExactPoint(static_cast<std::int32_t>(points.size()) + 2, word, range, 1));
+    const std::vector<JournalPoint> firstThree(points.begin(), points.begin() + 3);
+    const JournalReadCase cases[] = {
+        {"words", start + scale + words + more + "E", {points}, false, ""},
+        {"words cut at the end",
+         start + scale + words + "E" + more.substr(0, 9),
+         {firstThree},
+         true,
+         ""},
+        {"a poll cut behind the tag before the zeros",
+         start + scale + words + "E" + "V" + std::string(40, '\0'),
+         {firstThree},
+         false,
+         ""},
+    };
+    ExpectReadsEach(cases);
+
+    const RefusedCase broken[] = {
+        {start + scale + "V\x02\xff\xff\xff\x7f\x01" + std::string(4, '\0'),
+         "record 2 after the header is not a point"},
+    };
+    ExpectRefusesEach(broken);
+}
+
+// The parser hands a time-based scan over in blocks of 32: blocks of one range that follow
+// each other join one record of two bytes a word, up to 255 words; a gap in the numbers, a
+// range of its own, a block of mixed ranges or a write starts another.
+TEST(RunJournal, JoinsTheBlocksOfOneRangeIntoRecordsOfTwoBytesAWord) {
+    std::vector<PointRecord> records(700);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        records[i].firstWord = static_cast<std::uint16_t>(i * 97);
+        records[i].currentRange = i < 600 ? 3 : i < 632 ? 4 : static_cast<std::uint8_t>(i % 2);
+    }
+    TempDir temp;
+    fs::path path;
+    std::vector<JournalPoint> expected;
+    {
+        RunJournal journal(temp.Path(), 1, "H");
+        path = journal.Path();
+        journal.SetWordScale(ExactScale(2));
+        const auto add = [&](std::int32_t first, std::size_t from, std::size_t count) {
+            const std::span<const PointRecord> block = std::span(records).subspan(from, count);
+            for (std::size_t i = 0; i < count; ++i)
+                expected.push_back(ExactPoint(first + static_cast<std::int32_t>(i),
+                                              block[i].firstWord, block[i].currentRange, 2));
+            journal.AddWords(first, block, RowOf(expected.back()).data());
+        };
+        for (std::size_t at = 0; at < 600; at += 32)
+            add(static_cast<std::int32_t>(at) + 1, at, std::min<std::size_t>(32, 600 - at));
+        add(701, 600, 32);  // a gap, and range 4
+        add(733, 632, 32);  // mixed ranges
+        journal.Flush();
+        add(765, 664, 36);  // range 0 and 1 again: mixed
+        add(801, 0, 32);    // range 3 after a write
+    }
+    const RunJournalContents read = ReadRunJournal(path);
+    ASSERT_THAT(read.scans, SizeIs(1));
+    EXPECT_EQ(read.scans[0], expected);
+    const std::size_t oneRange = journal_words::kRangeWordsHeadBytes;
+    const std::size_t mixed = journal_words::kWordsHeadBytes;
+    EXPECT_EQ(fs::file_size(path), journal_form::Start("H").size() +
+                                       journal_words::kScaleRecordBytes + 3 * oneRange + 2 * 600 +
+                                       oneRange + 2 * 32 + mixed + 3 * 32 + 1 + mixed + 3 * 36 +
+                                       oneRange + 2 * 32 + 1);
+}
+
+// Polls end 200 ms apart: the first poll's points go to the system at once, the next ones'
+// when a second has passed since, also across the tick counter's wrap.
+TEST(RunJournal, WritesThePointsOfEndedPollsOnceASecond) {
+    TempDir temp;
+    RunJournal journal(temp.Path(), 1, "H");
+    const auto written = [&] { return ReadRunJournal(journal.Path()).scans[0].size(); };
+    std::uint32_t tick = 0xfffffc00;
+    std::vector<std::size_t> writtenAfterEachPoll;
+    for (int poll = 0; poll < 7; ++poll) {
+        journal.AddPoint(poll, 0, 0);
+        journal.PollEnded(tick);
+        tick += 200;
+        writtenAfterEachPoll.push_back(written());
+    }
+    EXPECT_THAT(writtenAfterEachPoll, ElementsAre(1, 1, 1, 1, 1, 6, 6));
+    // A later poll without points of its own writes those held once their second is up.
+    journal.PollEnded(tick + 800);
+    EXPECT_EQ(written(), 7u);
 }
 
 TEST(RunJournal, RefusesABrokenRecordOfAJournalInPolls) {

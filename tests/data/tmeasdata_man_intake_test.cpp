@@ -837,9 +837,12 @@ TEST_F(IntakeTest, AJournalGivenUpMidRunGoesOnceTheRunIsSaved) {
     Feed(CurrentWord(1 / 64.0), 32768);
     man_->RefreshGraphs(0);
     platform::SetWriteFaults(&full);
+    // The polls of the next seconds.
     Feed(CurrentWord(2 / 64.0), 32768);
+    clock_.Advance(kRunJournalHoldMs);
     man_->RefreshGraphs(0);
     Feed(CurrentWord(3 / 64.0), 32768);
+    clock_.Advance(kRunJournalHoldMs);
     man_->RefreshGraphs(0);
     platform::SetWriteFaults(nullptr);
     ASSERT_THAT(messages.Messages(), testing::SizeIs(1));
