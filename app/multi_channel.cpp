@@ -151,10 +151,7 @@ std::array<std::string, 4> ChannelStatusLine(Ttorvane0& channel) {
     const PointRecord& raw = channel.DataManager().LatestRecord();
     const std::uint16_t currentWord = raw.firstWord;
     const std::uint16_t potentialWord = raw.secondWord;
-    // Bytes 4 and 5 are the gains in an idle channel's readings and in impedance records; a
-    // scan's point records carry its cycle number or a pulse sample there.
-    const bool gains =
-        channel.State() != ChannelState::Measuring || channel.DataManager().ImpedanceRun();
+    const bool gains = channel.DataManager().LatestRecordHasGains();
     const std::uint8_t currentGain = gains ? raw.currentGain : 0;
     const std::uint8_t potentialGain = gains ? raw.secondGain : 0;
     const std::uint8_t range = raw.currentRange;

@@ -249,6 +249,10 @@ public:
 
     // --- ILinkDataManager ---
     const PointRecord& LatestRecord() const override { return raw_; }
+    // Whether bytes 4 and 5 of LatestRecord are the gains: in the instrument's idle reading and
+    // an impedance record, not in a scan's point records (their cycle or a pulse sample), also
+    // once the run that sent them ended.
+    bool LatestRecordHasGains() const { return latestHasGains_; }
     std::span<std::uint8_t, kAcBlockBytes> AcBlock() override { return acBlock_; }
     Record7Area& Record7() override { return impedanceBlock_; }
     void SetHarmonicFactor(long double factor) override { harmonicMultiplier_ = factor; }
@@ -528,6 +532,7 @@ private:
     long double cs_ = 0.0L;
     // The latest point record; the direct readings take the idle report's readings from it.
     PointRecord raw_{};
+    bool latestHasGains_ = false;
     Tactivedata converter_;
     std::array<long double, 96> multiChannelValues_{};
     static_assert(std::tuple_size_v<decltype(multiChannelValues_)> >= kAcBlockBytes / 2,

@@ -140,6 +140,7 @@ void Tmeasdata_man::AutoSaveTick() {
 
 void Tmeasdata_man::BoosterTypeRecord(const PointRecord& record) {
     raw_ = record;
+    latestHasGains_ = true;
     if (record_ == nullptr) return;
     const std::uint8_t kind = raw_.flags;
     DerivedFlags& flags = record_->Flags();

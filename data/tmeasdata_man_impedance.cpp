@@ -187,6 +187,7 @@ struct Tmeasdata_man::ImpedanceWork {
 
 void Tmeasdata_man::AddImpedancePoint(const PointRecord& impedanceRecord) {
     raw_ = impedanceRecord;
+    latestHasGains_ = true;
     List();  // without a result list nothing changes
     const std::string problem = ImpedanceBlockProblem();
     if (!problem.empty()) {

@@ -148,6 +148,7 @@ void Tmeasdata_man::SplitResult(const std::string& name) {
 
 void Tmeasdata_man::AddRawPoint(const PointRecord& record) {
     raw_ = record;
+    latestHasGains_ = false;
     if (channel_ != nullptr && sweepKind_ == 2 && pointCounter_ > pointsPerCycle_ &&
         channel_->FastScanReadingBack())
         NextCycle();
@@ -164,6 +165,7 @@ void Tmeasdata_man::AddRawPoint(const PointRecord& record) {
 
 void Tmeasdata_man::AddRecordPoint(const PointRecord& record, bool live) {
     raw_ = record;
+    latestHasGains_ = false;
     if (channel_ != nullptr && channel_->FastScanArmed()) return;
     const PointSteps steps = StepsNow();
     ProcessRecord(steps);
@@ -175,6 +177,7 @@ void Tmeasdata_man::AddRecordPoint(const PointRecord& record, bool live) {
 
 void Tmeasdata_man::AddRecordPoints(std::span<const PointRecord> records, std::size_t& taken) {
     if (records.empty()) return;
+    latestHasGains_ = false;
     if (channel_ != nullptr && channel_->FastScanArmed()) {
         // The armed FastScan board delivers the scan's points itself.
         taken += records.size();
@@ -375,6 +378,7 @@ Tmeasdata_man::PointSteps Tmeasdata_man::StepsNow() const {
 
 void Tmeasdata_man::AddAcRecord(const PointRecord& record, std::uint8_t kind, bool live) {
     raw_ = record;
+    latestHasGains_ = false;
     AddMultiChannelRecord(kind == 1, live);
 }
 
@@ -860,6 +864,7 @@ void Tmeasdata_man::TrimCurrentLine(std::int32_t n) {
 
 void Tmeasdata_man::DropBadPoint(const PointRecord& record) {
     raw_ = record;
+    latestHasGains_ = false;
     pointCounter_ = NextPointNumber(pointCounter_);
 }
 

@@ -256,6 +256,7 @@ void FileCommandPart::ShowLoadedData() {
     targets_->result.RefreshDerivedLines();
     services_.reloadAllPeaks();
     targets_->result.SetzoomExecute();
+    services_.refreshDataSheet();
 }
 
 std::int32_t FileCommandPart::CurrentGroup() {

@@ -56,6 +56,8 @@ struct FileCommandServices {
     std::function<void()> reloadAllPeaks;
     // Applies the enable rules of the commands now.
     std::function<void()> updateActions;
+    // The data page, when shown, lists the active channel's results anew.
+    std::function<void()> refreshDataSheet;
 };
 
 // What the file commands work on once the window's pages and channels exist; everything

@@ -133,11 +133,15 @@ void TGUIForm::ShowActiveChannel(Ttorvane0& channel) {
     Result().PrepareResultView();
     // The data page lists the active channel's results. It refills itself when it is shown,
     // but the channel tabs sit above the pages, so a switch leaves it showing: refill it here.
-    if (dataSheet_ != nullptr && dataSheet_->isVisible()) dataSheet_->datarefreshToolButtonClick();
+    RefreshShownDataSheet();
     // The scan panel's "Apply" changes the active channel's current result: the panel shows
     // that result, not the one of the channel shown before.
     if (filePanel_ != nullptr) filePanel_->ShowScanInfo();
     if (actionForm_ != nullptr) actionForm_->RequestUpdate();
+}
+
+void TGUIForm::RefreshShownDataSheet() {
+    if (dataSheet_ != nullptr && dataSheet_->isVisible()) dataSheet_->datarefreshToolButtonClick();
 }
 
 void TGUIForm::ConnectActiveChannel(bool firmwareCheck) {

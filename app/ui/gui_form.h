@@ -221,6 +221,8 @@ public:
     // The peak markers of every result from the peaks each stored, after loading, deleting
     // or averaging scans.
     void ReloadAllPeaks();
+    // The data page, when shown, lists the active channel's results anew.
+    void RefreshShownDataSheet();
     // The file commands' action of that object name (as "LoadData"); null for an unknown name.
     QAction* FileAction(const char* name) const;
 

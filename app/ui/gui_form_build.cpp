@@ -49,14 +49,14 @@ void TGUIForm::BuildMenus() {
     connect(dataExplorerAction_, &QAction::triggered, this,
             [this] { fileCommands_->DatamanagerOpenExecute(); });
     fileCommands_ = std::make_unique<FileCommandPart>(
-        FileCommandServices{*this, messages_, services_.clock, toolWindows_, *fileLinks_,
-                            containers_, [this] { return activeChannel_; },
-                            [this](QDialog& dialog) { ShowModal(dialog); },
-                            [this](const char* doing, const std::function<void()>& handler) {
-                                Guarded(doing, handler);
-                            },
-                            [this] { return methodPart_->CommitEdit(); },
-                            [this] { ReloadAllPeaks(); }, [this] { UpdateActions(); }},
+        FileCommandServices{
+            *this, messages_, services_.clock, toolWindows_, *fileLinks_, containers_,
+            [this] { return activeChannel_; }, [this](QDialog& dialog) { ShowModal(dialog); },
+            [this](const char* doing, const std::function<void()>& handler) {
+                Guarded(doing, handler);
+            },
+            [this] { return methodPart_->CommitEdit(); }, [this] { ReloadAllPeaks(); },
+            [this] { UpdateActions(); }, [this] { RefreshShownDataSheet(); }},
         *file);
     file->addSeparator();
     exitAction_ = file->addAction("E&xit");
@@ -128,6 +128,8 @@ void TGUIForm::CreateActionForm() {
                                  form.Togpause(), form.VertexNOW(), form.skipstageAction(),
                                  form.SetE()});
     resultPage_->ResultBars()->SetActions(form.VertexNOW(), form.Togpause(), form.SetE());
+    form.SetSkipButton(methodPart_->PlaceRunButtons(*form.StartMethod(), *form.AbortMethod(),
+                                                    *form.skipstageAction()));
     form.SetDirectControlSheet(direct_->Sheet());
     form.SetDefineScanPanel(filePanel_->findChild<QWidget*>(QStringLiteral("defineScanPanel")));
     form.OnRulesApplied = [this](const ActionRuleOutputs& rules) { ApplyWindowRules(rules); };

@@ -31,13 +31,13 @@ void TGUIForm::CreateStatusMap() {
 }
 
 void TGUIForm::StartRemoteControl() {
-    remoteHost_ = std::make_unique<RemoteHost>(RemoteHostParts{
-        dynamic_cast<RemoteSlotStatus*>(statusMap_.get()), *this, *routedMessages_,
-        [this] { return activeChannel_; }, *pageControl1_, *direct_->Sheet(), *methodPart_->Sheet(),
-        direct_->Page(), *direct_->Widget(), *connectionBar_->ConnectButton(),
-        connectionBar_->Connection(), methodPart_->Page(),
-        [this] { return methodPart_->CommitEdit(); }, *measurementControl_,
-        [this] { UpdateActions(); }});
+    remoteHost_ = std::make_unique<RemoteHost>(
+        RemoteHostParts{dynamic_cast<RemoteSlotStatus*>(statusMap_.get()), *this, *routedMessages_,
+                        [this] { return activeChannel_; }, *pageControl1_, *direct_->Sheet(),
+                        *methodPart_->Sheet(), direct_->Page(), *direct_->Widget(),
+                        *connectionBar_->ConnectButton(), connectionBar_->Connection(),
+                        methodPart_->Page(), [this] { return methodPart_->CommitEdit(); },
+                        *measurementControl_, [this] { UpdateActions(); }});
     const std::string problem = remoteHost_->Problem();
     if (problem.empty()) return;
     statusMapProblem_ =

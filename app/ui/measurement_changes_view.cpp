@@ -46,11 +46,19 @@ void MeasurementChangesView::Take(Ttorvane0& channel, Redraws& redraws) {
     ApplyStatusTexts(changes);
     ApplySignalMonitor(changes);
     ApplyResultPage(changes, redraws);
-    ApplyInstrument(channel, changes);
-    if (changes.runEnded) {
+    // The run's end is the window's also when a reading could not be shown.
+    const auto endRun = [&] {
+        if (!changes.runEnded) return;
         parts_.host.RunEnded();
         redraws.peripheral1 = true;
+    };
+    try {
+        ApplyInstrument(channel, changes);
+    } catch (...) {
+        endRun();
+        throw;
     }
+    endRun();
 }
 
 void MeasurementChangesView::ApplyStatusTexts(const MeasurementChanges& changes) {

@@ -1,5 +1,6 @@
 #include "app/ui/method_sheet_part.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -8,6 +9,7 @@
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QString>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <string>
@@ -149,11 +151,33 @@ void MethodSheetPart::AccessBoxChanged() {
 
 bool MethodSheetPart::CommitGridEdit() { return CommitEdit(); }
 
+QWidget* MethodSheetPart::PlaceRunButtons(QAction& start, QAction& abort, QAction& skip) {
+    auto* row = new QHBoxLayout;
+    QWidget* skipButton = nullptr;
+    QWidget* before = tree_;
+    for (auto [action, name] : {std::pair{&start, "Button1"}, std::pair{&abort, "Button2"},
+                                std::pair{&skip, "SkipButton"}}) {
+        auto* button = new QToolButton(sheet_);
+        button->setObjectName(name);
+        button->setDefaultAction(action);
+        button->setFocusPolicy(Qt::StrongFocus);
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        row->addWidget(button);
+        // Tab goes on from the tree to the buttons under it.
+        QWidget::setTabOrder(before, button);
+        before = skipButton = button;
+    }
+    row->addStretch();
+    leftLayout_->addLayout(row);
+    return skipButton;
+}
+
 void MethodSheetPart::BuildSheet(QWidget& pages) {
     sheet_ = new QWidget(&pages);
     sheet_->setObjectName("MethodSheet");
     auto* left = new QWidget(sheet_);
     auto* leftLayout = new QVBoxLayout(left);
+    leftLayout_ = leftLayout;
     leftLayout->setContentsMargins(0, 0, 0, 0);
     accessBox_ = new QComboBox(left);
     accessBox_->setObjectName("accessComboBox");

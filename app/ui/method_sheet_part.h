@@ -11,7 +11,9 @@
 class DirectControlPart;
 class ParameterDialogs;
 class ParameterFramework;
+class QAction;
 class QComboBox;
+class QVBoxLayout;
 class QWidget;
 class ResultSheetBars;
 class TBatchmanager;
@@ -82,6 +84,10 @@ public:
     // configurator. The grid is refilled by RefillGrid.
     void BindChannel(Ttorvane0& channel);
 
+    // The buttons that start and end a run and skip its waiting stage, under the tree (the
+    // measurement tool bar's buttons take no focus: these are the keyboard's way); returns the
+    // skip button, whose showing the window's rules decide.
+    QWidget* PlaceRunButtons(QAction& start, QAction& abort, QAction& skip);
     // The access-level box at "Basic" and the tree filled, as at start.
     void FillTechniqueTree();
     // The tree lists the techniques of the active channel's instrument again.
@@ -113,6 +119,7 @@ private:
     // Owned by the pages through Qt's parent chain.
     QWidget* sheet_ = nullptr;
     QWidget* gridPanel_ = nullptr;
+    QVBoxLayout* leftLayout_ = nullptr;  // the access box, the history, the tree
     TechniqueTreeWidget* tree_ = nullptr;
     QComboBox* accessBox_ = nullptr;
     QComboBox* historyBox_ = nullptr;

@@ -116,9 +116,9 @@ void TpulseForm::ApplyClick() {
     // coding after a true-linear sweep): refused before anything is sent.
     PulseCodes codes;
     try {
-        codes = MakePulseCodes(conf_, istat, range_, highValue_->TypedValue(),
-                               lowValue_->TypedValue(), highPeriod_->TypedValue(),
-                               lowPeriod_->TypedValue());
+        codes =
+            MakePulseCodes(conf_, istat, range_, highValue_->TypedValue(), lowValue_->TypedValue(),
+                           highPeriod_->TypedValue(), lowPeriod_->TypedValue());
     } catch (const std::exception& error) {
         const std::string text = std::string(error.what()) +
                                  ": a level does not fit the instrument's converter; nothing was "

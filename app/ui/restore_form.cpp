@@ -24,6 +24,8 @@ TRestoreForm::TRestoreForm(Tdespatch& despatch, TQVBdirectcontrol& direct, platf
     for (const RestoreCommand& command : RestoreCommands()) {
         const std::string caption = command.caption;
         auto* button = new QPushButton(QString::fromStdString(caption));
+        // Return in the window must not overwrite the instrument's settings.
+        button->setAutoDefault(false);
         (caption.starts_with("Save") ? saveLayout : restoreLayout)->addWidget(button);
         const std::vector<std::string_view> lines = command.lines;
         connect(button, &QPushButton::clicked, this,
@@ -40,6 +42,7 @@ TRestoreForm::TRestoreForm(Tdespatch& despatch, TQVBdirectcontrol& direct, platf
     }
     layout->addWidget(pages_);
     auto* close = new QPushButton("Close");
+    close->setDefault(true);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     layout->addWidget(close);
 

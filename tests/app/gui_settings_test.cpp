@@ -80,9 +80,9 @@ TEST(MainSettingsFile, MalformedNumbersGiveTheirDefaults) {
 // screen, and saved so again at every exit.
 TEST(MainSettingsFile, AnUnusablePlacementGivesTheDefaultAndSaysSo) {
     TempDir dir;
-    for (const char* placement : {"left=2147483647\r\nwidth=1000\r\n",
-                                  "top=2147483000\r\nheight=740\r\n", "width=0\r\n",
-                                  "height=-5\r\n"}) {
+    for (const char* placement :
+         {"left=2147483647\r\nwidth=1000\r\n", "top=2147483000\r\nheight=740\r\n", "width=0\r\n",
+          "height=-5\r\n"}) {
         SCOPED_TRACE(placement);
         WriteText(dir / "kelvosoft.ini", std::string("[MainformSettings]\r\n") + placement);
         const MainSettings s =

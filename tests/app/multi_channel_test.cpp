@@ -583,23 +583,33 @@ TEST_F(MultiChannelTest, StatusLineTellsValuesRangeOverloadsAndLinkState) {
         EXPECT_EQ(columns[3], "not connected");
     }
     // A cyclic scan's records carry the cycle in the bytes of an idle reading's gains: the
-    // line converts the measured values alone, from the first cycle to the last.
-    channels->GetChannel(2).SetState(ChannelState::Measuring);
+    // line converts the measured values alone, from the first cycle to the last, also once the
+    // run ended in the poll that brought the record (before, it then took the cycle for gains).
+    Ttorvane0& second = channels->GetChannel(2);
     std::array<std::string, 4> firstCycle;
+    PointRecord record;
+    record.firstWord = 40000;
+    record.secondWord = 20000;
+    record.currentRange = 5;
     for (const std::uint16_t cycle : {0, 3, 16, 300}) {
         SCOPED_TRACE(cycle);
-        PointRecord record;
-        record.firstWord = 40000;
-        record.secondWord = 20000;
-        record.currentRange = 5;
         record.SetCycleNumber(cycle);
-        channels->GetChannel(2).DataManager().AddRawPoint(record);
-        ASSERT_NO_THROW(multi->UpdateChannelStatusLine(2));
-        const std::array<std::string, 4>& columns = multi->View().rows[1].columns;
-        if (cycle == 0) firstCycle = columns;
-        EXPECT_EQ(columns[0], firstCycle[0]);
-        EXPECT_EQ(columns[1], firstCycle[1]);
+        second.SetState(ChannelState::Measuring);
+        second.DataManager().AddRawPoint(record);
+        for (const ChannelState state : {ChannelState::Measuring, ChannelState::Idle}) {
+            second.SetState(state);
+            ASSERT_NO_THROW(multi->UpdateChannelStatusLine(2));
+            const std::array<std::string, 4>& columns = multi->View().rows[1].columns;
+            if (cycle == 0) firstCycle = columns;
+            EXPECT_EQ(columns[0], firstCycle[0]);
+            EXPECT_EQ(columns[1], firstCycle[1]);
+        }
     }
+    // The idle reading's bytes are its gains.
+    record.SetCycleNumber(0x0101);
+    second.DataManager().BoosterTypeRecord(record);
+    multi->UpdateChannelStatusLine(2);
+    EXPECT_NE(multi->View().rows[1].columns[1], firstCycle[1]);
     Connect(1);
     multi->UpdateChannelStatusLine(1);
     EXPECT_EQ(multi->View().rows[0].columns[3], "Direct mode");

@@ -9,12 +9,16 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QStringList>
+#include <QTabWidget>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "app/data_sheet.h"
+#include "app/data_sheet_grid.h"
 #include "app/gui_settings.h"
+#include "app/ui/data_sheet_page.h"
 #include "app/ui/gui_form.h"
 #include "app/ui/scan_list_widget.h"
 #include "channel/tchannels.h"
@@ -235,6 +239,35 @@ TEST_F(GuiFormFileCommandsTest, ExportWritesATimeColumnForSweepsOnly) {
         ASSERT_TRUE(Choose("Export data as ASCII"));
         EXPECT_EQ(ReadBytes(text).find("time/s") != std::string::npos, c.timeColumn);
     }
+    EXPECT_THAT(messages.Messages(), IsEmpty());
+}
+
+// Before, the data page kept the columns of the file shown before a load and read the loaded
+// one's values through them, on screen and into an export: times as potentials in mV.
+TEST_F(GuiFormFileCommandsTest, ADataFileLoadedWhileTheDataPageShowsListsItsOwnColumns) {
+    Make();
+    const fs::path sweep = temp / "sweep.kdf";
+    const fs::path transient = temp / "transient.kdf";
+    data_test::SaveExplorerScan(sweep, "sweep", 1, 0, 3);
+    data_test::SaveExplorerScan(transient, "transient", 4, 0, 5);
+    form->OpenDataFile(sweep);
+    form->PageControl1()->setCurrentWidget(form->DataSheet());
+    QApplication::processEvents();
+    const auto shown = [&] {
+        std::vector<std::string> cells;
+        const auto& grid = form->DataSheet()->Sheet().Grid();
+        for (std::int32_t row = 0; row < 7; ++row)
+            for (std::int32_t column = 0; column < 4; ++column)
+                cells.push_back(grid.CellText(column, row));
+        return cells;
+    };
+    const std::vector<std::string> before = shown();
+    Answer([&](QFileDialog& dialog) { Pick(dialog, transient); });
+    ASSERT_TRUE(Choose("Load data"));
+    const std::vector<std::string> loaded = shown();
+    EXPECT_NE(loaded, before);
+    form->DataSheet()->datarefreshToolButtonClick();
+    EXPECT_EQ(loaded, shown());
     EXPECT_THAT(messages.Messages(), IsEmpty());
 }
 

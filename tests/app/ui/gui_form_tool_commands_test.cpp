@@ -159,7 +159,8 @@ TEST_F(GuiFormToolCommandsTest, ResultWindowsOfferedDuringARunWaitForItsEnd) {
         ASSERT_TRUE(form->ToolAction(action)->isEnabled());
         form->ToolAction(action)->trigger();
         ASSERT_EQ(messages.Messages().size(), 1u);
-        EXPECT_THAT(messages.Messages()[0].text, testing::HasSubstr("opens when the run has ended"));
+        EXPECT_THAT(messages.Messages()[0].text,
+                    testing::HasSubstr("opens when the run has ended"));
     }
     form->GetChannel(0).SetState(ChannelState::NotConnected);
     EXPECT_EQ(shown, 0);

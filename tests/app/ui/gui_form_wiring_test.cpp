@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 #include <memory>
@@ -194,6 +195,54 @@ TEST_F(GuiFormWiringTest, TheMeasurementBarShowsTheActionFormsRules) {
     QApplication::processEvents();
     EXPECT_TRUE(form->StartAction()->isEnabled());
     EXPECT_EQ(form->PauseAction()->text(), "Pause");
+    EXPECT_THAT(messages.Messages(), IsEmpty());
+}
+
+// The tool bar's buttons take no focus: the method page's buttons start, skip and end a run
+// from the keyboard, Tab going from the technique tree to them.
+TEST_F(GuiFormWiringTest, TheMethodPageRunsAMethodFromTheKeyboard) {
+    AttachAnswering("KXA90001");
+    Make();
+    form->show();
+    form->ConnectSpeedButton()->click();
+    Ttorvane0& channel = form->GetChannel(0);
+    ASSERT_EQ(channel.State(), ChannelState::Idle);
+    // The offscreen platform leaves no window active once the connect window closed.
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    run_model_test::Chronoamperometry(channel.GetMethodParameters());
+    auto* pages = form->findChild<QTabWidget*>("PageControl1");
+    ASSERT_NE(pages, nullptr);
+    pages->setCurrentIndex(1);
+    QApplication::processEvents();
+    const auto press = [&](const char* name) {
+        QWidget* focus = QApplication::focusWidget();
+        for (int i = 0; i < 100 && (focus == nullptr || focus->objectName() != name); ++i) {
+            QTest::keyClick(focus != nullptr ? focus : form.get(), Qt::Key_Tab);
+            focus = QApplication::focusWidget();
+        }
+        ASSERT_NE(focus, nullptr);
+        ASSERT_EQ(focus->objectName().toStdString(), name);
+        QTest::keyClick(focus, Qt::Key_Space);
+        QApplication::processEvents();
+    };
+    form->findChild<QWidget*>("MethodSheet")->findChild<TechniqueTreeWidget*>()->setFocus();
+    press("Button1");
+    ASSERT_EQ(channel.State(), ChannelState::Measuring);
+    EXPECT_FALSE(form->findChild<QWidget*>("SkipButton")->isHidden());  // no point yet
+    // The start shows the result page; Tab to the pages' tabs and Left go back to the method's.
+    for (int i = 0; i < 100 && QApplication::focusWidget() != pages->tabBar(); ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), pages->tabBar());
+    for (int i = 0; i < 6 && pages->currentIndex() != 1; ++i)
+        QTest::keyClick(pages->tabBar(), Qt::Key_Left);
+    ASSERT_EQ(pages->currentIndex(), 1);
+    press("Button2");
+    for (int tick = 0; tick < 600 && channel.State() == ChannelState::Measuring; ++tick) {
+        clock.Advance(100);
+        form->Channels().ChannelTimer();
+    }
+    EXPECT_EQ(channel.State(), ChannelState::Idle);
     EXPECT_THAT(messages.Messages(), IsEmpty());
 }
 

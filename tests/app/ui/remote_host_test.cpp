@@ -212,7 +212,8 @@ TEST_F(RemoteHostTest, ListIndicesBeyondTheirListsAreNotSent) {
     grid_test::MouseClick(form->ConnectSpeedButton(), form->ConnectSpeedButton()->rect().center());
     Ttorvane0& channel = form->GetChannel(0);
     ASSERT_EQ(channel.State(), ChannelState::Idle);
-    const auto we2Ranges = static_cast<std::int32_t>(form->Direct().Controls().biStatRangeItems.size());
+    const auto we2Ranges =
+        static_cast<std::int32_t>(form->Direct().Controls().biStatRangeItems.size());
     const auto connections =
         static_cast<std::int32_t>(form->Direct().Controls().connectionItems.size());
     const std::int32_t five = 5;
@@ -232,9 +233,9 @@ TEST_F(RemoteHostTest, ListIndicesBeyondTheirListsAreNotSent) {
         const auto before = channel.InstrumentControl().Command();
         EXPECT_EQ(Ask(row.call), 0);
         EXPECT_EQ(channel.InstrumentControl().Command(), before);
-        EXPECT_THAT(ShownTexts(), testing::ElementsAre(testing::AllOf(
-                                      testing::HasSubstr(row.refused),
-                                      testing::HasSubstr("nothing was done"))));
+        EXPECT_THAT(ShownTexts(),
+                    testing::ElementsAre(testing::AllOf(testing::HasSubstr(row.refused),
+                                                        testing::HasSubstr("nothing was done"))));
     }
 }
 
@@ -256,8 +257,8 @@ TEST_F(RemoteHostTest, ModuleCurrentsAreTheModulesBlock) {
     const DirectSample last = IdleSampleOf(channel.DataManager().LatestRecord());
     for (std::size_t e = 0; e < 32; ++e)
         EXPECT_EQ(currents[e], static_cast<double>(channel.DataCalc().RawToCurrent(
-                                   static_cast<std::uint16_t>((0x80 + e) << 8),
-                                   last.currentRange, last.currentGain)))
+                                   static_cast<std::uint16_t>((0x80 + e) << 8), last.currentRange,
+                                   last.currentGain)))
             << "electrode " << e + 1;
 }
 

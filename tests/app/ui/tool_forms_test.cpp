@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QLabel>
@@ -8,6 +9,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <QToolBar>
 #include <map>
 #include <string>
@@ -193,6 +195,24 @@ TEST_F(RestoreFormTest, ButtonsTypeTheirLinesIntoTheBootShell) {
         (std::vector<std::string>{"", "del torvane.kos", "", "copy torvane.org torvane.kos"}));
     form.accept();
     EXPECT_TRUE(messages.Messages().empty());
+}
+
+// Before, the first command button was the window's default, so Return right after opening
+// it restored the factory settings over the instrument's own.
+TEST_F(RestoreFormTest, ReturnClosesTheWindowAndTypesNothing) {
+    Build(1);
+    Ttorvane0& channel = channels->GetChannel(1);
+    std::vector<SlotListEntry> names;
+    channel.Despatcher().Port().EnumerateDevices(names);
+    channel.Despatcher().Port().SetSelectedEntry(0);
+    platform::RecordingMessageSink messages;
+    TRestoreForm form(channel.Despatcher(), channel.DirectControl(), clock, messages, true);
+    form.show();
+    QApplication::processEvents();
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus != nullptr ? focus : &form, Qt::Key_Return);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(instruments[0]->ConsoleLines().empty());
 }
 
 }  // namespace
