@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -164,12 +165,25 @@ TEST_F(Tessel32FormTest, OffsetsAndAverages) {
     EXPECT_EQ(Cell(8, 3), "32.00 mV");
 }
 
-class RestoreFormTest : public channel_test::ChannelTest {};
+class RestoreFormTest : public channel_test::ChannelTest {
+protected:
+    // The window over an attached instrument, its port chosen.
+    std::unique_ptr<TRestoreForm> Open(bool serviceLevel) {
+        Build(1);
+        Ttorvane0& channel = channels->GetChannel(1);
+        std::vector<SlotListEntry> names;
+        channel.Despatcher().Port().EnumerateDevices(names);
+        channel.Despatcher().Port().SetSelectedEntry(0);
+        return std::make_unique<TRestoreForm>(channel.Despatcher(), channel.DirectControl(), clock,
+                                              messages, serviceLevel);
+    }
+
+    platform::RecordingMessageSink messages;
+};
 
 TEST_F(RestoreFormTest, WithoutADeviceTheSheetsStayDisabled) {
     Build(0);
     Ttorvane0& channel = channels->GetChannel(1);
-    platform::RecordingMessageSink messages;
     TRestoreForm form(channel.Despatcher(), channel.DirectControl(), clock, messages, true);
     EXPECT_FALSE(form.Pages()->isEnabled());
     ASSERT_EQ(messages.Messages().size(), 1u);
@@ -178,13 +192,8 @@ TEST_F(RestoreFormTest, WithoutADeviceTheSheetsStayDisabled) {
 }
 
 TEST_F(RestoreFormTest, ButtonsTypeTheirLinesIntoTheBootShell) {
-    Build(1);
-    Ttorvane0& channel = channels->GetChannel(1);
-    std::vector<SlotListEntry> names;
-    channel.Despatcher().Port().EnumerateDevices(names);
-    channel.Despatcher().Port().SetSelectedEntry(0);
-    platform::RecordingMessageSink messages;
-    TRestoreForm form(channel.Despatcher(), channel.DirectControl(), clock, messages, false);
+    const std::unique_ptr<TRestoreForm> opened = Open(false);
+    TRestoreForm& form = *opened;
     EXPECT_TRUE(form.Pages()->isEnabled());
     EXPECT_EQ(form.Pages()->count(), 1);  // "Save" only at the Service level
     QPushButton* restore = form.Button("Restore factory settings");
@@ -200,13 +209,8 @@ TEST_F(RestoreFormTest, ButtonsTypeTheirLinesIntoTheBootShell) {
 // Before, the first command button was the window's default, so Return right after opening
 // it restored the factory settings over the instrument's own.
 TEST_F(RestoreFormTest, ReturnClosesTheWindowAndTypesNothing) {
-    Build(1);
-    Ttorvane0& channel = channels->GetChannel(1);
-    std::vector<SlotListEntry> names;
-    channel.Despatcher().Port().EnumerateDevices(names);
-    channel.Despatcher().Port().SetSelectedEntry(0);
-    platform::RecordingMessageSink messages;
-    TRestoreForm form(channel.Despatcher(), channel.DirectControl(), clock, messages, true);
+    const std::unique_ptr<TRestoreForm> opened = Open(true);
+    TRestoreForm& form = *opened;
     form.show();
     QApplication::processEvents();
     QWidget* focus = QApplication::focusWidget();
