@@ -51,6 +51,13 @@ std::optional<std::string> ExistingPath(std::string_view line) {
 // Paths of one file written in different ways ("a//b.kdf", "a/./b.kdf") compare equal.
 std::string PathKey(const std::string& path) { return fs::path(path).lexically_normal().string(); }
 
+// Whether a path can stand as a line of a history or index file. A file name may hold a line
+// break; such a path would end its line early and the rest be read as the record's text,
+// losing the records after it. It is left out of the files (the file itself is untouched).
+bool FitsALine(std::string_view path) {
+    return path.find_first_of("\r\n") == std::string_view::npos;
+}
+
 std::uint16_t ScanCountField(std::int32_t scanCount) {
     if (scanCount < 0 || scanCount > kMaxIndexedScanCount)
         throw platform::RangeError("scan count " + platform::IntToStr(scanCount) +
@@ -212,6 +219,7 @@ void TD_QRlist::SaveHistoryFile(const fs::path& path, std::int32_t maximum) {
     std::string out;
     for (std::int32_t i = 1; i <= Count() && i <= maximum; ++i) {
         TD_QRobject& item = Record(i);
+        if (!FitsALine(item.Path)) continue;
         item.ScanCountText = ScanCountField(item.ScanCount);
         out += item.Path + kLineEnd + item.GetQRText() + kLineEnd;
     }
@@ -222,6 +230,7 @@ void TD_QRlist::SaveIndexFile(const fs::path& path) {
     std::string out = std::string("1") + kLineEnd;
     for (std::int32_t i = 1; i <= Count(); ++i) {
         TD_QRobject& item = Record(i);
+        if (!FitsALine(item.Path)) continue;
         item.ScanCountText = ScanCountField(item.ScanCount);
         out += item.Path + kLineEnd;
         out += item.QRText.empty() ? item.GetQRText() : item.QRText;

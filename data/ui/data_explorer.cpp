@@ -47,6 +47,9 @@ constexpr std::uint32_t kPreviewSymbols = 0xFF0000;
 
 QString Text(const std::string& text) { return QString::fromStdString(text); }
 
+// A folder node's role that holds the folder's name as it is on disk.
+constexpr int kFolderNameRole = Qt::UserRole + 1;
+
 // The hourglass while the window works; restored on every path.
 class WaitCursor {
 public:
@@ -81,6 +84,8 @@ void AddNodes(const std::vector<FolderNode>& nodes, QTreeWidgetItem* parent, QTr
     for (const FolderNode& node : nodes) {
         auto* item = parent != nullptr ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
         item->setText(0, Text(node.Name));
+        // The name as its bytes: a name in another encoding shows changed.
+        item->setData(0, kFolderNameRole, QByteArray::fromStdString(node.Name));
         AddNodes(node.Children, item, tree);
     }
 }
@@ -312,7 +317,7 @@ void TDatamanagerfrm::TreeView1Click(QTreeWidgetItem* node) {
         }
         std::vector<std::string> texts;
         for (const QTreeWidgetItem* n = node; n != nullptr; n = n->parent())
-            texts.insert(texts.begin(), n->text(0).toStdString());
+            texts.insert(texts.begin(), n->data(0, kFolderNameRole).toByteArray().toStdString());
         IndexFolder(NodeFolder(options_.DataFolder(), texts));
     } catch (const std::exception& e) {
         Report(e.what());

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -24,6 +25,28 @@ using testing::HasSubstr;
 using testing::IsEmpty;
 
 using ExplorerIndexTest = data_test::ProgramStateTest;
+
+// A file name with a line break cannot stand as a line of the index or the history: before,
+// its second part was read as the record's text, the whole index was put aside as damaged at
+// every visit and the history came up empty.
+TEST_F(ExplorerIndexTest, AFileNamedWithALineBreakIsLeftOutOfTheListsOnDisk) {
+    TempDir temp;
+    data_test::SaveExplorerScan(temp / "good.kdf", "good");
+    data_test::SaveExplorerScan(temp / "good.kdf\nx.kdf", "broken");
+    data_test::SaveExplorerScan(temp / "last.kdf", "last");
+    TD_QRlist files;
+    EXPECT_THAT(IndexFolder(files, temp.Path()), IsEmpty());
+    files.SaveHistoryFile(temp / "kelvosoft.hst", 25);
+    for (const char* list : {"files.idx", "kelvosoft.hst"}) {
+        SCOPED_TRACE(list);
+        TD_QRlist reread;
+        ASSERT_NO_THROW(reread.LoadFromFile(temp / list, true, true));
+        std::vector<std::string> identifiers = RecordIdentifiers(reread);
+        std::sort(identifiers.begin(), identifiers.end());
+        EXPECT_THAT(identifiers, ElementsAre("good", "last"));
+    }
+    EXPECT_FALSE(fs::exists(temp / "files.idx.damaged"));
+}
 
 TEST_F(ExplorerIndexTest, IndexLackingFilesIsCompletedAndRewritten) {
     TempDir temp;

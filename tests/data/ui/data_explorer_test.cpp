@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QStyle>
+#include <QTest>
 #include <QTreeWidget>
 #include <algorithm>
 #include <filesystem>
@@ -187,6 +188,22 @@ TEST_F(DataExplorerTest, LibraryNodeListsTheFilesOfTheLibraryFolder) {
     EXPECT_THAT(Column(*w, 4), ElementsAre("scan in-library"));
     EXPECT_EQ(w->ShownFolder(), options_.LibraryFolder());
     EXPECT_EQ(w->windowTitle().toStdString(), "Exploring project primary : 1 files");
+}
+
+// A folder named in Windows-1252 (copied from an old share) shows with a replacement mark;
+// before, a click looked for the folder of that shown name, found none and listed nothing.
+TEST_F(DataExplorerTest, AFolderNamedInAnotherEncodingListsItsFiles) {
+    const std::string name = "Ordner\xE4";
+    fs::create_directories(options_.LibraryFolder() / name);
+    data_test::SaveExplorerScan(options_.LibraryFolder() / name / "z.kdf", "in-1252-folder");
+    auto w = Open();
+    w->show();
+    QTreeWidgetItem* node = Node(*w, {"primary", QString::fromStdString(name)});
+    ASSERT_NE(node, nullptr);
+    QTreeWidget& tree = *w->TreeView1();
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(node).center());
+    EXPECT_THAT(Column(*w, 4), ElementsAre("scan in-1252-folder"));
+    EXPECT_EQ(w->ShownFolder(), options_.LibraryFolder() / name);
 }
 
 TEST_F(DataExplorerTest, BookmarkViewListsTheBookmarksReversedAlsoForAFolderNamedBookmarks) {
