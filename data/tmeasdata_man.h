@@ -272,6 +272,7 @@ public:
     void DropBadPoint(const PointRecord& record) override;
     void AutoSaveTick() override;
     void RefreshGraphs(std::uint32_t countedBytes) override;
+    void QuietPoll() override { JournalPollEnded(); }
     void MeasurementEnded() override;
     void ClearCurrentLine() override;
 

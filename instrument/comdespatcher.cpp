@@ -522,7 +522,10 @@ void Tdespatch::ParseReplies() {
     // A held point alone waits for the next bytes: reading now would only wait out the read
     // time-out.
     const std::uint32_t waiting = port_.BytesAvailable() + parser_.BytesReadAhead();
-    if (waiting == 0) return;
+    if (waiting == 0) {
+        if (StateOfChannel() == ChannelState::Measuring) Data().QuietPoll();
+        return;
+    }
     // Only point bytes count, so the limit bounds the points of one poll while other records
     // are handled until the time runs out or nothing is waiting; the held point is one of them.
     const std::uint32_t limit = waiting + parser_.BytesHeld() + 1;
@@ -539,7 +542,10 @@ void Tdespatch::ParseReplies() {
     if (measuring) Data().AutoSaveTick();
     // A run's impedance blocks and cycle records count no point bytes, yet their points must
     // reach the journal at the poll's end. An idle channel's readings alone change no graph.
-    if (counted > 0 || (parsed && measuring)) Data().RefreshGraphs(counted);
+    if (counted > 0 || (parsed && measuring))
+        Data().RefreshGraphs(counted);
+    else if (measuring)
+        Data().QuietPoll();
     if (platform::TicksSince(start, clock_.TickCount()) > kPollPumpAfterMs)
         clock_.ProcessMessages();
 }

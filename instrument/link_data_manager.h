@@ -66,6 +66,9 @@ public:
     virtual void AutoSaveTick() = 0;
     // countedBytes: the point-carrying bytes parsed in this poll.
     virtual void RefreshGraphs(std::uint32_t countedBytes) = 0;
+    // A poll of a measuring channel read nothing (a pause, a silent instrument): what the run
+    // holds back for its journal still goes to disk in time.
+    virtual void QuietPoll() = 0;
     virtual void MeasurementEnded() = 0;
     // Empties the values of the result being recorded: the FastScan board's read-back, which
     // comes through AddRawPoint next, replaces what the instrument sent during the scan.
@@ -96,6 +99,7 @@ public:
     void DropBadPoint(const PointRecord& record) override { latest_ = record; }
     void AutoSaveTick() override {}
     void RefreshGraphs(std::uint32_t) override {}
+    void QuietPoll() override {}
     void MeasurementEnded() override {}
     void ClearCurrentLine() override {}
 

@@ -736,8 +736,7 @@ bool TQVBdirectcontrol::ReadPublicOptions() {
 bool TQVBdirectcontrol::ReadSignalTrace(std::uint16_t count, std::uint16_t interval) {
     // A short trace fails, so that no earlier trace's samples pass for this one's.
     const std::uint16_t bytes = CheckedWord(count * 4);
-    return ExtQueryBlock(direct_query::kReadSignalTrace, {bytes, interval, count}, samples_,
-                         bytes);
+    return ExtQueryBlock(direct_query::kReadSignalTrace, {bytes, interval, count}, samples_, bytes);
 }
 
 bool TQVBdirectcontrol::ReadCurrentInterrupt(std::uint16_t count, std::uint16_t period) {

@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -201,6 +200,24 @@ TEST_F(RunJournalTest, ARunThatEndsLeavesNoJournal) {
     EXPECT_EQ(Channel().ResultList().GetCurrentResult().Count(), 150);
     EXPECT_THAT(FilesWith(".kdf"), testing::SizeIs(1));
     EXPECT_THAT(FilesWith(kRunJournalExtension), testing::IsEmpty());
+}
+
+// The polls of a paused run read nothing: before, the points held back for the journal stayed
+// in memory until the run went on or ended, however long the pause.
+TEST_F(RunJournalTest, PointsBeforeAPauseReachTheJournalWithinASecond) {
+    ASSERT_TRUE(Channel().Start());
+    for (int i = 0; i < 12; ++i) Poll(200);
+    Channel().Despatcher().SendPauseToggle();
+    for (int i = 0; i < 10; ++i) Poll(200);
+    ASSERT_TRUE(model->Paused());
+    ASSERT_EQ(Channel().State(), ChannelState::Measuring);
+    const std::vector<fs::path> journals = FilesWith(kRunJournalExtension);
+    ASSERT_THAT(journals, testing::SizeIs(1));
+    const RunJournalContents journal = ReadRunJournal(journals[0]);
+    ASSERT_THAT(journal.scans, testing::SizeIs(1));
+    EXPECT_GT(journal.scans[0].size(), 0u);
+    EXPECT_EQ(journal.scans[0].size(),
+              static_cast<std::size_t>(Channel().ResultList().GetCurrentResult().Count()));
 }
 
 // An impedance scan's points come in blocks that are no point records; its polls still write
