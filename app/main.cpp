@@ -8,7 +8,6 @@
 
 #include <QApplication>
 #include <QSocketNotifier>
-#include <QStringList>
 #include <cerrno>
 #include <cstdio>
 #include <exception>
@@ -86,9 +85,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "KelvoSoft: SIGTERM will end the program without saving\n");
     }
 
-    std::vector<std::string> arguments;
-    const QStringList given = QApplication::arguments();
-    for (qsizetype i = 1; i < given.size(); ++i) arguments.push_back(given[i].toStdString());
+    // The bytes as given, once Qt took its own options out: a file named in another encoding
+    // than UTF-8 keeps the name it has on disk.
+    std::vector<std::string> arguments(argv + 1, argv + argc);
     ProgramArguments parsed;
     std::filesystem::path programFolder;
     std::optional<simulator::CellModel> simulatedCell;

@@ -12,9 +12,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "tests/data/data_test_support.h"
+#include "tests/data/explorer_test_support.h"
 #include "tests/support/temp_dir.h"
 
 #if defined(KELVO_PROGRAM_PATH)
@@ -31,7 +35,12 @@ constexpr int kGuardMs = 120'000;
 // root; its standard output and error are read as they come.
 class ProgramRun {
 public:
-    ProgramRun(const fs::path& programFolder, const fs::path& runtimeRoot) {
+    ProgramRun(const fs::path& programFolder, const fs::path& runtimeRoot,
+               const std::vector<std::string>& arguments = {}) {
+        std::vector<char*> argv{const_cast<char*>(KELVO_PROGRAM_PATH)};
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
         if (::pipe2(out_.data(), O_CLOEXEC) != 0 || ::pipe2(err_.data(), O_CLOEXEC) != 0) return;
         pid_ = ::fork();
         if (pid_ == 0) {
@@ -42,7 +51,7 @@ public:
             ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
             ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
             ::unsetenv("KXHID_TRACE_DIR");
-            ::execl(KELVO_PROGRAM_PATH, KELVO_PROGRAM_PATH, static_cast<char*>(nullptr));
+            ::execv(KELVO_PROGRAM_PATH, argv.data());
             ::_exit(127);
         }
         ::close(out_[1]);
@@ -161,6 +170,25 @@ TEST(ProgramStart, ForeignRuntimeFoldersLeaveTheProgramRunningAndSaySoOnce) {
     EXPECT_EQ(Count(program.err, "No HID instruments: '" + table.string() + refused), 1u)
         << program.err;
     EXPECT_TRUE(fs::is_empty(temp / "elsewhere"));
+}
+
+// A file manager hands a data file over by its name's bytes; one named in Latin-1 (from an old
+// stick or archive) was looked for under its name read as UTF-8, which names no file.
+using ProgramStartWithFile = data_test::ProgramStateTest;
+
+TEST_F(ProgramStartWithFile, ADataFileNamedInLatin1OpensFromTheCommandLine) {
+    TempDir temp;
+    const fs::path file = temp / "caf\xE9.kdf";
+    data_test::SaveExplorerScan(file, "latin-1 name");
+    ProgramRun program(temp / "program", temp / "run", {file.string()});
+
+    ASSERT_TRUE(program.WaitForOutput("KelvoSoft: running")) << program.out << program.err;
+    EXPECT_EQ(program.Terminate(), 0) << program.err;
+    EXPECT_THAT(program.err, testing::Not(testing::HasSubstr("cannot open")));
+    std::ifstream history(temp / "program" / "kelvosoft.hst", std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(history)),
+                              std::istreambuf_iterator<char>());
+    EXPECT_THAT(written, testing::HasSubstr(file.string() + "\r\n"));
 }
 
 }  // namespace
