@@ -637,6 +637,7 @@ void FileCommandPart::OpenDataFile(const std::filesystem::path& fileName) {
         targets_->method.MethodLoaded();
         services_.links.AddToHistory(results.GetCurrentResult().IndexRecord);
         targets_->result.PrepareResultView();
+        services_.refreshDataSheet();
     });
 }
 
@@ -650,6 +651,7 @@ void FileCommandPart::OpenDataSet(const std::filesystem::path& fileName) {
         // The set's own record, as its save listed it: a scan's record would list the set again.
         services_.links.AddToHistory(results.Summary.IndexRecord);
         targets_->result.PrepareResultView();
+        services_.refreshDataSheet();
     });
 }
 
@@ -663,6 +665,7 @@ void FileCommandPart::AddDataFile(const std::filesystem::path& fileName) {
         targets_->method.MethodLoaded();
         services_.links.AddToHistory(results.GetCurrentResult().IndexRecord);
         targets_->result.PrepareResultView();
+        services_.refreshDataSheet();
     });
 }
 

@@ -268,6 +268,9 @@ TEST_F(GuiFormFileCommandsTest, ADataFileLoadedWhileTheDataPageShowsListsItsOwnC
     EXPECT_NE(loaded, before);
     form->DataSheet()->datarefreshToolButtonClick();
     EXPECT_EQ(loaded, shown());
+    // The explorer's and the history's way in.
+    form->OpenDataFile(sweep);
+    EXPECT_EQ(shown(), before);
     EXPECT_THAT(messages.Messages(), IsEmpty());
 }
 
