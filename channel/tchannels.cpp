@@ -21,7 +21,7 @@ constexpr int kMeasurementStatePanel = 5;
 
 Tchannels::Tchannels(const ChannelServices& services) : services_(services) {
     SetActive(1);
-    lastPoll_ = services_.clock.Now();
+    lastPollTick_ = services_.clock.TickCount();
 }
 
 Tchannels::~Tchannels() {
@@ -75,10 +75,10 @@ bool Tchannels::AnyExchange() const {
 // tick.
 void Tchannels::ChannelTimer() {
     if (pollBusy_ || pollPaused_ || AnyExchange()) return;
-    if (services_.clock.Now() - lastPoll_ < kPollGapDays) return;
+    if (platform::TicksSince(lastPollTick_, services_.clock.TickCount()) < kPollGapMs) return;
     pollBusy_ = true;
     const platform::ScopeExit done{[this]() noexcept {
-        lastPoll_ = services_.clock.Now();
+        lastPollTick_ = services_.clock.TickCount();
         pollBusy_ = false;
     }};
     for (std::int32_t i = 1; i <= Count(); ++i) Items(i)->Poll();

@@ -22,8 +22,10 @@
 // with its number. GUI thread only.
 class Tchannels : public Tztbaseobjectlist<Ttorvane0> {
 public:
-    // The least time between the end of one poll and the start of the next, in days.
-    static constexpr double kPollGapDays = 0.1 / 86400;
+    // The least time between the end of one poll and the start of the next, in milliseconds
+    // of the tick counter: a step of the wall clock (daylight saving, a time server) must not
+    // hold the polls back.
+    static constexpr std::uint32_t kPollGapMs = 100;
 
     // Creates channel 1 and makes it active; the last poll time is now.
     explicit Tchannels(const ChannelServices& services);
@@ -111,5 +113,5 @@ private:
     std::int32_t activeIndex_ = 0;
     bool pollPaused_ = false;
     bool pollBusy_ = false;
-    double lastPoll_ = 0;
+    std::uint32_t lastPollTick_ = 0;
 };

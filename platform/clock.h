@@ -72,6 +72,8 @@ public:
     // An actor that sleeps or pumps moves time on, but does not call the actors again while
     // they are running.
     void Advance(std::uint32_t ms);
+    // The wall clock steps by days (daylight saving, a time server); the ticks go on as they were.
+    void StepWallClock(double days) { startNow_ += days; }
 
     // Returns a handle for RemoveActor. An actor that refers to an object must be removed
     // before that object dies.

@@ -79,6 +79,13 @@ TEST_F(ChannelTest, PollReportsChangesOncePerPollAndOnlyToAListener) {
     EXPECT_EQ(raised, 1);
     Poll(60);
     EXPECT_EQ(raised, 2);
+
+    // The gap is timed on the tick counter: a wall clock set back an hour (the end of daylight
+    // saving) held every poll back for that hour before.
+    clock.StepWallClock(-1.0 / 24);
+    channels->GetChannel(2).MarkChanged();
+    Poll(200);
+    EXPECT_EQ(raised, 3);
 }
 
 TEST_F(ChannelTest, PollParsesOnlyOpenPorts) {
