@@ -224,6 +224,23 @@ void MethodPage::ReloadStoredMethod(const fs::path& methodFile) {
     ApplyLoadedAccessLevel();
 }
 
+void MethodPage::LoadMethodFile(const std::filesystem::path& path) {
+    LoadWhole([&] { Method().LoadMethodFile(path); });
+}
+
+void MethodPage::LoadWhole(const std::function<void()>& load) {
+    Tmethodparameters& method = Method();
+    std::string before;
+    method.SaveToStream(before);
+    try {
+        load();
+    } catch (...) {
+        method.LoadFromStream(before);
+        method.RebuildIndex();
+        throw;
+    }
+}
+
 void MethodPage::HistoryEntryChosen(std::int32_t index) {
     if (index < 0 || index >= static_cast<std::int32_t>(history_.Entries().size())) return;
     const std::string text = history_.Entries()[static_cast<std::size_t>(index)];
@@ -234,9 +251,9 @@ void MethodPage::HistoryEntryChosen(std::int32_t index) {
         return;
     }
     if (FileExists(text + ".kmf")) {
-        Method().LoadMethodFile(text + ".kmf");
+        LoadMethodFile(text + ".kmf");
     } else if (FileExists(text + ".kdf")) {
-        results_->LoadMethodFromDataFile(text + ".kdf");
+        LoadWhole([&] { results_->LoadMethodFromDataFile(text + ".kdf"); });
     } else {
         messages_.ShowMessage(platform::MessageKind::Information, "file not available");
         return;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -124,6 +125,10 @@ public:
     AccessLevelBox& AccessBox() { return accessBox_; }
     MethodHistory& History() { return history_; }
     Tmethodparameters& Method();
+    // File > Load method: the method file into the channel's method set. A load that throws
+    // (a value the instrument's configuration refuses) leaves the set as it was, so that the
+    // grid, saving and Start keep the method shown.
+    void LoadMethodFile(const std::filesystem::path& path);
 
     // A new active channel (its result list and configurator) for the page.
     void Rebind(TkxResultlist& results, Tmethodconfigurator& configurator);
@@ -159,6 +164,8 @@ public:
     void AddToHistory(std::string_view path);
 
 private:
+    // Runs load on the method set, putting the set's text back when it throws.
+    void LoadWhole(const std::function<void()>& load);
     // After a load: refill the grid and select the technique's node.
     void ShowLoadedMethod();
 

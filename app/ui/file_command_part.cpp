@@ -269,7 +269,7 @@ void FileCommandPart::LoadMethodExecute() {
     const std::vector<fs::path> chosen = RunFileDialog(FileDialogKind::OpenMethod);
     if (chosen.empty()) return;
     services_.guarded("load the method", [&] {
-        targets_->method.Method().LoadMethodFile(chosen.front());
+        targets_->method.LoadMethodFile(chosen.front());
         targets_->method.MethodLoaded();
         targets_->method.AddToHistory(chosen.front().string());
     });

@@ -12,6 +12,7 @@
 #include "platform/errors.h"
 #include "platform/message_sink.h"
 #include "tests/app/app_test_support.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -230,6 +231,34 @@ TEST_F(MethodPageTest, HistoryEntryFallsBackToTheDataFileAndReportsMissingFiles)
                                     {platform::MessageKind::Information, "file not available"}}));
     EXPECT_EQ(page_.History().Entries(),
               (std::vector<std::string>{(dir / "run").string(), (dir / "gone").string()}));
+}
+
+// A method file whose "Dconfig" the instrument's configuration refuses (a hand-edited file):
+// before, the refused load had already put the file's values into the channel's method, while
+// the grid kept the one shown before, saving failed and Start ran the file's method.
+TEST_F(MethodPageTest, AMethodFileThatFailsToLoadLeavesTheMethodAsItWas) {
+    TempDir dir;
+    Choose(2, 1, 0);
+    Param("Title").Working.Text = "from file";
+    Method().SaveToFile(dir / "bad.kmf");
+    std::string text = ReadBytes(dir / "bad.kmf");
+    const std::size_t at = text.find("Dconfig=");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, text.find('\r', at) - at, "Dconfig=-1");
+    WriteBytes(dir / "bad.kmf", text);
+    Choose(0, 0, 0);
+    Param("Title").Working.Text = "shown";
+    std::string before;
+    Method().SaveToStream(before);
+
+    page_.History().Assign({(dir / "bad").string()});
+    EXPECT_THROW(page_.HistoryEntryChosen(0), platform::RangeError);
+    EXPECT_THROW(page_.LoadMethodFile(dir / "bad.kmf"), platform::RangeError);
+    EXPECT_EQ(Param("Title").Working.Text, "shown");
+    EXPECT_EQ(Param("Method").Working.Index, 0);
+    std::string after;
+    ASSERT_NO_THROW(Method().SaveToStream(after));
+    EXPECT_EQ(after, before);
 }
 
 // A value the grid refuses keeps the method as it is: no technique, level or file replaces
