@@ -14,9 +14,9 @@
 #include "platform/descriptor.h"
 
 // The journal of a running measurement: a file beside the run's data files into which the
-// points of each poll are appended and handed to the system at the end of the poll, so that a
-// killed program loses at most the points of the poll it was in. The program rewrites a data
-// file only at its saves; the journal is what stands between two saves. Its bytes and its
+// points of the polls are appended and handed to the system once a second, at a poll's end,
+// so that a killed program loses at most the points of its last second. The program rewrites
+// a data file only at its saves; the journal is what stands between two saves. Its bytes and its
 // reader are in run_journal_form.h: the points go in as their binary images, packed against
 // what each column predicts, or, on a time-based scan, as the instrument's words they were
 // converted from, so a run pays for no text and few bytes, and the journal becomes text only
