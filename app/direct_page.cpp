@@ -41,6 +41,12 @@ int ItestWeCode(int item) {
 
 std::string Volts4(long double volts) { return platform::FormatFloat("0.0000", volts); }
 
+// A potential limit as the user may type it: in millivolts, cut towards zero, so that every
+// value up to the text shown is applied (a plain model's limit is 10.6667766667 V).
+std::string LimitVolts(long double volts) {
+    return platform::FormatFloat("0.###", std::trunc(volts * 1000) / 1000);
+}
+
 // The 16-bit word at an image offset of the record.
 std::uint16_t AcInputDacDefault(const TEnvoptionfile& record) {
     return record.Get(envoption_layout::kAcDacAc);
@@ -221,7 +227,8 @@ void DirectPage::Button9Click() {
         channel_->control.SetPotential(volts);
         return;
     }
-    ShowMessage("Out of bounds, Eapplied must be within +/-" + platform::FloatToStr(limit) + "V");
+    ShowMessage("Out of bounds, the applied potential E must be within +/-" + LimitVolts(limit) +
+                " V on this instrument: type a smaller potential");
 }
 
 void DirectPage::Button10Click() {

@@ -15,6 +15,7 @@
 #include "graph/ui/radio_group.h"
 #include "graph/ui/z_man.h"
 #include "graph/z_data.h"
+#include "parameters/ui/dialog_buttons.h"
 #include "parameters/ui/tkedit.h"
 #include "platform/message_sink.h"
 
@@ -101,6 +102,7 @@ TCurrIntrView::TCurrIntrView(ICurrentInterruptSource& source, platform::IMessage
     layout->addLayout(panel1);
     connect(button1_, &QPushButton::clicked, this, &TCurrIntrView::Button1Click);
     connect(button2_, &QPushButton::clicked, this, &TCurrIntrView::Button2Click);
+    KeepEnterFromButtons(*this);
 }
 
 TCurrIntrView::~TCurrIntrView() { ztGraph1_->SetDataContainer(nullptr); }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/ui/message_box_sink.h"
+#include "parameters/ui/dialog_buttons.h"
 #include "parameters/ui/tkedit.h"
 #include "platform/message_sink.h"
 
@@ -90,6 +91,7 @@ TpulseForm::TpulseForm(const Tdevice_conf& conf, const TEnvoptionfile& record, I
     connect(close_, &QPushButton::clicked, this, &QDialog::accept);
     ModeChange();
     KeepTitleWhole(*this);
+    KeepEnterFromButtons(*this);
 }
 
 bool TpulseForm::CurrentControlled() const { return mode_->currentIndex() == 1; }

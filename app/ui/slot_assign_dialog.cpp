@@ -11,6 +11,7 @@
 #include <exception>
 
 #include "app/slot_assignment.h"
+#include "parameters/ui/dialog_buttons.h"
 #include "platform/message_sink.h"
 
 namespace {
@@ -111,6 +112,7 @@ void TslotassignForm::BuildRows() {
                 [this, number] { IdentifyRow(number); });
         panels_.push_back(panel);
     }
+    KeepEnterFromButtons(*this);
 }
 
 void TslotassignForm::Button2Click() {

@@ -15,7 +15,9 @@
 #include <cmath>
 
 #include "instrument/value_text.h"
+#include "parameters/ui/dialog_buttons.h"
 #include "parameters/ui/tkedit.h"
+#include "parameters/ui/up_down_box.h"
 
 namespace {
 
@@ -77,7 +79,12 @@ TMultiTessel32form::TMultiTessel32form(ITessel32Module& module, platform::IClock
     left->addWidget(referenceMode_);
     auto* unitRow = new QHBoxLayout;
     unitRow->addWidget(new QLabel("Unit"));
-    unit_ = Spin(0, 7, "UpDown3");
+    // Each new position selects the unit on the module, so the position is only stepped, and
+    // Return, which a spin box otherwise reports as a new value, selects nothing.
+    unit_ = new UpDownBox;
+    unit_->setRange(0, 7);
+    unit_->setObjectName("UpDown3");
+    unit_->setKeyboardTracking(false);
     unitRow->addWidget(unit_);
     auto* initialize = Button("Initialize", *unitRow);
     left->addLayout(unitRow);
@@ -137,6 +144,7 @@ TMultiTessel32form::TMultiTessel32form(ITessel32Module& module, platform::IClock
     connect(readOne, &QPushButton::clicked, this, &TMultiTessel32form::ReadOneClick);
     connect(readAll, &QPushButton::clicked, this, &TMultiTessel32form::ReadAllClick);
     connect(averages, &QPushButton::clicked, this, &TMultiTessel32form::ReadAveragesClick);
+    KeepEnterFromButtons(*this);
 }
 
 void TMultiTessel32form::ApplyOffsetClick() {

@@ -46,6 +46,8 @@ Tuploadform1::Tuploadform1(platform::IClock& clock, QWidget* parent)
     auto* buttons = new QHBoxLayout;
     button2_ = new QPushButton("Start");
     button1_ = new QPushButton("Close");
+    // Return must not start an upload; only a click on "Start" does.
+    button2_->setAutoDefault(false);
     buttons->addStretch();
     buttons->addWidget(button2_);
     buttons->addWidget(button1_);

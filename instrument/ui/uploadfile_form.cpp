@@ -77,8 +77,11 @@ TuploadfileForm::TuploadfileForm(platform::IClock& clock, QWidget* parent)
     abortButton_->setEnabled(false);
 
     auto* buttons = new QVBoxLayout;
-    for (QPushButton* b : {startButton_, fileButton_, remoteButton_, abortButton_, closeButton_})
+    for (QPushButton* b : {startButton_, fileButton_, remoteButton_, abortButton_, closeButton_}) {
+        // Return in a field must not start an upload; only a click on its button does.
+        b->setAutoDefault(false);
         buttons->addWidget(b);
+    }
     buttons->addStretch();
 
     auto* groups = new QHBoxLayout;

@@ -312,7 +312,6 @@ void Tmulticolparametergrid::SelectCell(std::int32_t col, std::int32_t row) {
             const ParameterKind kind = editParameter_->Working.Kind;
             if (IsNumber(kind) && !noedit) {
                 numberEditor_->setText(QString::fromStdString(editParameter_->GetDisplayText()));
-                numberEditor_->SignLock = kind == ParameterKind::Integer;
                 PlaceEditor(numberEditor_);
                 numberEditor_->selectAll();
                 modified_ = false;

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "parameters/ui/g_grid.h"
+#include "parameters/ui/number_keys.h"
 #include "platform/number_text.h"
 #include "platform/rounding.h"
 
@@ -223,17 +224,5 @@ Trightedit::Trightedit(QWidget* parent) : QLineEdit(parent) {
 }
 
 void Trightedit::keyPressEvent(QKeyEvent* event) {
-    const QString text = event->text();
-    if (text.size() == 1 && text[0].isPrint()) {
-        const QChar c = text[0];
-        const bool passes = c.isDigit() && c.unicode() < 128 ? true
-                            : c == u'E' || c == u'e'         ? true
-                            : c == u'-' || c == u'.'         ? !SignLock
-                                                             : false;
-        if (!passes) {
-            event->accept();
-            return;
-        }
-    }
-    QLineEdit::keyPressEvent(event);
+    if (!TypeCommaAsPoint(*this, *event)) QLineEdit::keyPressEvent(event);
 }

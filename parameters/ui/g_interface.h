@@ -72,17 +72,15 @@ private:
     std::vector<std::vector<Tmethodparameter*>> cells_;
 };
 
-// The grid's right-aligned number editor. Its key filter passes backspace, the digits, "E",
-// "e" and DEL, and "-" and "." only while SignLock is off (integers); every other character
-// is dropped, so "+" cannot be typed (exponents read 1E3 or 1E-3). Keys that type no
-// character (arrows, Home, Delete) keep their usual meaning.
+// The grid's right-aligned number editor. A typed comma is the decimal point and shows as ".";
+// every other character is typed as it is, so that text that is no number of the parameter's
+// kind is refused with a message when the grid takes it over: a character dropped here would
+// change the value silently ("1.5" into an integer would become 15).
 class Trightedit : public QLineEdit {
     Q_OBJECT
 
 public:
     explicit Trightedit(QWidget* parent = nullptr);
-
-    bool SignLock = false;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -1,9 +1,12 @@
 #include "parameters/ui/tkedit.h"
 
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <exception>
+
+#include "parameters/ui/number_keys.h"
 
 namespace {
 
@@ -43,6 +46,20 @@ void TKedit::focusOutEvent(QFocusEvent* event) {
     // user comes back; only a move to another control ends the entry.
     if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason)
         return;
+    TakeText();
+}
+
+void TKedit::keyPressEvent(QKeyEvent* event) {
+    if (TypeCommaAsPoint(*this, *event)) return;
+    // Untouched text is not read back (see TypedValue).
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && text().toStdString() != FormatValue(value())) TakeText();
+    QLineEdit::keyPressEvent(event);
+}
+
+void TKedit::ShowText(const std::string& text) { setText(QString::fromStdString(text)); }
+
+void TKedit::TakeText() {
     try {
         if (FocusLeft(text().toStdString())) PostRangeMessage();
     } catch (const std::exception& e) {
@@ -54,8 +71,6 @@ void TKedit::focusOutEvent(QFocusEvent* event) {
             Qt::QueuedConnection);
     }
 }
-
-void TKedit::ShowText(const std::string& text) { setText(QString::fromStdString(text)); }
 
 void TKedit::PostRangeMessage() {
     // Dropped by Qt when the field is deleted before the queue gets to it.

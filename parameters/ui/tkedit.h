@@ -6,12 +6,14 @@
 #include "parameters/numeric_edit_value.h"
 
 class QFocusEvent;
+class QKeyEvent;
 
 // The right-aligned number field of the dialogs: a line edit over a NumericEditValue. When
 // the focus leaves it with text that is not a number within the limits, the focus change
 // goes on, and the field then takes the focus back and shows the range message in an error
-// box, once per failed entry. The owner (a dialog, through Qt's parent) sets the limits,
-// pattern and factor as public members and reads value(). GUI thread only.
+// box, once per failed entry. Return checks typed text the same way and then goes on to the
+// window. A typed comma is the decimal point and shows as ".". The owner (a dialog, through Qt's
+// parent) sets the limits, pattern and factor as public members and reads value(). GUI thread only.
 class TKedit : public QLineEdit, public NumericEditValue {
     Q_OBJECT
 
@@ -38,9 +40,12 @@ public:
 
 protected:
     void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void ShowText(const std::string& text) override;
 
 private:
+    // CheckText on the text shown, the range message following when it fails.
+    void TakeText();
     // Deferred until the focus change that asked for it has finished.
     void PostRangeMessage();
     void ShowRangeMessage();

@@ -16,6 +16,7 @@
 #include "instrument/comdespatcher.h"
 #include "instrument/ui/upload_form1.h"
 #include "instrument/ui/uploadfile_form.h"
+#include "parameters/ui/dialog_buttons.h"
 #include "platform/clock.h"
 #include "platform/message_sink.h"
 #include "service/ui/service_tab_kit.h"
@@ -128,6 +129,7 @@ TCondiagnoseform::TCondiagnoseform(Ttorvane0& channel, platform::IClock& clock,
         const QString file = QFileDialog::getOpenFileName(this, "Upload file", QDir::homePath());
         return file.isEmpty() ? std::filesystem::path() : std::filesystem::path(Std(file));
     };
+    KeepEnterFromButtons(*this);
 }
 
 TCondiagnoseform::~TCondiagnoseform() { controller_.OnBusy = nullptr; }

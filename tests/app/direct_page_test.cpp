@@ -331,7 +331,36 @@ TEST_F(DirectPageTest, PotentialUpToTheModelLimitIsApplied) {
     page.Controls().potentialV = 4.0002;
     page.Button9Click();
     EXPECT_THAT(Sent(), IsEmpty());
-    EXPECT_THAT(Messages(), ElementsAre("Out of bounds, Eapplied must be within +/-4.0001V"));
+    EXPECT_THAT(Messages(), ElementsAre("Out of bounds, the applied potential E must be within "
+                                        "+/-4 V on this instrument: type a smaller potential"));
+}
+
+// The limit is told in volts to the millivolt, cut towards zero so that a value typed up to the
+// text is applied; it used to read "+/-10.6667766667V".
+TEST_F(DirectPageTest, PotentialLimitIsToldToTheMillivoltBelowIt) {
+    constexpr std::uint16_t kE50Option = 1 << 12;
+    struct Case {
+        const char* name;
+        std::uint16_t options;
+        std::function<void(DerivedFlags&)> flags;
+        const char* limit;
+    };
+    const Case cases[] = {
+        {"plain model, 10.0001 V x 1.066667", 0, kPlainModel, "10.666"},
+        {"Brisane, 4.0001 V", 0, kMarkBrisane, "4"},
+        {"Brisane with the 1:50 module, 0.080002 V", kE50Option, kMarkBrisane, "0.08"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Adapt(c.options, c.flags);
+        page.Controls().potentialV = 200;
+        page.Button9Click();
+        EXPECT_THAT(Sent(), IsEmpty());
+        EXPECT_THAT(Messages(),
+                    ElementsAre(std::string("Out of bounds, the applied potential E "
+                                            "must be within +/-") +
+                                c.limit + " V on this instrument: type a smaller potential"));
+    }
 }
 
 TEST_F(DirectPageTest, CurrentIsCheckedAgainstTheModelAndSentInItsRange) {

@@ -14,6 +14,7 @@
 #include "parameters/ui/tkedit.h"
 #include "platform/message_sink.h"
 #include "tests/analysis/ui/window_test_support.h"
+#include "tests/support/return_in_fields.h"
 
 namespace {
 
@@ -130,6 +131,16 @@ TEST_F(CurrentInterruptViewTest, AFailedExchangeClearsTheViewAndSaysSo) {
     EXPECT_THAT(messages.Messages(),
                 ElementsAre(platform::Message{platform::MessageKind::Error,
                                               kCurrentInterruptReadFailedText}));
+}
+
+// Return in the period takes it over and measures nothing: "Apply" used to be the window's
+// default button, so Return interrupted the cell current.
+TEST_F(CurrentInterruptViewTest, ReturnInThePeriodMeasuresNothing) {
+    const std::vector<std::string> pressed = return_in_fields::PressReturnInEveryField(view);
+    EXPECT_THAT(pressed, ElementsAre("Periodedit"));
+    EXPECT_THAT(source.codes, IsEmpty());
+    EXPECT_TRUE(view.isVisible());
+    view.close();
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <cstdlib>
+#include <string>
 
 #include "app/direct_page.h"
 #include "data/tdatacalc.h"
@@ -179,6 +180,35 @@ TEST_F(DirectPageWidgetTest, TheLimitTypedAsShownIsApplied) {
         QTest::mouseClick(widget.PotentialApply(), Qt::LeftButton);
         EXPECT_THAT(messages.Messages(), testing::IsEmpty());
     }
+}
+
+// A comma typed into any of the page's number fields is the decimal point, and Return takes the
+// value over for the page without applying it. The fields used to refuse "0,5" with a message
+// while the method grid took it as 5.
+TEST_F(DirectPageWidgetTest, ACommaTypedIsTheDecimalPointAndReturnAppliesNothing) {
+    struct Case {
+        const char* field;
+        const char* typed;
+        const char* shown;
+        long double value;
+    };
+    const Case cases[] = {
+        {"Kedit1", "0,5", "0.500", 0.5L},   {"Kedit1", "-1,25", "-1.250", -1.25L},
+        {"Kedit3", "1,5", "1.5", 1.5L},     {"Kedit4", "0,125", "0.125", 0.125L},
+        {"Kedit6", "0,01", "0.010", 0.01L}, {"Kedit2", "2,5", "2.5", 2.5L},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.typed);
+        auto* field = widget.findChild<TKedit*>(c.field);
+        ASSERT_NE(field, nullptr);
+        Type(*field, c.typed);
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_EQ(field->text().toStdString(), c.shown);
+        EXPECT_EQ(field->value(), c.value);
+    }
+    EXPECT_EQ(page.Controls().potentialV, -1.25L);
+    EXPECT_EQ(page.Controls().compensationOhm, 2.5);
+    EXPECT_THAT(messages.Messages(), testing::IsEmpty());
 }
 
 TEST_F(DirectPageWidgetTest, RendersOffscreen) {

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/slot_assignment.h"
 #include "channel/tchannels.h"
@@ -27,6 +28,7 @@
 #include "platform/ini_file.h"
 #include "platform/message_sink.h"
 #include "tests/support/channel_program_state.h"
+#include "tests/support/return_in_fields.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -132,6 +134,20 @@ TEST_F(SlotAssignDialogTest, IdentifyOfARowReachesOnlyItsInstrument) {
     dialog.show();
     dialog.CloseButton()->click();
     EXPECT_FALSE(dialog.isVisible());
+}
+
+// Return in a row's channel number drives no instrument: "Identify" of the first row used to be
+// the dialog's default button, so Return made that instrument blink.
+TEST_F(SlotAssignDialogTest, ReturnInEveryFieldSendsNothing) {
+    TslotassignForm dialog(*rules, messages);
+    devices[0]->ClearReceived();
+    devices[1]->ClearReceived();
+    const std::vector<std::string> pressed = return_in_fields::PressReturnInEveryField(dialog);
+    EXPECT_EQ(pressed.size(), 2u);  // one channel number per row
+    EXPECT_TRUE(devices[0]->Received().empty());
+    EXPECT_TRUE(devices[1]->Received().empty());
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(messages.Messages().empty());
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -11,6 +12,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QToolBar>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -27,6 +29,8 @@
 #include "tests/app/options_fakes.h"
 #include "tests/channel/channel_test_support.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/modal_dialogs.h"
+#include "tests/support/return_in_fields.h"
 
 namespace {
 
@@ -163,6 +167,76 @@ TEST_F(Tessel32FormTest, OffsetsAndAverages) {
     EXPECT_EQ(platform::TicksSince(start, clock_.TickCount()), 64u * 20u);
     EXPECT_EQ(Cell(1, 0), "1.00 mV");
     EXPECT_EQ(Cell(8, 3), "32.00 mV");
+}
+
+// Return in any field takes what was typed there and drives nothing; a command runs only from
+// its own button. The first button used to be the window's default, so Return started the pulse
+// train or initialised the module.
+class InstrumentWindowReturnTest : public app_test::ChannelFixture {
+protected:
+    platform::VirtualClock clock_;
+    RecordingPulseOutput pulses_;
+    RecordingModule module_;
+};
+
+TEST_F(InstrumentWindowReturnTest, ReturnInEveryFieldSendsNothing) {
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<QDialog>()> open;
+        std::vector<std::string> fields;  // some of the fields pressed
+    };
+    const Case cases[] = {
+        {"Pulse generator",
+         [this] { return std::make_unique<TpulseForm>(conf_, record_, pulses_, 3); },
+         {"Kedit1", "Kedit2", "Hivalue", "Lovalue"}},
+        {"MultiTessel32 control",
+         [this] { return std::make_unique<TMultiTessel32form>(module_, clock_); },
+         {"UpDown1", "UpDown2", "UpDown3", "TKedit"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<QDialog> window = c.open();
+        MessageBoxCloser boxes;
+        const std::vector<std::string> pressed = return_in_fields::PressReturnInEveryField(*window);
+        EXPECT_THAT(pressed, testing::IsSupersetOf(c.fields));
+        EXPECT_TRUE(pulses_.sent.empty());
+        EXPECT_TRUE(module_.sent.empty()) << testing::PrintToString(module_.sent);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(boxes.texts.empty());
+        window->close();
+    }
+}
+
+// Return in a level takes the typed value over; "Apply" then sends it.
+TEST_F(PulseFormTest, ReturnTakesTheTypedLevelAndApplySendsIt) {
+    form_.show();
+    form_.HighValueEdit()->setFocus(Qt::TabFocusReason);
+    form_.HighValueEdit()->selectAll();
+    QTest::keyClicks(form_.HighValueEdit(), "0,5");
+    QTest::keyClick(form_.HighValueEdit(), Qt::Key_Return);
+    EXPECT_EQ(form_.HighValueEdit()->text(), "0.5");
+    EXPECT_EQ(form_.HighValueEdit()->value(), 0.5L);
+    EXPECT_TRUE(output_.sent.empty());
+    QTest::mouseClick(form_.ApplyButton(), Qt::LeftButton);
+    EXPECT_EQ(output_.sent, (std::vector<std::string>{"release", "levels", "periods Estat"}));
+    EXPECT_EQ(output_.levels.first, conf_.PotentialToDac(0.5L));
+    form_.close();
+}
+
+// A step of the "Unit" up-down selects the unit; Return in it selects nothing again, and its
+// number cannot be typed, so no keystroke selects a unit on the way to another.
+TEST_F(Tessel32FormTest, UnitIsSelectedByItsStepsOnly) {
+    auto* unit = form_.findChild<QSpinBox*>("UpDown3");
+    ASSERT_NE(unit, nullptr);
+    form_.show();
+    unit->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(unit, Qt::Key_Up);
+    QTest::keyClick(unit, Qt::Key_Return);
+    QTest::keyClicks(unit, "5");
+    QTest::keyClick(unit, Qt::Key_Return);
+    EXPECT_EQ(module_.sent, (std::vector<std::string>{"unit 1"}));
+    EXPECT_EQ(unit->value(), 1);
+    form_.close();
 }
 
 class RestoreFormTest : public channel_test::ChannelTest {

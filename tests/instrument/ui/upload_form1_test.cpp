@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -83,7 +84,8 @@ TEST_F(UploadForm1Test, EscapeEndsATransferThatWaitsAndStartIsOffMeanwhile) {
     bool pressed = false;
     bool startOnMeanwhile = true;
     clock.AddActor([&] {
-        if (pressed || clock.TickCount() < 500 || FramesWith(SimulatedInstrument::kPacketBlockLead) == 0)
+        if (pressed || clock.TickCount() < 500 ||
+            FramesWith(SimulatedInstrument::kPacketBlockLead) == 0)
             return;
         pressed = true;
         startOnMeanwhile = form.StartButton()->isEnabled();
@@ -158,6 +160,19 @@ TEST_F(UploadForm1Test, SendsTheChosenFileInPlaceOfTheFirmware) {
     QTest::mouseClick(form.StartButton(), Qt::LeftButton);
     EXPECT_EQ(form.StatusLabel()->text(), "cannot send 'empty.kmf': the file is empty");
     EXPECT_TRUE(instrument->Frames().empty());
+}
+
+// Return starts no upload: "Start" used to be the window's default button. It closes the window,
+// as "Close" does.
+TEST_F(UploadForm1Test, ReturnStartsNoUpload) {
+    Carry(300);
+    form.show();
+    form.activateWindow();
+    QApplication::processEvents();
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus != nullptr ? focus : &form, Qt::Key_Return);
+    EXPECT_TRUE(bridge->Received().empty());
+    EXPECT_FALSE(form.isVisible());
 }
 
 }  // namespace

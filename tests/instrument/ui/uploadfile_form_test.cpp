@@ -6,9 +6,11 @@
 #include <QPushButton>
 #include <QTest>
 #include <string>
+#include <vector>
 
 #include "tests/instrument/link_fakes.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/return_in_fields.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -100,6 +102,18 @@ TEST_F(UploadFormTest, FirmwareNeedsItsStoredEntry) {
     QTest::mouseClick(Button("Start"), Qt::LeftButton);
     EXPECT_EQ(form.StatusText(), "this build carries no stored entry 1");
     EXPECT_TRUE(bridge->Received().empty());
+}
+
+// Return in the retries or the packet size starts no upload: "Start" used to be the window's
+// default button.
+TEST_F(UploadFormTest, ReturnInEveryFieldStartsNoUpload) {
+    const QString status = form.StatusText();
+    const std::vector<std::string> pressed = return_in_fields::PressReturnInEveryField(form);
+    EXPECT_EQ(pressed.size(), 2u);
+    EXPECT_EQ(form.StatusText(), status);
+    EXPECT_TRUE(bridge->Received().empty());
+    EXPECT_TRUE(form.isVisible());
+    form.close();
 }
 
 }  // namespace

@@ -123,6 +123,57 @@ TEST_F(GridTest, TypedNumberIsTakenOverOnDownAndTheEditorMoves) {
     EXPECT_TRUE(Messages().empty());
 }
 
+// Text typed into a number cell and taken over with Return: a comma is the decimal point, and
+// text that is no number of the parameter's kind is refused with a message, the value kept.
+// The editor used to drop what it did not expect, so "0,5" became 5 V and "1.5" in an integer 15.
+TEST_F(GridTest, ReturnTakesTypedTextOverOrRefusesItWithAMessage) {
+    struct Case {
+        const char* name;
+        const char* typed;
+        double value;         // E end (a float; 1 before)
+        std::int32_t number;  // Duration (an integer)
+        const char* message;  // empty when taken over
+    };
+    const std::int32_t duration = P("Duration").Working.IntValue;
+    const Case cases[] = {
+        {"E end", "0,5", 0.5, duration, ""},
+        {"E end", "1,5", 1.5, duration, ""},
+        {"E end", "-0,25", -0.25, duration, ""},
+        {"E end", "1x5", 1, duration, "Numerical format required for E end"},
+        {"E end", "1+5", 1, duration, "Numerical format required for E end"},
+        {"Duration", "7", 1, 7, ""},
+        {"Duration", "1.5", 1, duration, "Numerical format required for Duration"},
+        {"Duration", "1,5", 1, duration, "Numerical format required for Duration"},
+        {"Duration", "-3", 1, duration, "Duration must be higher than 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.typed);
+        grid_.reset();
+        method_ = std::make_unique<Tmainmethodparameters>();
+        grid_ = std::make_unique<Tmulticolparametergrid>();
+        grid_->resize(420, 2600);
+        grid_->Setparametersource(method_.get());
+        grid_->show();
+        sink_.Clear();
+        ClickCell(*grid_, 1, Row(c.name));
+        ASSERT_EQ(grid_->ActiveEditor(), grid_->NumberEditor());
+        KeyClicks(grid_->NumberEditor(), c.typed);
+        KeyClick(grid_->NumberEditor(), Qt::Key_Return);
+        QApplication::processEvents();
+
+        EXPECT_EQ(P("E end").Working.Value, c.value);
+        EXPECT_EQ(P("Duration").Working.IntValue, c.number);
+        if (*c.message == '\0') {
+            EXPECT_TRUE(Messages().empty());
+            EXPECT_EQ(grid_->ActiveEditor(), nullptr);
+        } else {
+            EXPECT_THAT(Messages(), ElementsAre(c.message));
+            EXPECT_EQ(grid_->ActiveEditor(), grid_->NumberEditor());
+            EXPECT_EQ(grid_->NumberEditor()->text(), QString(c.typed).replace(',', '.'));
+        }
+    }
+}
+
 TEST_F(GridTest, SelectionReportsTheCellAndTheHelpId) {
     std::vector<std::pair<int, int>> selected;
     grid_->OnCellSelected = [&](int col, int row) { selected.emplace_back(col, row); };
@@ -156,7 +207,7 @@ TEST_F(GridTest, LeavingTheEditorCommitsIt) {
 TEST_F(GridTest, BadNumberShowsTheMessageAndKeepsTheRow) {
     const int start = Row("E start");
     ClickCell(*grid_, 1, start);
-    grid_->NumberEditor()->setText("abc");  // pasted: the key filter drops letters
+    grid_->NumberEditor()->setText("abc");
     KeyClick(grid_->NumberEditor(), Qt::Key_Down);
     QApplication::processEvents();
 
@@ -444,20 +495,20 @@ TEST_F(GridTest, RefreshOfTheSetRefillsAndDestroyingTheGridUnhooksIt) {
     EXPECT_FALSE(method_->OnRefresh);
 }
 
-TEST(Trightedit, KeyFilter) {
+// Every typed character shows, so that text which is no number is refused when the grid takes it
+// over; a comma is the decimal point. Dropped characters used to change the value: "0,5" became 5.
+TEST(Trightedit, ShowsEveryTypedCharacterWithACommaAsThePoint) {
     struct Case {
-        bool signLock;
         const char* typed;
         const char* shown;
     };
     const Case cases[] = {
-        {false, "-1.5E-3", "-1.5E-3"}, {false, "1e+3", "1e3"}, {false, "12abc,3", "123"},
-        {true, "-1.5", "15"},          {true, "2E4", "2E4"},   {false, " 7 ", "7"},
+        {"-1.5E-3", "-1.5E-3"}, {"1e+3", "1e+3"}, {"12abc,3", "12abc.3"}, {"-1.5", "-1.5"},
+        {"2E4", "2E4"},         {" 7 ", " 7 "},   {"0,5", "0.5"},         {"1,5E-3", "1.5E-3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         Trightedit edit;
-        edit.SignLock = c.signLock;
         KeyClicks(&edit, c.typed);
         EXPECT_EQ(edit.text().toStdString(), c.shown);
     }

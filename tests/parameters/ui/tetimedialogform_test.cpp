@@ -221,4 +221,21 @@ TEST_F(LevelDialog, GridClickRunsTheRegisteredDialog) {
     EXPECT_EQ(title, "Levels");
 }
 
+// A comma typed into a level's cell is its decimal point; the grid's editor used to drop it, so
+// "0,5" became a level of 5 V.
+TEST_F(LevelDialog, ACommaTypedIntoALevelIsItsDecimalPoint) {
+    SetTimes("Levels", {1, 2});
+    dialog_->LoadFromParameter(*method_, P("Levels"));
+    dialog_->show();
+    Tmulticolparametergrid& grid = *dialog_->Grid();
+    ASSERT_EQ(grid.horizontalHeaderItem(1)->text(), "E / V");
+    grid_test::ClickCell(grid, 1, 2);
+    ASSERT_EQ(grid.ActiveEditor(), grid.NumberEditor());
+    grid_test::KeyClicks(grid.NumberEditor(), "0,5");
+    grid_test::KeyClick(grid.NumberEditor(), Qt::Key_Return);
+
+    EXPECT_EQ(Cell("Levels", "E[2]").Value, 0.5);
+    EXPECT_TRUE(Messages().empty());
+}
+
 }  // namespace

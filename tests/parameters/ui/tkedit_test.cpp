@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/parameters/ui/grid_test_support.h"
 #include "tests/support/modal_dialogs.h"
 
 namespace {
@@ -123,6 +124,43 @@ TEST_F(TKeditFocus, AThrowingHandlerIsReportedNotPropagated) {
 
     EXPECT_THAT(closer.texts, testing::ElementsAre("no device"));
     EXPECT_EQ(first_->value(), 1);
+}
+
+// Typed as a user types: a comma is the decimal point, and Return takes the text over (or shows
+// the range message) as leaving the field does, the focus staying. A comma used to make the
+// text no number, so the field kept its old value.
+TEST_F(TKeditFocus, ACommaIsThePointAndReturnTakesTheTypedTextOver) {
+    struct Case {
+        const char* typed;
+        const char* shown;    // after Return
+        long double value;    // 0.25 before
+        const char* message;  // empty when taken over
+    };
+    const Case cases[] = {
+        {"0,5", "0.5", 0.5L, ""},
+        {"-1,25", "-1.25", -1.25L, ""},
+        {"1,5E-1", "0.15", 0.15L, ""},
+        {"2,5", "2.5", 0.25L, "must be a numerical value between -2.0 and 2.0"},
+        {"1,2,3", "1.2.3", 0.25L, "must be a numerical value between -2.0 and 2.0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        first_->Setvalue(0.25L);
+        first_->setFocus(Qt::TabFocusReason);
+        first_->selectAll();
+        MessageBoxCloser closer;
+        grid_test::KeyClicks(first_, c.typed);
+        grid_test::KeyClick(first_, Qt::Key_Return);
+        QApplication::processEvents();
+
+        EXPECT_EQ(first_->text().toStdString(), c.shown);
+        EXPECT_EQ(first_->value(), c.value);
+        if (*c.message == '\0')
+            EXPECT_TRUE(closer.texts.empty());
+        else
+            EXPECT_THAT(closer.texts, testing::ElementsAre(c.message));
+        EXPECT_EQ(window_.focusWidget(), first_);
+    }
 }
 
 }  // namespace

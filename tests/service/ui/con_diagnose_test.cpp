@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 #include <cstdlib>
+#include <string>
 
 #include "channel/torvane0.h"
 #include "instrument/comdespatcher.h"
@@ -122,6 +123,24 @@ TEST_F(ConDiagnoseTest, TheFraCalibrationWithoutItsStepsSendsNothing) {
     EXPECT_EQ(runs, 0);
     EXPECT_THAT(Instrument().Frames(), IsEmpty());
     EXPECT_TRUE(window.Panel()->isEnabled());
+}
+
+// Return in the window runs none of its commands: the first one, "Check device", used to be the
+// default button, so Return queried the instrument.
+TEST_F(ConDiagnoseTest, ReturnRunsNoCommand) {
+    TCondiagnoseform window(Channel(), clock, messages);
+    window.show();
+    window.activateWindow();
+    QApplication::processEvents();
+    Instrument().ClearFrames();
+    const std::string serial = window.Label("SN")->text().toStdString();
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus != nullptr ? focus : &window, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(window.Label("SN")->text().toStdString(), serial);
+    EXPECT_THAT(Instrument().Frames(), IsEmpty());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_THAT(messages.Messages(), IsEmpty());
 }
 
 }  // namespace
