@@ -186,7 +186,11 @@ TEST(RunJournal, ReadsTheRecordsOfABinaryJournal) {
         {"no points", start, {{}}, false, ""},
         {"cut inside a point", start + point + point.substr(0, 30), {{p}}, true, ""},
         {"cut after a tag", start + point + "S" + "P", {{p}, {}}, true, ""},
-        {"cut inside the mark", start + point + "XNo space", {{p}}, true, ""},
+        {"cut inside the mark",
+         start + point + "XNo space",
+         {{p}},
+         true,
+         "its reason was cut off after 'No space'"},
     };
     ExpectReadsEach(cases);
 }
@@ -600,6 +604,51 @@ TEST(RunJournal, AFailedWriteMarksTheEndAndNothingIsWrittenAfterIt) {
     // The run's data file was saved after all: the journal goes.
     journal.Remove();
     EXPECT_FALSE(fs::exists(journal.Path()));
+}
+
+// Before, a mark cut inside its one small write read as the end of a run whose program
+// merely died: the points measured after the last one journalled went missing unannounced.
+TEST(RunJournal, AGiveUpMarkCutShortStillGivesTheJournalUp) {
+    TempDir temp;
+    const fs::path path = temp / "run1_1.krj";
+    {
+        RunJournal journal(temp.Path(), 1, "H");
+        journal.AddPoint(kFirst[0], kFirst[1], kFirst[2]);
+        journal.Flush();
+        const FullDiskForJournals full;
+        journal.AddPoint(kSecond[0], kSecond[1], kSecond[2]);
+        journal.Flush();
+    }
+    std::string whole = platform::ReadFileBytes(path);
+
+    const std::string mark = "XNo space left on device\r\n";
+    ASSERT_TRUE(whole.ends_with(mark));
+    whole.resize(whole.size() - mark.size());
+    struct Case {
+        std::string written;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"X", "its reason was not written"},
+        {"XNo spa", "its reason was cut off after 'No spa'"},
+        {"XNo space left on device\r", "its reason was cut off after 'No space left on device'"},
+        // Text journals of older builds.
+        {"st", "its reason was not written"},
+        {"stopped: No", "its reason was cut off after 'No'"},
+        {"sc", ""},  // a scan line cut short, no mark
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written);
+        const bool text = c.written.starts_with('s');
+        platform::WriteFileAtomically(
+            path, text ? "KelvoSoft run journal 1\r\nheader 1\r\nH1,2,3\r\n" + c.written
+                       : whole + c.written);
+        const RunJournalContents read = ReadRunJournal(path);
+        EXPECT_THAT(read.scans, SizeIs(1));
+        EXPECT_THAT(read.scans[0], SizeIs(1));
+        EXPECT_EQ(read.stoppedBecause, c.reason);
+        EXPECT_TRUE(read.cutOff);
+    }
 }
 
 // A program starting while another starts a run takes every journal nobody holds for one an
