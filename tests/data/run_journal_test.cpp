@@ -827,6 +827,64 @@ TEST_F(RunRecoveryTest, AJournalGivenUpMidRunSaysWhereItStoppedAndWhy) {
                         runs.dataFiles[0].string() + "'"}));
 }
 
+// A scan its run saved before it was killed (an autosave) comes back in that save, not a
+// second time beside it; the journal's points go over the save unless the save holds more.
+TEST_F(RunRecoveryTest, AScanSavedBeforeTheKillComesBackInItsSave) {
+    struct Case {
+        const char* name;
+        bool numberTaken;  // another run's file has the scan's first name
+        int savedPoints;
+        int keptPoints;
+    };
+    const Case cases[] = {
+        {"saved under its first name", false, 1, 2},
+        {"saved under the next number", true, 1, 2},
+        {"saved in its last second, after the journal", false, 3, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(project);
+        fs::create_directories(project);
+        {
+            RunJournal journal(project, 1, StartedResult());
+            journal.AddPoint(kFirst[0], kFirst[1], kFirst[2]);
+            journal.AddPoint(kSecond[0], kSecond[1], kSecond[2]);
+            journal.Flush();
+        }
+        const auto saveAt = [&](std::int32_t number, double startTime, int points) {
+            TD_result result;
+            result.IndexRecord.SetDefaults();
+            result.IndexRecord.SetText(QRField::Description, "soak");
+            result.IndexRecord.StartTime = startTime;
+            for (int k = 0; k < points; ++k) result.Append(kThird[0], kThird[1], kThird[2]);
+            const fs::path path = project / result.IndexRecord.FileNameFor(number);
+            Tkdatarecord().SaveToFile(path, result);
+            return path;
+        };
+        TD_QRobject started;
+        started.SetDefaults();
+        const fs::path other = c.numberTaken ? saveAt(0, started.StartTime + 1, 4) : fs::path();
+        const fs::path saved = saveAt(c.numberTaken ? 1 : 0, started.StartTime, c.savedPoints);
+
+        history.history.clear();
+        const RecoveredRuns runs = RecoverInterruptedRuns(temp.Path(), &history, messages);
+        EXPECT_THAT(runs.dataFiles, ElementsAre(saved));
+        EXPECT_THAT(history.history, ElementsAre(saved.string()));
+        std::vector<fs::path> dataFiles;
+        for (const fs::directory_entry& entry : fs::directory_iterator(project))
+            if (entry.path().extension() == ".kdf") dataFiles.push_back(entry.path());
+        EXPECT_EQ(dataFiles.size(), c.numberTaken ? 2u : 1u);
+        TD_result kept;
+        Tkdatarecord().LoadFromFile(saved, kept);
+        EXPECT_EQ(kept.Count(), c.keptPoints);
+        if (c.numberTaken) {
+            TD_result untouched;
+            Tkdatarecord().LoadFromFile(other, untouched);
+            EXPECT_EQ(untouched.Count(), 4);
+        }
+    }
+}
+
 // A journal whose second scan cannot be written (a full disk) leaves no data file: the first
 // scan's would otherwise come a second time from the journal kept for the next start.
 TEST_F(RunRecoveryTest, AJournalIsMadeIntoDataFilesWholeOrNotAtAll) {
