@@ -34,7 +34,8 @@ class IniFile;
 //   gui_settings.cpp             the two INI files, the passes at start and at exit
 //   gui_settings_unreadable.cpp  how a damaged file shows, the copy kept of its bytes
 //   gui_settings_running.cpp     what is written while the program runs: each raise of the
-//                                scan counter, the history at each file that enters it
+//                                scan counter, the history at each file that enters it, the
+//                                method at each start of a run
 
 inline constexpr char kMainSettingsFileName[] = "kelvosoft.ini";
 inline constexpr char kSlotSettingsFileName[] = "kelvosoftchannels.ini";
@@ -171,6 +172,10 @@ public:
     // folder added (which join history below its own). A failure is reported once, until a
     // write succeeds again; the exit tries once more.
     void SaveHistory(TD_QRlist& history);
+    // Writes "kelvosoft.kmf" now from methodSet (the active channel's method, as at exit), so
+    // that a program killed in the run it starts keeps the method for its next start. A
+    // failure is reported once, until a write succeeds again; the exit tries once more.
+    void SaveStoredMethod(Tmethodparameters& methodSet);
 
     const std::filesystem::path& ProgramFolder() const { return programFolder_; }
     // The values of "kelvosoft.ini" as last read or saved (placement and history excepted).

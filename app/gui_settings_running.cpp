@@ -1,5 +1,5 @@
 // What the settings write while the program runs: the files that every program on the folder
-// shares and that a program killed before its exit must not lose.
+// shares, and the method being composed, which a program killed before its exit must not lose.
 #include <algorithm>
 #include <exception>
 #include <limits>
@@ -7,6 +7,7 @@
 
 #include "app/gui_settings.h"
 #include "data/kxresultfiles_reflist.h"
+#include "parameters/g_database.h"
 #include "platform/file_lock.h"
 #include "platform/ini_file.h"
 #include "platform/message_sink.h"
@@ -16,6 +17,9 @@ namespace {
 constexpr char kCounterNotKept[] =
     "scan numbers go on from this program's own count, so another program on this folder may "
     "give the same numbers until the file can be written";
+constexpr char kMethodNotKept[] =
+    "the method is written again at the next start of a run and at exit; should the program "
+    "end before, the next start shows the method it had before";
 constexpr char kHistoryNotKept[] =
     "the file stays in this program's file history, which is written again with the next file "
     "and at exit";
@@ -40,6 +44,11 @@ void GuiSettings::SaveHistory(TD_QRlist& history) {
     WriteWhileRunning(kHistoryFileName, kHistoryNotKept, [&] {
         SaveSharedList(kHistoryFileName, history, historyKnown_, libraryState_.HistoryMaximum());
     });
+}
+
+void GuiSettings::SaveStoredMethod(Tmethodparameters& methodSet) {
+    WriteWhileRunning(kStoredMethodFileName, kMethodNotKept,
+                      [&] { methodSet.SaveToFile(FileIn(kStoredMethodFileName)); });
 }
 
 void GuiSettings::WriteWhileRunning(const char* name, std::string_view consequence,

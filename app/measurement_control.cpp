@@ -93,6 +93,7 @@ Ttorvane0& MeasurementControl::Active() { return channels_.GetChannel(channels_.
 
 void MeasurementControl::StartMethodExecute() {
     if (!view_.CommitMethodEdit()) return;
+    view_.KeepMethod();
     if (channels_.SynchronisedStart) {
         channels_.StartAllSynchronised();
         // The channel list cannot tell a refused start frame; the links can.

@@ -36,6 +36,9 @@ public:
     // Takes over a value still being typed into the method's editor; false when the value was
     // refused (the editor has shown why), so the command that reads the method must not run.
     virtual bool CommitMethodEdit() = 0;
+    // The method a run starts with is kept where the next start of the program reads it, so
+    // that a program killed in the run does not lose it.
+    virtual void KeepMethod() = 0;
 };
 
 // What the idle-time update reads: the active channel's state, the program's access level
@@ -119,7 +122,8 @@ public:
     // dialog), a method upload the instrument refused ("Method upload failed") or a scan
     // start the link refused ("Scan start failed") leaves the channel idle and nothing
     // started. Throws what the data manager's start throws. A value still being typed into
-    // the method is taken over first; when it is refused nothing starts.
+    // the method is taken over first; when it is refused nothing starts. The method is then
+    // kept (IMeasurementControlView::KeepMethod), whether or not the instrument takes it.
     void StartMethodExecute();
     // Configures, translates and uploads the method whether or not it changed; the channel
     // stays idle. A refused value being typed into the method stops it as it stops a start.

@@ -305,7 +305,7 @@ std::string TD_QRobject::GetFieldText(std::int32_t id) const {
     }
 }
 
-std::string TD_QRobject::MakeFileName(const std::filesystem::path& folder) {
+std::string TD_QRobject::FileNameBase() const {
     // Every part that comes from a text goes through the same filter, so that no identifier,
     // title or serial read from a file can name another folder.
     std::string base = CleanName(4, Text(QRField::Identifier));
@@ -314,6 +314,15 @@ std::string TD_QRobject::MakeFileName(const std::filesystem::path& folder) {
     base += CleanName(-1, Text(QRField::Serial));
     if (Channel > 1) base += platform::IntToStr(Channel);
     base += ".kdf";
+    return base;
+}
+
+std::string TD_QRobject::FileNameFor(std::int32_t sequenceNumber) const {
+    return RecordNumber(sequenceNumber) + FileNameBase();
+}
+
+std::string TD_QRobject::MakeFileName(const std::filesystem::path& folder) {
+    const std::string base = FileNameBase();
     FileName = base;
 
     DataLibraryState& state = ProgramDataLibraryState();

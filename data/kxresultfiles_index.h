@@ -97,6 +97,8 @@ public:
     // sequence counter both go up by one. FileName keeps the name without the number.
     // Throws platform::OverflowError when the sequence number would pass 2147483647.
     std::string MakeFileName(const std::filesystem::path& folder);
+    // The name MakeFileName gives under sequenceNumber, whether or not a file has it.
+    std::string FileNameFor(std::int32_t sequenceNumber) const;
     // MakeFileName, with the name then claimed in folder as an empty file
     // (platform::ClaimNewFile); when another program on the folder claimed it first, the
     // sequence numbers go up as for an existing file and the next name is tried. The caller
@@ -110,6 +112,9 @@ public:
     std::string ClaimDataSetFileName(const std::filesystem::path& folder);
 
 private:
+    // The name of a data file without its number in front.
+    std::string FileNameBase() const;
+
     std::array<std::string, 32> texts_;  // by field number; only the text fields are used
 };
 

@@ -1,5 +1,6 @@
 #include "data/run_journal_form.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -33,6 +34,16 @@ constexpr std::size_t kWholeImagesPointBytes = 1 + 3 * platform::kExtendedBytes;
 constexpr std::string_view kTextFirstLine = "KelvoSoft run journal 1\r\n";
 constexpr std::string_view kScanLine = "scan";
 constexpr std::string_view kStoppedWord = "stopped: ";
+
+// Why the writer gave a journal up, of a mark the program's end cut inside its one small
+// write: the mark is still what it was written as, so the points after it stay missing; only
+// its reason is not whole. partial is what reached the file after the mark's tag or word.
+std::string TornReason(std::string_view partial) {
+    partial = partial.substr(0, partial.find('\0'));
+    if (partial.ends_with('\r')) partial.remove_suffix(1);
+    if (partial.empty()) return "its reason was not written";
+    return "its reason was cut off after '" + std::string(partial) + "'";
+}
 
 [[noreturn]] void Broken(const fs::path& path, const std::string& what) {
     throw DataFileError(platform::FileErrorText("read", path, what));
@@ -96,6 +107,11 @@ void ReadTextRecords(const fs::path& path, std::string_view text, std::size_t po
         ++lineNumber;
         if (cut) {
             contents.cutOff = true;
+            // "st" is no point and no "scan": only the mark starts so.
+            if (line.size() >= 2 &&
+                (line.starts_with(kStoppedWord) || kStoppedWord.starts_with(line)))
+                contents.stoppedBecause =
+                    TornReason(line.substr(std::min(line.size(), kStoppedWord.size())));
             break;
         }
         JournalPoint point{};
@@ -256,11 +272,12 @@ void ReadBinaryRecords(const fs::path& path, PointForm form, std::string_view by
             std::string_view line;
             bool cut = false;
             ++position;
-            NextLine(bytes, position, line, cut);
-            if (cut)
-                contents.cutOff = true;
-            else
-                contents.stoppedBecause = line;
+            if (!NextLine(bytes, position, line, cut)) {
+                line = {};
+                cut = true;
+            }
+            contents.cutOff = cut;
+            contents.stoppedBecause = cut ? TornReason(line) : std::string(line);
             break;
         } else {
             NotAPoint(path, recordNumber);

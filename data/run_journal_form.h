@@ -66,7 +66,8 @@ struct RunJournalContents {
     // The last record (line), or the last poll, was incomplete: the writer died inside it, and
     // it was left out.
     bool cutOff = false;
-    // Why the writer gave the journal up; empty when it did not.
+    // Why the writer gave the journal up; empty when it did not. A mark the program's end cut
+    // short still gives the journal up, with a reason that says so (and cutOff set).
     std::string stoppedBecause;
 };
 

@@ -1,12 +1,15 @@
 #include "data/run_recovery.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <system_error>
 #include <vector>
 
+#include "data/data_library_state.h"
 #include "data/kxresultfiles_datarecord.h"
 #include "data/kxresultfiles_result.h"
 #include "data/kxresultlist_views.h"
@@ -49,6 +52,49 @@ void ReadStartedResult(const std::string& image, const fs::path& journal, TD_res
     }
 }
 
+// Whether the data file at path is a save of the scan that started, as its run saved it
+// under its name before it was killed (an autosave, or the first save of a long scan).
+bool IsSaveOf(const fs::path& path, const TD_QRobject& started, std::int32_t& points) {
+    try {
+        TD_result saved;
+        Tkdatarecord().LoadFromFile(path, saved);
+        saved.OptionSet.RebuildIndex();
+        TD_QRobject record;
+        record.ParseQRText(saved.OptionSet.ParamByName("QR").Working.Text);
+        points = saved.Count();
+        return record.Text(QRField::Identifier) == started.Text(QRField::Identifier) &&
+               record.StartTime == started.StartTime && record.Channel == started.Channel &&
+               record.ScanNumber == started.ScanNumber;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// The data file its run saved the scan that started as before it was killed, or none. The run
+// claimed the first free name from the scan's sequence number on, so the names from there on
+// up to the first free one are all it can be. A file this start wrote is not one: the scans of
+// an older build's journal all have the run's first index record. Its sequence number goes
+// to started.
+template <typename Written>
+std::optional<fs::path> SavedCopy(const fs::path& folder, TD_QRobject& started,
+                                  std::int32_t& points, Written written) {
+    const std::string first = started.FileNameFor(started.SequenceNumber);
+    std::int32_t sequence = started.SequenceNumber;
+    std::string name = first;
+    do {
+        const fs::path path = folder / name;
+        std::error_code error;
+        if (!fs::is_regular_file(path, error)) return std::nullopt;
+        if (!written(path) && IsSaveOf(path, started, points)) {
+            started.SequenceNumber = sequence;
+            return path;
+        }
+        sequence = NextSequencecount(sequence);
+        name = started.FileNameFor(sequence);
+    } while (name != first);  // every number in front of the name is taken
+    return std::nullopt;
+}
+
 // What one journal gave back.
 struct RecoveredJournal {
     std::vector<fs::path> dataFiles;
@@ -67,9 +113,12 @@ void RemoveMade(const std::vector<fs::path>& made) {
 }
 
 // One data file per scan of the journal, each under a name claimed in the folder, so that no
-// file another program saved meanwhile is replaced. All or nothing: when a scan cannot be
-// written, the files made before it go again and the journal stays, so that the next start
-// does not make them twice. The files go to written, then the journal goes.
+// file another program saved meanwhile is replaced; a scan its run saved already is written
+// over that save instead, which it holds whole, so that the run is not kept twice (a save that
+// holds more points, made in the last second before the kill, stays as it is). All or
+// nothing: when a scan cannot be written, the files made before it go again and the journal
+// stays, so that the next start does not make them twice. The files go to written, then the
+// journal goes.
 RecoveredJournal RecoverJournal(const fs::path& journal, IResultListHost* history,
                                 std::vector<fs::path>& written) {
     const RunJournalContents contents = ReadRunJournal(journal);
@@ -77,6 +126,8 @@ RecoveredJournal RecoverJournal(const fs::path& journal, IResultListHost* histor
     RecoveredJournal recovered;
     recovered.stoppedBecause = contents.stoppedBecause;
     std::vector<TD_QRobject> records;
+    // The files claimed here; a save written over stays should a later scan fail.
+    std::vector<fs::path> made;
     try {
         for (std::size_t s = 0; s < contents.scans.size(); ++s) {
             const std::vector<JournalPoint>& scan = contents.scans[s];
@@ -90,7 +141,23 @@ RecoveredJournal RecoverJournal(const fs::path& journal, IResultListHost* histor
             result.SetCount(0);
             for (const JournalPoint& p : scan) result.Append(p[0], p[1], p[2]);
             TD_QRobject& index = result.IndexRecord;
-            const fs::path path = folder / index.ClaimFileName(folder);
+            std::int32_t savedPoints = 0;
+            const std::optional<fs::path> saved =
+                SavedCopy(folder, index, savedPoints, [&](const fs::path& path) {
+                    return std::ranges::count(written, path) +
+                               std::ranges::count(recovered.dataFiles, path) >
+                           0;
+                });
+            if (saved && savedPoints >= static_cast<std::int32_t>(scan.size())) {
+                recovered.dataFiles.push_back(*saved);
+                recovered.points += scan.size();
+                index.Path = saved->string();
+                index.ScanCount = 1;
+                records.push_back(index);
+                continue;
+            }
+            const fs::path path = saved ? *saved : folder / index.ClaimFileName(folder);
+            if (!saved) made.push_back(path);
             recovered.dataFiles.push_back(path);
             index.Path = path.string();
             index.ScanCount = 1;
@@ -104,13 +171,13 @@ RecoveredJournal RecoverJournal(const fs::path& journal, IResultListHost* histor
             records.push_back(index);
         }
     } catch (...) {
-        RemoveMade(recovered.dataFiles);
+        RemoveMade(made);
         throw;
     }
     std::error_code error;
     fs::remove(journal, error);
     if (error) {
-        RemoveMade(recovered.dataFiles);
+        RemoveMade(made);
         throw platform::FileError("remove", journal, platform::ErrorReason(error));
     }
     written.insert(written.end(), recovered.dataFiles.begin(), recovered.dataFiles.end());

@@ -21,7 +21,8 @@ struct RecoveredRuns {
 
 // Looks in dataFolder (the libraries, their projects and the temporary folder, at most two
 // levels down) for journals. Each scan of an abandoned journal with points becomes a data file
-// (".kdf") named as a new result of its run would be, with its CSV copy holding every point at
+// (".kdf") named as a new result of its run would be, or written over the data file the run
+// saved it in before it was killed (an autosave), with its CSV copy holding every point at
 // 15 significant digits, and goes to the file history through history (when given); then the
 // journal is removed. When anything was recovered or failed, messages is told once, with
 // every file; of a journal given up while its run went on it tells after which point it

@@ -407,8 +407,8 @@ private:
     // The journal of the run that starts; without one (its folder cannot be written) the run
     // goes on and the user is told once.
     void BeginJournal();
-    // The current result's image as it started, for the journal.
-    std::string StartedImage();
+    // result's image as it started, for the journal.
+    std::string StartedImage(TD_result& result);
     // Tells the journal that the run opened its current result.
     void JournalNextResult();
     // The points of the polls go to disk (wait: before this returns). A journal that cannot be
@@ -422,6 +422,9 @@ private:
     // otherwise it stays on disk for the next start to recover.
     void EndJournal(bool saved);
     void TellJournalLost(const std::string& why);
+    // The last row of results 1..electrodes into their journals, made first when the run has
+    // a journal and they are not.
+    void JournalElectrodes(TkxResultlist& list, std::int32_t electrodes);
 
     std::int32_t channelIndex_;
     platform::IClock& clock_;
@@ -454,6 +457,10 @@ private:
     std::size_t openedResults_ = 0;
     // The running run's journal; none between runs.
     std::unique_ptr<RunJournal> journal_;
+    // The journals of a multi-electrode run, electrode i's at i - 1: its points go to result
+    // i, not to the current line. Made at the run's first block, each with its result's image;
+    // none between runs. Written, ended and removed with journal_.
+    std::vector<std::unique_ptr<RunJournal>> electrodeJournals_;
     // What the journal's word scale was last set from: the conversion's constants, the
     // interval and z. Keyed, so that a block of points does not compare the whole scale.
     struct WordScaleKey {

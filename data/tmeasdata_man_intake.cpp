@@ -819,6 +819,7 @@ void Tmeasdata_man::StoreRows(TkxResultlist& list, bool live) {
         } else {
             container->AddPoints(multiChannelX_, n, multiChannelValues_);
         }
+        JournalElectrodes(list, n);
     }
 
     if (impedanceRun_) {

@@ -166,7 +166,8 @@ void TGUIForm::MakeChannelOneActive() {
         ConnectionBarTargets{*channels_, *statusMap_, *direct_, *channelTabs_, *pollTimer_});
     measurementControlView_ = std::make_unique<MeasurementControlView>(MeasurementControlParts{
         *statusBarPart_, *resultPage_, *direct_, *pageControl1_, [this] { return activeChannel_; },
-        [this] { return methodPart_->CommitEdit(); }});
+        [this] { return methodPart_->CommitEdit(); },
+        [this] { settings_.SaveStoredMethod(activeChannel_->GetMethodParameters()); }});
     measurementControl_ = std::make_unique<MeasurementControl>(
         *channels_, direct_->Page(), ProgramParameterFramework(), *measurementControlView_);
     measurementControl_->SetSlotStatus(statusMap_.get());

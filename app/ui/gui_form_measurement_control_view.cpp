@@ -40,3 +40,5 @@ bool MeasurementControlView::ChargePlotShown() const { return parts_.result.Char
 void MeasurementControlView::BuildChargePlot() { parts_.result.UpdateChargePlot(); }
 
 bool MeasurementControlView::CommitMethodEdit() { return parts_.commitMethodEdit(); }
+
+void MeasurementControlView::KeepMethod() { parts_.keepMethod(); }

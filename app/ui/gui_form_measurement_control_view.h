@@ -23,6 +23,8 @@ struct MeasurementControlParts {
     std::function<Ttorvane0*()> activeChannel;
     // Takes over a value still being typed into the method grid (see IMeasurementControlView).
     std::function<bool()> commitMethodEdit;
+    // Writes the active channel's method where the next start reads it.
+    std::function<void()> keepMethod;
 };
 
 // The main window as the measurement commands see it: the status bar, the result graph and
@@ -42,6 +44,7 @@ public:
     bool ChargePlotShown() const override;
     void BuildChargePlot() override;
     bool CommitMethodEdit() override;
+    void KeepMethod() override;
 
 private:
     MeasurementControlParts parts_;

@@ -45,6 +45,7 @@ public:
     bool ChargePlotShown() const override { return chargePlotShown; }
     void BuildChargePlot() override { log_.push_back("charge"); }
     bool CommitMethodEdit() override { return !editRefused; }
+    void KeepMethod() override {}
 
     long double setValue = 0;
     bool chargePlotShown = false;

@@ -113,33 +113,46 @@ bool ReadAll(int fd, void* data, std::size_t bytes) {
     while (true) ::pause();
 }
 
-TEST_F(RunJournalTest, ARunKilledInMidRunLosesAtMostItsLastSecond) {
-    ASSERT_EQ(ProgramDataHandlingOptions().Savetiming(), 600);  // nothing saved by autosave
-    int pipeEnds[2];
-    ASSERT_EQ(::pipe(pipeEnds), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(pipeEnds[0]);
-        MeasureUntilKilled(
-            Channel(), [this] { Poll(200); }, pipeEnds[1]);
-    }
-    ::close(pipeEnds[1]);
+// What a child measuring with poll told before it was killed with SIGKILL.
+struct KilledRun {
+    bool told = false;
+    int status = 0;
     std::int32_t aSecondBefore = 0;
     std::int32_t count = 0;
     std::vector<JournalPoint> held;
-    bool told = ReadAll(pipeEnds[0], &aSecondBefore, sizeof aSecondBefore) &&
-                ReadAll(pipeEnds[0], &count, sizeof count);
-    if (told) {
-        held.resize(static_cast<std::size_t>(count));
-        told = ReadAll(pipeEnds[0], held.data(), held.size() * sizeof(JournalPoint));
+};
+
+KilledRun KillInMidRun(Ttorvane0& channel, const std::function<void()>& poll) {
+    KilledRun run;
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) return run;
+    const pid_t child = ::fork();
+    if (child < 0) return run;
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        MeasureUntilKilled(channel, poll, pipeEnds[1]);
+    }
+    ::close(pipeEnds[1]);
+    run.told = ReadAll(pipeEnds[0], &run.aSecondBefore, sizeof run.aSecondBefore) &&
+               ReadAll(pipeEnds[0], &run.count, sizeof run.count);
+    if (run.told) {
+        run.held.resize(static_cast<std::size_t>(run.count));
+        run.told = ReadAll(pipeEnds[0], run.held.data(), run.held.size() * sizeof(JournalPoint));
     }
     ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
+    ::waitpid(child, &run.status, 0);
     ::close(pipeEnds[0]);
-    ASSERT_TRUE(told) << "the child ended with " << status;
-    ASSERT_TRUE(WIFSIGNALED(status));
+    run.told = run.told && WIFSIGNALED(run.status);
+    return run;
+}
+
+TEST_F(RunJournalTest, ARunKilledInMidRunLosesAtMostItsLastSecond) {
+    ASSERT_EQ(ProgramDataHandlingOptions().Savetiming(), 600);  // nothing saved by autosave
+    const KilledRun run = KillInMidRun(Channel(), [this] { Poll(200); });
+    ASSERT_TRUE(run.told) << "the child ended with " << run.status;
+    const std::int32_t aSecondBefore = run.aSecondBefore;
+    const std::int32_t count = run.count;
+    const std::vector<JournalPoint>& held = run.held;
     ASSERT_GT(aSecondBefore, 1000);
     ASSERT_GT(count, aSecondBefore);
     EXPECT_THAT(FilesWith(".kdf"), testing::IsEmpty());
@@ -189,6 +202,34 @@ TEST_F(RunJournalTest, ARunKilledInMidRunLosesAtMostItsLastSecond) {
                 << "row " << r << " column " << c;
         }
     }
+}
+
+// Before, the autosave that a wall clock set forward brings on left the scan in the project
+// once, and the journal of the killed run a second time, under the next scan number.
+TEST_F(RunJournalTest, ARunKilledAfterAnAutosaveIsKeptOnceUnderTheAutosavesName) {
+    ASSERT_EQ(ProgramDataHandlingOptions().Savetiming(), 600);
+    int polls = 0;
+    const KilledRun run = KillInMidRun(Channel(), [&] {
+        // Eleven hours forward: the next pass saves.
+        if (++polls == 20) clock.StepWallClock(11.0 / 24);
+        Poll(200);
+    });
+    ASSERT_TRUE(run.told) << "the child ended with " << run.status;
+    const std::vector<fs::path> autosaved = FilesWith(".kdf");
+    ASSERT_THAT(autosaved, testing::SizeIs(1));
+    TD_result saved;
+    Tkdatarecord().LoadFromFile(autosaved[0], saved);
+    ASSERT_LT(saved.Count(), run.aSecondBefore);
+
+    platform::RecordingMessageSink messages;
+    const RecoveredRuns runs =
+        RecoverInterruptedRuns(ProgramDataHandlingOptions().DataFolder(), nullptr, messages);
+    EXPECT_THAT(runs.dataFiles, testing::ElementsAre(autosaved[0]));
+    EXPECT_THAT(FilesWith(".kdf"), testing::ElementsAre(autosaved[0]));
+    TD_result kept;
+    Tkdatarecord().LoadFromFile(autosaved[0], kept);
+    EXPECT_GE(kept.Count(), run.aSecondBefore);
+    EXPECT_LE(kept.Count(), run.count);
 }
 
 TEST_F(RunJournalTest, ARunThatEndsLeavesNoJournal) {

@@ -186,7 +186,11 @@ TEST(RunJournal, ReadsTheRecordsOfABinaryJournal) {
         {"no points", start, {{}}, false, ""},
         {"cut inside a point", start + point + point.substr(0, 30), {{p}}, true, ""},
         {"cut after a tag", start + point + "S" + "P", {{p}, {}}, true, ""},
-        {"cut inside the mark", start + point + "XNo space", {{p}}, true, ""},
+        {"cut inside the mark",
+         start + point + "XNo space",
+         {{p}},
+         true,
+         "its reason was cut off after 'No space'"},
     };
     ExpectReadsEach(cases);
 }
@@ -602,6 +606,51 @@ TEST(RunJournal, AFailedWriteMarksTheEndAndNothingIsWrittenAfterIt) {
     EXPECT_FALSE(fs::exists(journal.Path()));
 }
 
+// Before, a mark cut inside its one small write read as the end of a run whose program
+// merely died: the points measured after the last one journalled went missing unannounced.
+TEST(RunJournal, AGiveUpMarkCutShortStillGivesTheJournalUp) {
+    TempDir temp;
+    const fs::path path = temp / "run1_1.krj";
+    {
+        RunJournal journal(temp.Path(), 1, "H");
+        journal.AddPoint(kFirst[0], kFirst[1], kFirst[2]);
+        journal.Flush();
+        const FullDiskForJournals full;
+        journal.AddPoint(kSecond[0], kSecond[1], kSecond[2]);
+        journal.Flush();
+    }
+    std::string whole = platform::ReadFileBytes(path);
+
+    const std::string mark = "XNo space left on device\r\n";
+    ASSERT_TRUE(whole.ends_with(mark));
+    whole.resize(whole.size() - mark.size());
+    struct Case {
+        std::string written;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"X", "its reason was not written"},
+        {"XNo spa", "its reason was cut off after 'No spa'"},
+        {"XNo space left on device\r", "its reason was cut off after 'No space left on device'"},
+        // Text journals of older builds.
+        {"st", "its reason was not written"},
+        {"stopped: No", "its reason was cut off after 'No'"},
+        {"sc", ""},  // a scan line cut short, no mark
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written);
+        const bool text = c.written.starts_with('s');
+        platform::WriteFileAtomically(
+            path, text ? "KelvoSoft run journal 1\r\nheader 1\r\nH1,2,3\r\n" + c.written
+                       : whole + c.written);
+        const RunJournalContents read = ReadRunJournal(path);
+        EXPECT_THAT(read.scans, SizeIs(1));
+        EXPECT_THAT(read.scans[0], SizeIs(1));
+        EXPECT_EQ(read.stoppedBecause, c.reason);
+        EXPECT_TRUE(read.cutOff);
+    }
+}
+
 // A program starting while another starts a run takes every journal nobody holds for one an
 // ended program left. It must never find a new journal before its run has locked it: the run
 // would go on without its journal, and the starting program would fail on the empty file at
@@ -776,6 +825,64 @@ TEST_F(RunRecoveryTest, AJournalGivenUpMidRunSaysWhereItStoppedAndWhy) {
                     "write failed (No space left on device), so the points measured after it "
                     "are missing. The points up to there were kept in:\n'" +
                         runs.dataFiles[0].string() + "'"}));
+}
+
+// A scan its run saved before it was killed (an autosave) comes back in that save, not a
+// second time beside it; the journal's points go over the save unless the save holds more.
+TEST_F(RunRecoveryTest, AScanSavedBeforeTheKillComesBackInItsSave) {
+    struct Case {
+        const char* name;
+        bool numberTaken;  // another run's file has the scan's first name
+        int savedPoints;
+        int keptPoints;
+    };
+    const Case cases[] = {
+        {"saved under its first name", false, 1, 2},
+        {"saved under the next number", true, 1, 2},
+        {"saved in its last second, after the journal", false, 3, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(project);
+        fs::create_directories(project);
+        {
+            RunJournal journal(project, 1, StartedResult());
+            journal.AddPoint(kFirst[0], kFirst[1], kFirst[2]);
+            journal.AddPoint(kSecond[0], kSecond[1], kSecond[2]);
+            journal.Flush();
+        }
+        const auto saveAt = [&](std::int32_t number, double startTime, int points) {
+            TD_result result;
+            result.IndexRecord.SetDefaults();
+            result.IndexRecord.SetText(QRField::Description, "soak");
+            result.IndexRecord.StartTime = startTime;
+            for (int k = 0; k < points; ++k) result.Append(kThird[0], kThird[1], kThird[2]);
+            const fs::path path = project / result.IndexRecord.FileNameFor(number);
+            Tkdatarecord().SaveToFile(path, result);
+            return path;
+        };
+        TD_QRobject started;
+        started.SetDefaults();
+        const fs::path other = c.numberTaken ? saveAt(0, started.StartTime + 1, 4) : fs::path();
+        const fs::path saved = saveAt(c.numberTaken ? 1 : 0, started.StartTime, c.savedPoints);
+
+        history.history.clear();
+        const RecoveredRuns runs = RecoverInterruptedRuns(temp.Path(), &history, messages);
+        EXPECT_THAT(runs.dataFiles, ElementsAre(saved));
+        EXPECT_THAT(history.history, ElementsAre(saved.string()));
+        std::vector<fs::path> dataFiles;
+        for (const fs::directory_entry& entry : fs::directory_iterator(project))
+            if (entry.path().extension() == ".kdf") dataFiles.push_back(entry.path());
+        EXPECT_EQ(dataFiles.size(), c.numberTaken ? 2u : 1u);
+        TD_result kept;
+        Tkdatarecord().LoadFromFile(saved, kept);
+        EXPECT_EQ(kept.Count(), c.keptPoints);
+        if (c.numberTaken) {
+            TD_result untouched;
+            Tkdatarecord().LoadFromFile(other, untouched);
+            EXPECT_EQ(untouched.Count(), 4);
+        }
+    }
 }
 
 // A journal whose second scan cannot be written (a full disk) leaves no data file: the first

@@ -1,5 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -18,9 +21,12 @@
 #include <vector>
 
 #include "data/datahandoptions.h"
+#include "data/kxresultfiles_datarecord.h"
+#include "data/kxresultfiles_result.h"
 #include "data/kxresultlist.h"
 #include "data/measurement_changes.h"
 #include "data/run_journal.h"
+#include "data/run_recovery.h"
 #include "data/tdatacalc.h"
 #include "data/tmeasdata_man.h"
 #include "instrument/envoptionfile.h"
@@ -680,6 +686,67 @@ TEST_F(IntakeTest, LongLinesStreamToTheirCsvCopyAndKeepTheNewerHalf) {
     // The final streamed save brings every point back from the CSV copy.
     EXPECT_EQ(man_->CurrentLine()->Count(), 45);
     EXPECT_EQ(man_->CurrentLine()->Get(2, 1), 1 / 64.0L);
+}
+
+// Before, the blocks of a multi-electrode run went to no journal: a program killed in the run
+// lost it back to its last autosave. A child process measures, its polls a second apart, and is
+// killed with SIGKILL; the next start keeps each electrode's points.
+TEST_F(IntakeTest, AMultiElectrodeRunKilledInMidRunKeepsEachElectrodesPoints) {
+    Group(3, 1);
+    P("Tessel32_allchannels").Working.Flag = true;
+    P("Tessel32_allchannels.Nchannels").Working.IntValue = 3;
+    constexpr int kBlocks = 5;
+    const auto current = [](int block, int electrode) { return 0.125 * block + electrode; };
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        man_->StartMeasurement();
+        PointRecord record = man_->LatestRecord();
+        record.currentRange = 1;
+        record.flags = 0;
+        for (int b = 1; b <= kBlocks; ++b) {
+            for (int e = 1; e <= 3; ++e)
+                platform::WriteU16Le(man_->AcBlock().data() + 2 * (e - 1),
+                                     CurrentWord(current(b, e)));
+            man_->AddAcRecord(record, 0, false);
+            clock_.Advance(1000);
+            man_->RefreshGraphs(1);
+        }
+        const char done = 'k';
+        if (::write(ready[1], &done, 1) != 1) ::_exit(2);
+        while (true) ::pause();
+    }
+    ::close(ready[1]);
+    char done = 0;
+    const bool told = ::read(ready[0], &done, 1) == 1;
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(ready[0]);
+    ASSERT_TRUE(told && WIFSIGNALED(status)) << status;
+
+    platform::RecordingMessageSink messages;
+    const RecoveredRuns runs =
+        RecoverInterruptedRuns(ProgramDataHandlingOptions().DataFolder(), nullptr, messages);
+    EXPECT_THAT(runs.failures, testing::IsEmpty());
+    ASSERT_THAT(runs.dataFiles, testing::SizeIs(3));
+    std::map<int, std::vector<long double>> currents;  // by electrode
+    for (const fs::path& file : runs.dataFiles) {
+        TD_result kept;
+        Tkdatarecord().LoadFromFile(file, kept);
+        ASSERT_EQ(kept.Count(), kBlocks) << file;
+        for (std::int32_t r = 1; r <= kBlocks; ++r)
+            currents[static_cast<int>(kept.Get(3, 1))].push_back(kept.Get(2, r));
+    }
+    for (int e = 1; e <= 3; ++e) {
+        SCOPED_TRACE(e);
+        std::vector<long double> expected;
+        for (int b = 1; b <= kBlocks; ++b) expected.push_back(current(b, e));
+        EXPECT_EQ(currents[e], expected);
+    }
 }
 
 // A final save the disk refuses must not take the run's journal with it: the journal is then

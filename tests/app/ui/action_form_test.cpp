@@ -41,6 +41,7 @@ public:
     bool ChargePlotShown() const override { return false; }
     void BuildChargePlot() override {}
     bool CommitMethodEdit() override { return true; }
+    void KeepMethod() override {}
 };
 
 // The program-wide objects the channel list uses: ready before it is built, reset after it

@@ -701,6 +701,33 @@ TEST_F(FirstUseTest, ReturnTakesTheTypedValueForTheNextRun) {
     EXPECT_EQ(messages.Messages().size(), 2u);
 }
 
+// The method went to disk only at exit: a program killed in a run lost the method it ran, and
+// the next start showed the method of the start before.
+TEST_F(FirstUseTest, AProgramKilledInARunKeepsTheMethodItStarted) {
+    Make();
+    ClickConnect();
+    ChooseTechnique("CyclicVoltammetry", "Standard");
+    TypeIntoGridCell("Scanrate", "300");
+    ButtonOf(form->StartAction()).click();
+    ASSERT_EQ(Channel().State(), ChannelState::Measuring);
+    // What a kill now leaves: no exit writes the file.
+    const std::filesystem::path stored = temp / "kelvosoft.kmf";
+    const std::filesystem::path leftByTheKill = temp / "killed.kmf";
+    ASSERT_TRUE(std::filesystem::exists(stored));
+    std::filesystem::copy_file(stored, leftByTheKill);
+    PollUntilIdle();
+
+    ChooseTechnique("LinearSweep", "Standard");
+    form.reset();
+    std::filesystem::copy_file(leftByTheKill, stored,
+                               std::filesystem::copy_options::overwrite_existing);
+    ProgramChannels().Reset();
+    Make();
+    EXPECT_EQ(MethodGroup(), 1);
+    EXPECT_EQ(static_cast<double>(Param("Scanrate").Working.Value), 0.3);
+    EXPECT_THAT(messages.Messages(), testing::IsEmpty());
+}
+
 // A value still in the grid's editor when the window closes is part of the method it saves.
 TEST_F(FirstUseTest, ClosingKeepsTheValueStillBeingTyped) {
     Make();
