@@ -18,8 +18,6 @@
 
 namespace {
 
-// "Cell after meas": its first child holds the potential the cell is left at.
-constexpr std::int32_t kCellAfterMeas = 211;
 // Only the first parameters of a method carry potentials the instrument applies.
 constexpr std::int32_t kLimitedParameters = 98;
 
@@ -122,8 +120,9 @@ void ConnectControl::ApplyPotentialLimits(Tmethodparameters& method, long double
         const std::int32_t id = parameter.Working.Id;
         if (id >= method_ids::kEStart && id <= method_ids::kVertex2) {
             SetSymmetricLimit(parameter, emax);
-        } else if (id == kCellAfterMeas && parameter.ChildSet != nullptr &&
+        } else if (id == method_ids::kCellAfterMeas && parameter.ChildSet != nullptr &&
                    parameter.ChildSet->Count() >= 1) {
+            // Its first child holds the potential the cell is left at.
             SetSymmetricLimit(parameter.ChildSet->Param(1), emax);
         }
     }
