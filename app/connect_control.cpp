@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "app/connect_procedure.h"
 #include "app/slot_status.h"
@@ -18,8 +19,6 @@
 
 namespace {
 
-// "Cell after meas": its first child holds the potential the cell is left at.
-constexpr std::int32_t kCellAfterMeas = 211;
 // Only the first parameters of a method carry potentials the instrument applies.
 constexpr std::int32_t kLimitedParameters = 98;
 
@@ -76,10 +75,17 @@ void ConnectControl::ApplyPotentialLimits() {
 }
 
 void ConnectControl::DeviceChanged() {
-    Ttorvane0& channel = Active();
-    Tdespatch& despatch = channel.Despatcher();
-    if (despatch.IsPortOpen() && despatch.Port().CheckLink()) return;
-    if (channel.State() != ChannelState::NotConnected) {
+    Ttorvane0& active = Active();
+    bool activeGone = false;
+    // Every channel is looked at, not only the one shown, and every run whose instrument went
+    // ends before the user is told of any: a message box runs the event loop.
+    std::vector<Ttorvane0*> endedRuns;
+    for (std::int32_t index = 1; index <= channels_.Count(); ++index) {
+        Ttorvane0& channel = channels_.GetChannel(index);
+        Tdespatch& despatch = channel.Despatcher();
+        if (despatch.IsPortOpen() && despatch.Port().CheckLink()) continue;
+        if (&channel == &active) activeGone = true;
+        if (channel.State() == ChannelState::NotConnected) continue;
         // The instrument is gone: the link stops reading, a run ends on the host side as the
         // instrument's end record would end it (its points finished and saved, the user told),
         // and the channel is no longer connected.
@@ -87,21 +93,25 @@ void ConnectControl::DeviceChanged() {
         // over and saved, and is not ended again.
         const bool running = channel.State() == ChannelState::Measuring && despatch.ScanOpen();
         despatch.SetMode(LinkMode::Closed);
-        if (running)
-            channel.EndRunOnHost(Ttorvane0::kRunEndedText,
-                                 "The instrument of channel " +
-                                     std::to_string(channel.ChannelIndex()) +
-                                     " was removed during the run; the run was ended and its "
-                                     "points saved. Plug it in and connect again.");
+        if (running && channel.EndRunOnHostUntold(Ttorvane0::kRunEndedText))
+            endedRuns.push_back(&channel);
         channel.SetState(ChannelState::NotConnected);
+        if (&channel != &active) continue;
         slot_.SetName("");
         slot_.SetStatus(static_cast<std::uint16_t>(ChannelState::NotConnected));
         window_.SetApplicationTitle(kProgramTitle);
         window_.SetConnectCaption(kConnectCaption);
     }
-    window_.AppActivate();
-    window_.SetDeviceBoxEnabled(true);
-    window_.SetConnectButtonDown(false);
+    if (activeGone) {
+        window_.AppActivate();
+        window_.SetDeviceBoxEnabled(true);
+        window_.SetConnectButtonDown(false);
+    }
+    for (Ttorvane0* channel : endedRuns)
+        channel->ReportRunFault("The instrument of channel " +
+                                std::to_string(channel->ChannelIndex()) +
+                                " was removed during the run; the run was ended and its points "
+                                "saved. Plug it in and connect again.");
 }
 
 std::string ConnectControl::FirmwareWarning(std::uint16_t installed) {
@@ -122,8 +132,9 @@ void ConnectControl::ApplyPotentialLimits(Tmethodparameters& method, long double
         const std::int32_t id = parameter.Working.Id;
         if (id >= method_ids::kEStart && id <= method_ids::kVertex2) {
             SetSymmetricLimit(parameter, emax);
-        } else if (id == kCellAfterMeas && parameter.ChildSet != nullptr &&
+        } else if (id == method_ids::kCellAfterMeas && parameter.ChildSet != nullptr &&
                    parameter.ChildSet->Count() >= 1) {
+            // Its first child holds the potential the cell is left at.
             SetSymmetricLimit(parameter.ChildSet->Param(1), emax);
         }
     }

@@ -106,10 +106,11 @@ public:
     // "E start", "E end", "Vertex 1", "Vertex 2" and the first child of "Cell after meas" of
     // the active channel's method get +/- the instrument's largest potential.
     void ApplyPotentialLimits();
-    // A device came or went. Nothing while the active channel's link is alive; otherwise the
-    // channel is no longer connected: a running scan ends as scans end (its points are kept
-    // and saved), the channel goes to not connected with the slot cleared, the device list is read
-    // again and the Connect button goes up.
+    // A device came or went. Every channel whose link is no longer alive is no longer
+    // connected: a running scan ends as scans end (its points are kept and saved) and the
+    // channel goes to not connected; the user is told of the ended runs once all have ended.
+    // When that is the active channel, the slot is cleared, the device list is read again and
+    // the Connect button goes up.
     void DeviceChanged();
 
     // The warning shown for an installed firmware version other than the matched one.

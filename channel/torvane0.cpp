@@ -317,11 +317,24 @@ void Ttorvane0::EndRunOnHost(std::string_view status, const std::string& why) {
     if (endingRun_) return;
     endingRun_ = true;
     const platform::ScopeExit ended{[this]() noexcept { endingRun_ = false; }};
+    MarkRunEndedOnHost(status);
+    ReportRunFault(why);
+    EndScanHere();
+}
+
+bool Ttorvane0::EndRunOnHostUntold(std::string_view status) {
+    if (endingRun_) return false;
+    endingRun_ = true;
+    const platform::ScopeExit ended{[this]() noexcept { endingRun_ = false; }};
+    MarkRunEndedOnHost(status);
+    EndScanHere();
+    return true;
+}
+
+void Ttorvane0::MarkRunEndedOnHost(std::string_view status) {
     host_.ShowMainStatus(status);
     // The instrument may have lost its array in a reset; the next start sends it again.
     translator_->ForceUpload();
-    ReportRunFault(why);
-    EndScanHere();
 }
 
 void Ttorvane0::EndRunForExit() {

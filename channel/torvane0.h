@@ -157,6 +157,10 @@ public:
     // an instrument that failed may have lost it.
     // status goes to the main status panel, why to the user.
     void EndRunOnHost(std::string_view status, const std::string& why);
+    // EndRunOnHost without telling the user, for a caller that ends several runs at once and
+    // tells of them afterwards (ReportRunFault): a box runs the event loop and would hold the
+    // other runs up while it shows. False, with nothing done, while the run is being ended.
+    bool EndRunOnHostUntold(std::string_view status);
     // Ends a run because the program is asked to end: the instrument's abort line goes up and
     // the points are saved as at the end of a run, with no message box that would hold the
     // close up. Nothing happens when the channel does not measure.
@@ -195,6 +199,9 @@ private:
     void WatchRun();
     // The scan ends here without the instrument: points saved, channel idle.
     void EndScanHere();
+    // A run the host ends: its status goes to the main panel, and the next start sends the
+    // method again.
+    void MarkRunEndedOnHost(std::string_view status);
 
     ILinkHost& host_;
     platform::IClock& clock_;

@@ -8,6 +8,7 @@
 
 #include "instrument/comarraytranslator.h"
 #include "instrument/i_config.h"
+#include "instrument/method_parameter_ids.h"
 #include "instrument/method_set_values.h"
 #include "instrument/tdevice_conf.h"
 #include "parameters/g_database.h"
@@ -24,7 +25,7 @@ using method_set_values::WholeValue;
 namespace {
 
 constexpr std::size_t kTitleCharacters = 10;
-constexpr std::int32_t kCellAfterCommand = 211;
+constexpr std::int32_t kCellAfterCommand = method_ids::kCellAfterMeas;
 constexpr std::int32_t kTessel32OffsetCommand = 41;
 constexpr std::int32_t kUnitsOf32 = 32;
 

@@ -44,6 +44,8 @@ inline constexpr std::int32_t kBiStat = 207;
 inline constexpr std::int32_t kApplyWrtOcp = 208;
 inline constexpr std::int32_t kIrFeedback = 209;
 inline constexpr std::int32_t kEAtWe2 = 210;
+// "Cell after meas" and "Curr after meas" (229) share its command.
+inline constexpr std::int32_t kCellAfterMeas = 211;
 inline constexpr std::int32_t kCurrentFilter = 212;
 inline constexpr std::int32_t kModules = 215;
 inline constexpr std::int32_t kAnout2 = 216;

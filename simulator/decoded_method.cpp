@@ -39,6 +39,8 @@ constexpr std::uint8_t kPretreatmentTimeHigh = 223;
 // Logarithmic timing: argument 1 the spacing index (shift - 2).
 constexpr std::uint8_t kLogTimingCommand = 87;
 constexpr std::uint8_t kLogShiftBase = 2;
+// The cell after the run: argument 0 on, 1 the standby level.
+constexpr std::uint8_t kCellAfterCommand = method_ids::kCellAfterMeas;
 
 // Nanoseconds of the point-interval units 0, 1 (10 us) and 3 (1 ms).
 constexpr std::uint64_t IntervalUnitNs(std::uint16_t unit) {
@@ -202,6 +204,10 @@ bool MethodDecoder::TakeOption(const MethodEntry& e) {
             if (e.argument == 2) SetHighWord(m_.monitorS, e.value);
             if (e.argument == 6) m_.startFromRest = e.value != 0;
             if (e.argument == 7) m_.endFromRest = e.value != 0;
+            return true;
+        case kCellAfterCommand:
+            if (e.argument == 0) m_.cellOnAfter = e.value != 0;
+            if (e.argument == 1) m_.standbyCode = e.value;
             return true;
         case method_array::kAcAmplitude:
             amplitude_ = e.value;

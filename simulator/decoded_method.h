@@ -52,6 +52,10 @@ struct DecodedMethod {
     std::uint16_t depositionS = 0;               // of potentiometric stripping
     std::optional<std::uint16_t> strippingCode;  // its current's DAC code; else the open cell
     bool startFromRest = true, endFromRest = true;
+    // How the run leaves the cell: on at the standby level (a potential, or under current control
+    // a current DAC code), else off.
+    bool cellOnAfter = false;
+    std::uint16_t standbyCode = 0;
     std::vector<Level> levels;
     std::vector<Frequency> frequencies;
     // Held before the scan without points: the pretreatment rows (points = seconds) and the

@@ -98,12 +98,14 @@ DirectAnswers::DirectAnswers(SimulatedInstrument& instrument, RunModel& model,
     actor_ = clock_.AddActor([this] { Tick(); });
     model_.LoadInPlace = [this] { return LoadInPlaceOfCell(); };
     model_.ExternalInputV = [this] { return analogInputsV_[kExternalInput - 1]; };
+    model_.OnRunEnd = [this] { LeaveCellAfterRun(); };
 }
 
 DirectAnswers::~DirectAnswers() {
     clock_.RemoveActor(actor_);
     model_.LoadInPlace = nullptr;
     model_.ExternalInputV = nullptr;
+    model_.OnRunEnd = nullptr;
     instrument_.OnFrame = nextFrame_;
     instrument_.OnCommand = nextCommand_;
     instrument_.OnQuery = nextQuery_;
@@ -305,6 +307,12 @@ std::uint8_t DirectAnswers::Query(std::uint8_t code, std::span<const std::uint8_
         default:
             return nextQuery_ ? nextQuery_(code, parameters, result) : 0;
     }
+}
+
+void DirectAnswers::LeaveCellAfterRun() {
+    const DecodedMethod& method = model_.Method();
+    settings_.cellOn = method.cellOnAfter;
+    settings_.dacCode = method.cellOnAfter ? method.standbyCode : conf_.PotentialToDac(0.0L);
 }
 
 std::optional<CellModel> DirectAnswers::LoadInPlaceOfCell() const {

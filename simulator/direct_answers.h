@@ -103,6 +103,10 @@ struct DirectLog {
 //
 // The load in the cell's place replaces the cell in the run model's runs as well.
 //
+// A run, ended by its method or stopped short, leaves the cell as the method's cell-after
+// entry says, whatever the direct control held before: on at the standby level, or off with
+// the DAC back at 0 V (what the host's direct page then shows). The connection stays.
+//
 // An internal calibration routine ('B' 1) stands for what the firmware measures by setting
 // the trim words it concerns in the instrument's calibration block, which the calibration
 // read-back then finds: 1 the X and Y bias DACs, 2 the potential DAC offset, 18 the BiStat
@@ -174,6 +178,8 @@ private:
     void Unacknowledged(std::uint8_t code, std::span<const std::uint8_t> parameters);
     // A parameter block ('P') becomes part of the instrument's record.
     void KeepBlock(std::uint8_t number, std::span<const std::uint8_t> bytes);
+    // What the instrument does at the end of a run, as its method's cell-after entry says.
+    void LeaveCellAfterRun();
     // The load behind the present connection; none while the cell is off.
     std::optional<CellModel> Load() const;
     // What the switches put on the electrodes in the cell's place, on or off; none for the cell.

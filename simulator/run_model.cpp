@@ -251,8 +251,10 @@ void RunModel::PlanPreparation() {
 }
 
 void RunModel::Stop() {
+    const bool ran = running_;
     running_ = false;
     paused_ = false;
+    if (ran && OnRunEnd) OnRunEnd();
 }
 
 void RunModel::Tick() {
@@ -351,6 +353,7 @@ void RunModel::Advance(bool stop) {
 void RunModel::Finish() {
     running_ = false;
     paused_ = false;
+    if (OnRunEnd) OnRunEnd();
     instrument_.EndScan();
 }
 

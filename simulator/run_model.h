@@ -93,6 +93,9 @@ public:
     std::function<std::optional<CellModel>()> LoadInPlace;
     // Volts on external input 1, asked at each point for its overload bit; 0 V without it.
     std::function<long double()> ExternalInputV;
+    // Called when a run that began ends, at the end of its method or stopped short; Method()
+    // is still its method.
+    std::function<void()> OnRunEnd;
     // Summed acquisitions per impedance sample (default 1024).
     void SetAcquisitions(std::uint16_t count) { acquisitions_ = count; }
 

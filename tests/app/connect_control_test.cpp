@@ -537,6 +537,46 @@ TEST_F(ConnectControlTest, AnUnplugMidRunEndsTheRunWithItsPointsSaved) {
     EXPECT_EQ(channel.State(), ChannelState::NotConnected);
 }
 
+// Both instruments pulled while they measure, channel 2 not the one shown: its run ends too,
+// and both have ended, points saved, before the first box, which runs the event loop, tells of
+// one. Each channel is told of once.
+TEST_F(ConnectControlTest, UnpluggedInstrumentsEndEveryRunBeforeTheFirstBox) {
+    Build(2);
+    simulator::RunModel first(*instruments[0], clock, simulator::CellModel::Resistor(1000));
+    simulator::RunModel second(*instruments[1], clock, simulator::CellModel::Resistor(1000));
+    for (std::int32_t c = 1; c <= 2; ++c) {
+        ASSERT_NO_FATAL_FAILURE(Connect(c));
+        run_model_test::Chronoamperometry(channels->GetChannel(c).GetMethodParameters());
+        ASSERT_TRUE(channels->GetChannel(c).Start());
+    }
+    for (int i = 0; i < 5; ++i) Poll(100);
+
+    std::vector<std::string> atFirstBox;
+    host.whileDialogShows = [&] {
+        for (std::int32_t c = 1; c <= 2; ++c) {
+            Ttorvane0& channel = channels->GetChannel(c);
+            atFirstBox.push_back(std::to_string(c) +
+                                 (channel.State() == ChannelState::NotConnected ? " gone" : "") +
+                                 (channel.ResultList().GetResult(1).Recording ? " recording" : ""));
+        }
+    };
+    host.lines.clear();
+    for (auto& instrument : instruments) instrument->Unplug();
+    control->DeviceChanged();
+    EXPECT_THAT(atFirstBox, ElementsAre("1 gone", "2 gone"));
+    EXPECT_THAT(host.With("dialog"),
+                ElementsAre("dialog The instrument of channel 1 was removed during the run; the "
+                            "run was ended and its points saved. Plug it in and connect again.",
+                            "dialog The instrument of channel 2 was removed during the run; the "
+                            "run was ended and its points saved. Plug it in and connect again."));
+    for (std::int32_t c = 1; c <= 2; ++c) {
+        SCOPED_TRACE(c);
+        const std::filesystem::path saved =
+            channels->GetChannel(c).ResultList().GetResult(1).IndexRecord.Path;
+        EXPECT_TRUE(std::filesystem::exists(saved)) << saved;
+    }
+}
+
 // The box that tells of a silent instrument runs the event loop; the user, asked to check the
 // cable, unplugs it meanwhile. The channel stays without an instrument after the box.
 TEST_F(ConnectControlTest, AnInstrumentUnpluggedWhileTheSilenceBoxShowsLeavesNoChannelIdle) {

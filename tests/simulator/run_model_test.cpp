@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include <array>
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -19,11 +20,13 @@
 #include "instrument/comdespatcher.h"
 #include "instrument/i_config.h"
 #include "instrument/link_host.h"
+#include "instrument/qvb_bdirect.h"
 #include "instrument/qvb_direct.h"
 #include "instrument/usb_drv1.h"
 #include "platform/clock.h"
 #include "platform/d2xx_simulated.h"
 #include "simulator/cell_models.h"
+#include "simulator/direct_answers.h"
 #include "simulator/simulated_instrument.h"
 #include "tests/data/tmeasdata_man_test_support.h"
 #include "tests/instrument/translator_test_support.h"
@@ -270,6 +273,66 @@ TEST_F(RunModelTest, AReplugStartsTheInstrumentWithoutTheRunBeforeIt) {
     clock.Advance(2000);
     EXPECT_EQ(model->RecordsSent(), sent);
     EXPECT_EQ(bridge->PendingOutput(), 0u);
+}
+
+// A run ends with the cell as its method's "Cell after meas" says, whatever the direct control
+// held before it: on at "E standby", or off with the potential DAC back at 0 V, so that the
+// cell switched on again by its connection alone carries no current. An aborted run ends the
+// same way.
+TEST_F(RunModelTest, TheCellIsLeftAsTheMethodSaysAfterTheRun) {
+    ASSERT_TRUE(ReadCalibration());
+    DirectAnswers answers(*instrument, *model, clock);
+    Tinstrumentcontrol control;
+    control.SetDespatcher(despatch.get());
+    TQVBdirectcontrol direct(record_, clock, host);
+    direct.SetDespatcher(despatch.get());
+    constexpr long double kOhms = 1000;
+    const struct {
+        const char* name;
+        bool cellAfter;
+        double standbyV;
+        bool aborted;
+        long double heldV;  // what the cell carries after the run
+    } cases[] = {
+        {"cell off after the run", false, 0, false, 0},
+        {"cell on at 0.2 V after the run", true, 0.2, false, 0.2L},
+        {"aborted, cell off after the run", false, 0, true, 0},
+        {"aborted, cell on at -0.1 V after the run", true, -0.1, true, -0.1L},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The direct control held the cell on at 0.5 V.
+        control.SetCurrentRange(kRange1mA);
+        control.SetPotential(0.5L);
+        control.SetCellConnection(1, true);
+        list->Clear();
+        LinearSweep(*method_);
+        Top("Cell after meas").Working.InUse = true;
+        SetOn("Cell after meas", c.cellAfter);
+        Set("Cell after meas.E standby", c.standbyV);
+        if (c.aborted) {
+            Start();
+            PollFor(300);
+            despatch->SetAbortLine(true);
+            PollFor(200);
+            despatch->SetAbortLine(false);
+        } else {
+            Run();
+        }
+        ASSERT_FALSE(model->Running());
+        EXPECT_EQ(answers.Settings().cellOn, c.cellAfter);
+        control.SetCellConnection(1, true);
+        std::uint16_t potential = 0;
+        std::uint16_t current = 0;
+        std::array<std::uint8_t, 4> ranges{};
+        ASSERT_TRUE(direct.Sample(potential, current, ranges));
+        // One count of the current ADC, and a few of the potential ADC.
+        EXPECT_NEAR(static_cast<double>(calc.RawToCurrent(current, ranges[2], ranges[0])),
+                    static_cast<double>(c.heldV / kOhms),
+                    static_cast<double>(conf_.CurrentPerCount(kRange1mA)));
+        EXPECT_NEAR(static_cast<double>(calc.RawToPotential(potential, ranges[1])),
+                    static_cast<double>(c.heldV), 1e-3);
+    }
 }
 
 // Every technique the model runs, through the channel: each stores the points its method asks

@@ -443,6 +443,80 @@ TEST_F(FirstUseTest, CellBoxServesTheConnectionShownAfterConnect) {
     EXPECT_FALSE(direct.CellBox()->isChecked());
 }
 
+// A linear sweep 0 V -> 0.3 V run while the direct page held the cell on at 0.5 V. The method
+// leaves the cell off (the page then shows "Off" and 0 V) or on at "E standby". At the next
+// polls the readout, the status bar and the readings the remote library asks for show the cell
+// as the run left it, and "cell on" ticked again applies the potential the field shows.
+TEST_F(FirstUseTest, AfterARunTheDirectPageShowsTheCellAsTheRunLeftIt) {
+    Make();
+    ClickConnect();
+    ChooseTechnique("LinearSweep", "Standard");
+    TypeIntoGrid("E end", "0.3");
+    const double count =
+        static_cast<double>(Channel().DeviceConf().CurrentPerCount(kRange1mA)) + 1e-9;
+    const double ohms = static_cast<double>(kRs + kRct);
+    // An idle report leaves every 250 ms and reaches the readout at the poll after.
+    const auto nextReport = [this] {
+        for (int tick = 0; tick < 3; ++tick) Tick();
+    };
+    const struct {
+        const char* name;
+        bool cellAfter;
+        double standbyV;
+    } cases[] = {
+        {"cell off after the run", false, 0},
+        {"cell on at 0.2 V after the run", true, 0.2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(SwitchCellOn(kRange1mA, "0.5"));
+        DirectPageWidget& direct = Direct();
+        nextReport();
+        ASSERT_NEAR(ReadoutValue(direct.PotentialLabel()->text(), "E = ", "V"), 0.5, 1e-3);
+        if (c.cellAfter) {
+            // The method page offers "Cell after meas" from the access level "Advanced" on.
+            KeyClick(form->AccessComboBox(), Qt::Key_Down);
+            ASSERT_EQ(form->AccessComboBox()->currentText(), "Advanced");
+        }
+        Tmethodparameters& method = Channel().GetMethodParameters();
+        method.ParamByName("Cell after meas").Working.Flag = c.cellAfter;
+        method.ParamByName("Cell after meas.E standby").Working.Value = c.standbyV;
+        ASSERT_NO_FATAL_FAILURE(RunMethod());
+        EXPECT_THAT(messages.Messages(), testing::IsEmpty());
+
+        form->PageControl1()->setCurrentWidget(form->DirectControlSheet());
+        nextReport();
+        // With the cell off its electrodes rest at the open-circuit potential, 0 V.
+        EXPECT_EQ(direct.CellBox()->isChecked(), c.cellAfter);
+        EXPECT_EQ(direct.PotentialEdit()->text().toDouble(), c.standbyV);
+        EXPECT_NEAR(ReadoutValue(direct.PotentialLabel()->text(), "E = ", "V"), c.standbyV, 1e-3);
+        EXPECT_NEAR(ReadoutValue(direct.CurrentLabel()->text(), "I = ", "A"), c.standbyV / ohms,
+                    count);
+        EXPECT_EQ(form->StatusPanel(0)->text(), direct.PotentialLabel()->text());
+        EXPECT_EQ(form->StatusPanel(1)->text(), direct.CurrentLabel()->text());
+        double amperes = std::nan("");
+        double we2Amperes = std::nan("");
+        double volts = std::nan("");
+        ASSERT_TRUE(form->Direct().ReadDirectValues(amperes, we2Amperes, volts));
+        EXPECT_NEAR(volts, c.standbyV, 1e-3);
+        EXPECT_NEAR(amperes, c.standbyV / ohms, count);
+
+        // The cell on again: a connection chosen with the keyboard after "Off", the box ticked
+        // with the mouse.
+        if (direct.ConnectionBox()->currentIndex() == 0)
+            KeyClick(direct.ConnectionBox(), Qt::Key_Down);
+        ASSERT_EQ(direct.ConnectionBox()->currentText(), "Cell Estat4");
+        if (direct.CellBox()->isChecked()) gui_form_test::Click(direct.CellBox());
+        ASSERT_FALSE(answers->Settings().cellOn);
+        gui_form_test::Click(direct.CellBox());
+        ASSERT_TRUE(answers->Settings().cellOn);
+        nextReport();
+        EXPECT_NEAR(ReadoutValue(direct.PotentialLabel()->text(), "E = ", "V"), c.standbyV, 1e-3);
+        EXPECT_NEAR(ReadoutValue(direct.CurrentLabel()->text(), "I = ", "A"), c.standbyV / ohms,
+                    count);
+    }
+}
+
 // A new scan is numbered by its place in the channel's result list, which only a cyclic
 // voltammogram (or separate cycles or levels) starts afresh: the file panel's "Cycle" and the
 // third column of a time-based scan's points count on across runs.

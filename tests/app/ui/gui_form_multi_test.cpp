@@ -19,6 +19,7 @@
 #include <QTreeWidget>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <span>
@@ -329,6 +330,71 @@ TEST_F(GuiFormMultiTest, SynchronisedStartRunsBothChannelsTogether) {
     Q_EMIT form->ChannelCountComboBox()->activated(0);
     EXPECT_FALSE(form->Channels().SynchronisedStart);
     EXPECT_FALSE(Bar().SyncBox()->isChecked());
+}
+
+// Four instruments measuring together are all unplugged: every channel, not only the one shown,
+// ends its run at once with its points saved and is no longer connected; none waits for its
+// silence bound and none is left idle on a dead port.
+TEST_F(GuiFormMultiTest, UnpluggingEveryInstrumentEndsEveryRunAtOnce) {
+    AttachCells(4);
+    Make();
+    form->resize(1200, 800);
+    form->show();
+    ChooseCount(2);
+    gui_form_test::Click(Bar().ConnectAllButton());
+    for (std::int32_t c = 1; c <= 4; ++c) {
+        ASSERT_EQ(form->GetChannel(c).State(), ChannelState::Idle) << c;
+        run_model_test::Chronoamperometry(form->GetChannel(c).GetMethodParameters());
+    }
+    gui_form_test::Click(Bar().SyncBox());
+    form->UpdateActions();
+    ASSERT_TRUE(form->StartAction()->isEnabled());
+    form->StartAction()->trigger();
+    for (int tick = 0; tick < 5; ++tick) {
+        clock.Advance(100);
+        form->Channels().ChannelTimer();
+    }
+    std::vector<std::int32_t> points;
+    for (std::int32_t c = 1; c <= 4; ++c) {
+        ASSERT_EQ(form->GetChannel(c).State(), ChannelState::Measuring) << c;
+        points.push_back(form->GetChannel(c).ResultList().GetResult(1).Count());
+        ASSERT_GT(points.back(), 10) << c;
+    }
+
+    for (auto& instrument : instruments) instrument->Unplug();
+    form->WMDeviceChange();
+    std::vector<std::string> told;
+    for (const platform::Message& message : messages.Messages()) told.push_back(message.text);
+    std::vector<std::string> expected;
+    for (std::int32_t c = 1; c <= 4; ++c) {
+        SCOPED_TRACE(c);
+        Ttorvane0& channel = form->GetChannel(c);
+        EXPECT_EQ(channel.State(), ChannelState::NotConnected);
+        EXPECT_FALSE(channel.Despatcher().IsPortOpen());
+        form->UpdateChannelStatusLine(c);
+        EXPECT_EQ(form->AllChannelView()->ListView()->topLevelItem(c - 1)->text(4),
+                  "not connected");
+        TkxResultlist& results = channel.ResultList();
+        ASSERT_EQ(results.Count(), 1);
+        EXPECT_FALSE(results.GetResult(1).Recording);
+        EXPECT_EQ(results.GetResult(1).Count(), points[static_cast<std::size_t>(c - 1)]);
+        const std::filesystem::path saved = results.GetResult(1).IndexRecord.Path;
+        ASSERT_TRUE(std::filesystem::exists(saved)) << saved;
+        expected.push_back("The instrument of channel " + std::to_string(c) +
+                           " was removed during the run; the run was ended and its points "
+                           "saved. Plug it in and connect again.");
+    }
+    EXPECT_EQ(told, expected);
+    form->UpdateActions();
+    EXPECT_FALSE(form->StartAction()->isEnabled());
+    EXPECT_FALSE(form->ConnectSpeedButton()->isChecked());
+
+    // The silence bound of the runs passes without a word: nothing measures any more.
+    for (int tick = 0; tick < 700; ++tick) {
+        clock.Advance(100);
+        form->Channels().ChannelTimer();
+    }
+    EXPECT_EQ(messages.Messages().size(), expected.size());
 }
 
 // Each channel keeps its direct-page settings while another is shown; a negative DAC output
