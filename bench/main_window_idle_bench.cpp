@@ -17,6 +17,7 @@
 #include "app/main_window_rules.h"
 #include "app/ui/action_form.h"
 #include "app/ui/gui_form.h"
+#include "bench/main_window_connect.h"
 #include "bench/offscreen_main.h"
 #include "bench/process_cpu.h"
 #include "bench/simulated_rig.h"
@@ -28,6 +29,7 @@
 #include "parameters/g_database.h"
 #include "parameters/g_parametersets.h"
 #include "platform/clock.h"
+#include "platform/d2xx_libftdi.h"
 #include "platform/device_change.h"
 #include "platform/message_sink.h"
 #include "simulator/direct_answers.h"
@@ -39,6 +41,12 @@ namespace {
 constexpr int kTicksPerMinute = 60'000 / static_cast<int>(kPollIntervalMs);
 // How long the real idle start runs on the real clock.
 constexpr int kRealIdleMs = 5'000;
+// The run before the rest of the real idle start: a second of points a millisecond apart.
+constexpr std::int64_t kRunPoints = 1'000;
+// How long the real idle start waits for the runs to end before it gives up.
+constexpr int kMostRunMs = 30'000;
+// How long the real idle start lets the window settle after the runs' end.
+constexpr int kSettleMs = 2'000;
 
 // Device changes come only when the benchmark asks.
 class QuietMonitor : public platform::IDeviceChangeMonitor {
@@ -163,32 +171,76 @@ BENCHMARK(BM_IdleMinuteOfTheMainWindow)
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
 
-// The program started as its user starts it, on the real clock with its real event loop, and
-// left alone for 5 s: with no instrument (instruments:0) or with one simulated instrument
-// connected through the Connect button and idle (instruments:1), its poll running in real
-// time. cpu_percent is the process's CPU (every thread) over the wall time of the rest, in %
-// of one core; rule_passes and paints are those of the 5 s.
+// Runs the event loop until every one of the window's channels 1..count is in `state`, or
+// `mostMs` of real time have passed; whether they got there.
+bool WaitForChannels(TGUIForm& form, std::int32_t count, ChannelState state, int mostMs) {
+    const auto reached = [&] {
+        for (std::int32_t c = 1; c <= count; ++c)
+            if (form.GetChannel(c).State() != state) return false;
+        return true;
+    };
+    QEventLoop wait;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &wait, [&] {
+        if (reached()) wait.quit();
+    });
+    check.start(50);
+    QTimer::singleShot(mostMs, &wait, &QEventLoop::quit);
+    if (!reached()) wait.exec();
+    return reached();
+}
+
+// The program started as its user starts it, on the real clock with its real event loop and
+// its real device check (the bus listed every second, the simulated instruments after the
+// attached bridges), and left alone for 5 s: with no instrument (instruments:0) or with one or
+// four simulated instruments connected through the window's buttons and idle
+// (instruments:1, instruments:4), its poll running in real time; with ran:1 the instruments
+// measured a chronoamperometry of a second first, which ended 2 s before the rest. cpu_percent is
+// the process's CPU (every thread) over the wall time of the rest, in % of one core;
+// rule_passes and paints are those of the 5 s.
 void BM_RealIdleStartOfTheMainWindow(benchmark::State& state) {
     const auto instruments = static_cast<std::size_t>(state.range(0));
+    const bool ran = state.range(1) != 0;
+    const auto channels = static_cast<std::int32_t>(instruments);
     ProgramSetUp program;
     platform::SteadyClock clock;
     clock.SetEventPump([] { QCoreApplication::processEvents(); });
+    platform::LibFtdiD2xx bridges;
     std::unique_ptr<simulator::ProgramInstruments> simulated;
-    platform::SimulatedD2xx none{clock};
     if (instruments > 0)
-        simulated = std::make_unique<simulator::ProgramInstruments>(instruments, clock);
+        simulated = std::make_unique<simulator::ProgramInstruments>(instruments, clock, &bridges);
     platform::RecordingMessageSink messages;
-    QuietMonitor monitor;
     TGUIForm form(GuiFormServices{clock,
-                                  PortLibraries{simulated ? simulated->D2xx() : none},
+                                  PortLibraries{simulated ? simulated->D2xx() : bridges},
                                   program.Folder(),
                                   {},
-                                  &messages,
-                                  &monitor});
+                                  &messages});
     ShowWindow(form);
-    if (instruments > 0 && !ConnectWindow(form)) {
-        state.SkipWithError("connect failed");
-        return;
+    if (instruments > 0) {
+        if (const std::string error = bench_support::ConnectChannels(form, channels);
+            !error.empty()) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        if (!WaitForChannels(form, channels, ChannelState::Idle, kMostRunMs)) {
+            state.SkipWithError("connect failed");
+            return;
+        }
+    }
+    if (ran && instruments > 0) {
+        for (std::int32_t c = 1; c <= channels; ++c)
+            bench_support::SetChronoamperometry(form.GetChannel(c).GetMethodParameters(),
+                                                kRunPoints);
+        form.UpdateActions();
+        form.StartAction()->trigger();
+        if (!WaitForChannels(form, channels, ChannelState::Idle, kMostRunMs)) {
+            state.SkipWithError("the runs did not end");
+            return;
+        }
+        // The window takes the runs' saved results in after their channels are idle.
+        QEventLoop settle;
+        QTimer::singleShot(kSettleMs, &settle, &QEventLoop::quit);
+        settle.exec();
     }
     double cpuSeconds = 0;
     std::int64_t passes = 0;
@@ -212,9 +264,11 @@ void BM_RealIdleStartOfTheMainWindow(benchmark::State& state) {
     form.CloseWithoutQuestion();
 }
 BENCHMARK(BM_RealIdleStartOfTheMainWindow)
-    ->ArgNames({"instruments"})
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"instruments", "ran"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({4, 0})
+    ->Args({4, 1})
     ->Iterations(1)
     ->MeasureProcessCPUTime()
     ->UseRealTime()

@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
-#include <QKeyEvent>
 #include <QObject>
 #include <QTabWidget>
 #include <QTimer>
@@ -16,21 +15,21 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/multi_channel.h"
 #include "app/ui/gui_form.h"
 #include "app/ui/multi_channel_bar.h"
+#include "bench/main_window_connect.h"
 #include "bench/offscreen_main.h"
 #include "bench/process_cpu.h"
-#include "bench/resident_memory.h"
 #include "bench/simulated_rig.h"
 #include "channel/tchannels.h"
 #include "channel/torvane0.h"
 #include "data/datahandoptions.h"
 #include "data/kxresultlist.h"
+#include "data/tmeasdata_man.h"
 #include "graph/ui/z_man.h"
 #include "graph/z_data.h"
 #include "graph/z_strans.h"
@@ -58,9 +57,6 @@ constexpr int kCatchUpPolls = 3;
 // Points the run goes on for beyond the state measured, so that it is still running when the
 // timed polls end.
 constexpr std::int64_t kSpareRunPoints = 400'000;
-// Shorter runs report no memory per point: the 8 MB or so that a run's start costs the window
-// outweighs what their points hold.
-constexpr std::int64_t kMemoryFromPoints = 1'000'000;
 
 // Device changes come only when the benchmark asks.
 class QuietMonitor : public platform::IDeviceChangeMonitor {
@@ -143,6 +139,19 @@ std::int32_t StoredPoints(Ttorvane0& channel) {
     return channel.ResultList().GetCurrentResult().Count();
 }
 
+// Points measured, those dropped by the point limit included.
+std::int64_t MeasuredPoints(const std::vector<Ttorvane0*>& channels) {
+    std::int64_t points = 0;
+    for (Ttorvane0* channel : channels) points += channel->DataManager().PointCounter();
+    return points;
+}
+
+std::int64_t Trims(const std::vector<Ttorvane0*>& channels) {
+    std::int64_t trims = 0;
+    for (Ttorvane0* channel : channels) trims += channel->DataManager().TrimCount();
+    return trims;
+}
+
 // The window's channels 1..count.
 std::vector<Ttorvane0*> WindowChannels(TGUIForm& form, std::int32_t count) {
     std::vector<Ttorvane0*> channels;
@@ -161,49 +170,30 @@ std::int64_t AllStoredPoints(const std::vector<Ttorvane0*>& channels) {
     return points;
 }
 
-// Connects the window's channels as its user does: one channel by the Connect button; more
-// by choosing the count in the control bar's box (Ctrl offers every count) and "Connect all",
-// with the channels' starts synchronised.
-std::string ConnectChannels(TGUIForm& form, std::int32_t count) {
-    if (count == 1) {
-        form.ConnectSpeedButton()->click();
-        return {};
-    }
-    ChannelCountBox& box = *form.ChannelCountComboBox();
-    QKeyEvent ctrl(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
-    QApplication::sendEvent(&box, &ctrl);
-    const std::optional<std::int32_t> entry = EntryOfChannelCount(count);
-    if (!entry) return "no channel count " + std::to_string(count);
-    Q_EMIT box.activated(*entry);
-    if (form.Channels().Count() != count) return "the window did not take the channel count";
-    MultiChannelBar& bar = *form.MultiChannelSelectPanel();
-    bar.ConnectAllButton()->click();
-    if (!bar.SyncBox()->isChecked()) bar.SyncBox()->click();
-    return {};
-}
-
-// The main window, shown offscreen, its channel count set to `channels` and each channel
-// connected through the window's buttons to a simulated instrument on the virtual clock,
-// measuring a chronoamperometry of one level with a point every 1 ms. The window shows the
-// result page of the active channel (tiles:0) or the all-channel page with a tile per
-// channel, as the control bar's view button shows it (tiles:1). Every run is brought to
-// `points` stored points with the window's graph updates held back (outside the timing), three
-// untimed polls let the graphs catch up, and then every iteration is one poll of the window's
-// timer with the paint it causes: each instrument's next 200 points reach the host, the
-// channel list's poll parses them, the data managers convert and store them, the change event
-// takes the managers' changes into the window, and the event loop runs until nothing is
-// pending, the offscreen platform drawing every widget due. The time is the CPU of the whole
-// process (every thread), less what the simulated instruments spend measuring the points on
-// the clock's advance (instrument_ms_per_poll), which a real instrument spends itself; its
-// replies to the poll's commands stay in. ms_per_poll is that time per poll, paints_per_poll
-// the paint events delivered per poll and max_poll_ms the slowest poll in real time. From a million
-// points on, the memory counters are the resident bytes the runs add per stored point, the window's
-// share included: steady after the timed polls, and at the peak up to the end of the runs
-// that Abort brings, their results saved. Returns what went wrong, or nothing.
+// The main window at the program's default settings, shown offscreen, its channel count set to
+// `channels` and each channel connected through the window's buttons to a simulated instrument
+// on the virtual clock, measuring a chronoamperometry of one level with a point every
+// `interval_us` microseconds (1000, or 200 as in a fast run's check of the program itself). The
+// window shows the result page of the active channel (tiles:0) or the all-channel page with a tile
+// per channel, as the control bar's view button shows it (tiles:1). Every run is brought to
+// `points` measured points with the window's graph updates held back (outside the timing):
+// past the point limit (400,000 points a line) each line was trimmed to its newer half and
+// grows again, as in a long run. Three untimed polls let the graphs catch up, and then every
+// iteration is one poll of the window's timer with the paint it causes: each instrument's next
+// 200 ms of points reach the host, the channel list's poll parses them, the data managers
+// convert and store them, the change event takes the managers' changes into the window, and
+// the event loop runs until nothing is pending, the offscreen platform drawing every widget
+// due. The time is the CPU of the whole process (every thread), less what the simulated
+// instruments spend measuring the points on the clock's advance (instrument_ms_per_poll),
+// which a real instrument spends itself; its replies to the poll's commands stay in.
+// ms_per_poll is that time per poll, paints_per_poll the paint events delivered per poll,
+// max_poll_ms the slowest poll in real time, stored_points the rows the lines hold at the end
+// and trims the lines' trims by then. Returns what went wrong, or nothing.
 std::string StreamIntoWindow(benchmark::State& state, const std::filesystem::path& folder) {
     const auto count = static_cast<std::int32_t>(state.range(0));
     const std::int64_t points = state.range(1);
     const bool tiles = state.range(3) != 0;
+    const std::int64_t intervalUs = state.range(4);
     WindowRig rig(count);
     platform::VirtualClock& clock = rig.clock;
     platform::RecordingMessageSink messages;
@@ -211,20 +201,17 @@ std::string StreamIntoWindow(benchmark::State& state, const std::filesystem::pat
     TGUIForm form(GuiFormServices{clock, PortLibraries{rig.d2xx}, folder, {}, &messages, &monitor});
     form.resize(1024, 768);
     form.show();
-    if (std::string error = ConnectChannels(form, count); !error.empty()) return error;
+    if (std::string error = bench_support::ConnectChannels(form, count); !error.empty())
+        return error;
     const std::vector<Ttorvane0*> channels = WindowChannels(form, count);
     if (!AllIn(channels, ChannelState::Idle)) return "connect failed";
     // The timer is driven here, tick by tick in virtual time.
     form.PollTimer()->stop();
 
-    // The window read the options at start; a run of a million points needs the point limit
-    // raised, as its user would.
-    ProgramDataHandlingOptions().SetMaxScanPoints(5'000'000);
     for (Ttorvane0* channel : channels)
         bench_support::SetChronoamperometry(channel->GetMethodParameters(),
-                                            points + kSpareRunPoints);
-    bench_support::RunMemory memory;
-    memory.Begin();
+                                            points + kSpareRunPoints,
+                                            static_cast<double>(intervalUs) * 1e-6);
     form.UpdateActions();
     form.StartAction()->trigger();
     if (!AllIn(channels, ChannelState::Measuring)) return "start refused";
@@ -242,8 +229,9 @@ std::string StreamIntoWindow(benchmark::State& state, const std::filesystem::pat
         windowChannels.ChannelTimer();
     };
     const auto filled = [&] {
-        return std::all_of(channels.begin(), channels.end(),
-                           [&](Ttorvane0* channel) { return StoredPoints(*channel) >= points; });
+        return std::all_of(channels.begin(), channels.end(), [&](Ttorvane0* channel) {
+            return channel->DataManager().PointCounter() >= points;
+        });
     };
     std::function<void(Tchannels&)> changed = std::move(windowChannels.OnChange);
     windowChannels.OnChange = nullptr;
@@ -257,7 +245,7 @@ std::string StreamIntoWindow(benchmark::State& state, const std::filesystem::pat
     if (!messages.Messages().empty()) return messages.Messages().front().text;
     if (!AllIn(channels, ChannelState::Measuring)) return "a run ended early";
 
-    const std::int64_t before = AllStoredPoints(channels);
+    const std::int64_t before = MeasuredPoints(channels);
     double slowest = 0;
     paints.paints = 0;
     const double cpuBefore = bench_support::ProcessCpuSeconds();
@@ -280,16 +268,17 @@ std::string StreamIntoWindow(benchmark::State& state, const std::filesystem::pat
         slowest = std::max(slowest, took.count());
     }
     const double cpuSeconds = bench_support::ProcessCpuSeconds() - cpuBefore - instrumentSeconds;
-    const std::int64_t after = AllStoredPoints(channels);
-    memory.TakeSteady(after);
+    const std::int64_t after = MeasuredPoints(channels);
     const auto polls = static_cast<double>(state.iterations());
-    // The method's interval code gives a point every 0.99 ms: 202 a poll.
+    // The method's interval code gives a point every 0.99 ms at 1 ms: 202 a poll.
     const double perPoll = static_cast<double>(after - before) / polls / count;
-    if (perPoll < kPollMs) return "the polls took fewer than 200 points each";
+    if (perPoll < static_cast<double>(kPollMs * 1000 / intervalUs))
+        return "the polls took fewer points than their time holds";
     const TZtContainer* shown = form.ResultGraph()->DataContainer();
     state.counters["rows_shown"] =
         shown != nullptr && shown->LineCount() > 0 ? shown->LineList().Items(1)->Count() : 0;
-    state.counters["stored_points"] = static_cast<double>(after);
+    state.counters["stored_points"] = static_cast<double>(AllStoredPoints(channels));
+    state.counters["trims"] = static_cast<double>(Trims(channels));
     state.counters["points_per_poll"] = perPoll;
     state.counters["ms_per_poll"] = 1e3 * cpuSeconds / polls;
     state.counters["instrument_ms_per_poll"] = 1e3 * instrumentSeconds / polls;
@@ -300,8 +289,6 @@ std::string StreamIntoWindow(benchmark::State& state, const std::filesystem::pat
     form.AbortAction()->trigger();
     for (int tick = 0; tick < 50 && !AllIn(channels, ChannelState::Idle); ++tick) poll();
     if (!AllIn(channels, ChannelState::Idle)) return "the runs did not end on Abort";
-    memory.TakePeak(AllStoredPoints(channels));
-    if (points >= kMemoryFromPoints) memory.Report(state);
     form.CloseWithoutQuestion();
     return {};
 }
@@ -318,9 +305,9 @@ void BM_StreamIntoMainWindow(benchmark::State& state) {
     if (!error.empty()) state.SkipWithError(error.c_str());
 }
 BENCHMARK(BM_StreamIntoMainWindow)
-    ->ArgNames({"channels", "points", "thin", "tiles"})
-    ->ArgsProduct({{1}, {10'000, 100'000, 1'000'000}, {1, 0}, {0}})
-    ->ArgsProduct({{4}, {1'000'000}, {1}, {0, 1}})
+    ->ArgNames({"channels", "points", "thin", "tiles", "interval_us"})
+    ->ArgsProduct({{1}, {10'000, 100'000, 1'000'000}, {1, 0}, {0}, {1000}})
+    ->ArgsProduct({{4}, {100'000, 1'000'000}, {1}, {0, 1}, {1000, 200}})
     ->Iterations(kTimedPolls)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

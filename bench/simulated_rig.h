@@ -37,20 +37,22 @@ private:
     static simulator::CellModel Cell() { return simulator::CellModel::Randles(100, 1000, 1e-4); }
 };
 
-// A chronoamperometry of one level of 0.2 V for `points` ms, a point every 1 ms, written into
-// a method set whose parameters in use are already decided.
-inline void SetChronoamperometry(Tmethodparameters& method, std::int64_t points) {
+// A chronoamperometry of one level of 0.2 V for `points` points, a point every `intervalS`
+// seconds (1 ms unless given), written into a method set whose parameters in use are already
+// decided.
+inline void SetChronoamperometry(Tmethodparameters& method, std::int64_t points,
+                                 double intervalS = 0.001) {
     method.ParamByName("Method").Working.Index = 2;
     method.ParamByName("Technique").Working.Index = 0;
     method.RebuildIndex();
-    method.ParamByName("Interval time").Working.Value = 0.001;
+    method.ParamByName("Interval time").Working.Value = intervalS;
     method.ParamByName("Current Range").Working.Index = 4;
     Tmethodparameter& levels = method.ParamByName("Levels");
     static_cast<Tdynamiclistparameters&>(*levels.ChildSet).SetCount(1);
     levels.Working.Rows = 1;
     method.RebuildIndex();
     method.ParamByName("Levels.E[1]").Working.Value = 0.2;
-    method.ParamByName("Levels.time[1]").Working.Value = static_cast<double>(points) * 0.001;
+    method.ParamByName("Levels.time[1]").Working.Value = static_cast<double>(points) * intervalS;
 }
 
 // The counters of a run of points through the chain: items and points per second, the points

@@ -108,6 +108,10 @@ struct LibFtdiD2xx::Session {
     ftdi_parity_type parity = NONE;
 };
 
+struct LibFtdiD2xx::Listing {
+    FtdiContext context;
+};
+
 LibFtdiD2xx::LibFtdiD2xx() = default;
 
 LibFtdiD2xx::~LibFtdiD2xx() {
@@ -124,24 +128,30 @@ FtStatus LibFtdiD2xx::Fail(FtStatus status, std::string text) {
     return status;
 }
 
+ftdi_context* LibFtdiD2xx::ListingContext() {
+    if (!listing_) listing_ = std::make_unique<Listing>();
+    if (!listing_->context) listing_->context.reset(ftdi_new());
+    return listing_->context.get();
+}
+
 FtStatus LibFtdiD2xx::ListDeviceCount(std::uint32_t* count) {
-    const FtdiContext context(ftdi_new());
-    if (!context) return Fail(FtStatus::InsufficientResources, "cannot start libftdi");
+    ftdi_context* context = ListingContext();
+    if (context == nullptr) return Fail(FtStatus::InsufficientResources, "cannot start libftdi");
     DeviceList list;
     std::vector<ListedBridge> bridges;
-    const int found = Enumerate(context.get(), list, bridges);
+    const int found = Enumerate(context, list, bridges);
     // A machine without USB access has no devices to offer; the reason stays readable.
-    if (found < 0) lastError_ = ErrorOf(context.get(), "cannot list USB devices");
+    if (found < 0) lastError_ = ErrorOf(context, "cannot list USB devices");
     *count = static_cast<std::uint32_t>(bridges.size());
     return FtStatus::Ok;
 }
 
 FtStatus LibFtdiD2xx::ListDeviceText(std::uint32_t index, bool serialNumber, std::string* text) {
-    const FtdiContext context(ftdi_new());
-    if (!context) return Fail(FtStatus::InsufficientResources, "cannot start libftdi");
+    ftdi_context* context = ListingContext();
+    if (context == nullptr) return Fail(FtStatus::InsufficientResources, "cannot start libftdi");
     DeviceList list;
     std::vector<ListedBridge> bridges;
-    Enumerate(context.get(), list, bridges);
+    Enumerate(context, list, bridges);
     if (index >= bridges.size())
         return Fail(FtStatus::DeviceNotFound, "no USB-serial device at index " + IntToStr(index));
     *text = serialNumber ? bridges[index].serialNumber : bridges[index].description;

@@ -12,7 +12,10 @@ namespace platform {
 
 // The D2XX layer over libftdi1 for real bridges (the vendor and product ids libftdi knows as
 // its defaults). Every listing enumerates the bus again, so indices follow what is attached
-// now. Reads wait on the steady clock for their time-out; the bridge's own latency timer
+// now. The listings share one library context, kept from the first on: making a context
+// reads the whole bus (about 1.6 ms), and the device check lists every second, while a kept
+// context's device list is kept up to date by the USB library from the kernel's device
+// notifications. Reads wait on the steady clock for their time-out; the bridge's own latency timer
 // paces each poll, so a wait does not spin. Opening needs write access to the USB device
 // node; a refusal answers DeviceNotOpened and LastErrorText says why. GUI thread only.
 class LibFtdiD2xx : public ID2xx {
@@ -64,6 +67,7 @@ protected:
 
 private:
     struct Session;  // one open bridge; defined in the .cpp with the libftdi types
+    struct Listing;  // the context the listings share
 
     Session* Find(FtHandle handle);
     FtStatus Fail(FtStatus status, std::string text);
@@ -76,6 +80,10 @@ private:
     FtStatus SetLine(FtHandle handle, int (*set)(ftdi_context*, int), int state);
     FtStatus SetBreak(FtHandle handle, bool on);
 
+    // The listings' context, made at the first listing; null when libftdi cannot start.
+    ftdi_context* ListingContext();
+
+    std::unique_ptr<Listing> listing_;
     std::map<FtHandle, std::unique_ptr<Session>> sessions_;
     FtHandle nextHandle_ = 1;
     std::string lastError_;

@@ -60,6 +60,11 @@ void Ttilepanel::AddTile(TkxResultlist& results, std::int32_t channel) {
     results.CreateTileContainer();
     auto graph = std::make_unique<TZtGraph>(this);
     graph->SetDataContainer(results.TileContainer());
+    // A tile draws its whole picture at every poll of a run, its time axis growing. Drawn
+    // through its columns' extremes, a long line whose steady part fills the tile's height with
+    // the readings' last digits (as once the point limit dropped its start) was walked nearly
+    // row by row: 50 ms a tile and poll at a point every 0.2 ms. Thinned as the result graph's.
+    graph->ThinLongLines = true;
     // The graph names itself to the shared menu as it opens it, so its commands act on the tile.
     graph->SetPopupMenu(PopupMenu);
     // The handler may rebuild the tiles, which frees the graph whose mouse event is still

@@ -1,10 +1,27 @@
 #include "platform/d2xx_libftdi.h"
 
+#include <dlfcn.h>
 #include <gmock/gmock.h>
 
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+
+namespace {
+
+int ftdiContextsMade = 0;
+
+}  // namespace
+
+// The library contexts the layer makes are counted on their way to libftdi: the context a
+// listing makes leaves no other trace, and making one reads the whole bus.
+struct ftdi_context;
+extern "C" ftdi_context* ftdi_new() {
+    using Make = ftdi_context* (*)();
+    static const auto real = reinterpret_cast<Make>(dlsym(RTLD_NEXT, "ftdi_new"));
+    ++ftdiContextsMade;
+    return real();
+}
 
 namespace platform {
 namespace {
@@ -25,6 +42,20 @@ TEST(LibFtdiD2xx, WithoutBridgesReportsNoDeviceCleanly) {
     EXPECT_EQ(d2xx.FT_OpenEx("KXA04001", kFtOpenBySerialNumber, &handle), FtStatus::DeviceNotFound);
     EXPECT_EQ(handle, kFtNoHandle);
     EXPECT_FALSE(d2xx.LastErrorText().empty());
+}
+
+// The device check lists every second: a count and a text for each bridge listed.
+TEST(LibFtdiD2xx, ListingsShareOneLibraryContext) {
+    LibFtdiD2xx d2xx;
+    const int before = ftdiContextsMade;
+    for (int check = 0; check < 3; ++check) {
+        std::uint32_t count = 0;
+        ASSERT_EQ(d2xx.FT_ListDevices(&count, nullptr, kFtListNumberOnly), FtStatus::Ok);
+        std::array<char, 64> buffer{};
+        for (std::uint32_t index = 0; index <= count; ++index)
+            (void)d2xx.FT_ListDevices(index, buffer, kFtListByIndex | kFtOpenBySerialNumber);
+    }
+    EXPECT_EQ(ftdiContextsMade - before, 1);
 }
 
 TEST(LibFtdiD2xx, CallsOnAHandleNeverOpenedAnswerInvalidHandle) {

@@ -187,6 +187,19 @@ TEST_F(TilePanelTest, TilesFollowThePanelsShape) {
     EXPECT_EQ(panel.Tile(8)->geometry(), QRect(200, 450, 200, 150));
 }
 
+// A tile redraws its whole picture at every poll of a run on a time axis; folding the
+// extremes of a long noisy line row by row took a core with four tiles.
+TEST_F(TilePanelTest, TilesDrawLongLinesThin) {
+    ChannelsWithData(2);
+    panel.BuildTiles();
+    ASSERT_EQ(panel.TileCount(), 2);
+    panel.AddTile(channels->GetChannel(1).ResultList(), 1);
+    for (std::int32_t k = 1; k <= panel.TileCount(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_TRUE(panel.Tile(k)->ThinLongLines);
+    }
+}
+
 TEST_F(TilePanelTest, ClearingFreesTheChannelsTileContainersAndTwentyFourIsTheLimit) {
     ChannelsWithData(2);
     panel.BuildTiles();
