@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QTest>
 #include <QTextBrowser>
 #include <QUrl>
@@ -123,6 +124,51 @@ TEST_F(HelpWindowTest, HelpMenuOpensContentsTopicSearchAndHelpOnHelp) {
     ASSERT_TRUE(Choose("&Contents"));
     EXPECT_EQ(form->findChildren<HelpWindow*>().size(), 1);
     EXPECT_THAT(messages.Messages(), IsEmpty());
+}
+
+// "Scanrate" is no entry of the index, but the method pages name it: the search lists those
+// pages by their titles, and Return shows the first at the word.
+TEST_F(HelpWindowTest, TopicSearchFindsWordsInThePagesText) {
+    MakeWithHelp();
+    ASSERT_TRUE(Choose("&Topic Search"));
+    QLineEdit* search = form->HelpViewer()->SearchEdit();
+    QTest::keyClicks(search, "scanrate");
+    QListWidget* topics = form->HelpViewer()->TopicList();
+    std::vector<std::string> titles;
+    for (int k = 0; k < topics->count(); ++k)
+        titles.push_back(topics->item(k)->text().toStdString());
+    EXPECT_THAT(titles, testing::Contains("CyclicVoltammetry methods"));
+    ASSERT_FALSE(titles.empty());
+    QTest::keyClick(search, Qt::Key_Return);
+    QTextBrowser* browser = form->HelpViewer()->Browser();
+    EXPECT_EQ(browser->documentTitle().toStdString(), titles.front());
+    EXPECT_EQ(browser->textCursor().selectedText().toLower(), "scanrate");
+
+    // A word on no page and in no entry finds nothing.
+    search->clear();
+    QTest::keyClicks(search, "xylophone");
+    EXPECT_EQ(topics->count(), 0);
+    EXPECT_THAT(messages.Messages(), IsEmpty());
+}
+
+// On a screen of 1366 x 768 the window opened 15 pixels below the screen's foot: it opens
+// inside the screen, title bar and frame included, however it is opened.
+TEST_F(HelpWindowTest, TheHelpWindowOpensInsideTheScreen) {
+    MakeWithHelp();
+    ASSERT_TRUE(Choose("&Contents"));
+    HelpWindow* help = form->HelpViewer();
+    ASSERT_NE(help, nullptr);
+    const QRect area = help->screen()->availableGeometry();
+    const QRect frame = help->frameGeometry();
+    SCOPED_TRACE(testing::Message()
+                 << "screen " << area.width() << "x" << area.height() << ", window frame at "
+                 << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height());
+    EXPECT_TRUE(area.contains(frame));
+    // Room for a desktop's title bar and frame, which this platform does not draw.
+    EXPECT_LE(help->width() + 16, area.width());
+    EXPECT_LE(help->height() + 40, area.height());
+    EXPECT_GE(help->width(), 600);
+    EXPECT_GE(help->height(), 400);
 }
 
 // F1 in the grid opens the page of the technique the grid's method has.
