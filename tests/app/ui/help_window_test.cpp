@@ -9,13 +9,17 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTest>
 #include <QTextBrowser>
+#include <QToolBar>
+#include <QToolButton>
 #include <QUrl>
 #include <string>
 #include <vector>
@@ -169,6 +173,41 @@ TEST_F(HelpWindowTest, TheHelpWindowOpensInsideTheScreen) {
     EXPECT_LE(help->height() + 40, area.height());
     EXPECT_GE(help->width(), 600);
     EXPECT_GE(help->height(), 400);
+}
+
+// The result page's charge bar, "Scale" menu, point-label box and side pages and the method
+// page's run buttons came after the guide and were missing from it: each caption stands on a
+// page, in quotes, in bold or as a menu item.
+TEST_F(HelpWindowTest, TheGuideNamesTheControlsOfTheResultAndMethodPages) {
+    MakeWithHelp();
+    QStringList captions;
+    for (QToolButton* button :
+         form->findChild<QToolBar*>("ToolBarextraplot")->findChildren<QToolButton*>())
+        captions << button->text();
+    for (QAction* item : form->findChild<QMenu*>("scalePopupMenu")->actions())
+        if (!item->isSeparator()) captions << item->text();
+    captions << form->findChild<QToolButton*>("scaleToolButton")->text();
+    const QComboBox* labels = form->findChild<QComboBox*>("labelComboBox");
+    for (int k = 0; k < labels->count(); ++k) captions << labels->itemText(k);
+    const QTabWidget* sidePages = form->findChild<QTabWidget*>("PageControl5");
+    for (int k = 0; k < sidePages->count(); ++k) captions << sidePages->tabText(k);
+    for (const char* name : {"Button1", "Button2", "SkipButton"})
+        captions << form->findChild<QToolButton*>(name)->text();
+    captions << form->ToolAction("ManualPeakfind")->text();
+    ASSERT_GE(captions.size(), 25);
+
+    std::string guide;
+    for (const auto& [page, text] : help_pages::ReadPages(help_pages::ShippedHelpFolder()))
+        guide += text;
+    std::vector<std::string> missing;
+    for (const QString& caption : captions) {
+        const std::string text = Plain(caption).toStdString();
+        if (guide.find('"' + text + '"') == std::string::npos &&
+            guide.find("<b>" + text + "</b>") == std::string::npos &&
+            guide.find("&gt; " + text + "</span>") == std::string::npos)
+            missing.push_back(text);
+    }
+    EXPECT_THAT(missing, IsEmpty());
 }
 
 // F1 in the grid opens the page of the technique the grid's method has.
