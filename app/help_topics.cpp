@@ -1,10 +1,13 @@
 #include "app/help_topics.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <system_error>
 #include <utility>
 
 #include "instrument/technique_catalogue.h"
+#include "platform/errors.h"
 #include "platform/text_encoding.h"
 
 namespace help_topics {
@@ -28,8 +31,10 @@ std::string Lowered(std::string_view text) {
     return lowered;
 }
 
-// Keyword text: tags dropped, the five entities of plain HTML decoded, blanks folded.
-std::string PlainText(std::string_view html) {
+// Keyword and page text: tags dropped, the five entities of plain HTML decoded, blanks
+// folded. On a page a tag ends a word ("<h1>Sweeps</h1><p>At" is two words); in a keyword it
+// does not ("<b>S</b>weep").
+std::string PlainText(std::string_view html, bool tagEndsWord = false) {
     static constexpr std::array<std::pair<std::string_view, char>, 5> kEntities = {
         {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&#39;", '\''}}};
     std::string text;
@@ -37,6 +42,7 @@ std::string PlainText(std::string_view html) {
         if (html[i] == '<') {
             const std::size_t close = html.find('>', i);
             i = close == std::string_view::npos ? html.size() : close + 1;
+            if (tagEndsWord && !text.empty() && text.back() != ' ') text += ' ';
             continue;
         }
         bool decoded = false;
@@ -74,6 +80,30 @@ std::vector<std::string> Words(std::string_view text) {
     }
     if (!word.empty()) words.push_back(std::move(word));
     return words;
+}
+
+bool HoldsEvery(std::string_view loweredText, const std::vector<std::string>& words) {
+    return std::all_of(words.begin(), words.end(), [&](const std::string& word) {
+        return loweredText.find(word) != std::string_view::npos;
+    });
+}
+
+// The text between <element ...> and </element>, empty when either is missing.
+std::string_view Element(std::string_view html, std::string_view element) {
+    const std::string open = "<" + std::string(element);
+    const std::string close = "</" + std::string(element) + ">";
+    std::size_t start = html.find(open);
+    while (start != std::string_view::npos) {
+        const char after = start + open.size() < html.size() ? html[start + open.size()] : '\0';
+        if (after == '>' || after == ' ' || after == '\n') break;
+        start = html.find(open, start + 1);
+    }
+    if (start == std::string_view::npos) return {};
+    const std::size_t textStart = html.find('>', start);
+    if (textStart == std::string_view::npos) return {};
+    const std::size_t end = html.find(close, textStart);
+    if (end == std::string_view::npos) return {};
+    return html.substr(textStart + 1, end - textStart - 1);
 }
 
 }  // namespace
@@ -132,14 +162,45 @@ std::vector<Topic> FindTopics(const std::vector<Topic>& topics, std::string_view
     std::vector<Topic> others;
     for (const Topic& topic : topics) {
         const std::string keyword = Lowered(topic.keyword);
-        bool all = true;
-        for (const std::string& word : words) all = all && keyword.find(word) != std::string::npos;
-        if (!all) continue;
+        if (!HoldsEvery(keyword, words)) continue;
         const bool begins = words.empty() || keyword.starts_with(words.front());
         (begins ? leading : others).push_back(topic);
     }
     leading.insert(leading.end(), others.begin(), others.end());
     return leading;
+}
+
+Page ParsePage(std::string target, std::string_view html) {
+    Page page{std::move(target), PlainText(Element(html, "title")),
+              PlainText(Element(html, "body"), true)};
+    if (page.title.empty()) page.title = page.target;
+    return page;
+}
+
+std::vector<Page> ReadPages(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> files;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
+        const std::filesystem::path& file = it->path();
+        if (file.extension() == ".html" && file.filename() != kTopicIndexPage)
+            files.push_back(file);
+    }
+    if (error) throw platform::FileError("list", folder, platform::ErrorReason(error));
+    std::sort(files.begin(), files.end());
+    std::vector<Page> pages;
+    for (const std::filesystem::path& file : files)
+        pages.push_back(ParsePage(file.filename().string(), platform::ReadTextFile(file)));
+    return pages;
+}
+
+std::vector<Topic> FindInPages(const std::vector<Page>& pages, std::string_view query) {
+    const std::vector<std::string> words = Words(query);
+    std::vector<Topic> found;
+    if (words.empty()) return found;
+    for (const Page& page : pages)
+        if (HoldsEvery(Lowered(page.text), words)) found.push_back({page.title, page.target});
+    return found;
 }
 
 }  // namespace help_topics

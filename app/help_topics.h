@@ -6,8 +6,9 @@
 #include <vector>
 
 // The user guide that ships with the program: its folder and fixed pages, the page of each
-// technique, and the topic index that Help > "Topic Search" searches. Targets are page file
-// names relative to the help folder, with an optional "#anchor".
+// technique, the topic index that Help > "Topic Search" searches and the pages' own text, which
+// it searches when the index has no entry. Targets are page file names relative to the help
+// folder, with an optional "#anchor".
 namespace help_topics {
 
 inline constexpr char kFolder[] = "help";
@@ -39,5 +40,21 @@ std::vector<Topic> ReadTopicIndex(const std::filesystem::path& path);
 // The topics whose keyword holds every word of query, letter case aside: those that begin
 // with the query's first word come first, each part in index order. An empty query finds all.
 std::vector<Topic> FindTopics(const std::vector<Topic>& topics, std::string_view query);
+
+// A page of the guide as the text search reads it.
+struct Page {
+    std::string target;  // file name in the help folder
+    std::string title;   // of its <title>, or the file name when it has none
+    std::string text;    // of its <body>: tags dropped, entities decoded, blanks folded
+};
+
+Page ParsePage(std::string target, std::string_view html);
+// Every ".html" page of folder but the topic index, by file name. Throws platform::FileError
+// when the folder or a page cannot be read.
+std::vector<Page> ReadPages(const std::filesystem::path& folder);
+
+// The pages whose text holds every word of query, letter case aside, as topics named by the
+// page's title, in the order of pages. An empty query finds none.
+std::vector<Topic> FindInPages(const std::vector<Page>& pages, std::string_view query);
 
 }  // namespace help_topics

@@ -50,7 +50,8 @@ std::string ErrorOf(ftdi_context* context, std::string_view doing) {
 // is listed with empty texts.
 int Enumerate(ftdi_context* context, DeviceList& list, std::vector<ListedBridge>& bridges) {
     ftdi_device_list* raw = nullptr;
-    // Vendor and product 0 select libftdi's table of the FTDI default ids.
+    // Vendor and product 0 select libftdi's table of the FTDI default ids (0403:6001, 6010,
+    // 6011, 6014 and 6015), which the instruments' udev rule names too.
     const int found = ftdi_usb_find_all(context, &raw, 0, 0);
     list.reset(raw);
     if (found < 0) return found;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds KelvoSoft (Release, in build-run) and starts it with one
 # simulated instrument beside the attached ones. Further arguments go to the program, e.g. a
-# data file to open. KELVOSOFT_PROGRAM_FOLDER chooses the folder of the settings files.
+# data file to open. KELVOSOFT_PROGRAM_FOLDER chooses the folder of the settings files, and
+# KELVO_BUILD_JOBS the build's parallel jobs (3 by default).
 # KELVO_RUN_BUILD_DIR names a build folder whose program is started as it is, without
 # configuring or building anything (the test command starts its own test build this way).
 set -euo pipefail

@@ -4,8 +4,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScreen>
 #include <QSplitter>
 #include <QTextBrowser>
+#include <QTextCursor>
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -15,6 +17,11 @@
 namespace {
 
 constexpr int kTargetRole = Qt::UserRole;
+// The word a page found by its text is opened at.
+constexpr int kFindRole = Qt::UserRole + 1;
+// What a desktop adds around a window: its title bar and frame.
+constexpr int kDecorationWidth = 16;
+constexpr int kDecorationHeight = 40;
 
 }  // namespace
 
@@ -26,6 +33,11 @@ HelpWindow::HelpWindow(std::filesystem::path helpFolder, QWidget* parent)
         topics_ = help_topics::ReadTopicIndex(helpFolder_ / help_topics::kTopicIndexPage);
     } catch (const std::exception& error) {
         indexProblem_ = QString::fromStdString(error.what());
+    }
+    try {
+        pages_ = help_topics::ReadPages(helpFolder_);
+    } catch (const std::exception& error) {
+        pagesProblem_ = QString::fromStdString(error.what());
     }
 
     auto* bar = new QToolBar(this);
@@ -109,19 +121,55 @@ void HelpWindow::FillTopics(const QString& query) {
         topicList_->addItem(item);
         return;
     }
-    for (const help_topics::Topic& topic : help_topics::FindTopics(topics_, query.toStdString())) {
+    const std::string words = query.toStdString();
+    std::vector<help_topics::Topic> found = help_topics::FindTopics(topics_, words);
+    // Words the index lacks may still stand on a page ("Scanrate" in a method's text).
+    const bool inPages = found.empty();
+    if (inPages) {
+        if (!pagesProblem_.isEmpty() && !query.trimmed().isEmpty()) {
+            auto* item = new QListWidgetItem("The pages cannot be searched: " + pagesProblem_);
+            item->setFlags(Qt::NoItemFlags);
+            topicList_->addItem(item);
+            return;
+        }
+        found = help_topics::FindInPages(pages_, words);
+    }
+    const QString firstWord = query.simplified().section(u' ', 0, 0);
+    for (const help_topics::Topic& topic : found) {
         auto* item = new QListWidgetItem(QString::fromStdString(topic.keyword), topicList_);
         item->setData(kTargetRole, QString::fromStdString(topic.target));
+        if (inPages) {
+            item->setData(kFindRole, firstWord);
+            item->setToolTip("A page whose text holds the words");
+        }
     }
 }
 
 void HelpWindow::OpenTopic(const QListWidgetItem* item) {
     if (item == nullptr || !(item->flags() & Qt::ItemIsEnabled)) return;
+    const QString word = item->data(kFindRole).toString();
     ShowPage(item->data(kTargetRole).toString().toStdString());
+    if (word.isEmpty()) return;
+    browser_->moveCursor(QTextCursor::Start);
+    browser_->find(word);
 }
 
 void HelpWindow::Present() {
+    if (!placed_) PlaceOnScreen();
     show();
     raise();
     activateWindow();
+}
+
+void HelpWindow::PlaceOnScreen() {
+    QScreen* screen = parentWidget() != nullptr ? parentWidget()->screen() : this->screen();
+    if (screen == nullptr) return;
+    placed_ = true;
+    // Placed by the program, not left to the desktop, which put it partly below the screen.
+    const QRect area = screen->availableGeometry();
+    const QSize decoration(kDecorationWidth, kDecorationHeight);
+    resize(size().boundedTo(area.size() - decoration));
+    QRect outer(QPoint(), size() + decoration);
+    outer.moveCenter(area.center());
+    move(outer.topLeft());
 }

@@ -29,6 +29,27 @@ std::string CellText(const Tmethodparameter& parameter) {
                                                             : parameter.GetDisplayText();
 }
 
+// Holds a widget's updates off for a scope, also when it ends by an exception. It puts back
+// the widget's own switch, not updatesEnabled(): that is also off while an ancestor has updates
+// off (a tab page hiding, when the grid takes the open editor's value), and putting that back
+// kept the widget unpainted after the ancestor turned its updates on again.
+class UpdatesOff {
+public:
+    explicit UpdatesOff(QWidget& widget)
+        : widget_(widget), wasOff_(widget.testAttribute(Qt::WA_ForceUpdatesDisabled)) {
+        widget_.setUpdatesEnabled(false);
+    }
+    ~UpdatesOff() {
+        if (!wasOff_) widget_.setUpdatesEnabled(true);
+    }
+    UpdatesOff(const UpdatesOff&) = delete;
+    UpdatesOff& operator=(const UpdatesOff&) = delete;
+
+private:
+    QWidget& widget_;
+    const bool wasOff_;
+};
+
 }  // namespace
 
 Parametergridinterface::Parametergridinterface(Tmethodparameters* set) : set_(set) {}
@@ -42,14 +63,14 @@ void Parametergridinterface::Fill() {
         rowCount_ = 0;
         return;
     }
-    const bool updates = grid_->updatesEnabled();
-    grid_->setUpdatesEnabled(false);
-    auto* list = dynamic_cast<Tdynamiclistparameters*>(set_);
-    if (!set_->ListLayout && list != nullptr)
-        FillTable(*list);
-    else
-        FillList();
-    grid_->setUpdatesEnabled(updates);
+    {
+        const UpdatesOff off(*grid_);
+        auto* list = dynamic_cast<Tdynamiclistparameters*>(set_);
+        if (!set_->ListLayout && list != nullptr)
+            FillTable(*list);
+        else
+            FillList();
+    }
     grid_->viewport()->update();
 }
 

@@ -109,6 +109,53 @@ TEST(HelpTopics, SearchKeepsTopicsWithEveryWordThoseBeginningWithItFirst) {
     }
 }
 
+// Words the index lacks are looked for in the pages' text; the page's title names it.
+TEST(HelpTopics, PageSearchFindsPagesWhoseTextHoldsEveryWord) {
+    const std::vector<help_topics::Page> pages = {
+        help_topics::ParsePage("cv.html",
+                               "<html><head><title>Cyclic &amp; linear</title></head>\n"
+                               "<body class=\"x\"><h1>Sweeps</h1><p>At \"Scanrate\" from\n"
+                               "<b>E start</b> &lt;to&gt; the vertex.</p></body></html>"),
+        help_topics::ParsePage("files.html", "<body><p>A CSV copy of each run</p></body>"),
+    };
+    EXPECT_EQ(pages[0].title, "Cyclic & linear");
+    EXPECT_EQ(pages[0].text, "Sweeps At \"Scanrate\" from E start <to> the vertex.");
+    EXPECT_EQ(pages[1].title, "files.html");
+    struct Case {
+        const char* query;
+        std::vector<std::string> titles;
+    };
+    const Case cases[] = {
+        {"scanrate", {"Cyclic & linear"}},
+        {"START  VERTEX", {"Cyclic & linear"}},
+        {"csv run", {"files.html"}},
+        {"a", {"Cyclic & linear", "files.html"}},
+        {"sweeps csv", {}},
+        {"title", {}},  // the head is not the page's text
+        {" ", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        EXPECT_EQ(Keywords(help_topics::FindInPages(pages, c.query)), c.titles);
+    }
+    EXPECT_EQ(help_topics::FindInPages(pages, "csv").front().target, "files.html");
+}
+
+// The shipped pages but the index itself, whose entries the index search already has.
+TEST(HelpTopics, TheShippedPagesAreSearchedWithoutTheIndexPage) {
+    const fs::path folder = help_pages::ShippedHelpFolder();
+    const std::vector<help_topics::Page> pages = help_topics::ReadPages(folder);
+    EXPECT_EQ(pages.size(), help_pages::ReadPages(folder).size() - 1);
+    for (const help_topics::Page& page : pages)
+        EXPECT_NE(page.target, help_topics::kTopicIndexPage);
+    EXPECT_THAT(Keywords(help_topics::FindInPages(pages, "scanrate")),
+                testing::Contains("CyclicVoltammetry methods"));
+    TempDir dir;
+    EXPECT_THAT([&] { help_topics::ReadPages(dir / "missing"); },
+                testing::ThrowsMessage<platform::FileError>(
+                    testing::HasSubstr("cannot list '" + (dir / "missing").string() + "'")));
+}
+
 TEST(HelpTopics, AnIndexThatCannotBeReadIsNamed) {
     TempDir dir;
     const fs::path missing = dir / "topics.html";

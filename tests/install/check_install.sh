@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs a build into a scratch DESTDIR and checks what a user or packager gets: the program,
-# the two shared libraries with their C headers and pkg-config files, the help, the desktop
+# the two shared libraries under their versioned names with the development links, their C
+# headers and pkg-config files, the help, the desktop
 # entry with its icon and file types, and the udev rule, each in its place under the prefix;
 # the installed program finds its library; a C client built through pkg-config against the
 # installed remote-control library runs, and the help's own example compiles; the desktop
@@ -26,8 +27,8 @@ top=$root$prefix
 
 expected=(
     "$bindir/kelvosoft"
-    "$libdir/libkxhid.so"
-    "$libdir/libKELVO_remdriver.so"
+    "$libdir/libkxhid.so.1.0.0"
+    "$libdir/libKELVO_remdriver.so.1.0.0"
     "$includedir/kxhid.h"
     "$includedir/kelvo_remdriver.h"
     "$libdir/pkgconfig/kxhid.pc"
@@ -49,10 +50,33 @@ for page in "$source"/help/*.html; do
 done
 [[ -x $top/$bindir/kelvosoft ]] || fault "the program is not executable"
 
+# Each library carries its soname, under which the loader finds it, and the development link
+# that -l takes; both lead to the versioned file.
+for library in libkxhid libKELVO_remdriver; do
+    file=$top/$libdir/$library.so.1.0.0
+    [[ -f $file ]] || continue
+    soname=$(objdump -p "$file" | awk '$1 == "SONAME" {print $2}')
+    [[ $soname == "$library.so.1" ]] || fault "$library has the soname '$soname'"
+    for link in "$library.so.1" "$library.so"; do
+        [[ -L $top/$libdir/$link && $(realpath "$top/$libdir/$link") == "$(realpath "$file")" ]] ||
+            fault "$link is not a link to $library.so.1.0.0"
+    done
+done
+
 # The installed program takes kxhid from the installed library folder.
-resolved=$(ldd "$top/$bindir/kelvosoft" | awk '$1 == "libkxhid.so" {print $3}')
-[[ $(realpath -m "$resolved") == "$(realpath -m "$top/$libdir/libkxhid.so")" ]] ||
-    fault "the installed program finds libkxhid.so at '$resolved'"
+resolved=$(ldd "$top/$bindir/kelvosoft" | awk '$1 == "libkxhid.so.1" {print $3}')
+[[ $(realpath -m "$resolved") == "$(realpath -m "$top/$libdir/libkxhid.so.1.0.0")" ]] ||
+    fault "the installed program finds libkxhid.so.1 at '$resolved'"
+
+# The udev rule opens to the seated user only the devices the program lists: each of its rules
+# names a vendor and a product id.
+rule=$top/lib/udev/rules.d/70-kelvosoft.rules
+if [[ -f $rule ]]; then
+    while IFS= read -r line; do
+        [[ $line == *'ATTRS{idVendor}=="'* && $line == *'ATTRS{idProduct}=="'* ]] ||
+            fault "the udev rule opens devices of any product: $line"
+    done < <(grep -v '^#' "$rule" | grep 'uaccess')
+fi
 
 # The file types read as the shared MIME database reads them.
 if command -v update-mime-database >/dev/null; then
@@ -83,9 +107,10 @@ cc -std=c11 -Wall -Werror "${client_flags[@]}" "$source/tests/install/remote_smo
 if [[ -x $scratch/remote_smoke ]]; then
     LD_LIBRARY_PATH=$top/$libdir "$scratch/remote_smoke" || fault "the client failed at step $?"
     resolved=$(LD_LIBRARY_PATH=$top/$libdir ldd "$scratch/remote_smoke" |
-        awk '$1 == "libKELVO_remdriver.so" {print $3}')
-    [[ $(realpath -m "$resolved") == "$(realpath -m "$top/$libdir/libKELVO_remdriver.so")" ]] ||
-        fault "the client took libKELVO_remdriver.so from '$resolved'"
+        awk '$1 == "libKELVO_remdriver.so.1" {print $3}')
+    installed=$top/$libdir/libKELVO_remdriver.so.1.0.0
+    [[ $(realpath -m "$resolved") == "$(realpath -m "$installed")" ]] ||
+        fault "the client took libKELVO_remdriver.so.1 from '$resolved'"
 fi
 
 # The example on the help's remote-control page builds as it stands.

@@ -27,6 +27,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -972,6 +973,44 @@ TEST_F(FirstUseTest, OverloadedCurrentLightsIovlInTheDirectPageAndTheChannelRow)
     ASSERT_GT(transient.Count(), 0);
     const double clipped = static_cast<double>(transient.Get(2, 1));
     EXPECT_TRUE(clipped > 4.0e-3 && clipped < 4.2e-3) << clipped;
+    EXPECT_THAT(messages.Messages(), testing::IsEmpty());
+}
+
+// Leaving the method page while a value cell's editor is open (Escape leaves it open) takes
+// the value and fills the grid again while the tab page hides: the grid kept its updates off
+// from then on, and the method page showed the pixels of the page shown before in its place.
+TEST_F(FirstUseTest, TheMethodGridIsDrawnAfterThePageWasLeftWithAnOpenEditor) {
+    Make();
+    form->resize(1200, 700);
+    ChooseTechnique("LinearSweep", "Standard");
+    Tmulticolparametergrid& grid = *form->MethodGrid();
+    ClickCell(grid, 1, RowOf(grid, "E end"));
+    ASSERT_EQ(grid.ActiveEditor(), grid.NumberEditor());
+    KeyClick(grid.NumberEditor(), Qt::Key_Escape);
+    QTabBar* tabs = form->PageControl1()->tabBar();
+    const auto clickTab = [&](QWidget* page) {
+        const int index = form->PageControl1()->indexOf(page);
+        grid_test::MouseClick(tabs, tabs->tabRect(index).center());
+        QApplication::processEvents();
+        ASSERT_EQ(form->PageControl1()->currentWidget(), page);
+    };
+    ASSERT_NO_FATAL_FAILURE(clickTab(form->ResultSheet()));
+    EXPECT_EQ(grid.ActiveEditor(), nullptr);
+
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) ++paints;
+            return false;
+        }
+    } counter;
+    grid.viewport()->installEventFilter(&counter);
+    ASSERT_NO_FATAL_FAILURE(clickTab(form->MethodSheet()));
+    EXPECT_TRUE(grid.updatesEnabled());
+    EXPECT_GT(counter.paints, 0);
+    EXPECT_EQ(grid.item(RowOf(grid, "E end") - 1, 1)->text().toStdString(),
+              Param("E end").GetDisplayText());
+    grid.viewport()->removeEventFilter(&counter);
     EXPECT_THAT(messages.Messages(), testing::IsEmpty());
 }
 

@@ -9,12 +9,17 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
+#include <QTabWidget>
 #include <QTest>
 #include <QTextBrowser>
+#include <QToolBar>
+#include <QToolButton>
 #include <QUrl>
 #include <string>
 #include <vector>
@@ -123,6 +128,86 @@ TEST_F(HelpWindowTest, HelpMenuOpensContentsTopicSearchAndHelpOnHelp) {
     ASSERT_TRUE(Choose("&Contents"));
     EXPECT_EQ(form->findChildren<HelpWindow*>().size(), 1);
     EXPECT_THAT(messages.Messages(), IsEmpty());
+}
+
+// "Scanrate" is no entry of the index, but the method pages name it: the search lists those
+// pages by their titles, and Return shows the first at the word.
+TEST_F(HelpWindowTest, TopicSearchFindsWordsInThePagesText) {
+    MakeWithHelp();
+    ASSERT_TRUE(Choose("&Topic Search"));
+    QLineEdit* search = form->HelpViewer()->SearchEdit();
+    QTest::keyClicks(search, "scanrate");
+    QListWidget* topics = form->HelpViewer()->TopicList();
+    std::vector<std::string> titles;
+    for (int k = 0; k < topics->count(); ++k)
+        titles.push_back(topics->item(k)->text().toStdString());
+    EXPECT_THAT(titles, testing::Contains("CyclicVoltammetry methods"));
+    ASSERT_FALSE(titles.empty());
+    QTest::keyClick(search, Qt::Key_Return);
+    QTextBrowser* browser = form->HelpViewer()->Browser();
+    EXPECT_EQ(browser->documentTitle().toStdString(), titles.front());
+    EXPECT_EQ(browser->textCursor().selectedText().toLower(), "scanrate");
+
+    // A word on no page and in no entry finds nothing.
+    search->clear();
+    QTest::keyClicks(search, "xylophone");
+    EXPECT_EQ(topics->count(), 0);
+    EXPECT_THAT(messages.Messages(), IsEmpty());
+}
+
+// On a screen of 1366 x 768 the window opened 15 pixels below the screen's foot: it opens
+// inside the screen, title bar and frame included, however it is opened.
+TEST_F(HelpWindowTest, TheHelpWindowOpensInsideTheScreen) {
+    MakeWithHelp();
+    ASSERT_TRUE(Choose("&Contents"));
+    HelpWindow* help = form->HelpViewer();
+    ASSERT_NE(help, nullptr);
+    const QRect area = help->screen()->availableGeometry();
+    const QRect frame = help->frameGeometry();
+    SCOPED_TRACE(testing::Message()
+                 << "screen " << area.width() << "x" << area.height() << ", window frame at "
+                 << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height());
+    EXPECT_TRUE(area.contains(frame));
+    // Room for a desktop's title bar and frame, which this platform does not draw.
+    EXPECT_LE(help->width() + 16, area.width());
+    EXPECT_LE(help->height() + 40, area.height());
+    EXPECT_GE(help->width(), 600);
+    EXPECT_GE(help->height(), 400);
+}
+
+// The result page's charge bar, "Scale" menu, point-label box and side pages and the method
+// page's run buttons came after the guide and were missing from it: each caption stands on a
+// page, in quotes, in bold or as a menu item.
+TEST_F(HelpWindowTest, TheGuideNamesTheControlsOfTheResultAndMethodPages) {
+    MakeWithHelp();
+    QStringList captions;
+    for (QToolButton* button :
+         form->findChild<QToolBar*>("ToolBarextraplot")->findChildren<QToolButton*>())
+        captions << button->text();
+    for (QAction* item : form->findChild<QMenu*>("scalePopupMenu")->actions())
+        if (!item->isSeparator()) captions << item->text();
+    captions << form->findChild<QToolButton*>("scaleToolButton")->text();
+    const QComboBox* labels = form->findChild<QComboBox*>("labelComboBox");
+    for (int k = 0; k < labels->count(); ++k) captions << labels->itemText(k);
+    const QTabWidget* sidePages = form->findChild<QTabWidget*>("PageControl5");
+    for (int k = 0; k < sidePages->count(); ++k) captions << sidePages->tabText(k);
+    for (const char* name : {"Button1", "Button2", "SkipButton"})
+        captions << form->findChild<QToolButton*>(name)->text();
+    captions << form->ToolAction("ManualPeakfind")->text();
+    ASSERT_GE(captions.size(), 25);
+
+    std::string guide;
+    for (const auto& [page, text] : help_pages::ReadPages(help_pages::ShippedHelpFolder()))
+        guide += text;
+    std::vector<std::string> missing;
+    for (const QString& caption : captions) {
+        const std::string text = Plain(caption).toStdString();
+        if (guide.find('"' + text + '"') == std::string::npos &&
+            guide.find("<b>" + text + "</b>") == std::string::npos &&
+            guide.find("&gt; " + text + "</span>") == std::string::npos)
+            missing.push_back(text);
+    }
+    EXPECT_THAT(missing, IsEmpty());
 }
 
 // F1 in the grid opens the page of the technique the grid's method has.
