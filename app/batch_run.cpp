@@ -7,6 +7,7 @@
 #include "app/batch_set.h"
 #include "parameters/g_database.h"
 #include "parameters/method_text.h"
+#include "parameters/set_snapshot.h"
 #include "platform/clock.h"
 #include "platform/date_time.h"
 #include "platform/message_sink.h"
@@ -340,7 +341,8 @@ void TbatchRun::EditMethod(Tmethodparameters& properties) {
 void TbatchRun::LoadMethod(Tmethodparameters& properties) {
     const std::string file =
         batch_.MethodFolder() + Property(properties, "Methodfile").Working.Text;
-    host_.ActiveMethod().LoadMethodFile(file + ".kmf");
+    Tmethodparameters& method = host_.ActiveMethod();
+    LoadAllOrNothing(method, [&] { method.LoadMethodFile(file + ".kmf"); });
     progress_.AddMemo("Load methodfile : " + file);
 }
 

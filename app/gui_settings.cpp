@@ -22,6 +22,7 @@
 #include "instrument/usb_com1.h"
 #include "parameters/g_database.h"
 #include "platform/clock.h"
+#include "parameters/set_snapshot.h"
 #include "platform/errors.h"
 #include "platform/file_lock.h"
 #include "platform/ini_file.h"
@@ -290,7 +291,9 @@ void GuiSettings::Load(const SettingsTargets& targets, ISettingsWindow& window) 
     ReadStartFile(kOptionSetFileName, false,
                   [&] { targets.optionSet.LoadFromFile(FileIn(kOptionSetFileName)); });
     ReadStartFile(kStoredMethodFileName, false, [&] {
-        targets.methodSet.LoadMethodFile(FileIn(kStoredMethodFileName));
+        // A file the configuration refuses must leave the defaults it is reported to leave.
+        LoadAllOrNothing(targets.methodSet,
+                         [&] { targets.methodSet.LoadMethodFile(FileIn(kStoredMethodFileName)); });
         window.StoredMethodLoaded();
     });
     // An empty list is written as an empty file.

@@ -11,6 +11,7 @@
 #include "instrument/tmethodconfigurator.h"
 #include "parameters/g_database.h"
 #include "parameters/range_choice.h"
+#include "parameters/set_snapshot.h"
 #include "platform/errors.h"
 #include "platform/ini_file.h"
 #include "platform/message_sink.h"
@@ -218,8 +219,10 @@ void MethodPage::MethodLoaded() {
 
 void MethodPage::ReloadStoredMethod(const fs::path& methodFile) {
     if (!FileExists(methodFile)) return;
-    Method().LoadMethodFile(methodFile);
-    Method().RebuildIndex();
+    LoadWhole([&] {
+        Method().LoadMethodFile(methodFile);
+        Method().RebuildIndex();
+    });
     ShowLoadedMethod();
     ApplyLoadedAccessLevel();
 }
@@ -228,18 +231,7 @@ void MethodPage::LoadMethodFile(const std::filesystem::path& path) {
     LoadWhole([&] { Method().LoadMethodFile(path); });
 }
 
-void MethodPage::LoadWhole(const std::function<void()>& load) {
-    Tmethodparameters& method = Method();
-    std::string before;
-    method.SaveToStream(before);
-    try {
-        load();
-    } catch (...) {
-        method.LoadFromStream(before);
-        method.RebuildIndex();
-        throw;
-    }
-}
+void MethodPage::LoadWhole(const std::function<void()>& load) { LoadAllOrNothing(Method(), load); }
 
 void MethodPage::HistoryEntryChosen(std::int32_t index) {
     if (index < 0 || index >= static_cast<std::int32_t>(history_.Entries().size())) return;

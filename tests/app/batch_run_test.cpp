@@ -13,6 +13,7 @@
 #include "platform/number_text.h"
 #include "tests/app/app_test_support.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/parameter_tree_text.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -430,6 +431,22 @@ TEST_F(BatchRunTest, MethodsAreDefinedAndLoadedIntoTheChannel) {
 
 TEST_F(BatchRunTest, MeasurementWaitEndsWhenThePortClosesOnAnAbort) {
     Lines({BatchLineKind::ExecuteMethod, BatchLineKind::Empty});
+// A method file the configuration refuses left the channel's method half-loaded when the run
+// stopped on it: it could not be saved, and a later Start ran a method that was neither.
+TEST_F(BatchRunTest, AMethodLoadThatFailsLeavesTheChannelsMethodAsItWas) {
+    TempDir dir;
+    WriteBytes(dir / "refused.kmf", RefusedMethodText());
+    batch_.SetMethodFolder(dir.Path().string());
+    Choose(0, 0, 0);
+    const std::vector<std::string> every = parameter_tree_text::EveryParameter(Method());
+    Lines({BatchLineKind::LoadMethod});
+    Property(1, "Methodfile").Text = "refused";
+    EXPECT_FALSE(Run());
+    EXPECT_EQ(parameter_tree_text::ChangesSince(every, Method()), "");
+    std::string text;
+    EXPECT_NO_THROW(Method().SaveToStream(text));
+}
+
     host_.stuck = true;
     At(5, [this] {
         host_.portOpen = false;

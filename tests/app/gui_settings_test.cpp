@@ -32,6 +32,7 @@
 #include "platform/message_sink.h"
 #include "tests/app/app_test_support.h"
 #include "tests/support/german_locale.h"
+#include "tests/support/parameter_tree_text.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -360,6 +361,24 @@ TEST_F(GuiSettingsTest, AValueWithALoneCrIsToldAtStartAndTheFileIsSavedAgain) {
     EXPECT_EQ(run.methodHistory.Entries(), (std::vector<std::string>{"/m/C"}));
     EXPECT_EQ(ProgramDataLibraryState().Sequencecount(), 9);
     EXPECT_EQ(window_.placed.back(), (WindowPlacement{5, 800, 6, 600}));
+}
+
+// A stored method the configuration refuses was told as not read, "the defaults are used",
+// while the channel's method held half of it: it could not be saved at exit (and a SIGTERM's
+// close waited on the box saying so), and Start ran a method that was neither.
+TEST_F(GuiSettingsTest, AStoredMethodThatFailsToLoadLeavesTheMethodAsItWas) {
+    WriteText(dir_ / "kelvosoft.kmf", RefusedMethodText());
+    Choose(0, 0, 0);
+    const std::vector<std::string> every = parameter_tree_text::EveryParameter(Method());
+    Run run(*this);
+    run.settings.Load(run.targets, window_);
+    ASSERT_EQ(sink_.Messages().size(), 1u);
+    EXPECT_THAT(sink_.Messages()[0].text, testing::HasSubstr("kelvosoft.kmf"));
+    EXPECT_EQ(window_.methodLoaded, 0);
+    EXPECT_EQ(parameter_tree_text::ChangesSince(every, Method()), "");
+    sink_.Clear();
+    run.settings.Save(run.targets, window_);
+    EXPECT_TRUE(sink_.Messages().empty());
 }
 
 TEST_F(GuiSettingsTest, FolderInAFilesPlaceIsReportedAndLeftAlone) {
