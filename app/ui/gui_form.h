@@ -62,6 +62,7 @@
 #include "app/ui/channel_tabs.h"
 #include "app/ui/measurement_changes_view.h"
 #include "app/ui/result_page.h"
+#include "app/unattended_message_sink.h"
 #include "channel/record_facts.h"
 #include "instrument/usb_com1.h"
 
@@ -361,6 +362,8 @@ private:
 
     GuiFormServices services_;
     std::unique_ptr<MessageBoxSink> ownMessages_;
+    // Takes the messages once the program was asked to end from outside.
+    UnattendedMessageSink unattendedMessages_;
     // The window's messages, rerouted while a remote command runs.
     std::unique_ptr<RoutedMessageSink> routedMessages_;
     platform::IMessageSink& messages_;
