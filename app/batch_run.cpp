@@ -70,6 +70,10 @@ std::vector<std::string> ValidateBatch(Tbatchset& batch, bool meaOption) {
     std::vector<std::string> messages;
     const std::int32_t count = batch.LineCount();
     if (count == 0) return {"Error. The batch has no lines"};
+    bool onlyEmpty = true;
+    for (std::int32_t n = 1; n <= count && onlyEmpty; ++n)
+        onlyEmpty = batch.LineKind(n) == BatchLineKind::Empty;
+    if (onlyEmpty) return {"Error. The batch has only Empty lines"};
     std::int32_t depth = 0;
     std::int32_t line = 1;
     bool fileMissing = false;

@@ -243,6 +243,8 @@ TEST_F(BatchRunTest, ValidationNamesWhatIsWrong) {
          true,
          {}},
         {{}, [] {}, false, {"Error. The batch has no lines"}},
+        {{K::Empty, K::Empty, K::Empty}, [] {}, false, {"Error. The batch has only Empty lines"}},
+        {{K::Empty, K::Empty, K::ExecuteMethod}, [] {}, false, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.messages));
@@ -429,8 +431,6 @@ TEST_F(BatchRunTest, MethodsAreDefinedAndLoadedIntoTheChannel) {
     EXPECT_THAT(sink_.Messages()[0].text, testing::StartsWith("Line 4: cannot"));
 }
 
-TEST_F(BatchRunTest, MeasurementWaitEndsWhenThePortClosesOnAnAbort) {
-    Lines({BatchLineKind::ExecuteMethod, BatchLineKind::Empty});
 // A method file the configuration refuses left the channel's method half-loaded when the run
 // stopped on it: it could not be saved, and a later Start ran a method that was neither.
 TEST_F(BatchRunTest, AMethodLoadThatFailsLeavesTheChannelsMethodAsItWas) {
@@ -447,6 +447,8 @@ TEST_F(BatchRunTest, AMethodLoadThatFailsLeavesTheChannelsMethodAsItWas) {
     EXPECT_NO_THROW(Method().SaveToStream(text));
 }
 
+TEST_F(BatchRunTest, MeasurementWaitEndsWhenThePortClosesOnAnAbort) {
+    Lines({BatchLineKind::ExecuteMethod, BatchLineKind::Empty});
     host_.stuck = true;
     At(5, [this] {
         host_.portOpen = false;
