@@ -68,6 +68,9 @@ struct MainSettings {
     // program folder's "datafolder".
     std::filesystem::path dataFolder;
     std::int32_t sequencecount = 1;
+    // The text of a Sequencecount that is there but does not read (not a whole number of 0 or
+    // more); none when it reads or is missing. Not written.
+    std::optional<std::string> unreadSequencecount;
     // Day number (days since 1899-12-30) of the last clean-up of temporary files.
     std::int32_t lastUpdateDay = 0;
     // Corrosion rates in mpy instead of mm/yr.

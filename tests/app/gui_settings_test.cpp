@@ -363,6 +363,52 @@ TEST_F(GuiSettingsTest, AValueWithALoneCrIsToldAtStartAndTheFileIsSavedAgain) {
     EXPECT_EQ(window_.placed.back(), (WindowPlacement{5, 800, 6, 600}));
 }
 
+// A counter that did not read started again from 1 without a word, and the project was given
+// scan numbers it held already. The library's highest number counts, whether in a file's name
+// (the number mod 10000) or in an index record.
+TEST_F(GuiSettingsTest, AnUnreadableScanCounterIsToldAndGoesOnAfterTheLibrary) {
+    const fs::path project = dir_ / "data" / "primary" / "project_1";
+    fs::create_directories(project);
+    fs::create_directories(dir_ / "data" / "tempfiles");
+    WriteText(project / "0003251217101010001A90001.kdf", "");
+    WriteText(project / "0004251217101011.kds", "");
+    WriteText(dir_ / "data" / "tempfiles" / "0002251217101009001A90001.kdf", "");
+    struct Case {
+        const char* counter;
+        std::int32_t indexed;  // the number of an index record, 0 for none
+        std::int32_t next;
+    };
+    const Case cases[] = {{"12a", 0, 5}, {"-3", 0, 5}, {"", 0, 5}, {"x", 10007, 10008}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.counter);
+        fs::remove(project / "files.idx");
+        if (c.indexed != 0) {
+            TD_QRlist index;
+            TD_QRobject record;
+            record.SetDefaults();
+            record.Path = (project / "0003251217101010001A90001.kdf").string();
+            record.SequenceNumber = c.indexed;
+            index.AddRecord(record);
+            index.SaveIndexFile(project / "files.idx");
+        }
+        WriteText(dir_ / "kelvosoft.ini",
+                  std::string("[Datafiles]\r\nSequencecount=") + c.counter + "\r\n");
+        sink_.Clear();
+        Run run(*this);
+        run.settings.Load(run.targets, window_);
+        EXPECT_THAT(
+            sink_.Messages(),
+            testing::ElementsAre(platform::Message{
+                platform::MessageKind::Warning,
+                std::string("the scan counter \"Sequencecount\" in \"kelvosoft.ini\" "
+                            "holds '") +
+                    c.counter + "', not a whole number of 0 or more; scan numbers go on after " +
+                    std::to_string(c.next - 1) +
+                    ", so that none the data library holds is given again"}));
+        EXPECT_EQ(ProgramDataLibraryState().RaiseSequencecount(), c.next);
+    }
+}
+
 // A stored method the configuration refuses was told as not read, "the defaults are used",
 // while the channel's method held half of it: it could not be saved at exit (and a SIGTERM's
 // close waited on the box saying so), and Start ran a method that was neither.
