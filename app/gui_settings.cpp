@@ -145,11 +145,19 @@ void WriteSequencecount(platform::IniFile& ini, std::int32_t count) {
     ini.WriteInteger(kDatafiles, kSequencecount, count);
 }
 
-SlotPositions ReadSlotPositions(const platform::IniFile& ini) {
+SlotPositions ReadSlotPositions(const platform::IniFile& ini, std::vector<std::string>* refused) {
     SlotPositions slots;
-    for (int n = 1; n <= kSlotPositionCount; ++n)
-        slots[static_cast<std::size_t>(n - 1)] =
-            ini.ReadString(kSlotpositions, SlotKey(n), kNoSlotSerial);
+    for (int n = 1; n <= kSlotPositionCount; ++n) {
+        std::string serial = ini.ReadString(kSlotpositions, SlotKey(n), kNoSlotSerial);
+        if (platform::HasLineBreak(serial)) {
+            if (refused != nullptr)
+                refused->push_back(
+                    RefusedValue("the serial of slot position " + platform::IntToStr(n), ini) +
+                    "; the position reads as without instrument");
+            serial = kNoSlotSerial;
+        }
+        slots[static_cast<std::size_t>(n - 1)] = std::move(serial);
+    }
     return slots;
 }
 
@@ -298,9 +306,13 @@ void GuiSettings::Load(const SettingsTargets& targets, ISettingsWindow& window) 
 
     SlotPositions slots;
     slots.fill(kNoSlotSerial);
+    std::vector<std::string> refusedSerials;
     ReadStartFile(kSlotSettingsFileName, false, [&] {
-        slots = ReadSlotPositions(platform::IniFile(FileIn(kSlotSettingsFileName)));
+        slots =
+            ReadSlotPositions(platform::IniFile(FileIn(kSlotSettingsFileName)), &refusedSerials);
     });
+    for (const std::string& message : refusedSerials)
+        messages_.ShowMessage(platform::MessageKind::Warning, message);
     for (int n = 1; n <= kSlotPositionCount; ++n)
         targets.slotList.SetSlot(n, slots[static_cast<std::size_t>(n - 1)]);
 

@@ -65,11 +65,12 @@ void MethodHistory::Assign(std::vector<std::string> entries) {
 }
 
 void MethodHistory::Add(std::string_view path) {
-    // The settings file keeps each entry on one line; such a file stays out of the history.
-    if (platform::HasLineBreak(path)) return;
     std::string entry(path);
     if (entry.find('.') != std::string::npos)
         entry.resize(entry.size() >= 4 ? entry.size() - 4 : 0);
+    // The settings file keeps each entry on one line, without blanks at its ends ("run .kmf"
+    // would come back as "run"); such a file stays out of the history.
+    if (!platform::FitsIniValue(entry)) return;
     std::erase(entries_, entry);
     entries_.insert(entries_.begin(), std::move(entry));
     if (entries_.size() > kMaxEntries) entries_.resize(kMaxEntries);

@@ -409,6 +409,67 @@ TEST_F(GuiSettingsTest, AnUnreadableScanCounterIsToldAndGoesOnAfterTheLibrary) {
     }
 }
 
+// "kelvosoft.ini" was decoded as one text: one line of Windows-1252 (a method history entry of
+// such bytes) turned every other value into mojibake at the next start, so that a data folder
+// ".../données" was read as ".../donnÃ©es", made anew, and written back so at exit. The
+// options and slot files are settings files read the same way.
+TEST_F(GuiSettingsTest, OneLineInAnotherEncodingLeavesTheOtherValuesAsWritten) {
+    const std::string folder = (dir_ /
+                                "donn\xC3\xA9"
+                                "es")
+                                   .string();
+    fs::create_directory(folder);
+    WriteText(dir_ / "kelvosoft.ini",
+              "[Methodfiles]\r\n0=/m/caf\xE9\r\n-1=/m/\xC3\xA9t\xC3\xA9\r\n"
+              "[Datafiles]\r\ndatafolder=" +
+                  folder + "\r\n");
+    WriteText(dir_ / "kelvosoft.opt",
+              "[Datafiles]\r\nOperator=M\xFCller\r\nProjectName=\xC3\xA9t\xC3\xA9\r\n");
+    const std::vector<std::string> history{"/m/caf\xC3\xA9", "/m/\xC3\xA9t\xC3\xA9"};
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        Run run(*this);
+        run.settings.Load(run.targets, window_);
+        EXPECT_EQ(run.settings.DataFolder(), folder);
+        EXPECT_EQ(run.methodHistory.Entries(), history);
+        EXPECT_EQ(ProgramDataHandlingOptions().ProjectName(), "\xC3\xA9t\xC3\xA9");
+        EXPECT_EQ(ProgramDataHandlingOptions().Operator(), "M\xC3\xBCller");
+        run.settings.Save(run.targets, window_);
+        EXPECT_THAT(ReadText(dir_ / "kelvosoft.ini"),
+                    testing::HasSubstr("\r\ndatafolder=" + folder + "\r\n"));
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "donn\xC3\x83\xC2\xA9"
+                                   "es"));
+    EXPECT_TRUE(sink_.Messages().empty());
+}
+
+// The file reads a value without the blanks at its ends: a method "run .kmf" entered the history
+// as "/m/run ", came back as "/m/run" and named no file. A serial with a lone CR was taken and
+// then made every write of the slot positions fail.
+TEST_F(GuiSettingsTest, ValuesTheFileCannotGiveBackAreNotTaken) {
+    WriteText(dir_ / "kelvosoftchannels.ini",
+              "[Slotpositions]\r\nslot[1]=KXA90001\r\nslot[2]=KXA\r90002\r\n");
+    {
+        Run run(*this);
+        run.settings.Load(run.targets, window_);
+        EXPECT_THAT(sink_.Messages(),
+                    testing::ElementsAre(platform::Message{
+                        platform::MessageKind::Warning,
+                        "the serial of slot position 2 in \"kelvosoftchannels.ini\" holds a line "
+                        "break and is not taken; the position reads as without instrument"}));
+        EXPECT_EQ(run.slots.Slot(1), "KXA90001");
+        EXPECT_EQ(run.slots.Slot(2), "S00000");
+        run.methodHistory.Add("/m/kept.kmf");
+        run.methodHistory.Add("/m/run .kmf");
+        sink_.Clear();
+        run.settings.Save(run.targets, window_);
+        EXPECT_TRUE(sink_.Messages().empty());
+    }
+    Run run(*this);
+    run.settings.Load(run.targets, window_);
+    EXPECT_EQ(run.methodHistory.Entries(), (std::vector<std::string>{"/m/kept"}));
+}
+
 // A stored method the configuration refuses was told as not read, "the defaults are used",
 // while the channel's method held half of it: it could not be saved at exit (and a SIGTERM's
 // close waited on the box saying so), and Start ran a method that was neither.

@@ -64,6 +64,10 @@ TEST(MethodHistory, AddKeepsEightDistinctPathsWithoutExtensionNewestFirst) {
     // The settings file cannot keep a line break: such a file stays out of the history.
     history.Add("/m/two\nlines.kmf");
     EXPECT_EQ(history.Entries().front(), "/m/I");
+    // Nor blanks at an entry's ends: "run .kmf" would come back as "/m/run".
+    history.Add("/m/run .kmf");
+    history.Add(" /m/lead.kmf");
+    EXPECT_EQ(history.Entries().front(), "/m/I");
 }
 
 TEST(MethodHistory, ChosenEntrySwapsPlacesWithTheTopOne) {
