@@ -14,11 +14,13 @@ void WriteLine(std::string_view text) {
 
 }  // namespace
 
-void UnattendedMessageSink::ShowMessage(platform::MessageKind /*kind*/, std::string_view text) {
+void UnattendedMessageSink::ShowMessage(platform::MessageKind kind, std::string_view text) {
+    if (!Unattended()) return attended_.ShowMessage(kind, text);
     WriteLine(text);
 }
 
 bool UnattendedMessageSink::AskYesNo(std::string_view text) {
+    if (!Unattended()) return attended_.AskYesNo(text);
     WriteLine(std::string(text) + " (answered No: the program was asked to end)");
     return false;
 }

@@ -137,6 +137,9 @@ struct GuiFormServices {
     std::filesystem::path remoteFolder = {};
     // The folder of the HID library's claim table, checked once at start; empty: unchecked.
     std::filesystem::path hidTableFolder = {};
+    // The program entry's flag, set when the program is asked to end from outside (SIGTERM)
+    // while the window is being made: from then on no box is shown. None: never set.
+    const bool* askedToEnd = nullptr;
 };
 
 // The main window: builds the program's run-time objects (channel list, method grid, result
@@ -362,7 +365,7 @@ private:
 
     GuiFormServices services_;
     std::unique_ptr<MessageBoxSink> ownMessages_;
-    // Takes the messages once the program was asked to end from outside.
+    // The boxes, or stderr once the program was asked to end from outside.
     UnattendedMessageSink unattendedMessages_;
     // The window's messages, rerouted while a remote command runs.
     std::unique_ptr<RoutedMessageSink> routedMessages_;

@@ -76,7 +76,7 @@ void TGUIForm::Exit1Click() { close(); }
 void TGUIForm::CloseWithoutQuestion() {
     closeWithoutQuestion_ = true;
     // No one is there to close a box: what the close and the exit have to tell goes to stderr.
-    routedMessages_->SetBase(unattendedMessages_);
+    unattendedMessages_.Unattend();
     close();
     // A box or dialog that is up (the question of a close of the window's own, a message shown
     // before) holds the program in its loop until a click: closing it lets the close go on.

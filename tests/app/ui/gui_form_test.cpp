@@ -52,6 +52,8 @@
 #include "tests/app/ui/gui_form_fixture.h"
 #include "tests/channel/channel_test_support.h"
 #include "tests/simulator/run_model_test_support.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/file_bytes.h"
 
 namespace {
 
@@ -302,6 +304,22 @@ TEST_F(GuiFormTest, ClosingWhenAskedToEndTellsItsProblemsOnStderrWithoutABox) {
     EXPECT_THAT(told, testing::HasSubstr(std::string("KelvoSoft: ") + kClosingProblems));
     EXPECT_THAT(told, testing::HasSubstr("cannot write '" + (temp / "kelvosoft.kmf").string() +
                                          "': No space left on device"));
+}
+
+// Asked to end while the window is being made, the program closed the box that was up, and
+// the window's next message at start (a settings file that did not read) waited on its own box.
+TEST_F(GuiFormTest, AskedToEndWhileTheWindowIsMadeShowsNoBox) {
+    WriteBytes(temp / "kelvosoft.ini", "[Datafiles]\r\nSequencecount=abc\r\n");
+    const bool askedToEnd = true;
+    GuiFormServices services{clock, PortLibraries{d2xx}, temp.Path(), {}, &messages, &monitor};
+    services.shippedFolder = temp / "bin";
+    services.askedToEnd = &askedToEnd;
+    testing::internal::CaptureStderr();
+    form = std::make_unique<TGUIForm>(services);
+    const std::string told = testing::internal::GetCapturedStderr();
+
+    EXPECT_THAT(messages.Messages(), testing::IsEmpty());
+    EXPECT_THAT(told, testing::HasSubstr("KelvoSoft: the scan counter \"Sequencecount\""));
 }
 
 // A box that is up when the program is asked to end (a message shown before) held the close
