@@ -7,6 +7,7 @@
 #include "app/batch_set.h"
 #include "parameters/g_database.h"
 #include "parameters/method_text.h"
+#include "parameters/set_snapshot.h"
 #include "platform/clock.h"
 #include "platform/date_time.h"
 #include "platform/message_sink.h"
@@ -69,6 +70,10 @@ std::vector<std::string> ValidateBatch(Tbatchset& batch, bool meaOption) {
     std::vector<std::string> messages;
     const std::int32_t count = batch.LineCount();
     if (count == 0) return {"Error. The batch has no lines"};
+    bool onlyEmpty = true;
+    for (std::int32_t n = 1; n <= count && onlyEmpty; ++n)
+        onlyEmpty = batch.LineKind(n) == BatchLineKind::Empty;
+    if (onlyEmpty) return {"Error. The batch has only Empty lines"};
     std::int32_t depth = 0;
     std::int32_t line = 1;
     bool fileMissing = false;
@@ -340,7 +345,8 @@ void TbatchRun::EditMethod(Tmethodparameters& properties) {
 void TbatchRun::LoadMethod(Tmethodparameters& properties) {
     const std::string file =
         batch_.MethodFolder() + Property(properties, "Methodfile").Working.Text;
-    host_.ActiveMethod().LoadMethodFile(file + ".kmf");
+    Tmethodparameters& method = host_.ActiveMethod();
+    LoadAllOrNothing(method, [&] { method.LoadMethodFile(file + ".kmf"); });
     progress_.AddMemo("Load methodfile : " + file);
 }
 

@@ -60,10 +60,10 @@ public:
 };
 
 // The checks before a run, each message as the validation shows it: unmatched loops, a
-// "LoadMethod" file missing from the method folder, no lines, loops nested deeper than 32,
-// "LoopCycles" outside 1..65535 (the pass is an instrument channel number) and, with the "MEA"
-// option off, "LoopCycles" above 255 on a loop that sets the multiplexer. Empty when the batch
-// may run.
+// "LoadMethod" file missing from the method folder, no lines or only "Empty" ones, loops nested
+// deeper than 32, "LoopCycles" outside 1..65535 (the pass is an instrument channel number) and,
+// with the "MEA" option off, "LoopCycles" above 255 on a loop that sets the multiplexer. Empty when
+// the batch may run.
 std::vector<std::string> ValidateBatch(Tbatchset& batch, bool meaOption);
 // The verdict of the batch page's "Test" on a batch of lineCount lines without messages.
 std::string BatchTestPassedText(std::int32_t lineCount);

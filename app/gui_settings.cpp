@@ -16,11 +16,13 @@
 #include "data/datahandoptions.h"
 #include "data/kxresultfiles_classify.h"
 #include "data/kxresultfiles_reflist.h"
+#include "data/library_sequence.h"
 #include "data/temp_cleanup.h"
 #include "instrument/conversion_settings.h"
 #include "instrument/envoptionfile.h"
 #include "instrument/usb_com1.h"
 #include "parameters/g_database.h"
+#include "parameters/set_snapshot.h"
 #include "platform/clock.h"
 #include "platform/errors.h"
 #include "platform/file_lock.h"
@@ -46,6 +48,7 @@ bool WrittenSince(const fs::path& file, const std::optional<std::string>& seen) 
 constexpr char kMethodfiles[] = "Methodfiles";
 constexpr char kMainform[] = "MainformSettings";
 constexpr char kDatafiles[] = "Datafiles";
+constexpr char kSequencecount[] = "Sequencecount";
 constexpr char kHardware[] = "Hardware modifications";
 constexpr char kSlotpositions[] = "Slotpositions";
 constexpr char kDefaultDataFolder[] = "datafolder";
@@ -106,6 +109,9 @@ MainSettings ReadMainSettings(const platform::IniFile& ini, const fs::path& prog
     }
     const MainSettings initial;
     s.sequencecount = ReadSequencecount(ini);
+    if (ini.ValueExists(kDatafiles, kSequencecount) &&
+        ini.ReadInteger(kDatafiles, kSequencecount, -1) < 0)
+        s.unreadSequencecount = ini.ReadString(kDatafiles, kSequencecount, "");
     s.lastUpdateDay = ini.ReadInteger(kDatafiles, "Lastupdateday", initial.lastUpdateDay);
     s.inches = ini.ReadBool(kDatafiles, "Inches", initial.inches);
     s.acFactor = ini.ReadFloat(kHardware, "ACfactor", initial.acFactor);
@@ -131,19 +137,27 @@ void WriteMainSettings(platform::IniFile& ini, const MainSettings& s) {
 
 std::int32_t ReadSequencecount(const platform::IniFile& ini) {
     const std::int32_t initial = MainSettings().sequencecount;
-    const std::int32_t count = ini.ReadInteger(kDatafiles, "Sequencecount", initial);
+    const std::int32_t count = ini.ReadInteger(kDatafiles, kSequencecount, initial);
     return count < 0 ? initial : count;
 }
 
 void WriteSequencecount(platform::IniFile& ini, std::int32_t count) {
-    ini.WriteInteger(kDatafiles, "Sequencecount", count);
+    ini.WriteInteger(kDatafiles, kSequencecount, count);
 }
 
-SlotPositions ReadSlotPositions(const platform::IniFile& ini) {
+SlotPositions ReadSlotPositions(const platform::IniFile& ini, std::vector<std::string>* refused) {
     SlotPositions slots;
-    for (int n = 1; n <= kSlotPositionCount; ++n)
-        slots[static_cast<std::size_t>(n - 1)] =
-            ini.ReadString(kSlotpositions, SlotKey(n), kNoSlotSerial);
+    for (int n = 1; n <= kSlotPositionCount; ++n) {
+        std::string serial = ini.ReadString(kSlotpositions, SlotKey(n), kNoSlotSerial);
+        if (platform::HasLineBreak(serial)) {
+            if (refused != nullptr)
+                refused->push_back(
+                    RefusedValue("the serial of slot position " + platform::IntToStr(n), ini) +
+                    "; the position reads as without instrument");
+            serial = kNoSlotSerial;
+        }
+        slots[static_cast<std::size_t>(n - 1)] = std::move(serial);
+    }
     return slots;
 }
 
@@ -254,7 +268,7 @@ void GuiSettings::Load(const SettingsTargets& targets, ISettingsWindow& window) 
 
     MainSettings main;
     main.dataFolder = programFolder_ / kDefaultDataFolder;
-    ReadStartFile(kMainSettingsFileName, false, [&] {
+    const bool mainRead = ReadStartFile(kMainSettingsFileName, false, [&] {
         main = ReadMainSettings(platform::IniFile(FileIn(kMainSettingsFileName)), programFolder_);
     });
     for (const std::string& message : main.refused)
@@ -275,12 +289,30 @@ void GuiSettings::Load(const SettingsTargets& targets, ISettingsWindow& window) 
     if (!optionsLoaded) dataOptions_.LoadDefaults(programFolder_);
     for (const std::string& message : refusedNames)
         messages_.ShowMessage(platform::MessageKind::Warning, message);
+    // A counter that starts again would hand out numbers the library holds already.
+    if (!mainRead || main.unreadSequencecount) {
+        main.sequencecount =
+            std::max(main.sequencecount, HighestSequenceNumber(dataOptions_.DataFolder()));
+        libraryState_.SetSequencecount(main.sequencecount);
+    }
+    if (main.unreadSequencecount)
+        messages_.ShowMessage(platform::MessageKind::Warning,
+                              "the scan counter \"Sequencecount\" in \"" +
+                                  std::string(kMainSettingsFileName) + "\" holds '" +
+                                  *main.unreadSequencecount +
+                                  "', not a whole number of 0 or more; scan numbers go on after " +
+                                  platform::IntToStr(main.sequencecount) +
+                                  ", so that none the data library holds is given again");
 
     SlotPositions slots;
     slots.fill(kNoSlotSerial);
+    std::vector<std::string> refusedSerials;
     ReadStartFile(kSlotSettingsFileName, false, [&] {
-        slots = ReadSlotPositions(platform::IniFile(FileIn(kSlotSettingsFileName)));
+        slots =
+            ReadSlotPositions(platform::IniFile(FileIn(kSlotSettingsFileName)), &refusedSerials);
     });
+    for (const std::string& message : refusedSerials)
+        messages_.ShowMessage(platform::MessageKind::Warning, message);
     for (int n = 1; n <= kSlotPositionCount; ++n)
         targets.slotList.SetSlot(n, slots[static_cast<std::size_t>(n - 1)]);
 
@@ -290,7 +322,9 @@ void GuiSettings::Load(const SettingsTargets& targets, ISettingsWindow& window) 
     ReadStartFile(kOptionSetFileName, false,
                   [&] { targets.optionSet.LoadFromFile(FileIn(kOptionSetFileName)); });
     ReadStartFile(kStoredMethodFileName, false, [&] {
-        targets.methodSet.LoadMethodFile(FileIn(kStoredMethodFileName));
+        // A file the configuration refuses must leave the defaults it is reported to leave.
+        LoadAllOrNothing(targets.methodSet,
+                         [&] { targets.methodSet.LoadMethodFile(FileIn(kStoredMethodFileName)); });
         window.StoredMethodLoaded();
     });
     // An empty list is written as an empty file.

@@ -69,6 +69,9 @@ struct MainSettings {
     // program folder's "datafolder".
     std::filesystem::path dataFolder;
     std::int32_t sequencecount = 1;
+    // The text of a Sequencecount that is there but does not read (not a whole number of 0 or
+    // more); none when it reads or is missing. Not written.
+    std::optional<std::string> unreadSequencecount;
     // Day number (days since 1899-12-30) of the last clean-up of temporary files.
     std::int32_t lastUpdateDay = 0;
     // Corrosion rates in mpy instead of mm/yr.
@@ -96,8 +99,11 @@ void WriteMainSettings(platform::IniFile& ini, const MainSettings& settings);
 // Sequencecount of section Datafiles; 1 when missing, malformed or negative.
 std::int32_t ReadSequencecount(const platform::IniFile& ini);
 void WriteSequencecount(platform::IniFile& ini, std::int32_t count);
-// "slot[n]" of section Slotpositions, "S00000" when missing.
-SlotPositions ReadSlotPositions(const platform::IniFile& ini);
+// "slot[n]" of section Slotpositions, "S00000" when missing. A serial with a line break (a lone
+// CR inside its line) could never be written back, so no later write of the slot positions
+// would succeed: it reads as "S00000", with its message in refused when given.
+SlotPositions ReadSlotPositions(const platform::IniFile& ini,
+                                std::vector<std::string>* refused = nullptr);
 void WriteSlotPositions(platform::IniFile& ini, const SlotPositions& slots);
 
 // folder when it exists or can be made (one level, its parent existing), otherwise the program

@@ -66,7 +66,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationDisplayName(kProgramTitle);
 
     // Watched from the start: a start that waits in a message box must end on SIGTERM too.
-    // Until the window is made, SIGTERM closes the box that is up and the start ends there.
+    // Until the window is made, SIGTERM closes the box that is up, the window shows no other,
+    // and the start ends there.
     TGUIForm* running = nullptr;
     bool terminated = false;
     std::unique_ptr<QSocketNotifier> termination;
@@ -125,6 +126,7 @@ int main(int argc, char** argv) {
     services.shippedFolder = shippedFolder;
     services.remoteFolder = remote::DefaultRuntimeFolder();
     services.hidTableFolder = platform::UserRuntimeFolder(platform::kHidTableFolderName);
+    services.askedToEnd = &terminated;
     TGUIForm form(services);
     // The message said why; a program without its status map does not run.
     if (!form.StatusMapProblem().empty()) return 1;

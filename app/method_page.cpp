@@ -11,6 +11,7 @@
 #include "instrument/tmethodconfigurator.h"
 #include "parameters/g_database.h"
 #include "parameters/range_choice.h"
+#include "parameters/set_snapshot.h"
 #include "platform/errors.h"
 #include "platform/ini_file.h"
 #include "platform/message_sink.h"
@@ -64,11 +65,12 @@ void MethodHistory::Assign(std::vector<std::string> entries) {
 }
 
 void MethodHistory::Add(std::string_view path) {
-    // The settings file keeps each entry on one line; such a file stays out of the history.
-    if (platform::HasLineBreak(path)) return;
     std::string entry(path);
     if (entry.find('.') != std::string::npos)
         entry.resize(entry.size() >= 4 ? entry.size() - 4 : 0);
+    // The settings file keeps each entry on one line, without blanks at its ends ("run .kmf"
+    // would come back as "run"); such a file stays out of the history.
+    if (!platform::FitsIniValue(entry)) return;
     std::erase(entries_, entry);
     entries_.insert(entries_.begin(), std::move(entry));
     if (entries_.size() > kMaxEntries) entries_.resize(kMaxEntries);
@@ -218,8 +220,10 @@ void MethodPage::MethodLoaded() {
 
 void MethodPage::ReloadStoredMethod(const fs::path& methodFile) {
     if (!FileExists(methodFile)) return;
-    Method().LoadMethodFile(methodFile);
-    Method().RebuildIndex();
+    LoadWhole([&] {
+        Method().LoadMethodFile(methodFile);
+        Method().RebuildIndex();
+    });
     ShowLoadedMethod();
     ApplyLoadedAccessLevel();
 }
@@ -228,18 +232,7 @@ void MethodPage::LoadMethodFile(const std::filesystem::path& path) {
     LoadWhole([&] { Method().LoadMethodFile(path); });
 }
 
-void MethodPage::LoadWhole(const std::function<void()>& load) {
-    Tmethodparameters& method = Method();
-    std::string before;
-    method.SaveToStream(before);
-    try {
-        load();
-    } catch (...) {
-        method.LoadFromStream(before);
-        method.RebuildIndex();
-        throw;
-    }
-}
+void MethodPage::LoadWhole(const std::function<void()>& load) { LoadAllOrNothing(Method(), load); }
 
 void MethodPage::HistoryEntryChosen(std::int32_t index) {
     if (index < 0 || index >= static_cast<std::int32_t>(history_.Entries().size())) return;

@@ -153,7 +153,8 @@ public:
     // data file): grid, technique node, access level, then the choice rules.
     void MethodLoaded();
     // Reads methodFile (the stored "kelvosoft.kmf") again when it exists and shows it with its
-    // access level; the choice rules do not run. Errors of the reader reach the caller.
+    // access level; the choice rules do not run. Errors of the reader reach the caller, the
+    // method left as it was.
     void ReloadStoredMethod(const std::filesystem::path& methodFile);
 
     // Picks history entry index: loads text + ".kmf", else the method of text + ".kdf";
@@ -164,7 +165,7 @@ public:
     void AddToHistory(std::string_view path);
 
 private:
-    // Runs load on the method set, putting the set's text back when it throws.
+    // Runs load on the method set, putting every parameter back as it was when it throws.
     void LoadWhole(const std::function<void()>& load);
     // After a load: refill the grid and select the technique's node.
     void ShowLoadedMethod();

@@ -58,17 +58,28 @@ void RequireStoreName(std::string_view what, std::string_view name) {
     if (auto message = CheckStoreName(what, name)) throw StoreNameError(*message);
 }
 
+// The settings file reads a setting without the blanks at its ends: a project "data " would be
+// read back as "data", another folder.
+std::string BlankEndsRefusal(std::string_view what, std::string_view text) {
+    return std::string(what) + " '" + std::string(text) +
+           "' must not start or end with a blank or tab, since the settings file does not keep "
+           "them; type it without";
+}
+
 // The settings file keeps each setting on one line.
 void RequireOneLine(std::string_view what, std::string_view text) {
-    if (!platform::HasLineBreak(text)) return;
-    throw StoreNameError(std::string(what) +
-                         " must not contain a line break, since the settings file keeps each "
-                         "setting on one line; type it on one line");
+    if (platform::HasLineBreak(text))
+        throw StoreNameError(std::string(what) +
+                             " must not contain a line break, since the settings file keeps each "
+                             "setting on one line; type it on one line");
+    if (!platform::FitsIniValue(text)) throw StoreNameError(BlankEndsRefusal(what, text));
 }
 
 }  // namespace
 
 std::optional<std::string> CheckStoreName(std::string_view what, std::string_view name) {
+    if (!platform::HasLineBreak(name) && !platform::FitsIniValue(name))
+        return BlankEndsRefusal(what, name);
     const bool badCharacter = name.find_first_of(std::string_view("/\\\0", 3)) != name.npos;
     if (!badCharacter && name != "." && name != "..") return std::nullopt;
     std::string shown(name);

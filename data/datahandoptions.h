@@ -43,7 +43,8 @@ inline constexpr char kTempProjectName[] = "tempfiles";
 
 // Empty when name may be a library, project or external file name; otherwise the message to
 // show, naming what (e.g. "project name") and the value. Refused: a "/", "\" or NUL anywhere,
-// and the names "." and "..". Everything else is taken as typed, blanks included.
+// and the names "." and "..", and a blank or tab at either end, which the settings file would
+// not give back. Everything else is taken as typed, blanks inside included.
 std::optional<std::string> CheckStoreName(std::string_view what, std::string_view name);
 
 class DataHandlingOptions {
@@ -68,7 +69,8 @@ public:
 
     // Folder and file names. The setters throw StoreNameError with CheckStoreName's message,
     // changing nothing; SetLibraryname also recomputes LibraryFolder (not TempFolder). These
-    // setters, SetOperator and SetExternalFolder also refuse a text with a line break that way.
+    // setters, SetOperator and SetExternalFolder also refuse a text with a line break, or with a
+    // blank or tab at either end, that way: the settings file would not give it back.
     const std::string& Libraryname() const { return libraryname_; }
     void SetLibraryname(std::string_view name);
     const std::string& ProjectName() const { return projectName_; }

@@ -78,18 +78,28 @@ void CheckWrite(std::string_view section, std::string_view key, std::string_view
     if (HasLineBreak(value))
         throw std::invalid_argument("invalid INI value for key '" + std::string(key) +
                                     "': it must not contain a line break");
+    if (!FitsIniValue(value))
+        throw std::invalid_argument("invalid INI value '" + std::string(value) + "' for key '" +
+                                    std::string(key) +
+                                    "': it must not start or end with a blank or tab, which "
+                                    "would not be read back");
 }
 
 }  // namespace
 
 bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != text.npos; }
 
+bool FitsIniValue(std::string_view text) {
+    return !HasLineBreak(text) && Trim(text).size() == text.size();
+}
+
 IniFile::IniFile(std::filesystem::path path) : path_(std::move(path)) {
     std::error_code error;
     const bool present = std::filesystem::exists(path_, error);
     if (error) throw FileError("read", path_, ErrorReason(error));
     if (!present) return;
-    const std::string text = ReadTextFile(path_);
+    const std::string bytes = ReadFileBytes(path_);
+    const std::string_view text = WithoutByteOrderMarks(bytes);
 
     bool inSection = false;
     std::size_t start = 0;
@@ -101,8 +111,8 @@ IniFile::IniFile(std::filesystem::path path) : path_(std::move(path)) {
         start = end + 1;
 
         Line line;
-        line.text = std::string(raw);
-        const std::string_view trimmed = Trim(raw);
+        line.text = DecodeFileText(raw);
+        const std::string_view trimmed = Trim(line.text);
         const std::size_t close = trimmed.find(']');
         if (!trimmed.empty() && trimmed.front() == '[' && close != trimmed.npos) {
             line.kind = LineKind::Section;

@@ -10,6 +10,9 @@ namespace platform {
 
 // Whether a text holds a line break, which no name or value of a settings file can keep.
 bool HasLineBreak(std::string_view text);
+// Whether a text reads back from a settings file as it was written: no line break, and no blank
+// or tab at its start or end, which the reader takes off.
+bool FitsIniValue(std::string_view text);
 
 // A settings file with the rules of the Windows profile functions, held in memory and
 // written back by UpdateFile():
@@ -21,8 +24,9 @@ bool HasLineBreak(std::string_view text);
 //   not keys; lines before the first section are kept but belong to no section;
 // - new keys go after the last non-blank line of their section, new sections at the end;
 //   a changed key keeps its place and the spelling of its name in the file.
-// Text is UTF-8; a file that is not valid UTF-8 is read as Windows-1252. The file is always
-// written as UTF-8 with CR LF line ends. Not thread-safe.
+// Text is UTF-8; each line that is not valid UTF-8 is read as Windows-1252 on its own, so that
+// one such line (an old program's entry, a path of such bytes) leaves the UTF-8 of the others
+// as it stands. The file is always written as UTF-8 with CR LF line ends. Not thread-safe.
 class IniFile {
 public:
     // Loads the file when it exists; a missing file reads as empty. Throws FileError when the
@@ -46,8 +50,8 @@ public:
                           long double defaultValue) const;
 
     // Names must not be empty or contain line breaks; a key must not contain '=' and a
-    // section not ']'; values must not contain line breaks. Throws std::invalid_argument
-    // otherwise, changing nothing.
+    // section not ']'; values must fit a line as FitsIniValue says, so that each reads back as
+    // written. Throws std::invalid_argument otherwise, changing nothing.
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
     void WriteInteger(std::string_view section, std::string_view key, int value);
     // Written "1" or "0".

@@ -18,6 +18,7 @@
 #include "app/batch_set.h"
 #include "instrument/method_set_values.h"
 #include "parameters/g_database.h"
+#include "parameters/set_snapshot.h"
 #include "parameters/ui/g_grid.h"
 #include "platform/clock.h"
 #include "platform/message_sink.h"
@@ -192,7 +193,7 @@ void TBatchmanager::BuildPage(QWidget& page) {
         const std::filesystem::path path = MethodFileDialog(false);
         if (method == nullptr || path.empty()) return;
         try {
-            method->LoadMethodFile(path);
+            LoadAllOrNothing(*method, [&] { method->LoadMethodFile(path); });
             if (StoredLevel(*method) == 2 && services_.showAccessLevel)
                 services_.showAccessLevel(2);
         } catch (const std::exception& e) {

@@ -37,8 +37,9 @@ TGUIForm::TGUIForm(const GuiFormServices& services, QWidget* parent)
     : QMainWindow(parent),
       services_(services),
       ownMessages_(services.messages == nullptr ? std::make_unique<MessageBoxSink>(this) : nullptr),
-      routedMessages_(std::make_unique<RoutedMessageSink>(
-          services.messages != nullptr ? *services.messages : *ownMessages_)),
+      unattendedMessages_(services.messages != nullptr ? *services.messages : *ownMessages_,
+                          services.askedToEnd),
+      routedMessages_(std::make_unique<RoutedMessageSink>(unattendedMessages_)),
       messages_(*routedMessages_),
       settings_(services.programFolder, ProgramDataHandlingOptions(), ProgramDataLibraryState(),
                 ConversionSettings::Program(), messages_, services.clock) {

@@ -62,6 +62,7 @@
 #include "app/ui/channel_tabs.h"
 #include "app/ui/measurement_changes_view.h"
 #include "app/ui/result_page.h"
+#include "app/unattended_message_sink.h"
 #include "channel/record_facts.h"
 #include "instrument/usb_com1.h"
 
@@ -136,6 +137,9 @@ struct GuiFormServices {
     std::filesystem::path remoteFolder = {};
     // The folder of the HID library's claim table, checked once at start; empty: unchecked.
     std::filesystem::path hidTableFolder = {};
+    // The program entry's flag, set when the program is asked to end from outside (SIGTERM)
+    // while the window is being made: from then on no box is shown. None: never set.
+    const bool* askedToEnd = nullptr;
 };
 
 // The main window: builds the program's run-time objects (channel list, method grid, result
@@ -361,6 +365,8 @@ private:
 
     GuiFormServices services_;
     std::unique_ptr<MessageBoxSink> ownMessages_;
+    // The boxes, or stderr once the program was asked to end from outside.
+    UnattendedMessageSink unattendedMessages_;
     // The window's messages, rerouted while a remote command runs.
     std::unique_ptr<RoutedMessageSink> routedMessages_;
     platform::IMessageSink& messages_;

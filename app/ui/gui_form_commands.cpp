@@ -75,10 +75,15 @@ void TGUIForm::Exit1Click() { close(); }
 
 void TGUIForm::CloseWithoutQuestion() {
     closeWithoutQuestion_ = true;
-    if (close()) return;
-    // The window is inside a close of its own, whose question is open: closing the box lets
-    // that close go on.
-    if (QWidget* box = QApplication::activeModalWidget()) box->close();
+    // No one is there to close a box: what the close and the exit have to tell goes to stderr.
+    unattendedMessages_.Unattend();
+    close();
+    // A box or dialog that is up (the question of a close of the window's own, a message shown
+    // before) holds the program in its loop until a click: closing it lets the close go on.
+    while (QWidget* box = QApplication::activeModalWidget()) {
+        box->close();
+        if (QApplication::activeModalWidget() == box) break;
+    }
 }
 
 void TGUIForm::About1Click() {

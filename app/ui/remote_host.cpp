@@ -25,6 +25,7 @@
 #include "instrument/qvb_bdirect.h"
 #include "instrument/qvb_direct.h"
 #include "parameters/g_database.h"
+#include "parameters/set_snapshot.h"
 #include "platform/byte_order.h"
 #include "platform/errors.h"
 #include "platform/text_encoding.h"
@@ -353,7 +354,8 @@ void RemoteHost::SetMethodParameter(const std::string& name, const std::string& 
 
 void RemoteHost::LoadMethod(const std::filesystem::path& file) {
     if (!parts_.commitMethodEdit()) return;
-    Active().GetMethodParameters().LoadMethodFile(file);
+    Tmethodparameters& method = Active().GetMethodParameters();
+    LoadAllOrNothing(method, [&] { method.LoadMethodFile(file); });
     parts_.method.MethodLoaded();
     parts_.method.AddToHistory(file.string());
 }

@@ -20,6 +20,7 @@
 #include "parameters/g_parametersets.h"
 #include "platform/clock.h"
 #include "platform/message_sink.h"
+#include "tests/support/method_text_edit.h"
 
 namespace app_test {
 
@@ -77,6 +78,18 @@ protected:
     }
     void Settle() {
         for (int i = 0; i < 3; ++i) Method().RebuildIndex();
+    }
+
+    // The text of a method file as a hand edit may leave it: group 2's technique 1 with its
+    // current level list cut to 2 rows, and a "Dconfig" the configuration refuses, so that its read
+    // fails only as the index is rebuilt, once every value went in. The method is left chosen
+    // so; the caller chooses the one it shows.
+    std::string RefusedMethodText() {
+        Choose(2, 1, 0);
+        Param("Title").Working.Text = "from file";
+        std::string text;
+        Method().SaveToStream(text);
+        return WithMethodValue(WithMethodValue(text, "I_Levels", "2"), "Dconfig", "-1");
     }
 
     platform::RecordingMessageSink sink_;

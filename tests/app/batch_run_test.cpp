@@ -13,6 +13,7 @@
 #include "platform/number_text.h"
 #include "tests/app/app_test_support.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/parameter_tree_text.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -242,6 +243,8 @@ TEST_F(BatchRunTest, ValidationNamesWhatIsWrong) {
          true,
          {}},
         {{}, [] {}, false, {"Error. The batch has no lines"}},
+        {{K::Empty, K::Empty, K::Empty}, [] {}, false, {"Error. The batch has only Empty lines"}},
+        {{K::Empty, K::Empty, K::ExecuteMethod}, [] {}, false, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.messages));
@@ -426,6 +429,22 @@ TEST_F(BatchRunTest, MethodsAreDefinedAndLoadedIntoTheChannel) {
     EXPECT_EQ(host_.memo[4], "Load methodfile : " + batch_.MethodFolder() + "ca");
     ASSERT_EQ(sink_.Messages().size(), 1u);
     EXPECT_THAT(sink_.Messages()[0].text, testing::StartsWith("Line 4: cannot"));
+}
+
+// A method file the configuration refuses left the channel's method half-loaded when the run
+// stopped on it: it could not be saved, and a later Start ran a method that was neither.
+TEST_F(BatchRunTest, AMethodLoadThatFailsLeavesTheChannelsMethodAsItWas) {
+    TempDir dir;
+    WriteBytes(dir / "refused.kmf", RefusedMethodText());
+    batch_.SetMethodFolder(dir.Path().string());
+    Choose(0, 0, 0);
+    const std::vector<std::string> every = parameter_tree_text::EveryParameter(Method());
+    Lines({BatchLineKind::LoadMethod});
+    Property(1, "Methodfile").Text = "refused";
+    EXPECT_FALSE(Run());
+    EXPECT_EQ(parameter_tree_text::ChangesSince(every, Method()), "");
+    std::string text;
+    EXPECT_NO_THROW(Method().SaveToStream(text));
 }
 
 TEST_F(BatchRunTest, MeasurementWaitEndsWhenThePortClosesOnAnAbort) {

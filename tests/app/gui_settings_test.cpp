@@ -32,6 +32,7 @@
 #include "platform/message_sink.h"
 #include "tests/app/app_test_support.h"
 #include "tests/support/german_locale.h"
+#include "tests/support/parameter_tree_text.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -360,6 +361,131 @@ TEST_F(GuiSettingsTest, AValueWithALoneCrIsToldAtStartAndTheFileIsSavedAgain) {
     EXPECT_EQ(run.methodHistory.Entries(), (std::vector<std::string>{"/m/C"}));
     EXPECT_EQ(ProgramDataLibraryState().Sequencecount(), 9);
     EXPECT_EQ(window_.placed.back(), (WindowPlacement{5, 800, 6, 600}));
+}
+
+// A counter that did not read started again from 1 without a word, and the project was given
+// scan numbers it held already. The library's highest number counts, whether in a file's name
+// (the number mod 10000) or in an index record.
+TEST_F(GuiSettingsTest, AnUnreadableScanCounterIsToldAndGoesOnAfterTheLibrary) {
+    const fs::path project = dir_ / "data" / "primary" / "project_1";
+    fs::create_directories(project);
+    fs::create_directories(dir_ / "data" / "tempfiles");
+    WriteText(project / "0003251217101010001A90001.kdf", "");
+    WriteText(project / "0004251217101011.kds", "");
+    WriteText(dir_ / "data" / "tempfiles" / "0002251217101009001A90001.kdf", "");
+    struct Case {
+        const char* counter;
+        std::int32_t indexed;  // the number of an index record, 0 for none
+        std::int32_t next;
+    };
+    const Case cases[] = {{"12a", 0, 5}, {"-3", 0, 5}, {"", 0, 5}, {"x", 10007, 10008}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.counter);
+        fs::remove(project / "files.idx");
+        if (c.indexed != 0) {
+            TD_QRlist index;
+            TD_QRobject record;
+            record.SetDefaults();
+            record.Path = (project / "0003251217101010001A90001.kdf").string();
+            record.SequenceNumber = c.indexed;
+            index.AddRecord(record);
+            index.SaveIndexFile(project / "files.idx");
+        }
+        WriteText(dir_ / "kelvosoft.ini",
+                  std::string("[Datafiles]\r\nSequencecount=") + c.counter + "\r\n");
+        sink_.Clear();
+        Run run(*this);
+        run.settings.Load(run.targets, window_);
+        EXPECT_THAT(
+            sink_.Messages(),
+            testing::ElementsAre(platform::Message{
+                platform::MessageKind::Warning,
+                std::string("the scan counter \"Sequencecount\" in \"kelvosoft.ini\" "
+                            "holds '") +
+                    c.counter + "', not a whole number of 0 or more; scan numbers go on after " +
+                    std::to_string(c.next - 1) +
+                    ", so that none the data library holds is given again"}));
+        EXPECT_EQ(ProgramDataLibraryState().RaiseSequencecount(), c.next);
+    }
+}
+
+// "kelvosoft.ini" was decoded as one text: one line of Windows-1252 (a method history entry of
+// such bytes) turned every other value into mojibake at the next start, so that a data folder
+// ".../données" was read as ".../donnÃ©es", made anew, and written back so at exit. The
+// options and slot files are settings files read the same way.
+TEST_F(GuiSettingsTest, OneLineInAnotherEncodingLeavesTheOtherValuesAsWritten) {
+    const std::string folder = (dir_ /
+                                "donn\xC3\xA9"
+                                "es")
+                                   .string();
+    fs::create_directory(folder);
+    WriteText(dir_ / "kelvosoft.ini",
+              "[Methodfiles]\r\n0=/m/caf\xE9\r\n-1=/m/\xC3\xA9t\xC3\xA9\r\n"
+              "[Datafiles]\r\ndatafolder=" +
+                  folder + "\r\n");
+    WriteText(dir_ / "kelvosoft.opt",
+              "[Datafiles]\r\nOperator=M\xFCller\r\nProjectName=\xC3\xA9t\xC3\xA9\r\n");
+    const std::vector<std::string> history{"/m/caf\xC3\xA9", "/m/\xC3\xA9t\xC3\xA9"};
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        Run run(*this);
+        run.settings.Load(run.targets, window_);
+        EXPECT_EQ(run.settings.DataFolder(), folder);
+        EXPECT_EQ(run.methodHistory.Entries(), history);
+        EXPECT_EQ(ProgramDataHandlingOptions().ProjectName(), "\xC3\xA9t\xC3\xA9");
+        EXPECT_EQ(ProgramDataHandlingOptions().Operator(), "M\xC3\xBCller");
+        run.settings.Save(run.targets, window_);
+        EXPECT_THAT(ReadText(dir_ / "kelvosoft.ini"),
+                    testing::HasSubstr("\r\ndatafolder=" + folder + "\r\n"));
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "donn\xC3\x83\xC2\xA9"
+                                   "es"));
+    EXPECT_TRUE(sink_.Messages().empty());
+}
+
+// The file reads a value without the blanks at its ends: a method "run .kmf" entered the history
+// as "/m/run ", came back as "/m/run" and named no file. A serial with a lone CR was taken and
+// then made every write of the slot positions fail.
+TEST_F(GuiSettingsTest, ValuesTheFileCannotGiveBackAreNotTaken) {
+    WriteText(dir_ / "kelvosoftchannels.ini",
+              "[Slotpositions]\r\nslot[1]=KXA90001\r\nslot[2]=KXA\r90002\r\n");
+    {
+        Run run(*this);
+        run.settings.Load(run.targets, window_);
+        EXPECT_THAT(sink_.Messages(),
+                    testing::ElementsAre(platform::Message{
+                        platform::MessageKind::Warning,
+                        "the serial of slot position 2 in \"kelvosoftchannels.ini\" holds a line "
+                        "break and is not taken; the position reads as without instrument"}));
+        EXPECT_EQ(run.slots.Slot(1), "KXA90001");
+        EXPECT_EQ(run.slots.Slot(2), "S00000");
+        run.methodHistory.Add("/m/kept.kmf");
+        run.methodHistory.Add("/m/run .kmf");
+        sink_.Clear();
+        run.settings.Save(run.targets, window_);
+        EXPECT_TRUE(sink_.Messages().empty());
+    }
+    Run run(*this);
+    run.settings.Load(run.targets, window_);
+    EXPECT_EQ(run.methodHistory.Entries(), (std::vector<std::string>{"/m/kept"}));
+}
+
+// A stored method the configuration refuses was told as not read, "the defaults are used",
+// while the channel's method held half of it: it could not be saved at exit (and a SIGTERM's
+// close waited on the box saying so), and Start ran a method that was neither.
+TEST_F(GuiSettingsTest, AStoredMethodThatFailsToLoadLeavesTheMethodAsItWas) {
+    WriteText(dir_ / "kelvosoft.kmf", RefusedMethodText());
+    Choose(0, 0, 0);
+    const std::vector<std::string> every = parameter_tree_text::EveryParameter(Method());
+    Run run(*this);
+    run.settings.Load(run.targets, window_);
+    ASSERT_EQ(sink_.Messages().size(), 1u);
+    EXPECT_THAT(sink_.Messages()[0].text, testing::HasSubstr("kelvosoft.kmf"));
+    EXPECT_EQ(window_.methodLoaded, 0);
+    EXPECT_EQ(parameter_tree_text::ChangesSince(every, Method()), "");
+    sink_.Clear();
+    run.settings.Save(run.targets, window_);
+    EXPECT_TRUE(sink_.Messages().empty());
 }
 
 TEST_F(GuiSettingsTest, FolderInAFilesPlaceIsReportedAndLeftAlone) {

@@ -13,6 +13,7 @@
 #include "platform/message_sink.h"
 #include "tests/app/app_test_support.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/parameter_tree_text.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -62,6 +63,10 @@ TEST(MethodHistory, AddKeepsEightDistinctPathsWithoutExtensionNewestFirst) {
 
     // The settings file cannot keep a line break: such a file stays out of the history.
     history.Add("/m/two\nlines.kmf");
+    EXPECT_EQ(history.Entries().front(), "/m/I");
+    // Nor blanks at an entry's ends: "run .kmf" would come back as "/m/run".
+    history.Add("/m/run .kmf");
+    history.Add(" /m/lead.kmf");
     EXPECT_EQ(history.Entries().front(), "/m/I");
 }
 
@@ -235,27 +240,25 @@ TEST_F(MethodPageTest, HistoryEntryFallsBackToTheDataFileAndReportsMissingFiles)
 
 // A method file whose "Dconfig" the instrument's configuration refuses (a hand-edited file):
 // before, the refused load had already put the file's values into the channel's method, while
-// the grid kept the one shown before, saving failed and Start ran the file's method.
+// the grid kept the one shown before, saving failed and Start ran the file's method. Putting
+// the method's text back then still left the lists out of use as the file had them (the level
+// list's 5 rows cut to 2), so every parameter is compared.
 TEST_F(MethodPageTest, AMethodFileThatFailsToLoadLeavesTheMethodAsItWas) {
     TempDir dir;
-    Choose(2, 1, 0);
-    Param("Title").Working.Text = "from file";
-    Method().SaveToFile(dir / "bad.kmf");
-    std::string text = ReadBytes(dir / "bad.kmf");
-    const std::size_t at = text.find("Dconfig=");
-    ASSERT_NE(at, std::string::npos);
-    text.replace(at, text.find('\r', at) - at, "Dconfig=-1");
-    WriteBytes(dir / "bad.kmf", text);
+    WriteBytes(dir / "bad.kmf", RefusedMethodText());
     Choose(0, 0, 0);
     Param("Title").Working.Text = "shown";
     std::string before;
     Method().SaveToStream(before);
+    const std::vector<std::string> every = parameter_tree_text::EveryParameter(Method());
 
     page_.History().Assign({(dir / "bad").string()});
     EXPECT_THROW(page_.HistoryEntryChosen(0), platform::RangeError);
+    EXPECT_EQ(parameter_tree_text::ChangesSince(every, Method()), "");
     EXPECT_THROW(page_.LoadMethodFile(dir / "bad.kmf"), platform::RangeError);
-    EXPECT_EQ(Param("Title").Working.Text, "shown");
-    EXPECT_EQ(Param("Method").Working.Index, 0);
+    EXPECT_EQ(parameter_tree_text::ChangesSince(every, Method()), "");
+    EXPECT_THROW(page_.ReloadStoredMethod(dir / "bad.kmf"), platform::RangeError);
+    EXPECT_EQ(parameter_tree_text::ChangesSince(every, Method()), "");
     std::string after;
     ASSERT_NO_THROW(Method().SaveToStream(after));
     EXPECT_EQ(after, before);

@@ -179,11 +179,19 @@ TEST_F(DataHandOptionsTest, NamesThatCouldLeaveTheirFolderAreRefused) {
         bool refused;
     };
     const Case cases[] = {
-        {"Project 1", false}, {"a.b", false},
-        {"...", false},       {"", false},
-        {"..", true},         {".", true},
-        {"a/b", true},        {"a\\b", true},
-        {"/etc", true},       {std::string("a\0b", 3), true},
+        {"Project 1", false},
+        {"a.b", false},
+        {"...", false},
+        {"", false},
+        {"..", true},
+        {".", true},
+        {"a/b", true},
+        {"a\\b", true},
+        {"/etc", true},
+        {std::string("a\0b", 3), true},
+        // The settings file gives them back without their blanks: "data " would be "data".
+        {"data ", true},
+        {"\tdata", true},
     };
     DataHandlingOptions& options = ProgramDataHandlingOptions();
     for (const Case& c : cases) {
@@ -208,8 +216,9 @@ TEST_F(DataHandOptionsTest, NamesThatCouldLeaveTheirFolderAreRefused) {
                           "or NUL characters nor be '.' or '..'; choose another name")));
 }
 
-// The settings file keeps each setting on one line: a pasted line break is refused where it
-// is typed, so that the options can still be saved at exit.
+// The settings file keeps each setting on one line, and gives it back without the blanks at its
+// ends: a pasted line break or such a blank is refused where it is typed, so that the options
+// can still be saved at exit and read back as typed.
 TEST_F(DataHandOptionsTest, TextsWithALineBreakAreRefusedAndTheOptionsStillSave) {
     TempDir temp;
     DataHandlingOptions& options = ProgramDataHandlingOptions();
@@ -221,10 +230,16 @@ TEST_F(DataHandOptionsTest, TextsWithALineBreakAreRefusedAndTheOptionsStillSave)
         [&](std::string_view t) { options.SetProjectName(t); },
         [&](std::string_view t) { options.SetExternalFilename(t); },
     };
-    for (const auto& set : setters)
+    for (const auto& set : setters) {
         for (const std::string_view text : {"Anna\nMueller", "Anna\r\nMueller", "Anna\r"})
-            EXPECT_THAT([&] { set(text); }, ThrowsMessage<StoreNameError>(HasSubstr(
-                                               "must not contain a line break")));
+            EXPECT_THAT([&] { set(text); },
+                        ThrowsMessage<StoreNameError>(HasSubstr("must not contain a line break")));
+        for (const std::string_view text : {"Anna ", " Anna", "Anna\t"})
+            EXPECT_THAT([&] { set(text); },
+                        ThrowsMessage<StoreNameError>(
+                            HasSubstr("must not start or end with a blank or tab, since the "
+                                      "settings file does not keep them; type it without")));
+    }
     options.SetOperator("Anna Mueller");
     options.SetNeverdelete(true);
     EXPECT_NO_THROW(options.Save());

@@ -266,6 +266,33 @@ TEST(IniFile, Windows1252FileIsReadAndWrittenBackAsUtf8) {
               "20\r\n");
 }
 
+// The file was decoded as one text: one line of Windows-1252 (an old program's entry, a path of
+// such bytes) turned every UTF-8 line into mojibake, which the next save wrote back.
+TEST(IniFile, EachLineIsDecodedOnItsOwn) {
+    TempDir temp;
+    const fs::path path = temp / "mixed.ini";
+    WriteBytes(path,
+               "\xEF\xBB\xBF[Datafiles]\r\n"
+               "datafolder=/d/donn\xC3\xA9"
+               "es\r\n"
+               "old=caf\xE9\r\n"
+               "unit=\xC2\xB5"
+               "A\r\n");
+    IniFile ini(path);
+    EXPECT_EQ(ini.ReadString("Datafiles", "datafolder", ""),
+              "/d/donn\xC3\xA9"
+              "es");
+    EXPECT_EQ(ini.ReadString("Datafiles", "old", ""), "caf\xC3\xA9");
+    EXPECT_EQ(ini.ReadString("Datafiles", "unit", ""),
+              "\xC2\xB5"
+              "A");
+    ini.UpdateFile();
+    EXPECT_EQ(ReadBytes(path),
+              "[Datafiles]\r\ndatafolder=/d/donn\xC3\xA9"
+              "es\r\nold=caf\xC3\xA9\r\nunit=\xC2\xB5"
+              "A\r\n");
+}
+
 TEST(IniFile, Utf8FileWithByteOrderMarkIsRead) {
     TempDir temp;
     WriteBytes(temp / "bom.ini",
@@ -321,6 +348,16 @@ TEST(IniFile, InvalidNamesAndValuesAreRejectedWithoutChange) {
          "with '[' or ';'"},
         {"S", "k", "two\r\nlines",
          "invalid INI value for key 'k': it must not contain a line break"},
+        // Read back without them: a method "run .kmf" came back as "run".
+        {"S", "k", "run ",
+         "invalid INI value 'run ' for key 'k': it must not start or end with a blank or tab, "
+         "which would not be read back"},
+        {"S", "k", "\tx",
+         "invalid INI value '\tx' for key 'k': it must not start or end with a blank or tab, "
+         "which would not be read back"},
+        {"S", "k", "   ",
+         "invalid INI value '   ' for key 'k': it must not start or end with a blank or tab, "
+         "which would not be read back"},
     };
     TempDir temp;
     IniFile ini(temp / "x.ini");

@@ -282,13 +282,19 @@ TEST_F(BatchPageTest, ValidationErrorsStopTheStart) {
     EXPECT_FALSE(Properties().isHidden());
 }
 
-// "Test" tells its verdict either way. A file is refused for a count outside its limits, and a
-// name it cannot take is named, which "Test" then catches when it leaves a loop open.
+// "Test" tells its verdict either way: the five "Empty" lines of a new batch do nothing, and
+// passed before. A file is refused for a count outside its limits, and a name it cannot take is
+// named, which "Test" then catches when it leaves a loop open.
 TEST_F(BatchPageTest, TestAndLoadSayWhatTheyFound) {
     using platform::Message;
     using platform::MessageKind;
     Make();
     Show();
+    QTest::mouseClick(Page().TestButton(), Qt::LeftButton);
+    EXPECT_THAT(messages.Messages(),
+                ElementsAre(Message{MessageKind::Error, "Error. The batch has only Empty lines"}));
+    messages.Clear();
+    ChooseKind(1, BatchLineKind::ExecuteMethod);
     QTest::mouseClick(Page().TestButton(), Qt::LeftButton);
     EXPECT_THAT(messages.Messages(),
                 ElementsAre(Message{MessageKind::Information,

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
 #include <QStatusBar>
@@ -51,6 +52,8 @@
 #include "tests/app/ui/gui_form_fixture.h"
 #include "tests/channel/channel_test_support.h"
 #include "tests/simulator/run_model_test_support.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/file_bytes.h"
 
 namespace {
 
@@ -256,13 +259,15 @@ TEST_F(GuiFormTest, CloseWithoutQuestionWhileTheQuestionIsOpenEnds) {
                                          platform::MessageKind::Confirmation, kCloseQuestion}));
 }
 
+struct FullDisk : platform::IWriteFaults {
+    int FaultAt(platform::WriteStep step, const std::filesystem::path&) override {
+        return step == platform::WriteStep::Write ? ENOSPC : 0;
+    }
+};
+
 // On a full disk each file written at exit had a box of its own, one after another.
 TEST_F(GuiFormTest, ClosingOnAFullDiskNamesEveryFileNotWrittenInOneMessage) {
-    struct FullDisk : platform::IWriteFaults {
-        int FaultAt(platform::WriteStep step, const std::filesystem::path&) override {
-            return step == platform::WriteStep::Write ? ENOSPC : 0;
-        }
-    } full;
+    FullDisk full;
     Make();
     form->show();
     ASSERT_TRUE(messages.Messages().empty());
@@ -280,6 +285,63 @@ TEST_F(GuiFormTest, ClosingOnAFullDiskNamesEveryFileNotWrittenInOneMessage) {
         EXPECT_THAT(told.text, testing::HasSubstr("cannot write '" + (temp / name).string() +
                                                   "': No space left on device"));
     }
+}
+
+// Asked to end from outside (SIGTERM), what the exit had to tell came in a box that held the
+// program until someone clicked it. No one is there: it goes to stderr.
+TEST_F(GuiFormTest, ClosingWhenAskedToEndTellsItsProblemsOnStderrWithoutABox) {
+    FullDisk full;
+    Make();
+    form->show();
+    platform::SetWriteFaults(&full);
+    testing::internal::CaptureStderr();
+    form->CloseWithoutQuestion();
+    form.reset();
+    const std::string told = testing::internal::GetCapturedStderr();
+    platform::SetWriteFaults(nullptr);
+
+    EXPECT_THAT(messages.Messages(), testing::IsEmpty());
+    EXPECT_THAT(told, testing::HasSubstr(std::string("KelvoSoft: ") + kClosingProblems));
+    EXPECT_THAT(told, testing::HasSubstr("cannot write '" + (temp / "kelvosoft.kmf").string() +
+                                         "': No space left on device"));
+}
+
+// Asked to end while the window is being made, the program closed the box that was up, and
+// the window's next message at start (a settings file that did not read) waited on its own box.
+TEST_F(GuiFormTest, AskedToEndWhileTheWindowIsMadeShowsNoBox) {
+    WriteBytes(temp / "kelvosoft.ini", "[Datafiles]\r\nSequencecount=abc\r\n");
+    const bool askedToEnd = true;
+    GuiFormServices services{clock, PortLibraries{d2xx}, temp.Path(), {}, &messages, &monitor};
+    services.shippedFolder = temp / "bin";
+    services.askedToEnd = &askedToEnd;
+    testing::internal::CaptureStderr();
+    form = std::make_unique<TGUIForm>(services);
+    const std::string told = testing::internal::GetCapturedStderr();
+
+    EXPECT_THAT(messages.Messages(), testing::IsEmpty());
+    EXPECT_THAT(told, testing::HasSubstr("KelvoSoft: the scan counter \"Sequencecount\""));
+}
+
+// A box that is up when the program is asked to end (a message shown before) held the close
+// until someone clicked it.
+TEST_F(GuiFormTest, AskedToEndWhileABoxIsUpClosesTheBox) {
+    Make();
+    form->show();
+    bool stillUp = false;
+    QObject watch;
+    QTimer::singleShot(0, &watch, [&] {
+        form->CloseWithoutQuestion();
+        // Only runs while a box still holds its loop: nothing else processes events here.
+        QTimer::singleShot(0, &watch, [&] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                stillUp = true;
+                box->close();
+            }
+        });
+    });
+    QMessageBox::information(form.get(), "KelvoSoft", "shown before");
+    EXPECT_FALSE(stillUp);
+    EXPECT_FALSE(form->isVisible());
 }
 
 TEST_F(GuiFormTest, CtrlEndInTheTechniqueTreeReachesServiceOnce) {

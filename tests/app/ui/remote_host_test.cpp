@@ -32,6 +32,8 @@
 #include "tests/app/ui/gui_form_fixture.h"
 #include "tests/simulator/run_model_test_support.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/method_text_edit.h"
+#include "tests/support/parameter_tree_text.h"
 
 namespace {
 
@@ -182,6 +184,26 @@ TEST_F(RemoteHostTest, AMethodSaveThatFailsLeavesTheOldFileWhole) {
     // The same save without a fault replaces the file.
     EXPECT_EQ(Ask([&](remote::RemoteDriver& d) { return d.SaveMethod(path.c_str()); }), 0);
     EXPECT_NE(ReadBytes(path), old);
+}
+
+// A method file the configuration refuses (a hand-edited "Dconfig") left the channel's method
+// half-loaded: it could not be saved, and Start ran a method that was neither the file's nor
+// the one before.
+TEST_F(RemoteHostTest, AMethodLoadThatFailsLeavesTheMethodAsItWas) {
+    MakeServing();
+    Tmethodparameters& method = form->GetChannel(0).GetMethodParameters();
+    Param("Title").Working.Text = "from file";
+    std::string text;
+    method.SaveToStream(text);
+    const std::filesystem::path path = temp / "refused.kmf";
+    WriteBytes(path, WithMethodValue(text, "Dconfig", "-1"));
+    Param("Title").Working.Text = "shown";
+    method.RebuildIndex();
+    const std::vector<std::string> every = parameter_tree_text::EveryParameter(method);
+
+    Ask([&](remote::RemoteDriver& d) { return d.ReadMethod(path.c_str()); });
+    EXPECT_EQ(parameter_tree_text::ChangesSince(every, method), "");
+    EXPECT_NO_THROW(method.SaveToStream(text));
 }
 
 TEST_F(RemoteHostTest, AValueBeyondItsLimitKeepsTheOldValueAndIsShownModeless) {
