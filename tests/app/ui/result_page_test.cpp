@@ -419,11 +419,12 @@ TEST_F(ResultPageTest, DeletePointRemovesThePickedPoint) {
     form->Result().SetcorrectAction()->trigger();
     EXPECT_TRUE(graph.PointEditMode());
     ASSERT_EQ(graph.PopupMenu(), form->Result().DeletepointPopupMenu());
-    const QPoint at(graph.PlotWindow().PixOfX(0.4L), graph.PlotWindow().PixOfY(4e-3L));
+    // The sweep's second point: the graph of a sweep does not draw the transient of result 2.
+    const QPoint at(graph.PlotWindow().PixOfX(0.2L), graph.PlotWindow().PixOfY(2e-3L));
     grid_test::MouseClick(&graph, at);
     form->Result().DeletepointPopupMenu()->actions().front()->trigger();
-    EXPECT_EQ(results.GetResult(1).Count(), 2);
-    EXPECT_EQ(results.GetResult(2).Count(), 1);
+    EXPECT_EQ(results.GetResult(1).Count(), 1);
+    EXPECT_EQ(results.GetResult(2).Count(), 2);
 
     form->Result().SetzoomAction()->trigger();
     EXPECT_FALSE(graph.PointEditMode());
@@ -935,6 +936,34 @@ TEST_F(ResultPageRunTest, InvertedAndSwappedAxesOutlastRunsAndStyles) {
     TZtGraph& graph = *form->ResultGraph();
     EXPECT_TRUE(CurveDrawn(graph, 2));
     EXPECT_GT(graph.PlotWindow().PixOfY(1e-3L), graph.PlotWindow().PixOfY(-1e-3L));
+    EXPECT_THAT(messages.Messages(), testing::IsEmpty());
+}
+
+// After a linear sweep and a chronoamperometry, an impedance run's plot shows the spectrum
+// alone: the sweep and the transient are neither drawn nor scaled to, so the log-frequency
+// axis spans the measured decades. Before, both stayed on the plot and widened its axes.
+TEST_F(ResultPageRunTest, AnImpedancePlotShowsOnlyTheImpedanceResult) {
+    Tmethodparameters& method = form->GetChannel(0).GetMethodParameters();
+    const std::function<void(Tmethodparameters&)> runs[] = {
+        run_model_test::LinearSweep, run_model_test::Chronoamperometry, [](Tmethodparameters& m) {
+            run_model_test::ImpedanceScan(m, {10000, 1000, 100, 10});
+        }};
+    for (const auto& run : runs) {
+        run(method);
+        RunToEnd();
+        // The window enables its start action again once the end of the run reached it.
+        QApplication::processEvents();
+    }
+    ASSERT_EQ(form->GetChannel(0).ResultList().Count(), 3);
+    TZtGraph& graph = *form->ResultGraph();
+    graph.repaint();
+    const win2d& window = graph.PlotWindow();
+    // Frequencies of decades 1 to 4 and a modulus of 100 to 1100 ohm (decades 2 to 3.04), each
+    // with at most half a decade of margin.
+    EXPECT_GE(window.XAxis.Minimum, 0.5);
+    EXPECT_LE(window.XAxis.Maximum, 4.5);
+    EXPECT_GE(window.YAxis.Minimum, 1.5);
+    EXPECT_LE(window.YAxis.Maximum, 3.5);
     EXPECT_THAT(messages.Messages(), testing::IsEmpty());
 }
 
