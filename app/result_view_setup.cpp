@@ -3,6 +3,7 @@
 #include <array>
 
 #include "app/method_page.h"
+#include "data/kxresultfiles_result.h"
 #include "data/kxresultlist.h"
 #include "graph/z_pars.h"
 #include "instrument/i_config.h"
@@ -160,6 +161,15 @@ const ImpedanceView& ImpedanceViewOf(std::int32_t choice) {
         throw platform::RangeError("impedance appearance " + platform::IntToStr(choice) +
                                    " does not exist");
     return kImpedanceViews[static_cast<std::size_t>(choice)];
+}
+
+bool ResultGraphShows(std::uint8_t kind, TZtLine& curve) {
+    auto* result = dynamic_cast<TD_result*>(&curve);
+    if (result == nullptr) return true;
+    Tmethodparameters& method = result->MethodSet;
+    const auto row =
+        FindResultViewKind(method.Param(1).Working.Index, method.Param(2).Working.Index);
+    return !row || row->kind == kind;
 }
 
 std::int32_t AnalogChannelCount(Tmethodparameters& method) { return AnalogInputCount(method); }

@@ -79,6 +79,12 @@ inline constexpr std::int32_t kImpedanceNoButtonChoice = 10;
 // Throws platform::RangeError for a choice outside 0..10.
 const ImpedanceView& ImpedanceViewOf(std::int32_t choice);
 
+// Whether the result graph, set up for view kind `kind`, draws curve: a result of a technique
+// of another view kind holds other quantities in its columns (a sweep's potentials would be
+// drawn as frequencies on an impedance plot). A curve that is no result, or whose technique
+// is outside the catalogue, is drawn.
+bool ResultGraphShows(std::uint8_t kind, TZtLine& curve);
+
 // Analog channels of the method's "Analog inputs" (0 without it); at most 64, the number of a
 // graph's per-line hide flags.
 std::int32_t AnalogChannelCount(Tmethodparameters& method);

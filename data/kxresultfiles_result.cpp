@@ -127,6 +127,14 @@ void TD_result::DeleteFirst(std::int32_t n) {
     CsvRowsWritten = std::max(0, CsvRowsWritten - n);
 }
 
+void TD_result::DeletePointCurves(std::int32_t row) {
+    if (row >= 1 && row <= OscLines.Count()) OscLines.Delete(row);
+    MethodSet.RebuildIndex();
+    // Outside a corrosion monitor the analog curves are one per analog input, not per point.
+    if (MethodSet.Exists("Repeat interval") && row >= 1 && row <= AnalogLines.Count())
+        AnalogLines.Delete(row);
+}
+
 void TD_result::UpdatePresentFlags() {
     auto item = [this](std::int32_t i) -> TD_itemrecord& { return DataObjects.Items(i)->Current; };
     item(1).Present = true;

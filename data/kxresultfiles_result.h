@@ -132,6 +132,12 @@ public:
     // Removes the first n points and lowers CsvRowsWritten by n (not below 0), so the CSV copy
     // goes on with the right point. Throws EztlistError "invalid deletion index".
     void DeleteFirst(std::int32_t n) override;
+    // After point row (1-based) was deleted from the points: deletes what was recorded for
+    // that point alone, so the later points keep theirs: an impedance point's waveform (curve
+    // row of OscLines) and, in a corrosion monitor's result (its method has "Repeat
+    // interval"), the sweep the rate point came from (curve row of AnalogLines). A curve
+    // list without a curve row is left as it is.
+    void DeletePointCurves(std::int32_t row);
     // Item 1 always; 5 and 6 never; 3, 4, 7 when their curve has points; 2 and 8 when curve 1
     // of their list has points.
     void UpdatePresentFlags();

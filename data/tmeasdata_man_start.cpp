@@ -540,7 +540,9 @@ void Tmeasdata_man::ComputeCorrosionFactor() {
                                          : "no corrosion rate: density x area is 0 (set both)");
         return;
     }
+    // Stern-Geary: icorr = B / Rp with B = Ba x Bc / (ln 10 x (Ba + Bc)), the Tafel slopes
+    // being per decade; 3272 x icorr (A) x EW / (D x A) is the rate in mm/year.
     const long double ln10 = std::log(2.0L) * std::log2(10.0L);
-    corrosionFactor_ = ln10 * 3272 * weight * (ba * bc / (ba + bc)) / (density * area);
+    corrosionFactor_ = 3272 * weight * (ba * bc / (ln10 * (ba + bc))) / (density * area);
     if (ProgramDataLibraryState().Inches()) corrosionFactor_ /= 0.0254L;
 }

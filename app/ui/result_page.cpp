@@ -61,7 +61,10 @@ ResultPage::ResultPage(MainWindowContainers& containers, ToolWindowOpeners& tool
     ConnectTools();
 }
 
-ResultPage::~ResultPage() = default;
+ResultPage::~ResultPage() {
+    // The graph outlives the view setup its filter reads.
+    resultGraph_->ShowsCurve = nullptr;
+}
 
 QHBoxLayout* ResultPage::BuildGraphs() {
     resultGraph_ = new TZtGraph(this);
@@ -92,6 +95,9 @@ QHBoxLayout* ResultPage::BuildGraphs() {
     view_ = std::make_unique<ResultViewSetup>(
         resultGraph_->Graphattributes(), peripheralGraph1_->Graphattributes(),
         peripheralGraph2_->Graphattributes(), containers_, static_cast<IResultViewHost&>(*this));
+    resultGraph_->ShowsCurve = [this](TZtLine& curve) {
+        return ResultGraphShows(view_->ResultViewKind(), curve);
+    };
     return graphs;
 }
 

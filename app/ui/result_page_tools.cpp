@@ -15,8 +15,10 @@
 #include "app/ui/result_page.h"
 #include "app/ui/result_sheet_bars.h"
 #include "channel/torvane0.h"
+#include "data/kxresultfiles_result.h"
 #include "data/kxresultlist.h"
 #include "graph/ui/z_man.h"
+#include "graph/win2d.h"
 #include "numerics/smooth_unit.h"
 
 namespace {
@@ -118,7 +120,22 @@ void ResultPage::SetcorrectExecute() {
 }
 
 void ResultPage::DE1Click() {
-    links_.guarded("delete the point", [&] { resultGraph_->DeleteSelectedPoint(); });
+    links_.guarded("delete the point", [&] {
+        TZtContainer* data = resultGraph_->DataContainer();
+        const win2d& plot = resultGraph_->PlotWindow();
+        const std::int32_t line = plot.PickedLine;
+        const std::int32_t row = plot.PickedRow;
+        auto* result = data != nullptr && line >= 1 && line <= data->LineCount()
+                           ? dynamic_cast<TD_result*>(data->GetLine(line))
+                           : nullptr;
+        const std::int32_t rowsBefore = result != nullptr ? result->Count() : 0;
+        resultGraph_->DeleteSelectedPoint();
+        // The graph refuses some deletions (a recording curve, no marked point); the point's
+        // own curves go only with the point.
+        if (result == nullptr || result->Count() == rowsBefore) return;
+        result->DeletePointCurves(row);
+        containers_.peripheraldata.Notify(TZtContainer::kNotifyChanged);
+    });
 }
 
 void ResultPage::Setphase1Click() {

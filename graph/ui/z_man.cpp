@@ -182,6 +182,13 @@ void TZtGraph::SelectWindow() {
         const std::int32_t last = std::min(data->LineCount(), TZtAattributes::kHiddenLineCount);
         for (std::int32_t i = kExcludedByCursor + 1; i <= last; ++i)
             data->LineList().Items(i)->Included = !attributes_.mhiddenlines[i];
+        if (ShowsCurve) {
+            for (std::int32_t i = 1; i <= data->LineCount(); ++i) {
+                TZtLine& curve = *data->LineList().Items(i);
+                // Past the hide flags nothing else sets the flag, so it is set here both ways.
+                curve.Included = (i > last || curve.Included) && ShowsCurve(curve);
+            }
+        }
     }
     panesMade_ = DualPanes;
 }

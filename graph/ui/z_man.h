@@ -96,6 +96,10 @@ public:
     // Events; an empty one is skipped.
     std::function<void(long double x, long double y)> OnMousePosition;
     std::function<void(std::int32_t line, std::int32_t row)> OnPointHover;
+    // Whether the graph draws a curve of its container, asked for every curve before every
+    // drawing; a curve it refuses is neither drawn, nor scaled to, nor picked. None: the hide
+    // flags alone decide.
+    std::function<bool(TZtLine& curve)> ShowsCurve;
     std::function<void()> ondblclick;
     std::function<void(Qt::MouseButton button, const MouseShift& shift, int x, int y)> onmousedown;
 

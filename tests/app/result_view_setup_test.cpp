@@ -486,6 +486,35 @@ TEST_F(ContainerBindingTest, ResultListIsUnboundWhenTheContainersGo) {
     EXPECT_EQ(results_->PretreatmentContainer(), nullptr);
 }
 
+// A result graph draws the results whose technique has its view kind; a curve that is no
+// result, and a result of a technique outside the catalogue, it draws in any kind.
+TEST_F(ContainerBindingTest, AResultGraphShowsTheResultsOfItsKind) {
+    struct Case {
+        const char* name;
+        int group;
+        int technique;
+        std::uint8_t graphKind;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"impedance on the impedance plot", 4, 0, 5, true},
+        {"linear sweep on the impedance plot", 0, 0, 5, false},
+        {"chronoamperometry on the impedance plot", 2, 0, 5, false},
+        {"impedance on the sweep plot", 4, 2, 0, false},
+        {"cyclic voltammogram on the sweep plot", 1, 0, 0, true},
+        {"technique outside the catalogue", 0, 4, 5, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TD_result& result = results_->GetResult(1);
+        result.MethodSet.Param(1).Working.Index = c.group;
+        result.MethodSet.Param(2).Working.Index = c.technique;
+        EXPECT_EQ(ResultGraphShows(c.graphKind, result), c.shown);
+    }
+    TZtLine overlay;
+    EXPECT_TRUE(ResultGraphShows(5, overlay));
+}
+
 }  // namespace
 
 namespace {

@@ -16,6 +16,7 @@
 #include "instrument/tmethodconfigurator.h"
 #include "platform/number_text.h"
 #include "simulator/cell_models.h"
+#include "simulator/program_instruments_cells.h"
 #include "simulator/run_model.h"
 #include "tests/channel/channel_test_support.h"
 #include "tests/simulator/run_model_test_support.h"
@@ -247,6 +248,44 @@ TEST_F(EndToEndTest, ARunAfterAReplugHoldsExactlyItsOwnPoints) {
     Run();
     EXPECT_EQ(channel.State(), ChannelState::Idle);
     EXPECT_EQ(StoredPoints(channel.ResultList()).size(), 500u);
+}
+
+// A corrosion rate monitor on the program's corrosion cell (icorr 10 uA, Tafel slopes 60 and
+// 120 mV, Rs 10 ohm, Cdl 50 uF): each sweep's rate point holds the cell's own corrosion rate,
+// 3272 x 1e-5 A x 27.9 g/eq / (7.86 g/cm3 x 1 cm2) = 0.11614 mm/year, worked out by hand.
+TEST_F(EndToEndTest, ACorrosionMonitorReportsTheCellsCorrosionRate) {
+    using translator_test::ParamAt;
+    Ttorvane0& channel = Channel();
+    model->SetCell(simulator::ProgramCellNamed("corrosion"));
+    Tmethodparameters& method = channel.GetMethodParameters();
+    translator_test::SetHeader(method, 5, 6, 0);
+    translator_test::UseOnly(method, {"Duration", "Repeat interval", "E start", "E end", "E step",
+                                      "Scanrate", "Current Range", "Data Options"});
+    // Sweeps from 10 mV above the open-circuit potential to 10 mV below, 0.5 mV at 1 mV/s,
+    // on 10 uA, for two minutes.
+    ParamAt(method, "Duration").Working.IntValue = 2;
+    ParamAt(method, "Repeat interval").Working.IntValue = 10;
+    ParamAt(method, "E start").Working.Value = 0.01;
+    ParamAt(method, "E end").Working.Value = -0.01;
+    ParamAt(method, "E step").Working.Value = 0.0005;
+    ParamAt(method, "Scanrate").Working.Value = 0.001;
+    ParamAt(method, "Current Range").Working.Index = kRange10uA;
+    ParamAt(method, "Data Options.Area").Working.Value = 1;
+    ParamAt(method, "Data Options.Equivalent Weight").Working.Value = 27.9;
+    ParamAt(method, "Data Options.Density").Working.Value = 7.86;
+    ParamAt(method, "Data Options.Ba").Working.Value = 0.06;
+    ParamAt(method, "Data Options.Bc").Working.Value = 0.12;
+    ConnectChannel();
+    Run();
+    EXPECT_EQ(channel.State(), ChannelState::Idle);
+    const std::vector<Point> rates = StoredPoints(channel.ResultList());
+    ASSERT_GE(rates.size(), 2u);
+    for (const Point& rate : rates) {
+        SCOPED_TRACE("at " + std::to_string(static_cast<double>(rate.x)) + " s");
+        // Within 2 %: Rs adds 0.6 % to the polarisation resistance, and the slope comes from
+        // five rows around the sweep's middle row, near but not at the corrosion potential.
+        EXPECT_NEAR(static_cast<double>(rate.z), 0.11614, 0.02 * 0.11614);
+    }
 }
 
 }  // namespace

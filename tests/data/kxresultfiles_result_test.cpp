@@ -301,6 +301,46 @@ TEST_F(ResultTest, CsvCopyGoesOnAfterDeleteFirst) {
     EXPECT_EQ(csv, "5.00000E+00,0.00000E+00,0.00000E+00\r\n");
 }
 
+// After point 2 of 3 is deleted, the curves recorded for it alone go too: an impedance
+// point's waveform, and a corrosion monitor's sweep. The analog-input curves of other runs are
+// one per input and stay, as does a waveform list too short to hold the point's.
+TEST_F(ResultTest, DeletePointCurvesTakesOnlyTheDeletedPointsOwnCurves) {
+    struct Case {
+        const char* name;
+        bool monitor;                         // "Repeat interval" in use
+        std::int32_t waveforms;               // curves of OscLines
+        std::vector<long double> analogLeft;  // first x of each analog curve after the delete
+        std::vector<long double> waveformsLeft;
+    };
+    const Case cases[] = {
+        {"corrosion monitor", true, 0, {1, 3}, {}},
+        {"impedance", false, 3, {1, 2, 3}, {1, 3}},
+        {"waveforms of the first point only", false, 1, {1, 2, 3}, {1}},
+    };
+    const auto firstX = [](Tztlinelist& curves) {
+        std::vector<long double> values;
+        for (std::int32_t i = 1; i <= curves.Count(); ++i)
+            values.push_back(curves.GetLine(i)->Get(1, 1));
+        return values;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TD_result result;
+        for (std::int32_t i = 1; i <= result.MethodSet.Count(); ++i)
+            if (result.MethodSet.Param(i).Working.Name == "Repeat interval")
+                result.MethodSet.Param(i).Working.InUse = c.monitor;
+        for (int k = 1; k <= 3; ++k) {
+            result.Append(k, 0, 0);
+            result.AnalogLines.GetLine(k)->Append(k, 0, 0);
+            if (k <= c.waveforms) result.OscLines.GetLine(k)->Append(k, 0, 0);
+        }
+        result.DeleteRow(2);
+        result.DeletePointCurves(2);
+        EXPECT_EQ(firstX(result.AnalogLines), c.analogLeft);
+        EXPECT_EQ(firstX(result.OscLines), c.waveformsLeft);
+    }
+}
+
 TEST_F(ResultTest, TextTableWithTimeColumn) {
     TD_result result;
     result.IndexRecord.StartTime = 45353.5452430556;

@@ -408,7 +408,7 @@ TEST_F(ManagerTest, MethodGroupsPrepareTheirSweeps) {
 
 TEST_F(ManagerTest, CorrosionFactorFromTheDataOptions) {
     Group(5, 6);
-    // ln 10 x 3272 x 27.9 x (0.1 x 0.1 / 0.2) / (7.86 x 1), worked out separately.
+    // 3272 x 27.9 x (0.1 x 0.1 / (ln 10 x 0.2)) / (7.86 x 1), worked out separately.
     P("Data Options.Area").Working.Value = 1;
     P("Data Options.Equivalent Weight").Working.Value = 27.9;
     P("Data Options.Density").Working.Value = 7.86;
@@ -417,10 +417,10 @@ TEST_F(ManagerTest, CorrosionFactorFromTheDataOptions) {
     man_->StartMeasurement();
     EXPECT_TRUE(man_->CorrosionMonitor());
     EXPECT_EQ(man_->RecordingKind(), 1);
-    EXPECT_NEAR(static_cast<double>(man_->CorrosionFactor()), 1337.1515905681606, 1e-9);
+    EXPECT_NEAR(static_cast<double>(man_->CorrosionFactor()), 252.20243065883952, 1e-9);
     ProgramDataLibraryState().SetInches(true);
     man_->ComputeCorrosionFactor();
-    EXPECT_NEAR(static_cast<double>(man_->CorrosionFactor()), 1337.1515905681606 / 0.0254, 1e-7);
+    EXPECT_NEAR(static_cast<double>(man_->CorrosionFactor()), 252.20243065883952 / 0.0254, 1e-7);
 
     P("Data Options.Bc").Working.Value = -0.1;
     man_->ComputeCorrosionFactor();

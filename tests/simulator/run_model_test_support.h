@@ -18,6 +18,7 @@
 namespace run_model_test {
 
 inline constexpr std::uint8_t kRange1mA = 4;
+inline constexpr std::uint8_t kRange10uA = 6;
 // "Calibration mode" bits that switch every impedance correction off.
 inline constexpr std::int32_t kNoCorrections = 0x1F0F;
 

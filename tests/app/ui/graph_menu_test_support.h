@@ -7,6 +7,7 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QWindow>
+#include <optional>
 #include <string>
 
 #include "graph/ui/z_man.h"
@@ -38,14 +39,15 @@ inline void ExpectRightClickOpensMenu(TZtGraph& graph, QMenu& menu) {
     QApplication::processEvents();
 }
 
-// Right-clicks graph through its window and clicks the item of that object name in the menu it
-// opens, as the user does.
-inline void ChooseFromGraphMenu(TZtGraph& graph, const QString& itemName) {
+// Right-clicks graph through its window at pixel (the graph's own; its centre when none) and
+// clicks the item of that object name in the menu it opens, as the user does.
+inline void ChooseFromGraphMenu(TZtGraph& graph, const QString& itemName,
+                                std::optional<QPoint> pixel = std::nullopt) {
     QWidget& window = *graph.window();
     ASSERT_TRUE(graph.isVisible());
     ASSERT_NE(graph.PopupMenu(), nullptr);
     QMenu& menu = *graph.PopupMenu();
-    const QPoint at = graph.mapTo(&window, graph.rect().center());
+    const QPoint at = graph.mapTo(&window, pixel.value_or(graph.rect().center()));
     QTest::mousePress(window.windowHandle(), Qt::RightButton, Qt::NoModifier, at);
     ASSERT_TRUE(menu.isVisible());
     QAction* item = nullptr;

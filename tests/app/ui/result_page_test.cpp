@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QListWidget>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QPrinter>
 #include <QPushButton>
@@ -40,11 +41,13 @@
 #include "channel/torvane0.h"
 #include "data/datahandoptions.h"
 #include "data/kxresultlist.h"
+#include "graph/draw_target.h"
 #include "graph/ui/graph_hooks.h"
 #include "graph/ui/z_man.h"
 #include "graph/win2d.h"
 #include "graph/z_data.h"
 #include "graph/z_pars.h"
+#include "graph/z_strans_cursor.h"
 #include "instrument/comarraytranslator.h"
 #include "parameters/g_database.h"
 #include "tests/app/ui/graph_menu_test_support.h"
@@ -416,15 +419,118 @@ TEST_F(ResultPageTest, DeletePointRemovesThePickedPoint) {
     form->Result().SetcorrectAction()->trigger();
     EXPECT_TRUE(graph.PointEditMode());
     ASSERT_EQ(graph.PopupMenu(), form->Result().DeletepointPopupMenu());
-    const QPoint at(graph.PlotWindow().PixOfX(0.4L), graph.PlotWindow().PixOfY(4e-3L));
+    // The sweep's second point: the graph of a sweep does not draw the transient of result 2.
+    const QPoint at(graph.PlotWindow().PixOfX(0.2L), graph.PlotWindow().PixOfY(2e-3L));
     grid_test::MouseClick(&graph, at);
     form->Result().DeletepointPopupMenu()->actions().front()->trigger();
-    EXPECT_EQ(results.GetResult(1).Count(), 2);
-    EXPECT_EQ(results.GetResult(2).Count(), 1);
+    EXPECT_EQ(results.GetResult(1).Count(), 1);
+    EXPECT_EQ(results.GetResult(2).Count(), 2);
 
     form->Result().SetzoomAction()->trigger();
     EXPECT_FALSE(graph.PointEditMode());
     EXPECT_EQ(graph.PopupMenu(), form->GraphOptionpopup());
+}
+
+// The pixel where the graph draws point row of curve line, through its axes' transforms.
+QPoint PixelOfPoint(TZtGraph& graph, std::int32_t line, std::int32_t row) {
+    graph.Refresh();
+    Tzointtransform& cursor = graph.PointCursor();
+    // The drawing leaves the cursor on the last container of the chain.
+    cursor.AttachContainer(graph.DataContainer());
+    cursor.SelectLine(line);
+    cursor.SelectRow(row);
+    DrawPoint pixel;
+    graph.PlotWindow().PointToPixel(cursor, pixel);
+    return {pixel.x, pixel.y};
+}
+
+// The first x of each curve of the list.
+std::vector<long double> FirstXOfEachCurve(Tztlinelist& curves) {
+    std::vector<long double> values;
+    for (std::int32_t i = 1; i <= curves.Count(); ++i)
+        values.push_back(curves.GetLine(i)->Get(1, 1));
+    return values;
+}
+
+// "Delete Point" takes what was recorded for the point alone with it: the sweep a corrosion
+// monitor's rate point came from, an impedance point's waveform. Each later point keeps its
+// own, in the window and in the saved file: the rate point hovered after the delete shows its
+// own sweep. Before, the point went and its curve stayed, so every later point came with its
+// neighbour's.
+TEST_F(ResultPageTest, DeletePointTakesThePointsOwnCurveWithIt) {
+    struct Case {
+        QString group;
+        QString technique;
+        Tztlinelist TD_result::*curves;
+        long double x[3];  // of points 1..3
+        long double y[3];
+        long double z[3];
+    };
+    const Case cases[] = {
+        {"Corrosion",
+         "Corrosion Rate Monitor",
+         &TD_result::AnalogLines,
+         {60, 120, 180},
+         {1500, 2000, 2500},
+         {0.1L, 0.2L, 0.3L}},
+        {"Impedance",
+         "Constant E",
+         &TD_result::OscLines,
+         {100, 200, 300},
+         {-20, -40, -60},
+         {1000, 100, 10}},
+    };
+    MakeOnResultPage();
+    TkxResultlist& results = form->GetChannel(0).ResultList();
+    TZtGraph& graph = *form->ResultGraph();
+    auto* cor = form->findChild<QToolButton*>("ToolButtonCorrect");
+    auto* zoom = form->findChild<QToolButton*>("ToolButtonzoom");
+    ASSERT_NE(cor, nullptr);
+    ASSERT_NE(zoom, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.group.toStdString());
+        ChooseTechnique(c.group, c.technique);
+        form->PageControl1()->setCurrentWidget(form->ResultSheet());
+        results.Clear();
+        TD_result& result = results.GetResult(1);
+        result.MethodSet.Assign(results.CurrentMethod);
+        // Point k's own curve is told by its one row (k, k, k).
+        for (int k = 1; k <= 3; ++k) {
+            result.Append(c.x[k - 1], c.y[k - 1], c.z[k - 1]);
+            (result.*c.curves).GetLine(k)->Append(k, k, k);
+        }
+        results.NotifyContainers();
+        form->PrepareResultGraph();
+        QApplication::processEvents();
+
+        grid_test::MouseClick(cor, cor->rect().center());
+        ASSERT_TRUE(graph.PointEditMode());
+        graph_menu_test::ChooseFromGraphMenu(graph, "DE1", PixelOfPoint(graph, 1, 2));
+        EXPECT_EQ(ColumnOf(result, 1), (std::vector<long double>{c.x[0], c.x[2]}));
+        EXPECT_EQ(FirstXOfEachCurve(result.*c.curves), (std::vector<long double>{1, 3}));
+
+        if (c.curves == &TD_result::AnalogLines) {
+            // Hovering is for the zoom mode.
+            grid_test::MouseClick(zoom, zoom->rect().center());
+            const QPoint at = PixelOfPoint(graph, 1, 2);
+            QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(graph.mapToGlobal(at)),
+                             Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(&graph, &move);
+            std::vector<long double> shown;
+            for (std::int32_t i = 1; i <= result.AnalogLines.Count(); ++i)
+                if (result.AnalogLines.GetLine(i)->Visible)
+                    shown.push_back(result.AnalogLines.GetLine(i)->Get(1, 1));
+            EXPECT_EQ(shown, std::vector<long double>{3});
+        }
+
+        const fs::path file = results.SaveDataSet(temp / "after delete");
+        results.Clear();
+        results.LoadDataSet(file, true);
+        EXPECT_EQ(FirstXOfEachCurve(results.GetResult(1).*c.curves),
+                  (std::vector<long double>{1, 3}));
+        grid_test::MouseClick(zoom, zoom->rect().center());
+    }
+    EXPECT_TRUE(messages.Messages().empty());
 }
 
 // "Smooth all data" is in the edit menu, disabled for an impedance result and while measuring.
@@ -830,6 +936,34 @@ TEST_F(ResultPageRunTest, InvertedAndSwappedAxesOutlastRunsAndStyles) {
     TZtGraph& graph = *form->ResultGraph();
     EXPECT_TRUE(CurveDrawn(graph, 2));
     EXPECT_GT(graph.PlotWindow().PixOfY(1e-3L), graph.PlotWindow().PixOfY(-1e-3L));
+    EXPECT_THAT(messages.Messages(), testing::IsEmpty());
+}
+
+// After a linear sweep and a chronoamperometry, an impedance run's plot shows the spectrum
+// alone: the sweep and the transient are neither drawn nor scaled to, so the log-frequency
+// axis spans the measured decades. Before, both stayed on the plot and widened its axes.
+TEST_F(ResultPageRunTest, AnImpedancePlotShowsOnlyTheImpedanceResult) {
+    Tmethodparameters& method = form->GetChannel(0).GetMethodParameters();
+    const std::function<void(Tmethodparameters&)> runs[] = {
+        run_model_test::LinearSweep, run_model_test::Chronoamperometry, [](Tmethodparameters& m) {
+            run_model_test::ImpedanceScan(m, {10000, 1000, 100, 10});
+        }};
+    for (const auto& run : runs) {
+        run(method);
+        RunToEnd();
+        // The window enables its start action again once the end of the run reached it.
+        QApplication::processEvents();
+    }
+    ASSERT_EQ(form->GetChannel(0).ResultList().Count(), 3);
+    TZtGraph& graph = *form->ResultGraph();
+    graph.repaint();
+    const win2d& window = graph.PlotWindow();
+    // Frequencies of decades 1 to 4 and a modulus of 100 to 1100 ohm (decades 2 to 3.04), each
+    // with at most half a decade of margin.
+    EXPECT_GE(window.XAxis.Minimum, 0.5);
+    EXPECT_LE(window.XAxis.Maximum, 4.5);
+    EXPECT_GE(window.YAxis.Minimum, 1.5);
+    EXPECT_LE(window.YAxis.Maximum, 3.5);
     EXPECT_THAT(messages.Messages(), testing::IsEmpty());
 }
 

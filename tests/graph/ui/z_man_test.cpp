@@ -340,6 +340,30 @@ TEST_F(Graph, HiddenFlagsReachEveryCurveUpToSixtyFour) {
     EXPECT_TRUE(data.GetLine(65)->Included);
 }
 
+// A graph's curve filter refuses curves on top of its hide flags, past the 64 curves the
+// flags reach too, and a curve it accepts again is drawn again; a refused curve is not
+// scaled to either.
+TEST_F(Graph, ShowsCurveRefusesCurvesBesideTheHideFlags) {
+    for (int i = 2; i <= 70; ++i) data.GetLine(i)->Append(i, i < 70 ? 1000.0L * i : 1e6L, 0);
+    graph.Graphattributes().mhiddenlines[2] = true;
+    bool refuse = true;
+    graph.ShowsCurve = [&](TZtLine& curve) {
+        return !refuse || (&curve != data.GetLine(3) && &curve != data.GetLine(70));
+    };
+    graph.Autoscale();
+    const auto included = [&] {
+        std::vector<int> shown;
+        for (int i : {1, 2, 3, 64, 65, 70}) shown.push_back(data.GetLine(i)->Included ? i : 0);
+        return shown;
+    };
+    EXPECT_EQ(included(), (std::vector<int>{1, 0, 0, 64, 65, 0}));
+    EXPECT_LT(graph.PlotWindow().YAxis.Maximum, 1e5);  // not up to curve 70's 1e6
+    refuse = false;
+    graph.Refresh();
+    EXPECT_EQ(included(), (std::vector<int>{1, 0, 3, 64, 65, 70}));
+    graph.ShowsCurve = nullptr;
+}
+
 TEST_F(Graph, DeleteTellsTheOtherGraphsOfTheContainer) {
     TZtGraph other;
     other.resize(400, 300);
