@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/atomic_file_writer.h"
+#include "platform/byte_order.h"
 #include "platform/clock.h"
 #include "platform/errors.h"
 #include "platform/number_text.h"
@@ -173,6 +174,20 @@ void RunJournal::AddWords(std::int32_t first, std::span<const PointRecord> recor
     }
     packer_.Restart(
         {lastRow, lastRow + platform::kExtendedBytes, lastRow + 2 * platform::kExtendedBytes});
+}
+
+void RunJournal::AddSweep(const std::uint8_t* first, std::size_t rows, std::size_t rowBytes) {
+    using namespace journal_form;
+    if (givenUp_ || rows == 0) return;
+    const std::size_t room = kSweepHeadBytes + rows * kSweepPointBytes;
+    while (added_.size() - used_ < room) Grow();
+    std::uint8_t* at = added_.data() + used_;
+    at[0] = kSweepTag;
+    platform::WriteU32Le(at + 1, static_cast<std::uint32_t>(rows));
+    at += kSweepHeadBytes;
+    for (std::size_t r = 0; r < rows; ++r, first += rowBytes, at += kSweepPointBytes)
+        std::memcpy(at, first, kSweepPointBytes);
+    used_ += room;
 }
 
 void RunJournal::StartResult(std::string_view image) {

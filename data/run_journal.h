@@ -78,6 +78,10 @@ public:
     // after them are packed against.
     void AddWords(std::int32_t first, std::span<const PointRecord> records,
                   const std::uint8_t* lastRow);
+    // A corrosion monitor's sweep of `rows` rows of three 10-byte images each, rowBytes apart
+    // from first on, as its line holds them; it goes in ahead of the rate point computed from
+    // it. A sweep of no rows adds nothing.
+    void AddSweep(const std::uint8_t* first, std::size_t rows, std::size_t rowBytes);
     // The run opens its next result, whose image as it started (the header's form) is image.
     void StartResult(std::string_view image);
     // A poll ended at tick now: what was added goes to the system (Flush) when it is the first

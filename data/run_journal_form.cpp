@@ -22,8 +22,10 @@ using namespace journal_form;
 
 namespace {
 
-// The first lines of the journals of older builds: binary ones without words of one range,
-// without result images, without words, without polls, with whole images, and text.
+// The first lines of the journals of older builds: binary ones without sweeps, without words
+// of one range, without result images, without words, without polls, with whole images, and
+// text.
+constexpr std::string_view kRangeWordsFirstLine = "KelvoSoft run journal binary 6\r\n";
 constexpr std::string_view kImagesFirstLine = "KelvoSoft run journal binary 5\r\n";
 constexpr std::string_view kWordsFirstLine = "KelvoSoft run journal binary 4\r\n";
 constexpr std::string_view kInPollsFirstLine = "KelvoSoft run journal binary 3\r\n";
@@ -185,33 +187,62 @@ PointResult ReadWords(const journal_words::Scale& scale, journal_points::PointUn
     return PointResult::Point;
 }
 
+// Reads the sweep record at position into sweeps, for the last scan, and moves position behind
+// it.
+PointResult ReadSweep(std::string_view bytes, std::size_t& position, RunJournalContents& contents) {
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data()) + position;
+    const std::size_t available = bytes.size() - position;
+    if (available < kSweepHeadBytes) return PointResult::CutOff;
+    const std::uint32_t count = platform::ReadU32Le(data + 1);
+    if (count > (available - kSweepHeadBytes) / kSweepPointBytes) return PointResult::CutOff;
+    JournalSweep& sweep = contents.sweeps.emplace_back();
+    sweep.scan = contents.scans.size() - 1;
+    sweep.points.reserve(count);
+    for (const std::uint8_t* at = data + kSweepHeadBytes; sweep.points.size() < count;
+         at += kSweepPointBytes)
+        sweep.points.push_back({platform::ReadExtended(at),
+                                platform::ReadExtended(at + platform::kExtendedBytes),
+                                platform::ReadExtended(at + 2 * platform::kExtendedBytes)});
+    position += kSweepHeadBytes + count * kSweepPointBytes;
+    return PointResult::Point;
+}
+
 [[noreturn]] void NotAPoint(const fs::path& path, std::int64_t recordNumber) {
     Broken(path, "record " + platform::IntToStr(recordNumber) + " after the header is not a point");
 }
 
-// Where the last whole poll ended: the scans and the points of the last one then.
+// Where the last whole poll ended: the scans, the points of the last one and the sweeps then.
 struct PollEnd {
     std::size_t scans;
     std::size_t points;
+    std::size_t sweeps;
 };
 
 // Leaves out what was read after end, a poll that a write cut short may have ended in the
 // zeros laid ahead, its last record ending in them; cutOff when it was anything.
 void LeaveOutUnendedPoll(const PollEnd& end, RunJournalContents& contents) {
-    if (contents.scans.size() == end.scans && contents.scans.back().size() == end.points) return;
+    if (contents.scans.size() == end.scans && contents.scans.back().size() == end.points &&
+        contents.sweeps.size() == end.sweeps)
+        return;
     contents.scans.resize(end.scans);
     contents.scanHeaders.resize(end.scans);
     contents.scans.back().resize(end.points);
+    contents.sweeps.resize(end.sweeps);
     contents.cutOff = true;
 }
 
-void ReadBinaryRecords(const fs::path& path, PointForm form, std::string_view bytes,
-                       std::size_t position, RunJournalContents& contents) {
+// Where the records read so far end.
+PollEnd PollEndOf(const RunJournalContents& contents) {
+    return {contents.scans.size(), contents.scans.back().size(), contents.sweeps.size()};
+}
+
+void ReadBinaryRecords(const fs::path& path, PointForm form, bool withSweeps,
+                       std::string_view bytes, std::size_t position, RunJournalContents& contents) {
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
     const bool inPolls = form == PointForm::Words || form == PointForm::PackedInPolls;
     journal_points::PointUnpacker unpacker;
     std::optional<journal_words::Scale> scale;
-    PollEnd pollEnd{contents.scans.size(), contents.scans.back().size()};
+    PollEnd pollEnd = PollEndOf(contents);
     std::int64_t recordNumber = 0;
     while (position < bytes.size()) {
         ++recordNumber;
@@ -248,11 +279,23 @@ void ReadBinaryRecords(const fs::path& path, PointForm form, std::string_view by
             }
             if (result == PointResult::Broken) NotAPoint(path, recordNumber);
         } else if (inPolls && tag == kPollEndTag) {
-            pollEnd = {contents.scans.size(), contents.scans.back().size()};
+            pollEnd = PollEndOf(contents);
             ++position;
         } else if (inPolls && tag == 0) {
             LeaveOutUnendedPoll(pollEnd, contents);
             break;
+        } else if (withSweeps && tag == kSweepTag) {
+            // No sweep of no points is written: as with the words, the zeros laid ahead follow
+            // a write cut short behind the tag.
+            if (bytes.size() - position >= kSweepHeadBytes &&
+                platform::ReadU32Le(data + position + 1) == 0) {
+                LeaveOutUnendedPoll(pollEnd, contents);
+                break;
+            }
+            if (ReadSweep(bytes, position, contents) == PointResult::CutOff) {
+                contents.cutOff = true;
+                break;
+            }
         } else if (tag == kScanTag) {
             contents.scans.emplace_back();
             contents.scanHeaders.emplace_back();
@@ -321,8 +364,8 @@ RunJournalContents ReadRunJournal(const fs::path& path) {
     const std::string_view view = bytes;
     std::string_view firstLine;
     for (const std::string_view line :
-         {kFirstLine, kImagesFirstLine, kWordsFirstLine, kInPollsFirstLine, kPackedFirstLine,
-          kWholeImagesFirstLine, kTextFirstLine})
+         {kFirstLine, kRangeWordsFirstLine, kImagesFirstLine, kWordsFirstLine, kInPollsFirstLine,
+          kPackedFirstLine, kWholeImagesFirstLine, kTextFirstLine})
         if (view.starts_with(line)) firstLine = line;
     if (firstLine.empty()) Broken(path, "not a run journal");
     std::size_t position = firstLine.size();
@@ -333,13 +376,13 @@ RunJournalContents ReadRunJournal(const fs::path& path) {
     if (firstLine == kTextFirstLine)
         ReadTextRecords(path, view, position, contents);
     else
-        ReadBinaryRecords(
-            path,
-            firstLine == kFirstLine || firstLine == kImagesFirstLine || firstLine == kWordsFirstLine
-                ? PointForm::Words
-            : firstLine == kInPollsFirstLine ? PointForm::PackedInPolls
-            : firstLine == kPackedFirstLine  ? PointForm::Packed
-                                             : PointForm::WholeImages,
-            view, position, contents);
+        ReadBinaryRecords(path,
+                          firstLine == kFirstLine || firstLine == kRangeWordsFirstLine ||
+                                  firstLine == kImagesFirstLine || firstLine == kWordsFirstLine
+                              ? PointForm::Words
+                          : firstLine == kInPollsFirstLine ? PointForm::PackedInPolls
+                          : firstLine == kPackedFirstLine  ? PointForm::Packed
+                                                           : PointForm::WholeImages,
+                          firstLine == kFirstLine, view, position, contents);
     return contents;
 }

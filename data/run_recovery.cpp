@@ -52,6 +52,18 @@ void ReadStartedResult(const std::string& image, const fs::path& journal, TD_res
     }
 }
 
+// A corrosion monitor's sweeps of scan s as the lines of its rate points, one each in their
+// order, as its run held them; a journal without sweeps leaves the lines of the image.
+void PutSweeps(const RunJournalContents& contents, std::size_t s, TD_result& result) {
+    std::int32_t line = 0;
+    for (const JournalSweep& sweep : contents.sweeps) {
+        if (sweep.scan != s) continue;
+        if (line == 0) result.AnalogLines.SetCount(0);
+        TZtLine& kept = *result.AnalogLines.GetLine(++line);
+        for (const JournalPoint& p : sweep.points) kept.Append(p[0], p[1], p[2]);
+    }
+}
+
 // Whether the data file at path is a save of the scan that started, as its run saved it
 // under its name before it was killed (an autosave, or the first save of a long scan).
 bool IsSaveOf(const fs::path& path, const TD_QRobject& started, std::int32_t& points) {
@@ -140,6 +152,7 @@ RecoveredJournal RecoverJournal(const fs::path& journal, IResultListHost* histor
             ReadStartedResult(image, journal, result);
             result.SetCount(0);
             for (const JournalPoint& p : scan) result.Append(p[0], p[1], p[2]);
+            PutSweeps(contents, s, result);
             TD_QRobject& index = result.IndexRecord;
             std::int32_t savedPoints = 0;
             const std::optional<fs::path> saved =

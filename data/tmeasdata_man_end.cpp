@@ -1,3 +1,4 @@
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -165,6 +166,10 @@ void Tmeasdata_man::WaveformEndRecord() {
     if (currentLine_ != nullptr) {
         currentLine_->Append(SecondsSince(startTime_), 1 / slope, corrosionFactor_ * slope);
         if (journal_) {
+            // The sweep first: a recovery gives each rate point back with its sweep.
+            journal_->AddSweep(std::as_const(line).RowPointer(1),
+                               static_cast<std::size_t>(line.Count()),
+                               static_cast<std::size_t>(line.RowSize()));
             const std::int32_t row = currentLine_->Count();
             journal_->AddPoint(currentLine_->Get(1, row), currentLine_->Get(2, row),
                                currentLine_->Get(3, row));

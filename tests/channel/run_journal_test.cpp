@@ -232,6 +232,39 @@ TEST_F(RunJournalTest, ARunKilledAfterAnAutosaveIsKeptOnceUnderTheAutosavesName)
     EXPECT_LE(kept.Count(), run.count);
 }
 
+// Before, a corrosion monitor's sweeps went to no journal: the monitor killed in mid-run came
+// back with its rate points alone.
+TEST_F(RunJournalTest, AKilledCorrosionMonitorKeepsTheSweepOfEachRatePoint) {
+    using namespace translator_test;
+    Tmethodparameters& method = Channel().GetMethodParameters();
+    // A sweep of 9 points in 4 s after a rest, every 10 s.
+    SetHeader(method, 5, 6, 0);
+    UseOnly(method, {"Duration", "Repeat interval", "E start", "E end", "E step", "Scanrate",
+                     "Current Range"});
+    ParamAt(method, "E start").Working.Value = -0.02;
+    ParamAt(method, "E end").Working.Value = 0.02;
+    ParamAt(method, "E step").Working.Value = 0.005;
+    ParamAt(method, "Scanrate").Working.Value = 0.01;
+    ParamAt(method, "Duration").Working.IntValue = 1;
+    ParamAt(method, "Repeat interval").Working.IntValue = 10;
+    ParamAt(method, "Current Range").Working.Index = run_model_test::kRange1mA;
+    const KilledRun run = KillInMidRun(Channel(), [this] { Poll(800); });
+    ASSERT_TRUE(run.told) << "the child ended with " << run.status;
+    ASSERT_GE(run.aSecondBefore, 2);
+
+    platform::RecordingMessageSink messages;
+    const RecoveredRuns runs =
+        RecoverInterruptedRuns(ProgramDataHandlingOptions().DataFolder(), nullptr, messages);
+    ASSERT_THAT(runs.dataFiles, testing::SizeIs(1));
+    TD_result kept;
+    Tkdatarecord().LoadFromFile(runs.dataFiles[0], kept);
+    EXPECT_GE(kept.Count(), run.aSecondBefore);
+    EXPECT_LE(kept.Count(), run.count);
+    ASSERT_EQ(kept.AnalogLines.Count(), kept.Count());
+    for (std::int32_t i = 1; i <= kept.Count(); ++i)
+        EXPECT_EQ(kept.AnalogLines.GetLine(i)->Count(), 9) << "sweep " << i;
+}
+
 TEST_F(RunJournalTest, ARunThatEndsLeavesNoJournal) {
     translator_test::ParamAt(Channel().GetMethodParameters(), "Levels.time[1]").Working.Value = 1.0;
     ASSERT_TRUE(Channel().Start());

@@ -24,6 +24,7 @@
 #include "data/run_recovery.h"
 #include "data/stream_csv.h"
 #include "platform/atomic_file_writer.h"
+#include "platform/byte_order.h"
 #include "platform/extended.h"
 #include "platform/message_sink.h"
 #include "platform/text_encoding.h"
@@ -144,6 +145,7 @@ struct JournalReadCase {
     std::vector<std::vector<JournalPoint>> scans;
     bool cutOff;
     const char* stoppedBecause;
+    std::vector<JournalSweep> sweeps = {};
 };
 
 void ExpectReadsEach(std::span<const JournalReadCase> cases) {
@@ -154,6 +156,7 @@ void ExpectReadsEach(std::span<const JournalReadCase> cases) {
         EXPECT_EQ(read.scans, c.scans);
         EXPECT_EQ(read.cutOff, c.cutOff);
         EXPECT_EQ(read.stoppedBecause, c.stoppedBecause);
+        EXPECT_EQ(read.sweeps, c.sweeps);
     });
 }
 
@@ -269,7 +272,7 @@ TEST(RunJournal, ReadsTheRecordsOfAJournalInPolls) {
 TEST(RunJournal, WritesItsPollsAndTrimsTheRoomLaidAheadAtItsEnd) {
     TempDir temp;
     const std::string written =
-        "KelvoSoft run journal binary 6\r\nheader 1\r\nH" +
+        "KelvoSoft run journal binary 7\r\nheader 1\r\nH" +
         std::string("\x89\x90\0\0\0\0\0\0\0\x80\x01\x40\0\0\0\0\0\0\0\x80\xff\x3f", 22) + "E";
     fs::path path;
     {
@@ -284,6 +287,68 @@ TEST(RunJournal, WritesItsPollsAndTrimsTheRoomLaidAheadAtItsEnd) {
         EXPECT_EQ(bytes.find_first_not_of('\0', written.size()), std::string::npos);
     }
     EXPECT_EQ(platform::ReadFileBytes(path), written);
+}
+
+// The record of a corrosion monitor's sweep of points by hand.
+std::string SweepRecord(const std::vector<JournalPoint>& points) {
+    std::string record = "I" + std::string(4, '\0');
+    platform::WriteU32Le(reinterpret_cast<std::uint8_t*>(record.data() + 1),
+                         static_cast<std::uint32_t>(points.size()));
+    for (const JournalPoint& point : points)
+        for (const long double value : point) {
+            std::uint8_t image[platform::kExtendedBytes];
+            platform::WriteExtended(value, image);
+            record.append(reinterpret_cast<const char*>(image), sizeof image);
+        }
+    return record;
+}
+
+// The sweeps of a corrosion monitor, each ahead of its rate point, with the packed points of
+// the journal in polls above; a sweep goes with its poll. The journals of the form before hold
+// no sweeps.
+TEST(RunJournal, ReadsTheSweepsOfACorrosionMonitor) {
+    const std::string four("\x89\x90\0\0\0\0\0\0\0\x80\x01\x40\0\0\0\0\0\0\0\x80\xff\x3f", 22);
+    const std::string five("\x88\x00\0\0\0\0\0\0\0\x40", 10);
+    const std::string zeros(40, '\0');
+    const std::string start = "KelvoSoft run journal binary 7\r\nheader 3\r\nH\r\n";
+    const std::string formSix = "KelvoSoft run journal binary 6\r\nheader 3\r\nH\r\n";
+    const JournalPoint p4{4, 0, 1};
+    const JournalPoint p5{5, 0, 1};
+    const std::vector<JournalPoint> first{kFirst, kSecond};
+    const std::vector<JournalPoint> second{kThird};
+    const std::string sweeps = start + SweepRecord(first) + four + "E";
+    const JournalReadCase cases[] = {
+        {"a sweep ahead of each rate point",
+         sweeps + "S" + SweepRecord(second) + five + "E",
+         {{p4}, {p5}},
+         false,
+         "",
+         {{0, first}, {1, second}}},
+        {"a poll without its end before the zeros",
+         sweeps + SweepRecord(second) + five + zeros,
+         {{p4}},
+         true,
+         "",
+         {{0, first}}},
+        {"a sweep cut behind the tag before the zeros",
+         sweeps + "I" + zeros,
+         {{p4}},
+         false,
+         "",
+         {{0, first}}},
+        {"a sweep cut at the file's end",
+         sweeps + SweepRecord(second).substr(0, 20),
+         {{p4}},
+         true,
+         "",
+         {{0, first}}},
+        {"the form before", formSix + four + "E", {{p4}}, false, ""},
+    };
+    ExpectReadsEach(cases);
+    const RefusedCase broken[] = {
+        {formSix + SweepRecord(first), "record 1 after the header is not a point"},
+    };
+    ExpectRefusesEach(broken);
 }
 
 // A scale whose currents are exact: word w in range r gives (w - 32768) / 2^(15 + r).

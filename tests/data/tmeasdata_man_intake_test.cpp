@@ -187,6 +187,30 @@ protected:
         man_->OcpRecord(DecodeOpenCircuitRecord(ocp));
     }
 
+    // Runs measure in a child process, which is killed with SIGKILL once it has; true when it
+    // measured and the kill ended it.
+    static bool KilledAfter(const std::function<void()>& measure) {
+        int ready[2];
+        if (::pipe(ready) != 0) return false;
+        const pid_t child = ::fork();
+        if (child < 0) return false;
+        if (child == 0) {
+            ::close(ready[0]);
+            measure();
+            const char done = 'k';
+            if (::write(ready[1], &done, 1) != 1) ::_exit(2);
+            while (true) ::pause();
+        }
+        ::close(ready[1]);
+        char done = 0;
+        const bool told = ::read(ready[0], &done, 1) == 1;
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ::close(ready[0]);
+        return told && WIFSIGNALED(status);
+    }
+
     std::vector<long double> Column(const TZtLine& line, std::int32_t column) {
         std::vector<long double> values;
         for (std::int32_t i = 1; i <= line.Count(); ++i) values.push_back(line.Get(column, i));
@@ -697,12 +721,7 @@ TEST_F(IntakeTest, AMultiElectrodeRunKilledInMidRunKeepsEachElectrodesPoints) {
     P("Tessel32_allchannels.Nchannels").Working.IntValue = 3;
     constexpr int kBlocks = 5;
     const auto current = [](int block, int electrode) { return 0.125 * block + electrode; };
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(ready[0]);
+    ASSERT_TRUE(KilledAfter([&] {
         man_->StartMeasurement();
         PointRecord record = man_->LatestRecord();
         record.currentRange = 1;
@@ -715,18 +734,7 @@ TEST_F(IntakeTest, AMultiElectrodeRunKilledInMidRunKeepsEachElectrodesPoints) {
             clock_.Advance(1000);
             man_->RefreshGraphs(1);
         }
-        const char done = 'k';
-        if (::write(ready[1], &done, 1) != 1) ::_exit(2);
-        while (true) ::pause();
-    }
-    ::close(ready[1]);
-    char done = 0;
-    const bool told = ::read(ready[0], &done, 1) == 1;
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ::close(ready[0]);
-    ASSERT_TRUE(told && WIFSIGNALED(status)) << status;
+    }));
 
     platform::RecordingMessageSink messages;
     const RecoveredRuns runs =
@@ -1284,6 +1292,130 @@ TEST_F(IntakeTest, IntervalEndAddsARatePointFromTheIntervalsSlope) {
     // The rate point is in the run's journal too: a crash keeps it.
     man_->RefreshGraphs(0);
     EXPECT_EQ(JournalledPoints().size(), 1u);
+}
+
+// A corrosion monitor's result as its data file holds it: the rate points and the sweep of
+// each.
+struct MonitorResult {
+    std::vector<JournalPoint> rates;
+    std::vector<std::vector<JournalPoint>> sweeps;
+    bool operator==(const MonitorResult&) const = default;
+};
+
+std::vector<JournalPoint> Rows(const TZtLine& line) {
+    std::vector<JournalPoint> rows;
+    for (std::int32_t r = 1; r <= line.Count(); ++r)
+        rows.push_back({line.Get(1, r), line.Get(2, r), line.Get(3, r)});
+    return rows;
+}
+
+MonitorResult LoadMonitorResult(const fs::path& path) {
+    TD_result loaded;
+    Tkdatarecord().LoadFromFile(path, loaded);
+    MonitorResult result{Rows(loaded), {}};
+    for (std::int32_t i = 1; i <= loaded.AnalogLines.Count(); ++i)
+        result.sweeps.push_back(Rows(*loaded.AnalogLines.GetLine(i)));
+    return result;
+}
+
+std::ostream& operator<<(std::ostream& out, const MonitorResult& result) {
+    return out << result.rates.size() << " rate points, " << result.sweeps.size() << " sweeps";
+}
+
+class MonitorTest : public IntakeTest {
+protected:
+    void SetUp() override {
+        IntakeTest::SetUp();
+        Method().RebuildIndex();
+        Group(5, 6);
+        P("Data Options.Area").Working.Value = 1;
+    }
+    // Sweep n of a corrosion monitor, as the instrument measures it, a second apart each
+    // point: eight points on a line whose slope grows with n; ended when end is set.
+    void Sweep(int n, bool end = true) {
+        for (int k = 0; k < 8; ++k) {
+            Feed(CurrentWord((k - 4) * n / 256.0), static_cast<std::uint16_t>(32768 + 8 * k));
+            clock_.Advance(1000);
+            man_->RefreshGraphs(0);
+        }
+        if (end) man_->WaveformEndRecord();
+    }
+    // The data files a next start made of the journals in the run's folder, copied into a
+    // folder of their own as they stood.
+    std::vector<fs::path> RecoverCopiedJournals() {
+        const fs::path project = recovered_ / "primary" / "Project_1";
+        fs::create_directories(project);
+        for (const fs::directory_entry& entry : fs::directory_iterator(list_->SaveFolder()))
+            if (entry.path().extension() == kRunJournalExtension)
+                fs::copy_file(entry.path(), project / entry.path().filename());
+        platform::RecordingMessageSink messages;
+        const RecoveredRuns runs = RecoverInterruptedRuns(recovered_.Path(), nullptr, messages);
+        EXPECT_THAT(runs.failures, testing::IsEmpty());
+        return runs.dataFiles;
+    }
+    std::vector<fs::path> SavedFiles() const {
+        std::vector<fs::path> saved;
+        for (const fs::directory_entry& entry : fs::directory_iterator(list_->SaveFolder()))
+            if (entry.path().extension() == ".kdf") saved.push_back(entry.path());
+        return saved;
+    }
+
+    TempDir recovered_;
+};
+
+// Before, the sweeps of a corrosion monitor went to no journal: the result recovered from one
+// held its rate points without the sweep each was computed from.
+TEST_F(MonitorTest, AJournalGivesBackTheResultAFinishedRunSaves) {
+    man_->StartMeasurement();
+    ASSERT_TRUE(man_->CorrosionMonitor());
+    for (int n = 1; n <= 3; ++n) Sweep(n);
+    man_->RefreshGraphs(0);
+    const std::vector<fs::path> recovered = RecoverCopiedJournals();
+    man_->MeasurementEnded();
+
+    const std::vector<fs::path> saved = SavedFiles();
+    ASSERT_THAT(saved, testing::SizeIs(1));
+    const MonitorResult finished = LoadMonitorResult(saved[0]);
+    ASSERT_EQ(finished.rates.size(), 3u);
+    ASSERT_EQ(finished.sweeps.size(), 3u);
+    EXPECT_THAT(finished.sweeps[2], testing::SizeIs(8));
+    ASSERT_THAT(recovered, testing::SizeIs(1));
+    EXPECT_EQ(LoadMonitorResult(recovered[0]), finished);
+}
+
+// A monitor killed with SIGKILL in its fourth sweep: the next start keeps the three rate
+// points before it, each with its sweep.
+TEST_F(MonitorTest, AMonitorKilledInMidRunKeepsEachRatePointsSweep) {
+    ASSERT_EQ(ProgramDataHandlingOptions().Savetiming(), 600);  // nothing saved by autosave
+    ASSERT_TRUE(KilledAfter([this] {
+        man_->StartMeasurement();
+        for (int n = 1; n <= 4; ++n) Sweep(n, n < 4);
+    }));
+    ASSERT_THAT(SavedFiles(), testing::IsEmpty());
+
+    platform::RecordingMessageSink messages;
+    const RecoveredRuns runs =
+        RecoverInterruptedRuns(ProgramDataHandlingOptions().DataFolder(), nullptr, messages);
+    EXPECT_THAT(runs.failures, testing::IsEmpty());
+    ASSERT_THAT(runs.dataFiles, testing::SizeIs(1));
+    const MonitorResult kept = LoadMonitorResult(runs.dataFiles[0]);
+    ASSERT_THAT(kept.rates, testing::SizeIs(3));
+    ASSERT_THAT(kept.sweeps, testing::SizeIs(3));
+    for (int n = 1; n <= 3; ++n) {
+        SCOPED_TRACE(n);
+        const std::vector<JournalPoint>& sweep = kept.sweeps[static_cast<std::size_t>(n - 1)];
+        ASSERT_THAT(sweep, testing::SizeIs(8));
+        // The data file's fields keep 6 digits.
+        for (int k = 0; k < 8; ++k) {
+            EXPECT_NEAR(static_cast<double>(sweep[static_cast<std::size_t>(k)][0]), 8 * k / 1024.0,
+                        1e-7);
+            EXPECT_NEAR(static_cast<double>(sweep[static_cast<std::size_t>(k)][1]),
+                        (k - 4) * n / 256.0, 1e-7);
+        }
+        // The rate point of a steeper sweep: a smaller polarisation resistance.
+        EXPECT_NEAR(static_cast<double>(kept.rates[static_cast<std::size_t>(n - 1)][1]), 2.0 / n,
+                    1e-4);
+    }
 }
 
 // --- Rows reserved for the announced points ---
