@@ -261,12 +261,18 @@ private:
         cachedRow_ = 0;
         std::array<double, kMaxFitParameters> trialValues{};
         std::uint32_t ranOff = 0;
+        std::uint32_t lost = 0;
         for (std::int32_t k = 1; k <= n_; ++k) {
             const double v = static_cast<double>(InFitForm(k, a[k]));
             const double trial =
                 v == 0.0 ? static_cast<double>(kStepAtZero)
                          : static_cast<double>(v + static_cast<long double>(v) * kRelativeStep);
             if (!std::isfinite(v) || !std::isfinite(trial)) ranOff |= std::uint32_t{1} << (k - 1);
+            // A logarithm's value also leaves the range when it underflows: the element is then
+            // an open or a short that the circuit cannot evaluate. Where another value overflowed
+            // in the same trial, that one ran off and took this one with it.
+            if (forms_[k] == Form::Logarithmic && !std::isnormal(v))
+                lost |= std::uint32_t{1} << (k - 1);
             long double d = static_cast<long double>(trial) - static_cast<long double>(v);
             if (std::fabs(d) < kSmallestStep) d = kSmallestStep;
             switch (forms_[k]) {
@@ -283,6 +289,7 @@ private:
             values_[static_cast<std::size_t>(k - 1)] = v;
             trialValues[static_cast<std::size_t>(k - 1)] = trial;
         }
+        if (ranOff == 0) ranOff = lost;
         if (ranOff != 0) throw RanOff(ranOff);
         form_.EvaluateWithTrials(
             values_, std::span(trialValues).first(static_cast<std::size_t>(n_)), f, true, z0_,

@@ -1,11 +1,10 @@
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <QApplication>
 #include <algorithm>
 #include <cstdint>
-#include <memory>
 
+#include "bench/offscreen_main.h"
 #include "graph/ui/qpainter_target.h"
 #include "graph/ui/z_man.h"
 #include "graph/z_data.h"
@@ -16,17 +15,6 @@
 #include "tests/graph/plot_curves.h"
 
 namespace {
-
-// Widgets need an application; one for the whole program, without a display.
-void EnsureApplication() {
-    static std::unique_ptr<QApplication> app = [] {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        static int argc = 1;
-        static char name[] = "graph_control_bench";
-        static char* argv[] = {name, nullptr};
-        return std::make_unique<QApplication>(argc, argv);
-    }();
-}
 
 constexpr std::int32_t kRows = 1'000'000;
 
@@ -41,7 +29,6 @@ DrawPoint HoverPixel(std::int32_t step) {
 // Args: thinning on, noisy (1e-7 A spreads over tens of pixels, 1e-9 A stays within one).
 void BM_Hover(benchmark::State& state) {
     const bool thin = state.range(0) != 0;
-    EnsureApplication();
     TZtdata data;
     data.LineList().Clear();
     plot_curves::Voltammogram(*data.GetLine(1), kRows, state.range(1) != 0 ? 1e-7L : 1e-9L);
@@ -80,7 +67,6 @@ BENCHMARK(BM_Hover)
 
 // The pick alone, which a hover does before every redraw.
 void BM_PickPoint(benchmark::State& state) {
-    EnsureApplication();
     TZtdata data;
     data.LineList().Clear();
     plot_curves::Voltammogram(*data.GetLine(1), kRows, 1e-7L);
@@ -112,7 +98,6 @@ protected:
 };
 
 void BM_PickPointRowByRowReference(benchmark::State& state) {
-    EnsureApplication();
     TZtAattributes attributes;
     TZDdevice device{attributes.mcoloretc};
     Tzointtransform cursor;
@@ -148,7 +133,6 @@ BENCHMARK(BM_PickPointRowByRowReference)->Unit(benchmark::kMillisecond);
 void PaintGrowingTile(benchmark::State& state, bool whole) {
     constexpr std::int32_t kPollRows = 200;
     const bool axesStay = state.range(0) != 0;
-    EnsureApplication();
     TZtdata data;
     data.LineList().Clear();
     TZtLine& line = *data.GetLine(1);
@@ -197,3 +181,7 @@ BENCHMARK(BM_PaintGrowingTileReference)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// The application lives in main: one left to an exit handler is destroyed after Qt's input
+// devices, and its destructor then reads them.
+int main(int argc, char** argv) { return bench_support::RunWidgetBenchmarks(argc, argv); }

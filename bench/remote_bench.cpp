@@ -50,6 +50,12 @@ void BM_CountPointsRoundTrip(benchmark::State& state) {
                                  [](std::uint16_t, remote::RecordView record) {
                                      record.Set(remote::record::kInteger, 1234);
                                  });
+    // As the program does: clients see the slot served only once its socket listens.
+    if (!server.IsListening()) {
+        state.SkipWithError(server.Problem().c_str());
+        return;
+    }
+    slot.Publish();
     std::atomic<bool> stop = false;
     std::thread serving([&] {
         while (!stop) server.PollOnce(1);

@@ -155,11 +155,14 @@ void DirectAnswers::Unacknowledged(std::uint8_t code, std::span<const std::uint8
         case kChannelNumberCommand:
             settings_.channelNumber = parameters[0];
             break;
-        case kCellConnectionCommand:
+        case kCellConnectionCommand: {
+            const std::optional<CellHold> before = PresentHold();
             settings_.connection = parameters[0];
             settings_.cellOn = parameters[1] != 0;
             settings_.internalDummy = DummyAfterConnecting(parameters[0], settings_.internalDummy);
+            NoteStep(before);
             break;
+        }
         case kCurrentRangeCommand:
             settings_.currentRange = std::min(parameters[0], I_config::kHighestRange);
             break;
@@ -172,9 +175,12 @@ void DirectAnswers::Unacknowledged(std::uint8_t code, std::span<const std::uint8
         case kAnalogInputCommand:
             settings_.analogInput = parameters[0];
             break;
-        case kDacCommand:
+        case kDacCommand: {
+            const std::optional<CellHold> before = PresentHold();
             settings_.dacCode = Word(parameters, 0);
+            NoteStep(before);
             break;
+        }
         case kDigitalOutputCommand:
             // Line 0 with off clears all lines.
             if (parameters[0] == 0 && parameters[1] == 0) settings_.digitalOutputs.fill(false);
@@ -395,14 +401,40 @@ long double DirectAnswers::RestPotential() const {
     return LoadInPlaceOfCell() ? 0.0L : openCircuitV_;
 }
 
+std::optional<CellHold> DirectAnswers::PresentHold() const {
+    const std::optional<CellModel> load = Load();
+    if (!load) return std::nullopt;
+    // A plain circuit rests at 0 V in its model; the cell's own rest potential is added to it.
+    const long double restV = load->IsPlainCircuit() ? RestPotential() : 0.0L;
+    return CurrentControlled()
+               ? CellHold{true, SetCurrent()}
+               : CellHold{false, model_.AppliedPotential(settings_.dacCode) - restV};
+}
+
+void DirectAnswers::NoteStep(const std::optional<CellHold>& before) {
+    const std::optional<CellHold> after = PresentHold();
+    if (!after) return;
+    // A cell switched on starts from rest.
+    const CellHold from = before.value_or(CellHold{});
+    if (from.currentControlled == after->currentControlled && from.value == after->value) return;
+    stepFrom_ = from;
+    stepTick_ = clock_.TickCount();
+}
+
+CellHistory DirectAnswers::History(const CellModel& load, const CellHold& hold) const {
+    if (hold.currentControlled || !load.IsPlainCircuit()) return {hold, 0.0L};
+    const std::uint32_t since = platform::TicksSince(stepTick_, clock_.TickCount());
+    return {stepFrom_, since / 1000.0L};
+}
+
 long double DirectAnswers::CellCurrent() const {
     const std::optional<CellModel> load = Load();
     if (!load) return 0.0L;
     if (CurrentControlled()) return SetCurrent();
     if (!load->IsPlainCircuit())
         return SettledReading(*load, false, model_.AppliedPotential(settings_.dacCode)).current;
-    return (model_.AppliedPotential(settings_.dacCode) - RestPotential()) *
-           load->SteadyConductance();
+    const CellHold hold = *PresentHold();
+    return PresentState(*load, History(*load, hold), hold).amperes;
 }
 
 long double DirectAnswers::CellPotential() const {
@@ -465,12 +497,10 @@ std::vector<TraceSample> DirectAnswers::Samples(std::size_t count, std::size_t h
                                                 long double intervalS) const {
     const std::optional<CellModel> load = Load();
     if (!load) return std::vector<TraceSample>(count, TraceSample{0.0L, openCircuitV_});
-    // A plain circuit rests at 0 V in its model; the cell's own rest potential is added here.
     const long double restV = load->IsPlainCircuit() ? RestPotential() : 0.0L;
-    const CellHold hold = CurrentControlled()
-                              ? CellHold{true, SetCurrent()}
-                              : CellHold{false, model_.AppliedPotential(settings_.dacCode) - restV};
-    std::vector<TraceSample> samples = InterruptTransient(*load, hold, count, held, intervalS);
+    const CellHold hold = *PresentHold();
+    std::vector<TraceSample> samples =
+        InterruptTransient(*load, History(*load, hold), hold, count, held, intervalS);
     for (TraceSample& sample : samples) sample.volts += restV;
     return samples;
 }

@@ -75,15 +75,18 @@ struct DirectLog {
 // acknowledged commands that the connect procedure, the direct-control page and the slot
 // dialog send, and answers their queries with the values a real instrument of the run model's
 // record gives: the sample, the averaged ADC reading on the default input and the idle
-// reports carry the cell's steady DC state under the
+// reports carry the cell's DC state under the
 // present connection (the run model's cell or what stands in its place: an internal dummy, the
-// instrument's calibration load, a test fixture on the cell cable), converted
+// instrument's calibration load, a test fixture on the cell cable): a plain circuit under
+// potential control as it stands since the last change of its potential or of the switches
+// (settled before it; switched on from rest), so that a capacitor still charges, any other
+// load as it settles under the present hold; converted
 // with the inverse of the host's calibration at gain stage 0 in the range the host set; a
 // current or potential beyond its input's span saturates the word. Every reading carries
 // the overload bits of the instrument's record thresholds (a current beyond the WE overload
 // multiple of the range, a potential beyond the CE overload, external input 1 above its
 // threshold), and a saturated word its own bit as well.
-// The cell on at E carries (E - the open-circuit potential) times its DC conductance; with the
+// The cell on at E settles at (E - the open-circuit potential) times its DC conductance; with the
 // cell off the current is 0 A and the potential the open-circuit potential. (The run model
 // starts its runs from rest at 0 V whatever the open-circuit potential.)
 //
@@ -96,9 +99,9 @@ struct DirectLog {
 // idle sampling off.
 //
 // The signal trace and the current-interrupt queries (216, 218) sample that load as it
-// answers in time: the trace the settled cell, still held, at the interval asked (10 us units);
-// the current interrupt five held samples, then the cell opened, so that its potential loses
-// the ohmic drop at once and then relaxes as the interface discharges through its own
+// answers in time, from that state: the trace the cell still held, at the interval asked (10 us
+// units); the current interrupt five held samples, then the cell opened, so that its potential
+// loses the ohmic drop at once and then relaxes as the interface discharges through its own
 // faradaic path. Words as the sample's, noise as the cell's.
 //
 // The load in the cell's place replaces the cell in the run model's runs as well.
@@ -191,6 +194,14 @@ private:
     long double RestPotential() const;
     // The current that the DAC code sets in the present range.
     long double SetCurrent() const;
+    // How the load is held under the present settings (a potential relative to the rest
+    // potential); none while no load is on.
+    std::optional<CellHold> PresentHold() const;
+    // After a change of the settings: when the hold changed, it starts now from `before`.
+    void NoteStep(const std::optional<CellHold>& before);
+    // Since when the load is under its present hold; a plain circuit under potential control
+    // only, any other load counts as settled.
+    CellHistory History(const CellModel& load, const CellHold& hold) const;
     Reading Read() const;
     // The words and status bits of a reading in the present range.
     Reading Encode(long double amperes, long double volts) const;
@@ -218,6 +229,9 @@ private:
     std::array<long double, 8> analogInputsV_{};
     std::uint16_t firmware_ = kFirmwareVersion;
     std::uint32_t lastReport_ = 0;
+    // The hold before the last change of the hold, and the tick of that change.
+    CellHold stepFrom_{};
+    std::uint32_t stepTick_ = 0;
     std::uint64_t idleReports_ = 0;
 };
 

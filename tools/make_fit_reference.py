@@ -356,6 +356,38 @@ def battery_optimum(circuit, data):
     return list(x_opt), [math.sqrt(cov[k, k]) for k in range(len(names))]
 
 
+# ---- a spectrum whose second arc the data hardly determine --------------------------------
+# 21 points of the two-RC circuit at the optimum of a measured spectrum, with seeded noise on
+# each part scaled until the least-squares optimum leaves the measured residual sum (ohm^2,
+# optimize mode 0, weight mode 0). The small second arc lies under the first, so from some
+# starts a fit drives R3 or C2 out of range instead of finding it.
+TWO_RC_MEASURED = [150.0158, 488.6245, 15.40778, 3.14676e-08, 2.008209e-06]
+TWO_RC_RESIDUAL_SUM = 110.8335
+TWO_RC_FREQUENCIES = np.logspace(7, 2, 21)
+TWO_RC_SEED = 5
+
+
+def two_rc_data():
+    """The noisy spectrum and scipy's optimum from the measured values."""
+    names = ["R1", "R2", "R3", "C1", "C2"]
+    model = rc_model(names)
+    f = TWO_RC_FREQUENCIES
+    ideal = quantity(0, model(np.array(TWO_RC_MEASURED), f)[0])
+    noise = np.random.default_rng(TWO_RC_SEED).standard_normal(ideal.shape) * np.abs(ideal)
+    size = 0.005
+    for _ in range(20):
+        y = ideal + size * noise
+
+        def residuals(x):
+            return y - quantity(0, model(x, f)[0])
+
+        x = least_squares(residuals, np.array(TWO_RC_MEASURED), method="lm", x_scale="jac",
+                          xtol=1e-15, ftol=1e-15, gtol=1e-15, max_nfev=100000).x
+        size *= math.sqrt(TWO_RC_RESIDUAL_SUM / np.sum(residuals(x) ** 2))
+    n = len(f)
+    return np.column_stack([y[:n], y[n:], f]), list(x)
+
+
 # ---- start-value estimation ------------------------------------------------------------------
 
 def line(x, y):
@@ -563,6 +595,17 @@ def main():
                                                   ld_list(pad(generating)), len(generating),
                                                   arrays[k], len(data)))
     emit("};")
+    emit("")
+    two_rc, two_rc_optimum = two_rc_data()
+    emit("// 21 points of R1+R2*C1+R3*C2 at a measured optimum with seeded noise, scaled so that")
+    emit("// the optimum leaves a residual sum of %s ohm^2 (optimize mode 0, weight mode 0)."
+         % TWO_RC_RESIDUAL_SUM)
+    emit("inline constexpr Point kPointsTwoRc[] = {")
+    emit(points_text(two_rc))
+    emit("};")
+    emit("// scipy's optimum of kPointsTwoRc from the measured values: R1, R2, R3, C1, C2.")
+    emit("inline constexpr std::array<long double, 5> kTwoRcOptimum = %s;" % ld_list(two_rc_optimum))
+    emit("inline constexpr long double kTwoRcResidualSum = %s;" % ld(TWO_RC_RESIDUAL_SUM))
     emit("")
     emit("}  // namespace fit_reference")
     os.makedirs(os.path.dirname(OUT), exist_ok=True)

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything under AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs every test (the suites that read or write number text
-# also under a German locale); then runs the HID library's tests once more under
-# ThreadSanitizer, and starts the program the test build made through the README's run command
-# (offscreen) and ends it with SIGTERM. Each step prints its wall time and CPU-seconds.
+# also under a German locale); then runs every benchmark the test build made once, runs the HID
+# library's tests once more under ThreadSanitizer, and starts the program the test build made
+# through the README's run command (offscreen) and ends it with SIGTERM. Each step prints its
+# wall time and CPU-seconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -42,6 +43,30 @@ run_tests() {
         ctest --test-dir "$build" --output-on-failure -j "$jobs"
 }
 
+# One benchmark program for a minimal time (one iteration of each benchmark): a benchmark that
+# reports an error, crashes or ends with a failure status fails the step, with its output.
+bench_once() {
+    local output
+    if ! output=$(ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+        UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 QT_QPA_PLATFORM=offscreen \
+        "$1" --benchmark_min_time=0 2>&1); then
+        printf '%s\n%s: failed\n' "$output" "$1"
+        return 1
+    fi
+    if grep -q "ERROR OCCURRED" <<<"$output"; then
+        printf '%s\n%s: a benchmark reported an error\n' "$output" "$1"
+        return 1
+    fi
+}
+export -f bench_once
+
+# Every benchmark of the test build, so that one that no longer runs to its end is noticed.
+# The sanitizer build's programs are already built; their timings mean nothing here.
+benchmarks_once() {
+    find "$build/bench" -maxdepth 1 -type f -name '*_bench' -perm -u+x -print0 |
+        xargs -0 -r -n 1 -P "$jobs" bash -c 'bench_once "$1"' bench_once
+}
+
 # The HID library's worker threads under ThreadSanitizer: a second, small build of that library
 # and its tests only.
 tsan_tests() {
@@ -63,6 +88,7 @@ step "install" tools/install_deps.sh
 step "build" configure_and_build
 [ "$status" -eq 0 ] || exit "$status"
 step "tests" run_tests
+step "benchmarks once" benchmarks_once
 step "ThreadSanitizer tests" tsan_tests
 step "run command" run_command
 echo "== all steps: $cpu_total CPU-s"

@@ -108,6 +108,41 @@ std::vector<double> StartValues(const fit_reference::DataSet& set) {
     return {set.start.begin(), set.start.begin() + set.parameters};
 }
 
+// The second arc of this spectrum lies under the first, so the data hardly determine R3 and
+// C2. From 30 % off the optimum in every direction pattern, a fit runs to its end: at a
+// residual sum no worse than the optimum's, or unsuccessful, naming what the data do not
+// determine. From 0.7, 1.3, 0.7, 1.3, 0.7 times the optimum, its retry through the logarithms
+// drives C2 below the range of double precision, where a capacitor cannot be evaluated.
+TEST(ImpFit, AHiddenSecondArcEndsAtTheOptimumOrNamesWhatIsNotDetermined) {
+    const int signs[][5] = {{1, 1, 1, 1, 1},    {-1, -1, -1, -1, -1}, {1, -1, 1, -1, 1},
+                            {-1, 1, -1, 1, -1}, {1, 1, -1, -1, 1},    {-1, -1, 1, 1, -1},
+                            {1, -1, -1, 1, -1}, {-1, 1, 1, -1, 1}};
+    const auto data =
+        MakeImpedanceTable(fit_reference::kPointsTwoRc, std::size(fit_reference::kPointsTwoRc));
+    const ImpFitOptions options{};
+    for (const auto& pattern : signs) {
+        SCOPED_TRACE(testing::PrintToString(pattern));
+        std::vector<double> start;
+        for (std::size_t i = 0; i < 5; ++i)
+            start.push_back(
+                static_cast<double>(fit_reference::kTwoRcOptimum[i] * (1 + 0.3L * pattern[i])));
+        TimpFitdata fit = FitOf("R1+R2*C1+R3*C2", start);
+        Timpfitobject fitter(options);
+        TZtextendedList model(3, 0);
+        EXPECT_TRUE(fitter.Fit(fit, fit, model, *data)) << fit.StatusText;
+        if (fit.Success) {
+            // Chisquare is the root of the residual sum over the points in weight mode 0.
+            const long double points = std::size(fit_reference::kPointsTwoRc);
+            const long double sum = fit.Chisquare * points * fit.Chisquare * points;
+            EXPECT_LE(sum, fit_reference::kTwoRcResidualSum * (1 + 1e-6L)) << fit.StatusText;
+        } else {
+            EXPECT_THAT(
+                fit.StatusText,
+                testing::StartsWith("unsuccessful_fit_not_determined: the data do not determine "));
+        }
+    }
+}
+
 TEST(ImpFit, ChisquareIsTheRootSumOfWeightedResidualsOverTheRangePoints) {
     // R1 = 1 fixed against 50 rows of 3 + 4j: residuals 2 (real), 4 (imaginary), 4 (modulus
     // 5 - 1), 53.13 degrees (phase); model modulus 1; measured values 3, 4, 5 and 53.13.

@@ -126,6 +126,36 @@ TEST_F(DirectAnswersTest, CurrentInterruptWindowFindsTheSolutionResistance) {
     }
 }
 
+// A cell is interrupted as it stands, not as it would once settle: 1 kOhm in series with
+// 100 uF, 0.1 s after a step to 0.5 V, still charges with E / R exp(-t / RC), and once opened
+// keeps its capacitor's charge, so the potential drops by the whole ohmic part. The memo's
+// i[0] is that current and R the resistor, by either fit.
+TEST_F(DirectAnswersTest, CurrentInterruptTakesACapacitorStillCharging) {
+    constexpr long double kR = 1000, kC = 100e-6;
+    model->SetCell(CellModel::SeriesRc(kR, kC));
+    control.SetCurrentRange(kRange1mA);
+    control.SetPotential(0);
+    control.SetCellConnection(1, true);
+    const long double appliedV = conf.DacToPotential(conf.PotentialToDac(0.5L));
+    const long double charging = appliedV / kR * std::exp(-0.1L / (kR * kC));
+    for (const CurrentInterruptFit fit :
+         {CurrentInterruptFit::Linear, CurrentInterruptFit::Exponential}) {
+        SCOPED_TRACE(fit == CurrentInterruptFit::Linear ? "linear" : "exponential");
+        control.SetPotential(0);
+        clock.Advance(10'000);
+        control.SetPotential(0.5L);
+        clock.Advance(100);
+        platform::RecordingMessageSink messages;
+        CurrentInterruptView view(messages);
+        LinkSource source(direct, calc, kRange1mA);
+        view.Apply(1.0L, fit, 0, source);
+        EXPECT_THAT(messages.Messages(), testing::IsEmpty());
+        // A millisecond more or less of charging is 1 % of the current.
+        EXPECT_NEAR(static_cast<double>(MemoValue(view.Memo(), "i[0] = ") / charging), 1.0, 0.01);
+        EXPECT_NEAR(static_cast<double>(MemoValue(view.Memo(), "R = ") / kR), 1.0, 0.02);
+    }
+}
+
 // The signal trace reads the held cell at the interval asked: a cell of 0.5 mA reads 0.5 mA
 // in every sample; a noisy one scatters about it by its noise density over the interval,
 // density / sqrt(2 dt).
