@@ -45,10 +45,12 @@ enum class ControlKind : std::uint8_t {
     CheckList,  // check items and a button: items are the items' states
 };
 
-// An edit a row reads: its caption and the text it starts with.
+// An edit a row reads: its caption, the text it starts with and whether that text is characters
+// sent as they stand rather than a number.
 struct EditField {
     std::string caption;
     std::string text;
+    bool characters = false;
 };
 
 // What the control holds when it is used.

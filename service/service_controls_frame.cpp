@@ -164,7 +164,7 @@ void AddInterfaceRows(Rows& rows) {
                 t.direct.SendCom2Char(static_cast<std::uint8_t>(text[0]));
                 return ControlOutput{};
             });
-    com2.edits = {{"Com2", ""}};
+    com2.edits = {{"Com2", "", true}};
     rows.push_back(std::move(com2));
 
     rows.push_back(DirectFlag(kInterface, "control firmware", "Disable idlesample",

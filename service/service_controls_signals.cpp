@@ -195,7 +195,7 @@ void AddPeripheryRows(Rows& rows) {
                                      for (unsigned char c : chars) t.direct.LcdWriteChar(c);
                                      return ControlOutput{};
                                  });
-    text.edits = {{"text", ""}};
+    text.edits = {{"text", "", true}};
     rows.push_back(std::move(text));
     rows.push_back(
         DirectButton(kSignals, "LCD", "clear", "ClearLcd", 172, &TQVBdirectcontrol::ClearLcd));

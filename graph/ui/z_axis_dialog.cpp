@@ -14,6 +14,7 @@
 #include "graph/graph_dialog_host.h"
 #include "graph/graph_dialog_rules.h"
 #include "graph/ui/form_helpers.h"
+#include "graph/ui/number_keys.h"
 #include "graph/ui/radio_group.h"
 #include "graph/z_pars.h"
 
@@ -47,6 +48,8 @@ Taxisdialog::Taxisdialog(IGraphDialogHost& graph, Taxisparameters& axis, QWidget
     auto* range = new QFormLayout;
     min_ = Named(new QLineEdit, "min");
     max_ = Named(new QLineEdit, "max");
+    TypeCommasAsPoints(*min_);
+    TypeCommasAsPoints(*max_);
     range->addRow(QStringLiteral("min"), min_);
     range->addRow(QStringLiteral("max"), max_);
     scalingLayout->addLayout(range);

@@ -4,8 +4,8 @@
 #include <QTableWidgetItem>
 #include <stdexcept>
 
+#include "graph/ui/number_keys.h"
 #include "parameters/ui/g_grid.h"
-#include "parameters/ui/number_keys.h"
 #include "platform/number_text.h"
 #include "platform/rounding.h"
 

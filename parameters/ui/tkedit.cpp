@@ -6,7 +6,7 @@
 #include <QMetaObject>
 #include <exception>
 
-#include "parameters/ui/number_keys.h"
+#include "graph/ui/number_keys.h"
 
 namespace {
 

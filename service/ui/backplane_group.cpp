@@ -4,7 +4,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <cmath>
+#include <string_view>
 
+#include "graph/ui/number_keys.h"
 #include "platform/date_time.h"
 #include "platform/errors.h"
 #include "platform/number_text.h"
@@ -38,6 +40,7 @@ BackplaneGroup::BackplaneGroup(Tchannels& channels, platform::IMessageSink& mess
           std::pair{"RevID", "0"}, std::pair{"SNnr", "A000000"}}) {
         auto* edit = new QLineEdit(initial, this);
         edit->setObjectName(name);
+        if (std::string_view(name) != "SNnr") TypeCommasAsPoints(*edit);  // letters and digits
         grid->addWidget(new QLabel(name, this), row, 0);
         grid->addWidget(edit, row++, 1);
     }

@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "graph/ui/number_keys.h"
 #include "platform/number_text.h"
 #include "service/fastscan_calibration.h"
 #include "service/service_channel.h"
@@ -42,6 +43,7 @@ FastScanTab::FastScanTab(Tchannels& channels, platform::IMessageSink& messages,
     auto* grid = new QGridLayout(fastScan);
     dacCode_ = new QLineEdit("32768.0", fastScan);
     dacCode_->setObjectName("dac-code");
+    TypeCommasAsPoints(*dacCode_);
     grid->addWidget(dacCode_, 0, 0);
     grid->addWidget(AddButton(fastScan, "Set dac-code",
                               [this] {

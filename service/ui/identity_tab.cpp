@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QPushButton>
 
+#include "graph/ui/number_keys.h"
 #include "instrument/envoptionfile.h"
 #include "platform/date_time.h"
 #include "platform/number_text.h"
@@ -29,6 +30,7 @@ IdentityTab::IdentityTab(Tchannels& channels, platform::IMessageSink& messages, 
     serialEdit_ = new QLineEdit(this);
     shipDateEdit_ = new QLineEdit("0", this);
     hardwareEdit_ = new QLineEdit("1", this);
+    TypeCommasAsPoints(*hardwareEdit_);
 
     grid->addWidget(new QLabel("SN", this), 0, 0);
     grid->addWidget(serialEdit_, 0, 1);

@@ -32,6 +32,7 @@
 #include <exception>
 
 #include "channel/tchannels.h"
+#include "graph/ui/number_keys.h"
 #include "instrument/comdespatcher.h"
 #include "instrument/envoptionfile.h"
 #include "instrument/qvb_direct.h"
@@ -310,6 +311,7 @@ QWidget* TForm1::BuildRow(const ServiceControlRow& row, QWidget* parent) {
         layout->addWidget(new QLabel(Text(edit.caption), holder), line, 0);
         auto* field = new QLineEdit(Text(edit.text), holder);
         field->setObjectName(Text(edit.caption));
+        if (!edit.characters) TypeCommasAsPoints(*field);
         layout->addWidget(field, line++, 1);
         w.edits.push_back(field);
     }

@@ -10,6 +10,7 @@
 #include <QSpinBox>
 #include <QStringList>
 
+#include "graph/ui/number_keys.h"
 #include "service/service_channel.h"
 
 namespace {
@@ -63,6 +64,7 @@ QLineEdit* Edit(QWidget* parent, const QString& text, const QString& name) {
     auto* edit = new QLineEdit(text, parent);
     edit->setObjectName(name);
     edit->setMaximumWidth(70);
+    TypeCommasAsPoints(*edit);
     return edit;
 }
 

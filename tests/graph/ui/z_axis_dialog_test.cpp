@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,33 @@ TEST_F(AxisForm, BadNumberIsReportedChangesNothingAndKeepsTheFormOpen) {
     EXPECT_EQ(axis.min, 1);
     EXPECT_EQ(axis.max, 3);
     EXPECT_EQ(host.refreshes, 0);
+}
+
+TEST_F(AxisForm, TypedCommaIsTheDecimalPointOfMinAndMax) {
+    struct Case {
+        const char* field;
+        const char* typed;
+        const char* shown;
+        long double Taxisparameters::*value;
+        long double taken;
+    };
+    for (const Case& c : {Case{"min", "0,5", "0.5", &Taxisparameters::min, 0.5L},
+                          Case{"max", "2,5E1", "2.5E1", &Taxisparameters::max, 25}}) {
+        SCOPED_TRACE(c.field);
+        Taxisparameters edited{2};
+        edited.max = 10;
+        Taxisdialog form(host, edited);
+        form.ShowError = [this](const std::string& message) { errors.push_back(message); };
+        form.LoadAxis();
+        Find<QRadioButton>(form, "Manual")->click();
+        auto* field = Find<QLineEdit>(form, c.field);
+        field->clear();
+        QTest::keyClicks(field, QString::fromLatin1(c.typed));
+        EXPECT_EQ(field->text(), QString::fromLatin1(c.shown));
+        Find<QPushButton>(form, "updateButton")->click();
+        EXPECT_EQ(edited.*c.value, c.taken);
+    }
+    EXPECT_EQ(errors, std::vector<std::string>{});
 }
 
 }  // namespace

@@ -201,6 +201,25 @@ TEST_F(ServiceWindowTest, StabTimeApplySetsTheSettleTimeOrSaysWhyNot) {
     EXPECT_THAT(CommandFrames(1), IsEmpty());
 }
 
+// A comma typed into a row's number edit is its decimal point; sent as a character it stays.
+TEST_F(ServiceWindowTest, TypedCommaIsTheDecimalPointOfNumberEditsOnly) {
+    const platform::ScopeExit reset([]() noexcept { DirectControlTimings().Reset(); });
+    const std::string group = "stab time in productiontest items";
+    QLineEdit* stabTime = window->ControlEdit(ServiceTab::FilesCommands, group, "Apply", 0);
+    QLineEdit* com2 = window->ControlEdit(ServiceTab::Interface, "Com2", "Send char", 0);
+    ASSERT_NE(stabTime, nullptr);
+    ASSERT_NE(com2, nullptr);
+    stabTime->clear();
+    QTest::keyClicks(stabTime, "1,25E3");
+    EXPECT_EQ(stabTime->text(), "1.25E3");
+    Click(window->ControlWidget(ServiceTab::FilesCommands, group, "Apply"));
+    EXPECT_THAT(messages.Messages(), IsEmpty());
+    EXPECT_EQ(DirectControlTimings().AdcSettleTime, 1250);
+
+    QTest::keyClicks(com2, ",");
+    EXPECT_EQ(com2->text(), ",");
+}
+
 TEST_F(ServiceWindowTest, AddGroupPutsABoxOnItsTab) {
     auto* box = new QWidget;
     window->AddGroup(ServiceTab::Gemmel, box);

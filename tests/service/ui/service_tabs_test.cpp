@@ -48,6 +48,12 @@ protected:
         messages.Clear();
         return texts;
     }
+    // The instrument keeps the block the backplane group wrote in its two frames.
+    void KeepWrittenBlock(const Frames& sent) {
+        std::vector<std::uint8_t> block(sent[0].body.begin() + 1, sent[0].body.end());
+        block.insert(block.end(), sent[1].body.begin() + 1, sent[1].body.end());
+        Instrument().SetExtendedBlock(219, block);
+    }
     static void Type(QLineEdit* edit, const QString& text) {
         edit->clear();
         QTest::keyClicks(edit, text);
@@ -174,14 +180,53 @@ TEST_F(ServiceTabsTest, BackplaneGroupRefusesAShortSerialAndWritesAWholeBlock) {
     EXPECT_EQ(sent[1], (HostFrame{'Q', {42, '3', '4', '5', 5, 3, 24, 0, 0}}));
     EXPECT_THAT(Errors(), IsEmpty());
 
-    std::vector<std::uint8_t> block(sent[0].body.begin() + 1, sent[0].body.end());
-    block.insert(block.end(), sent[1].body.begin() + 1, sent[1].body.end());
-    Instrument().SetExtendedBlock(219, block);
+    KeepWrittenBlock(sent);
     Type(group.Field("RevID"), "0");
     QTest::mouseClick(read, Qt::LeftButton);
     EXPECT_EQ(group.Field("RevID")->text(), "258");
     EXPECT_EQ(group.DateLabel()->text(), "D:M:Y = 5:3:24");
     SaveShot(group, "backplane_group");
+}
+
+// A comma typed into a number field of the pages is its decimal point; in the serial fields it
+// is a character.
+TEST_F(ServiceTabsTest, TypedCommaIsTheDecimalPointOfEveryNumberField) {
+    IdentityTab identity(*channels, messages);
+    SerialOutputsTab serial(*channels, messages);
+    FastScanTab fastScan(*channels, messages, clock);
+    BackplaneGroup backplane(*channels, messages);
+    std::vector<QLineEdit*> numbers{identity.HardwareEdit(),
+                                    fastScan.findChild<QLineEdit*>("dac-code")};
+    for (QLineEdit* edit : serial.findChildren<QLineEdit*>())
+        if (qobject_cast<QSpinBox*>(edit->parent()) == nullptr) numbers.push_back(edit);
+    for (const char* name : {"Slotnr", "HwID", "Config", "RevID"})
+        numbers.push_back(backplane.Field(name));
+    ASSERT_EQ(numbers.size(), 16u);
+    for (QLineEdit* edit : numbers) {
+        SCOPED_TRACE(edit->objectName().toStdString());
+        Type(edit, "0,5");
+        EXPECT_EQ(edit->text(), "0.5");
+    }
+    for (QLineEdit* edit : {identity.SerialEdit(), backplane.Field("SNnr")}) {
+        Type(edit, "A,1");
+        EXPECT_EQ(edit->text(), "A,1");
+    }
+
+    // What the instrument keeps is the value typed.
+    QPushButton* write = nullptr;
+    QPushButton* read = nullptr;
+    for (QPushButton* b : backplane.findChildren<QPushButton*>())
+        (b->text() == "Write" ? write : read) = b;
+    Type(backplane.Field("SNnr"), "A12345");
+    Type(backplane.Field("RevID"), "2,5E2");
+    QTest::mouseClick(write, Qt::LeftButton);
+    EXPECT_THAT(Errors(), IsEmpty());
+    const Frames sent = Sent();
+    ASSERT_EQ(sent.size(), 2u);
+    KeepWrittenBlock(sent);
+    Type(backplane.Field("RevID"), "0");
+    QTest::mouseClick(read, Qt::LeftButton);
+    EXPECT_EQ(backplane.Field("RevID")->text(), "250");
 }
 
 // A bad value in any edit of the identity page or the backplane group is named in a message,
