@@ -33,8 +33,8 @@ struct PlotGraph {
     Tzointtransform& Cursor;
     TZtContainer* DataContainer = nullptr;  // none: nothing is drawn
     bool SegmentLines = false;              // thicker lines where X rises (sweep direction)
-    // Long curves drawn through every step-th row, step the power of two at or below rows div
-    // 5000 (5,000 to 10,000 rows drawn).
+    // Long curves drawn through every step-th row, step the power of two at or above rows div
+    // 5000 (2,500 to 5,000 rows drawn).
     bool ThinLongLines = false;
     // Told once when a paint fails; none: failures are dropped.
     platform::IMessageSink* Messages = nullptr;

@@ -206,10 +206,10 @@ void win2d::DrawLines(Tzointtransform& cursor) {
         } else {
             cursor.SelectRow(1);
             MoveToPoint(cursor);
-            // A power of two: as the curve grows, the rows of a coarser step are among those
+            // A power of two: as the curve grows, the rows of the next step are among those
             // already read.
             const auto step = static_cast<std::int32_t>(
-                std::bit_floor(static_cast<std::uint32_t>(n / kThinningRows)));
+                std::bit_ceil(static_cast<std::uint32_t>(n / kThinningRows)));
             if (Graph().ThinLongLines && step >= 2) {
                 if (SummarizeLongCurves && PixelsFromColumns()) {
                     // Kept between paints: a growing curve reads only its new rows.
