@@ -215,7 +215,8 @@ std::string StreamIntoWindow(benchmark::State& state, const std::filesystem::pat
     form.UpdateActions();
     form.StartAction()->trigger();
     if (!AllIn(channels, ChannelState::Measuring)) return "start refused";
-    // A run draws long curves through every (rows div 5000)-th row; thin:0 walks every row.
+    // A run draws long curves through every step-th row, the step the power of two at or above
+    // rows div 5000; thin:0 walks every row.
     form.ResultGraph()->ThinLongLines = state.range(2) != 0;
     form.PageControl1()->setCurrentWidget(form.ResultSheet());
     if (tiles) form.MultiChannelSelectPanel()->ViewButton()->click();

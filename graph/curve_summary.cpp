@@ -785,10 +785,15 @@ const std::vector<CurveSummaries::RowValues>& CurveSummaries::ThinnedRows(
     ThinnedEntry& entry = thinned_[&line];
     if (!(entry.key == key) || entry.step != step) {
         // Rows before the old last row are settled while the curve grows; the last may change.
+        // A step that grew by a whole factor keeps every factor-th of them.
         std::size_t kept = 0;
-        if (entry.step == step && entry.key.rows >= 2 && key.Extends(entry.key))
-            kept = std::min(entry.rows.size(),
-                            static_cast<std::size_t>((entry.key.rows - 2) / step + 1));
+        if (entry.step >= 1 && step % entry.step == 0 && entry.key.rows >= 2 &&
+            key.Extends(entry.key)) {
+            const std::size_t settled = std::min(
+                entry.rows.size(), static_cast<std::size_t>((entry.key.rows - 2) / entry.step + 1));
+            const auto factor = static_cast<std::size_t>(step / entry.step);
+            for (std::size_t i = 0; i < settled; i += factor) entry.rows[kept++] = entry.rows[i];
+        }
         entry.rows.resize(kept);
         for (std::int64_t r = 1 + static_cast<std::int64_t>(kept) * step; r <= key.rows;
              r += step) {

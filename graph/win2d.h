@@ -33,7 +33,9 @@ struct PlotGraph {
     Tzointtransform& Cursor;
     TZtContainer* DataContainer = nullptr;  // none: nothing is drawn
     bool SegmentLines = false;              // thicker lines where X rises (sweep direction)
-    bool ThinLongLines = false;  // long curves drawn through every (rows div 5000)-th row
+    // Long curves drawn through every step-th row, step the power of two at or above rows div
+    // 5000 (2,500 to 5,000 rows drawn).
+    bool ThinLongLines = false;
     // Told once when a paint fails; none: failures are dropped.
     platform::IMessageSink* Messages = nullptr;
     // Twin-axis style drawn as two stacked panes; the z data then keep the line colour.

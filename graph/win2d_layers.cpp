@@ -1,6 +1,7 @@
 // The data layers of the 2-D window: colour map, bands, lines, symbols, labels, readouts and
 // the newest-point marker.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -205,7 +206,10 @@ void win2d::DrawLines(Tzointtransform& cursor) {
         } else {
             cursor.SelectRow(1);
             MoveToPoint(cursor);
-            const std::int32_t step = n / kThinningRows;
+            // A power of two: as the curve grows, the rows of the next step are among those
+            // already read.
+            const auto step = static_cast<std::int32_t>(
+                std::bit_ceil(static_cast<std::uint32_t>(n / kThinningRows)));
             if (Graph().ThinLongLines && step >= 2) {
                 if (SummarizeLongCurves && PixelsFromColumns()) {
                     // Kept between paints: a growing curve reads only its new rows.

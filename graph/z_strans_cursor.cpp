@@ -60,6 +60,11 @@ long double Tzoint::GetCoordinate(std::int32_t axis) {
             if (ZFromLine || zMode == 1) return currentLine_;
             if (zMode == 2) return container_->ZConstant;
         }
+        // The one column of a full row; a narrower line fails as reading its whole point does.
+        const TZtLine* line = CurrentCurve();
+        if (line != nullptr && line->Columns() >= 3 && currentRow_ >= 1 &&
+            currentRow_ <= line->Count())
+            return line->Get(axis, currentRow_);
         return CurrentPoint()[axis];
     } catch (const std::exception&) {
         return 0;

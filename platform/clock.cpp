@@ -85,13 +85,26 @@ void VirtualClock::Advance(std::uint32_t ms) {
     }
 }
 
-std::size_t VirtualClock::AddActor(std::function<void()> actor) {
+std::size_t VirtualClock::AddActor(std::function<void()> actor, ActorDue due) {
     actors_.push_back(std::move(actor));
+    dues_.push_back(std::move(due));
     return actors_.size() - 1;
 }
 
 void VirtualClock::RemoveActor(std::size_t handle) {
-    if (handle < actors_.size()) actors_[handle] = nullptr;
+    if (handle >= actors_.size()) return;
+    actors_[handle] = nullptr;
+    dues_[handle] = nullptr;
+}
+
+std::optional<std::uint32_t> VirtualClock::MsUntilActorsDue() const {
+    std::optional<std::uint32_t> soonest;
+    for (std::size_t i = 0; i < actors_.size(); ++i) {
+        if (!actors_[i]) continue;
+        const std::optional<std::uint32_t> due = dues_[i] ? dues_[i]() : 1;
+        if (due && (!soonest || *due < *soonest)) soonest = due;
+    }
+    return soonest;
 }
 
 }  // namespace platform

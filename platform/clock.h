@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -75,16 +76,24 @@ public:
     // The wall clock steps by days (daylight saving, a time server); the ticks go on as they were.
     void StepWallClock(double days) { startNow_ += days; }
 
+    // Milliseconds from now until an actor may next act on its own; none while it only answers
+    // what is asked of it.
+    using ActorDue = std::function<std::optional<std::uint32_t>()>;
+
     // Returns a handle for RemoveActor. An actor that refers to an object must be removed
-    // before that object dies.
-    std::size_t AddActor(std::function<void()> actor);
+    // before that object dies. Without `due` it may act at every advance.
+    std::size_t AddActor(std::function<void()> actor, ActorDue due = nullptr);
     void RemoveActor(std::size_t handle);
+    // The soonest any actor may act on its own (1 ms when one cannot tell); none when no actor
+    // will. A waiter that sleeps this long sees what stepping by 1 ms would have shown.
+    std::optional<std::uint32_t> MsUntilActorsDue() const;
 
 private:
     std::uint32_t tick_;
     double startNow_;
     std::uint64_t elapsedMs_ = 0;
     std::vector<std::function<void()>> actors_;  // removed ones are left empty
+    std::vector<ActorDue> dues_;                 // by actor; empty when it cannot tell
     bool runningActors_ = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #include "platform/clock.h"
@@ -99,6 +100,20 @@ void SimulatedFtdiDevice::ReleaseDue(std::uint64_t nowMs) {
     Compact();
 }
 
+std::optional<std::uint64_t> SimulatedFtdiDevice::NextReleaseMs() const {
+    if (settings_.flowControl == kFtFlowRtsCts && !settings_.rts) return std::nullopt;
+    if (runsHead_ == runs_.size()) return std::nullopt;
+    // The same transfer ReleaseDue closes: full with its last byte, else at the latency timer.
+    const std::uint64_t deadline = runs_[runsHead_].atMs + settings_.latencyMs;
+    std::size_t filled = 0;
+    for (std::size_t run = runsHead_;
+         run != runs_.size() && filled < kTransferBytes && runs_[run].atMs <= deadline; ++run) {
+        filled += std::min(runs_[run].count, kTransferBytes - filled);
+        if (filled == kTransferBytes) return runs_[run].atMs;
+    }
+    return deadline;
+}
+
 std::size_t SimulatedFtdiDevice::TakeHostBytes(std::span<std::uint8_t> buffer) {
     const std::size_t taken = std::min(buffer.size(), hostBytes_);
     if (taken == 0) return 0;
@@ -169,6 +184,18 @@ std::uint64_t SimulatedD2xx::NowMs() {
     nowMs_ += TicksSince(lastTick_, tick);
     lastTick_ = tick;
     return nowMs_;
+}
+
+std::optional<std::uint32_t> SimulatedD2xx::MsUntilHostBytes(FtHandle handle) {
+    const auto found = handles_.find(handle);
+    if (found == handles_.end() || !found->second.live) return 0;
+    const SimulatedFtdiDevice& device = *found->second.device;
+    if (device.HostQueueBytes() != 0) return 0;
+    const std::optional<std::uint64_t> release = device.NextReleaseMs();
+    if (!release) return std::nullopt;
+    const std::uint64_t now = NowMs();
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(
+        *release > now ? *release - now : 0, std::numeric_limits<std::uint32_t>::max()));
 }
 
 std::vector<SimulatedFtdiDevice*> SimulatedD2xx::Listed() {

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -120,6 +121,9 @@ private:
     };
 
     void ReleaseDue(std::uint64_t nowMs);
+    // When ReleaseDue next gives the host bytes of what entered so far; none while nothing
+    // waits or the host holds the output back.
+    std::optional<std::uint64_t> NextReleaseMs() const;
     void Enter(std::uint64_t atMs, std::span<const std::uint8_t> bytes);
     // Copies up to buffer.size() bytes of the host queue into buffer; returns how many.
     std::size_t TakeHostBytes(std::span<std::uint8_t> buffer);
@@ -204,6 +208,9 @@ public:
 
     // Milliseconds since construction, summed from the clock's ticks (safe across the wrap).
     std::uint64_t NowMs();
+    // Milliseconds until an open handle's device gives the host bytes of what entered it so far
+    // (0 when it has some, or the handle is no longer usable); none while nothing is on its way.
+    std::optional<std::uint32_t> MsUntilHostBytes(FtHandle handle);
     IClock& Clock() { return clock_; }
 
     FtStatus FT_Open(std::uint32_t deviceNumber, FtHandle* handle) override;

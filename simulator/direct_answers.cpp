@@ -95,7 +95,8 @@ DirectAnswers::DirectAnswers(SimulatedInstrument& instrument, RunModel& model,
         return ExtendedQuery(code, parameters);
     };
     lastReport_ = clock_.TickCount();
-    actor_ = clock_.AddActor([this] { Tick(); });
+    actor_ = clock_.AddActor([this] { Tick(); },
+                             [this] { return std::optional<std::uint32_t>(MsUntilBeat()); });
     model_.LoadInPlace = [this] { return LoadInPlaceOfCell(); };
     model_.ExternalInputV = [this] { return analogInputsV_[kExternalInput - 1]; };
     model_.OnRunEnd = [this] { LeaveCellAfterRun(); };
@@ -518,6 +519,11 @@ std::uint16_t DirectAnswers::AnalogInputWord(std::size_t channel) const {
         (analogInputsV_[channel - 1] - (2.048L - offset * gain / 2)) / voltsPerWord;
     bool overload = false;
     return SaturatedWord(word, overload);
+}
+
+std::uint32_t DirectAnswers::MsUntilBeat() {
+    const std::uint32_t since = platform::TicksSince(lastReport_, clock_.TickCount());
+    return since >= kIdleReportMs ? 0 : kIdleReportMs - since;
 }
 
 void DirectAnswers::Tick() {

@@ -207,6 +207,8 @@ private:
     Reading Encode(long double amperes, long double volts) const;
     std::uint16_t AnalogInputWord(std::size_t channel) const;
     void Tick();
+    // Until the next idle report's beat.
+    std::uint32_t MsUntilBeat();
 
     SimulatedInstrument& instrument_;
     RunModel& model_;

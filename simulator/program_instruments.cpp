@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -244,7 +245,9 @@ private:
     }
 
     // A read or write: on a simulated device, repeated with what is left until all count bytes
-    // moved, a call fails or timeoutMs of real time passed, sleeping 1 ms between tries.
+    // moved, a call fails or timeoutMs of real time passed. A write tries again each 1 ms; a
+    // read sleeps until its device or the world may next change, as the bridge's own wait
+    // would have ended then and no earlier.
     template <class Byte>
     FtStatus Transfer(FtStatus (ID2xx::*call)(FtHandle, std::span<Byte>, std::uint32_t,
                                               std::uint32_t*),
@@ -260,13 +263,25 @@ private:
             std::uint32_t n = 0;
             status = (simulated_.*call)(Inner(handle), buffer.subspan(moved), count - moved, &n);
             moved += n;
-            if (status != FtStatus::Ok || moved == count ||
-                platform::TicksSince(start, clock_.TickCount()) >= timeoutMs)
-                break;
-            clock_.Sleep(1);
+            const std::uint32_t waited = platform::TicksSince(start, clock_.TickCount());
+            if (status != FtStatus::Ok || moved == count || waited >= timeoutMs) break;
+            if constexpr (std::is_const_v<Byte>)
+                clock_.Sleep(1);
+            else
+                clock_.Sleep(ReadWaitMs(handle, timeoutMs - waited));
         }
         if (done != nullptr) *done = moved;
         return status;
+    }
+
+    // Sleeps no longer than until the handle's device or an instrument's model may next
+    // change what the read gets, nor past the time-out left.
+    std::uint32_t ReadWaitMs(FtHandle handle, std::uint32_t leftMs) {
+        std::uint32_t wait = leftMs;
+        if (const auto due = simulated_.MsUntilHostBytes(Inner(handle)))
+            wait = std::min(wait, *due);
+        if (const auto due = world_.MsUntilActorsDue()) wait = std::min(wait, *due);
+        return std::max<std::uint32_t>(wait, 1);
     }
 
     platform::IClock& clock_;

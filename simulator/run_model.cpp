@@ -41,7 +41,7 @@ RunModel::RunModel(SimulatedInstrument& instrument, platform::VirtualClock& cloc
     instrument_.OnScanStart = [this] { Start(); };
     instrument_.OnScanStop = [this] { Stop(); };
     lastTick_ = clock_.TickCount();
-    actor_ = clock_.AddActor([this] { Tick(); });
+    actor_ = clock_.AddActor([this] { Tick(); }, [this] { return MsUntilDue(); });
 }
 
 RunModel::~RunModel() {
@@ -264,6 +264,14 @@ void RunModel::Tick() {
     if (!running_) return;
     if (!paused_) runNs_ += static_cast<std::uint64_t>(elapsedMs) * 1'000'000u;
     EmitDue();
+}
+
+std::optional<std::uint32_t> RunModel::MsUntilDue() {
+    if (!running_ || paused_) return std::nullopt;
+    constexpr std::uint64_t kNsPerMs = 1'000'000;
+    const std::uint64_t aheadMs = dueNs_ > runNs_ ? (dueNs_ - runNs_ + kNsPerMs - 1) / kNsPerMs : 0;
+    const std::uint32_t pastMs = platform::TicksSince(lastTick_, clock_.TickCount());
+    return static_cast<std::uint32_t>(aheadMs > pastMs ? aheadMs - pastMs : 0);
 }
 
 void RunModel::EmitDue() {

@@ -139,6 +139,8 @@ private:
     void Start();
     void Stop();
     void Tick();
+    // Until the next record is due; none while no run goes on.
+    std::optional<std::uint32_t> MsUntilDue();
     // Plans by technique family; each returns why the method cannot run, or an empty text.
     std::string Plan();
     std::string PlanPoints();

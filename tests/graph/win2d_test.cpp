@@ -223,17 +223,18 @@ TEST_F(Plot, CurvesUpTo2048RowsGoThroughOnePolyline) {
 
 TEST_F(Plot, ThinLongLinesVisitsEveryStepFromTenThousandRows) {
     graph.ThinLongLines = true;
-    // y cycles through 0..3, so every row that is visited draws a line; dashed, so that the
+    // y cycles through 0..2, so every row that is visited draws a line; dashed, so that the
     // rows of one pixel column are not folded into its extremes.
     attributes.mdataoutlook.linestyle = 3;
     struct Case {
         std::int32_t rows;
         std::size_t lines;
     };
-    const Case cases[] = {{9999, 9999}, {10000, 5001}};
+    // The step is a power of two: 15,002 rows are drawn through every 4th one.
+    const Case cases[] = {{9999, 9999}, {15002, 3752}, {10000, 5001}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rows);
-        Curve(1, c.rows, [](int r) { return r % 4; });
+        Curve(1, c.rows, [](int r) { return r % 3; });
         Paint();
         EXPECT_EQ(DataLines().size(), c.lines);
         EXPECT_EQ(DataLines().back().points.back(), DataLines().back().points.back());
@@ -799,7 +800,7 @@ protected:
         const Step steps[] = {
             {"rows appended", [&] { appendRows(1'000, -1e-6L); }},
             {"more rows, beyond the old extremes", [&] { appendRows(3'000, 4e-6L); }},
-            // A thinned line takes every 4th row up to 24,999 rows, every 5th from 25,000.
+            // A thinned line takes every 4th row up to 24,999 rows, every 8th from 25,000.
             {"rows appended past 25,000", [&] { appendRows(1'500, 3e-6L); }},
             {"a row begun: x only", [&] { line.Put(1, line.Count() + 1, 0.0L); }},
             {"the row completed",

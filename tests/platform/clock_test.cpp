@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -132,6 +133,24 @@ TEST(VirtualClock, ActorAddedDuringAnAdvanceRunsFromTheNextOne) {
     EXPECT_EQ(steps, 1);
     clock.Advance(1);
     EXPECT_EQ(steps, 3);  // the first actor and the one it added in the advance before
+}
+
+// A waiter may sleep until the soonest actor that says when it acts; an actor that does not
+// say keeps it at 1 ms steps.
+TEST(VirtualClock, ActorsTellWhenTheyActNext) {
+    VirtualClock clock;
+    EXPECT_EQ(clock.MsUntilActorsDue(), std::nullopt);
+    std::optional<std::uint32_t> reportIn = 40;
+    clock.AddActor([] {}, [&] { return reportIn; });
+    clock.AddActor([] {}, [] { return std::optional<std::uint32_t>(); });
+    EXPECT_EQ(clock.MsUntilActorsDue(), 40u);
+    reportIn = std::nullopt;
+    EXPECT_EQ(clock.MsUntilActorsDue(), std::nullopt);
+    const std::size_t untold = clock.AddActor([] {});
+    EXPECT_EQ(clock.MsUntilActorsDue(), 1u);
+    clock.RemoveActor(untold);
+    reportIn = 7;
+    EXPECT_EQ(clock.MsUntilActorsDue(), 7u);
 }
 
 TEST(VirtualClock, ThrowingActorLeavesActorsRunnable) {

@@ -116,29 +116,59 @@ TEST(ProgramInstrumentsTest, ForeignHandleIsInvalid) {
     EXPECT_EQ(instruments.D2xx().FT_Purge(7, platform::kFtPurgeRx), FtStatus::InvalidHandle);
 }
 
+// The program's clock, counting the sleeps of the waits run on it.
+class SleepCountingClock : public platform::VirtualClock {
+public:
+    void Sleep(std::uint32_t ms) override {
+        ++sleeps;
+        VirtualClock::Sleep(ms);
+    }
+    int sleeps = 0;
+};
+
 // A read with a time-out waits on the program's clock while the instruments' world follows
-// it: a test frame sent now is acknowledged within the read.
+// it: a test frame sent now is acknowledged within the read. The read ends when the bridge's
+// transfer closes or its time-out runs out, as on the bus, and waits for that in a sleep or two
+// instead of stepping the simulation every millisecond.
 TEST(ProgramInstrumentsTest, ReadWaitsOnTheProgramsClock) {
-    platform::VirtualClock clock;
-    ProgramInstruments instruments(1, clock);
-    platform::ID2xx& d2xx = instruments.D2xx();
-    FtHandle handle = platform::kFtNoHandle;
-    ASSERT_EQ(d2xx.FT_Open(0, &handle), FtStatus::Ok);
-    ASSERT_EQ(d2xx.FT_SetDataCharacteristics(handle, 8, platform::kFtStopBits2, 0), FtStatus::Ok);
-    ASSERT_EQ(d2xx.FT_SetBaudRate(handle, 115200), FtStatus::Ok);
-    ASSERT_EQ(d2xx.FT_SetFlowControl(handle, platform::kFtFlowRtsCts, 0x11, 0x13), FtStatus::Ok);
-    ASSERT_EQ(d2xx.FT_SetRts(handle), FtStatus::Ok);
-    ASSERT_EQ(d2xx.FT_SetTimeouts(handle, 50, 50), FtStatus::Ok);
-    const std::array<std::uint8_t, 1> frame{'A'};
-    std::uint32_t moved = 0;
-    ASSERT_EQ(d2xx.FT_Write(handle, frame, 1, &moved), FtStatus::Ok);
-    std::array<std::uint8_t, 2> answer{};
-    const std::uint32_t start = clock.TickCount();
-    ASSERT_EQ(d2xx.FT_Read(handle, answer, 2, &moved), FtStatus::Ok);
-    EXPECT_EQ(moved, 1u);  // only 'a' comes; the read waited out its time-out
-    EXPECT_EQ(answer[0], 'a');
-    EXPECT_EQ(platform::TicksSince(start, clock.TickCount()), 50u);
-    EXPECT_EQ(d2xx.FT_Close(handle), FtStatus::Ok);
+    struct Case {
+        const char* name;
+        std::uint32_t bytesToRead;
+        std::uint32_t elapsedMs;
+        int mostSleeps;
+    };
+    const Case cases[] = {
+        {"the reply's transfer closes at the latency timer", 1, 4, 1},
+        {"only 'a' comes: the read waits out its time-out", 2, 50, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SleepCountingClock clock;
+        ProgramInstruments instruments(1, clock);
+        platform::ID2xx& d2xx = instruments.D2xx();
+        FtHandle handle = platform::kFtNoHandle;
+        ASSERT_EQ(d2xx.FT_Open(0, &handle), FtStatus::Ok);
+        ASSERT_EQ(d2xx.FT_SetDataCharacteristics(handle, 8, platform::kFtStopBits2, 0),
+                  FtStatus::Ok);
+        ASSERT_EQ(d2xx.FT_SetBaudRate(handle, 115200), FtStatus::Ok);
+        ASSERT_EQ(d2xx.FT_SetFlowControl(handle, platform::kFtFlowRtsCts, 0x11, 0x13),
+                  FtStatus::Ok);
+        ASSERT_EQ(d2xx.FT_SetRts(handle), FtStatus::Ok);
+        ASSERT_EQ(d2xx.FT_SetLatencyTimer(handle, 4), FtStatus::Ok);
+        ASSERT_EQ(d2xx.FT_SetTimeouts(handle, 50, 50), FtStatus::Ok);
+        const std::array<std::uint8_t, 1> frame{'A'};
+        std::uint32_t moved = 0;
+        ASSERT_EQ(d2xx.FT_Write(handle, frame, 1, &moved), FtStatus::Ok);
+        std::array<std::uint8_t, 2> answer{};
+        const std::uint32_t start = clock.TickCount();
+        clock.sleeps = 0;
+        ASSERT_EQ(d2xx.FT_Read(handle, answer, c.bytesToRead, &moved), FtStatus::Ok);
+        EXPECT_EQ(moved, 1u);
+        EXPECT_EQ(answer[0], 'a');
+        EXPECT_EQ(platform::TicksSince(start, clock.TickCount()), c.elapsedMs);
+        EXPECT_LE(clock.sleeps, c.mostSleeps);
+        EXPECT_EQ(d2xx.FT_Close(handle), FtStatus::Ok);
+    }
 }
 
 // The program's case: a channel on the real clock connects to a simulated instrument and runs
