@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "bench/channel_rig.h"
+#include "bench/run_size.h"
 #include "bench/simulated_rig.h"
 #include "channel/tchannels.h"
 #include "channel/torvane0.h"
@@ -13,7 +14,7 @@
 
 namespace {
 
-constexpr std::int64_t kPoints = 1'000'000;
+const std::int64_t kPoints = bench_support::RunSize<std::int64_t>(1'000'000, 20'000);
 
 // A simulated chronoamperometry of kPoints points through the whole chain of a channel: the
 // channel list's channel connected to the simulated instrument, its start translating and
@@ -52,10 +53,10 @@ void BM_ChannelChronoamperometry(benchmark::State& state) {
 }
 BENCHMARK(BM_ChannelChronoamperometry)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-constexpr std::int64_t kSoakSeconds = 24 * 3600;
+const std::int64_t kSoakSeconds = bench_support::RunSize<std::int64_t>(24 * 3600, 2 * 3600);
 constexpr std::int64_t kSoakHourPoints = 3600;
 // The last reading, shortly before the run ends.
-constexpr std::int64_t kSoakDayPoints = kSoakSeconds - 100;
+const std::int64_t kSoakDayPoints = kSoakSeconds - 100;
 
 // A day of a run at one point a second through the whole chain, on the virtual clock: what a
 // long corrosion or battery run does to the program. The memory per stored point is read after

@@ -15,6 +15,7 @@
 #include "bench/manager_rig.h"
 #include "bench/process_cpu.h"
 #include "bench/resident_memory.h"
+#include "bench/run_size.h"
 #include "data/tdatacalc.h"
 #include "data/tmeasdata_man.h"
 #include "instrument/point_record.h"
@@ -89,7 +90,7 @@ void BM_ConvertElectrodeBlock(benchmark::State& state) {
 }
 BENCHMARK(BM_ConvertElectrodeBlock)->Arg(32)->Arg(96);
 
-constexpr std::int64_t kRunRecords = 10'000'000;
+const std::int64_t kRunRecords = bench_support::RunSize<std::int64_t>(10'000'000, 100'000);
 constexpr std::int64_t kRecordsPerPass = 64;
 // The time a pass stands for: its records at the fastest method's one every 0.2 ms.
 constexpr std::uint32_t kPassMs = 13;

@@ -11,6 +11,7 @@
 #include <string>
 #include <system_error>
 
+#include "bench/run_size.h"
 #include "data/data_library_state.h"
 #include "data/datahandoptions.h"
 #include "data/explorer_index.h"
@@ -26,7 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::int32_t kRecords = 10'000;
+const std::int32_t kRecords = bench_support::RunSize<std::int32_t>(10'000, 1'000);
 
 void EnsureApplication() {
     static std::unique_ptr<QApplication> app = [] {

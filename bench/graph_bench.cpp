@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "bench/run_size.h"
 #include "graph/line_text.h"
 #include "graph/ui/qpainter_target.h"
 #include "graph/win2d.h"
@@ -21,6 +22,9 @@
 
 namespace {
 
+// The rows of a long curve.
+const std::int32_t kLongRows = bench_support::RunSize<std::int32_t>(1'000'000, 100'000);
+
 // Appending a measurement point by point: the curve grows by doubling, so the cost per point
 // must stay flat from a thousand to a million points.
 void BM_AppendPoints(benchmark::State& state) {
@@ -32,7 +36,7 @@ void BM_AppendPoints(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_AppendPoints)->Arg(1'000)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AppendPoints)->Arg(1'000)->Arg(10'000)->Arg(kLongRows)->Unit(benchmark::kMillisecond);
 
 // Appending to a new curve that reserved the announced point count first: no regrowth, only
 // the first touch of each page of the block.
@@ -46,7 +50,7 @@ void BM_AppendPointsReserved(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_AppendPointsReserved)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AppendPointsReserved)->Arg(10'000)->Arg(kLongRows)->Unit(benchmark::kMillisecond);
 
 // Appending to a curve whose block is already there (cleared, not freed), as every scan after
 // the first does: the cost of the checked element stores alone.
@@ -62,7 +66,7 @@ void BM_AppendPointsToClearedCurve(benchmark::State& state) {
 }
 BENCHMARK(BM_AppendPointsToClearedCurve)
     ->Arg(10'000)
-    ->Arg(1'000'000)
+    ->Arg(kLongRows)
     ->Unit(benchmark::kMillisecond);
 
 // Reference in the same run for appending: the same rows stored as 10-byte images straight into
@@ -86,7 +90,7 @@ void BM_AppendPointsReference(benchmark::State& state) {
 BENCHMARK(BM_AppendPointsReference)
     ->Arg(1'000)
     ->Arg(10'000)
-    ->Arg(1'000'000)
+    ->Arg(kLongRows)
     ->Unit(benchmark::kMillisecond);
 
 // Reading every value of a million-point curve, as a plot pass does.
@@ -102,7 +106,7 @@ void BM_ReadPoints(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_ReadPoints)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadPoints)->Arg(10'000)->Arg(kLongRows)->Unit(benchmark::kMillisecond);
 
 // Reference in the same run for reading: the three columns loaded straight from a block of the
 // same layout.
@@ -126,7 +130,7 @@ void BM_ReadPointsReference(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_ReadPointsReference)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadPointsReference)->Arg(10'000)->Arg(kLongRows)->Unit(benchmark::kMillisecond);
 
 // Reference in the same run: the same values pushed into a plain vector of long doubles.
 void BM_AppendToVectorReference(benchmark::State& state) {
@@ -142,7 +146,7 @@ void BM_AppendToVectorReference(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_AppendToVectorReference)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AppendToVectorReference)->Arg(kLongRows)->Unit(benchmark::kMillisecond);
 
 // Reading a curve list back from its escaped text: the same 100,000 rows split into few long or
 // many short curves must cost about the same per row.
@@ -258,12 +262,12 @@ BENCHMARK(BM_Draw2DReference)
 void BM_Draw2D(benchmark::State& state) { DrawCurve(state); }
 BENCHMARK(BM_Draw2D)
     ->ArgNames({"curve", "rows", "thin", "noisy"})
-    ->Args({kChronoamperometry, 1'000'000, 1, 0})
-    ->Args({kVoltammogram, 1'000'000, 1, 0})
-    ->Args({kChronoamperometry, 1'000'000, 0, 0})
-    ->Args({kVoltammogram, 1'000'000, 0, 0})
-    ->Args({kChronoamperometry, 1'000'000, 0, 1})
-    ->Args({kVoltammogram, 1'000'000, 0, 1})
+    ->Args({kChronoamperometry, kLongRows, 1, 0})
+    ->Args({kVoltammogram, kLongRows, 1, 0})
+    ->Args({kChronoamperometry, kLongRows, 0, 0})
+    ->Args({kVoltammogram, kLongRows, 0, 0})
+    ->Args({kChronoamperometry, kLongRows, 0, 1})
+    ->Args({kVoltammogram, kLongRows, 0, 1})
     ->Unit(benchmark::kMillisecond);
 
 // The first paint of a long curve without thinning: it summarizes the curve.
@@ -275,8 +279,8 @@ void BM_Draw2DFirstPaint(benchmark::State& state) {
 }
 BENCHMARK(BM_Draw2DFirstPaint)
     ->ArgNames({"curve", "rows"})
-    ->Args({kChronoamperometry, 1'000'000})
-    ->Args({kVoltammogram, 1'000'000})
+    ->Args({kChronoamperometry, kLongRows})
+    ->Args({kVoltammogram, kLongRows})
     ->Unit(benchmark::kMillisecond);
 
 // A live measurement: 1,000 rows appended to a quiet 1,000,000-row curve drawn without
@@ -284,7 +288,7 @@ BENCHMARK(BM_Draw2DFirstPaint)
 // rows; kept 0: a new window reads the whole curve again, as any change did before. The curve
 // is cut back to its length outside the timing every 100 appends.
 void BM_Draw2DLiveCurve(benchmark::State& state) {
-    constexpr std::int32_t kRows = 1'000'000;
+    const std::int32_t kRows = kLongRows;
     constexpr std::int32_t kAppended = 1'000;
     const bool kept = state.range(1) != 0;
     ResultGraph graph(state.range(0), kRows, kQuietA, false);

@@ -15,6 +15,7 @@
 
 #include "bench/manager_rig.h"
 #include "bench/process_cpu.h"
+#include "bench/run_size.h"
 #include "data/run_journal.h"
 #include "data/run_journal_form.h"
 #include "data/run_journal_words.h"
@@ -29,7 +30,7 @@
 
 namespace {
 
-constexpr std::int64_t kRunRecords = 10'000'000;
+const std::int64_t kRunRecords = bench_support::RunSize<std::int64_t>(10'000'000, 100'000);
 // The fastest a method streams its points: one every 0.2 ms, 1,000 in a 200 ms poll.
 constexpr std::int64_t kPollRecords = 1'000;
 constexpr std::uint32_t kPollMs = 200;
@@ -206,7 +207,7 @@ BENCHMARK(BM_PointIntakeReference)
 // every byte of them written, the kernel's work for the new pages included (the CPU of the
 // whole process). The intake's time less this one is what it does besides taking its memory.
 void BM_PointIntakeFreshRowsReference(benchmark::State& state) {
-    constexpr std::size_t kRunBytes = static_cast<std::size_t>(kRunRecords) * kRowBytes;
+    const std::size_t kRunBytes = static_cast<std::size_t>(kRunRecords) * kRowBytes;
     constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
     for (auto _ : state) {
         zlists_detail::RowBlock rows;

@@ -8,6 +8,7 @@
 
 #include "analysis/harmonic_analysis.h"
 #include "analysis/noise_analysis.h"
+#include "bench/run_size.h"
 #include "graph/z_data.h"
 #include "numerics/fouriersmooth.h"
 #include "platform/message_sink.h"
@@ -15,6 +16,8 @@
 namespace {
 
 constexpr long double kPi = std::numbers::pi_v<long double>;
+// The longest series Burg's method takes.
+const std::int32_t kBurgSamples = bench_support::RunSize(kBurgMaxSamples, 4'001);
 
 // A noise-like series: two sines and a deterministic scramble, positions 1..n.
 std::vector<double> NoiseSamples(std::int32_t n) {
@@ -32,7 +35,7 @@ std::vector<double> NoiseSamples(std::int32_t n) {
 // n div 2 frequencies the noise window plots: what "MEMS" with 1000 coefficients costs per
 // column.
 void BM_BurgAndMemSpectrum(benchmark::State& state) {
-    const std::int32_t n = kBurgMaxSamples;
+    const std::int32_t n = kBurgSamples;
     const auto poles = static_cast<std::int32_t>(state.range(0));
     const std::vector<double> samples = NoiseSamples(n);
     std::vector<long double> d(kBurgMaxPoles + 1);
@@ -50,7 +53,7 @@ BENCHMARK(BM_BurgAndMemSpectrum)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 // The two halves of the above, to see where the time goes.
 void BM_Burg(benchmark::State& state) {
-    const std::int32_t n = kBurgMaxSamples;
+    const std::int32_t n = kBurgSamples;
     const std::vector<double> samples = NoiseSamples(n);
     std::vector<long double> d(kBurgMaxPoles + 1);
     for (auto _ : state) {
@@ -63,7 +66,7 @@ void BM_Burg(benchmark::State& state) {
 BENCHMARK(BM_Burg)->Unit(benchmark::kMillisecond);
 
 void BM_MemSpectrum64000(benchmark::State& state) {
-    const std::int32_t n = kBurgMaxSamples;
+    const std::int32_t n = kBurgSamples;
     const std::vector<double> samples = NoiseSamples(n);
     std::vector<long double> d(kBurgMaxPoles + 1);
     long double pm = 0.0L;
@@ -100,7 +103,9 @@ void BM_SegmentStatistics(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * rows);
 }
-BENCHMARK(BM_SegmentStatistics)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SegmentStatistics)
+    ->Arg(bench_support::RunSize<std::int64_t>(10'000'000, 100'000))
+    ->Unit(benchmark::kMillisecond);
 
 // The whole harmonic analysis of 10,000 records of 32 samples (one period each, with a third
 // harmonic), as the window builds it on opening.

@@ -4,6 +4,7 @@
 #include <span>
 #include <vector>
 
+#include "bench/run_size.h"
 #include "instrument/link_data_manager.h"
 #include "instrument/link_host.h"
 #include "instrument/memory_replies.h"
@@ -11,7 +12,7 @@
 
 namespace {
 
-constexpr std::int64_t kRecords = 10'000'000;
+const std::int64_t kRecords = bench_support::RunSize<std::int64_t>(10'000'000, 100'000);
 
 // The instrument's stream during a fast scan: 'D' 1 point records, six bytes each.
 const std::vector<std::uint8_t>& PointStream() {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/run_size.h"
 #include "data/kxresultfiles_datarecord.h"
 #include "data/kxresultfiles_result.h"
 #include "data/stream_csv.h"
@@ -19,6 +20,9 @@ namespace fs = std::filesystem;
 // A long run streams its CSV copy in blocks of the points a result keeps in memory. Each
 // iteration writes `total` points in blocks of 20,000, as the live path does at every trim.
 constexpr std::int32_t kBlock = 20'000;
+// Points of a long run's copy, whole blocks.
+const std::int64_t kLongCopy = bench_support::RunSize<std::int64_t>(1'000'000, 100'000);
+const std::int64_t kLongRun = bench_support::RunSize<std::int64_t>(4'000'000, 400'000);
 
 fs::path ScratchDataFile(const char* name) {
     return fs::temp_directory_path() /
@@ -67,7 +71,7 @@ void BM_StreamCsvCopy(benchmark::State& state) {
         AppendStreamedCsv(dataFile, result);
     });
 }
-BENCHMARK(BM_StreamCsvCopy)->Arg(200'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StreamCsvCopy)->Arg(200'000)->Arg(kLongCopy)->Unit(benchmark::kMillisecond);
 
 // Reference: the data record's CSV append, also at the end of the file, in the 6-digit form.
 void BM_StreamCsvCopyReference(benchmark::State& state) {
@@ -76,7 +80,7 @@ void BM_StreamCsvCopyReference(benchmark::State& state) {
         record.AppendCsvFile(dataFile, result);
     });
 }
-BENCHMARK(BM_StreamCsvCopyReference)->Arg(200'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StreamCsvCopyReference)->Arg(200'000)->Arg(kLongCopy)->Unit(benchmark::kMillisecond);
 
 // A streamed copy of range(0) points, written once for a benchmark and removed with it.
 class WrittenCopy {
@@ -122,7 +126,7 @@ void BM_ReadStreamedCsv(benchmark::State& state) {
         benchmark::DoNotOptimize(result.Count());
     });
 }
-BENCHMARK(BM_ReadStreamedCsv)->Arg(4'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadStreamedCsv)->Arg(kLongRun)->Unit(benchmark::kMillisecond);
 
 // Anchor: the same copy's bytes read once into one text, not yet parsed.
 void BM_ReadStreamedCsvBytesReference(benchmark::State& state) {
@@ -131,6 +135,6 @@ void BM_ReadStreamedCsvBytesReference(benchmark::State& state) {
         benchmark::DoNotOptimize(bytes.data());
     });
 }
-BENCHMARK(BM_ReadStreamedCsvBytesReference)->Arg(4'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadStreamedCsvBytesReference)->Arg(kLongRun)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/run_size.h"
 #include "bench/simulated_rig.h"
 #include "instrument/comarraytranslator.h"
 #include "instrument/comdespatcher.h"
@@ -118,7 +119,7 @@ void BM_SimulatedRedoxVoltammetry(benchmark::State& state) {
 BENCHMARK(BM_SimulatedRedoxVoltammetry)
     ->Arg(10'000)
     ->Arg(100'000)
-    ->Arg(1'000'000)
+    ->Arg(bench_support::RunSize<std::int64_t>(1'000'000, 20'000))
     ->Unit(benchmark::kMillisecond);
 
 // The same run on the Randles circuit, which the model follows in closed form: what the rig
@@ -129,7 +130,7 @@ void BM_SimulatedRedoxVoltammetryReference(benchmark::State& state) {
 BENCHMARK(BM_SimulatedRedoxVoltammetryReference)
     ->Arg(10'000)
     ->Arg(100'000)
-    ->Arg(1'000'000)
+    ->Arg(bench_support::RunSize<std::int64_t>(1'000'000, 20'000))
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

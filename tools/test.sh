@@ -49,7 +49,7 @@ bench_once() {
     local output
     if ! output=$(ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
         UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 QT_QPA_PLATFORM=offscreen \
-        "$1" --benchmark_min_time=0 2>&1); then
+        KELVO_BENCH_SMALL=1 "$1" --benchmark_min_time=0 2>&1); then
         printf '%s\n%s: failed\n' "$output" "$1"
         return 1
     fi
@@ -61,7 +61,8 @@ bench_once() {
 export -f bench_once
 
 # Every benchmark of the test build, so that one that no longer runs to its end is noticed.
-# The sanitizer build's programs are already built; their timings mean nothing here.
+# The sanitizer build's programs are already built; their timings mean nothing here, so the
+# heaviest set-ups are built small (KELVO_BENCH_SMALL).
 benchmarks_once() {
     find "$build/bench" -maxdepth 1 -type f -name '*_bench' -perm -u+x -print0 |
         xargs -0 -r -n 1 -P "$jobs" bash -c 'bench_once "$1"' bench_once
