@@ -24,6 +24,7 @@
 #include "bench/main_window_connect.h"
 #include "bench/offscreen_main.h"
 #include "bench/process_cpu.h"
+#include "bench/run_size.h"
 #include "bench/simulated_rig.h"
 #include "channel/tchannels.h"
 #include "channel/torvane0.h"
@@ -57,6 +58,10 @@ constexpr int kCatchUpPolls = 3;
 // Points the run goes on for beyond the state measured, so that it is still running when the
 // timed polls end.
 constexpr std::int64_t kSpareRunPoints = 400'000;
+// A line short of the point limit and one long past it; the test script's small run only checks
+// that every case runs to its end.
+const std::int64_t kShortRunPoints = bench_support::RunSize<std::int64_t>(100'000, 30'000);
+const std::int64_t kLongRunPoints = bench_support::RunSize<std::int64_t>(1'000'000, 20'000);
 
 // Device changes come only when the benchmark asks.
 class QuietMonitor : public platform::IDeviceChangeMonitor {
@@ -307,9 +312,9 @@ void BM_StreamIntoMainWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_StreamIntoMainWindow)
     ->ArgNames({"channels", "points", "thin", "tiles", "interval_us"})
-    ->ArgsProduct({{1}, {10'000, 100'000, 1'000'000}, {1, 0}, {0}, {1000}})
-    ->ArgsProduct({{4}, {100'000, 1'000'000}, {1}, {0, 1}, {1000, 200}})
-    ->Iterations(kTimedPolls)
+    ->ArgsProduct({{1}, {10'000, kShortRunPoints, kLongRunPoints}, {1, 0}, {0}, {1000}})
+    ->ArgsProduct({{4}, {kShortRunPoints, kLongRunPoints}, {1}, {0, 1}, {1000, 200}})
+    ->Iterations(bench_support::RunSize<std::int64_t>(kTimedPolls, 5))
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
