@@ -221,11 +221,15 @@ TEST_F(DirectPageWidgetTest, ADecimalTypedIntoAChannelFieldKeepsItsValue) {
         const char* typed;
         int held;
         int DirectControls::*stored;
+        const char* told;
     };
     const Case cases[] = {
-        {"muxchannelEdit", "0,5", 7, &DirectControls::muxChannel},
-        {"Edit1", "0,5", 12, &DirectControls::tessel32Channel},
-        {"pdanrEdit", "0.5", 3, &DirectControls::pdaUnits},
+        {"muxchannelEdit", "0,5", 7, &DirectControls::muxChannel,
+         "MUX channel takes whole numbers: type 0 to 64"},
+        {"Edit1", "0,5", 12, &DirectControls::tessel32Channel,
+         "Tessel32 channel takes whole numbers: type 0 to 96"},
+        {"pdanrEdit", "0.5", 3, &DirectControls::pdaUnits,
+         "Units takes whole numbers: type 1 to 8"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.field) + " " + c.typed);
@@ -237,7 +241,7 @@ TEST_F(DirectPageWidgetTest, ADecimalTypedIntoAChannelFieldKeepsItsValue) {
         QTest::keyClick(box, Qt::Key_Return);
         EXPECT_EQ(box->value(), c.held);
         EXPECT_EQ(page.Controls().*c.stored, c.held);
-        EXPECT_THAT(QToolTip::text().toStdString(), testing::HasSubstr("takes whole numbers"));
+        EXPECT_EQ(QToolTip::text().toStdString(), c.told);
     }
     EXPECT_THAT(messages.Messages(), testing::IsEmpty());
 }
