@@ -21,6 +21,7 @@
 #include <exception>
 
 #include "app/direct_page.h"
+#include "graph/ui/number_keys.h"
 #include "parameters/ui/tkedit.h"
 #include "platform/message_sink.h"
 
@@ -198,12 +199,16 @@ DirectPageWidget::DirectPageWidget(DirectPage& page, platform::IMessageSink& mes
     muxSpin_ = new QSpinBox;
     muxSpin_->setObjectName(QStringLiteral("muxchannelEdit"));
     muxSpin_->setRange(0, 64);
+    muxSpin_->setAccessibleName(QStringLiteral("MUX channel"));
+    TypeCommasAsPoints(*muxSpin_);
     auto* muxButton = new QPushButton(QStringLiteral("Set MUX channel"));
     muxControls_ = Row({muxSpin_, muxButton});
     values->addWidget(muxControls_, 4, 0, 1, 3);
     tesselSpin_ = new QSpinBox;
     tesselSpin_->setObjectName(QStringLiteral("Edit1"));
     tesselSpin_->setRange(0, 96);
+    tesselSpin_->setAccessibleName(QStringLiteral("Tessel32 channel"));
+    TypeCommasAsPoints(*tesselSpin_);
     auto* tesselButton = new QPushButton(QStringLiteral("Set Tessel32 channel"));
     tesselControls_ = Row({tesselSpin_, tesselButton});
     values->addWidget(tesselControls_, 5, 0, 1, 3);
@@ -454,6 +459,8 @@ QWidget* DirectPageWidget::BuildPdaSheet() {
     pdaSpin_ = new QSpinBox;
     pdaSpin_->setObjectName(QStringLiteral("pdanrEdit"));
     pdaSpin_->setRange(1, 8);
+    pdaSpin_->setAccessibleName(QStringLiteral("Units"));
+    TypeCommasAsPoints(*pdaSpin_);
     auto* read = new QPushButton(QStringLiteral("Read units"));
     layout->addWidget(Row({pdaSpin_, new QLabel(QStringLiteral("units")), read}));
     QStringList units;

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "app/calibration_page.h"
+#include "graph/ui/number_keys.h"
 #include "parameters/ui/tkedit.h"
 
 namespace {
@@ -26,7 +27,9 @@ QGroupBox* Group(const char* title) { return new QGroupBox(QString::fromUtf8(tit
 // A caption, the field and its unit in one row of a grid.
 void AddRow(QGridLayout& grid, const char* caption, QWidget* field, const char* unit = "") {
     const int row = grid.rowCount();
-    grid.addWidget(new QLabel(QString::fromUtf8(caption)), row, 0);
+    auto* label = new QLabel(QString::fromUtf8(caption));
+    label->setBuddy(field);
+    grid.addWidget(label, row, 0);
     grid.addWidget(field, row, 1);
     grid.addWidget(new QLabel(QString::fromUtf8(unit)), row, 2);
 }
@@ -188,6 +191,8 @@ QWidget* TOptionsForm::BuildFraSheet() {
     maxRepeats_->setRange(0, 10);
     maxGainChanges_ = new QSpinBox;
     maxGainChanges_->setRange(0, 10);
+    TypeCommasAsPoints(*maxRepeats_);
+    TypeCommasAsPoints(*maxGainChanges_);
     AddRow(*resultGrid, "Max repeats", maxRepeats_);
     AddRow(*resultGrid, "Max gain changes", maxGainChanges_);
     layout->addWidget(result);

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "graph/ui/number_keys.h"
 #include "instrument/value_text.h"
 #include "parameters/ui/dialog_buttons.h"
 #include "parameters/ui/tkedit.h"
@@ -25,6 +26,7 @@ QSpinBox* Spin(int min, int max, const char* name) {
     auto* spin = new QSpinBox;
     spin->setRange(min, max);
     spin->setObjectName(name);
+    TypeCommasAsPoints(*spin);
     return spin;
 }
 

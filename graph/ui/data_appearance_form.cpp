@@ -11,6 +11,7 @@
 #include "graph/graph_dialog_host.h"
 #include "graph/graph_dialog_rules.h"
 #include "graph/ui/form_helpers.h"
+#include "graph/ui/number_keys.h"
 #include "graph/ui/radio_group.h"
 #include "graph/z_pars.h"
 
@@ -56,6 +57,7 @@ QCheckBox* DataAppearanceForm::FlagBox(const char* caption, const char* name) {
 QSpinBox* DataAppearanceForm::SizeBox(const char* name, int maximum) {
     auto* box = Named(new QSpinBox, name);
     box->setRange(0, maximum);
+    TypeCommasAsPoints(*box);
     connect(box, &QSpinBox::valueChanged, this, &DataAppearanceForm::SizesChanged);
     return box;
 }

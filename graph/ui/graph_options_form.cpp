@@ -15,6 +15,7 @@
 #include "graph/graph_dialog_host.h"
 #include "graph/graph_dialog_rules.h"
 #include "graph/ui/form_helpers.h"
+#include "graph/ui/number_keys.h"
 #include "graph/ui/radio_group.h"
 #include "graph/ui/z_axis_dialog.h"
 #include "graph/ui/zq_color.h"
@@ -91,6 +92,7 @@ QCheckBox* GraphOptionsForm::SwitchBox(const char* caption, const char* name) {
 QSpinBox* GraphOptionsForm::SizeSpin(const char* name) {
     auto* spin = Named(new QSpinBox, name);
     spin->setRange(kSizePercentMin, kSizePercentMax);
+    TypeCommasAsPoints(*spin);
     connect(spin, &QSpinBox::valueChanged, this, &GraphOptionsForm::SettingChanged);
     return spin;
 }
@@ -199,6 +201,7 @@ QWidget* GraphOptionsForm::BuildAxisPage() {
     auto* mode = new QFormLayout;
     zLabelMode_ = Named(new QSpinBox, "UpDown4");
     zLabelMode_->setRange(0, kZLabelModeMax);
+    TypeCommasAsPoints(*zLabelMode_);
     connect(zLabelMode_, &QSpinBox::valueChanged, this, &GraphOptionsForm::SettingChanged);
     mode->addRow(QStringLiteral("Z label mode"), zLabelMode_);
     left->addLayout(mode);
@@ -248,7 +251,9 @@ QWidget* GraphOptionsForm::Build3DPage() {
     const std::pair<const char*, QSpinBox*> spins[] = {
         {"X %", xSize_}, {"Y %", ySize_}, {"Z %", zSize_}};
     for (const auto& [caption, spin] : spins) {
-        sizes->addWidget(new QLabel(QString::fromLatin1(caption)));
+        auto* label = new QLabel(QString::fromLatin1(caption));
+        label->setBuddy(spin);
+        sizes->addWidget(label);
         sizes->addWidget(spin);
     }
     sizes->addStretch();

@@ -1,14 +1,24 @@
 #include "graph/ui/number_keys.h"
 
+#include <QCoreApplication>
+#include <QDoubleSpinBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QSpinBox>
+#include <QToolTip>
+
+namespace {
+
+// With Ctrl, Alt or Meta the key is a shortcut, not a character.
+bool IsShortcut(const QKeyEvent& event) {
+    return event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+}
+
+}  // namespace
 
 bool TypeCommaAsPoint(QLineEdit& field, QKeyEvent& event) {
-    // With Ctrl, Alt or Meta the key is a shortcut, not a character.
-    constexpr Qt::KeyboardModifiers kCommandModifiers =
-        Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
-    if (event.text() != QStringLiteral(",") || (event.modifiers() & kCommandModifiers) ||
-        field.isReadOnly())
+    if (event.text() != QStringLiteral(",") || IsShortcut(event) || field.isReadOnly())
         return false;
     field.insert(QStringLiteral("."));
     event.accept();
@@ -34,4 +44,96 @@ private:
 
 void TypeCommasAsPoints(QLineEdit& field) {
     field.installEventFilter(new CommaAsPointFilter(field));
+}
+
+namespace {
+
+QString FieldName(const QAbstractSpinBox& box) {
+    if (!box.accessibleName().isEmpty()) return box.accessibleName();
+    for (const QLabel* label : box.window()->findChildren<QLabel*>()) {
+        if (label->buddy() != &box) continue;
+        QString name = label->text().remove(QLatin1Char('&')).trimmed();
+        if (name.endsWith(QLatin1Char(':'))) name.chop(1);
+        if (!name.isEmpty()) return name;
+    }
+    return QStringLiteral("This field");
+}
+
+class DoubleCommaFilter final : public QObject {
+public:
+    explicit DoubleCommaFilter(QDoubleSpinBox& box) : QObject(&box), box_(box) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != &box_ || event->type() != QEvent::KeyPress) return false;
+        const auto& key = static_cast<QKeyEvent&>(*event);
+        const QString point = box_.locale().decimalPoint();
+        if (key.text() != QStringLiteral(",") || point == QStringLiteral(",") || IsShortcut(key) ||
+            box_.isReadOnly())
+            return false;
+        QKeyEvent typed(QEvent::KeyPress, Qt::Key_Period, key.modifiers(), point);
+        QCoreApplication::sendEvent(&box_, &typed);
+        return true;
+    }
+
+private:
+    QDoubleSpinBox& box_;
+};
+
+class WholeNumberFilter final : public QObject {
+public:
+    explicit WholeNumberFilter(QSpinBox& box) : QObject(&box), box_(box) {
+        connect(&box_, &QAbstractSpinBox::editingFinished, this, [this] {
+            editing_ = false;
+            refused_ = false;
+        });
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != &box_ || box_.isReadOnly()) return false;
+        if (event->type() == QEvent::FocusIn) editing_ = refused_ = false;
+        if (event->type() != QEvent::KeyPress) return false;
+        const auto& key = static_cast<QKeyEvent&>(*event);
+        if (IsShortcut(key)) return false;
+        if (!editing_) {
+            editing_ = true;
+            before_ = box_.value();
+        }
+        const QString text = key.text();
+        const bool typesCharacter = !text.isEmpty() && text.at(0).isPrint();
+        if (!typesCharacter) {
+            refused_ = false;
+            return false;
+        }
+        if (refused_) return true;
+        if (text != QStringLiteral(",") && text != QStringLiteral(".")) return false;
+        Refuse();
+        return true;
+    }
+
+private:
+    void Refuse() {
+        refused_ = true;
+        // Rewrites the text even when the value did not change.
+        box_.setValue(before_);
+        QToolTip::showText(box_.mapToGlobal(QPoint(0, box_.height())),
+                           QStringLiteral("%1 takes whole numbers: type %2 to %3")
+                               .arg(FieldName(box_))
+                               .arg(box_.minimum())
+                               .arg(box_.maximum()),
+                           &box_);
+    }
+
+    QSpinBox& box_;
+    int before_ = 0;
+    bool editing_ = false;
+    bool refused_ = false;
+};
+
+}  // namespace
+
+void TypeCommasAsPoints(QAbstractSpinBox& box) {
+    if (auto* decimal = qobject_cast<QDoubleSpinBox*>(&box))
+        box.installEventFilter(new DoubleCommaFilter(*decimal));
+    else if (auto* whole = qobject_cast<QSpinBox*>(&box))
+        box.installEventFilter(new WholeNumberFilter(*whole));
 }

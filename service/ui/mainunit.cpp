@@ -320,6 +320,8 @@ QWidget* TForm1::BuildRow(const ServiceControlRow& row, QWidget* parent) {
         w.spin = new QSpinBox(holder);
         w.spin->setRange(row.low, row.high);
         w.spin->setValue(row.start);
+        w.spin->setAccessibleName(caption);
+        TypeCommasAsPoints(*w.spin);
         layout->addWidget(w.spin, line++, 1);
     } else if (row.kind == ControlKind::CheckList) {
         w.items = new QListWidget(holder);

@@ -57,6 +57,8 @@ QSpinBox* Sequence(QWidget* parent) {
     auto* box = new QSpinBox(parent);
     box->setRange(0, 7);
     box->setObjectName("sequencenr");
+    box->setAccessibleName("sequencenr");
+    TypeCommasAsPoints(*box);
     return box;
 }
 
@@ -231,6 +233,7 @@ void SerialOutputsTab::BuildImuxAndBrisanePlus() {
     QSpinBox* board = Sequence(imux);
     auto* channel = new QSpinBox(imux);
     channel->setRange(0, 8);
+    TypeCommasAsPoints(*channel);
     channel->setValue(1);
     channel->setObjectName("channel");
     QCheckBox* shared = Box(imux, "shared RE/CE ch1");

@@ -12,9 +12,11 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 #include <cstdlib>
 #include <string>
 
@@ -208,6 +210,39 @@ TEST_F(DirectPageWidgetTest, ACommaTypedIsTheDecimalPointAndReturnAppliesNothing
     }
     EXPECT_EQ(page.Controls().potentialV, -1.25L);
     EXPECT_EQ(page.Controls().compensationOhm, 2.5);
+    EXPECT_THAT(messages.Messages(), testing::IsEmpty());
+}
+
+// A whole-number field refuses a typed decimal with a tooltip and keeps the value it held: the
+// dropped comma used to turn "0,5" into channel 5.
+TEST_F(DirectPageWidgetTest, ADecimalTypedIntoAChannelFieldKeepsItsValue) {
+    struct Case {
+        const char* field;
+        const char* typed;
+        int held;
+        int DirectControls::*stored;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"muxchannelEdit", "0,5", 7, &DirectControls::muxChannel,
+         "MUX channel takes whole numbers: type 0 to 64"},
+        {"Edit1", "0,5", 12, &DirectControls::tessel32Channel,
+         "Tessel32 channel takes whole numbers: type 0 to 96"},
+        {"pdanrEdit", "0.5", 3, &DirectControls::pdaUnits,
+         "Units takes whole numbers: type 1 to 8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.typed);
+        auto* box = widget.findChild<QSpinBox*>(c.field);
+        ASSERT_NE(box, nullptr);
+        box->setValue(c.held);
+        box->selectAll();
+        QTest::keyClicks(box, QString::fromLatin1(c.typed));
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_EQ(box->value(), c.held);
+        EXPECT_EQ(page.Controls().*c.stored, c.held);
+        EXPECT_EQ(QToolTip::text().toStdString(), c.told);
+    }
     EXPECT_THAT(messages.Messages(), testing::IsEmpty());
 }
 

@@ -5,7 +5,11 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QLabel>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QToolTip>
 #include <random>
 #include <string>
 #include <vector>
@@ -86,6 +90,36 @@ TEST_F(OptionsFormTest, TypedUnderloadIsStoredAsItsCode) {
 
     TOptionsForm again(record_, conf_, program_, instrument_);
     EXPECT_EQ(again.Edit(&OptionsView::underloadPercent)->text(), "5.0");
+}
+
+// The counts take whole numbers: a typed decimal is refused with a tooltip and the count kept,
+// where the dropped comma used to store "0,5" as 5.
+TEST_F(OptionsFormTest, ADecimalTypedIntoACountKeepsTheStoredCount) {
+    struct Case {
+        const char* caption;
+        const char* typed;
+        std::uint16_t held;
+        layout::WordField stored;
+    };
+    const Case cases[] = {{"Max repeats", "0,5", 3, layout::kMaxRepeats},
+                          {"Max gain changes", "0.5", 2, layout::kMaxGainChanges}};
+    for (const Case& c : cases) record_.Set(c.stored, c.held);
+    TOptionsForm form(record_, conf_, program_, instrument_);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.caption) + " " + c.typed);
+        QSpinBox* box = nullptr;
+        for (QLabel* label : form.findChildren<QLabel*>())
+            if (label->text() == c.caption) box = qobject_cast<QSpinBox*>(label->buddy());
+        ASSERT_NE(box, nullptr);
+        box->selectAll();
+        QTest::keyClicks(box, c.typed);
+        QTest::keyClick(box, Qt::Key_Tab);
+        EXPECT_EQ(box->value(), c.held);
+        EXPECT_EQ(QToolTip::text().toStdString(),
+                  std::string(c.caption) + " takes whole numbers: type 0 to 10");
+    }
+    form.Finish();
+    for (const Case& c : cases) EXPECT_EQ(record_.Get(c.stored), c.held);
 }
 
 TEST_F(OptionsFormTest, SetDefaultRefillsAndWritesTheFactoryBlock) {

@@ -10,6 +10,8 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTest>
+#include <QToolTip>
 #include <numbers>
 #include <vector>
 
@@ -105,6 +107,30 @@ TEST_F(GraphOptions, AnyChangeWritesEveryControlBack) {
     // The stored angle is now the track bar's whole degrees.
     EXPECT_NEAR(static_cast<double>(settings.mlegends.HAngle + 44 * kPi / 180), 0, 1e-18);
     EXPECT_EQ(host.refreshes, 3);
+}
+
+TEST_F(GraphOptions, TypedDecimalInAWholeNumberBoxKeepsItsValue) {
+    struct Case {
+        const char* box;
+        const char* typed;
+        int shown;
+        const char* told;
+    };
+    for (const Case& c :
+         {Case{"UpDown4", "0,5", 2, "Z label mode takes whole numbers: type 0 to 3"},
+          Case{"UpDown3", "0,5", 50, "Z % takes whole numbers: type 1 to 100"},
+          Case{"UpDown3", "0.5", 50, "Z % takes whole numbers: type 1 to 100"}}) {
+        SCOPED_TRACE(testing::Message() << c.box << " " << c.typed);
+        auto* box = Find<QSpinBox>(dialog, c.box);
+        box->selectAll();
+        QTest::keyClicks(box, QString::fromLatin1(c.typed));
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_EQ(box->value(), c.shown);
+        EXPECT_EQ(box->text(), QString::number(c.shown));
+        EXPECT_EQ(QToolTip::text(), QString::fromLatin1(c.told));
+    }
+    EXPECT_EQ(settings.maxisoutlook.Zaxis.tickstrnr, 2);
+    EXPECT_EQ(settings.mlegends.ZaxisSize, 20);
 }
 
 TEST_F(GraphOptions, StyleWithoutAnItemIsLeftAlone) {

@@ -14,9 +14,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
+#include <QToolTip>
 #include <algorithm>
 #include <array>
 #include <filesystem>
@@ -218,6 +220,23 @@ TEST_F(ServiceWindowTest, TypedCommaIsTheDecimalPointOfNumberEditsOnly) {
 
     QTest::keyClicks(com2, ",");
     EXPECT_EQ(com2->text(), ",");
+}
+
+// An up-down row takes whole numbers: a typed decimal is refused and the row keeps its value,
+// where the dropped comma used to set timer mode 5 for "0,5".
+TEST_F(ServiceWindowTest, UpDownRowRefusesATypedDecimal) {
+    auto* mode =
+        qobject_cast<QSpinBox*>(window->ControlWidget(ServiceTab::Micropc, "timer 1", "mode"));
+    ASSERT_NE(mode, nullptr);
+    mode->setValue(2);
+    for (const char* typed : {"0,5", "0.5"}) {
+        SCOPED_TRACE(typed);
+        mode->selectAll();
+        QTest::keyClicks(mode, typed);
+        QTest::keyClick(mode, Qt::Key_Return);
+        EXPECT_EQ(mode->value(), 2);
+        EXPECT_EQ(QToolTip::text(), "mode takes whole numbers: type 0 to 5");
+    }
 }
 
 TEST_F(ServiceWindowTest, AddGroupPutsABoxOnItsTab) {

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QToolTip>
 #include <algorithm>
 #include <cstdlib>
 #include <deque>
@@ -186,6 +187,41 @@ TEST_F(ServiceTabsTest, BackplaneGroupRefusesAShortSerialAndWritesAWholeBlock) {
     EXPECT_EQ(group.Field("RevID")->text(), "258");
     EXPECT_EQ(group.DateLabel()->text(), "D:M:Y = 5:3:24");
     SaveShot(group, "backplane_group");
+}
+
+// A whole-number field of the serial-output page refuses a typed decimal with a tooltip and
+// keeps its value: the dropped comma used to address board 5 for "0,5".
+TEST_F(ServiceTabsTest, SerialOutputsWholeNumberFieldsRefuseADecimal) {
+    SerialOutputsTab tab(*channels, messages);
+    struct Case {
+        const char* group;
+        const char* field;
+        const char* typed;
+        int held;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"ITEST", "sequencenr", "0,5", 3, "sequencenr takes whole numbers: type 0 to 7"},
+        {"ICAL", "sequencenr", "0.5", 2, "sequencenr takes whole numbers: type 0 to 7"},
+        {"IMUX", "channel", "0,5", 1, "takes whole numbers: type 0 to 8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.group) + " " + c.field + " " + c.typed);
+        auto* box = static_cast<QSpinBox*>(tab.Control(c.group, c.field));
+        ASSERT_NE(box, nullptr);
+        box->setValue(c.held);
+        box->selectAll();
+        QTest::keyClicks(box, c.typed);
+        QTest::keyClick(box, Qt::Key_Tab);
+        EXPECT_EQ(box->value(), c.held);
+        EXPECT_EQ(box->text(), QString::number(c.held));
+        EXPECT_THAT(QToolTip::text().toStdString(), testing::HasSubstr(c.told));
+    }
+    auto* inputs = static_cast<QComboBox*>(tab.Control("ITEST", "input MUX"));
+    inputs->setCurrentText("Temp intern");
+    QTest::mouseClick(tab.Control("ITEST", "set input MUX"), Qt::LeftButton);
+    EXPECT_THAT(Sent(), ElementsAre(CellBus(98, 134)));
+    EXPECT_THAT(Errors(), IsEmpty());
 }
 
 // A comma typed into a number field of the pages is its decimal point; in the serial fields it
