@@ -1,7 +1,6 @@
 #include "graph/ui/number_keys.h"
 
 #include <QCoreApplication>
-#include <QDoubleSpinBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -48,7 +47,7 @@ void TypeCommasAsPoints(QLineEdit& field) {
 
 namespace {
 
-QString FieldName(const QAbstractSpinBox& box) {
+QString FieldName(const QSpinBox& box) {
     if (!box.accessibleName().isEmpty()) return box.accessibleName();
     for (const QLabel* label : box.window()->findChildren<QLabel*>()) {
         if (label->buddy() != &box) continue;
@@ -58,26 +57,6 @@ QString FieldName(const QAbstractSpinBox& box) {
     }
     return QStringLiteral("This field");
 }
-
-class DoubleCommaFilter final : public QObject {
-public:
-    explicit DoubleCommaFilter(QDoubleSpinBox& box) : QObject(&box), box_(box) {}
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched != &box_ || event->type() != QEvent::KeyPress) return false;
-        const auto& key = static_cast<QKeyEvent&>(*event);
-        const QString point = box_.locale().decimalPoint();
-        if (key.text() != QStringLiteral(",") || point == QStringLiteral(",") || IsShortcut(key) ||
-            box_.isReadOnly())
-            return false;
-        QKeyEvent typed(QEvent::KeyPress, Qt::Key_Period, key.modifiers(), point);
-        QCoreApplication::sendEvent(&box_, &typed);
-        return true;
-    }
-
-private:
-    QDoubleSpinBox& box_;
-};
 
 class WholeNumberFilter final : public QObject {
 public:
@@ -131,9 +110,4 @@ private:
 
 }  // namespace
 
-void TypeCommasAsPoints(QAbstractSpinBox& box) {
-    if (auto* decimal = qobject_cast<QDoubleSpinBox*>(&box))
-        box.installEventFilter(new DoubleCommaFilter(*decimal));
-    else if (auto* whole = qobject_cast<QSpinBox*>(&box))
-        box.installEventFilter(new WholeNumberFilter(*whole));
-}
+void TypeCommasAsPoints(QSpinBox& box) { box.installEventFilter(new WholeNumberFilter(box)); }
