@@ -30,6 +30,7 @@
 #include "simulator/run_model.h"
 #include "tests/channel/channel_test_support.h"
 #include "tests/simulator/run_model_test_support.h"
+#include "tests/support/killed_child.h"
 
 namespace {
 
@@ -124,25 +125,16 @@ struct KilledRun {
 
 KilledRun KillInMidRun(Ttorvane0& channel, const std::function<void()>& poll) {
     KilledRun run;
-    int pipeEnds[2];
-    if (::pipe(pipeEnds) != 0) return run;
-    const pid_t child = ::fork();
-    if (child < 0) return run;
-    if (child == 0) {
-        ::close(pipeEnds[0]);
-        MeasureUntilKilled(channel, poll, pipeEnds[1]);
-    }
-    ::close(pipeEnds[1]);
-    run.told = ReadAll(pipeEnds[0], &run.aSecondBefore, sizeof run.aSecondBefore) &&
-               ReadAll(pipeEnds[0], &run.count, sizeof run.count);
-    if (run.told) {
-        run.held.resize(static_cast<std::size_t>(run.count));
-        run.told = ReadAll(pipeEnds[0], run.held.data(), run.held.size() * sizeof(JournalPoint));
-    }
-    ::kill(child, SIGKILL);
-    ::waitpid(child, &run.status, 0);
-    ::close(pipeEnds[0]);
-    run.told = run.told && WIFSIGNALED(run.status);
+    run.told = test_support::KillAfterItTold(
+        [&](int toParent) { MeasureUntilKilled(channel, poll, toParent); },
+        [&](int fromChild) {
+            if (!ReadAll(fromChild, &run.aSecondBefore, sizeof run.aSecondBefore) ||
+                !ReadAll(fromChild, &run.count, sizeof run.count))
+                return false;
+            run.held.resize(static_cast<std::size_t>(run.count));
+            return ReadAll(fromChild, run.held.data(), run.held.size() * sizeof(JournalPoint));
+        },
+        &run.status);
     return run;
 }
 

@@ -46,6 +46,7 @@
 #include "tests/data/kxresultlist_test_support.h"
 #include "tests/data/tmeasdata_man_test_support.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/killed_child.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -190,25 +191,18 @@ protected:
     // Runs measure in a child process, which is killed with SIGKILL once it has; true when it
     // measured and the kill ended it.
     static bool KilledAfter(const std::function<void()>& measure) {
-        int ready[2];
-        if (::pipe(ready) != 0) return false;
-        const pid_t child = ::fork();
-        if (child < 0) return false;
-        if (child == 0) {
-            ::close(ready[0]);
-            measure();
-            const char done = 'k';
-            if (::write(ready[1], &done, 1) != 1) ::_exit(2);
-            while (true) ::pause();
-        }
-        ::close(ready[1]);
-        char done = 0;
-        const bool told = ::read(ready[0], &done, 1) == 1;
-        ::kill(child, SIGKILL);
         int status = 0;
-        ::waitpid(child, &status, 0);
-        ::close(ready[0]);
-        return told && WIFSIGNALED(status);
+        return test_support::KillAfterItTold(
+            [&](int toParent) {
+                measure();
+                const char done = 'k';
+                if (::write(toParent, &done, 1) != 1) ::_exit(2);
+            },
+            [](int fromChild) {
+                char done = 0;
+                return ::read(fromChild, &done, 1) == 1;
+            },
+            &status);
     }
 
     std::vector<long double> Column(const TZtLine& line, std::int32_t column) {
