@@ -45,7 +45,7 @@ constexpr int kRealIdleMs = 5'000;
 constexpr std::int64_t kRunPoints = 1'000;
 // How long the real idle start waits for the runs to end before it gives up.
 constexpr int kMostRunMs = 30'000;
-// How long the real idle start lets the window settle after the runs' end.
+// How long the real idle start lets the window settle before its rest.
 constexpr int kSettleMs = 2'000;
 
 // Device changes come only when the benchmark asks.
@@ -195,7 +195,8 @@ bool WaitForChannels(TGUIForm& form, std::int32_t count, ChannelState state, int
 // attached bridges), and left alone for 5 s: with no instrument (instruments:0) or with one or
 // four simulated instruments connected through the window's buttons and idle
 // (instruments:1, instruments:4), its poll running in real time; with ran:1 the instruments
-// measured a chronoamperometry of a second first, which ended 2 s before the rest. cpu_percent is
+// measured a chronoamperometry of a second first. The rest begins 2 s after the start, the connect
+// or the runs' end. cpu_percent is
 // the process's CPU (every thread) over the wall time of the rest, in % of one core;
 // rule_passes and paints are those of the 5 s.
 void BM_RealIdleStartOfTheMainWindow(benchmark::State& state) {
@@ -237,11 +238,13 @@ void BM_RealIdleStartOfTheMainWindow(benchmark::State& state) {
             state.SkipWithError("the runs did not end");
             return;
         }
-        // The window takes the runs' saved results in after their channels are idle.
-        QEventLoop settle;
-        QTimer::singleShot(kSettleMs, &settle, &QEventLoop::quit);
-        settle.exec();
     }
+    // The rest starts once the start, the connect or the run is over: the window takes the
+    // instruments' first readings and the runs' saved results in for a while after their
+    // channels are idle, and those paints belong to that work, not to the idle program.
+    QEventLoop settle;
+    QTimer::singleShot(kSettleMs, &settle, &QEventLoop::quit);
+    settle.exec();
     double cpuSeconds = 0;
     std::int64_t passes = 0;
     std::int64_t paints = 0;
