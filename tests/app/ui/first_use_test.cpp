@@ -156,6 +156,35 @@ protected:
     DirectPageWidget& Direct() {
         return *form->DirectControlSheet()->findChild<DirectPageWidget*>();
     }
+    // The direct page's radio button of a current range; none when it is not shown.
+    QRadioButton* RangeButton(std::uint8_t rangeIndex) {
+        const QString name = QString::fromStdString(I_config::CurrentRangeName(rangeIndex));
+        for (QRadioButton* radio : Direct().RangeGroup()->findChildren<QRadioButton*>())
+            if (!radio->isHidden() && radio->text() == name) return radio;
+        return nullptr;
+    }
+    // Tools > "CurrentInterrupt", then in the window the interpolation and "Apply" clicked:
+    // the memo's lines.
+    QStringList ApplyCurrentInterrupt(const char* interpolation) {
+        QStringList memo;
+        form->RunModal = [&](QDialog& dialog) {
+            auto* window = dynamic_cast<TCurrIntrView*>(&dialog);
+            ASSERT_NE(window, nullptr);
+            window->show();
+            QApplication::processEvents();
+            for (QRadioButton* radio : window->Interpolation()->findChildren<QRadioButton*>())
+                if (radio->text() == interpolation)  // on its indicator: the button spans
+                    grid_test::MouseClick(radio, QPoint(radio->height() / 2, radio->height() / 2));
+            grid_test::MouseClick(window->ApplyButton(), window->ApplyButton()->rect().center());
+            memo = window->Memo()->toPlainText().split(u'\n');
+            window->close();
+        };
+        QAction* action = form->ToolAction("CurrentInterrupt");
+        EXPECT_TRUE(action->isEnabled());
+        action->trigger();
+        form->RunModal = nullptr;
+        return memo;
+    }
     // On the direct page: the first cell connection, the range, the potential typed and
     // applied, the cell switched on.
     void SwitchCellOn(std::uint8_t rangeIndex, const char* volts) {
@@ -163,11 +192,8 @@ protected:
         DirectPageWidget& direct = Direct();
         direct.ConnectionBox()->setCurrentIndex(1);
         Q_EMIT direct.ConnectionBox()->activated(1);
-        const QString rangeName = QString::fromStdString(I_config::CurrentRangeName(rangeIndex));
-        QRadioButton* range = nullptr;
-        for (QRadioButton* radio : direct.RangeGroup()->findChildren<QRadioButton*>())
-            if (!radio->isHidden() && radio->text() == rangeName) range = radio;
-        ASSERT_NE(range, nullptr) << rangeName.toStdString();
+        QRadioButton* range = RangeButton(rangeIndex);
+        ASSERT_NE(range, nullptr) << I_config::CurrentRangeName(rangeIndex);
         range->click();
         direct.PotentialEdit()->selectAll();
         KeyClicks(direct.PotentialEdit(), volts);
@@ -931,6 +957,68 @@ TEST_F(FirstUseTest, CurrentInterruptFindsTheRandlesCellsSolutionResistance) {
         EXPECT_NEAR(value(2, "R = ", "Ohm") / static_cast<double>(kRs), 1.0, 0.02);
     }
     EXPECT_THAT(messages.Messages(), testing::IsEmpty());
+}
+
+// The current interrupt converts its samples on the range the instrument measured them on, also
+// before an idle report has told the window of a new range. 1 kohm in series with 100 uF,
+// switched on at 0.5 V right after the connect and interrupted 100 ms later, still charges with
+// E / R exp(-t / RC) and drops by all of it across the resistor; the Randles cell settled on the
+// 1 mA range and switched to 10 mA carries E / (Rs + Rct), of which Rs takes the ohmic drop.
+TEST_F(FirstUseTest, CurrentInterruptConvertsOnTheRangeJustSet) {
+    struct Case {
+        const char* name;
+        simulator::CellModel cell;
+        std::uint8_t firstRange;
+        int settleTicks;         // polls on the first range, each with its idle reports
+        std::uint8_t thenRange;  // clicked on the direct page just before the interrupt
+        std::uint32_t waitMs;    // from the cell switched on to the interrupt
+        double ohms;             // R expected
+        double rcSeconds;        // the charging time constant; 0 for a cell at rest
+    };
+    const Case cases[] = {
+        {"rc at once after the connect", simulator::CellModel::SeriesRc(1000, 100e-6), kRange1mA, 0,
+         kRange1mA, 100, 1000, 1000 * 100e-6},
+        {"Randles switched from 1 mA to 10 mA", simulator::CellModel::Randles(kRs, kRct, kCdl),
+         kRange1mA, 3, kRange1mA - 1, 0, static_cast<double>(kRs), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model->SetCell(c.cell);
+        Make();
+        ClickConnect();
+        ASSERT_EQ(Channel().State(), ChannelState::Idle);
+        ASSERT_NO_FATAL_FAILURE(SwitchCellOn(c.firstRange, "0.5"));
+        for (int tick = 0; tick < c.settleTicks; ++tick) Tick();
+        if (c.thenRange != c.firstRange) {
+            QRadioButton* range = RangeButton(c.thenRange);
+            ASSERT_NE(range, nullptr);
+            grid_test::MouseClick(range, QPoint(range->height() / 2, range->height() / 2));
+            ASSERT_EQ(answers->Settings().currentRange, c.thenRange);
+        }
+        clock.Advance(c.waitMs);
+        const Tdevice_conf& conf = Channel().DeviceConf();
+        const double applied = static_cast<double>(conf.DacToPotential(conf.PotentialToDac(0.5L)));
+        // The current when the window interrupts it: the rc cell charges on during the
+        // exchanges before the interrupt, which take a few milliseconds of the clock.
+        const auto charging = [&](double ms) {
+            return applied / c.ohms * std::exp(-ms / 1e3 / c.rcSeconds);
+        };
+        const double highest =
+            c.rcSeconds > 0 ? charging(c.waitMs) : applied / static_cast<double>(kRs + kRct);
+        const double lowest = c.rcSeconds > 0 ? charging(c.waitMs + 10.0) : highest;
+        // The exponential is the decay of both cells (the rc cell's a flat one).
+        const QStringList memo = ApplyCurrentInterrupt("exponential");
+        SCOPED_TRACE(memo.join(u'|').toStdString());
+        ASSERT_EQ(memo.size(), 4);
+        // 1 % for the converter's counts and the memo's four digits.
+        const double current = ReadoutValue(memo[1], "i[0] = ", "A");
+        EXPECT_GE(current, lowest * 0.99);
+        EXPECT_LE(current, highest * 1.01);
+        EXPECT_NEAR(ReadoutValue(memo[2], "R = ", "Ohm") / c.ohms, 1.0, 0.02);
+        EXPECT_THAT(messages.Messages(), testing::IsEmpty());
+        form.reset();
+        ProgramChannels().Reset();
+    }
 }
 
 // A current beyond the instrument's overload threshold (3.072 full scales) lights "Iovl " on
