@@ -38,6 +38,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/ui/current_interrupt_view.h"
@@ -66,8 +67,10 @@
 #include "parameters/ui/g_interface.h"
 #include "parameters/ui/tkedit.h"
 #include "platform/message_sink.h"
+#include "platform/text_encoding.h"
 #include "simulator/cell_models.h"
 #include "simulator/direct_answers.h"
+#include "simulator/program_instruments_cells.h"
 #include "simulator/run_model.h"
 #include "simulator/simulated_instrument.h"
 #include "tests/app/ui/gui_form_fixture.h"
@@ -1019,6 +1022,49 @@ TEST_F(FirstUseTest, CurrentInterruptConvertsOnTheRangeJustSet) {
         form.reset();
         ProgramChannels().Reset();
     }
+}
+
+// The corrosion rate monitor measures the open-circuit potential before each sweep and sweeps
+// relative to it, and its grid says so in the unit of "E start" and "E end". Typed as
+// potentials against the reference (-0.47 to -0.43 V about Ecorr -0.45 V), they take the
+// simulated corrosion cell 0.9 V below its rest, far past the 1 mA range: every point sits at
+// the current limit. The rate points of those sweeps are named overloaded in the status bar
+// and in the end condition of the data file's report instead of passing as no corrosion.
+TEST_F(FirstUseTest, CorrosionMonitorTellsRelativeLimitsAndOverloadedRatePoints) {
+    model->SetCell(simulator::ProgramCellNamed("corrosion"));
+    Make();
+    ClickConnect();
+    ASSERT_EQ(Channel().State(), ChannelState::Idle);
+    Tmulticolparametergrid& grid = *form->MethodGrid();
+    const auto units = [&] {
+        return std::pair(grid_test::CellText(grid, 2, RowOf(grid, "E start")),
+                         grid_test::CellText(grid, 2, RowOf(grid, "E end")));
+    };
+    // The unit column shows the prefix (none: a blank) before the unit.
+    ChooseTechnique("Corrosion", "Polarization Resistance");
+    EXPECT_EQ(units(), std::pair(std::string(" V"), std::string(" V")));
+    ChooseTechnique("Corrosion", "Corrosion Rate Monitor");
+    EXPECT_EQ(units(), std::pair(std::string(" V vs Eoc"), std::string(" V vs Eoc")));
+    TypeIntoGrid("Duration", "2");  // min
+    TypeIntoGrid("Repeat interval", "10");
+    TypeIntoGrid("E start", "-0.47");
+    TypeIntoGrid("E end", "-0.43");
+    ASSERT_EQ(Param("Current Range").Working.Index, kRange1mA);
+
+    RunMethod();
+    const TD_result& result = Channel().ResultList().GetCurrentResult();
+    ASSERT_GE(result.Count(), 2);
+    const std::string end = "normal; rate points 1-" + std::to_string(result.Count()) +
+                            " overloaded ( Iovl ): their Rp and rate are not valid";
+    EXPECT_EQ(form->StatusPanel(5)->text().toStdString(), end);
+    ASSERT_GE(form->HistoryList().Count(), 1);
+    const std::string file = platform::ReadFileBytes(form->HistoryList().Record(1).Path);
+    EXPECT_NE(file.find("endcondition: " + end), std::string::npos);
+
+    // Another technique's limits are plain potentials again.
+    ChooseTechnique("Corrosion", "Polarization Resistance");
+    EXPECT_EQ(units(), std::pair(std::string(" V"), std::string(" V")));
+    EXPECT_THAT(messages.Messages(), testing::IsEmpty());
 }
 
 // A current beyond the instrument's overload threshold (3.072 full scales) lights "Iovl " on
