@@ -501,18 +501,7 @@ bool DirectPage::MeasurementStatusEvent(std::uint8_t status, std::uint8_t range)
 
 bool DirectPage::QuerySample(DirectSample& sample) {
     if (!Bound() || channel_->despatch.Mode() != LinkMode::Ready) return false;
-    std::uint16_t potential = 0;
-    std::uint16_t current = 0;
-    // The query's range bytes: current gain, second gain, current range, second range.
-    std::array<std::uint8_t, 4> ranges{};
-    if (!channel_->direct.Sample(potential, current, ranges)) return false;
-    sample.currentWord = current;
-    sample.secondWord = potential;
-    sample.currentGain = ranges[0];
-    sample.secondGain = ranges[1];
-    sample.currentRange = ranges[2];
-    sample.secondRange = ranges[3];
-    return true;
+    return QueryDirectSample(channel_->direct, sample);
 }
 
 void DirectPage::Button8Click() {

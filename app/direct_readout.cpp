@@ -1,7 +1,10 @@
 #include "app/direct_readout.h"
 
+#include <array>
+
 #include "data/tdatacalc.h"
 #include "instrument/point_record.h"
+#include "instrument/qvb_direct.h"
 #include "instrument/value_text.h"
 
 StatusIndicators DecodeStatusBits(std::uint8_t status, bool hasBooster) {
@@ -22,6 +25,21 @@ StatusIndicators DecodeStatusBits(std::uint8_t status, bool hasBooster) {
         shown.booster = booster;
     }
     return shown;
+}
+
+bool QueryDirectSample(TQVBdirectcontrol& direct, DirectSample& sample) {
+    std::uint16_t potential = 0;
+    std::uint16_t current = 0;
+    // The query's range bytes: current gain, second gain, current range, second range.
+    std::array<std::uint8_t, 4> ranges{};
+    if (!direct.Sample(potential, current, ranges)) return false;
+    sample.currentWord = current;
+    sample.secondWord = potential;
+    sample.currentGain = ranges[0];
+    sample.secondGain = ranges[1];
+    sample.currentRange = ranges[2];
+    sample.secondRange = ranges[3];
+    return true;
 }
 
 DirectSample IdleSampleOf(const PointRecord& latest) {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+class TQVBdirectcontrol;
 class Tdatacalc;
 struct PointRecord;
 
@@ -45,6 +46,11 @@ struct DirectSample {
     std::uint8_t secondRange = 0;   // the second electrode's range, 0 = 10 mA
     std::uint8_t status = 0;        // status bits; the query reads them separately
 };
+
+// One "sample" query of the instrument: the raw words of the present reading with the gains
+// and ranges they were measured on (no status). False when the instrument did not answer;
+// sample is then unchanged.
+bool QueryDirectSample(TQVBdirectcontrol& direct, DirectSample& sample);
 
 // The latest idle sample as the instrument's idle-state record leaves it in the data manager's
 // latest record (whose flags byte is the booster type).

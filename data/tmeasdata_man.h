@@ -28,6 +28,7 @@
 #include "data/tmeasdata_man_views.h"
 #include "graph/z_data.h"
 #include "instrument/link_data_manager.h"
+#include "instrument/point_record.h"
 #include "parameters/g_database.h"
 
 class RunJournal;
@@ -346,6 +347,9 @@ private:
     std::uint16_t BlockWord(std::size_t i) const;
     double SecondsSince(double dateTime);
     std::string ShutoffText();
+    // What the end of a corrosion monitor tells of its rate points from overloaded sweeps
+    // ("rate points 2, 4-6 overloaded ( Iovl ): ..."), or empty when there were none.
+    std::string OverloadedRatePointsText() const;
     // The reason an impedance block cannot give a point, or empty.
     std::string ImpedanceBlockProblem() const;
     // Gain-phase and front-end corrections of the current and potential phasors at f with a
@@ -489,6 +493,15 @@ private:
     std::int32_t pointsPerCycle_ = 0;
     std::array<std::int32_t, 2> ocpRecordCounts_{};
     std::int32_t corrosionLineIndex_ = 1;
+    // The overload bits of the corrosion monitor's present sweep, one per stored row (row 1
+    // first): a rate point whose slope takes an overloaded row is not a rate.
+    static constexpr std::uint8_t kSweepOverloadBits =
+        PointRecord::kCurrentOverload | PointRecord::kPotentialOverload;
+    std::vector<std::uint8_t> sweepOverloads_;
+    // The rate points (1-based rows of the current line) from overloaded sweeps, and the
+    // overload bits they had together.
+    std::vector<std::int32_t> overloadedRatePoints_;
+    std::uint8_t ratePointOverloads_ = 0;
     std::int32_t impedancePointCount_ = 0;
     std::int32_t trimCount_ = 0;
     std::int32_t channelCount_ = 32;

@@ -1,8 +1,10 @@
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "data/datahandoptions.h"
 #include "data/kxresultlist.h"
@@ -32,6 +34,29 @@ std::string CauseWords(std::uint8_t cause, const char* const (&words)[7]) {
     for (int bit = 0; bit < 7; ++bit)
         if ((cause & (1U << bit)) != 0) text += words[bit];
     return text;
+}
+
+// Ascending numbers with runs shortened: "2, 4-6".
+std::string NumbersText(const std::vector<std::int32_t>& numbers) {
+    std::string text;
+    for (std::size_t i = 0; i < numbers.size();) {
+        std::size_t end = i;
+        while (end + 1 < numbers.size() && numbers[end + 1] == numbers[end] + 1) ++end;
+        if (!text.empty()) text += ", ";
+        text += platform::IntToStr(numbers[i]);
+        if (end > i) text += "-" + platform::IntToStr(numbers[end]);
+        i = end + 1;
+    }
+    return text;
+}
+
+// "rate points 2, 4-6 overloaded ( Iovl ): ...", the overload bits of the status byte named
+// with the words of the shut-off report.
+std::string OverloadedRatePoints(const std::vector<std::int32_t>& points, std::uint8_t overloads) {
+    const bool one = points.size() == 1;
+    return (one ? "rate point " : "rate points ") + NumbersText(points) + " overloaded (" +
+           CauseWords(overloads, kPlainCauses) + "): " + (one ? "its" : "their") +
+           " Rp and rate are not valid";
 }
 
 }  // namespace
@@ -80,6 +105,11 @@ std::string Tmeasdata_man::ShutoffText() {
                       : std::string();
 }
 
+std::string Tmeasdata_man::OverloadedRatePointsText() const {
+    if (overloadedRatePoints_.empty()) return {};
+    return OverloadedRatePoints(overloadedRatePoints_, ratePointOverloads_);
+}
+
 void Tmeasdata_man::MeasurementEnded() {
     TkxResultlist& list = List();
     list.NotifyContainers();
@@ -90,10 +120,10 @@ void Tmeasdata_man::MeasurementEnded() {
     // below write it.
     std::string endText = kNormalEnd;
     const std::string shutoff = ShutoffText();
-    if (!shutoff.empty()) {
-        MainStatusText(5, shutoff);
-        endText = shutoff;
-    }
+    if (!shutoff.empty()) endText = shutoff;
+    const std::string overloaded = OverloadedRatePointsText();
+    if (!overloaded.empty()) endText += "; " + overloaded;
+    if (!shutoff.empty() || !overloaded.empty()) MainStatusText(5, endText);
     SelectCurrentLine();
     list.FinishResult(endText);
 
@@ -163,8 +193,22 @@ void Tmeasdata_man::WaveformEndRecord() {
     for (std::int32_t i = 1; i <= intervals.Count(); ++i)
         intervals.GetLine(i)->Visible = i == intervals.Count();
     const long double slope = SlopeAtPoint(line, line.Count() / 2);
+    // A sweep that ran into a limit has no slope of the cell: at the current limit every
+    // point reads the same current, and the rate would read as no corrosion at all.
+    std::uint8_t overloads = 0;
+    const RowSpan rows = SlopeAtPointRows(line.Count(), line.Count() / 2);
+    for (std::int32_t row = std::max(rows.first, 1); row <= rows.last; ++row)
+        if (static_cast<std::size_t>(row) <= sweepOverloads_.size())
+            overloads |= sweepOverloads_[static_cast<std::size_t>(row - 1)];
+    sweepOverloads_.clear();
     if (currentLine_ != nullptr) {
         currentLine_->Append(SecondsSince(startTime_), 1 / slope, corrosionFactor_ * slope);
+        if (overloads != 0) {
+            const std::int32_t point = currentLine_->Count();
+            overloadedRatePoints_.push_back(point);
+            ratePointOverloads_ |= overloads;
+            MainStatusText(5, OverloadedRatePoints({point}, overloads));
+        }
         if (journal_) {
             // The sweep first: a recovery gives each rate point back with its sweep.
             journal_->AddSweep(std::as_const(line).RowPointer(1),

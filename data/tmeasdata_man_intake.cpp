@@ -800,11 +800,12 @@ void Tmeasdata_man::StorePointAndNotify() {
 void Tmeasdata_man::StoreRows(TkxResultlist& list, bool live) {
     TZtContainer* container = list.ResultContainer();
     if (!multiChannelRecord_) {
-        if (corrosionMonitor_)
+        if (corrosionMonitor_) {
             list.GetResult(list.Count())
                 .AnalogLines.GetLine(corrosionLineIndex_)
                 ->Append(pendingPoint_[0], pendingPoint_[1], pendingPoint_[2]);
-        else if (currentLine_ != nullptr) {
+            sweepOverloads_.push_back(raw_.status & kSweepOverloadBits);
+        } else if (currentLine_ != nullptr) {
             currentLine_->Append(pendingPoint_[0], pendingPoint_[1], pendingPoint_[2]);
             if (journal_) journal_->AddPoint(pendingPoint_[0], pendingPoint_[1], pendingPoint_[2]);
         }

@@ -143,6 +143,9 @@ void Tmeasdata_man::ResetForRun() {
     splitResults_ = false;
     corrosionLineIndex_ = 1;
     corrosionMonitor_ = false;
+    sweepOverloads_.clear();
+    overloadedRatePoints_.clear();
+    ratePointOverloads_ = 0;
     sweepPoints_ = 0;
 
     trimCount_ = 0;

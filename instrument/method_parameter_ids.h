@@ -52,6 +52,7 @@ inline constexpr std::int32_t kAnout2 = 216;
 inline constexpr std::int32_t kAlpha = 218;
 inline constexpr std::int32_t kDummyCell = 219;
 inline constexpr std::int32_t kTessel32AllChannels = 225;
+inline constexpr std::int32_t kRepeatInterval = 233;
 inline constexpr std::int32_t kDynamicVertexes = 251;
 
 }  // namespace method_ids

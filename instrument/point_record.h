@@ -21,6 +21,9 @@ struct PointRecord {
     static constexpr std::uint8_t kFixedPoint = 0x02;    // 16.16 values, fractions in 12-15
     static constexpr std::uint8_t kLevelStart = 0x40;    // the first point of a new level
     static constexpr std::uint8_t kDirection = 0x80;     // the sweep direction, turned at a vertex
+    // Overload bits of status.
+    static constexpr std::uint8_t kCurrentOverload = 0x04;    // the current beyond its range
+    static constexpr std::uint8_t kPotentialOverload = 0x20;  // the counter electrode's limit
 
     std::uint16_t firstWord = 0;    // bytes 0-1: the current (the first current of two)
     std::uint16_t secondWord = 0;   // bytes 2-3: the potential, or a second current

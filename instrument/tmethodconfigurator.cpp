@@ -187,6 +187,7 @@ void Tmethodconfigurator::ConfigureParameters(Tmethodparameters& set) {
         }
     }
 
+    ShowRestRelativePotentials(set);
     FillChoiceLists(group, technique, set);
 
     for (std::int32_t i = 1; i <= set.Count(); ++i) {
@@ -195,6 +196,23 @@ void Tmethodconfigurator::ConfigureParameters(Tmethodparameters& set) {
         if ((r.Level == 1 && level < 1) || (r.Level == 2 && level < 2)) r.InUse = false;
     }
     accessLevel_ = level;
+}
+
+void Tmethodconfigurator::ShowRestRelativePotentials(Tmethodparameters& set) {
+    // A technique that repeats its sweep (the corrosion rate monitor) measures the open-circuit
+    // potential before each sweep and sweeps relative to it; the grid has no "vs Eoc" row to
+    // say so, so the unit of its limits does.
+    bool relative = false;
+    for (std::int32_t i = 1; i <= set.Count(); ++i) {
+        const p_parrecord& r = set.Param(i).Working;
+        if (r.Id == method_ids::kRepeatInterval && r.InUse) relative = true;
+    }
+    for (std::int32_t i = 1; i <= set.Count(); ++i) {
+        Tmethodparameter& parameter = set.Param(i);
+        const std::int32_t id = parameter.Working.Id;
+        if (id == method_ids::kEStart || id == method_ids::kEEnd)
+            parameter.Working.Units = relative ? kRestRelativeVolts : parameter.Default.Units;
+    }
 }
 
 bool Tmethodconfigurator::IsCurrentControlled(std::uint8_t group, std::uint8_t technique) {

@@ -71,8 +71,13 @@ public:
     // other bit becomes 0. Run before every start or upload. Throws platform::RangeError when
     // "Method" or "Technique" lies outside 0..255; nothing changes then.
     void UpdateDconfig(Tmethodparameters& set);
+    // The unit of "E start" and "E end" while a technique sweeps relative to the open-circuit
+    // potential it measures before each sweep (the corrosion rate monitor).
+    static constexpr char kRestRelativeVolts[] = "V vs Eoc";
+
     // Sets the in-use flag of every top-level parameter from position 4 on, writes the choice
-    // lists for the instrument and keeps bits 0 and 1 of "Dconfig" in step; the access level
+    // lists for the instrument and keeps bits 0 and 1 of "Dconfig" in step, and gives "E start"
+    // and "E end" the unit kRestRelativeVolts where they are relative; the access level
     // becomes the one stored in "Dconfig". Throws platform::RangeError, before anything
     // changes, when "Method" is not a group 0..5, "Technique" lies outside 0..255 or "Dconfig"
     // outside 0..65535.
@@ -132,6 +137,7 @@ private:
     static constexpr int kPotentialRangeList = 5;
 
     void FillChoiceLists(std::uint8_t group, std::uint8_t technique, Tmethodparameters& set);
+    void ShowRestRelativePotentials(Tmethodparameters& set);
 
     const Tdevice_conf& deviceConf_;  // not owned; the channel's
     const TEnvoptionfile& record_;    // not owned; the record bound to deviceConf_

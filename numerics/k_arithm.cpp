@@ -160,11 +160,17 @@ LineCoefficients LinearRegression(int n, std::span<const long double> x,
     return LineFromSums(static_cast<long double>(n), sums);
 }
 
-long double SlopeAtPoint(const TZtLine& line, int i) {
+RowSpan SlopeAtPointRows(int count, int i) {
     if (i < 3) i = 3;
-    if (i > line.Count() - 3) i = line.Count() - 3;
+    if (i > count - 3) i = count - 3;
+    return {i - 2, i + 2};
+}
+
+long double SlopeAtPoint(const TZtLine& line, int i) {
+    const RowSpan rows = SlopeAtPointRows(line.Count(), i);
     Sums sums;
-    for (int row = i - 2; row <= i + 2; ++row) sums.Add(line.Get(1, row), line.Get(2, row));
+    for (int row = rows.first; row <= rows.last; ++row)
+        sums.Add(line.Get(1, row), line.Get(2, row));
     const long double slope = LineFromSums(5.0L, sums).slope;
     return slope == 0.0L ? kZeroSlope : slope;
 }

@@ -51,6 +51,13 @@ LineCoefficients LinearRegression(int n, std::span<const long double> x,
 // by it. On lines of fewer than 6 rows the window starts before row 1, whose rows read as 1e-12.
 long double SlopeAtPoint(const TZtLine& line, int i);
 
+// The rows SlopeAtPoint(line, i) fits on a line of count rows (1-based, both included).
+struct RowSpan {
+    int first = 0;
+    int last = 0;
+};
+RowSpan SlopeAtPointRows(int count, int i);
+
 // Straight line through the positions Round(H*fStart)..Round(H*fEnd) of y (H its last
 // position), never using the last position.
 LineCoefficients RangeRegression(std::span<const long double> x, std::span<const long double> y,

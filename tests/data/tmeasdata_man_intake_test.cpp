@@ -17,6 +17,7 @@
 #include <ostream>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -32,6 +33,7 @@
 #include "instrument/envoptionfile.h"
 #include "instrument/link_host.h"
 #include "instrument/memory_replies.h"
+#include "instrument/point_record.h"
 #include "instrument/reply_parser.h"
 #include "instrument/tdevice_conf.h"
 #include "platform/atomic_file_writer.h"
@@ -1375,6 +1377,70 @@ TEST_F(MonitorTest, AJournalGivesBackTheResultAFinishedRunSaves) {
     EXPECT_THAT(finished.sweeps[2], testing::SizeIs(8));
     ASSERT_THAT(recovered, testing::SizeIs(1));
     EXPECT_EQ(LoadMonitorResult(recovered[0]), finished);
+}
+
+// A sweep of a corrosion monitor that runs into the current limit reads one current at every
+// point: its slope is nought, which made a rate point of 1E18 ohm and no corrosion without a
+// word. A rate point whose slope takes an overloaded point is named in the status bar as it
+// comes and in the end condition of the saved report; overloads at a sweep's ends, outside the
+// five points of its slope, spoil nothing.
+TEST_F(MonitorTest, RatePointsOfOverloadedSweepsAreMarkedInTheStatusAndTheSavedReport) {
+    struct Case {
+        const char* name;
+        // Per sweep and point: '.' no overload, 'I' the current's, 'E' the potential's.
+        std::vector<std::string> sweeps;
+        const char* live;  // status panel 5 after the sweeps; empty: not written
+        const char* end;   // the end condition
+    };
+    const Case cases[] = {
+        {"every point of sweep 2 at the current limit",
+         {"........", "IIIIIIII", "........"},
+         "rate point 2 overloaded ( Iovl ): its Rp and rate are not valid",
+         "normal; rate point 2 overloaded ( Iovl ): its Rp and rate are not valid"},
+        {"overloads at the sweeps' ends only", {"I......I", "I.....EE"}, "", "normal"},
+        {"current and potential overloads in three sweeps of five",
+         {"IIIIIIII", "..EEE...", "........", ".....III", "........"},
+         "rate point 4 overloaded ( Iovl ): its Rp and rate are not valid",
+         "normal; rate points 1-2, 4 overloaded ( Iovl  Eovl ): their Rp and rate are not "
+         "valid"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        statusBar_.panels.clear();
+        man_->StartMeasurement();
+        ASSERT_TRUE(man_->CorrosionMonitor());
+        for (std::size_t n = 0; n < c.sweeps.size(); ++n) {
+            for (int k = 0; k < 8; ++k) {
+                PointRecord record = man_->LatestRecord();
+                record.firstWord = CurrentWord((k - 4) * (n + 1) / 256.0);
+                record.secondWord = static_cast<std::uint16_t>(32768 + 8 * k);
+                record.currentRange = 1;
+                record.flags = 0;
+                const char mark = c.sweeps[n][static_cast<std::size_t>(k)];
+                record.status = mark == 'I'   ? PointRecord::kCurrentOverload
+                                : mark == 'E' ? PointRecord::kPotentialOverload
+                                              : 0;
+                man_->AddRecordPoint(record, false);
+                clock_.Advance(1000);
+            }
+            man_->WaveformEndRecord();
+        }
+        Pull();
+        ASSERT_EQ(man_->CurrentLine()->Count(), static_cast<std::int32_t>(c.sweeps.size()));
+        if (*c.live == '\0')
+            EXPECT_EQ(statusBar_.panels.count(5), 0u);
+        else
+            EXPECT_EQ(statusBar_.panels[5], c.live);
+
+        man_->MeasurementEnded();
+        Pull();
+        if (std::string_view(c.end) == Tmeasdata_man::kNormalEnd)
+            EXPECT_EQ(statusBar_.panels.count(5), 0u);
+        else
+            EXPECT_EQ(statusBar_.panels[5], c.end);
+        const std::string file = platform::ReadFileBytes(man_->CurrentLine()->IndexRecord.Path);
+        EXPECT_NE(file.find(std::string("endcondition: ") + c.end + "\x1c"), std::string::npos);
+    }
 }
 
 // A monitor killed with SIGKILL in its fourth sweep: the next start keeps the three rate

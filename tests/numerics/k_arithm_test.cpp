@@ -207,6 +207,24 @@ TEST(SlopeAtPoint, FiveRowSlopeWithTheRowLimitedToTheLine) {
     }
 }
 
+// The rows behind the slopes above: five around the row, moved inside the line.
+TEST(SlopeAtPoint, RowsAreTheFiveTheSlopeIsFittedOver) {
+    struct Case {
+        int count;
+        int row;
+        int first;
+        int last;
+    };
+    const Case cases[] = {{8, -4, 1, 5},  {8, 3, 1, 5}, {8, 4, 2, 6},    {8, 6, 3, 7},
+                          {8, 100, 3, 7}, {6, 3, 1, 5}, {40, 20, 18, 22}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.count << " rows, row " << c.row);
+        const RowSpan rows = SlopeAtPointRows(c.count, c.row);
+        EXPECT_EQ(rows.first, c.first);
+        EXPECT_EQ(rows.last, c.last);
+    }
+}
+
 TEST(SlopeAtPoint, ZeroSlopeIsReturnedAs1em18) {
     const auto line = MakeLine({1, 2, 3, 4, 5, 6, 7}, Values(7, 0.0L));
     EXPECT_EQ(SlopeAtPoint(*line, 4), 1e-18L);

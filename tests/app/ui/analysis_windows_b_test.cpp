@@ -29,6 +29,7 @@
 #include "graph/ui/radio_group.h"
 #include "graph/ui/z_man.h"
 #include "graph/z_data.h"
+#include "instrument/qvb_bdirect.h"
 #include "parameters/ui/tkedit.h"
 #include "platform/number_text.h"
 #include "simulator/cell_models.h"
@@ -228,11 +229,13 @@ TEST_F(AnalysisWindowsBTest, HarmonicsWindowShowsTheResistorsImpedance) {
 }
 
 // The transient comes through the channel's direct-control exchange, each pair converted with
-// the channel's calibration at the latest point's range and gains.
+// the channel's calibration on the range and gains the instrument reports for its present
+// reading (the simulated instrument's gain stage is 0), not on the run's last point's.
 TEST_F(AnalysisWindowsBTest, CurrentInterruptWindowConvertsTheInstrumentsSamples) {
     Measure(CellModel::Resistor(1000), run_model_test::Chronoamperometry);
     Ttorvane0& channel = form->GetChannel(0);
-    const PointRecord raw = channel.DataManager().LatestRecord();
+    channel.InstrumentControl().SetCurrentRange(kRange100uA);
+    ASSERT_NE(channel.DataManager().LatestRecord().currentRange, kRange100uA);
     // Bytes counting up from 0: pair k holds the words 4k + (4k + 1) * 256 and (4k + 2) +
     // (4k + 3) * 256.
     std::vector<std::uint8_t> block(200);
@@ -245,9 +248,8 @@ TEST_F(AnalysisWindowsBTest, CurrentInterruptWindowConvertsTheInstrumentsSamples
         const int k = 7;
         const auto word = [](int low) { return static_cast<std::uint16_t>(low + (low + 1) * 256); };
         EXPECT_EQ(transient.Get(2, k + 1),
-                  channel.DataCalc().RawToCurrent(word(4 * k), raw.currentRange, raw.currentGain));
-        EXPECT_EQ(transient.Get(3, k + 1),
-                  channel.DataCalc().RawToPotential(word(4 * k + 2), raw.secondGain));
+                  channel.DataCalc().RawToCurrent(word(4 * k), kRange100uA, 0));
+        EXPECT_EQ(transient.Get(3, k + 1), channel.DataCalc().RawToPotential(word(4 * k + 2), 0));
         EXPECT_EQ(window.Memo()->toPlainText().split(QLatin1Char('\n')).size(), 4);
     });
 }

@@ -38,6 +38,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/ui/current_interrupt_view.h"
@@ -66,8 +67,10 @@
 #include "parameters/ui/g_interface.h"
 #include "parameters/ui/tkedit.h"
 #include "platform/message_sink.h"
+#include "platform/text_encoding.h"
 #include "simulator/cell_models.h"
 #include "simulator/direct_answers.h"
+#include "simulator/program_instruments_cells.h"
 #include "simulator/run_model.h"
 #include "simulator/simulated_instrument.h"
 #include "tests/app/ui/gui_form_fixture.h"
@@ -156,6 +159,35 @@ protected:
     DirectPageWidget& Direct() {
         return *form->DirectControlSheet()->findChild<DirectPageWidget*>();
     }
+    // The direct page's radio button of a current range; none when it is not shown.
+    QRadioButton* RangeButton(std::uint8_t rangeIndex) {
+        const QString name = QString::fromStdString(I_config::CurrentRangeName(rangeIndex));
+        for (QRadioButton* radio : Direct().RangeGroup()->findChildren<QRadioButton*>())
+            if (!radio->isHidden() && radio->text() == name) return radio;
+        return nullptr;
+    }
+    // Tools > "CurrentInterrupt", then in the window the interpolation and "Apply" clicked:
+    // the memo's lines.
+    QStringList ApplyCurrentInterrupt(const char* interpolation) {
+        QStringList memo;
+        form->RunModal = [&](QDialog& dialog) {
+            auto* window = dynamic_cast<TCurrIntrView*>(&dialog);
+            ASSERT_NE(window, nullptr);
+            window->show();
+            QApplication::processEvents();
+            for (QRadioButton* radio : window->Interpolation()->findChildren<QRadioButton*>())
+                if (radio->text() == interpolation)  // on its indicator: the button spans
+                    grid_test::MouseClick(radio, QPoint(radio->height() / 2, radio->height() / 2));
+            grid_test::MouseClick(window->ApplyButton(), window->ApplyButton()->rect().center());
+            memo = window->Memo()->toPlainText().split(u'\n');
+            window->close();
+        };
+        QAction* action = form->ToolAction("CurrentInterrupt");
+        EXPECT_TRUE(action->isEnabled());
+        action->trigger();
+        form->RunModal = nullptr;
+        return memo;
+    }
     // On the direct page: the first cell connection, the range, the potential typed and
     // applied, the cell switched on.
     void SwitchCellOn(std::uint8_t rangeIndex, const char* volts) {
@@ -163,11 +195,8 @@ protected:
         DirectPageWidget& direct = Direct();
         direct.ConnectionBox()->setCurrentIndex(1);
         Q_EMIT direct.ConnectionBox()->activated(1);
-        const QString rangeName = QString::fromStdString(I_config::CurrentRangeName(rangeIndex));
-        QRadioButton* range = nullptr;
-        for (QRadioButton* radio : direct.RangeGroup()->findChildren<QRadioButton*>())
-            if (!radio->isHidden() && radio->text() == rangeName) range = radio;
-        ASSERT_NE(range, nullptr) << rangeName.toStdString();
+        QRadioButton* range = RangeButton(rangeIndex);
+        ASSERT_NE(range, nullptr) << I_config::CurrentRangeName(rangeIndex);
         range->click();
         direct.PotentialEdit()->selectAll();
         KeyClicks(direct.PotentialEdit(), volts);
@@ -930,6 +959,111 @@ TEST_F(FirstUseTest, CurrentInterruptFindsTheRandlesCellsSolutionResistance) {
         EXPECT_NEAR(value(1, "i[0] = ", "A") / current, 1.0, 0.01);
         EXPECT_NEAR(value(2, "R = ", "Ohm") / static_cast<double>(kRs), 1.0, 0.02);
     }
+    EXPECT_THAT(messages.Messages(), testing::IsEmpty());
+}
+
+// The current interrupt converts its samples on the range the instrument measured them on, also
+// before an idle report has told the window of a new range. 1 kohm in series with 100 uF,
+// switched on at 0.5 V right after the connect and interrupted 100 ms later, still charges with
+// E / R exp(-t / RC) and drops by all of it across the resistor; the Randles cell settled on the
+// 1 mA range and switched to 10 mA carries E / (Rs + Rct), of which Rs takes the ohmic drop.
+TEST_F(FirstUseTest, CurrentInterruptConvertsOnTheRangeJustSet) {
+    struct Case {
+        const char* name;
+        simulator::CellModel cell;
+        std::uint8_t firstRange;
+        int settleTicks;         // polls on the first range, each with its idle reports
+        std::uint8_t thenRange;  // clicked on the direct page just before the interrupt
+        std::uint32_t waitMs;    // from the cell switched on to the interrupt
+        double ohms;             // R expected
+        double rcSeconds;        // the charging time constant; 0 for a cell at rest
+    };
+    const Case cases[] = {
+        {"rc at once after the connect", simulator::CellModel::SeriesRc(1000, 100e-6), kRange1mA, 0,
+         kRange1mA, 100, 1000, 1000 * 100e-6},
+        {"Randles switched from 1 mA to 10 mA", simulator::CellModel::Randles(kRs, kRct, kCdl),
+         kRange1mA, 3, kRange1mA - 1, 0, static_cast<double>(kRs), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model->SetCell(c.cell);
+        Make();
+        ClickConnect();
+        ASSERT_EQ(Channel().State(), ChannelState::Idle);
+        ASSERT_NO_FATAL_FAILURE(SwitchCellOn(c.firstRange, "0.5"));
+        for (int tick = 0; tick < c.settleTicks; ++tick) Tick();
+        if (c.thenRange != c.firstRange) {
+            QRadioButton* range = RangeButton(c.thenRange);
+            ASSERT_NE(range, nullptr);
+            grid_test::MouseClick(range, QPoint(range->height() / 2, range->height() / 2));
+            ASSERT_EQ(answers->Settings().currentRange, c.thenRange);
+        }
+        clock.Advance(c.waitMs);
+        const Tdevice_conf& conf = Channel().DeviceConf();
+        const double applied = static_cast<double>(conf.DacToPotential(conf.PotentialToDac(0.5L)));
+        // The current when the window interrupts it: the rc cell charges on during the
+        // exchanges before the interrupt, which take a few milliseconds of the clock.
+        const auto charging = [&](double ms) {
+            return applied / c.ohms * std::exp(-ms / 1e3 / c.rcSeconds);
+        };
+        const double highest =
+            c.rcSeconds > 0 ? charging(c.waitMs) : applied / static_cast<double>(kRs + kRct);
+        const double lowest = c.rcSeconds > 0 ? charging(c.waitMs + 10.0) : highest;
+        // The exponential is the decay of both cells (the rc cell's a flat one).
+        const QStringList memo = ApplyCurrentInterrupt("exponential");
+        SCOPED_TRACE(memo.join(u'|').toStdString());
+        ASSERT_EQ(memo.size(), 4);
+        // 1 % for the converter's counts and the memo's four digits.
+        const double current = ReadoutValue(memo[1], "i[0] = ", "A");
+        EXPECT_GE(current, lowest * 0.99);
+        EXPECT_LE(current, highest * 1.01);
+        EXPECT_NEAR(ReadoutValue(memo[2], "R = ", "Ohm") / c.ohms, 1.0, 0.02);
+        EXPECT_THAT(messages.Messages(), testing::IsEmpty());
+        form.reset();
+        ProgramChannels().Reset();
+    }
+}
+
+// The corrosion rate monitor measures the open-circuit potential before each sweep and sweeps
+// relative to it, and its grid says so in the unit of "E start" and "E end". Typed as
+// potentials against the reference (-0.47 to -0.43 V about Ecorr -0.45 V), they take the
+// simulated corrosion cell 0.9 V below its rest, far past the 1 mA range: every point sits at
+// the current limit. The rate points of those sweeps are named overloaded in the status bar
+// and in the end condition of the data file's report instead of passing as no corrosion.
+TEST_F(FirstUseTest, CorrosionMonitorTellsRelativeLimitsAndOverloadedRatePoints) {
+    model->SetCell(simulator::ProgramCellNamed("corrosion"));
+    Make();
+    ClickConnect();
+    ASSERT_EQ(Channel().State(), ChannelState::Idle);
+    Tmulticolparametergrid& grid = *form->MethodGrid();
+    const auto units = [&] {
+        return std::pair(grid_test::CellText(grid, 2, RowOf(grid, "E start")),
+                         grid_test::CellText(grid, 2, RowOf(grid, "E end")));
+    };
+    // The unit column shows the prefix (none: a blank) before the unit.
+    ChooseTechnique("Corrosion", "Polarization Resistance");
+    EXPECT_EQ(units(), std::pair(std::string(" V"), std::string(" V")));
+    ChooseTechnique("Corrosion", "Corrosion Rate Monitor");
+    EXPECT_EQ(units(), std::pair(std::string(" V vs Eoc"), std::string(" V vs Eoc")));
+    TypeIntoGrid("Duration", "2");  // min
+    TypeIntoGrid("Repeat interval", "10");
+    TypeIntoGrid("E start", "-0.47");
+    TypeIntoGrid("E end", "-0.43");
+    ASSERT_EQ(Param("Current Range").Working.Index, kRange1mA);
+
+    RunMethod();
+    const TD_result& result = Channel().ResultList().GetCurrentResult();
+    ASSERT_GE(result.Count(), 2);
+    const std::string end = "normal; rate points 1-" + std::to_string(result.Count()) +
+                            " overloaded ( Iovl ): their Rp and rate are not valid";
+    EXPECT_EQ(form->StatusPanel(5)->text().toStdString(), end);
+    ASSERT_GE(form->HistoryList().Count(), 1);
+    const std::string file = platform::ReadFileBytes(form->HistoryList().Record(1).Path);
+    EXPECT_NE(file.find("endcondition: " + end), std::string::npos);
+
+    // Another technique's limits are plain potentials again.
+    ChooseTechnique("Corrosion", "Polarization Resistance");
+    EXPECT_EQ(units(), std::pair(std::string(" V"), std::string(" V")));
     EXPECT_THAT(messages.Messages(), testing::IsEmpty());
 }
 
