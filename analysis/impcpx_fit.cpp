@@ -327,13 +327,24 @@ bool IsExponent(const TimpFitdata& fit, std::int32_t i) {
     return fit.Model.FirstLetter(i - 1) == 'N';
 }
 
+// Why a fit that did not run off ended short of its own end (none: it converged).
+std::string NotConverged(const Tlbmarfit& fitter, bool stopped) {
+    if (stopped) return "the fit was stopped before it converged";
+    if (fitter.EndedAtStepLimit())
+        return "the fit stopped at its limit of " + platform::IntToStr(fitter.MaxSteps) +
+               " steps before it converged";
+    return {};
+}
+
 // What a fit that ran without running off reached: the formal errors at a, chi-square and the
 // verdict. Chisquare over `size` is compared with the limit (the data's mean modulus for
-// residuals in ohm, 1 otherwise), so that the verdict does not depend on the units.
+// residuals in ohm, 1 otherwise), so that the verdict does not depend on the units. A fit that
+// has not converged (`notConverged` says why) is no success, whatever its chi-square: the values
+// may still be far from the optimum, and the next fit goes on from them.
 void WriteVerdict(Tlbmarfit& fitter, const TimpFitdata& input, TimpFitdata& result,
                   const FitModel& fitModel, const TLMVector& a, const TLMVector& start,
                   bool allowNegative, long double chisq, long double scale, std::int32_t m,
-                  long double size) {
+                  long double size, const std::string& notConverged) {
     TLMVector errors{};
     fitter.Finish(errors);
     std::string atBound;
@@ -350,14 +361,21 @@ void WriteVerdict(Tlbmarfit& fitter, const TimpFitdata& input, TimpFitdata& resu
         // The error of a logarithm is the relative error of its value.
         const long double error =
             fitModel.IsLogarithmic(i) ? errors[i] * std::fabs(value) : errors[i];
-        if (free && !heldAtZero && !(error <= kUndeterminedError * std::fabs(value)))
+        // A zero pivot leaves a placeholder error that a large enough value would pass as
+        // small beside it.
+        const bool zeroPivot = (fitter.Undetermined() & (std::uint32_t{1} << (i - 1))) != 0;
+        if (!heldAtZero && !input.GetFixed(i) &&
+            (zeroPivot || (free && !(error <= kUndeterminedError * std::fabs(value)))))
             add(undetermined, i);
         result.SetError(i, heldAtZero ? 0.0 : static_cast<double>(error));
     }
     result.Chisquare = CheckedDivide(std::fabs(scale) * std::sqrt(chisq), m);
-    result.Success =
-        undetermined.empty() && CheckedDivide(result.Chisquare, size) < result.Maxchisquare;
-    if (!undetermined.empty())
+    result.Success = notConverged.empty() && undetermined.empty() &&
+                     CheckedDivide(result.Chisquare, size) < result.Maxchisquare;
+    if (!notConverged.empty())
+        result.StatusText = "unsuccessful_fit_not_converged: " + notConverged +
+                            " (Execute again to go on from these values)";
+    else if (!undetermined.empty())
         result.StatusText = "unsuccessful_fit_not_determined: the data do not determine " +
                             undetermined + " (fix them or use a circuit with fewer elements)";
     else
@@ -523,9 +541,9 @@ bool Timpfitobject::Fit(TimpFitdata& input, TimpFitdata& result, TZtextendedList
             // Residuals in ohm are compared relative to the data's size, as the other weight
             // modes compare them already.
             WriteVerdict(fitter_, input, result, fitModel, a, start, options_.AllowNegative, chisq,
-                         scale, m, inOhm ? meanModulus : 1.0L);
+                         scale, m, inOhm ? meanModulus : 1.0L, NotConverged(fitter_, stopped_));
         }
-        ranToEnd = done || !runaway.empty();
+        ranToEnd = (done && !fitter_.EndedAtStepLimit()) || !runaway.empty();
     } catch (const std::exception& error) {
         result.StatusText = error.what();
         result.Success = false;

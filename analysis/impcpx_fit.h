@@ -60,11 +60,15 @@ public:
     // `input`); `model` receives the model values of the fit range from row 1. Success compares
     // Maxchisquare with a relative chi: Chisquare itself in weight modes 1 and 2, Chisquare
     // over the data's mean modulus in weight mode 0 for the quantities in ohm (optimize modes 0
-    // to 3), so that the verdict does not depend on the units of the data. Never throws:
+    // to 3), so that the verdict does not depend on the units of the data. A fit that ended
+    // before it converged (Stop, or the fitter's step limit) keeps the values of its last step
+    // and is no success: StatusText "unsuccessful_fit_not_converged: " and why; the next fit
+    // from these values goes on. A parameter the data do not determine, by the size of its
+    // error or by a zero pivot, is named in StatusText. Never throws:
     // an error ends the fit with its message as StatusText, Success false, Chisquare -1 and the
     // values input had when Fit was called. True only when the fit ran to its end; false when
-    // it was stopped, failed, the data table is empty (nothing changes then) or a fit is
-    // already running (the call changes nothing).
+    // it was stopped, reached the step limit, failed, the data table is empty (nothing changes
+    // then) or a fit is already running (the call changes nothing).
     bool Fit(TimpFitdata& input, TimpFitdata& result, TZtextendedList& model,
              const TZtextendedList& data);
     // The running fit ends after its current step; its errors and verdict are still computed.

@@ -8,6 +8,7 @@
 #include "parameters/g_database.h"
 #include "parameters/method_text.h"
 #include "parameters/set_snapshot.h"
+#include "platform/ascii_text.h"
 #include "platform/clock.h"
 #include "platform/date_time.h"
 #include "platform/message_sink.h"
@@ -23,6 +24,7 @@ constexpr std::int32_t kAcknowledgedMuxLimit = 255;
 constexpr std::int32_t kMinLoopCycles = 1;
 constexpr std::int32_t kMaxLoopCycles = 65535;
 constexpr char kMemoDateTime[] = "yyyy/mm/dd hh:nn:ss";
+constexpr std::string_view kMethodExtension = ".kmf";
 
 std::string InLine(std::int32_t n) { return " in line[" + platform::IntToStr(n) + "]"; }
 
@@ -51,6 +53,16 @@ std::string DisplayNumberText(const Tmethodparameter& parameter, long double bas
     if (parameter.Working.Kind == ParameterKind::Integer)
         return platform::IntToStr(static_cast<std::int64_t>(std::llround(base)));
     return platform::FloatToStrExact(base / SiPrefixOf(parameter.Working.Prefix).Multiplier);
+}
+
+// The file button stores a name without its extension, but a name typed into the grid often
+// has it; either way the file is the one in the folder.
+std::string MethodFilePath(const std::string& folder, const std::string& name) {
+    const bool hasExtension =
+        name.size() >= kMethodExtension.size() &&
+        platform::SameTextIgnoringCase(name.substr(name.size() - kMethodExtension.size()),
+                                       kMethodExtension);
+    return folder + name + (hasExtension ? "" : std::string(kMethodExtension));
 }
 
 bool IsNumber(const Tmethodparameter& parameter) {
@@ -109,8 +121,7 @@ std::vector<std::string> ValidateBatch(Tbatchset& batch, bool meaOption) {
     // A scan stopped early by a missing file has not seen the loop's end.
     if (depth > 0 && line > count) messages.push_back("Error. Unmatched Loop");
     if (fileMissing)
-        messages.push_back("Error. Method file not found: [" + batch.MethodFolder() +
-                           Property(batch.LineProperties(line), "Methodfile").Working.Text + "]" +
+        messages.push_back("Error. Method file not found: [" + MethodFilePath(batch, line) + "]" +
                            InLine(line));
     return messages;
 }
@@ -119,11 +130,14 @@ std::string BatchTestPassedText(std::int32_t lineCount) {
     return "Test passed: the batch of " + platform::IntToStr(lineCount) + " lines can run.";
 }
 
+std::string MethodFilePath(Tbatchset& batch, std::int32_t n) {
+    return MethodFilePath(batch.MethodFolder(),
+                          Property(batch.LineProperties(n), "Methodfile").Working.Text);
+}
+
 bool MethodFileExists(Tbatchset& batch, std::int32_t n) {
-    const std::string name = batch.MethodFolder() +
-                             Property(batch.LineProperties(n), "Methodfile").Working.Text + ".kmf";
     std::error_code error;
-    return std::filesystem::is_regular_file(name, error);
+    return std::filesystem::is_regular_file(MethodFilePath(batch, n), error);
 }
 
 void CopyMethod(Tmethodparameters& target, Tmethodparameters& source) {
@@ -343,11 +357,11 @@ void TbatchRun::EditMethod(Tmethodparameters& properties) {
 }
 
 void TbatchRun::LoadMethod(Tmethodparameters& properties) {
-    const std::string file =
-        batch_.MethodFolder() + Property(properties, "Methodfile").Working.Text;
+    const std::string& name = Property(properties, "Methodfile").Working.Text;
     Tmethodparameters& method = host_.ActiveMethod();
-    LoadAllOrNothing(method, [&] { method.LoadMethodFile(file + ".kmf"); });
-    progress_.AddMemo("Load methodfile : " + file);
+    LoadAllOrNothing(method,
+                     [&] { method.LoadMethodFile(MethodFilePath(batch_.MethodFolder(), name)); });
+    progress_.AddMemo("Load methodfile : " + batch_.MethodFolder() + name);
 }
 
 void TbatchRun::WaitUntil(double target) {

@@ -67,7 +67,10 @@ public:
 std::vector<std::string> ValidateBatch(Tbatchset& batch, bool meaOption);
 // The verdict of the batch page's "Test" on a batch of lineCount lines without messages.
 std::string BatchTestPassedText(std::int32_t lineCount);
-// The "Method folder" + line n's "Methodfile" + ".kmf" is a file.
+// The file a "LoadMethod" line n (1-based) loads: the "Method folder" + its "Methodfile", with
+// ".kmf" added unless the name ends in it already (in any case of letters).
+std::string MethodFilePath(Tbatchset& batch, std::int32_t n);
+// MethodFilePath(batch, n) is a file.
 bool MethodFileExists(Tbatchset& batch, std::int32_t n);
 // Copies source's values into target, which keeps its own change event (a plain copy would
 // take over the source's, and a channel's method would lose its configurator). Target's

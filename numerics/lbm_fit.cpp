@@ -37,6 +37,8 @@ void Tlbmarfit::Init(std::int32_t ma, std::int32_t ndata, TLMModelProc model, co
     previousChisq_ = chisq_;
     iteration_ = 1;
     noProgress_ = 0;
+    endedAtStepLimit_ = false;
+    undetermined_ = 0;
 }
 
 void Tlbmarfit::Step(std::int32_t& iterations, TLMVector& a, bool& done, long double& chisq) {
@@ -49,7 +51,9 @@ void Tlbmarfit::Step(std::int32_t& iterations, TLMVector& a, bool& done, long do
         noProgress_ = 0;
     else
         ++noProgress_;
-    done = chisq_ <= ExactChisq || noProgress_ > NoProgressLimit || iteration_ - 1 >= MaxSteps;
+    const bool converged = chisq_ <= ExactChisq || noProgress_ > NoProgressLimit;
+    endedAtStepLimit_ = !converged && iteration_ - 1 >= MaxSteps;
+    done = converged || endedAtStepLimit_;
     chisq = chisq_;
 }
 
@@ -63,7 +67,11 @@ void Tlbmarfit::Finish(TLMVector& errors) {
     lambda_ = 0.0L;
     covar_ = alpha_;
     TLMVector rhs = beta_;
-    GaussJordan(covar_, mfit_, rhs);
+    const std::uint32_t zeroColumns = GaussJordan(covar_, mfit_, rhs);
+    undetermined_ = 0;
+    for (std::int32_t j = 1; j <= mfit_; ++j)
+        if ((zeroColumns & (std::uint32_t{1} << (j - 1))) != 0)
+            undetermined_ |= std::uint32_t{1} << (free_[j] - 1);
     SortCovariance();
     for (std::int32_t j = 1; j <= kMaxFitParameters; ++j)
         errors[j] = std::sqrt(std::fabs(covar_[j][j]));
@@ -191,7 +199,8 @@ void Tlbmarfit::Curvature(const TLMVector& a, TLMMatrix& alpha, TLMVector& beta,
 
 // Full pivoting; of elements of equal magnitude the one found later wins. m becomes its inverse
 // and b the solution.
-void Tlbmarfit::GaussJordan(TLMMatrix& m, std::int32_t n, TLMVector& b) {
+std::uint32_t Tlbmarfit::GaussJordan(TLMMatrix& m, std::int32_t n, TLMVector& b) {
+    std::uint32_t zeroColumns = 0;
     OneBasedArray<std::int32_t, kMaxFitParameters> marks{};
     OneBasedArray<std::int32_t, kMaxFitParameters> pivotRow{};
     OneBasedArray<std::int32_t, kMaxFitParameters> pivotColumn{};
@@ -220,7 +229,10 @@ void Tlbmarfit::GaussJordan(TLMMatrix& m, std::int32_t n, TLMVector& b) {
         }
         pivotRow[pass] = row;
         pivotColumn[pass] = column;
-        if (m[column][column] == 0.0L) m[column][column] = kZeroPivot;
+        if (m[column][column] == 0.0L) {
+            m[column][column] = kZeroPivot;
+            zeroColumns |= std::uint32_t{1} << (column - 1);
+        }
         const long double inverse = 1.0L / m[column][column];
         m[column][column] = 1.0L;
         for (std::int32_t k = 1; k <= n; ++k) m[column][k] *= inverse;
@@ -238,6 +250,7 @@ void Tlbmarfit::GaussJordan(TLMMatrix& m, std::int32_t n, TLMVector& b) {
         for (std::int32_t k = 1; k <= n; ++k)
             std::swap(m[k][pivotRow[pass]], m[k][pivotColumn[pass]]);
     }
+    return zeroColumns;
 }
 
 // From the order of the free list to parameter order over parameters 1..ma.

@@ -45,7 +45,9 @@ public:
     // change it before Init.
     std::int32_t NoProgressLimit = 8;
     // A fit also ends after this many steps, so that one that crawls on (a model that can only
-    // approach its data as parameters run off) still returns. Callers may change it before Init.
+    // approach its data as parameters run off, or a long flat valley) still returns; such an end
+    // is not convergence, and EndedAtStepLimit tells it apart. Callers may change it before
+    // Init.
     std::int32_t MaxSteps = 1000;
     // Progress is relative, so a fit ends at its optimum whatever the units of the data; the
     // chi-square of data with 1 % noise is known to about this fraction after a few steps.
@@ -85,12 +87,21 @@ public:
     long double Reweigh(const TLMVector& a);
     // Formal standard errors sqrt(|covariance(j, j)|) of parameters 1..ma from the undamped
     // curvature at the last accepted point, without rescaling by chi-square; fixed parameters
-    // get 0. Slots above ma carry no meaning.
+    // get 0. Slots above ma carry no meaning. A parameter that met a zero pivot gets an error
+    // of about 1e16, whatever its size; Undetermined names it.
     void Finish(TLMVector& errors);
+    // After Finish: bit i-1 set for each parameter i whose pivot in the elimination was exactly
+    // zero, so that its error is a placeholder: the data do not determine it at all. 0 after
+    // Init.
+    std::uint32_t Undetermined() const { return undetermined_; }
     // Init, then Step until done.
     void Run(std::int32_t ma, std::int32_t ndata, TLMModelProc model, TLMVector& a,
              std::uint32_t fixedMask);
 
+    // The last Step ended the fit only because MaxSteps steps were taken, not by the rule
+    // above (no progress, or chi-square at most ExactChisq); the parameters may still be far
+    // from the optimum. False after Init.
+    bool EndedAtStepLimit() const { return endedAtStepLimit_; }
     long double Lambda() const { return lambda_; }
     // Parameter order after Finish; rows and columns of fixed parameters are 0.
     const TLMMatrix& Covariance() const { return covar_; }
@@ -100,12 +111,15 @@ private:
     // accepted, 0 when it is refused.
     long double Iterate(TLMVector& a);
     void Curvature(const TLMVector& a, TLMMatrix& alpha, TLMVector& beta, long double& chisq);
-    void GaussJordan(TLMMatrix& m, std::int32_t n, TLMVector& b);
+    // Returns bit k-1 set for each column k (1..n) whose pivot was zero.
+    std::uint32_t GaussJordan(TLMMatrix& m, std::int32_t n, TLMVector& b);
     void SortCovariance();
     void CheckFreeList() const;
 
     std::int32_t ma_ = 0;
     std::int32_t noProgress_ = 0;
+    bool endedAtStepLimit_ = false;
+    std::uint32_t undetermined_ = 0;  // parameter bits, from the last Finish
     std::int32_t iteration_ = 0;
     std::int32_t ndata_ = 0;
     std::int32_t mfit_ = 0;

@@ -388,6 +388,54 @@ def two_rc_data():
     return np.column_stack([y[:n], y[n:], f]), list(x)
 
 
+# ---- the same circuit with 1 % noise, where a fit crawls ---------------------------------
+# The two-RC circuit at the measured values with 1 % noise on each part (seeds 1, 2 and 4). The
+# second arc hides in the first, so chi-square falls so slowly along the valley between them
+# that a fit from the generating values runs out of steps before it ends by its own rule.
+HIDDEN_ARC_SEEDS = [1, 2, 4]
+
+
+def hidden_arc_sets():
+    """Per seed the noisy spectrum and scipy's optimum from the generating values."""
+    names = ["R1", "R2", "R3", "C1", "C2"]
+    model = rc_model(names)
+    f = TWO_RC_FREQUENCIES
+    generating = np.array(TWO_RC_MEASURED)
+    sets = []
+    for seed in HIDDEN_ARC_SEEDS:
+        z, _ = model(generating, f)
+        rng = np.random.default_rng(seed)
+        z = z.real * (1 + NOISE * rng.standard_normal(z.shape)) + 1j * z.imag * (
+            1 + NOISE * rng.standard_normal(z.shape))
+        y = quantity(0, z)
+
+        def residuals(x):
+            return y - quantity(0, model(x, f)[0])
+
+        def jacobian(x):
+            zz, dz = model(x, f)
+            return -quantity_jacobian(0, zz, dz).T
+
+        def solve(x0):
+            # In the logarithms of the values, which spread over ten decades: in the values
+            # themselves scipy stops short of the optimum along the valley between the arcs.
+            u = least_squares(lambda u: residuals(np.exp(u)), np.log(x0),
+                              jac=lambda u: jacobian(np.exp(u)) * np.exp(u), method="lm",
+                              xtol=1e-15, ftol=1e-15, gtol=1e-15, max_nfev=100000).x
+            return np.exp(u)
+
+        x_opt = solve(generating)
+        # The arcs are interchangeable: an optimum is the same with R2, C1 and R3, C2 swapped.
+        x_other = solve(generating * 1.3)
+        if (x_other[1] < x_other[2]) != (x_opt[1] < x_opt[2]):
+            x_other = x_other[[0, 2, 1, 4, 3]]
+        if np.max(np.abs(x_other / x_opt - 1)) > 1e-5:
+            raise RuntimeError("hidden arc seed %d: %s and %s" % (seed, x_opt, x_other))
+        sets.append((np.column_stack([z.real, z.imag, f]), list(x_opt),
+                     float(np.sum(residuals(x_opt) ** 2))))
+    return sets
+
+
 # ---- start-value estimation ------------------------------------------------------------------
 
 def line(x, y):
@@ -606,6 +654,25 @@ def main():
     emit("// scipy's optimum of kPointsTwoRc from the measured values: R1, R2, R3, C1, C2.")
     emit("inline constexpr std::array<long double, 5> kTwoRcOptimum = %s;" % ld_list(two_rc_optimum))
     emit("inline constexpr long double kTwoRcResidualSum = %s;" % ld(TWO_RC_RESIDUAL_SUM))
+    emit("")
+    emit("// R1+R2*C1+R3*C2 at the same measured values, 21 points with 1 %% noise on each part")
+    emit("// (seeds %s): per seed the points, scipy's optimum (R1, R2, R3, C1, C2) and its"
+         % ", ".join(str(k) for k in HIDDEN_ARC_SEEDS))
+    emit("// residual sum in ohm^2.")
+    emit("struct HiddenArcSet {\n    const Point* points;\n    int count;\n"
+         "    std::array<long double, 5> optimum;\n    long double residualSum;\n};")
+    hidden = hidden_arc_sets()
+    for seed, (data, _, _) in zip(HIDDEN_ARC_SEEDS, hidden):
+        emit("inline constexpr Point kPointsHiddenArc%d[] = {" % seed)
+        emit(points_text(data))
+        emit("};")
+    emit("inline constexpr std::array<long double, 5> kHiddenArcGenerating = %s;"
+         % ld_list(TWO_RC_MEASURED))
+    emit("inline constexpr HiddenArcSet kHiddenArcs[] = {")
+    for seed, (data, optimum, residual_sum) in zip(HIDDEN_ARC_SEEDS, hidden):
+        emit("    {kPointsHiddenArc%d, %d, %s, %s}," % (seed, len(data), ld_list(optimum),
+                                                      ld(residual_sum)))
+    emit("};")
     emit("")
     emit("}  // namespace fit_reference")
     os.makedirs(os.path.dirname(OUT), exist_ok=True)

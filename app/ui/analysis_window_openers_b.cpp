@@ -13,6 +13,7 @@
 #include "analysis/ui/electrolysis_report_form.h"
 #include "analysis/ui/harmonics_form.h"
 #include "analysis/ui/solar_cell_form.h"
+#include "app/analysable_results.h"
 #include "app/current_interrupt_source.h"
 #include "app/result_view_setup.h"
 #include "app/tool_windows.h"
@@ -109,7 +110,9 @@ void OpenElectrolysis(const OpenerViews& views) {
 
 void OpenCorrosion(const OpenerViews& views) {
     TD_result* result = PointedResult(views);
-    if (result == nullptr) return;
+    if (result == nullptr ||
+        TellIfUnanalysable(ToolWindow::CorrosionRate, *result, views.window.messages))
+        return;
     Ttorvane0& channel = views.window.channel(0);
     if (!OptionSwitch(*result, "Corrosion").Working.Flag)
         channel.ApplyAnalysisDefaults("Corrosion");

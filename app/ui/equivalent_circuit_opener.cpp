@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "analysis/ui/equifitform.h"
+#include "app/analysable_results.h"
 #include "app/tool_windows.h"
 #include "app/ui/graph_option_menu.h"
 #include "app/ui/main_window_parts.h"
@@ -21,6 +22,9 @@ namespace {
 void OpenEquivalentCircuit(const WindowContext& context, GraphOptionMenu* graphMenu) {
     if (!OpensAfterTheRun(context, "Equivalent circuit")) return;
     Ttorvane0& channel = context.channel(0);
+    if (TellIfUnanalysable(ToolWindow::EquivalentCircuit, channel.ResultList().GetCurrentResult(),
+                           context.messages))
+        return;
     MessageBoxSink messages(&context.window);
     // The fit lets the window's events through between its steps, so that Stop works.
     platform::SteadyClock clock;

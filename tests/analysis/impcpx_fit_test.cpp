@@ -492,13 +492,17 @@ TEST(ImpFit, StopEndsTheFitAfterTheCurrentStepWithItsVerdict) {
     EXPECT_EQ(clock.TickCount(), 3u);  // events were processed once after every step
     EXPECT_GT(fit.Model.Errors(0), 0.0);
     EXPECT_GT(fit.Chisquare, 0.0L);
-    EXPECT_THAT(fit.StatusText,
-                testing::AnyOf("succesful_fit", "unsuccessful_fit_chisqr_too_large"));
+    // Whatever its chi-square, a fit stopped short is no success.
+    EXPECT_EQ(fit.StatusText,
+              "unsuccessful_fit_not_converged: the fit was stopped before it converged (Execute "
+              "again to go on from these values)");
+    EXPECT_FALSE(fit.Success);
 
     // The next fit clears the request and runs to its end.
     fitter.OnProgress = {};
     EXPECT_TRUE(fitter.Fit(fit, fit, model, *data));
     EXPECT_FALSE(fitter.Stopped());
+    EXPECT_EQ(fit.StatusText, "succesful_fit");
 }
 
 TEST(ImpFit, AFitCalledWhileOneRunsReturnsAtOnceAndChangesNothing) {
@@ -784,3 +788,80 @@ TEST_F(ProgramFit, TheProgramDriverReadsTheProgramOptionsAndResets) {
 }
 
 }  // namespace
+
+// The second arc of these spectra hides in the first, and chi-square falls so slowly along the
+// valley between the arcs that a fit can use up the fitter's steps far short of the optimum
+// (R2 290 ohm and R3 213 ohm for 2.46 and 500.6 on the first spectrum), its chi-square already
+// under the limit. Such a fit is no success and says why; the next fit goes on from its values
+// and ends at scipy's optimum.
+TEST(ImpFit, AFitThatRunsOutOfStepsIsNoSuccessAndTheNextGoesOn) {
+    const ImpFitOptions options{};
+    int limitedRuns = 0;
+    for (const fit_reference::HiddenArcSet& set : fit_reference::kHiddenArcs) {
+        const auto data = MakeImpedanceTable(set.points, set.count);
+        for (const long double factor : {1.0L, 1.3L}) {
+            SCOPED_TRACE(testing::Message() << set.optimum[1] << " ohm, start x" << factor);
+            std::vector<double> start;
+            for (const long double value : fit_reference::kHiddenArcGenerating)
+                start.push_back(static_cast<double>(value * factor));
+            TimpFitdata fit = FitOf("R1+R2*C1+R3*C2", start);
+            Timpfitobject fitter(options);
+            TZtextendedList model(3, 0);
+            bool ended = false;
+            for (int run = 1; run <= 3 && !ended; ++run) {
+                ended = fitter.Fit(fit, fit, model, *data);
+                if (ended) break;
+                ++limitedRuns;
+                EXPECT_EQ(fit.StatusText,
+                          "unsuccessful_fit_not_converged: the fit stopped at its limit of 1000 "
+                          "steps before it converged (Execute again to go on from these values)");
+                EXPECT_FALSE(fit.Success);
+                EXPECT_EQ(fit.Iterations, 1001);
+                EXPECT_FALSE(fitter.Stopped());
+            }
+            ASSERT_TRUE(ended);
+            EXPECT_EQ(fit.StatusText, "succesful_fit");
+            EXPECT_TRUE(fit.Success);
+            // Chisquare is the root of the residual sum over the points in weight mode 0.
+            const long double sum = fit.Chisquare * set.count * fit.Chisquare * set.count;
+            // scipy's optimum is known to about 1e-6 along the valley, which changes the sum by
+            // far less than 1e-9.
+            EXPECT_LT(Relative(sum, set.residualSum), 1e-9L) << sum;
+            // The arcs are interchangeable.
+            std::array<int, 5> order = {0, 1, 2, 3, 4};
+            if ((fit.GetValue(2) < fit.GetValue(3)) != (set.optimum[1] < set.optimum[2]))
+                order = {0, 2, 1, 4, 3};
+            for (int i = 1; i <= 5; ++i) {
+                const long double expected = set.optimum[static_cast<std::size_t>(order[i - 1])];
+                EXPECT_LT(Relative(fit.GetValue(i), expected), 1e-4L)
+                    << fit.Model.Strings(i - 1) << " " << fit.GetValue(i);
+            }
+        }
+    }
+    // From the generating values on the first and third spectrum, from 30 % above them on the
+    // second.
+    EXPECT_EQ(limitedRuns, 3);
+}
+
+// The imaginary part does not depend on a series resistance: its pivot is zero and its error a
+// placeholder of about 1e16 ohm, which a value of 1e11 ohm made look small beside the value.
+TEST(ImpFit, AParameterWithAZeroPivotIsNotDeterminedWhateverItsValue) {
+    const fit_reference::DataSet& set = kDataSets[1];
+    ASSERT_EQ(std::string(set.equation), "R1+R2*C1");
+    const auto data = MakeImpedanceTable(set.points, set.count);
+    const ImpFitOptions options{3, 0};
+    for (const double r1 : {50.0, 1e11}) {
+        SCOPED_TRACE(r1);
+        TimpFitdata fit = FitOf(set.equation, {r1, static_cast<double>(set.start[1]),
+                                               static_cast<double>(set.start[2])});
+        Timpfitobject fitter(options);
+        TZtextendedList model(3, 0);
+        EXPECT_TRUE(fitter.Fit(fit, fit, model, *data));
+        EXPECT_EQ(fit.StatusText,
+                  "unsuccessful_fit_not_determined: the data do not determine R1 (fix them or use "
+                  "a circuit with fewer elements)");
+        EXPECT_FALSE(fit.Success);
+        EXPECT_EQ(fit.GetValue(1), r1);
+        EXPECT_GE(fit.Model.Errors(0), 1e15);
+    }
+}

@@ -199,16 +199,28 @@ TEST_F(BatchRunTest, ValidationNamesWhatIsWrong) {
          false,
          {"Error. Unmatched LoopEnd in line[2]"}},
         {{K::Loop, K::ExecuteMethod}, [] {}, false, {"Error. Unmatched Loop"}},
+        // The message names the path that was looked for.
         {{K::Empty, K::LoadMethod},
          [] {},
          false,
-         {"Error. Method file not found: [" + folder + "default] in line[2]"}},
+         {"Error. Method file not found: [" + folder + "default.kmf] in line[2]"}},
         // The scan stopped at the file: the loop's end was not looked for.
         {{K::Loop, K::LoadMethod, K::LoopEnd},
          [] {},
          false,
-         {"Error. Method file not found: [" + folder + "default] in line[2]"}},
+         {"Error. Method file not found: [" + folder + "default.kmf] in line[2]"}},
         {{K::LoadMethod}, [this] { Property(1, "Methodfile").Text = "cv3"; }, false, {}},
+        // A name typed with its extension gets no second one.
+        {{K::LoadMethod}, [this] { Property(1, "Methodfile").Text = "cv3.kmf"; }, false, {}},
+        {{K::LoadMethod},
+         [this] { Property(1, "Methodfile").Text = "cv4.kmf"; },
+         false,
+         {"Error. Method file not found: [" + folder + "cv4.kmf] in line[1]"}},
+        // Only the extension itself counts: "cv3kmf" is another name.
+        {{K::LoadMethod},
+         [this] { Property(1, "Methodfile").Text = "cv3kmf"; },
+         false,
+         {"Error. Method file not found: [" + folder + "cv3kmf.kmf] in line[1]"}},
         {{K::Loop, K::LoopEnd},
          [this] {
              Property(1, "LoopCycles").IntValue = 256;
@@ -429,6 +441,18 @@ TEST_F(BatchRunTest, MethodsAreDefinedAndLoadedIntoTheChannel) {
     EXPECT_EQ(host_.memo[4], "Load methodfile : " + batch_.MethodFolder() + "ca");
     ASSERT_EQ(sink_.Messages().size(), 1u);
     EXPECT_THAT(sink_.Messages()[0].text, testing::StartsWith("Line 4: cannot"));
+}
+
+// A name typed with its extension loads the same file as the one the file button stores.
+TEST_F(BatchRunTest, AMethodFileNamedWithItsExtensionIsLoaded) {
+    TempDir dir;
+    WriteBytes(dir / "ca.kmf", "Method=Transients\r\nTechnique=ChronoAmperometry\r\n");
+    batch_.SetMethodFolder(dir.Path().string());
+    Lines({BatchLineKind::LoadMethod});
+    Property(1, "Methodfile").Text = "ca.kmf";
+    EXPECT_TRUE(Run());
+    EXPECT_TRUE(sink_.Messages().empty()) << sink_.Messages()[0].text;
+    EXPECT_EQ(Param("Method").Working.Index, 2);
 }
 
 // A method file the configuration refuses left the channel's method half-loaded when the run

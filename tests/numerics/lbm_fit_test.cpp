@@ -75,6 +75,16 @@ TEST(Tlbmarfit, AParameterWithoutInfluenceKeepsItsStartAndGetsAHugeError) {
     fitter.Finish(errors);
     EXPECT_NEAR(errors[3], 1e16L, 1e15L);  // sqrt(1 / 1e-32)
     EXPECT_NEAR(errors[2], std::sqrt(0.2L), 1e-12L);
+    // Named by its parameter number, also when a fixed parameter shifts the free list.
+    EXPECT_EQ(fitter.Undetermined(), 0b100u);
+    a[1] = 1;
+    fitter.Run(3, 4, StraightLine, a, 0b1);
+    EXPECT_EQ(fitter.Undetermined(), 0u) << "not before Finish";
+    fitter.Finish(errors);
+    EXPECT_EQ(fitter.Undetermined(), 0b100u);
+    fitter.Run(2, 4, StraightLine, a, 0);
+    fitter.Finish(errors);
+    EXPECT_EQ(fitter.Undetermined(), 0u);
 }
 
 TEST(Tlbmarfit, StepsWithoutProgressEndTheFitAfterTheLimitPlusOne) {
@@ -154,6 +164,7 @@ TEST(Tlbmarfit, OnlyConsecutiveStepsWithoutRelativeProgressEndTheFit) {
         std::int32_t maxSteps = 1000;
         long double exactChisq = 0;
         long double parameterProgress = 0;
+        bool atStepLimit = false;
     };
     const Case cases[] = {
         // Eight rejections, a good step, then nine rejections: the good step starts the count
@@ -166,8 +177,12 @@ TEST(Tlbmarfit, OnlyConsecutiveStepsWithoutRelativeProgressEndTheFit) {
         // Large chi-square falling by 0.5 a step is no progress.
         {"large units", ScriptedChisq{{1e6L}}.Falling(5e-7L, 9), 9, 1e6L * std::pow(1 - 5e-7L, 9)},
         {"chi-square zero", ScriptedChisq{{100}}.Then(10).Then(0), 2, 0},
-        // Progress on every step ends at the step limit.
-        {"step limit", ScriptedChisq{{100}}.Falling(0.01L, 60), 50, 100 * std::pow(0.99L, 50), 50},
+        // Progress on every step ends at the step limit, which is not the fit's own end.
+        {"step limit", ScriptedChisq{{100}}.Falling(0.01L, 60), 50, 100 * std::pow(0.99L, 50), 50,
+         0, 0, true},
+        // The rule ends the fit on the last step the limit allows: an end of its own.
+        {"no progress on the last allowed step", ScriptedChisq{{1e6L}}.Falling(5e-7L, 9), 9,
+         1e6L * std::pow(1 - 5e-7L, 9), 9},
         // The caller's rounding floor ends an exact fit on the step that reaches it; without
         // one, the fit goes on until the steps stop making progress.
         {"at the exact-fit floor", ScriptedChisq{{100}}.Then(10).Then(1e-25L).Then(1e-26L, 20), 2,
@@ -205,6 +220,10 @@ TEST(Tlbmarfit, OnlyConsecutiveStepsWithoutRelativeProgressEndTheFit) {
         EXPECT_EQ(taken.steps, c.steps);
         // Squared back from its root.
         EXPECT_NEAR(taken.chisq, c.finalChisq, 1e-15L * c.finalChisq);
+        EXPECT_EQ(fitter.EndedAtStepLimit(), c.atStepLimit);
+        // Init starts afresh.
+        fitter.Init(1, 1, scripted, a, 0);
+        EXPECT_FALSE(fitter.EndedAtStepLimit());
     }
 }
 

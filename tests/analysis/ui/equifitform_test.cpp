@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QToolButton>
+#include <cmath>
+#include <cstddef>
 #include <string>
 
 #include "analysis/impcpx_fit.h"
@@ -23,8 +25,10 @@
 #include "parameters/ui/g_grid.h"
 #include "platform/clock.h"
 #include "platform/message_sink.h"
+#include "tests/analysis/data/fit_reference.h"
 #include "tests/analysis/equifit_test_support.h"
 #include "tests/analysis/ui/window_test_support.h"
+#include "tests/parameters/ui/grid_test_support.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/temp_dir.h"
 
@@ -149,6 +153,44 @@ TEST_F(EquifitFormTest, ExecuteFitsAndAcceptStoresInTheResult) {
     ASSERT_NE(result.AnalysisSet, nullptr) << "a result without an analysis set gets one";
     result.AnalysisSet->RebuildIndex();
     EXPECT_NEAR(result.AnalysisSet->ParamByName("Fit.Value[2]").Working.Value, 500, 0.05);
+}
+
+// The second arc of this spectrum hides in the first: from the generating values the fit runs out
+// of steps far from the optimum, with chi-square already under its limit. The status says that it
+// did not converge, and a second Execute goes on from there to the optimum.
+TEST_F(EquifitFormTest, AFitThatRunsOutOfStepsSaysSoAndExecuteGoesOn) {
+    TD_result result;
+    for (const fit_reference::Point& p : fit_reference::kPointsHiddenArc1)
+        result.Append(p.re, p.im, p.f);
+    form->SetData(result);
+    auto* equation = Find<QLineEdit>("equationedit");
+    equation->selectAll();
+    grid_test::KeyClicks(equation, "R1+R2*C1+R3*C2");
+    Click(Widget("eqappplyButton"));
+    TimpFitdata& fit = form->Model().FitData();
+    ASSERT_EQ(fit.Equation(), "R1+R2*C1+R3*C2");
+    for (int i = 1; i <= 5; ++i)
+        fit.SetValue(i, static_cast<double>(fit_reference::kHiddenArcGenerating[i - 1]));
+    form->Model().FitDataToSet();
+
+    Click(Widget("executeButton1"));
+    EXPECT_EQ(
+        Text("statusLabel"),
+        "unsuccessful_fit_not_converged: the fit stopped at its limit of 1000 steps before it "
+        "converged (Execute again to go on from these values)");
+    EXPECT_EQ(Text("iterationLabel"), "1001");
+    EXPECT_FALSE(fit.Success);
+
+    Click(Widget("executeButton1"));
+    EXPECT_EQ(Text("statusLabel"), "succesful_fit");
+    EXPECT_TRUE(fit.Success);
+    // scipy's optimum, known to about 1e-6 along the valley between the arcs.
+    const auto& optimum = fit_reference::kHiddenArcs[0].optimum;
+    for (int i = 1; i <= 5; ++i) {
+        const long double expected = optimum[static_cast<std::size_t>(i - 1)];
+        EXPECT_LT(std::fabs(fit.GetValue(i) / expected - 1), 1e-4L) << fit.Model.Strings(i - 1);
+    }
+    EXPECT_TRUE(messages.Messages().empty());
 }
 
 TEST_F(EquifitFormTest, CancelStoresNothing) {

@@ -3,6 +3,7 @@
 // known cell; each window's figure is the cell's.
 #include <gmock/gmock.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -34,6 +35,7 @@
 #include "platform/number_text.h"
 #include "simulator/cell_models.h"
 #include "simulator/direct_answers.h"
+#include "simulator/program_instruments_cells.h"
 #include "simulator/run_model.h"
 #include "tests/app/ui/graph_menu_test_support.h"
 #include "tests/app/ui/gui_form_fixture.h"
@@ -114,6 +116,47 @@ TEST_F(AnalysisWindowsBTest, CorrosionWindowFindsThePolarisationResistanceOfTheE
     EXPECT_NEAR(set.ParamByName("Corrosion results.Slope_Rp").Working.Value / rp, 1.0, 0.01);
     EXPECT_NEAR(set.ParamByName("Corrosion results.Slope_Ecorr").Working.Value, -0.45, 0.002);
     EXPECT_THAT(messages.Messages(), IsEmpty());
+}
+
+// A corrosion rate monitor stores Rp against time: "Corrosion rate" read it as current against
+// potential (kA against 50..150 V) and "Equivalent circuit" finds no spectrum in it. Chosen from
+// the analysis menu, each says so and opens nothing, and the result gets no corrosion analysis.
+TEST_F(AnalysisWindowsBTest, WindowsThatCannotReadAMonitorResultSaySoAndOpenNothing) {
+    Measure(simulator::ProgramCellNamed("corrosion"), [](Tmethodparameters& m) {
+        using translator_test::ParamAt;
+        translator_test::SetHeader(m, 5, 6, 0);
+        translator_test::UseOnly(m, {"Duration", "Repeat interval", "E start", "E end", "E step",
+                                     "Scanrate", "Current Range"});
+        ParamAt(m, "Duration").Working.IntValue = 1;
+        ParamAt(m, "Repeat interval").Working.IntValue = 20;
+        ParamAt(m, "E start").Working.Value = 0.01;
+        ParamAt(m, "E end").Working.Value = -0.01;
+        ParamAt(m, "E step").Working.Value = 0.001;
+        ParamAt(m, "Scanrate").Working.Value = 0.002;
+        ParamAt(m, "Current Range").Working.Index = run_model_test::kRange10uA;
+    });
+    ASSERT_GE(Current().Count(), 1);
+    form->resize(1366, 768);
+    form->PageControl1()->setCurrentWidget(form->ResultSheet());
+    QApplication::processEvents();
+    form->RunModal = [](QDialog&) { FAIL() << "no window may open"; };
+    auto* analysis = form->findChild<QToolButton*>("analyisToolButton");
+    ASSERT_NE(analysis, nullptr);
+    const QPoint arrow(analysis->width() - 3, analysis->height() / 2);
+    ASSERT_TRUE(gui_form_test::ChooseFromButtonMenu(*analysis, arrow, "Corrosionlinsweep"));
+    ASSERT_TRUE(gui_form_test::ChooseFromButtonMenu(*analysis, arrow, "EquivalentCircuit"));
+    std::vector<std::string> texts;
+    for (const platform::Message& m : messages.Messages()) texts.push_back(m.text);
+    EXPECT_THAT(texts,
+                testing::ElementsAre(
+                    "Corrosion rate analyses a sweep of current against potential and cannot read "
+                    "the current result (Corrosion Rate Monitor, Corrosion): choose a linear "
+                    "sweep, Polarization Resistance, Tafel Plot, Potentiodynamic or Cyclic "
+                    "Polarization result",
+                    "Equivalent circuit analyses an impedance spectrum and cannot read the current "
+                    "result (Corrosion Rate Monitor, Corrosion): choose an impedance result"));
+    Current().OptionSet.RebuildIndex();
+    EXPECT_FALSE(Current().OptionSet.ParamByName("Corrosion").Working.Flag);
 }
 
 // The solar cell delivers 30 mA at short circuit; the direct evaluation reads it off the sweep.
@@ -276,12 +319,20 @@ TEST_F(AnalysisWindowsBTest, RightClickOnEveryGraphOpensTheGraphMenu) {
     Measure(CellModel::Resistor(1000), run_model_test::Chronoamperometry);
     for (ToolWindow which :
          {ToolWindow::CurrentInterrupt, ToolWindow::SolarCell, ToolWindow::Electrolysis,
-          ToolWindow::CorrosionRate, ToolWindow::NoiseAnalysis, ToolWindow::SpectralAnalysis}) {
+          ToolWindow::NoiseAnalysis, ToolWindow::SpectralAnalysis}) {
         SCOPED_TRACE(static_cast<int>(which));
         Open<QDialog>(which, [&](QDialog& window) {
             graph_menu_test::ExpectEveryGraphOpensMenu(window, *form->GraphOptionpopup());
         });
     }
+}
+
+// The corrosion window reads sweeps only, so its graph is tried on one.
+TEST_F(AnalysisWindowsBTest, RightClickOnTheCorrosionGraphOpensTheGraphMenu) {
+    Measure(CellModel::Resistor(1000), run_model_test::LinearSweep);
+    Open<QDialog>(ToolWindow::CorrosionRate, [&](QDialog& window) {
+        graph_menu_test::ExpectEveryGraphOpensMenu(window, *form->GraphOptionpopup());
+    });
 }
 
 TEST_F(AnalysisWindowsBTest, WindowsOfAnEmptyResultSaySoInsteadOfOpening) {

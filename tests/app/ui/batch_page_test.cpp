@@ -335,6 +335,40 @@ TEST_F(BatchPageTest, TestAndLoadSayWhatTheyFound) {
                 ElementsAre(Message{MessageKind::Error, "Error. Unmatched Loop"}));
 }
 
+// A method file name typed into the grid with its extension is the file in the method folder,
+// not a missing "<name>.kmf.kmf"; a missing one is named by the path that was looked for.
+TEST_F(BatchPageTest, TestFindsAMethodFileTypedWithItsExtension) {
+    using platform::Message;
+    using platform::MessageKind;
+    Make();
+    Show();
+    const std::filesystem::path folder = temp / "methods";
+    std::filesystem::create_directories(folder);
+    WriteBytes(folder / "m1.kmf", "Method=CyclicVoltammetry\r\n");
+    Page().MethodFolderEdit()->setText(QString::fromStdString(folder.string()));
+    ChooseKind(1, BatchLineKind::LoadMethod);
+    const auto type = [&](const char* name) {
+        ClickCell(Properties(), 1, RowOf(Properties(), "Methodfile"));
+        ASSERT_EQ(Properties().ActiveEditor(), Properties().TextEditor());
+        Properties().TextEditor()->selectAll();
+        grid_test::KeyClicks(Properties().TextEditor(), name);
+        QTest::keyClick(Properties().TextEditor(), Qt::Key_Return);
+        ASSERT_EQ(LineProperty(1, "Methodfile").Working.Text, name);
+    };
+    type("m1.kmf");
+    QTest::mouseClick(Page().TestButton(), Qt::LeftButton);
+    EXPECT_THAT(messages.Messages(),
+                ElementsAre(Message{MessageKind::Information,
+                                    "Test passed: the batch of 5 lines can run."}));
+    messages.Clear();
+    type("m2.kmf");
+    QTest::mouseClick(Page().TestButton(), Qt::LeftButton);
+    EXPECT_THAT(messages.Messages(),
+                ElementsAre(Message{MessageKind::Error, "Error. Method file not found: [" +
+                                                            Page().Batch().MethodFolder() +
+                                                            "m2.kmf] in line[1]"}));
+}
+
 // A batch looping a linear sweep and a galvanostatic step on 1 kohm: each result follows the
 // resistor, I = E / R for the sweep and E = I R for the step.
 class BatchRunOnInstrument : public BatchPageTest {

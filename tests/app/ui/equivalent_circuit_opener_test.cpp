@@ -12,8 +12,11 @@
 #include "app/multi_channel.h"
 #include "app/ui/graph_option_menu.h"
 #include "channel/torvane0.h"
+#include "data/kxresultfiles_result.h"
 #include "data/kxresultlist.h"
 #include "instrument/envoptionfile.h"
+#include "instrument/method_set_values.h"
+#include "instrument/technique_catalogue.h"
 #include "platform/real48.h"
 #include "tests/analysis/equifit_test_support.h"
 #include "tests/app/ui/graph_menu_test_support.h"
@@ -29,6 +32,13 @@ protected:
     }
 };
 
+// The result of an impedance run over the circuit's spectrum: the window reads no other.
+void FillImpedanceResult(TD_result& result, const equifit_test::Impedance& z) {
+    equifit_test::FillLine(result, z, 100, 1e6);
+    result.MethodSet.Param(method_set_values::kMethodPosition).Working.Index =
+        technique_catalogue::kImpedance;
+}
+
 std::vector<std::uint8_t> Block(const TEnvoptionfile& record) {
     const auto block = record.CalibrationBlock();
     return {block.begin(), block.end()};
@@ -43,8 +53,8 @@ TEST_F(EquivalentCircuitOpenerTest, CalibratesTheActiveChannelsRecord) {
     Ttorvane0& first = form->GetChannel(1);
     Ttorvane0& second = form->GetChannel(2);
     ASSERT_EQ(&form->GetChannel(0), &second);
-    equifit_test::FillLine(second.ResultList().GetCurrentResult(),
-                           equifit_test::SeriesRL(1024, 0.01852), 100, 1e6);
+    FillImpedanceResult(second.ResultList().GetCurrentResult(),
+                        equifit_test::SeriesRL(1024, 0.01852));
     const std::vector<std::uint8_t> firstBefore = Block(first.Record());
     const std::vector<std::uint8_t> secondBefore = Block(second.Record());
     InstrumentRecords().SetCurrentInstrumentRecord(&first.Record());
@@ -75,8 +85,8 @@ TEST_F(EquivalentCircuitOpenerTest, CalibratesTheActiveChannelsRecord) {
 // options, axes and appearance can be reached: a right click opens it naming the graph.
 TEST_F(EquivalentCircuitOpenerTest, RightClickOnTheGraphOpensTheGraphMenuInEveryView) {
     Make();
-    equifit_test::FillLine(form->GetChannel(0).ResultList().GetCurrentResult(),
-                           equifit_test::SeriesRL(1024, 0.01852), 100, 1e6);
+    FillImpedanceResult(form->GetChannel(0).ResultList().GetCurrentResult(),
+                        equifit_test::SeriesRL(1024, 0.01852));
     bool checked = false;
     QTimer::singleShot(0, [&] {
         auto* window = qobject_cast<TImpfittingform*>(QApplication::activeModalWidget());

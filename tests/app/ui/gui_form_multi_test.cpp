@@ -50,6 +50,8 @@
 #include "graph/win2d.h"
 #include "instrument/comarraytranslator.h"
 #include "instrument/envoptionfile.h"
+#include "instrument/method_set_values.h"
+#include "instrument/technique_catalogue.h"
 #include "parameters/list_parameter.h"
 #include "parameters/ui/g_grid.h"
 #include "parameters/ui/g_interface.h"
@@ -792,7 +794,13 @@ TEST_F(GuiFormMultiTest, AfterAClickOnTabTwoEverythingActsOnChannelTwo) {
     ASSERT_TRUE(form->ToolAction("Editdata")->isEnabled());
     form->ToolAction("Editdata")->trigger();
     EXPECT_EQ(editedPoints, second.GetCurrentResult().Count());
+    // The fit window reads only impedance results: the scan is taken as one while it opens.
+    std::int32_t& group =
+        second.GetCurrentResult().MethodSet.Param(method_set_values::kMethodPosition).Working.Index;
+    const std::int32_t measured = group;
+    group = technique_catalogue::kImpedance;
     form->ToolWindows().Open(ToolWindow::EquivalentCircuit);
+    group = measured;
     EXPECT_EQ(fitted, &second.GetCurrentResult());
     EXPECT_EQ(record, &form->GetChannel(2).Record());
 
