@@ -63,13 +63,30 @@ std::uint16_t SaturatedWord(long double word, bool& overload) {
     return static_cast<std::uint16_t>(platform::Round(within));
 }
 
-// A cell that is no plain circuit, held at a potential or a current until it has settled: its
-// steady reading. A couple under semi-infinite diffusion settles at no current.
-CellReading SettledReading(const CellModel& cell, bool currentControlled, long double value) {
+// A cell that is no plain circuit under its hold after its history: settled under the hold
+// before, then held for the time since the change, at least the clock's millisecond. The
+// simulation takes a held interval in pieces that grow through it, so a long one would move
+// the interface across its first piece, late: the time since is taken from a millisecond up,
+// each interval at most three times the time before it. Without noise, as the reading adds
+// none either.
+CellReading HeldReading(const CellModel& cell, const CellHistory& history, const CellHold& hold) {
     constexpr long double kSettleS = 1e6L;
+    constexpr long double kShortestS = 1e-3L;
     const auto simulation = SimulateCell(cell.WithNoise(CellNoise{}));
-    return currentControlled ? simulation->HoldCurrent(value, kSettleS)
-                             : simulation->HoldPotential(value, kSettleS);
+    const auto holdFor = [&](const CellHold& h, long double seconds) {
+        return h.currentControlled ? simulation->HoldCurrent(h.value, seconds)
+                                   : simulation->HoldPotential(h.value, seconds);
+    };
+    holdFor(history.from, kSettleS);
+    const long double total = std::max(history.sinceS, kShortestS);
+    long double done = 0.0L;
+    CellReading reading;
+    for (long double piece = kShortestS; done < total; piece = 3 * done) {
+        piece = std::min(piece, total - done);
+        reading = holdFor(hold, piece);
+        done += piece;
+    }
+    return reading;
 }
 
 }  // namespace
@@ -415,8 +432,10 @@ std::optional<CellHold> DirectAnswers::PresentHold() const {
 void DirectAnswers::NoteStep(const std::optional<CellHold>& before) {
     const std::optional<CellHold> after = PresentHold();
     if (!after) return;
-    // A cell switched on starts from rest.
-    const CellHold from = before.value_or(CellHold{});
+    // A cell switched on starts from rest: a plain circuit at 0 V in its model, any other cell
+    // at its own open circuit.
+    const CellHold open = Load()->IsPlainCircuit() ? CellHold{} : CellHold{true, 0.0L};
+    const CellHold from = before.value_or(open);
     if (from.currentControlled == after->currentControlled && from.value == after->value) return;
     stepFrom_ = from;
     stepTick_ = clock_.TickCount();
@@ -424,6 +443,10 @@ void DirectAnswers::NoteStep(const std::optional<CellHold>& before) {
 
 CellHistory DirectAnswers::History(const CellModel& load, const CellHold& hold) const {
     if (hold.currentControlled || !load.IsPlainCircuit()) return {hold, 0.0L};
+    return StepHistory();
+}
+
+CellHistory DirectAnswers::StepHistory() const {
     const std::uint32_t since = platform::TicksSince(stepTick_, clock_.TickCount());
     return {stepFrom_, since / 1000.0L};
 }
@@ -432,9 +455,8 @@ long double DirectAnswers::CellCurrent() const {
     const std::optional<CellModel> load = Load();
     if (!load) return 0.0L;
     if (CurrentControlled()) return SetCurrent();
-    if (!load->IsPlainCircuit())
-        return SettledReading(*load, false, model_.AppliedPotential(settings_.dacCode)).current;
     const CellHold hold = *PresentHold();
+    if (!load->IsPlainCircuit()) return HeldReading(*load, StepHistory(), hold).current;
     return PresentState(*load, History(*load, hold), hold).amperes;
 }
 
@@ -443,7 +465,7 @@ long double DirectAnswers::CellPotential() const {
     if (!load) return openCircuitV_;
     if (!CurrentControlled()) return model_.AppliedPotential(settings_.dacCode);
     const long double amperes = SetCurrent();
-    if (!load->IsPlainCircuit()) return SettledReading(*load, true, amperes).potential;
+    if (!load->IsPlainCircuit()) return HeldReading(*load, StepHistory(), *PresentHold()).potential;
     if (amperes == 0.0L) return RestPotential();
     const long double g = load->SteadyConductance();
     // A capacitor in series charges without end: the potential runs to the rail.

@@ -79,8 +79,11 @@ struct DirectLog {
 // present connection (the run model's cell or what stands in its place: an internal dummy, the
 // instrument's calibration load, a test fixture on the cell cable): a plain circuit under
 // potential control as it stands since the last change of its potential or of the switches
-// (settled before it; switched on from rest), so that a capacitor still charges, any other
-// load as it settles under the present hold; converted
+// (settled before it; switched on from rest), so that a capacitor still charges; any other
+// cell likewise since the last change of its hold, potential or current (settled under the
+// hold before; switched on from its open circuit), so that a held couple passes its
+// diffusion current as it decays and a corroding electrode its Butler-Volmer current; a plain
+// circuit under current control as it settles under the present hold; converted
 // with the inverse of the host's calibration at gain stage 0 in the range the host set; a
 // current or potential beyond its input's span saturates the word. Every reading carries
 // the overload bits of the instrument's record thresholds (a current beyond the WE overload
@@ -202,6 +205,8 @@ private:
     // Since when the load is under its present hold; a plain circuit under potential control
     // only, any other load counts as settled.
     CellHistory History(const CellModel& load, const CellHold& hold) const;
+    // The hold before the last change of the hold, and the time since it.
+    CellHistory StepHistory() const;
     Reading Read() const;
     // The words and status bits of a reading in the present range.
     Reading Encode(long double amperes, long double volts) const;
