@@ -14,9 +14,11 @@
 #include "platform/rounding.h"
 #include "simulator/cell_simulation.h"
 #include "simulator/cell_traces.h"
+#include "simulator/decoded_method.h"
 #include "simulator/internal_loads.h"
 #include "simulator/overload_status.h"
 #include "simulator/run_model.h"
+#include "simulator/run_model_codes.h"
 #include "simulator/simulated_instrument.h"
 
 namespace simulator {
@@ -117,6 +119,11 @@ DirectAnswers::DirectAnswers(SimulatedInstrument& instrument, RunModel& model,
     model_.LoadInPlace = [this] { return LoadInPlaceOfCell(); };
     model_.ExternalInputV = [this] { return analogInputsV_[kExternalInput - 1]; };
     model_.OnRunEnd = [this] { LeaveCellAfterRun(); };
+    nextScanStart_ = instrument_.OnScanStart;
+    instrument_.OnScanStart = [this] {
+        ConnectForRun();
+        if (nextScanStart_) nextScanStart_();
+    };
 }
 
 DirectAnswers::~DirectAnswers() {
@@ -128,6 +135,7 @@ DirectAnswers::~DirectAnswers() {
     instrument_.OnCommand = nextCommand_;
     instrument_.OnQuery = nextQuery_;
     instrument_.OnExtendedQuery = nextExtendedQuery_;
+    instrument_.OnScanStart = nextScanStart_;
 }
 
 void DirectAnswers::SetAnalogInput(std::size_t channel, long double volts) {
@@ -161,7 +169,7 @@ void DirectAnswers::KeepBlock(std::uint8_t number, std::span<const std::uint8_t>
 void DirectAnswers::Unacknowledged(std::uint8_t code, std::span<const std::uint8_t> parameters) {
     switch (code) {
         case kCellConfigCommand:
-            settings_.cellConfig = parameters[0];
+            Configure(parameters[0]);
             break;
         case kCalibrationRoutineCommand:
             RunCalibrationRoutine(Word(parameters, 0), Word(parameters, 2));
@@ -331,6 +339,43 @@ std::uint8_t DirectAnswers::Query(std::uint8_t code, std::span<const std::uint8_
         default:
             return nextQuery_ ? nextQuery_(code, parameters, result) : 0;
     }
+}
+
+void DirectAnswers::Configure(std::uint8_t byte) {
+    settings_.cellConfig = byte;
+    const std::optional<std::uint8_t> connection = ConnectionOfConfiguration(byte);
+    if (!connection) return;
+    const std::optional<CellHold> before = PresentHold();
+    settings_.cellOn = false;
+    settings_.connection = *connection;
+    // The path to the cell leaves the dummy cell switch open.
+    if (RouteOf(*connection).load != CellRoute::Load::DummyBank) settings_.dummyCell = false;
+    NoteStep(before);
+}
+
+void DirectAnswers::ConnectForRun() {
+    DecodedMethod method;
+    try {
+        method = DecodedMethod::Decode(instrument_.LastMethod());
+    } catch (const std::invalid_argument&) {
+        return;  // the run model refuses the array
+    }
+    const bool currentControlled = (method.configuration & run_codes::kCurrentControlled) != 0;
+    std::optional<std::uint8_t> connection =
+        method.connectTo ? ConnectionOfRun(*method.connectTo, currentControlled) : std::nullopt;
+    const bool named = connection.has_value();
+    // Without a choice the run measures what is connected, the cell when nothing is.
+    if (!connection && RouteOf(settings_.connection).load == CellRoute::Load::None)
+        connection = ConnectionOfRun(0, currentControlled);
+    if (!connection) return;
+    const std::optional<CellHold> before = PresentHold();
+    // A connection made anew selects its dummy; the one in place keeps the selection.
+    if (*connection != settings_.connection)
+        settings_.internalDummy = DummyAfterConnecting(*connection, settings_.internalDummy);
+    settings_.connection = *connection;
+    // The cell the method names is the cell, not a dummy the direct control switched in.
+    if (named) settings_.dummyCell = false;
+    NoteStep(before);
 }
 
 void DirectAnswers::LeaveCellAfterRun() {
