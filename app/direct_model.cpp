@@ -207,3 +207,10 @@ ModelControls ModelControlsFor(const TEnvoptionfile& record) {
     shown.floatingMode = flags.IsGemmelS || flags.IsDunmere;
     return shown;
 }
+
+int RunConnectionCode(int connectTo, bool currentControlled) {
+    constexpr int kDummies = 4;
+    if (connectTo == 0 || connectTo == 1) return (currentControlled ? 7 : 1) + connectTo;
+    if (connectTo < 2 || connectTo >= 2 + kDummies) return -1;
+    return currentControlled ? 9 : connectTo + 1;
+}

@@ -518,6 +518,114 @@ TEST_F(FirstUseTest, AfterARunTheDirectPageShowsTheCellAsTheRunLeftIt) {
     }
 }
 
+// The direct page as the instrument is after runs, on the Randles cell (1100 ohm DC): a run
+// leaves the connection it made ("Cell Estat4" for "Cell-4EL"), so the box shows it and "cell
+// on" serves it at once; with "Cell after meas" after a run that left the cell off, the box
+// still shows the connection with the cell on at the standby potential.
+TEST_F(FirstUseTest, TheDirectPageShowsTheConnectionTheRunLeft) {
+    Make();
+    ClickConnect();
+    ChooseTechnique("LinearSweep", "Standard");
+    TypeIntoGrid("E end", "0.3");
+    ASSERT_NO_FATAL_FAILURE(SwitchCellOn(kRange1mA, "0.5"));
+    const double count =
+        static_cast<double>(Channel().DeviceConf().CurrentPerCount(kRange1mA)) + 1e-9;
+    DirectPageWidget& direct = Direct();
+
+    ASSERT_NO_FATAL_FAILURE(RunMethod());
+    form->PageControl1()->setCurrentWidget(form->DirectControlSheet());
+    for (int tick = 0; tick < 3; ++tick) Tick();
+    EXPECT_EQ(direct.ConnectionBox()->currentText(), "Cell Estat4");
+    EXPECT_TRUE(direct.CellBox()->isEnabled());
+    EXPECT_FALSE(direct.CellBox()->isChecked());
+    EXPECT_FALSE(answers->Settings().cellOn);
+    EXPECT_EQ(direct.NotAppliedLabel()->text(), "");
+    // "cell on" ticked with the mouse: the cell on at the 0 V the field shows.
+    gui_form_test::Click(direct.CellBox());
+    EXPECT_TRUE(answers->Settings().cellOn);
+    EXPECT_EQ(answers->Settings().connection, 1);
+    gui_form_test::Click(direct.CellBox());
+    ASSERT_FALSE(answers->Settings().cellOn);
+
+    // The method page offers "Cell after meas" from the access level "Advanced" on.
+    KeyClick(form->AccessComboBox(), Qt::Key_Down);
+    ASSERT_EQ(form->AccessComboBox()->currentText(), "Advanced");
+    Tmethodparameters& method = Channel().GetMethodParameters();
+    method.ParamByName("Cell after meas").Working.Flag = true;
+    method.ParamByName("Cell after meas.E standby").Working.Value = 0.2;
+    ASSERT_NO_FATAL_FAILURE(RunMethod());
+    form->PageControl1()->setCurrentWidget(form->DirectControlSheet());
+    for (int tick = 0; tick < 3; ++tick) Tick();
+    EXPECT_EQ(direct.ConnectionBox()->currentText(), "Cell Estat4");
+    EXPECT_TRUE(direct.CellBox()->isEnabled());
+    EXPECT_TRUE(direct.CellBox()->isChecked());
+    EXPECT_TRUE(answers->Settings().cellOn);
+    EXPECT_EQ(direct.PotentialEdit()->text(), "0.200");
+    EXPECT_EQ(direct.NotAppliedLabel()->text(), "");
+    EXPECT_NEAR(ReadoutValue(direct.CurrentLabel()->text(), "I = ", "A"),
+                0.2 / static_cast<double>(kRs + kRct), count);
+    // "cell on" cleared with the mouse switches the cell off.
+    gui_form_test::Click(direct.CellBox());
+    EXPECT_FALSE(answers->Settings().cellOn);
+    EXPECT_THAT(messages.Messages(), testing::IsEmpty());
+}
+
+// A potential the instrument refused, or one typed and not applied, is marked as not applied
+// with the potential the instrument holds; "Apply" of an allowed one takes the mark away.
+TEST_F(FirstUseTest, APotentialNotAppliedIsMarkedSo) {
+    Make();
+    ClickConnect();
+    ASSERT_NO_FATAL_FAILURE(SwitchCellOn(kRange1mA, "0.2"));
+    DirectPageWidget& direct = Direct();
+    const std::uint16_t held = answers->Settings().dacCode;
+    ASSERT_EQ(held, Channel().DeviceConf().PotentialToDac(0.2L));
+    EXPECT_EQ(direct.NotAppliedLabel()->text(), "");
+
+    const struct {
+        const char* typed;
+        bool apply;
+    } cases[] = {{"20", true}, {"0.4", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        messages.Clear();
+        direct.PotentialEdit()->setFocus();
+        direct.PotentialEdit()->selectAll();
+        KeyClicks(direct.PotentialEdit(), c.typed);
+        if (c.apply) gui_form_test::Click(direct.PotentialApply());
+        for (int tick = 0; tick < 3; ++tick) Tick();
+        EXPECT_EQ(answers->Settings().dacCode, held);
+        EXPECT_EQ(direct.NotAppliedLabel()->text(), "not applied;\napplied: 0.200 V");
+        EXPECT_EQ(messages.Messages().size(), c.apply ? 1u : 0u);
+    }
+    gui_form_test::Click(direct.PotentialApply());
+    EXPECT_EQ(answers->Settings().dacCode, Channel().DeviceConf().PotentialToDac(0.4L));
+    EXPECT_EQ(direct.NotAppliedLabel()->text(), "");
+}
+
+// After a disconnect the readout and the status bar show no readings that look live, and the
+// status bar says what became of the cell, which the disconnect switched off.
+TEST_F(FirstUseTest, ADisconnectLeavesNoLiveReadings) {
+    Make();
+    ClickConnect();
+    ASSERT_NO_FATAL_FAILURE(SwitchCellOn(kRange1mA, "0.3"));
+    DirectPageWidget& direct = Direct();
+    for (int tick = 0; tick < 3; ++tick) Tick();
+    ASSERT_NEAR(ReadoutValue(form->StatusPanel(0)->text(), "E = ", "V"), 0.3, 1e-3);
+    ASSERT_TRUE(direct.CellBox()->isChecked());
+
+    gui_form_test::Click(form->ConnectSpeedButton());
+    ASSERT_EQ(Channel().State(), ChannelState::NotConnected);
+    for (int tick = 0; tick < 3; ++tick) Tick();
+    EXPECT_FALSE(answers->Settings().cellOn);
+    EXPECT_EQ(form->StatusPanel(0)->text(), "");
+    EXPECT_EQ(form->StatusPanel(1)->text(), "");
+    EXPECT_EQ(direct.PotentialLabel()->text(), "E = ");
+    EXPECT_EQ(direct.CurrentLabel()->text(), "I = ");
+    EXPECT_FALSE(direct.CellBox()->isChecked());
+    EXPECT_EQ(form->StatusPanel(5)->text(),
+              "Disconnected: the instrument switched the cell off as it let go");
+}
+
 // A new scan is numbered by its place in the channel's result list, which only a cyclic
 // voltammogram (or separate cycles or levels) starts afresh: the file panel's "Cycle" and the
 // third column of a time-based scan's points count on across runs.
