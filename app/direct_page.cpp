@@ -575,6 +575,19 @@ void DirectPage::ShowCellAfterRun(std::optional<int> connectTo, bool currentCont
         display_.appliedPotentialV = controls_.potentialV;
 }
 
+void DirectPage::ShowSentCell(const Tinstrumentcontrol::SentCell& sent, std::uint8_t configByte) {
+    const int code = sent.configuredSince ? ConnectionCodeOfConfiguration(configByte)
+                                          : static_cast<int>(sent.connection);
+    ShowConnectionCode(code);
+    controls_.cellOn = sent.on && controls_.cellEnabled;
+    if (!sent.potentialHeld) {
+        display_.appliedPotentialV.reset();
+        return;
+    }
+    controls_.potentialV = sent.potentialV;
+    display_.appliedPotentialV = sent.potentialV;
+}
+
 std::string DirectPage::ShowDisconnected() {
     display_.readings = DirectReadings{};
     display_.appliedPotentialV.reset();

@@ -10,13 +10,13 @@
 #include "app/direct_model.h"
 #include "app/direct_panel_state.h"
 #include "app/direct_readout.h"
+#include "instrument/qvb_bdirect.h"
 
 class TEnvoptionfile;
 class TQVBdirectcontrol;
 class Tdatacalc;
 class Tdespatch;
 class Tdevice_conf;
-class Tinstrumentcontrol;
 
 namespace platform {
 class IClock;
@@ -229,6 +229,10 @@ public:
     // when "Off" is shown), and the cell on at the potential field's value, or off with 0 V
     // applied. connectTo: 0 the cell with four electrodes, 1 with two, 2..5 dummies 1..4.
     void ShowCellAfterRun(std::optional<int> connectTo, bool currentControlled, bool cellOn);
+    // The connection, the cell switch and the potential as the commands last sent left them,
+    // after another window drove the instrument; a connection the layout does not list
+    // leaves the box as it is.
+    void ShowSentCell(const Tinstrumentcontrol::SentCell& sent, std::uint8_t configByte);
     // The link is down: the readout and status bar panels 0 and 1 show no readings and the
     // cell box is cleared (the disconnect command switches the cell off). Returns the text
     // that says so for the status bar.

@@ -21,6 +21,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QPalette>
@@ -66,6 +68,7 @@
 #include "parameters/ui/g_interface.h"
 #include "parameters/ui/tkedit.h"
 #include "platform/message_sink.h"
+#include "service/ui/test_frame_form.h"
 #include "simulator/cell_models.h"
 #include "simulator/direct_answers.h"
 #include "simulator/run_model.h"
@@ -624,6 +627,69 @@ TEST_F(FirstUseTest, ADisconnectLeavesNoLiveReadings) {
     EXPECT_FALSE(direct.CellBox()->isChecked());
     EXPECT_EQ(form->StatusPanel(5)->text(),
               "Disconnected: the instrument switched the cell off as it let go");
+}
+
+// Tools > "Verify performance" at the Service level, group "Signals" executed and the window
+// closed: the direct page shows the 1 kOhm dummy on at -3.2 V as the test left it, and reads
+// it. Executed again and closed after "Disconnect all loads": the cell off on "Cell Estat4".
+// A linear sweep on "Cell-4EL" afterwards measures the cell: its slope gives Rs + Rct =
+// 1100 ohm, not the dummy's 1000.
+TEST_F(FirstUseTest, TheDirectPageShowsTheCellAServiceWindowLeft) {
+    Make();
+    ClickConnect();
+    messages.Clear();
+    // Ctrl+End in the technique tree offers and chooses the Service level.
+    ASSERT_TRUE(form->Method().TreeKeyDown(true, true));
+    form->UpdateActions();
+    DirectPageWidget& direct = Direct();
+    for (const bool disconnectLoads : {false, true}) {
+        SCOPED_TRACE(disconnectLoads ? "all loads disconnected" : "left as the test ends");
+        form->RunModal = [&](QDialog& dialog) {
+            auto* frame = dynamic_cast<TTestFrameForm*>(&dialog);
+            ASSERT_NE(frame, nullptr);
+            frame->show();
+            QApplication::processEvents();
+            gui_form_test::Click(frame->GroupButton(5));
+            gui_form_test::Click(frame->ExecuteButton());
+            if (disconnectLoads) {
+                auto* bar = frame->findChild<QMenuBar*>();
+                ASSERT_NE(bar, nullptr);
+                gui_form_test::Click(
+                    bar, bar->actionGeometry(frame->ToolsMenu()->menuAction()).center());
+                QMenu* tools = frame->ToolsMenu();
+                gui_form_test::Click(
+                    tools, tools->actionGeometry(frame->DisconnectLoadsAction()).center());
+            }
+            gui_form_test::Click(frame->CloseButton());
+        };
+        ASSERT_TRUE(gui_form_test::ChooseMenuItem(*form, "&Tools", "Verify performance"));
+        form->PageControl1()->setCurrentWidget(form->DirectControlSheet());
+        for (int tick = 0; tick < 3; ++tick) Tick();
+        EXPECT_EQ(answers->Settings().cellOn, !disconnectLoads);
+        EXPECT_EQ(direct.CellBox()->isChecked(), !disconnectLoads);
+        EXPECT_TRUE(direct.CellBox()->isEnabled());
+        if (disconnectLoads) {
+            EXPECT_EQ(direct.ConnectionBox()->currentText(), "Cell Estat4");
+            EXPECT_NEAR(ReadoutValue(direct.CurrentLabel()->text(), "I = ", "A"), 0, 1e-6);
+        } else {
+            EXPECT_EQ(direct.ConnectionBox()->currentText(), "1kOhm Estat");
+            EXPECT_EQ(direct.PotentialEdit()->text(), "-3.200");
+            EXPECT_NEAR(ReadoutValue(direct.PotentialLabel()->text(), "E = ", "V"), -3.2, 1e-3);
+        }
+        EXPECT_EQ(direct.NotAppliedLabel()->text(), "");
+    }
+    form->RunModal = nullptr;
+
+    ChooseTechnique("LinearSweep", "Standard");
+    TypeIntoGrid("E end", "0.3");
+    ASSERT_NO_FATAL_FAILURE(RunMethod());
+    const TZtLine& sweep = *Curves().GetItem(Curves().Count());
+    ASSERT_GT(sweep.Count(), 10);
+    const std::int32_t last = sweep.Count();
+    const double ohms = static_cast<double>((sweep.Get(1, last) - sweep.Get(1, 2)) /
+                                            (sweep.Get(2, last) - sweep.Get(2, 2)));
+    // 1 % for the charging current of Cdl (50 nA at 50 mV/s) and the ADC's counts.
+    EXPECT_NEAR(ohms, static_cast<double>(kRs + kRct), 11.0);
 }
 
 // A new scan is numbered by its place in the channel's result list, which only a cyclic
