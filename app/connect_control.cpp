@@ -222,4 +222,5 @@ void ConnectControl::Disconnect() {
     window_.SetApplicationTitle(kProgramTitle);
     window_.SetConnectCaption(kConnectCaption);
     window_.ApplyCellMode();
+    window_.ShowDisconnected();
 }

@@ -74,6 +74,8 @@ public:
     virtual void ApplyInstrumentCapabilities() = 0;
     // The direct page's cell-connection state goes to the instrument.
     virtual void ApplyCellMode() = 0;
+    // The direct page and the status bar show the link down and what became of the cell.
+    virtual void ShowDisconnected() = 0;
     // The 200 ms poll timer; once enabled it stays enabled.
     virtual void EnablePollTimer() = 0;
     virtual bool ChannelTabsVisible() = 0;

@@ -207,3 +207,19 @@ ModelControls ModelControlsFor(const TEnvoptionfile& record) {
     shown.floatingMode = flags.IsGemmelS || flags.IsDunmere;
     return shown;
 }
+
+int RunConnectionCode(int connectTo, bool currentControlled) {
+    constexpr int kDummies = 4;
+    if (connectTo == 0 || connectTo == 1) return (currentControlled ? 7 : 1) + connectTo;
+    if (connectTo < 2 || connectTo >= 2 + kDummies) return -1;
+    return currentControlled ? 9 : connectTo + 1;
+}
+
+int ConnectionCodeOfConfiguration(std::uint8_t byte) {
+    constexpr int kButtonBits = 4 | 8 | 16 | 32;
+    const int base = byte & ~kButtonBits;
+    if (base == 0) return 0;
+    for (const ConnectionCodeInfo& info : kConnectionCodes)
+        if (info.code != 0 && info.baseByte == base) return info.code;
+    return -1;
+}

@@ -29,6 +29,16 @@ ConnectionCodeInfo ConnectionCodeOf(int code);
 // or the index lies outside the layout's list. Throws platform::RangeError for another layout.
 int ConnectionCodeFor(int layout, int itemIndex);
 
+// The connection code a run makes for its method's "Connect to" choice (0 the cell with four
+// electrodes, 1 with two, 2..5 the dummies of codes 3..6), under current control the
+// current-controlled cell or dummy; -1 for another choice.
+int RunConnectionCode(int connectTo, bool currentControlled);
+
+// The connection code whose path a cell configuration byte sets: the first code of its base
+// byte (the byte without the IR compensation, Z-stat, high sensitivity and AC bits), 0 for 0;
+// -1 for a byte no code has.
+int ConnectionCodeOfConfiguration(std::uint8_t byte);
+
 // The items of the connection box in layout 0..4, in list order. Throws platform::RangeError
 // for another layout.
 const std::vector<std::string>& ConnectionItems(int layout);

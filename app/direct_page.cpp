@@ -225,6 +225,7 @@ void DirectPage::Button9Click() {
     const long double volts = controls_.potentialV;
     if (limit >= std::fabs(volts)) {
         channel_->control.SetPotential(volts);
+        display_.appliedPotentialV = volts;
         return;
     }
     ShowMessage("Out of bounds, the applied potential E must be within +/-" + LimitVolts(limit) +
@@ -243,6 +244,7 @@ void DirectPage::Button10Click() {
     channel_->control.SetPotential(0.0L);
     channel_->control.SetCurrentRange(range);
     channel_->control.SetCurrent(range, amperes);
+    display_.appliedPotentialV.reset();
     // Only the range just sent may be sent again: the list's last item would put the current's
     // code into another range.
     const int item = range - RangeOffset();
@@ -530,6 +532,64 @@ bool DirectPage::ReadDirectValues(double& current, double& secondCurrent, double
     return true;
 }
 
+// --- The instrument's state, as others left it ---
+
+bool DirectPage::ShowConnectionCode(int code) {
+    const int items = static_cast<int>(controls_.connectionItems.size());
+    for (int item = 0; item < items; ++item) {
+        if (ConnectionCodeFor(connectionLayout_, item) != code) continue;
+        controls_.connectionItem = item;
+        controls_.acEnabled = code < 10;
+        UpdateCellControls();
+        return true;
+    }
+    return false;
+}
+
+void DirectPage::ShowCellAfterRun(std::optional<int> connectTo, bool currentControlled,
+                                  bool cellOn) {
+    const int cell = RunConnectionCode(0, currentControlled);
+    int code = connectTo ? RunConnectionCode(*connectTo, currentControlled) : -1;
+    if (code < 0) code = ConnectionCode() > 0 ? ConnectionCode() : cell;
+    // A dummy the layout does not list: the run's cell path is the nearest the box can show.
+    if (!ShowConnectionCode(code)) ShowConnectionCode(cell);
+    controls_.cellOn = cellOn && controls_.cellEnabled;
+    // Off, the instrument puts the DAC back at 0 V; on under current control it holds a
+    // current.
+    if (!cellOn)
+        display_.appliedPotentialV = 0.0L;
+    else if (currentControlled)
+        display_.appliedPotentialV.reset();
+    else
+        display_.appliedPotentialV = controls_.potentialV;
+}
+
+void DirectPage::ShowSentCell(const Tinstrumentcontrol::SentCell& sent, std::uint8_t configByte) {
+    const int code = sent.configuredSince ? ConnectionCodeOfConfiguration(configByte)
+                                          : static_cast<int>(sent.connection);
+    ShowConnectionCode(code);
+    controls_.cellOn = sent.on && controls_.cellEnabled;
+    if (!sent.potentialHeld) {
+        display_.appliedPotentialV.reset();
+        return;
+    }
+    controls_.potentialV = sent.potentialV;
+    display_.appliedPotentialV = sent.potentialV;
+}
+
+std::string DirectPage::ShowDisconnected() {
+    display_.readings = DirectReadings{};
+    display_.appliedPotentialV.reset();
+    const bool wasOn = controls_.cellOn;
+    controls_.cellOn = false;
+    if (OnStatusText) {
+        OnStatusText(0, "");
+        OnStatusText(1, "");
+    }
+    return wasOn ? "Disconnected: the instrument switched the cell off as it let go"
+                 : "Disconnected: the cell is off";
+}
+
 // --- Channel switch ---
 
 ChannelPanelState DirectPage::StorePanelState() const {
@@ -581,6 +641,8 @@ void DirectPage::RestorePanelState(const ChannelPanelState& state) {
     controls_.hiSensDown = state.hiSens;
     controls_.cellEnabled = ConnectionCode() > 0;
     controls_.cellOn = state.cellOn && controls_.cellEnabled;
+    // What this channel's instrument holds is not kept with its page.
+    display_.appliedPotentialV.reset();
     // The lists and sheets follow the restored connection and HiSens button.
     FillCurrentRangeLists(controls_.hiSensDown && controls_.hiSensEnabled);
     UpdateCellControls();

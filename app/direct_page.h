@@ -3,19 +3,20 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/direct_model.h"
 #include "app/direct_panel_state.h"
 #include "app/direct_readout.h"
+#include "instrument/qvb_bdirect.h"
 
 class TEnvoptionfile;
 class TQVBdirectcontrol;
 class Tdatacalc;
 class Tdespatch;
 class Tdevice_conf;
-class Tinstrumentcontrol;
 
 namespace platform {
 class IClock;
@@ -110,6 +111,10 @@ struct DirectDisplay {
     DirectReadings readings;
     StatusIndicators indicators;
     std::string rangeLabel;  // the present current range's name
+    // The potential the instrument holds as far as the page knows: what "Apply" sent, what a
+    // run or another window left; none while the DAC holds a current or nothing is known.
+    // The potential field shows whether its value is this one.
+    std::optional<long double> appliedPotentialV = 0.0L;
 };
 
 // The direct-control page of the main window without its widgets: each handler turns the
@@ -218,6 +223,21 @@ public:
     // and the query answered.
     bool ReadDirectValues(double& current, double& secondCurrent, double& potential);
 
+    // --- The instrument's state, as others left it; nothing is sent ---
+    // After a run: the connection it made (its method's "Connect to" choice, under current
+    // control the current-controlled one; without one the connection shown, or the cell's
+    // when "Off" is shown), and the cell on at the potential field's value, or off with 0 V
+    // applied. connectTo: 0 the cell with four electrodes, 1 with two, 2..5 dummies 1..4.
+    void ShowCellAfterRun(std::optional<int> connectTo, bool currentControlled, bool cellOn);
+    // The connection, the cell switch and the potential as the commands last sent left them,
+    // after another window drove the instrument; a connection the layout does not list
+    // leaves the box as it is.
+    void ShowSentCell(const Tinstrumentcontrol::SentCell& sent, std::uint8_t configByte);
+    // The link is down: the readout and status bar panels 0 and 1 show no readings and the
+    // cell box is cleared (the disconnect command switches the cell off). Returns the text
+    // that says so for the status bar.
+    std::string ShowDisconnected();
+
     // --- Channel switch ---
     ChannelPanelState StorePanelState() const;
     // Sets the controls from a valid state with ControlsUpdating set, so nothing is sent.
@@ -232,6 +252,9 @@ private:
     bool QuerySample(DirectSample& sample);
     BiStatReadoutInputs BiStatInputs() const;
     void ReadAnalogPair(int input, std::size_t row);
+    // Shows the connection code: its item in the layout, the cell box and the controls that
+    // follow it; false, and nothing changed, when the layout does not list it.
+    bool ShowConnectionCode(int code);
 
     platform::IClock& clock_;
     platform::IMessageSink& messages_;

@@ -1,5 +1,7 @@
 #include "app/measurement_control.h"
 
+#include <optional>
+
 #include "app/direct_page.h"
 #include "app/slot_status.h"
 #include "channel/tchannels.h"
@@ -200,21 +202,27 @@ void MeasurementControl::ApplyCellAfterMeasurement() {
     {
         const ScopedFlag updating(directPage_.ControlsUpdating);
         const bool biStat = SavedAndOn(method, "BiStat");
-        if (SavedAndOn(method, "Cell after meas")) {
+        const bool cellOn = SavedAndOn(method, "Cell after meas");
+        if (cellOn) {
             controls.potentialV =
                 static_cast<double>(method.ParamByName("Cell after meas.E standby").Working.Value);
             controls.current = 0;
-            controls.cellOn = true;
             if (biStat)
                 controls.biStatPotentialV = method.ParamByName("BiStat.E offset").Working.Value;
         } else {
             controls.potentialV = 0;
             controls.current = 0;
-            controls.cellOn = false;
-            controls.connectionItem = 0;
-            directPage_.connectlistComboBoxChange();
             controls.biStatPotentialV = 0;
         }
+        // The instrument keeps the connection the run made, so the box shows it and "cell on"
+        // serves it at once rather than showing "Off" with the cell box greyed.
+        const std::optional<int> connectTo =
+            method.Exists("Connect to")
+                ? std::optional<int>(method.ParamByName("Connect to").Working.Index)
+                : std::nullopt;
+        const bool currentControlled =
+            (method_set_values::ValueAt(method, method_set_values::kDconfigPosition) & 1) != 0;
+        directPage_.ShowCellAfterRun(connectTo, currentControlled, cellOn);
         if (biStat) controls.biStatScanning = method.ParamByName("BiStat.Mode").Working.Index != 0;
     }
     view_.DirectControlsChanged();

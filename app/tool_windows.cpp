@@ -29,5 +29,8 @@ bool ToolWindowOpeners::Available(ToolWindow window) const {
 
 void ToolWindowOpeners::Open(ToolWindow window) {
     const auto& opener = openers_.at(static_cast<std::size_t>(window));
-    if (opener) opener();
+    if (!opener) return;
+    if (BeforeOpening) BeforeOpening();
+    opener();
+    if (AfterReturning) AfterReturning();
 }

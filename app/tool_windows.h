@@ -54,6 +54,10 @@ public:
     void SetOpener(ToolWindow window, std::function<void()> opener);
     bool Available(ToolWindow window) const override;
     void Open(ToolWindow window) override;
+    // Run around every opener: before it, and when it returns (a modal window has closed by
+    // then), so that the main window can show what the window left behind.
+    std::function<void()> BeforeOpening;
+    std::function<void()> AfterReturning;
 
 private:
     std::array<std::function<void()>, static_cast<std::size_t>(ToolWindow::Count)> openers_;

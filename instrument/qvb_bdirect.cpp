@@ -51,18 +51,28 @@ void Tinstrumentcontrol::SendBytes(std::uint8_t code, std::uint8_t p1, std::uint
 
 void Tinstrumentcontrol::SetCellConfig(std::uint8_t value) {
     cellConfig_ = value;
+    sentCell_.on = false;
+    sentCell_.configuredSince = true;
+    ++sentCell_.changes;
     SendBytes(0, value, 0, 0, 0);
 }
 
 void Tinstrumentcontrol::WriteOrgFiles() { SendWords(4, kOrgFilesGuardLow, kOrgFilesGuardHigh); }
 
 void Tinstrumentcontrol::SetCellConnection(std::uint8_t mode, bool on) {
+    sentCell_.connection = mode;
+    sentCell_.on = on;
+    sentCell_.configuredSince = false;
+    ++sentCell_.changes;
     SendBytes(16, mode >= kHighestConnectionMode ? kConnectionModeAbove : mode, on ? 1 : 0, 0, 0);
 }
 
 void Tinstrumentcontrol::SetPotential(long double volts) {
     if (despatch_ == nullptr || despatch_->DeviceConf() == nullptr) return;
     SendWords(48, despatch_->DeviceConf()->PotentialToDac(volts), 0);
+    sentCell_.potentialHeld = true;
+    sentCell_.potentialV = volts;
+    ++sentCell_.changes;
 }
 
 void Tinstrumentcontrol::SetCurrent(int range, long double amperes) {
@@ -70,6 +80,8 @@ void Tinstrumentcontrol::SetCurrent(int range, long double amperes) {
     if (despatch_ == nullptr || despatch_->DeviceConf() == nullptr) return;
     SendWords(48, despatch_->DeviceConf()->CurrentToDac(static_cast<std::uint8_t>(range), amperes),
               0);
+    sentCell_.potentialHeld = false;
+    ++sentCell_.changes;
 }
 
 void Tinstrumentcontrol::SetAcFrequency(long double hz) {
@@ -124,7 +136,11 @@ void Tinstrumentcontrol::SetTessel32Offset(int channel, std::uint16_t offset) {
 void Tinstrumentcontrol::RunCalibration(std::uint16_t w1, std::uint16_t w2) {
     SendWords(1, w1, w2);
 }
-void Tinstrumentcontrol::Disconnect() { SendBytes(3, 0, 0, 0, 0); }
+void Tinstrumentcontrol::Disconnect() {
+    SendBytes(3, 0, 0, 0, 0);
+    sentCell_.on = false;
+    ++sentCell_.changes;
+}
 void Tinstrumentcontrol::SetChannelNumber(std::uint8_t value) { SendBytes(5, value, 0, 0, 0); }
 void Tinstrumentcontrol::NotifyOptionsChanged() { SendBytes(6, 0, 0, 0, 0); }
 void Tinstrumentcontrol::SetBistatMode(std::uint8_t value) { SendBytes(18, value, 0, 0, 0); }

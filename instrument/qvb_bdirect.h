@@ -29,6 +29,19 @@ public:
     void SetDespatcher(Tdespatch* despatch) { despatch_ = despatch; }
 
     const std::array<std::uint8_t, 5>& Command() const { return command_; }
+    // What was last sent for the cell, so that a window can show the state another window
+    // left the instrument in. The instrument opens the cell switch on a cell configuration
+    // byte and on a disconnect; the DAC holds a potential or, after SetCurrent, a current.
+    struct SentCell {
+        std::uint8_t connection = 0;  // the mode given to SetCellConnection (15..17 as given)
+        bool on = false;
+        // The configuration byte came after the connection: its path is the one connected.
+        bool configuredSince = false;
+        bool potentialHeld = true;  // false once the DAC holds a current
+        long double potentialV = 0;
+        std::uint64_t changes = 0;  // counts every command above
+    };
+    const SentCell& LastSentCell() const { return sentCell_; }
     // The last byte sent with SetCellConfig.
     std::uint8_t CellConfig() const { return cellConfig_; }
     void SetCellConfigByte(std::uint8_t value) { cellConfig_ = value; }
@@ -214,5 +227,6 @@ private:
     std::array<std::uint8_t, 5> command_{};
     Tdespatch* despatch_ = nullptr;  // not owned
     std::uint8_t cellConfig_ = 0;
+    SentCell sentCell_;
     std::array<double, kTessel32Channels> moduleOffsets_{};
 };

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "instrument/method_array_codes.h"
+#include "instrument/method_parameter_ids.h"
 #include "simulator/run_model_codes.h"
 #include "simulator/simulated_instrument.h"
 
@@ -41,6 +42,7 @@ constexpr std::uint8_t kLogTimingCommand = 87;
 constexpr std::uint8_t kLogShiftBase = 2;
 // The cell after the run: argument 0 on, 1 the standby level.
 constexpr std::uint8_t kCellAfterCommand = method_ids::kCellAfterMeas;
+constexpr std::uint8_t kConnectToCommand = method_ids::kConnectTo;
 
 // Nanoseconds of the point-interval units 0, 1 (10 us) and 3 (1 ms).
 constexpr std::uint64_t IntervalUnitNs(std::uint16_t unit) {
@@ -208,6 +210,9 @@ bool MethodDecoder::TakeOption(const MethodEntry& e) {
         case kCellAfterCommand:
             if (e.argument == 0) m_.cellOnAfter = e.value != 0;
             if (e.argument == 1) m_.standbyCode = e.value;
+            return true;
+        case kConnectToCommand:
+            m_.connectTo = static_cast<std::uint8_t>(e.value);
             return true;
         case method_array::kAcAmplitude:
             amplitude_ = e.value;

@@ -56,6 +56,9 @@ struct DecodedMethod {
     // a current DAC code), else off.
     bool cellOnAfter = false;
     std::uint16_t standbyCode = 0;
+    // The cell the run measures ("Connect to": 0 the cell with four electrodes, 1 with two,
+    // 2 to 5 the internal dummies 1 to 4); none when the array does not say.
+    std::optional<std::uint8_t> connectTo;
     std::vector<Level> levels;
     std::vector<Frequency> frequencies;
     // Held before the scan without points: the pretreatment rows (points = seconds) and the

@@ -14,9 +14,11 @@
 #include "platform/rounding.h"
 #include "simulator/cell_simulation.h"
 #include "simulator/cell_traces.h"
+#include "simulator/decoded_method.h"
 #include "simulator/internal_loads.h"
 #include "simulator/overload_status.h"
 #include "simulator/run_model.h"
+#include "simulator/run_model_codes.h"
 #include "simulator/simulated_instrument.h"
 
 namespace simulator {
@@ -63,13 +65,30 @@ std::uint16_t SaturatedWord(long double word, bool& overload) {
     return static_cast<std::uint16_t>(platform::Round(within));
 }
 
-// A cell that is no plain circuit, held at a potential or a current until it has settled: its
-// steady reading. A couple under semi-infinite diffusion settles at no current.
-CellReading SettledReading(const CellModel& cell, bool currentControlled, long double value) {
+// A cell that is no plain circuit under its hold after its history: settled under the hold
+// before, then held for the time since the change, at least the clock's millisecond. The
+// simulation takes a held interval in pieces that grow through it, so a long one would move
+// the interface across its first piece, late: the time since is taken from a millisecond up,
+// each interval at most three times the time before it. Without noise, as the reading adds
+// none either.
+CellReading HeldReading(const CellModel& cell, const CellHistory& history, const CellHold& hold) {
     constexpr long double kSettleS = 1e6L;
+    constexpr long double kShortestS = 1e-3L;
     const auto simulation = SimulateCell(cell.WithNoise(CellNoise{}));
-    return currentControlled ? simulation->HoldCurrent(value, kSettleS)
-                             : simulation->HoldPotential(value, kSettleS);
+    const auto holdFor = [&](const CellHold& h, long double seconds) {
+        return h.currentControlled ? simulation->HoldCurrent(h.value, seconds)
+                                   : simulation->HoldPotential(h.value, seconds);
+    };
+    holdFor(history.from, kSettleS);
+    const long double total = std::max(history.sinceS, kShortestS);
+    long double done = 0.0L;
+    CellReading reading;
+    for (long double piece = kShortestS; done < total; piece = 3 * done) {
+        piece = std::min(piece, total - done);
+        reading = holdFor(hold, piece);
+        done += piece;
+    }
+    return reading;
 }
 
 }  // namespace
@@ -100,6 +119,11 @@ DirectAnswers::DirectAnswers(SimulatedInstrument& instrument, RunModel& model,
     model_.LoadInPlace = [this] { return LoadInPlaceOfCell(); };
     model_.ExternalInputV = [this] { return analogInputsV_[kExternalInput - 1]; };
     model_.OnRunEnd = [this] { LeaveCellAfterRun(); };
+    nextScanStart_ = instrument_.OnScanStart;
+    instrument_.OnScanStart = [this] {
+        ConnectForRun();
+        if (nextScanStart_) nextScanStart_();
+    };
 }
 
 DirectAnswers::~DirectAnswers() {
@@ -111,6 +135,7 @@ DirectAnswers::~DirectAnswers() {
     instrument_.OnCommand = nextCommand_;
     instrument_.OnQuery = nextQuery_;
     instrument_.OnExtendedQuery = nextExtendedQuery_;
+    instrument_.OnScanStart = nextScanStart_;
 }
 
 void DirectAnswers::SetAnalogInput(std::size_t channel, long double volts) {
@@ -144,7 +169,7 @@ void DirectAnswers::KeepBlock(std::uint8_t number, std::span<const std::uint8_t>
 void DirectAnswers::Unacknowledged(std::uint8_t code, std::span<const std::uint8_t> parameters) {
     switch (code) {
         case kCellConfigCommand:
-            settings_.cellConfig = parameters[0];
+            Configure(parameters[0]);
             break;
         case kCalibrationRoutineCommand:
             RunCalibrationRoutine(Word(parameters, 0), Word(parameters, 2));
@@ -316,6 +341,43 @@ std::uint8_t DirectAnswers::Query(std::uint8_t code, std::span<const std::uint8_
     }
 }
 
+void DirectAnswers::Configure(std::uint8_t byte) {
+    settings_.cellConfig = byte;
+    const std::optional<std::uint8_t> connection = ConnectionOfConfiguration(byte);
+    if (!connection) return;
+    const std::optional<CellHold> before = PresentHold();
+    settings_.cellOn = false;
+    settings_.connection = *connection;
+    // The path to the cell leaves the dummy cell switch open.
+    if (RouteOf(*connection).load != CellRoute::Load::DummyBank) settings_.dummyCell = false;
+    NoteStep(before);
+}
+
+void DirectAnswers::ConnectForRun() {
+    DecodedMethod method;
+    try {
+        method = DecodedMethod::Decode(instrument_.LastMethod());
+    } catch (const std::invalid_argument&) {
+        return;  // the run model refuses the array
+    }
+    const bool currentControlled = (method.configuration & run_codes::kCurrentControlled) != 0;
+    std::optional<std::uint8_t> connection =
+        method.connectTo ? ConnectionOfRun(*method.connectTo, currentControlled) : std::nullopt;
+    const bool named = connection.has_value();
+    // Without a choice the run measures what is connected, the cell when nothing is.
+    if (!connection && RouteOf(settings_.connection).load == CellRoute::Load::None)
+        connection = ConnectionOfRun(0, currentControlled);
+    if (!connection) return;
+    const std::optional<CellHold> before = PresentHold();
+    // A connection made anew selects its dummy; the one in place keeps the selection.
+    if (*connection != settings_.connection)
+        settings_.internalDummy = DummyAfterConnecting(*connection, settings_.internalDummy);
+    settings_.connection = *connection;
+    // The cell the method names is the cell, not a dummy the direct control switched in.
+    if (named) settings_.dummyCell = false;
+    NoteStep(before);
+}
+
 void DirectAnswers::LeaveCellAfterRun() {
     const DecodedMethod& method = model_.Method();
     settings_.cellOn = method.cellOnAfter;
@@ -415,8 +477,10 @@ std::optional<CellHold> DirectAnswers::PresentHold() const {
 void DirectAnswers::NoteStep(const std::optional<CellHold>& before) {
     const std::optional<CellHold> after = PresentHold();
     if (!after) return;
-    // A cell switched on starts from rest.
-    const CellHold from = before.value_or(CellHold{});
+    // A cell switched on starts from rest: a plain circuit at 0 V in its model, any other cell
+    // at its own open circuit.
+    const CellHold open = Load()->IsPlainCircuit() ? CellHold{} : CellHold{true, 0.0L};
+    const CellHold from = before.value_or(open);
     if (from.currentControlled == after->currentControlled && from.value == after->value) return;
     stepFrom_ = from;
     stepTick_ = clock_.TickCount();
@@ -424,6 +488,10 @@ void DirectAnswers::NoteStep(const std::optional<CellHold>& before) {
 
 CellHistory DirectAnswers::History(const CellModel& load, const CellHold& hold) const {
     if (hold.currentControlled || !load.IsPlainCircuit()) return {hold, 0.0L};
+    return StepHistory();
+}
+
+CellHistory DirectAnswers::StepHistory() const {
     const std::uint32_t since = platform::TicksSince(stepTick_, clock_.TickCount());
     return {stepFrom_, since / 1000.0L};
 }
@@ -432,9 +500,8 @@ long double DirectAnswers::CellCurrent() const {
     const std::optional<CellModel> load = Load();
     if (!load) return 0.0L;
     if (CurrentControlled()) return SetCurrent();
-    if (!load->IsPlainCircuit())
-        return SettledReading(*load, false, model_.AppliedPotential(settings_.dacCode)).current;
     const CellHold hold = *PresentHold();
+    if (!load->IsPlainCircuit()) return HeldReading(*load, StepHistory(), hold).current;
     return PresentState(*load, History(*load, hold), hold).amperes;
 }
 
@@ -443,7 +510,7 @@ long double DirectAnswers::CellPotential() const {
     if (!load) return openCircuitV_;
     if (!CurrentControlled()) return model_.AppliedPotential(settings_.dacCode);
     const long double amperes = SetCurrent();
-    if (!load->IsPlainCircuit()) return SettledReading(*load, true, amperes).potential;
+    if (!load->IsPlainCircuit()) return HeldReading(*load, StepHistory(), *PresentHold()).potential;
     if (amperes == 0.0L) return RestPotential();
     const long double g = load->SteadyConductance();
     // A capacitor in series charges without end: the potential runs to the rail.

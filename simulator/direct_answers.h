@@ -79,8 +79,11 @@ struct DirectLog {
 // present connection (the run model's cell or what stands in its place: an internal dummy, the
 // instrument's calibration load, a test fixture on the cell cable): a plain circuit under
 // potential control as it stands since the last change of its potential or of the switches
-// (settled before it; switched on from rest), so that a capacitor still charges, any other
-// load as it settles under the present hold; converted
+// (settled before it; switched on from rest), so that a capacitor still charges; any other
+// cell likewise since the last change of its hold, potential or current (settled under the
+// hold before; switched on from its open circuit), so that a held couple passes its
+// diffusion current as it decays and a corroding electrode its Butler-Volmer current; a plain
+// circuit under current control as it settles under the present hold; converted
 // with the inverse of the host's calibration at gain stage 0 in the range the host set; a
 // current or potential beyond its input's span saturates the word. Every reading carries
 // the overload bits of the instrument's record thresholds (a current beyond the WE overload
@@ -106,9 +109,17 @@ struct DirectLog {
 //
 // The load in the cell's place replaces the cell in the run model's runs as well.
 //
-// A run, ended by its method or stopped short, leaves the cell as the method's cell-after
-// entry says, whatever the direct control held before: on at the standby level, or off with
-// the DAC back at 0 V (what the host's direct page then shows). The connection stays.
+// A cell configuration byte ('B' 0) opens the cell switch and sets the path it names (the
+// cell, the dummy bank, the BiStat cell; the path to the cell opens the dummy cell switch
+// too), so the host's "all loads off" leaves the cell off and free of the dummies.
+//
+// A run connects what its method's "Connect to" names (the cell with four or two electrodes,
+// an internal dummy; the dummy cell switch opens), or, without that entry, what is
+// connected, the cell when nothing is. A test fixture on the cell cable still stands in the cell's
+// place. The run, ended by its method or stopped short, leaves the cell as the method's
+// cell-after entry says, whatever the direct control held before: on at the standby level,
+// or off with the DAC back at 0 V (what the host's direct page then shows). The connection
+// stays as the run made it.
 //
 // An internal calibration routine ('B' 1) stands for what the firmware measures by setting
 // the trim words it concerns in the instrument's calibration block, which the calibration
@@ -116,10 +127,9 @@ struct DirectLog {
 // DAC, 19 the AC DAC zero, 22 the AC DAC gain, each to 0x8000 + the routine number; other
 // routines change nothing. OnCalibrationRoutine replaces that.
 //
-// Installs its handlers on the instrument (OnFrame, OnCommand, OnQuery, OnExtendedQuery) and
-// the model's
-// LoadInPlace, and passes frames and queries it does not answer itself on to the handlers it
-// found there (the run model's). Its
+// Installs its handlers on the instrument (OnFrame, OnCommand, OnQuery, OnExtendedQuery,
+// OnScanStart) and the model's LoadInPlace, and passes frames, queries and the scan start it
+// does not answer itself on to the handlers it found there (the run model's). Its
 // actor runs on the clock. Instrument, model and clock outlive it; it must die before the
 // run model. GUI thread only.
 class DirectAnswers {
@@ -181,6 +191,11 @@ private:
     void Unacknowledged(std::uint8_t code, std::span<const std::uint8_t> parameters);
     // A parameter block ('P') becomes part of the instrument's record.
     void KeepBlock(std::uint8_t number, std::span<const std::uint8_t> bytes);
+    // A cell configuration byte: the cell switch opens and the path follows the byte.
+    void Configure(std::uint8_t byte);
+    // At the start of a run: the connection its method names (the dummy cell switch opens),
+    // else what is connected, else the cell.
+    void ConnectForRun();
     // What the instrument does at the end of a run, as its method's cell-after entry says.
     void LeaveCellAfterRun();
     // The load behind the present connection; none while the cell is off.
@@ -202,6 +217,8 @@ private:
     // Since when the load is under its present hold; a plain circuit under potential control
     // only, any other load counts as settled.
     CellHistory History(const CellModel& load, const CellHold& hold) const;
+    // The hold before the last change of the hold, and the time since it.
+    CellHistory StepHistory() const;
     Reading Read() const;
     // The words and status bits of a reading in the present range.
     Reading Encode(long double amperes, long double volts) const;
@@ -223,6 +240,7 @@ private:
     std::function<std::optional<std::vector<std::uint8_t>>(std::uint8_t,
                                                            std::span<const std::uint8_t>)>
         nextExtendedQuery_;
+    std::function<void()> nextScanStart_;
     std::size_t actor_ = 0;
     DirectSettings settings_;
     TestCells fixtures_;

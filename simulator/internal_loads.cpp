@@ -56,6 +56,33 @@ CellRoute RouteOf(std::uint8_t connection) {
     return connection < kRoutes.size() ? kRoutes[connection] : kNone;
 }
 
+std::optional<std::uint8_t> ConnectionOfConfiguration(std::uint8_t byte) {
+    constexpr std::uint8_t kButtonBits = 4 | 8 | 16 | 32;
+    switch (byte & ~kButtonBits) {
+        case 0:
+            return 0;
+        case 128:
+            return 1;
+        case 129:
+            return 3;
+        case 130:
+            return 10;
+        case 192:
+            return 7;
+        case 193:
+            return 9;
+        default:
+            return std::nullopt;
+    }
+}
+
+std::optional<std::uint8_t> ConnectionOfRun(std::uint8_t connectTo, bool currentControlled) {
+    constexpr std::uint8_t kDummies = 4;
+    if (connectTo <= 1) return static_cast<std::uint8_t>((currentControlled ? 7 : 1) + connectTo);
+    if (connectTo >= 2 + kDummies) return std::nullopt;
+    return static_cast<std::uint8_t>(currentControlled ? 9 : connectTo + 1);
+}
+
 std::uint8_t DummyAfterConnecting(std::uint8_t connection, std::uint8_t selected) {
     const CellRoute route = RouteOf(connection);
     return route.load == CellRoute::Load::DummyBank ? route.dummy : selected;

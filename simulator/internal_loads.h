@@ -33,6 +33,20 @@ struct CellRoute {
 // Routes of the codes 0 to 14; an unknown code connects nothing.
 CellRoute RouteOf(std::uint8_t connection);
 
+// What a cell configuration byte ('B' 0) connects, as a connection code: 0 nothing, 128 the
+// cell under potential control (1), 129 the dummy bank under potential control (3), 130 the
+// BiStat cell (10), 192 the cell under current control (7), 193 the dummy under current
+// control (9); the bits 4, 8, 16 and 32 (high sensitivity, IR compensation, AC, Z-stat) do
+// not change the path. None for another byte. The byte also opens the cell switch.
+std::optional<std::uint8_t> ConnectionOfConfiguration(std::uint8_t byte);
+
+// The connection a run makes for its method's "Connect to" choice (0 the cell with four
+// electrodes, 1 with two, 2 to 5 the dummies of connections 3 to 6), under current control the
+// cell's current-controlled connections and the current-controlled dummy. None for a choice
+// beyond them. The instrument's own reading of the choice, kept apart from the host's on
+// purpose, so that tests of the two check each other.
+std::optional<std::uint8_t> ConnectionOfRun(std::uint8_t connectTo, bool currentControlled);
+
 // The dummy selected once the connection code arrived: a dummy connection selects its own, any
 // other keeps the selection (a later SelectInternalDummy replaces either).
 std::uint8_t DummyAfterConnecting(std::uint8_t connection, std::uint8_t selected);

@@ -19,6 +19,7 @@
 #include "app/ui/channel_tabs.h"
 #include "app/ui/connect_window.h"
 #include "app/ui/direct_control_part.h"
+#include "app/ui/gui_form_status_bar.h"
 #include "app/ui/multi_channel_bar.h"
 #include "app/ui/slot_assign_dialog.h"
 #include "channel/tchannels.h"
@@ -259,6 +260,13 @@ void ConnectionBarPart::ApplyInstrumentCapabilities() { services_.applyInstrumen
 
 void ConnectionBarPart::ApplyCellMode() {
     targets_->direct.Page().ApplyCellMode();
+    targets_->direct.Refresh();
+}
+
+void ConnectionBarPart::ShowDisconnected() {
+    DirectPage& page = targets_->direct.Page();
+    const std::string text = page.ShowDisconnected();
+    if (page.OnStatusText) page.OnStatusText(kMainStatusPanel, text);
     targets_->direct.Refresh();
 }
 

@@ -140,6 +140,7 @@ private:
     void TakeDirectSample() override;
     void ApplyInstrumentCapabilities() override;
     void ApplyCellMode() override;
+    void ShowDisconnected() override;
     void EnablePollTimer() override;
     bool ChannelTabsVisible() override;
     void RepaintChannelTabs() override;

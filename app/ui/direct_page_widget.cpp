@@ -13,19 +13,26 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSizePolicy>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cmath>
 #include <exception>
+#include <optional>
 
 #include "app/direct_page.h"
 #include "graph/ui/number_keys.h"
 #include "parameters/ui/tkedit.h"
 #include "platform/message_sink.h"
+#include "platform/number_text.h"
 
 namespace {
+
+// Half the last digit the potential field shows ("#0.000#"): closer values are the same.
+constexpr long double kPotentialResolutionV = 5e-5L;
 
 enum Sheet { kBiStatSheet, kAcSheet, kExternSheet, kIrSheet, kPdaSheet };
 
@@ -188,14 +195,22 @@ DirectPageWidget::DirectPageWidget(DirectPage& page, platform::IMessageSink& mes
     values->addWidget(potentialEdit_, 2, 0);
     values->addWidget(potentialUnit_, 2, 1);
     values->addWidget(potentialApply_, 2, 2);
+    // Two lines kept free under the field, so that the mark coming and going while the user
+    // types moves neither the Apply button nor the rows below.
+    notAppliedLabel_ = new QLabel;
+    notAppliedLabel_->setObjectName(QStringLiteral("NotAppliedLabel"));
+    notAppliedLabel_->setStyleSheet(QStringLiteral("color: #b00000"));
+    notAppliedLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    notAppliedLabel_->setFixedHeight(2 * notAppliedLabel_->fontMetrics().lineSpacing());
+    values->addWidget(notAppliedLabel_, 3, 0, 1, 3);
     currentEdit_ = MakeEdit("Kedit3", -1000, 1000, "#0.0######");
     currentUnit_ = new QComboBox;
     currentUnit_->setObjectName(QStringLiteral("ComboBox1"));
     currentUnit_->addItems(Items({" A", "mA", "uA", "nA"}));
     currentApply_ = new QPushButton(QStringLiteral("Apply"));
-    values->addWidget(currentEdit_, 3, 0);
-    values->addWidget(currentUnit_, 3, 1);
-    values->addWidget(currentApply_, 3, 2);
+    values->addWidget(currentEdit_, 4, 0);
+    values->addWidget(currentUnit_, 4, 1);
+    values->addWidget(currentApply_, 4, 2);
     muxSpin_ = new QSpinBox;
     muxSpin_->setObjectName(QStringLiteral("muxchannelEdit"));
     muxSpin_->setRange(0, 64);
@@ -203,7 +218,7 @@ DirectPageWidget::DirectPageWidget(DirectPage& page, platform::IMessageSink& mes
     TypeCommasAsPoints(*muxSpin_);
     auto* muxButton = new QPushButton(QStringLiteral("Set MUX channel"));
     muxControls_ = Row({muxSpin_, muxButton});
-    values->addWidget(muxControls_, 4, 0, 1, 3);
+    values->addWidget(muxControls_, 5, 0, 1, 3);
     tesselSpin_ = new QSpinBox;
     tesselSpin_->setObjectName(QStringLiteral("Edit1"));
     tesselSpin_->setRange(0, 96);
@@ -211,11 +226,11 @@ DirectPageWidget::DirectPageWidget(DirectPage& page, platform::IMessageSink& mes
     TypeCommasAsPoints(*tesselSpin_);
     auto* tesselButton = new QPushButton(QStringLiteral("Set Tessel32 channel"));
     tesselControls_ = Row({tesselSpin_, tesselButton});
-    values->addWidget(tesselControls_, 5, 0, 1, 3);
+    values->addWidget(tesselControls_, 6, 0, 1, 3);
     autoERanging_ = new QCheckBox(QStringLiteral("Automatic E ranging"));
     identifyButton_ = new QPushButton(QStringLiteral("Identify"));
-    values->addWidget(Row({autoERanging_, identifyButton_}), 6, 0, 1, 3);
-    values->setRowStretch(7, 1);
+    values->addWidget(Row({autoERanging_, identifyButton_}), 7, 0, 1, 3);
+    values->setRowStretch(8, 1);
     middle->addLayout(values);
     layout->addLayout(middle);
 
@@ -255,6 +270,7 @@ DirectPageWidget::DirectPageWidget(DirectPage& page, platform::IMessageSink& mes
             [this] { Run([this] { page_.ComboBox5Change(); }); });
     connect(potentialApply_, &QPushButton::clicked, this,
             [this] { Run([this] { page_.Button9Click(); }); });
+    connect(potentialEdit_, &QLineEdit::textChanged, this, [this] { ShowNotApplied(); });
     connect(currentApply_, &QPushButton::clicked, this,
             [this] { Run([this] { page_.Button10Click(); }); });
     connect(muxButton, &QPushButton::clicked, this,
@@ -616,6 +632,7 @@ void DirectPageWidget::ShowSetValues(const DirectControls& c, const DirectVisibi
     potentialEdit_->setVisible(v.potentialControls);
     potentialUnit_->setVisible(v.potentialControls);
     potentialApply_->setVisible(v.potentialControls);
+    ShowNotApplied();
     ShowNumber(currentEdit_, c.current);
     currentUnit_->setCurrentIndex(c.currentUnit);
     currentEdit_->setVisible(v.currentControls);
@@ -627,6 +644,21 @@ void DirectPageWidget::ShowSetValues(const DirectControls& c, const DirectVisibi
     tesselControls_->setVisible(v.model.tessel32Channel);
     autoERanging_->setChecked(c.autoERanging);
     identifyButton_->setVisible(v.model.identify);
+}
+
+void DirectPageWidget::ShowNotApplied() {
+    // The field's text as typed, read without taking it: a refresh must not apply it.
+    long double shown = 0;
+    const std::optional<long double> applied = page_.Display().appliedPotentialV;
+    const bool differs = applied && (!platform::TryStrToFloat(
+                                         potentialEdit_->text().trimmed().toStdString(), shown) ||
+                                     std::fabs(shown - *applied) > kPotentialResolutionV);
+    const QString text =
+        differs ? QStringLiteral("not applied;\napplied: %1 V")
+                      .arg(QString::fromStdString(potentialEdit_->FormatValue(*applied)))
+                : QString();
+    if (notAppliedLabel_->text() != text) notAppliedLabel_->setText(text);
+    notAppliedLabel_->setVisible(page_.Visibility().potentialControls);
 }
 
 void DirectPageWidget::ShowSheetTabs(const DirectVisibility& v) {

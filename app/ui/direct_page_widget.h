@@ -50,6 +50,7 @@ public:
     TKedit* PotentialEdit() const { return potentialEdit_; }
     QPushButton* PotentialApply() const { return potentialApply_; }
     QPushButton* CurrentApply() const { return currentApply_; }
+    QLabel* NotAppliedLabel() const { return notAppliedLabel_; }
 
 private:
     // Copies the widgets' values into the page's controls.
@@ -66,6 +67,9 @@ private:
     void ShowModeButtons(const DirectControls& c);
     void ShowCellControls(const DirectControls& c);
     void ShowSetValues(const DirectControls& c, const DirectVisibility& v);
+    // The lines under the potential field while its value is not the one the instrument holds
+    // (refused, or typed and not applied); empty otherwise.
+    void ShowNotApplied();
     void ShowSheetTabs(const DirectVisibility& v);
     void ShowBiStatSheet(const DirectControls& c, const DirectDisplay& d);
     void ShowAcSheet(const DirectControls& c);
@@ -101,6 +105,7 @@ private:
     TKedit* potentialEdit_ = nullptr;
     QPushButton* potentialApply_ = nullptr;
     QLabel* potentialUnit_ = nullptr;
+    QLabel* notAppliedLabel_ = nullptr;
     TKedit* currentEdit_ = nullptr;
     QComboBox* currentUnit_ = nullptr;
     QPushButton* currentApply_ = nullptr;

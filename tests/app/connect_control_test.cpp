@@ -376,8 +376,8 @@ TEST_F(ConnectControlTest, DisconnectSendsTheCommandAndClearsTheSlot) {
     EXPECT_EQ(Channel().State(), ChannelState::NotConnected);
     EXPECT_FALSE(Channel().Despatcher().IsPortOpen());
     EXPECT_THAT(slot.writes, ElementsAre("name ", "status 0"));
-    EXPECT_THAT(window.log,
-                ElementsAre("device enabled", "title KelvoSoft", "caption Connect", "cell mode"));
+    EXPECT_THAT(window.log, ElementsAre("device enabled", "title KelvoSoft", "caption Connect",
+                                        "cell mode", "disconnected shown"));
 
     // And back again.
     Click(true);

@@ -62,6 +62,7 @@ public:
     void TakeDirectSample() override { Log("sample"); }
     void ApplyInstrumentCapabilities() override { Log("capabilities"); }
     void ApplyCellMode() override { Log("cell mode"); }
+    void ShowDisconnected() override { Log("disconnected shown"); }
     void EnablePollTimer() override { Log("poll timer"); }
     bool ChannelTabsVisible() override { return tabsVisible; }
     void RepaintChannelTabs() override { Log("tabs repainted"); }

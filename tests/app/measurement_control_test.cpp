@@ -443,7 +443,6 @@ TEST_F(MeasurementControlTest, CellAfterMeasurementSetsTheDirectPage) {
         bool cellAfter;
         bool biStat;
         bool chargePlot;  // automatic charge calculation on and the charge plot shown
-        int connection;
         bool cellOn;
         double potentialV;
         double biStatV;
@@ -455,7 +454,6 @@ TEST_F(MeasurementControlTest, CellAfterMeasurementSetsTheDirectPage) {
          false,
          false,
          false,
-         0,
          false,
          0,
          0,
@@ -465,7 +463,6 @@ TEST_F(MeasurementControlTest, CellAfterMeasurementSetsTheDirectPage) {
          true,
          false,
          false,
-         3,
          true,
          0.2,
          0.7,
@@ -475,7 +472,6 @@ TEST_F(MeasurementControlTest, CellAfterMeasurementSetsTheDirectPage) {
          true,
          true,
          false,
-         3,
          true,
          0.2,
          0.125,
@@ -485,7 +481,6 @@ TEST_F(MeasurementControlTest, CellAfterMeasurementSetsTheDirectPage) {
          false,
          true,
          false,
-         0,
          false,
          0,
          0,
@@ -495,7 +490,6 @@ TEST_F(MeasurementControlTest, CellAfterMeasurementSetsTheDirectPage) {
          true,
          false,
          true,
-         3,
          true,
          0.2,
          0.7,
@@ -528,9 +522,10 @@ TEST_F(MeasurementControlTest, CellAfterMeasurementSetsTheDirectPage) {
         ClearLogs();
 
         control->ApplyCellAfterMeasurement();
-        EXPECT_EQ(controls.connectionItem, c.connection);
-        // The connection box's own handling ran: the cell box follows "Off".
-        EXPECT_EQ(controls.cellEnabled, c.cellAfter);
+        // The instrument keeps the connection the run made, the method's "Cell-4EL": the box
+        // shows "Cell Estat4" and the cell box serves it, the cell on or off.
+        EXPECT_EQ(controls.connectionItem, 1);
+        EXPECT_TRUE(controls.cellEnabled);
         EXPECT_EQ(controls.cellOn, c.cellOn);
         EXPECT_EQ(controls.potentialV, c.potentialV);
         EXPECT_EQ(controls.current, 0);

@@ -91,8 +91,8 @@ TEST_F(DirectAnswersTest, CurrentControlSetsTheCurrent) {
                 static_cast<double>(tolerance * (kRs + kRct)) + 1e-3);
 }
 
-// A cell that is no plain circuit reads its own steady state: a corroding electrode carries
-// its Butler-Volmer current at the set potential, and under current control settles at the
+// A cell that is no plain circuit reads its own state: a corroding electrode carries its
+// Butler-Volmer current at the set potential, and under current control settles at the
 // potential of that current.
 TEST_F(DirectAnswersTest, CorrodingCellReadsItsSteadyButlerVolmerState) {
     // Ecorr -0.2 V, icorr 10 uA, Tafel slopes 50 and 100 mV per decade.
@@ -111,6 +111,8 @@ TEST_F(DirectAnswersTest, CorrodingCellReadsItsSteadyButlerVolmerState) {
     // bc) is the real root of x^3 = x + 1; bisected for the current the DAC really sets.
     control.SetCurrent(kRange1mA, 10e-6L);
     control.SetCellConnection(7, true);
+    // Settled: the double layer takes milliseconds to follow the current.
+    clock.Advance(1000);
     const long double set = conf.QuantizeCurrent(kRange1mA, 10e-6L);
     const Sampled s = SampleNow();
     long double lo = 0, hi = 0.2L;
@@ -120,6 +122,74 @@ TEST_F(DirectAnswersTest, CorrodingCellReadsItsSteadyButlerVolmerState) {
             mid;
     }
     EXPECT_NEAR(static_cast<double>(s.volts), static_cast<double>(-0.2L + lo), 1e-3);
+    EXPECT_THAT(Failures(), testing::IsEmpty());
+}
+
+// A cell that is no plain circuit follows its held potential in time: the reversible couple
+// held far above its formal potential carries the diffusion-limited (Cottrell) current,
+// which falls as 1 / sqrt(t) from the step; the corroding electrode carries its Butler-Volmer
+// current at once (its double layer charges through Rs in half a millisecond).
+TEST_F(DirectAnswersTest, DirectReadingsFollowEveryCellInTime) {
+    // The program's redox cell: n = 1, E0 0.25 V, 10 mM, D 1e-9 m2/s, 0.1 cm2, Rs 50 ohm.
+    RedoxCouple couple;
+    couple.formalPotentialV = 0.25L;
+    couple.concentration = 10;
+    couple.areaM2 = 1e-5L;
+    model->SetCell(CellModel::Redox(couple, 50, 2e-6L));
+    control.SetCurrentRange(kRange1mA);
+    control.SetPotential(0.4L);
+    control.SetCellConnection(1, true);
+    const std::uint32_t on = clock.TickCount();
+    // i(t) = n F A C sqrt(D / (pi t)) times the oxidised share at the surface, 1 / (1 +
+    // exp(-F (E - E0) / (R T))) = 0.9971 at 0.4 V less the drop of 4..9 mV across Rs: 0.996.
+    const long double nfac = 96485.33212L * 1e-5L * 10;
+    for (const std::uint32_t ms : {1000u, 4000u, 16000u}) {
+        SCOPED_TRACE(ms);
+        clock.Advance(on + ms - clock.TickCount());
+        const long double cottrell = nfac * 0.996L * std::sqrt(1e-9L / (3.14159265L * ms / 1000));
+        // 1 % for the share's dependence on the drop across Rs, which falls with the current.
+        EXPECT_NEAR(static_cast<double>(SampleNow().amperes), static_cast<double>(cottrell),
+                    static_cast<double>(cottrell) * 0.01);
+    }
+    // Back at 0 V the couple is reduced again: a cathodic current, falling in time as well.
+    control.SetPotential(0.0L);
+    clock.Advance(1000);
+    const long double back = SampleNow().amperes;
+    EXPECT_LT(back, -10e-6L);
+    clock.Advance(8000);
+    EXPECT_GT(SampleNow().amperes, back / 2);
+
+    // The program's corrosion cell: Ecorr -0.45 V, icorr 10 uA, ba 60 mV, bc 120 mV per
+    // decade, Rs 10 ohm. The current solves i = icorr (10^((x - Ecorr) / ba) - 10^(-(x -
+    // Ecorr) / bc)) at the interface potential x = E - i Rs, bisected over x.
+    CorrodingElectrode electrode;
+    electrode.corrosionPotentialV = -0.45L;
+    electrode.corrosionCurrentA = 1e-5L;
+    electrode.anodicTafelV = 0.06L;
+    electrode.cathodicTafelV = 0.12L;
+    model->SetCell(CellModel::Corroding(electrode, 10, 50e-6L));
+    const auto butlerVolmer = [](long double x) {
+        return 1e-5L *
+               (std::pow(10.0L, (x + 0.45L) / 0.06L) - std::pow(10.0L, -(x + 0.45L) / 0.12L));
+    };
+    for (const long double volts : {-0.39L, -0.45L, -0.57L}) {
+        SCOPED_TRACE(static_cast<double>(volts));
+        control.SetPotential(volts);
+        clock.Advance(1000);
+        const long double applied = conf.DacToPotential(conf.PotentialToDac(volts));
+        long double lo = applied - 0.1L, hi = applied + 0.1L;
+        for (int k = 0; k < 100; ++k) {
+            const long double x = (lo + hi) / 2;
+            (butlerVolmer(x) > (applied - x) / 10 ? hi : lo) = x;
+        }
+        const long double amperes = butlerVolmer(lo);
+        const Sampled s = SampleNow();
+        EXPECT_NEAR(static_cast<double>(s.volts), static_cast<double>(applied), 1e-3);
+        // Two counts of the 1 mA range on top of 1 %.
+        EXPECT_NEAR(static_cast<double>(s.amperes), static_cast<double>(amperes),
+                    std::fabs(static_cast<double>(amperes)) * 0.01 +
+                        2 * static_cast<double>(conf.CurrentPerCount(kRange1mA)));
+    }
     EXPECT_THAT(Failures(), testing::IsEmpty());
 }
 

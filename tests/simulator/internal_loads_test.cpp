@@ -118,5 +118,62 @@ TEST_F(RunModelTest, RunMeasuresTheSelectedDummyInPlaceOfTheCell) {
                  run_model_test::kRange1mA);
 }
 
+// What the verification's "Signals" group leaves: the 1 kOhm dummy on at -3.2 V. The cell
+// configuration byte of "Disconnect all loads" opens the cell switch and gives back the path
+// to the cell. A run whose method names "Cell-4EL" or "Cell-2EL" measures the cell (1.1 kOhm)
+// even when the direct control left a dummy connected, "dummy 2" the 100 kOhm dummy; without
+// the entry it measures what is connected, the cell when nothing is. The connection stays as
+// the run made it. Each point of the last run's sweep: its potential over the load's ohms.
+TEST_F(RunModelTest, CellConfigurationAndTheMethodsConnectionChooseTheLoad) {
+    ASSERT_TRUE(ReadCalibration());
+    DirectAnswers answers(*instrument, *model, clock);
+    model->SetCell(CellModel::Resistor(1100));
+    Tinstrumentcontrol control;
+    control.SetDespatcher(despatch.get());
+    control.SetCellConnection(3, true);
+    control.SetPotential(-3.2L);
+    control.SetCellConfig(Tinstrumentcontrol::kCellOff);
+    clock.Advance(10);
+    EXPECT_FALSE(answers.Settings().cellOn);
+    EXPECT_EQ(answers.Settings().connection, 1);
+    EXPECT_EQ(answers.CellCurrent(), 0.0L);
+
+    const struct {
+        const char* name;
+        int connectTo;  // -1: the method does not say
+        std::uint8_t connectedBefore;
+        long double ohms;
+        std::uint8_t connectionAfter;
+    } cases[] = {
+        {"Cell-4EL after the 1 kOhm dummy", 0, 3, 1100, 1},
+        {"Cell-2EL", 1, 3, 1100, 2},
+        {"dummy 2: 100 kOhm", 3, 1, 1e5L, 4},
+        {"no choice: the dummy connected", -1, 3, 1000, 3},
+        {"no choice, nothing connected: the cell", -1, 0, 1100, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        control.SetCellConnection(c.connectedBefore, false);
+        clock.Advance(10);
+        run_model_test::LinearSweep(*method_);
+        if (c.connectTo >= 0) {
+            Tmethodparameter& connectTo = translator_test::ParamAt(*method_, "Connect to");
+            connectTo.Working.InUse = true;
+            connectTo.Working.Index = c.connectTo;
+        }
+        Run();
+        const TZtLine& line = list->GetResult(list->Count());
+        ASSERT_GT(line.Count(), 50);
+        const long double count = conf_.CurrentPerCount(run_model_test::kRange1mA);
+        for (std::int32_t row = 1; row <= line.Count(); row += 10) {
+            SCOPED_TRACE(row);
+            EXPECT_NEAR(static_cast<double>(line.Get(2, row)),
+                        static_cast<double>(line.Get(1, row) / c.ohms),
+                        2 * static_cast<double>(count));
+        }
+        EXPECT_EQ(answers.Settings().connection, c.connectionAfter);
+    }
+}
+
 }  // namespace
 }  // namespace simulator

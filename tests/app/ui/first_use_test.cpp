@@ -21,6 +21,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QPalette>
@@ -68,6 +70,7 @@
 #include "parameters/ui/tkedit.h"
 #include "platform/message_sink.h"
 #include "platform/text_encoding.h"
+#include "service/ui/test_frame_form.h"
 #include "simulator/cell_models.h"
 #include "simulator/direct_answers.h"
 #include "simulator/program_instruments_cells.h"
@@ -545,6 +548,177 @@ TEST_F(FirstUseTest, AfterARunTheDirectPageShowsTheCellAsTheRunLeftIt) {
         EXPECT_NEAR(ReadoutValue(direct.CurrentLabel()->text(), "I = ", "A"), c.standbyV / ohms,
                     count);
     }
+}
+
+// The direct page as the instrument is after runs, on the Randles cell (1100 ohm DC): a run
+// leaves the connection it made ("Cell Estat4" for "Cell-4EL"), so the box shows it and "cell
+// on" serves it at once; with "Cell after meas" after a run that left the cell off, the box
+// still shows the connection with the cell on at the standby potential.
+TEST_F(FirstUseTest, TheDirectPageShowsTheConnectionTheRunLeft) {
+    Make();
+    ClickConnect();
+    ChooseTechnique("LinearSweep", "Standard");
+    TypeIntoGrid("E end", "0.3");
+    ASSERT_NO_FATAL_FAILURE(SwitchCellOn(kRange1mA, "0.5"));
+    const double count =
+        static_cast<double>(Channel().DeviceConf().CurrentPerCount(kRange1mA)) + 1e-9;
+    DirectPageWidget& direct = Direct();
+
+    ASSERT_NO_FATAL_FAILURE(RunMethod());
+    form->PageControl1()->setCurrentWidget(form->DirectControlSheet());
+    for (int tick = 0; tick < 3; ++tick) Tick();
+    EXPECT_EQ(direct.ConnectionBox()->currentText(), "Cell Estat4");
+    EXPECT_TRUE(direct.CellBox()->isEnabled());
+    EXPECT_FALSE(direct.CellBox()->isChecked());
+    EXPECT_FALSE(answers->Settings().cellOn);
+    EXPECT_EQ(direct.NotAppliedLabel()->text(), "");
+    // "cell on" ticked with the mouse: the cell on at the 0 V the field shows.
+    gui_form_test::Click(direct.CellBox());
+    EXPECT_TRUE(answers->Settings().cellOn);
+    EXPECT_EQ(answers->Settings().connection, 1);
+    gui_form_test::Click(direct.CellBox());
+    ASSERT_FALSE(answers->Settings().cellOn);
+
+    // The method page offers "Cell after meas" from the access level "Advanced" on.
+    KeyClick(form->AccessComboBox(), Qt::Key_Down);
+    ASSERT_EQ(form->AccessComboBox()->currentText(), "Advanced");
+    Tmethodparameters& method = Channel().GetMethodParameters();
+    method.ParamByName("Cell after meas").Working.Flag = true;
+    method.ParamByName("Cell after meas.E standby").Working.Value = 0.2;
+    ASSERT_NO_FATAL_FAILURE(RunMethod());
+    form->PageControl1()->setCurrentWidget(form->DirectControlSheet());
+    for (int tick = 0; tick < 3; ++tick) Tick();
+    EXPECT_EQ(direct.ConnectionBox()->currentText(), "Cell Estat4");
+    EXPECT_TRUE(direct.CellBox()->isEnabled());
+    EXPECT_TRUE(direct.CellBox()->isChecked());
+    EXPECT_TRUE(answers->Settings().cellOn);
+    EXPECT_EQ(direct.PotentialEdit()->text(), "0.200");
+    EXPECT_EQ(direct.NotAppliedLabel()->text(), "");
+    EXPECT_NEAR(ReadoutValue(direct.CurrentLabel()->text(), "I = ", "A"),
+                0.2 / static_cast<double>(kRs + kRct), count);
+    // "cell on" cleared with the mouse switches the cell off.
+    gui_form_test::Click(direct.CellBox());
+    EXPECT_FALSE(answers->Settings().cellOn);
+    EXPECT_THAT(messages.Messages(), testing::IsEmpty());
+}
+
+// A potential the instrument refused, or one typed and not applied, is marked as not applied
+// with the potential the instrument holds; "Apply" of an allowed one takes the mark away.
+TEST_F(FirstUseTest, APotentialNotAppliedIsMarkedSo) {
+    Make();
+    ClickConnect();
+    ASSERT_NO_FATAL_FAILURE(SwitchCellOn(kRange1mA, "0.2"));
+    DirectPageWidget& direct = Direct();
+    const std::uint16_t held = answers->Settings().dacCode;
+    ASSERT_EQ(held, Channel().DeviceConf().PotentialToDac(0.2L));
+    EXPECT_EQ(direct.NotAppliedLabel()->text(), "");
+
+    const struct {
+        const char* typed;
+        bool apply;
+    } cases[] = {{"20", true}, {"0.4", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        messages.Clear();
+        direct.PotentialEdit()->setFocus();
+        direct.PotentialEdit()->selectAll();
+        KeyClicks(direct.PotentialEdit(), c.typed);
+        if (c.apply) gui_form_test::Click(direct.PotentialApply());
+        for (int tick = 0; tick < 3; ++tick) Tick();
+        EXPECT_EQ(answers->Settings().dacCode, held);
+        EXPECT_EQ(direct.NotAppliedLabel()->text(), "not applied;\napplied: 0.200 V");
+        EXPECT_EQ(messages.Messages().size(), c.apply ? 1u : 0u);
+    }
+    gui_form_test::Click(direct.PotentialApply());
+    EXPECT_EQ(answers->Settings().dacCode, Channel().DeviceConf().PotentialToDac(0.4L));
+    EXPECT_EQ(direct.NotAppliedLabel()->text(), "");
+}
+
+// After a disconnect the readout and the status bar show no readings that look live, and the
+// status bar says what became of the cell, which the disconnect switched off.
+TEST_F(FirstUseTest, ADisconnectLeavesNoLiveReadings) {
+    Make();
+    ClickConnect();
+    ASSERT_NO_FATAL_FAILURE(SwitchCellOn(kRange1mA, "0.3"));
+    DirectPageWidget& direct = Direct();
+    for (int tick = 0; tick < 3; ++tick) Tick();
+    ASSERT_NEAR(ReadoutValue(form->StatusPanel(0)->text(), "E = ", "V"), 0.3, 1e-3);
+    ASSERT_TRUE(direct.CellBox()->isChecked());
+
+    gui_form_test::Click(form->ConnectSpeedButton());
+    ASSERT_EQ(Channel().State(), ChannelState::NotConnected);
+    for (int tick = 0; tick < 3; ++tick) Tick();
+    EXPECT_FALSE(answers->Settings().cellOn);
+    EXPECT_EQ(form->StatusPanel(0)->text(), "");
+    EXPECT_EQ(form->StatusPanel(1)->text(), "");
+    EXPECT_EQ(direct.PotentialLabel()->text(), "E = ");
+    EXPECT_EQ(direct.CurrentLabel()->text(), "I = ");
+    EXPECT_FALSE(direct.CellBox()->isChecked());
+    EXPECT_EQ(form->StatusPanel(5)->text(),
+              "Disconnected: the instrument switched the cell off as it let go");
+}
+
+// Tools > "Verify performance" at the Service level, group "Signals" executed and the window
+// closed: the direct page shows the 1 kOhm dummy on at -3.2 V as the test left it, and reads
+// it. Executed again and closed after "Disconnect all loads": the cell off on "Cell Estat4".
+// A linear sweep on "Cell-4EL" afterwards measures the cell: its slope gives Rs + Rct =
+// 1100 ohm, not the dummy's 1000.
+TEST_F(FirstUseTest, TheDirectPageShowsTheCellAServiceWindowLeft) {
+    Make();
+    ClickConnect();
+    messages.Clear();
+    // Ctrl+End in the technique tree offers and chooses the Service level.
+    ASSERT_TRUE(form->Method().TreeKeyDown(true, true));
+    form->UpdateActions();
+    DirectPageWidget& direct = Direct();
+    for (const bool disconnectLoads : {false, true}) {
+        SCOPED_TRACE(disconnectLoads ? "all loads disconnected" : "left as the test ends");
+        form->RunModal = [&](QDialog& dialog) {
+            auto* frame = dynamic_cast<TTestFrameForm*>(&dialog);
+            ASSERT_NE(frame, nullptr);
+            frame->show();
+            QApplication::processEvents();
+            gui_form_test::Click(frame->GroupButton(5));
+            gui_form_test::Click(frame->ExecuteButton());
+            if (disconnectLoads) {
+                auto* bar = frame->findChild<QMenuBar*>();
+                ASSERT_NE(bar, nullptr);
+                gui_form_test::Click(
+                    bar, bar->actionGeometry(frame->ToolsMenu()->menuAction()).center());
+                QMenu* tools = frame->ToolsMenu();
+                gui_form_test::Click(
+                    tools, tools->actionGeometry(frame->DisconnectLoadsAction()).center());
+            }
+            gui_form_test::Click(frame->CloseButton());
+        };
+        ASSERT_TRUE(gui_form_test::ChooseMenuItem(*form, "&Tools", "Verify performance"));
+        form->PageControl1()->setCurrentWidget(form->DirectControlSheet());
+        for (int tick = 0; tick < 3; ++tick) Tick();
+        EXPECT_EQ(answers->Settings().cellOn, !disconnectLoads);
+        EXPECT_EQ(direct.CellBox()->isChecked(), !disconnectLoads);
+        EXPECT_TRUE(direct.CellBox()->isEnabled());
+        if (disconnectLoads) {
+            EXPECT_EQ(direct.ConnectionBox()->currentText(), "Cell Estat4");
+            EXPECT_NEAR(ReadoutValue(direct.CurrentLabel()->text(), "I = ", "A"), 0, 1e-6);
+        } else {
+            EXPECT_EQ(direct.ConnectionBox()->currentText(), "1kOhm Estat");
+            EXPECT_EQ(direct.PotentialEdit()->text(), "-3.200");
+            EXPECT_NEAR(ReadoutValue(direct.PotentialLabel()->text(), "E = ", "V"), -3.2, 1e-3);
+        }
+        EXPECT_EQ(direct.NotAppliedLabel()->text(), "");
+    }
+    form->RunModal = nullptr;
+
+    ChooseTechnique("LinearSweep", "Standard");
+    TypeIntoGrid("E end", "0.3");
+    ASSERT_NO_FATAL_FAILURE(RunMethod());
+    const TZtLine& sweep = *Curves().GetItem(Curves().Count());
+    ASSERT_GT(sweep.Count(), 10);
+    const std::int32_t last = sweep.Count();
+    const double ohms = static_cast<double>((sweep.Get(1, last) - sweep.Get(1, 2)) /
+                                            (sweep.Get(2, last) - sweep.Get(2, 2)));
+    // 1 % for the charging current of Cdl (50 nA at 50 mV/s) and the ADC's counts.
+    EXPECT_NEAR(ohms, static_cast<double>(kRs + kRct), 11.0);
 }
 
 // A new scan is numbered by its place in the channel's result list, which only a cyclic

@@ -115,18 +115,17 @@ TEST_F(PerformanceFormTest, AcTestOnDummyFourPassesWithTheDcItems) {
     channel.Record().Flags().HasFRA = true;
     Tmethodparameters& method = channel.GetMethodParameters();
     run_model_test::ImpedanceScan(method, {100000, 10000, 1000, 300, 100, 30, 10});
+    // The stored method connects "dummy 4", the R(RC) dummy, for its run.
+    Tmethodparameter& connectTo = method.ParamByName("Connect to");
+    connectTo.Working.InUse = true;
+    connectTo.Working.Index = 5;
     channel.Configurator().SetAccessLevel(2, method);
     std::string stored;
     method.SaveToStream(stored);
     host = std::make_unique<RecordingHost>(*channels, clock,
                                            service_test::ContainerImage({{451, stored}}));
     host->programFolder = temp.Path();
-    // What the stored method's cell settings do: the run measures internal dummy 4.
-    host->OnStart = [](Ttorvane0& running) {
-        ASSERT_TRUE(running.DirectControl().SelectInternalDummy(4));
-        ASSERT_TRUE(running.DirectControl().SetDummyCell(true));
-        running.Start();
-    };
+    host->OnStart = [](Ttorvane0& running) { running.Start(); };
     std::uint32_t lastPoll = clock.TickCount();
     const std::size_t poller = clock.AddActor([&] {
         if (platform::TicksSince(lastPoll, clock.TickCount()) < 200) return;
