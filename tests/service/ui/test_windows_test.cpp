@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -289,17 +290,33 @@ TEST_F(TestWindows, SettingsToDefaultAsksAndKeepsABackup) {
               1);
 }
 
-// Verification: Execute all runs Estat, IStat and BiStat in the turns of groups 1 to 3 and
-// ends on group 12; the report marks failing rows and leaves out Signals.
+// Verification: Execute all runs every group's own procedure, Eapplied and Signals too, so
+// every item of groups 1 to 5 that applies to the instrument is measured (each starts from a
+// value no measurement gives), and ends on group 12; the report marks failing rows and leaves
+// out Signals.
 TEST_F(TestWindows, VerificationExecuteAllAndReport) {
     Tsticktestdata record;
     TestRecordLink link(record, Channel(), clock, temp.Path());
     Tsticktestform window(*host, link);
     EXPECT_TRUE(window.GroupButton(4)->isHidden());
+    constexpr double kUnmeasured = -12345;
+    const auto verificationItems = [&link](const std::function<void(Tmethodparameter&)>& visit) {
+        for (std::int32_t group = 1; group <= 5; ++group) {
+            Tmethodparameters& set = TestGroupSet(link.TestSet(), group);
+            for (std::int32_t i = 1; i <= set.Count(); ++i)
+                if (set.Param(i).Working.InUse) visit(set.Param(i));
+        }
+    };
+    verificationItems([](Tmethodparameter& item) { item.Working.Value = kUnmeasured; });
     QTest::mouseClick(window.ExecuteAllButton(), Qt::LeftButton);
     EXPECT_EQ(window.CurrentGroup(), 12);
-    EXPECT_NE(FindTestItem(TestGroupSet(link.TestSet(), 2), "+1mA")->Working.Value, 0);
-    EXPECT_EQ(FindTestItem(TestGroupSet(link.TestSet(), 1), "+1V")->Working.Value, 0);
+    std::vector<std::string> unmeasured;
+    verificationItems([&unmeasured](Tmethodparameter& item) {
+        if (item.Working.Value == kUnmeasured) unmeasured.push_back(item.Working.Name);
+    });
+    EXPECT_THAT(unmeasured, testing::IsEmpty());
+    EXPECT_NE(FindTestItem(TestGroupSet(link.TestSet(), 1), "+1V")->Working.Value, kUnmeasured);
+    EXPECT_NE(FindTestItem(TestGroupSet(link.TestSet(), 5), "Ece+")->Working.Value, kUnmeasured);
     QTest::mouseClick(window.CreateReportButton(), Qt::LeftButton);
     const QString report = window.ReportMemo()->toPlainText();
     EXPECT_TRUE(report.contains(QStringLiteral("Device     : Torvane")));
