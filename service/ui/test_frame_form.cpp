@@ -445,6 +445,9 @@ void TTestFrameForm::Load() {
         if (!chosen.isEmpty()) file = std::filesystem::path(chosen.toStdString());
     }
     if (!file.empty()) Guarded([this, &file] { record_.LoadResults(file); });
+    // The shown group's rows and values come from the record as it now stands; a refused file
+    // left it as it was, and showing it again does no harm.
+    ShowGroup(currentGroup_);
     FillScanList();
 }
 

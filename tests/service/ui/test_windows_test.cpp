@@ -139,6 +139,41 @@ TEST_F(TestWindows, LoadShowsTheLoadedValuesAndRefusesAMalformedFile) {
     EXPECT_EQ(bytes(saved), savedBytes);
 }
 
+// A result file loaded while its group is shown shows its values at once, in the colour of
+// their limits, without another group being chosen first.
+TEST_F(TestWindows, LoadShowsTheShownGroupsValuesAtOnce) {
+    std::filesystem::path saved;
+    {
+        Ttestdata record;
+        TestRecordLink link(record, Channel(), clock, temp.Path());
+        Tproducttestform window(*host, link, {});
+        Tmethodparameters& pga = TestGroupSet(link.TestSet(), 1);
+        FindTestItem(pga, "biasdac X")->Working.Value = 32769;  // limits 32653 to 32883
+        FindTestItem(pga, "biasdac Y")->Working.Value = 40000;
+        window.SaveAction()->trigger();
+        saved = link.LastSaved();
+    }
+    ASSERT_TRUE(std::filesystem::exists(saved));
+    Ttestdata record;
+    TestRecordLink link(record, Channel(), clock, temp.Path());
+    Tproducttestform window(*host, link, {});
+    QTest::mouseClick(window.GroupButton(1), Qt::LeftButton);
+    Tmethodparameters& pga = TestGroupSet(link.TestSet(), 1);
+    const std::int32_t rowX = GridRowOf(pga, *FindTestItem(pga, "biasdac X"));
+    const std::int32_t rowY = GridRowOf(pga, *FindTestItem(pga, "biasdac Y"));
+    ASSERT_GT(rowX, 0);
+    EXPECT_EQ(window.Grid()->item(rowX - 1, 1)->text(), QStringLiteral("0"));
+    EXPECT_TRUE(window.RowFails(rowX));
+
+    window.ChooseLoadFile = [&saved] { return saved; };
+    window.LoadAction()->trigger();
+    EXPECT_EQ(window.CurrentGroup(), 1);
+    EXPECT_EQ(window.Grid()->item(rowX - 1, 1)->text(), QStringLiteral("32769"));
+    EXPECT_FALSE(window.RowFails(rowX));
+    EXPECT_EQ(window.Grid()->item(rowY - 1, 1)->text(), QStringLiteral("40000"));
+    EXPECT_TRUE(window.RowFails(rowY));
+}
+
 // Abort pressed while a group runs ends Execute all after that group; the record's end time
 // is set and the window is idle again.
 TEST_F(TestWindows, AbortEndsExecuteAllAfterTheRunningGroup) {
