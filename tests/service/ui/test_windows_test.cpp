@@ -14,6 +14,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -197,6 +198,40 @@ TEST_F(TestWindows, AbortEndsExecuteAllAfterTheRunningGroup) {
     EXPECT_TRUE(window.GroupButton(1)->isEnabled());
     record.Operational.RebuildIndex();
     EXPECT_FALSE(record.Operational.ParamByName("endtime").Working.Text.empty());
+}
+
+// Abort pressed while "DAC fine" is measured during Execute all keeps that value and measures
+// none of the signal items after it, nor any later group.
+TEST_F(TestWindows, AbortStopsTheRunningGroupAtItsNextItem) {
+    Ttestdata record;
+    TestRecordLink link(record, Channel(), clock, temp.Path());
+    Tproducttestform window(*host, link, {});
+    constexpr double kUnmeasured = -12345;
+    Tmethodparameters& signals = TestGroupSet(link.TestSet(), 2);
+    for (std::int32_t i = 1; i <= signals.Count(); ++i)
+        signals.Param(i).Working.Value = kUnmeasured;
+    const auto value = [&signals](const char* name) {
+        return FindTestItem(signals, name)->Working.Value;
+    };
+    // Pressed in the settling wait before the "DAC fine" reading: the first moment the clock
+    // moves after "AcDAC HI" was stored.
+    bool pressed = false;
+    std::optional<std::uint32_t> storedAt;
+    const std::size_t actor = clock.AddActor([&] {
+        if (!storedAt && value("AcDAC HI") != kUnmeasured) storedAt = clock.TickCount();
+        if (!pressed && storedAt && clock.TickCount() > *storedAt) {
+            pressed = true;
+            QTest::mouseClick(window.AbortButton(), Qt::LeftButton);
+        }
+    });
+    QTest::mouseClick(window.ExecuteAllButton(), Qt::LeftButton);
+    clock.RemoveActor(actor);
+    ASSERT_TRUE(pressed);
+    EXPECT_EQ(window.CurrentGroup(), 2);
+    EXPECT_NE(value("DAC fine"), kUnmeasured);
+    for (const char* name : {"mDAC", "AC DIV 32", "AC DIV 500", "AC DIV gnd", "AC in"})
+        EXPECT_EQ(value(name), kUnmeasured) << name;
+    EXPECT_FALSE(window.Busy());
 }
 
 TEST_F(TestWindows, GridClickShowsLimitsAndTheStoredScan) {
