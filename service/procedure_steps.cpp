@@ -23,6 +23,8 @@ void ProcedureSteps::StoreValue(std::string_view name, long double value) {
     run_.window.SetItemValue(set_, name, static_cast<double>(value));
 }
 
+void ProcedureSteps::KeepRecord() { run_.window.KeepRecordBeforeCalibration(); }
+
 void ProcedureSteps::AbortCheck() const {
     if (run_.window.Aborted()) throw ProcedureAborted{};
 }

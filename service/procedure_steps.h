@@ -28,6 +28,9 @@ public:
     void StoreValue(std::string_view name, long double value);
     // Throws ProcedureAborted when Abort was pressed.
     void AbortCheck() const;
+    // Before a step that replaces the channel's calibration constants: the record kept first
+    // (once a run); throws what the backup throws, and the step does not run.
+    void KeepRecord();
     // The ITEST board's load selection; (255, 0) releases the loads.
     void Code(int a, int b);
 

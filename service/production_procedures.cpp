@@ -106,6 +106,8 @@ std::uint8_t AnalogInputMuxCode(std::int32_t n) {
 void RunPgaTest(ProductionRun& run) {
     Procedure p(run, 1);
     p.control_.SetCellConfig(Tinstrumentcontrol::kCellOff);
+    // The instrument's routines replace its constants, and the read-back the record's.
+    p.KeepRecord();
     p.Routine(kPgaOffsetRoutine);
     p.Wait(400);
     p.Routine(kPgaGain1Routine);
@@ -334,6 +336,7 @@ void RunPeripheralsTest(ProductionRun& run) {
 void RunLogdacTest(ProductionRun& run) {
     Procedure p(run, 4);
     p.control_.SetCellConfig(Tinstrumentcontrol::kCellOff);
+    p.KeepRecord();
     p.Routine(kPgaGainsRoutine);
     p.Wait(400);
     p.direct_.Synchronize(synchronize_mode::kCalibrationRead);

@@ -82,6 +82,7 @@ void RunAcGainStages(StoredMethodProcedure& p) {
     const std::uint16_t options = words[2];
     const auto stage = [&](std::int32_t id, std::uint8_t s, const char* scan) {
         if (!p.Run(id)) return;
+        p.KeepRecord();
         long double f1 = 0, f2 = 0, f3 = 0, f4 = 0;
         channel.DataCalc().FitStageCalibration(s, p.Result(), f1, f2, f3, f4);
         p.Keep(scan);
@@ -119,6 +120,7 @@ void RunAcCalibrationTest(ProductionRun& run) {
                 const bool ran = p.Run(id);
                 p.AbortCheck();
                 if (!ran) return;
+                p.KeepRecord();
                 p.batch_.CalibrationFit(fit);
                 p.StoreValue(item, p.BlockReal(offset));
                 p.Keep(item);
@@ -129,6 +131,7 @@ void RunAcCalibrationTest(ProductionRun& run) {
             const bool ran = p.Run(103);
             p.AbortCheck();
             if (ran) {
+                p.KeepRecord();
                 long double f1 = 0, f2 = 0, f3 = 0, f4 = 0;
                 run.channel.DataCalc().FitStageCalibration(0, p.Result(), f1, f2, f3, f4);
                 p.StoreValue("Z error", 100 * f1);
@@ -140,9 +143,11 @@ void RunAcCalibrationTest(ProductionRun& run) {
             fitted(104, 8, "Cf", kFeedbackCapacitance);
             fitted(105, 9, "Celmeter", kElectrometerCapacitance);
             fitted(106, 10, "C10multiplier", kMultiplierCapacitance);
+            p.KeepRecord();
             (void)p.batch_.CalibrateACRanges();
             p.Code(9, 0);
             fitted(107, 12, "Cp", kParallelCapacitance);
+            p.KeepRecord();
             run.channel.DirectControl().Synchronize(synchronize_mode::kCalibrationRead);
             readBack = true;
         });

@@ -300,6 +300,7 @@ void RunCrLowTest(ProductionRun& run) {
                 if (p.Aborted()) return;
             }
             p.Code(kReleaseLoads, 0);
+            p.KeepRecord();
             p.direct_.Synchronize(synchronize_mode::kCalibrationRead);
 
             if (batch.RunStoredMethod(m.Brisane || m.Mirlo ? 408 : 407)) {
@@ -364,6 +365,7 @@ void RunCrBistatTest(ProductionRun& run) {
             for (std::uint8_t r = 3; r <= 9; ++r) p.StorePair(r, p.LowRangePair(r, r - 1, true));
             run.window.RefreshValueColumn();
             p.Code(kReleaseLoads, 0);
+            p.KeepRecord();
             p.direct_.Synchronize(synchronize_mode::kCalibrationRead);
         },
         [&] {

@@ -358,6 +358,82 @@ TEST_F(TestWindows, SettingsToDefaultAsksAndKeepsABackup) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.Path() / "calibration_backup"),
                             std::filesystem::directory_iterator{}),
               1);
+    // The status bar says where the backup is.
+    EXPECT_THAT(
+        window.StatusBar()->currentMessage().toStdString(),
+        testing::StartsWith("The instrument record from before the calibration is kept in '" +
+                            (temp.Path() / "calibration_backup").string()));
+}
+
+// The groups whose procedures replace calibration constants (the instrument's routines, a
+// read-back of its calibration block) keep the record as it stood first, once a run, and the
+// status bar names the file when the run ends; the others keep nothing.
+TEST_F(TestWindows, GroupsThatCalibrateKeepTheRecordFirst) {
+    Ttestdata record;
+    TestRecordLink link(record, Channel(), clock, temp.Path());
+    Tproducttestform window(*host, link, {});
+    const std::filesystem::path folder = temp.Path() / "calibration_backup";
+    const auto backups = [&folder] {
+        std::vector<std::filesystem::path> files;
+        if (std::filesystem::exists(folder))
+            for (const auto& entry : std::filesystem::directory_iterator(folder))
+                files.push_back(entry.path());
+        std::sort(files.begin(), files.end());
+        return files;
+    };
+    struct Case {
+        std::int32_t group;
+        bool keeps;
+    };
+    const Case cases[] = {{1, true}, {2, false}, {3, false}, {4, true},
+                          {6, true}, {7, true},  {9, false}, {12, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.group);
+        const std::vector<std::filesystem::path> before = backups();
+        TEnvoptionfile& instrument = Channel().Record();
+        const std::vector<std::uint8_t> block(instrument.CalibrationBlock().begin(),
+                                              instrument.CalibrationBlock().end());
+        // The instrument's routines find another biasdac X, which the read-back brings in.
+        model->Record().CalibrationBlock()[10] ^= 0x01;
+        model->ServeRecord();
+        QTest::mouseClick(window.GroupButton(c.group), Qt::LeftButton);
+        QTest::mouseClick(window.ExecuteButton(), Qt::LeftButton);
+        std::vector<std::filesystem::path> added;
+        std::ranges::set_difference(backups(), before, std::back_inserter(added));
+        if (!c.keeps) {
+            EXPECT_THAT(added, testing::IsEmpty());
+            continue;
+        }
+        ASSERT_EQ(added.size(), 1u);
+        EXPECT_FALSE(std::ranges::equal(block, instrument.CalibrationBlock()));
+        TEnvoptionfile kept;
+        ASSERT_TRUE(kept.LoadFromFile(added[0]).IsUsable());
+        EXPECT_TRUE(std::ranges::equal(block, kept.CalibrationBlock()));
+        EXPECT_EQ(window.StatusBar()->currentMessage().toStdString(),
+                  "The instrument record from before the calibration is kept in '" +
+                      added[0].string() + "'");
+    }
+    // Execute all keeps one backup for the whole run.
+    const std::size_t count = backups().size();
+    QTest::mouseClick(window.ExecuteAllButton(), Qt::LeftButton);
+    EXPECT_EQ(backups().size(), count + 1);
+}
+
+// A backup that cannot be written stops the group before it calibrates: the PGA routines do not
+// run and the message says why.
+TEST_F(TestWindows, ABackupThatFailsStopsTheCalibration) {
+    std::ofstream(temp.Path() / "calibration_backup") << "a file in the way";
+    Ttestdata record;
+    TestRecordLink link(record, Channel(), clock, temp.Path());
+    Tproducttestform window(*host, link, {});
+    instruments[0]->ClearFrames();
+    QTest::mouseClick(window.ExecuteButton(), Qt::LeftButton);
+    ASSERT_EQ(host->messages.Messages().size(), 1u);
+    EXPECT_THAT(host->messages.Messages()[0].text,
+                testing::StartsWith("cannot create '" +
+                                    (temp.Path() / "calibration_backup").string() + "'"));
+    EXPECT_THAT(CommandWords(1), testing::IsEmpty());  // no calibration routine
+    EXPECT_FALSE(window.Busy());
 }
 
 // Verification: Execute all runs every group's own procedure, Eapplied and Signals too, so
