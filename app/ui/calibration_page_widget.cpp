@@ -27,8 +27,10 @@
 #include "instrument/qvb_bdirect.h"
 #include "instrument/qvb_direct.h"
 #include "numerics/smooth_unit.h"
+#include "platform/clock.h"
 #include "platform/message_sink.h"
 #include "platform/number_text.h"
+#include "service/record_backup.h"
 
 namespace {
 
@@ -134,6 +136,10 @@ CalibrationPageWidget::CalibrationPageWidget(std::function<Ttorvane0&()> channel
     auto* buttons = new QWidget;
     BuildButtons(*buttons);
     layout->addWidget(buttons);
+    backupLabel_ = new QLabel;
+    backupLabel_->setObjectName("backupLabel");
+    backupLabel_->setVisible(false);
+    layout->addWidget(backupLabel_);
     sheets_ = new QTabWidget;
     sheets_->addTab(BuildGrids(), "general");
     layout->addWidget(sheets_, 1);
@@ -351,8 +357,22 @@ void CalibrationPageWidget::DefaultClick() {
     ShowClick();
 }
 
+bool CalibrationPageWidget::KeepRecord(const char* doing) {
+    bool kept = false;
+    Guarded(doing, [&] {
+        const std::filesystem::path backup =
+            BackupInstrumentRecord(channel_().Record(), ProgramFolder, clock_.Now());
+        backupLabel_->setText(QString::fromStdString(BackupNotice(backup)));
+        backupLabel_->setVisible(true);
+        kept = true;
+    });
+    return kept;
+}
+
 void CalibrationPageWidget::OverrideClick() {
-    if (!ApplyClick()) return;
+    // The instrument's constants are replaced by the typed ones; the record still holds them
+    // as the instrument had them until the typed cells are applied.
+    if (!KeepRecord("override") || !ApplyClick()) return;
     Guarded("override",
             [&] { channel_().DirectControl().Synchronize(synchronize_mode::kCalibrationWritten); });
 }
@@ -400,6 +420,7 @@ void CalibrationPageWidget::LoadFileClick() {
 }
 
 void CalibrationPageWidget::StandardCalibrationClick() {
+    if (!KeepRecord("standard calibration")) return;
     Guarded("standard calibration", [&] {
         ChannelCalibrationCommands commands(channel_());
         RunStandardCalibration(commands, clock_);

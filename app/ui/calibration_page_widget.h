@@ -42,6 +42,10 @@ public:
     std::function<void()> SendMethod;
     std::function<void()> RedrawResult;
 
+    // Where "override cal values" and "Standard calibration" keep the record before they
+    // replace the constants ("calibration_backup"); empty: they refuse, as nothing can be kept.
+    std::filesystem::path ProgramFolder;
+
     // The service sequences behind "ACresid", "ACfrontend" and "accal", which stay disabled
     // while there are none. Not owned; null: none.
     void SetSequences(ICalibrationSequences* sequences);
@@ -62,6 +66,8 @@ public:
     QTableWidget* GridTable(int i) const { return tables_[static_cast<std::size_t>(i)]; }
     QListWidget* CorrectionList() const { return corrections_; }
     QLabel* MaskLabel() const { return maskLabel_; }
+    // Names the backup the last calibration of the page kept; hidden before the first.
+    QLabel* BackupLabel() const { return backupLabel_; }
     QToolBar* RoutineBar() const { return routineBar_; }
     std::uint16_t Mask() const { return mask_; }
     QPushButton* Button(const char* caption) const;
@@ -78,6 +84,9 @@ private:
     // Runs a handler, telling the user what it threw.
     void Guarded(const char* doing, const std::function<void()>& handler);
 
+    // Keeps the record in the backup folder and names the file; false, with the reason told,
+    // when it cannot, and the calibration must not run.
+    bool KeepRecord(const char* doing);
     // One service sequence, then "Show".
     void RunSequence(const char* doing, const std::function<void(ICalibrationSequences&)>& run);
 
@@ -95,6 +104,7 @@ private:
     QToolBar* routineBar_ = nullptr;
     QListWidget* corrections_ = nullptr;
     QLabel* maskLabel_ = nullptr;
+    QLabel* backupLabel_ = nullptr;
     QButtonGroup* xfra_ = nullptr;
     QComboBox* harmonic_ = nullptr;
     std::vector<QPushButton*> buttons_;

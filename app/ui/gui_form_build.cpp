@@ -218,7 +218,7 @@ void TGUIForm::BuildResultSheet() {
         [this](const char* doing, const std::function<void()>& handler) {
             Guarded(doing, handler);
         },
-        [this] { UpdateActions(); }});
+        [this] { UpdateActions(); }, services_.programFolder});
 }
 
 void TGUIForm::CreateMultiChannel() {

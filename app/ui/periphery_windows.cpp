@@ -285,6 +285,7 @@ void InstallCalibrationPage(PeripheryState& parts) {
     page->RedrawResult = [graph] {
         if (graph != nullptr) graph->Refresh();
     };
+    page->ProgramFolder = parts.window.programFolder;
     layout->addWidget(page);
     parts.calibrationPage = page;
 }
