@@ -329,8 +329,15 @@ void CalibrationPageWidget::RunSequence(const char* doing,
     ShowClick();
 }
 
+void CalibrationPageWidget::ShowIfRecordChanged() {
+    const auto block = channel_().Record().CalibrationBlock();
+    if (!std::ranges::equal(block, shownBlock_)) ShowClick();
+}
+
 void CalibrationPageWidget::ShowClick() {
     Guarded("show", [&] {
+        const auto block = channel_().Record().CalibrationBlock();
+        shownBlock_.assign(block.begin(), block.end());
         ShowCalibration(channel_().DataCalc(), grids_);
         const CalibrationGrid* grids[] = {&grids_.general, &grids_.gain, &grids_.range,
                                           &grids_.we2Range, &grids_.frequency};

@@ -52,6 +52,9 @@ public:
 
     // "Show": every grid from the record.
     void ShowClick();
+    // "Show" when the record's calibration is no longer what the grids show (a calibration ran
+    // elsewhere); otherwise the grids, typed cells too, stay as they are.
+    void ShowIfRecordChanged();
     // "Apply": the edited cells back into the record; a cell that is not a number is told and
     // nothing is stored.
     bool ApplyClick();
@@ -97,6 +100,8 @@ private:
     platform::IMessageSink& messages_;
     CalibrationGrids grids_;
     std::uint16_t mask_ = 0xFFFF;
+    // The calibration block the grids show, as the last "Show" read it.
+    std::vector<std::uint8_t> shownBlock_;
 
     // Owned through Qt's parent chain.
     QTabWidget* sheets_ = nullptr;

@@ -308,6 +308,10 @@ PeripheryWindows::PeripheryWindows(const MainWindowParts& parts)
 
 PeripheryWindows::~PeripheryWindows() = default;
 
+void PeripheryWindows::ShowCalibrationIfChanged() {
+    if (state_->calibrationPage != nullptr) state_->calibrationPage->ShowIfRecordChanged();
+}
+
 void PeripheryWindows::SetCalibrationSequences(ICalibrationSequences* sequences) {
     state_->sequences = sequences;
     if (state_->calibrationPage != nullptr) state_->calibrationPage->SetSequences(sequences);

@@ -166,6 +166,8 @@ void ToolCommandPart::OpenToolWindow(ToolWindow window) {
     if (window == ToolWindow::EquivalentCircuit)
         InstrumentRecords().SetCurrentInstrumentRecord(&services_.activeChannel()->Record());
     services_.guarded("open the window", [&] { services_.toolWindows.Open(window); });
+    // The service and test windows calibrate; the modal ones have closed by now.
+    if (services_.calibrationMayHaveChanged) services_.calibrationMayHaveChanged();
     services_.result.ResultGraph()->Refresh();
     services_.updateActions();
 }
@@ -302,6 +304,7 @@ void ToolCommandPart::CalibrateExecute() {
         RunInternalCalibration(commands, services_.clock, services_.showStatus);
         services_.showStatus(std::string(kCalibrationFinishedText) + ". " + BackupNotice(backup));
     });
+    if (services_.calibrationMayHaveChanged) services_.calibrationMayHaveChanged();
 }
 
 void ToolCommandPart::ApplyResultActionRules(const ActionRuleOutputs& rules) {

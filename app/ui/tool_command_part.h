@@ -40,6 +40,9 @@ struct ToolCommandServices {
     std::function<void()> updateActions;
     // Where "Calibrate" keeps the instrument record before it replaces the constants.
     std::filesystem::path programFolder;
+    // The active channel's calibration may have changed (after "Calibrate" and when a tool
+    // window returns): the views of it show the record again.
+    std::function<void()> calibrationMayHaveChanged;
 };
 
 // The main window's tool, analysis and service commands: the Options and Tools menus' windows,

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -37,6 +38,7 @@
 #include "graph/z_data.h"
 #include "instrument/envoptionfile.h"
 #include "parameters/g_database.h"
+#include "service/ui/producttestform.h"
 #include "tests/app/ui/gui_form_fixture.h"
 #include "tests/parameters/ui/grid_test_support.h"
 
@@ -442,8 +444,9 @@ TEST_F(CalibrateOnInstrument, TheStatusBarTellsWhatRunsAndTheEndWhileEventsGoOn)
 }
 
 // Tools > "Calibrate" keeps the record, with a constant typed on the "Calibration" page and
-// applied, in the program folder's backup folder before the routines run, and names the file.
-TEST_F(CalibrateOnInstrument, KeepsTheRecordFirst) {
+// applied, in the program folder's backup folder before the routines run, and names the file;
+// the page then shows what the calibration found without "Show".
+TEST_F(CalibrateOnInstrument, KeepsTheRecordFirstAndThePageFollows) {
     const auto [page, row] = ConnectOnCalibrationPage("el_offset");
     ASSERT_NE(page, nullptr);
     TypeIntoGeneralCell(*page, row, "0.00300");
@@ -458,7 +461,9 @@ TEST_F(CalibrateOnInstrument, KeepsTheRecordFirst) {
     EXPECT_EQ(kept->block, typed);
     EXPECT_EQ(form->StatusPanel(kMainStatusPanel)->text().toStdString(),
               "Calibration finished. " + NoticeOf(kept->file));
-    EXPECT_FALSE(std::ranges::equal(block, typed));  // the read-back replaced the typed value
+    // The read-back brought the simulated instrument's own el_offset, 0.00210, into the record.
+    EXPECT_FALSE(std::ranges::equal(block, typed));
+    EXPECT_EQ(page->GridTable(0)->item(row, 1)->text().toStdString(), "0.00210");
 }
 
 // "override cal values" keeps the record as the instrument had it, before the typed constants
@@ -479,6 +484,28 @@ TEST_F(CalibrateOnInstrument, OverrideKeepsTheConstantsItReplaces) {
     EXPECT_TRUE(page->BackupLabel()->isVisible());
     EXPECT_EQ(page->BackupLabel()->text().toStdString(), NoticeOf(kept->file));
     EXPECT_TRUE(messages.Messages().empty());
+}
+
+// The production window's PGA group, executed and closed: the record was kept before its
+// routines, and the "Calibration" page shows the constants they found once the window is gone.
+TEST_F(CalibrateOnInstrument, ThePageFollowsAProductionPgaGroup) {
+    const auto [page, row] = ConnectOnCalibrationPage("biasdac");
+    ASSERT_NE(page, nullptr);
+    const QString shownBefore = page->GridTable(0)->item(row, 1)->text();
+    form->RunModal = [](QDialog& dialog) {
+        auto* production = dynamic_cast<Tproducttestform*>(&dialog);
+        ASSERT_NE(production, nullptr);
+        production->show();
+        QTest::mouseClick(production->GroupButton(1), Qt::LeftButton);
+        QTest::mouseClick(production->ExecuteButton(), Qt::LeftButton);
+        QTest::mouseClick(production->CloseButton(), Qt::LeftButton);
+    };
+    form->ToolAction("Productiontest")->trigger();
+
+    EXPECT_EQ(Backups(temp.Path()).size(), 1u);
+    // The simulated instrument's PGA routines move biasdac X from 32768 to 32769.
+    EXPECT_EQ(shownBefore.toStdString(), "32768");
+    EXPECT_EQ(page->GridTable(0)->item(row, 1)->text().toStdString(), "32769");
 }
 
 }  // namespace
