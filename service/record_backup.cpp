@@ -32,5 +32,6 @@ std::filesystem::path BackupInstrumentRecord(const TEnvoptionfile& record,
 }
 
 std::string BackupNotice(const std::filesystem::path& backup) {
-    return "The instrument record from before the calibration is kept in '" + backup.string() + "'";
+    return "Record backed up as '" + backup.filename().string() + "' in '" +
+           backup.parent_path().string() + "'";
 }

@@ -20,5 +20,6 @@ std::filesystem::path BackupInstrumentRecord(const TEnvoptionfile& record,
                                              double now);
 
 // What the windows tell the user once a backup was kept:
-// "The instrument record from before the calibration is kept in '<backup>'".
+// "Record backed up as '<file name>' in '<folder>'": short, and the name first, as a status
+// panel cuts the end of a long text.
 std::string BackupNotice(const std::filesystem::path& backup);

@@ -398,7 +398,8 @@ std::optional<KeptRecord> OnlyBackup(const std::filesystem::path& programFolder)
 }
 
 std::string NoticeOf(const std::filesystem::path& backup) {
-    return "The instrument record from before the calibration is kept in '" + backup.string() + "'";
+    return "Record backed up as '" + backup.filename().string() + "' in '" +
+           backup.parent_path().string() + "'";
 }
 
 // Tools > "Calibrate" runs about 3 s: the status bar says which routine runs and that it ended,
@@ -432,8 +433,7 @@ TEST_F(CalibrateOnInstrument, TheStatusBarTellsWhatRunsAndTheEndWhileEventsGoOn)
                            "Calibrating PGAoffset (1 of 4)", "Calibrating PGAgain1 (2 of 4)",
                            "Calibrating PGAgains (3 of 4)", "Calibrating Ioutgains (4 of 4)"));
     EXPECT_THAT(status->text().toStdString(),
-                testing::StartsWith("Calibration finished. The instrument record from before the "
-                                    "calibration is kept in '"));
+                testing::StartsWith("Calibration finished. Record backed up as '"));
     EXPECT_GE(platform::TicksSince(start, clock.TickCount()), 3200u);
     // A blocking 400 ms sleep would let the simulated instrument run once.
     EXPECT_GE(firstWaitPasses, 100);

@@ -359,10 +359,8 @@ TEST_F(TestWindows, SettingsToDefaultAsksAndKeepsABackup) {
                             std::filesystem::directory_iterator{}),
               1);
     // The status bar says where the backup is.
-    EXPECT_THAT(
-        window.StatusBar()->currentMessage().toStdString(),
-        testing::StartsWith("The instrument record from before the calibration is kept in '" +
-                            (temp.Path() / "calibration_backup").string()));
+    EXPECT_THAT(window.StatusBar()->currentMessage().toStdString(),
+                testing::EndsWith("' in '" + (temp.Path() / "calibration_backup").string() + "'"));
 }
 
 // The groups whose procedures replace calibration constants (the instrument's routines, a
@@ -410,8 +408,8 @@ TEST_F(TestWindows, GroupsThatCalibrateKeepTheRecordFirst) {
         ASSERT_TRUE(kept.LoadFromFile(added[0]).IsUsable());
         EXPECT_TRUE(std::ranges::equal(block, kept.CalibrationBlock()));
         EXPECT_EQ(window.StatusBar()->currentMessage().toStdString(),
-                  "The instrument record from before the calibration is kept in '" +
-                      added[0].string() + "'");
+                  "Record backed up as '" + added[0].filename().string() + "' in '" +
+                      (temp.Path() / "calibration_backup").string() + "'");
     }
     // Execute all keeps one backup for the whole run.
     const std::size_t count = backups().size();
