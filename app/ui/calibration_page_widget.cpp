@@ -103,6 +103,7 @@ CalibrationPageWidget::CalibrationPageWidget(std::function<Ttorvane0&()> channel
     for (const CalibrationRoutine& routine : kCalibrationRoutines) {
         const std::uint16_t code = routine.routine;
         connect(routineBar_->addAction(routine.caption), &QAction::triggered, this, [this, code] {
+            if (!KeepRecord("calibration routine")) return;
             Guarded("calibration routine",
                     [&] { channel_().InstrumentControl().RunCalibration(code, 0); });
         });
@@ -162,13 +163,17 @@ void CalibrationPageWidget::BuildButtons(QWidget& bar) {
     connect(AddButton(bar, "Apply", nullptr), &QPushButton::clicked, this,
             [this] { ApplyClick(); });
     AddButton(bar, "override cal values", &CalibrationPageWidget::OverrideClick);
+    // Import replaces the record's constants by the instrument's, Export the instrument's by the
+    // record's.
     connect(AddButton(bar, "Import", nullptr), &QPushButton::clicked, this, [this] {
+        if (!KeepRecord("import")) return;
         Guarded("import", [&] {
             static_cast<void>(channel_().DirectControl().ReadCalibration());
             ShowClick();
         });
     });
     connect(AddButton(bar, "Export", nullptr), &QPushButton::clicked, this, [this] {
+        if (!KeepRecord("export")) return;
         Guarded("export",
                 [&] { static_cast<void>(channel_().DirectControl().WriteCalibration()); });
     });
@@ -324,7 +329,7 @@ void CalibrationPageWidget::SetSequences(ICalibrationSequences* sequences) {
 
 void CalibrationPageWidget::RunSequence(const char* doing,
                                         const std::function<void(ICalibrationSequences&)>& run) {
-    if (sequences_ == nullptr) return;
+    if (sequences_ == nullptr || !KeepRecord(doing)) return;
     Guarded(doing, [&] { run(*sequences_); });
     ShowClick();
 }
@@ -360,6 +365,7 @@ bool CalibrationPageWidget::ApplyClick() {
 }
 
 void CalibrationPageWidget::DefaultClick() {
+    if (!KeepRecord("default")) return;
     Guarded("default", [&] { channel_().Record().SetCalibrationDefaults(); });
     ShowClick();
 }
@@ -420,6 +426,7 @@ void CalibrationPageWidget::LoadFileClick() {
                                   result.message + " (the record was left as it was)");
             return;
         }
+        if (!KeepRecord("load file")) return;
         std::ranges::copy(loaded.StoredBytes(), record.StoredBytes().begin());
         if (!result.message.empty())
             messages_.ShowMessage(platform::MessageKind::Warning, result.message);

@@ -42,8 +42,10 @@ public:
     std::function<void()> SendMethod;
     std::function<void()> RedrawResult;
 
-    // Where "override cal values" and "Standard calibration" keep the record before they
-    // replace the constants ("calibration_backup"); empty: they refuse, as nothing can be kept.
+    // Where every command of the page that replaces calibration constants (the routines, the
+    // sequences, "Default", "override cal values", "Import", "Export", "LoadFile", "Standard
+    // calibration") keeps the record first ("calibration_backup"); empty: they refuse, as
+    // nothing can be kept.
     std::filesystem::path ProgramFolder;
 
     // The service sequences behind "ACresid", "ACfrontend" and "accal", which stay disabled

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <initializer_list>
@@ -484,6 +485,42 @@ TEST_F(CalibrateOnInstrument, OverrideKeepsTheConstantsItReplaces) {
     EXPECT_TRUE(page->BackupLabel()->isVisible());
     EXPECT_EQ(page->BackupLabel()->text().toStdString(), NoticeOf(kept->file));
     EXPECT_TRUE(messages.Messages().empty());
+}
+
+// Every other command of the page that replaces calibration constants keeps the record first
+// too, clicked with the mouse: one more backup each, named under the buttons.
+TEST_F(CalibrateOnInstrument, EveryPageCommandThatReplacesConstantsKeepsTheRecord) {
+    const auto [page, row] = ConnectOnCalibrationPage("el_offset");
+    ASSERT_NE(page, nullptr);
+    const std::filesystem::path file = temp / "saved.kos";
+    form->GetChannel(0).Record().SaveToFile(file);
+    page->AskSettingsFile = [&file](bool) { return std::optional<std::filesystem::path>(file); };
+    const auto routineButton = [page](const char* caption) -> QWidget* {
+        for (QAction* action : page->RoutineBar()->actions())
+            if (action->text() == caption) return page->RoutineBar()->widgetForAction(action);
+        return nullptr;
+    };
+    const struct {
+        const char* caption;
+        QWidget* button;
+    } commands[] = {{"PGAoffset", routineButton("PGAoffset")},
+                    {"Default", page->Button("Default")},
+                    {"Import", page->Button("Import")},
+                    {"Export", page->Button("Export")},
+                    {"LoadFile", page->Button("LoadFile")},
+                    {"Standard calibration", page->Button("Standard calibration")}};
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.caption);
+        ASSERT_NE(c.button, nullptr);
+        const std::vector<std::filesystem::path> before = Backups(temp.Path());
+        QTest::mouseClick(c.button, Qt::LeftButton);
+        std::vector<std::filesystem::path> after = Backups(temp.Path());
+        ASSERT_EQ(after.size(), before.size() + 1);
+        std::erase_if(after, [&before](const std::filesystem::path& f) {
+            return std::ranges::find(before, f) != before.end();
+        });
+        EXPECT_EQ(page->BackupLabel()->text().toStdString(), NoticeOf(after.front()));
+    }
 }
 
 // The production window's PGA group, executed and closed: the record was kept before its
