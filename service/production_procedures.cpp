@@ -106,6 +106,8 @@ std::uint8_t AnalogInputMuxCode(std::int32_t n) {
 void RunPgaTest(ProductionRun& run) {
     Procedure p(run, 1);
     p.control_.SetCellConfig(Tinstrumentcontrol::kCellOff);
+    // The instrument's routines replace its constants, and the read-back the record's.
+    p.KeepRecord();
     p.Routine(kPgaOffsetRoutine);
     p.Wait(400);
     p.Routine(kPgaGain1Routine);
@@ -160,65 +162,70 @@ void RunSignalsTest(ProductionRun& run) {
     Procedure p(run, 2);
     TQVBdirectcontrol& d = p.direct_;
     p.control_.SetCellConfig(Tinstrumentcontrol::kCellOff);
-    (void)d.SetPdac(52767);
-    (void)d.SetInputMuxX(3);  // the pDAC
-    p.Wait(100);
-    const long double a = p.VX();
-    p.Mux(12, 6);
-    (void)d.SetInputMuxX(2);  // external
-    p.Wait(100);
-    const long double b = p.VX();
-    (void)d.SetPdac(32768);
-    p.Store("Meas gain", -b / 2.5L);
-    p.Store("Apply gain", a / b);
+    WithClosing(
+        [&] {
+            (void)d.SetPdac(52767);
+            (void)d.SetInputMuxX(3);  // the pDAC
+            p.Wait(100);
+            const long double a = p.VX();
+            p.Mux(12, 6);
+            (void)d.SetInputMuxX(2);  // external
+            p.Wait(100);
+            const long double b = p.VX();
+            (void)d.SetPdac(32768);
+            p.StoreValue("Meas gain", -b / 2.5L);
+            p.Store("Apply gain", a / b);
 
-    (void)d.SetSdac(1, 32768);
-    (void)d.SetSdac(8, 0);
-    (void)d.SetAcDivider(0);
-    (void)d.SetMdac(65535);
-    p.Mux(10, 6);
-    p.Wait(100);
-    const long double c = -p.VX();
-    p.Store("AcDAC LO", c);
-    (void)d.SetSdac(1, 48768);
-    p.Wait(100);
-    p.Store("AcDAC HI", -p.VX());
-    (void)d.SetSdac(1, 32768);
-    (void)d.SetSdac(8, 65535);
-    p.Wait(100);
-    p.Store("DAC fine", -p.VX() - c);
-    (void)d.SetSdac(8, 0);
-    (void)d.SetSdac(1, 48768);
-    (void)d.SetMdac(32768);
-    p.Wait(100);
-    p.Store("mDAC", -p.VX());
-    (void)d.SetMdac(65535);
-    (void)d.SetAcDivider(1);  // 1:32
-    p.Store("AC DIV 32", -p.VX());
-    if (!HasTrimDacs(run.model)) {
-        (void)d.SetAcDivider(2);  // 1:500
-        p.Wait(100);
-        p.Store("AC DIV 500", -p.VX());
-    }
-    (void)d.SetAcDivider(3);  // ground
-    p.Wait(100);
-    p.Store("AC DIV gnd", -p.VX());
+            (void)d.SetSdac(1, 32768);
+            (void)d.SetSdac(8, 0);
+            (void)d.SetAcDivider(0);
+            (void)d.SetMdac(65535);
+            p.Mux(10, 6);
+            p.Wait(100);
+            const long double c = -p.VX();
+            p.Store("AcDAC LO", c);
+            (void)d.SetSdac(1, 48768);
+            p.Wait(100);
+            p.Store("AcDAC HI", -p.VX());
+            (void)d.SetSdac(1, 32768);
+            (void)d.SetSdac(8, 65535);
+            p.Wait(100);
+            p.Store("DAC fine", -p.VX() - c);
+            (void)d.SetSdac(8, 0);
+            (void)d.SetSdac(1, 48768);
+            (void)d.SetMdac(32768);
+            p.Wait(100);
+            p.Store("mDAC", -p.VX());
+            (void)d.SetMdac(65535);
+            (void)d.SetAcDivider(1);  // 1:32
+            p.Store("AC DIV 32", -p.VX());
+            if (!HasTrimDacs(run.model)) {
+                (void)d.SetAcDivider(2);  // 1:500
+                p.Wait(100);
+                p.Store("AC DIV 500", -p.VX());
+            }
+            (void)d.SetAcDivider(3);  // ground
+            p.Wait(100);
+            p.Store("AC DIV gnd", -p.VX());
 
-    (void)d.SetAcDivider(0);
-    (void)d.SetSdac(1, 32768);
-    (void)d.SetAcMux(3);  // external AC
-    p.Mux(12, 4);
-    (void)d.SetInputMuxX(0);  // AC
-    p.Wait(100);
-    p.Store("AC in", p.VX());
-
-    (void)d.SetSdac(1, HasTrimDacs(run.model) ? 57380 : 41819);
-    if (run.model.Mirlo) (void)d.SetSdac(1, 32768);
-    (void)d.SetInputMuxX(1);
-    (void)d.SetAcMux(2);  // DDS
-    (void)d.SetAcDivider(3);
-    (void)d.SetMdac(0);
-    run.window.RefreshValueColumn();
+            (void)d.SetAcDivider(0);
+            (void)d.SetSdac(1, 32768);
+            (void)d.SetAcMux(3);  // external AC
+            p.Mux(12, 4);
+            (void)d.SetInputMuxX(0);  // AC
+            p.Wait(100);
+            p.Store("AC in", p.VX());
+        },
+        // The DACs and switches back as the instrument measures, also after Abort.
+        [&] {
+            (void)d.SetSdac(1, HasTrimDacs(run.model) ? 57380 : 41819);
+            if (run.model.Mirlo) (void)d.SetSdac(1, 32768);
+            (void)d.SetInputMuxX(1);
+            (void)d.SetAcMux(2);  // DDS
+            (void)d.SetAcDivider(3);
+            (void)d.SetMdac(0);
+            run.window.RefreshValueColumn();
+        });
 }
 
 void RunPeripheralsTest(ProductionRun& run) {
@@ -227,96 +234,109 @@ void RunPeripheralsTest(ProductionRun& run) {
     const bool gemmelS = run.model.GemmelS;
     // The ITEST board reads the outputs through a divider of 2.5 with inverted sign.
     const auto output = [&p] { return -2.5L * p.VY(); };
-    p.control_.SetCellConfig(Tinstrumentcontrol::kCellOff);
-    (void)d.SetInputMuxX(2);
-    (void)d.SetInputMuxY(2);
-    p.Mux(0, 7);
-    p.Store("+5V", output());
+    WithClosing(
+        [&] {
+            p.control_.SetCellConfig(Tinstrumentcontrol::kCellOff);
+            (void)d.SetInputMuxX(2);
+            (void)d.SetInputMuxY(2);
+            p.Mux(0, 7);
+            p.Store("+5V", output());
 
-    struct DigitalOut {
-        std::uint8_t a, b;
-        bool (TQVBdirectcontrol::*set)(bool);
-        const char* lo;
-        const char* hi;
-    };
-    const DigitalOut outputs[] = {
-        {1, 16, &TQVBdirectcontrol::SetDigitalOut1, "Digout 1 LO", "Digout 1 HI"},
-        {2, 7, &TQVBdirectcontrol::SetDigitalOut2, "Digout 2 LO", "Digout 2 HI"},
-        {3, 16, &TQVBdirectcontrol::SetDigitalOut3, "Digout 3 LO", "Digout 3 HI"},
-    };
-    for (const DigitalOut& out : outputs) {
-        p.Mux(out.a, out.b);
-        (void)(d.*out.set)(false);
-        p.Store(out.lo, output());
-        (void)(d.*out.set)(true);
-        p.Store(out.hi, output());
-    }
-    if (!gemmelS) {
-        (void)d.SetBusyLine(1);  // line low
-        p.Mux(4, 16);
-        p.Store("Busy LO", output());
-        (void)d.SetBusyLine(0);
-        p.Store("Busy HI", output());
-        (void)d.SetSdac(4, 0);
-    }
-    p.Mux(8, 16);
-    p.Store("AnOut 1 LO", output());
-    (void)d.SetSdac(4, 65535);
-    p.Store("AnOut 1 HI", output());
-    (void)d.SetSdac(4, 0);
-    if (!gemmelS) {
-        (void)d.SetSdac(5, 0);
-        p.Mux(9, 16);
-        p.Store("AnOut 2 LO", output());
-        (void)d.SetSdac(5, 65535);
-        p.Store("AnOut 2 HI", output());
-        (void)d.SetSdac(5, 0);
-    }
-    p.Mux(11, 16);
-    p.Store("Agnd", 2.5L * p.VY());
+            struct DigitalOut {
+                std::uint8_t a, b;
+                bool (TQVBdirectcontrol::*set)(bool);
+                const char* lo;
+                const char* hi;
+            };
+            const DigitalOut outputs[] = {
+                {1, 16, &TQVBdirectcontrol::SetDigitalOut1, "Digout 1 LO", "Digout 1 HI"},
+                {2, 7, &TQVBdirectcontrol::SetDigitalOut2, "Digout 2 LO", "Digout 2 HI"},
+                {3, 16, &TQVBdirectcontrol::SetDigitalOut3, "Digout 3 LO", "Digout 3 HI"},
+            };
+            for (const DigitalOut& out : outputs) {
+                p.Mux(out.a, out.b);
+                (void)(d.*out.set)(false);
+                p.Store(out.lo, output());
+                (void)(d.*out.set)(true);
+                p.Store(out.hi, output());
+            }
+            if (!gemmelS) {
+                (void)d.SetBusyLine(1);  // line low
+                p.Mux(4, 16);
+                p.Store("Busy LO", output());
+                (void)d.SetBusyLine(0);
+                p.Store("Busy HI", output());
+                (void)d.SetSdac(4, 0);
+            }
+            p.Mux(8, 16);
+            p.Store("AnOut 1 LO", output());
+            (void)d.SetSdac(4, 65535);
+            p.Store("AnOut 1 HI", output());
+            (void)d.SetSdac(4, 0);
+            if (!gemmelS) {
+                (void)d.SetSdac(5, 0);
+                p.Mux(9, 16);
+                p.Store("AnOut 2 LO", output());
+                (void)d.SetSdac(5, 65535);
+                p.Store("AnOut 2 HI", output());
+                (void)d.SetSdac(5, 0);
+            }
+            p.Mux(11, 16);
+            p.Store("Agnd", 2.5L * p.VY());
 
-    const auto flag = [](std::uint8_t in) { return in != 0 ? 1.0L : 0.0L; };
-    p.Mux(2, 1);
-    (void)d.SetDigitalOut2(false);
-    p.Store("Digin 1 LO", flag(d.ReadDigitalIn1()));
-    (void)d.SetDigitalOut2(true);
-    p.Store("Digin 1 HI", flag(d.ReadDigitalIn1()));
-    p.Mux(16, 2);
-    if (!gemmelS) {
-        (void)d.SetDigitalOut2(false);
-        p.Store("Digin 2 LO", flag(d.ReadDigitalIn2()));
-        (void)d.SetDigitalOut2(true);
-        p.Store("Digin 2 HI", flag(d.ReadDigitalIn2()));
-        p.control_.SetTestSignal(1.0L);
-    }
+            const auto flag = [](std::uint8_t in) { return in != 0 ? 1.0L : 0.0L; };
+            p.Mux(2, 1);
+            (void)d.SetDigitalOut2(false);
+            p.Store("Digin 1 LO", flag(d.ReadDigitalIn1()));
+            (void)d.SetDigitalOut2(true);
+            p.Store("Digin 1 HI", flag(d.ReadDigitalIn1()));
+            p.Mux(16, 2);
+            if (!gemmelS) {
+                (void)d.SetDigitalOut2(false);
+                p.Store("Digin 2 LO", flag(d.ReadDigitalIn2()));
+                (void)d.SetDigitalOut2(true);
+                p.Store("Digin 2 HI", flag(d.ReadDigitalIn2()));
+                p.control_.SetTestSignal(1.0L);
+            }
 
-    const std::int32_t lastInput = gemmelS ? 2 : 8;
-    for (std::int32_t n = 1; n <= lastInput; ++n) {
-        const std::string input = "An in " + platform::IntToStr(n);
-        const auto volts = [&p, n] {
-            p.ReadSettled();
-            return n % 2 == 1 ? p.calc_.AnalogIn1ToVolts(p.x_) : p.calc_.AnalogIn2ToVolts(p.y_);
-        };
-        if (n % 2 == 1) p.control_.SelectAnalogInput(static_cast<std::uint8_t>((n + 1) / 2));
-        p.Mux(n == 1 ? 13 : 11, AnalogInputMuxCode(n));
-        p.Wait(n == 4 ? 200 : 100);
-        p.Store(input + " LO", volts());
-        if (n == 1 && !gemmelS) p.Store("An in alarm-", AlarmBit(run.channel, 2));
-        p.Mux(12, 16);
-        p.Wait(100);
-        p.Store(input + " HI", volts());
-        if (n == 1 && !gemmelS) p.Store("An in alarm+", AlarmBit(run.channel, 2));
-    }
-    p.control_.SelectAnalogInput(0);
-    (void)d.SetInputMuxX(1);
-    (void)d.SetInputMuxY(1);
-    if (!gemmelS) p.control_.SetTestSignal(4.0L);
-    run.window.RefreshValueColumn();
+            const std::int32_t lastInput = gemmelS ? 2 : 8;
+            for (std::int32_t n = 1; n <= lastInput; ++n) {
+                const std::string input = "An in " + platform::IntToStr(n);
+                const auto volts = [&p, n] {
+                    p.ReadSettled();
+                    return n % 2 == 1 ? p.calc_.AnalogIn1ToVolts(p.x_)
+                                      : p.calc_.AnalogIn2ToVolts(p.y_);
+                };
+                if (n % 2 == 1)
+                    p.control_.SelectAnalogInput(static_cast<std::uint8_t>((n + 1) / 2));
+                p.Mux(n == 1 ? 13 : 11, AnalogInputMuxCode(n));
+                p.Wait(n == 4 ? 200 : 100);
+                p.StoreValue(input + " LO", volts());
+                if (n == 1 && !gemmelS) p.StoreValue("An in alarm-", AlarmBit(run.channel, 2));
+                p.AbortCheck();
+                p.Mux(12, 16);
+                p.Wait(100);
+                p.StoreValue(input + " HI", volts());
+                if (n == 1 && !gemmelS) p.StoreValue("An in alarm+", AlarmBit(run.channel, 2));
+                p.AbortCheck();
+            }
+        },
+        [&] {
+            // The analog outputs at 0 V, as a whole run leaves them and Abort may not.
+            (void)d.SetSdac(4, 0);
+            if (!gemmelS) (void)d.SetSdac(5, 0);
+            p.control_.SelectAnalogInput(0);
+            (void)d.SetInputMuxX(1);
+            (void)d.SetInputMuxY(1);
+            if (!gemmelS) p.control_.SetTestSignal(4.0L);
+            run.window.RefreshValueColumn();
+        });
 }
 
 void RunLogdacTest(ProductionRun& run) {
     Procedure p(run, 4);
     p.control_.SetCellConfig(Tinstrumentcontrol::kCellOff);
+    p.KeepRecord();
     p.Routine(kPgaGainsRoutine);
     p.Wait(400);
     p.direct_.Synchronize(synchronize_mode::kCalibrationRead);

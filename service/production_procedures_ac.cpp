@@ -37,18 +37,12 @@ constexpr std::uint16_t kStages88Option = 2;
 constexpr std::uint16_t kStages81Option = 4;
 constexpr std::uint16_t kFastStageOption = 8;
 
-// Raised at an abort check: the procedure goes to its closing step.
-struct AbortedRun {};
-
 class StoredMethodProcedure : public ProcedureSteps {
 public:
     StoredMethodProcedure(ProductionRun& run, std::int32_t group)
         : ProcedureSteps(run, group), batch_(run.host) {}
 
     void Keep(const std::string& name) { run_.window.StoreScan(name); }
-    void AbortCheck() const {
-        if (run_.window.Aborted()) throw AbortedRun{};
-    }
     // Runs the stored method; false when the build does not carry it.
     bool Run(std::int32_t id) { return batch_.RunStoredMethod(id); }
     long double BlockReal(std::size_t offset) const {
@@ -74,11 +68,7 @@ public:
     // Work until its end or an abort check; the closing step runs in either case.
     template <typename Work>
     void Steps(Work work) {
-        try {
-            work();
-        } catch (const AbortedRun&) {
-        }
-        run_.window.RefreshValueColumn();
+        WithClosing(work, [this] { run_.window.RefreshValueColumn(); });
     }
 
     Tbatchprocess batch_;
@@ -92,6 +82,7 @@ void RunAcGainStages(StoredMethodProcedure& p) {
     const std::uint16_t options = words[2];
     const auto stage = [&](std::int32_t id, std::uint8_t s, const char* scan) {
         if (!p.Run(id)) return;
+        p.KeepRecord();
         long double f1 = 0, f2 = 0, f3 = 0, f4 = 0;
         channel.DataCalc().FitStageCalibration(s, p.Result(), f1, f2, f3, f4);
         p.Keep(scan);
@@ -129,8 +120,9 @@ void RunAcCalibrationTest(ProductionRun& run) {
                 const bool ran = p.Run(id);
                 p.AbortCheck();
                 if (!ran) return;
+                p.KeepRecord();
                 p.batch_.CalibrationFit(fit);
-                p.Store(item, p.BlockReal(offset));
+                p.StoreValue(item, p.BlockReal(offset));
                 p.Keep(item);
             };
             fitted(101, 0, "logdacX BW", kLogdacXGain);
@@ -139,20 +131,23 @@ void RunAcCalibrationTest(ProductionRun& run) {
             const bool ran = p.Run(103);
             p.AbortCheck();
             if (ran) {
+                p.KeepRecord();
                 long double f1 = 0, f2 = 0, f3 = 0, f4 = 0;
                 run.channel.DataCalc().FitStageCalibration(0, p.Result(), f1, f2, f3, f4);
-                p.Store("Z error", 100 * f1);
-                p.Store("phase error", f2);
-                p.Store("Z corr_err", 100 * f3);
-                p.Store("phase corr_err", f4);
+                p.StoreValue("Z error", 100 * f1);
+                p.StoreValue("phase error", f2);
+                p.StoreValue("Z corr_err", 100 * f3);
+                p.StoreValue("phase corr_err", f4);
                 p.Keep("Z error");
             }
             fitted(104, 8, "Cf", kFeedbackCapacitance);
             fitted(105, 9, "Celmeter", kElectrometerCapacitance);
             fitted(106, 10, "C10multiplier", kMultiplierCapacitance);
+            p.KeepRecord();
             (void)p.batch_.CalibrateACRanges();
             p.Code(9, 0);
             fitted(107, 12, "Cp", kParallelCapacitance);
+            p.KeepRecord();
             run.channel.DirectControl().Synchronize(synchronize_mode::kCalibrationRead);
             readBack = true;
         });
@@ -174,7 +169,7 @@ void RunAcTest(ProductionRun& run) {
             if (!ran) continue;
             const double corner =
                 p.batch_.FixedModelFit(static_cast<std::int16_t>(item.Working.Id));
-            p.Store(item.Working.Name, corner);
+            p.StoreValue(item.Working.Name, corner);
             p.Keep(item.Working.Name);
         }
     });
@@ -225,8 +220,8 @@ void RunTraceTest(ProductionRun& run) {
                 return step.rise ? p.batch_.RiseTimeConstant(column)
                                  : p.batch_.DecayTimeConstant(column);
             };
-            if (step.x != nullptr) p.Store(step.x, constant(2));
-            if (step.y != nullptr) p.Store(step.y, constant(3));
+            if (step.x != nullptr) p.StoreValue(step.x, constant(2));
+            if (step.y != nullptr) p.StoreValue(step.y, constant(3));
             p.Keep(step.x != nullptr ? step.x : step.y);
         }
     });
@@ -242,7 +237,7 @@ void RunScanTest(ProductionRun& run) {
             const bool ran = p.Run(id);
             p.AbortCheck();
             if (!ran) return;
-            p.Store(item, 1.0L);
+            p.StoreValue(item, 1.0L);
             p.Keep(item);
         };
         scan(401, "TestCV");
@@ -261,7 +256,7 @@ void RunScanTest(ProductionRun& run) {
 
         if (p.batch_.LoadStoredMethod(421)) {
             p.RunRetitled("Noise_E");
-            p.Store("Noise_E", MeanAbsoluteDeviation(3, p.Result()));
+            p.StoreValue("Noise_E", MeanAbsoluteDeviation(3, p.Result()));
             p.Keep("Noise_E");
             run.window.RefreshValueColumn();
         }
@@ -274,7 +269,7 @@ void RunScanTest(ProductionRun& run) {
                 p.Code(2 + k, 0);
                 p.RunRetitled(name, ranges[k]);
                 p.Code(kReleaseLoads, 0);
-                p.Store(name, MeanAbsoluteDeviation(2, p.Result()));
+                p.StoreValue(name, MeanAbsoluteDeviation(2, p.Result()));
                 p.Keep(name);
                 run.window.RefreshValueColumn();
                 p.AbortCheck();

@@ -84,7 +84,7 @@ public:
     }
     void StorePair(std::uint8_t r, const Pair& pair, long double gainFactor = 1) {
         const std::string name = kRangeNames[r];
-        Store(name + " offset", pair.a);
+        StoreValue(name + " offset", pair.a);
         Store(name + " gain", (pair.b - pair.a) * gainFactor);
     }
 
@@ -113,10 +113,11 @@ public:
         long double intercept = 0;
         const long double deviation =
             ScanLinearity(1, 2, results.GetCurrentResult(), slope, intercept);
-        Store(title, kind == Linearity::Galvanostatic ? slope : 1 / slope);
-        Store(title + "dev", deviation);
+        StoreValue(title, kind == Linearity::Galvanostatic ? slope : 1 / slope);
+        StoreValue(title + "dev", deviation);
         run_.window.StoreScan(title);
         run_.window.RefreshValueColumn();
+        AbortCheck();
     }
     // Loads the stored method; a build without it runs nothing and stores nothing.
     bool Load(Tbatchprocess& batch, std::int32_t id) { return batch.LoadStoredMethod(id); }
@@ -133,18 +134,6 @@ public:
     std::uint16_t x_ = 0;
     std::uint16_t y_ = 0;
 };
-
-// Runs work and then the closing steps, also when work stops on an error.
-template <typename Work, typename Close>
-void WithClosing(Work work, Close close) {
-    try {
-        work();
-    } catch (...) {
-        close();
-        throw;
-    }
-    close();
-}
 
 }  // namespace
 
@@ -311,6 +300,7 @@ void RunCrLowTest(ProductionRun& run) {
                 if (p.Aborted()) return;
             }
             p.Code(kReleaseLoads, 0);
+            p.KeepRecord();
             p.direct_.Synchronize(synchronize_mode::kCalibrationRead);
 
             if (batch.RunStoredMethod(m.Brisane || m.Mirlo ? 408 : 407)) {
@@ -322,11 +312,11 @@ void RunCrLowTest(ProductionRun& run) {
                 long double intercept = 0;
                 const long double dx = ScanLinearity(1, 2, line, slope, intercept);
                 // A Brisane's internal load gives the range constant itself.
-                p.Store("Intern_Xrc", m.Brisane && !m.Mirlo ? slope : slope / 0.375L);
-                p.Store("Intern_Xnonlin", dx);
+                p.StoreValue("Intern_Xrc", m.Brisane && !m.Mirlo ? slope : slope / 0.375L);
+                p.StoreValue("Intern_Xnonlin", dx);
                 const long double dy = ScanLinearity(1, 3, line, slope, intercept);
-                p.Store("Intern_Yrc", slope);
-                p.Store("Intern_Ynonlin", dy);
+                p.StoreValue("Intern_Yrc", slope);
+                p.StoreValue("Intern_Ynonlin", dy);
                 run.window.StoreScan("Intern_Xrc");
             }
             if (p.Aborted()) return;
@@ -375,6 +365,7 @@ void RunCrBistatTest(ProductionRun& run) {
             for (std::uint8_t r = 3; r <= 9; ++r) p.StorePair(r, p.LowRangePair(r, r - 1, true));
             run.window.RefreshValueColumn();
             p.Code(kReleaseLoads, 0);
+            p.KeepRecord();
             p.direct_.Synchronize(synchronize_mode::kCalibrationRead);
         },
         [&] {

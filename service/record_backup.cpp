@@ -15,6 +15,8 @@ std::filesystem::path BackupInstrumentRecord(const TEnvoptionfile& record,
                                              const std::filesystem::path& programFolder,
                                              double now) {
     const std::filesystem::path folder = programFolder / kCalibrationBackupFolder;
+    if (programFolder.empty())
+        throw platform::FileError("create", folder, "the program folder is not set");
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error) throw platform::FileError("create", folder, platform::ErrorReason(error));
@@ -27,4 +29,9 @@ std::filesystem::path BackupInstrumentRecord(const TEnvoptionfile& record,
             folder / (base + (n == 1 ? std::string() : "-" + platform::IntToStr(n)) + ".kos");
         if (platform::WriteFileIfAbsent(name, bytes)) return name;
     }
+}
+
+std::string BackupNotice(const std::filesystem::path& backup) {
+    return "Record backed up as '" + backup.filename().string() + "' in '" +
+           backup.parent_path().string() + "'";
 }

@@ -20,6 +20,7 @@ constexpr std::int32_t kScanGroup = 12;
 
 // The verification groups whose items carry a model-class mask.
 constexpr std::int32_t kVerificationGroups = 5;
+constexpr std::int32_t kVerificationBiStatGroup = 4;
 // The verification report writes the tables of groups 1 to 4 ("Signals" is left out).
 constexpr std::int32_t kVerificationReportGroups = 4;
 
@@ -268,17 +269,8 @@ std::optional<std::int32_t> VerificationExecuteProcedure(std::int32_t group) {
 
 std::optional<std::int32_t> VerificationExecuteAllProcedure(std::int32_t group,
                                                             const TestModel& model) {
-    switch (group) {
-        case 1:
-            return 2;
-        case 2:
-            return 3;
-        case 3:
-            if (model.Dunmere) return std::nullopt;
-            return 4;
-        default:
-            return std::nullopt;
-    }
+    if (group == kVerificationBiStatGroup && model.Dunmere) return std::nullopt;
+    return VerificationExecuteProcedure(group);
 }
 
 std::vector<std::string> ProductionReport(const TestReportHeader& header,

@@ -77,9 +77,9 @@ std::vector<std::int32_t> ExecuteAllGroups(const TestModel& model);
 // production groups 6 to 12 that the window only shows.
 std::optional<std::int32_t> VerificationExecuteProcedure(std::int32_t group);
 
-// The procedure (named by its own group: 2 Estat, 3 IStat, 4 BiStat) Execute all runs when
-// it visits the group: group 1 runs Estat, 2 IStat and 3 BiStat unless on a Dunmere; none
-// for the others. The window shows the procedure's own group while it runs.
+// The procedure Execute all runs when it visits the group: each of groups 1 to 5 runs its own
+// (BiStat, group 4, not on a Dunmere, which has no second working electrode); none for the
+// production groups 6 to 12.
 std::optional<std::int32_t> VerificationExecuteAllProcedure(std::int32_t group,
                                                             const TestModel& model);
 

@@ -27,8 +27,10 @@
 #include "instrument/qvb_bdirect.h"
 #include "instrument/qvb_direct.h"
 #include "numerics/smooth_unit.h"
+#include "platform/clock.h"
 #include "platform/message_sink.h"
 #include "platform/number_text.h"
+#include "service/record_backup.h"
 
 namespace {
 
@@ -101,6 +103,7 @@ CalibrationPageWidget::CalibrationPageWidget(std::function<Ttorvane0&()> channel
     for (const CalibrationRoutine& routine : kCalibrationRoutines) {
         const std::uint16_t code = routine.routine;
         connect(routineBar_->addAction(routine.caption), &QAction::triggered, this, [this, code] {
+            if (!KeepRecord("calibration routine")) return;
             Guarded("calibration routine",
                     [&] { channel_().InstrumentControl().RunCalibration(code, 0); });
         });
@@ -134,6 +137,10 @@ CalibrationPageWidget::CalibrationPageWidget(std::function<Ttorvane0&()> channel
     auto* buttons = new QWidget;
     BuildButtons(*buttons);
     layout->addWidget(buttons);
+    backupLabel_ = new QLabel;
+    backupLabel_->setObjectName("backupLabel");
+    backupLabel_->setVisible(false);
+    layout->addWidget(backupLabel_);
     sheets_ = new QTabWidget;
     sheets_->addTab(BuildGrids(), "general");
     layout->addWidget(sheets_, 1);
@@ -156,13 +163,17 @@ void CalibrationPageWidget::BuildButtons(QWidget& bar) {
     connect(AddButton(bar, "Apply", nullptr), &QPushButton::clicked, this,
             [this] { ApplyClick(); });
     AddButton(bar, "override cal values", &CalibrationPageWidget::OverrideClick);
+    // Import replaces the record's constants by the instrument's, Export the instrument's by the
+    // record's.
     connect(AddButton(bar, "Import", nullptr), &QPushButton::clicked, this, [this] {
+        if (!KeepRecord("import")) return;
         Guarded("import", [&] {
             static_cast<void>(channel_().DirectControl().ReadCalibration());
             ShowClick();
         });
     });
     connect(AddButton(bar, "Export", nullptr), &QPushButton::clicked, this, [this] {
+        if (!KeepRecord("export")) return;
         Guarded("export",
                 [&] { static_cast<void>(channel_().DirectControl().WriteCalibration()); });
     });
@@ -318,13 +329,20 @@ void CalibrationPageWidget::SetSequences(ICalibrationSequences* sequences) {
 
 void CalibrationPageWidget::RunSequence(const char* doing,
                                         const std::function<void(ICalibrationSequences&)>& run) {
-    if (sequences_ == nullptr) return;
+    if (sequences_ == nullptr || !KeepRecord(doing)) return;
     Guarded(doing, [&] { run(*sequences_); });
     ShowClick();
 }
 
+void CalibrationPageWidget::ShowIfRecordChanged() {
+    const auto block = channel_().Record().CalibrationBlock();
+    if (!std::ranges::equal(block, shownBlock_)) ShowClick();
+}
+
 void CalibrationPageWidget::ShowClick() {
     Guarded("show", [&] {
+        const auto block = channel_().Record().CalibrationBlock();
+        shownBlock_.assign(block.begin(), block.end());
         ShowCalibration(channel_().DataCalc(), grids_);
         const CalibrationGrid* grids[] = {&grids_.general, &grids_.gain, &grids_.range,
                                           &grids_.we2Range, &grids_.frequency};
@@ -347,12 +365,27 @@ bool CalibrationPageWidget::ApplyClick() {
 }
 
 void CalibrationPageWidget::DefaultClick() {
+    if (!KeepRecord("default")) return;
     Guarded("default", [&] { channel_().Record().SetCalibrationDefaults(); });
     ShowClick();
 }
 
+bool CalibrationPageWidget::KeepRecord(const char* doing) {
+    bool kept = false;
+    Guarded(doing, [&] {
+        const std::filesystem::path backup =
+            BackupInstrumentRecord(channel_().Record(), ProgramFolder, clock_.Now());
+        backupLabel_->setText(QString::fromStdString(BackupNotice(backup)));
+        backupLabel_->setVisible(true);
+        kept = true;
+    });
+    return kept;
+}
+
 void CalibrationPageWidget::OverrideClick() {
-    if (!ApplyClick()) return;
+    // The instrument's constants are replaced by the typed ones; the record still holds them
+    // as the instrument had them until the typed cells are applied.
+    if (!KeepRecord("override") || !ApplyClick()) return;
     Guarded("override",
             [&] { channel_().DirectControl().Synchronize(synchronize_mode::kCalibrationWritten); });
 }
@@ -393,6 +426,7 @@ void CalibrationPageWidget::LoadFileClick() {
                                   result.message + " (the record was left as it was)");
             return;
         }
+        if (!KeepRecord("load file")) return;
         std::ranges::copy(loaded.StoredBytes(), record.StoredBytes().begin());
         if (!result.message.empty())
             messages_.ShowMessage(platform::MessageKind::Warning, result.message);
@@ -400,6 +434,7 @@ void CalibrationPageWidget::LoadFileClick() {
 }
 
 void CalibrationPageWidget::StandardCalibrationClick() {
+    if (!KeepRecord("standard calibration")) return;
     Guarded("standard calibration", [&] {
         ChannelCalibrationCommands commands(channel_());
         RunStandardCalibration(commands, clock_);

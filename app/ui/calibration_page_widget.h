@@ -42,12 +42,21 @@ public:
     std::function<void()> SendMethod;
     std::function<void()> RedrawResult;
 
+    // Where every command of the page that replaces calibration constants (the routines, the
+    // sequences, "Default", "override cal values", "Import", "Export", "LoadFile", "Standard
+    // calibration") keeps the record first ("calibration_backup"); empty: they refuse, as
+    // nothing can be kept.
+    std::filesystem::path ProgramFolder;
+
     // The service sequences behind "ACresid", "ACfrontend" and "accal", which stay disabled
     // while there are none. Not owned; null: none.
     void SetSequences(ICalibrationSequences* sequences);
 
     // "Show": every grid from the record.
     void ShowClick();
+    // "Show" when the record's calibration is no longer what the grids show (a calibration ran
+    // elsewhere); otherwise the grids, typed cells too, stay as they are.
+    void ShowIfRecordChanged();
     // "Apply": the edited cells back into the record; a cell that is not a number is told and
     // nothing is stored.
     bool ApplyClick();
@@ -62,6 +71,8 @@ public:
     QTableWidget* GridTable(int i) const { return tables_[static_cast<std::size_t>(i)]; }
     QListWidget* CorrectionList() const { return corrections_; }
     QLabel* MaskLabel() const { return maskLabel_; }
+    // Names the backup the last calibration of the page kept; hidden before the first.
+    QLabel* BackupLabel() const { return backupLabel_; }
     QToolBar* RoutineBar() const { return routineBar_; }
     std::uint16_t Mask() const { return mask_; }
     QPushButton* Button(const char* caption) const;
@@ -78,6 +89,9 @@ private:
     // Runs a handler, telling the user what it threw.
     void Guarded(const char* doing, const std::function<void()>& handler);
 
+    // Keeps the record in the backup folder and names the file; false, with the reason told,
+    // when it cannot, and the calibration must not run.
+    bool KeepRecord(const char* doing);
     // One service sequence, then "Show".
     void RunSequence(const char* doing, const std::function<void(ICalibrationSequences&)>& run);
 
@@ -88,6 +102,8 @@ private:
     platform::IMessageSink& messages_;
     CalibrationGrids grids_;
     std::uint16_t mask_ = 0xFFFF;
+    // The calibration block the grids show, as the last "Show" read it.
+    std::vector<std::uint8_t> shownBlock_;
 
     // Owned through Qt's parent chain.
     QTabWidget* sheets_ = nullptr;
@@ -95,6 +111,7 @@ private:
     QToolBar* routineBar_ = nullptr;
     QListWidget* corrections_ = nullptr;
     QLabel* maskLabel_ = nullptr;
+    QLabel* backupLabel_ = nullptr;
     QButtonGroup* xfra_ = nullptr;
     QComboBox* harmonic_ = nullptr;
     std::vector<QPushButton*> buttons_;

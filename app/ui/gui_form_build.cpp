@@ -218,7 +218,10 @@ void TGUIForm::BuildResultSheet() {
         [this](const char* doing, const std::function<void()>& handler) {
             Guarded(doing, handler);
         },
-        [this] { UpdateActions(); }});
+        [this] { UpdateActions(); }, services_.programFolder,
+        [this] {
+            if (periphery_) periphery_->ShowCalibrationIfChanged();
+        }});
 }
 
 void TGUIForm::CreateMultiChannel() {

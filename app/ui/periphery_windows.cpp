@@ -285,6 +285,7 @@ void InstallCalibrationPage(PeripheryState& parts) {
     page->RedrawResult = [graph] {
         if (graph != nullptr) graph->Refresh();
     };
+    page->ProgramFolder = parts.window.programFolder;
     layout->addWidget(page);
     parts.calibrationPage = page;
 }
@@ -306,6 +307,10 @@ PeripheryWindows::PeripheryWindows(const MainWindowParts& parts)
 }
 
 PeripheryWindows::~PeripheryWindows() = default;
+
+void PeripheryWindows::ShowCalibrationIfChanged() {
+    if (state_->calibrationPage != nullptr) state_->calibrationPage->ShowIfRecordChanged();
+}
 
 void PeripheryWindows::SetCalibrationSequences(ICalibrationSequences* sequences) {
     state_->sequences = sequences;

@@ -25,6 +25,9 @@ public:
     void SetCalibrationSequences(ICalibrationSequences* sequences);
 
     TSignalForm* SignalMonitor() const;
+    // The calibration page shows the active channel's record again when its calibration is no
+    // longer what the page shows.
+    void ShowCalibrationIfChanged();
 
 private:
     std::unique_ptr<PeripheryState> state_;

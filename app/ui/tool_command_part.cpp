@@ -24,7 +24,9 @@
 #include "graph/ui/z_man.h"
 #include "instrument/envoptionfile.h"
 #include "instrument/method_set_values.h"
+#include "platform/clock.h"
 #include "platform/scope_exit.h"
+#include "service/record_backup.h"
 
 namespace {
 
@@ -164,6 +166,8 @@ void ToolCommandPart::OpenToolWindow(ToolWindow window) {
     if (window == ToolWindow::EquivalentCircuit)
         InstrumentRecords().SetCurrentInstrumentRecord(&services_.activeChannel()->Record());
     services_.guarded("open the window", [&] { services_.toolWindows.Open(window); });
+    // The service and test windows calibrate; the modal ones have closed by now.
+    if (services_.calibrationMayHaveChanged) services_.calibrationMayHaveChanged();
     services_.result.ResultGraph()->Refresh();
     services_.updateActions();
 }
@@ -291,9 +295,16 @@ void ToolCommandPart::CalibrateExecute() {
         for (QWidget* area : locked) area->setEnabled(true);
     }};
     services_.guarded("calibrate the instrument", [&] {
-        ChannelCalibrationCommands commands(*services_.activeChannel());
+        Ttorvane0& channel = *services_.activeChannel();
+        // The routines replace the instrument's constants and the read-back the record's,
+        // typed ones too: the record is kept first, and nothing runs when it cannot be.
+        const std::filesystem::path backup = BackupInstrumentRecord(
+            channel.Record(), services_.programFolder, services_.clock.Now());
+        ChannelCalibrationCommands commands(channel);
         RunInternalCalibration(commands, services_.clock, services_.showStatus);
+        services_.showStatus(std::string(kCalibrationFinishedText) + ". " + BackupNotice(backup));
     });
+    if (services_.calibrationMayHaveChanged) services_.calibrationMayHaveChanged();
 }
 
 void ToolCommandPart::ApplyResultActionRules(const ActionRuleOutputs& rules) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -37,6 +38,11 @@ struct ToolCommandServices {
     std::function<void(const char* doing, const std::function<void()>& handler)> guarded;
     // Applies the enable rules of the commands now.
     std::function<void()> updateActions;
+    // Where "Calibrate" keeps the instrument record before it replaces the constants.
+    std::filesystem::path programFolder;
+    // The active channel's calibration may have changed (after "Calibrate" and when a tool
+    // window returns): the views of it show the record again.
+    std::function<void()> calibrationMayHaveChanged;
 };
 
 // The main window's tool, analysis and service commands: the Options and Tools menus' windows,
@@ -72,8 +78,8 @@ private:
     // (the stored peaks too), "Average scans" (result 1 becomes the mean of the results of its
     // length, the others are deleted), "Subtract overlay[1]" and "Add overlay[1]" (the first
     // overlay curve; complex for impedance) and "SwapToAmnplitude " (impedance points as
-    // amplitudes while checked); the Tools menu's "Calibrate" (the instrument's internal
-    // calibration, then the record in step).
+    // amplitudes while checked); the Tools menu's "Calibrate" (the record kept in the program
+    // folder's backup folder, the instrument's internal calibration, then the record in step).
     void autopeakfindExecute();
     void clearpeaksExecute();
     void AveragescansExecute();

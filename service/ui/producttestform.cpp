@@ -4,7 +4,6 @@
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
-#include <QStatusBar>
 
 #include "channel/torvane0.h"
 #include "instrument/protocol_codes.h"
@@ -83,7 +82,7 @@ void Tproducttestform::RunGroup(std::int32_t group) {
         case 8:
             RunAcCalibrationTest(run);
             if (Aborted())
-                StatusBar()->showMessage(QStringLiteral(
+                AddRunNote(QStringLiteral(
                     "AC calibration aborted: the calibration constants are as they were before "
                     "the test"));
             break;

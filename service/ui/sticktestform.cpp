@@ -54,12 +54,8 @@ void Tsticktestform::ExecuteGroup(std::int32_t group) {
 void Tsticktestform::ExecuteAllGroups() {
     for (std::int32_t group : ::ExecuteAllGroups(model_)) {
         SelectGroupWhileBusy(group);
-        if (auto procedure = VerificationExecuteAllProcedure(group, model_)) {
-            // The procedure stores into its own group, so that group is the one shown.
-            SelectGroupWhileBusy(*procedure);
+        if (auto procedure = VerificationExecuteAllProcedure(group, model_))
             RunProcedure(*procedure);
-            SelectGroupWhileBusy(group);
-        }
         ProcessMessages();
         if (Aborted()) break;
     }

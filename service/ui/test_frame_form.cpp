@@ -360,7 +360,29 @@ void TTestFrameForm::Guarded(const std::function<void()>& work) {
     }
 }
 
+void TTestFrameForm::KeepRecordBeforeCalibration() {
+    if (!runBackup_.empty()) return;
+    runBackup_ =
+        BackupInstrumentRecord(channel_.Record(), host_.ProgramFolder(), host_.Clock().Now());
+    const QString notice = QString::fromStdString(BackupNotice(runBackup_));
+    statusBar_->showMessage(notice);
+    AddRunNote(notice);
+}
+
+void TTestFrameForm::AddRunNote(const QString& note) { runNotes_.append(note); }
+
+void TTestFrameForm::BeginRun() {
+    busy_ = true;
+    runBackup_.clear();
+    runNotes_.clear();
+    executeButton_->setEnabled(false);
+    executeAllButton_->setEnabled(false);
+}
+
 void TTestFrameForm::EndRun() {
+    // The values named in the status bar while the run went on give way to what the user
+    // must know after it, such as where the record was kept.
+    if (!runNotes_.isEmpty()) statusBar_->showMessage(runNotes_.join(QStringLiteral("; ")));
     markedRow_ = -1;
     grid_->Setmarkedrow(-1);
     RefreshValueColumn();
@@ -373,9 +395,7 @@ void TTestFrameForm::EndRun() {
 
 void TTestFrameForm::Execute() {
     if (busy_) return;
-    busy_ = true;
-    executeButton_->setEnabled(false);
-    executeAllButton_->setEnabled(false);
+    BeginRun();
     // A procedure that fails leaves the window usable and the values stored so far in place.
     Guarded([this] {
         record_.BeginTestRun();
@@ -388,9 +408,7 @@ void TTestFrameForm::Execute() {
 void TTestFrameForm::ExecuteAll() {
     if (busy_) return;
     abort_ = false;
-    busy_ = true;
-    executeButton_->setEnabled(false);
-    executeAllButton_->setEnabled(false);
+    BeginRun();
     SetToolBarEnabled(false);
     Guarded([this] {
         record_.BeginTestRun();
@@ -445,6 +463,9 @@ void TTestFrameForm::Load() {
         if (!chosen.isEmpty()) file = std::filesystem::path(chosen.toStdString());
     }
     if (!file.empty()) Guarded([this, &file] { record_.LoadResults(file); });
+    // The shown group's rows and values come from the record as it now stands; a refused file
+    // left it as it was, and showing it again does no harm.
+    ShowGroup(currentGroup_);
     FillScanList();
 }
 
@@ -461,7 +482,9 @@ void TTestFrameForm::SettingsToDefault() {
         return;
     Guarded([this] {
         TEnvoptionfile& instrument = channel_.Record();
-        BackupInstrumentRecord(instrument, host_.ProgramFolder(), host_.Clock().Now());
+        const std::filesystem::path backup =
+            BackupInstrumentRecord(instrument, host_.ProgramFolder(), host_.Clock().Now());
+        statusBar_->showMessage(QString::fromStdString(BackupNotice(backup)));
         channel_.InstrumentControl().SetCellConfig(Tinstrumentcontrol::kCellOff);
         instrument.SetDefaults();
         channel_.DirectControl().Synchronize(synchronize_mode::kAll);

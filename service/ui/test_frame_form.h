@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QStringList>
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -63,6 +64,9 @@ public:
     void RefreshValueColumn() override;
     // Whether the shown item passes, for the red value cells.
     bool RowFails(std::int32_t row);
+    // Keeps the record in the program folder's backup folder at the first call of a run and
+    // names the file in the status bar, then again when the run ends.
+    void KeepRecordBeforeCalibration() override;
 
     // The file Load reads; empty when the user cancelled. A file dialog unless a test sets it.
     std::function<std::filesystem::path()> ChooseLoadFile;
@@ -118,6 +122,8 @@ protected:
     // Runs work with the frame's state restored and the error reported when it throws.
     void Guarded(const std::function<void()>& work);
     void SetToolBarEnabled(bool on);
+    // A note the status bar shows when the run ends, after the notes before it.
+    void AddRunNote(const QString& note);
 
     IServiceHost& host_;
     ITestRecord& record_;
@@ -139,6 +145,7 @@ private:
     void ScanClicked();
     void FillScanList();
     void ShowStoredScan(const std::string& name);
+    void BeginRun();
     void EndRun();
 
     std::int32_t currentGroup_ = 1;
@@ -147,6 +154,9 @@ private:
     bool busy_ = false;
     bool abort_ = false;
     bool verification_ = false;
+    // The backup kept in this run; empty before the first calibration step.
+    std::filesystem::path runBackup_;
+    QStringList runNotes_;
 
     // Owned by the window through Qt's parent chain.
     std::array<QToolButton*, kTestGroupCount> groupButtons_{};

@@ -64,6 +64,7 @@ TEST_F(AcCalibrationTest, AbortPutsTheCalibrationBlockBack) {
     EXPECT_THAT(host->Starts(), testing::ElementsAre("101 test run"));
     EXPECT_TRUE(window.stored.empty());
     EXPECT_EQ(window.refreshes, 1);
+    EXPECT_TRUE(window.backupsBefore.empty());  // stopped before any fit replaced a constant
 }
 
 TEST_F(AcCalibrationTest, AnErrorPutsTheCalibrationBlockBack) {
@@ -75,7 +76,7 @@ TEST_F(AcCalibrationTest, AnErrorPutsTheCalibrationBlockBack) {
 }
 
 // A build without the stored methods runs none, stores nothing, keeps no scan and still reads
-// the instrument's calibration block back at the end.
+// the instrument's calibration block back at the end, keeping the record before that.
 TEST_F(StoredMethodGroups, WithoutTheirMethodsStoreNothing) {
     Ttestparameters production;
     ProductionRun run{Channel(), clock, production, window, TestModel{}, *host};
@@ -86,6 +87,7 @@ TEST_F(StoredMethodGroups, WithoutTheirMethodsStoreNothing) {
     EXPECT_TRUE(window.stored.empty());
     EXPECT_TRUE(window.scans.empty());
     EXPECT_EQ(window.refreshes, 4);
+    EXPECT_FALSE(window.backupsBefore.empty());
 }
 
 }  // namespace

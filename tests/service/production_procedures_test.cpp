@@ -237,6 +237,35 @@ TEST_F(ProductionProcedures, CrLowStopsAtTheAbortAfterItsFirstPair) {
     EXPECT_THAT(window.Names(), ElementsAre("10mA offset", "10mA gain"));
 }
 
+// Abort pressed before the first item ends the signal and peripheral tests after the items
+// measured together first; the closing steps still put the DACs and switches back.
+TEST_F(ProductionProcedures, SignalsAndPeripheralsStopAtTheAbortAfterTheirFirstItem) {
+    using Procedure = void (*)(ProductionRun&);
+    const struct {
+        const char* label;
+        Procedure procedure;
+        std::vector<std::string> stored;
+    } cases[] = {{"signals", RunSignalsTest, {"Meas gain", "Apply gain"}},
+                 {"peripherals", RunPeripheralsTest, {"+5V"}}};
+    window.aborted = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        window.stored.clear();
+        const int refreshes = window.refreshes;
+        ProductionRun run = Run();
+        c.procedure(run);
+        EXPECT_EQ(window.Names(), c.stored);
+        EXPECT_EQ(window.refreshes, refreshes + 1);
+    }
+    // sDAC 1 back at 41819 after the signals, the analog outputs at 0 after the peripherals.
+    const auto sdacs = DirectWords(direct_command::kSetSdac);
+    EXPECT_THAT(sdacs, testing::Contains(std::make_pair(std::uint16_t{1}, std::uint16_t{41819})));
+    ASSERT_GE(sdacs.size(), 2u);
+    EXPECT_THAT(std::vector(sdacs.end() - 2, sdacs.end()),
+                ElementsAre(std::make_pair(std::uint16_t{4}, std::uint16_t{0}),
+                            std::make_pair(std::uint16_t{5}, std::uint16_t{0})));
+}
+
 // The DC values from scripted averaged readings: the compliance voltage 4 k VY (k = 2.5, 1 on
 // a Brisane), the applied potential 10 VX, the current limit VX / 100.
 TEST_F(ProductionProcedures, DcTestScalesItsReadings) {

@@ -41,6 +41,10 @@ TEST(RecordBackup, AFolderThatCannotBeMadeWritesNothing) {
     TEnvoptionfile record;
     EXPECT_THROW(BackupInstrumentRecord(record, dir.Path(), 46000), platform::FileError);
     EXPECT_EQ(platform::ReadFileBytes(dir / "calibration_backup"), "a file");
+    // Without a program folder the backup would land in the working folder.
+    EXPECT_THAT([&] { BackupInstrumentRecord(record, {}, 46000); },
+                testing::ThrowsMessage<platform::FileError>(testing::StrEq(
+                    "cannot create 'calibration_backup': the program folder is not set")));
 }
 
 }  // namespace

@@ -367,9 +367,9 @@ TEST_F(TestFrame, ExecuteAllRunsWhatExecuteRuns) {
                 ElementsAre(1, 2, 3, 4, 6, 8, 9, 10, 11, 12));
 }
 
-// Kept as the window has it: Execute all starts with the potentiostatic procedure in group 1's
-// turn, so neither Eapplied nor Signals runs from it.
-TEST_F(TestFrame, VerificationExecuteAllRunsTheTablesProcedures) {
+// Execute all runs in each verification group's turn that group's own procedure, as Execute
+// does, so Eapplied and Signals run too; a Dunmere has no second working electrode to test.
+TEST_F(TestFrame, VerificationExecuteAllRunsEachGroupsOwnProcedure) {
     std::vector<std::int32_t> plain;
     std::vector<std::int32_t> dunmere;
     for (std::int32_t g = 1; g <= kTestGroupCount; ++g) {
@@ -377,8 +377,8 @@ TEST_F(TestFrame, VerificationExecuteAllRunsTheTablesProcedures) {
         if (auto p = VerificationExecuteAllProcedure(g, Model(&TestModel::Dunmere)))
             dunmere.push_back(*p);
     }
-    EXPECT_THAT(plain, ElementsAre(2, 3, 4));
-    EXPECT_THAT(dunmere, ElementsAre(2, 3));
+    EXPECT_THAT(plain, ElementsAre(1, 2, 3, 4, 5));
+    EXPECT_THAT(dunmere, ElementsAre(1, 2, 3, 5));
     for (std::int32_t g = 1; g <= 5; ++g) EXPECT_EQ(VerificationExecuteProcedure(g), g);
     for (std::int32_t g = 6; g <= 12; ++g) EXPECT_FALSE(VerificationExecuteProcedure(g)) << g;
 }

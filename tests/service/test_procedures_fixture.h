@@ -109,6 +109,8 @@ public:
     void RefreshValueColumn() override { ++refreshes; }
     void StoreScan(const std::string& name) override { scans.push_back(name); }
     bool Aborted() const override { return aborted; }
+    // Counted in the order of the stored values: the index of the next value at each call.
+    void KeepRecordBeforeCalibration() override { backupsBefore.push_back(stored.size()); }
 
     std::vector<std::string> Names() const {
         std::vector<std::string> names;
@@ -119,6 +121,7 @@ public:
     std::vector<std::string> scans;
     int refreshes = 0;
     bool aborted = false;
+    std::vector<std::size_t> backupsBefore;
 };
 
 // One connected channel on a simulated instrument whose direct control answers physically

@@ -64,6 +64,7 @@ TEST_F(CalibrationSequencesTest, AccalSendsTheFactoryDefaultsThenRunsTheFraCalib
 
     ServiceCalibrationSequences sequences(*host, {});
     CalibrationPageWidget page([&]() -> Ttorvane0& { return channel; }, clock, host->messages);
+    page.ProgramFolder = temp.Path();
     page.SetSequences(&sequences);
     page.ShowClick();
     QTableWidgetItem* cell = page.GridTable(0)->item(1, 1);

@@ -6,19 +6,26 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/charge_tools.h"
+#include "app/ui/calibration_page_widget.h"
 #include "app/ui/data_sheet_page.h"
 #include "app/ui/gui_form.h"
 #include "app/ui/gui_form_status_bar.h"
@@ -30,7 +37,9 @@
 #include "graph/ui/z_man.h"
 #include "graph/win2d.h"
 #include "graph/z_data.h"
+#include "instrument/envoptionfile.h"
 #include "parameters/g_database.h"
+#include "service/ui/producttestform.h"
 #include "tests/app/ui/gui_form_fixture.h"
 #include "tests/parameters/ui/grid_test_support.h"
 
@@ -319,7 +328,80 @@ TEST_F(ResultActionsTest, SaveDataFileInProjectAddsANewFile) {
 
 namespace {
 
-using CalibrateOnInstrument = gui_form_test::ConnectedGuiFormTest;
+// The row of the general grid whose name cell in column 0 reads name; -1 when none does.
+int GeneralRow(CalibrationPageWidget& page, const QString& name) {
+    QTableWidget* general = page.GridTable(0);
+    for (int r = 0; r < general->rowCount(); ++r)
+        if (general->item(r, 0) != nullptr && general->item(r, 0)->text() == name) return r;
+    return -1;
+}
+
+// The window connected at 1366 x 768; the "Calibration" page at the Service level on request.
+class CalibrateOnInstrument : public gui_form_test::ConnectedGuiFormTest {
+protected:
+    // The page shown, with the row of the general grid whose name cell reads rowName; the
+    // test fails when either is missing.
+    std::pair<CalibrationPageWidget*, int> ConnectOnCalibrationPage(const QString& rowName) {
+        MakeConnected(1366, 768);
+        EXPECT_TRUE(form->Method().TreeKeyDown(true, true));  // Ctrl+End: the Service level
+        form->UpdateActions();
+        QTabWidget* pages = form->PageControl1();
+        pages->setCurrentWidget(pages->findChild<QWidget*>("calibrationTabSheet"));
+        QApplication::processEvents();
+        auto* page = form->findChild<CalibrationPageWidget*>();
+        EXPECT_TRUE(page != nullptr && page->isVisible());
+        const int row = page != nullptr ? GeneralRow(*page, rowName) : -1;
+        EXPECT_GE(row, 0) << rowName.toStdString();
+        return {row >= 0 ? page : nullptr, row};
+    }
+};
+
+// Types text into the value cell of the general grid's row as the user does: F2, the text over
+// the old one, Return.
+void TypeIntoGeneralCell(CalibrationPageWidget& page, int row, const char* text) {
+    QTableWidget* general = page.GridTable(0);
+    general->setFocus();
+    general->setCurrentCell(row, 1);
+    QTest::keyClick(general, Qt::Key_F2);
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_NE(editor, general);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+}
+
+// The files in the program folder's backup folder.
+std::vector<std::filesystem::path> Backups(const std::filesystem::path& programFolder) {
+    std::vector<std::filesystem::path> files;
+    const std::filesystem::path folder = programFolder / "calibration_backup";
+    if (std::filesystem::is_directory(folder))
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            files.push_back(entry.path());
+    return files;
+}
+
+// The one backup in the program folder's backup folder and the calibration block it keeps;
+// none, and the test fails, when there is not exactly one usable backup.
+struct KeptRecord {
+    std::filesystem::path file;
+    std::vector<std::uint8_t> block;
+};
+std::optional<KeptRecord> OnlyBackup(const std::filesystem::path& programFolder) {
+    const std::vector<std::filesystem::path> files = Backups(programFolder);
+    EXPECT_EQ(files.size(), 1u);
+    if (files.size() != 1) return std::nullopt;
+    TEnvoptionfile record;
+    const RecordLoadResult loaded = record.LoadFromFile(files[0]);
+    EXPECT_TRUE(loaded.IsUsable()) << loaded.message;
+    if (!loaded.IsUsable()) return std::nullopt;
+    const auto block = record.CalibrationBlock();
+    return KeptRecord{files[0], {block.begin(), block.end()}};
+}
+
+std::string NoticeOf(const std::filesystem::path& backup) {
+    return "Record backed up as '" + backup.filename().string() + "' in '" +
+           backup.parent_path().string() + "'";
+}
 
 // Tools > "Calibrate" runs about 3 s: the status bar says which routine runs and that it ended,
 // the window's events go on meanwhile while its commands are locked, and all is free again after.
@@ -351,7 +433,8 @@ TEST_F(CalibrateOnInstrument, TheStatusBarTellsWhatRunsAndTheEndWhileEventsGoOn)
     EXPECT_THAT(texts, testing::ElementsAre(
                            "Calibrating PGAoffset (1 of 4)", "Calibrating PGAgain1 (2 of 4)",
                            "Calibrating PGAgains (3 of 4)", "Calibrating Ioutgains (4 of 4)"));
-    EXPECT_EQ(status->text().toStdString(), "Calibration finished");
+    EXPECT_THAT(status->text().toStdString(),
+                testing::StartsWith("Calibration finished. Record backed up as '"));
     EXPECT_GE(platform::TicksSince(start, clock.TickCount()), 3200u);
     // A blocking 400 ms sleep would let the simulated instrument run once.
     EXPECT_GE(firstWaitPasses, 100);
@@ -359,6 +442,107 @@ TEST_F(CalibrateOnInstrument, TheStatusBarTellsWhatRunsAndTheEndWhileEventsGoOn)
     EXPECT_TRUE(form->menuBar()->isEnabled());
     EXPECT_TRUE(form->centralWidget()->isEnabled());
     EXPECT_TRUE(messages.Messages().empty());
+}
+
+// Tools > "Calibrate" keeps the record, with a constant typed on the "Calibration" page and
+// applied, in the program folder's backup folder before the routines run, and names the file;
+// the page then shows what the calibration found without "Show".
+TEST_F(CalibrateOnInstrument, KeepsTheRecordFirstAndThePageFollows) {
+    const auto [page, row] = ConnectOnCalibrationPage("el_offset");
+    ASSERT_NE(page, nullptr);
+    TypeIntoGeneralCell(*page, row, "0.00300");
+    QTest::mouseClick(page->Button("Apply"), Qt::LeftButton);
+    const auto block = form->GetChannel(0).Record().CalibrationBlock();
+    const std::vector<std::uint8_t> typed(block.begin(), block.end());
+    EXPECT_EQ(page->GridTable(0)->item(row, 1)->text().toStdString(), "0.00300");
+
+    ASSERT_TRUE(gui_form_test::ChooseMenuItem(*form, "&Tools", "Calibrate"));
+    const std::optional<KeptRecord> kept = OnlyBackup(temp.Path());
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->block, typed);
+    EXPECT_EQ(form->StatusPanel(kMainStatusPanel)->text().toStdString(),
+              "Calibration finished. " + NoticeOf(kept->file));
+    // The read-back brought the simulated instrument's own el_offset, 0.00210, into the record.
+    EXPECT_FALSE(std::ranges::equal(block, typed));
+    EXPECT_EQ(page->GridTable(0)->item(row, 1)->text().toStdString(), "0.00210");
+}
+
+// "override cal values" keeps the record as the instrument had it, before the typed constants
+// replace them, and names the file on the page.
+TEST_F(CalibrateOnInstrument, OverrideKeepsTheConstantsItReplaces) {
+    const auto [page, row] = ConnectOnCalibrationPage("el_offset");
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(page->BackupLabel()->isVisible());
+    const auto block = form->GetChannel(0).Record().CalibrationBlock();
+    const std::vector<std::uint8_t> before(block.begin(), block.end());
+    TypeIntoGeneralCell(*page, row, "0.00300");
+    QTest::mouseClick(page->Button("override cal values"), Qt::LeftButton);
+
+    const std::optional<KeptRecord> kept = OnlyBackup(temp.Path());
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->block, before);
+    EXPECT_FALSE(std::ranges::equal(block, before));  // the typed value went in
+    EXPECT_TRUE(page->BackupLabel()->isVisible());
+    EXPECT_EQ(page->BackupLabel()->text().toStdString(), NoticeOf(kept->file));
+    EXPECT_TRUE(messages.Messages().empty());
+}
+
+// Every other command of the page that replaces calibration constants keeps the record first
+// too, clicked with the mouse: one more backup each, named under the buttons.
+TEST_F(CalibrateOnInstrument, EveryPageCommandThatReplacesConstantsKeepsTheRecord) {
+    const auto [page, row] = ConnectOnCalibrationPage("el_offset");
+    ASSERT_NE(page, nullptr);
+    const std::filesystem::path file = temp / "saved.kos";
+    form->GetChannel(0).Record().SaveToFile(file);
+    page->AskSettingsFile = [&file](bool) { return std::optional<std::filesystem::path>(file); };
+    const auto routineButton = [page](const char* caption) -> QWidget* {
+        for (QAction* action : page->RoutineBar()->actions())
+            if (action->text() == caption) return page->RoutineBar()->widgetForAction(action);
+        return nullptr;
+    };
+    const struct {
+        const char* caption;
+        QWidget* button;
+    } commands[] = {{"PGAoffset", routineButton("PGAoffset")},
+                    {"Default", page->Button("Default")},
+                    {"Import", page->Button("Import")},
+                    {"Export", page->Button("Export")},
+                    {"LoadFile", page->Button("LoadFile")},
+                    {"Standard calibration", page->Button("Standard calibration")}};
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.caption);
+        ASSERT_NE(c.button, nullptr);
+        const std::vector<std::filesystem::path> before = Backups(temp.Path());
+        QTest::mouseClick(c.button, Qt::LeftButton);
+        std::vector<std::filesystem::path> after = Backups(temp.Path());
+        ASSERT_EQ(after.size(), before.size() + 1);
+        std::erase_if(after, [&before](const std::filesystem::path& f) {
+            return std::ranges::find(before, f) != before.end();
+        });
+        EXPECT_EQ(page->BackupLabel()->text().toStdString(), NoticeOf(after.front()));
+    }
+}
+
+// The production window's PGA group, executed and closed: the record was kept before its
+// routines, and the "Calibration" page shows the constants they found once the window is gone.
+TEST_F(CalibrateOnInstrument, ThePageFollowsAProductionPgaGroup) {
+    const auto [page, row] = ConnectOnCalibrationPage("biasdac");
+    ASSERT_NE(page, nullptr);
+    const QString shownBefore = page->GridTable(0)->item(row, 1)->text();
+    form->RunModal = [](QDialog& dialog) {
+        auto* production = dynamic_cast<Tproducttestform*>(&dialog);
+        ASSERT_NE(production, nullptr);
+        production->show();
+        QTest::mouseClick(production->GroupButton(1), Qt::LeftButton);
+        QTest::mouseClick(production->ExecuteButton(), Qt::LeftButton);
+        QTest::mouseClick(production->CloseButton(), Qt::LeftButton);
+    };
+    form->ToolAction("Productiontest")->trigger();
+
+    EXPECT_EQ(Backups(temp.Path()).size(), 1u);
+    // The simulated instrument's PGA routines move biasdac X from 32768 to 32769.
+    EXPECT_EQ(shownBefore.toStdString(), "32768");
+    EXPECT_EQ(page->GridTable(0)->item(row, 1)->text().toStdString(), "32769");
 }
 
 }  // namespace

@@ -12,7 +12,9 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QToolBar>
+#include <filesystem>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -325,6 +327,7 @@ TEST_F(CalibrationPageFileTest, ServiceSequencesRunOnlyWhenGiven) {
     Ttorvane0& channel = channels->GetChannel(1);
     platform::RecordingMessageSink messages;
     CalibrationPageWidget page([&]() -> Ttorvane0& { return channel; }, clock, messages);
+    page.ProgramFolder = temp.Path();
     const auto action = [&](const char* caption) -> QAction* {
         for (QAction* a : page.RoutineBar()->actions())
             if (a->text() == caption) return a;
@@ -340,6 +343,10 @@ TEST_F(CalibrationPageFileTest, ServiceSequencesRunOnlyWhenGiven) {
         action(caption)->trigger();
     }
     EXPECT_EQ(sequences.run, (std::vector<std::string>{"AC gains", "AC ranges", "FRA"}));
+    // Each kept the record first.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp / "calibration_backup"),
+                            std::filesystem::directory_iterator{}),
+              3);
     page.SetSequences(nullptr);
     for (const char* caption : captions) EXPECT_FALSE(action(caption)->isEnabled()) << caption;
 }

@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -138,6 +140,41 @@ TEST_F(TestWindows, LoadShowsTheLoadedValuesAndRefusesAMalformedFile) {
     EXPECT_EQ(bytes(saved), savedBytes);
 }
 
+// A result file loaded while its group is shown shows its values at once, in the colour of
+// their limits, without another group being chosen first.
+TEST_F(TestWindows, LoadShowsTheShownGroupsValuesAtOnce) {
+    std::filesystem::path saved;
+    {
+        Ttestdata record;
+        TestRecordLink link(record, Channel(), clock, temp.Path());
+        Tproducttestform window(*host, link, {});
+        Tmethodparameters& pga = TestGroupSet(link.TestSet(), 1);
+        FindTestItem(pga, "biasdac X")->Working.Value = 32769;  // limits 32653 to 32883
+        FindTestItem(pga, "biasdac Y")->Working.Value = 40000;
+        window.SaveAction()->trigger();
+        saved = link.LastSaved();
+    }
+    ASSERT_TRUE(std::filesystem::exists(saved));
+    Ttestdata record;
+    TestRecordLink link(record, Channel(), clock, temp.Path());
+    Tproducttestform window(*host, link, {});
+    QTest::mouseClick(window.GroupButton(1), Qt::LeftButton);
+    Tmethodparameters& pga = TestGroupSet(link.TestSet(), 1);
+    const std::int32_t rowX = GridRowOf(pga, *FindTestItem(pga, "biasdac X"));
+    const std::int32_t rowY = GridRowOf(pga, *FindTestItem(pga, "biasdac Y"));
+    ASSERT_GT(rowX, 0);
+    EXPECT_EQ(window.Grid()->item(rowX - 1, 1)->text(), QStringLiteral("0"));
+    EXPECT_TRUE(window.RowFails(rowX));
+
+    window.ChooseLoadFile = [&saved] { return saved; };
+    window.LoadAction()->trigger();
+    EXPECT_EQ(window.CurrentGroup(), 1);
+    EXPECT_EQ(window.Grid()->item(rowX - 1, 1)->text(), QStringLiteral("32769"));
+    EXPECT_FALSE(window.RowFails(rowX));
+    EXPECT_EQ(window.Grid()->item(rowY - 1, 1)->text(), QStringLiteral("40000"));
+    EXPECT_TRUE(window.RowFails(rowY));
+}
+
 // Abort pressed while a group runs ends Execute all after that group; the record's end time
 // is set and the window is idle again.
 TEST_F(TestWindows, AbortEndsExecuteAllAfterTheRunningGroup) {
@@ -161,6 +198,40 @@ TEST_F(TestWindows, AbortEndsExecuteAllAfterTheRunningGroup) {
     EXPECT_TRUE(window.GroupButton(1)->isEnabled());
     record.Operational.RebuildIndex();
     EXPECT_FALSE(record.Operational.ParamByName("endtime").Working.Text.empty());
+}
+
+// Abort pressed while "DAC fine" is measured during Execute all keeps that value and measures
+// none of the signal items after it, nor any later group.
+TEST_F(TestWindows, AbortStopsTheRunningGroupAtItsNextItem) {
+    Ttestdata record;
+    TestRecordLink link(record, Channel(), clock, temp.Path());
+    Tproducttestform window(*host, link, {});
+    constexpr double kUnmeasured = -12345;
+    Tmethodparameters& signals = TestGroupSet(link.TestSet(), 2);
+    for (std::int32_t i = 1; i <= signals.Count(); ++i)
+        signals.Param(i).Working.Value = kUnmeasured;
+    const auto value = [&signals](const char* name) {
+        return FindTestItem(signals, name)->Working.Value;
+    };
+    // Pressed in the settling wait before the "DAC fine" reading: the first moment the clock
+    // moves after "AcDAC HI" was stored.
+    bool pressed = false;
+    std::optional<std::uint32_t> storedAt;
+    const std::size_t actor = clock.AddActor([&] {
+        if (!storedAt && value("AcDAC HI") != kUnmeasured) storedAt = clock.TickCount();
+        if (!pressed && storedAt && clock.TickCount() > *storedAt) {
+            pressed = true;
+            QTest::mouseClick(window.AbortButton(), Qt::LeftButton);
+        }
+    });
+    QTest::mouseClick(window.ExecuteAllButton(), Qt::LeftButton);
+    clock.RemoveActor(actor);
+    ASSERT_TRUE(pressed);
+    EXPECT_EQ(window.CurrentGroup(), 2);
+    EXPECT_NE(value("DAC fine"), kUnmeasured);
+    for (const char* name : {"mDAC", "AC DIV 32", "AC DIV 500", "AC DIV gnd", "AC in"})
+        EXPECT_EQ(value(name), kUnmeasured) << name;
+    EXPECT_FALSE(window.Busy());
 }
 
 TEST_F(TestWindows, GridClickShowsLimitsAndTheStoredScan) {
@@ -287,19 +358,109 @@ TEST_F(TestWindows, SettingsToDefaultAsksAndKeepsABackup) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.Path() / "calibration_backup"),
                             std::filesystem::directory_iterator{}),
               1);
+    // The status bar says where the backup is.
+    EXPECT_THAT(window.StatusBar()->currentMessage().toStdString(),
+                testing::EndsWith("' in '" + (temp.Path() / "calibration_backup").string() + "'"));
 }
 
-// Verification: Execute all runs Estat, IStat and BiStat in the turns of groups 1 to 3 and
-// ends on group 12; the report marks failing rows and leaves out Signals.
+// The groups whose procedures replace calibration constants (the instrument's routines, a
+// read-back of its calibration block) keep the record as it stood first, once a run, and the
+// status bar names the file when the run ends; the others keep nothing.
+TEST_F(TestWindows, GroupsThatCalibrateKeepTheRecordFirst) {
+    Ttestdata record;
+    TestRecordLink link(record, Channel(), clock, temp.Path());
+    Tproducttestform window(*host, link, {});
+    const std::filesystem::path folder = temp.Path() / "calibration_backup";
+    const auto backups = [&folder] {
+        std::vector<std::filesystem::path> files;
+        if (std::filesystem::exists(folder))
+            for (const auto& entry : std::filesystem::directory_iterator(folder))
+                files.push_back(entry.path());
+        std::sort(files.begin(), files.end());
+        return files;
+    };
+    struct Case {
+        std::int32_t group;
+        bool keeps;
+    };
+    const Case cases[] = {{1, true}, {2, false}, {3, false}, {4, true},
+                          {6, true}, {7, true},  {9, false}, {12, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.group);
+        const std::vector<std::filesystem::path> before = backups();
+        TEnvoptionfile& instrument = Channel().Record();
+        const std::vector<std::uint8_t> block(instrument.CalibrationBlock().begin(),
+                                              instrument.CalibrationBlock().end());
+        // The instrument's routines find another biasdac X, which the read-back brings in.
+        model->Record().CalibrationBlock()[10] ^= 0x01;
+        model->ServeRecord();
+        QTest::mouseClick(window.GroupButton(c.group), Qt::LeftButton);
+        QTest::mouseClick(window.ExecuteButton(), Qt::LeftButton);
+        std::vector<std::filesystem::path> added;
+        std::ranges::set_difference(backups(), before, std::back_inserter(added));
+        if (!c.keeps) {
+            EXPECT_THAT(added, testing::IsEmpty());
+            continue;
+        }
+        ASSERT_EQ(added.size(), 1u);
+        EXPECT_FALSE(std::ranges::equal(block, instrument.CalibrationBlock()));
+        TEnvoptionfile kept;
+        ASSERT_TRUE(kept.LoadFromFile(added[0]).IsUsable());
+        EXPECT_TRUE(std::ranges::equal(block, kept.CalibrationBlock()));
+        EXPECT_EQ(window.StatusBar()->currentMessage().toStdString(),
+                  "Record backed up as '" + added[0].filename().string() + "' in '" +
+                      (temp.Path() / "calibration_backup").string() + "'");
+    }
+    // Execute all keeps one backup for the whole run.
+    const std::size_t count = backups().size();
+    QTest::mouseClick(window.ExecuteAllButton(), Qt::LeftButton);
+    EXPECT_EQ(backups().size(), count + 1);
+}
+
+// A backup that cannot be written stops the group before it calibrates: the PGA routines do not
+// run and the message says why.
+TEST_F(TestWindows, ABackupThatFailsStopsTheCalibration) {
+    std::ofstream(temp.Path() / "calibration_backup") << "a file in the way";
+    Ttestdata record;
+    TestRecordLink link(record, Channel(), clock, temp.Path());
+    Tproducttestform window(*host, link, {});
+    instruments[0]->ClearFrames();
+    QTest::mouseClick(window.ExecuteButton(), Qt::LeftButton);
+    ASSERT_EQ(host->messages.Messages().size(), 1u);
+    EXPECT_THAT(host->messages.Messages()[0].text,
+                testing::StartsWith("cannot create '" +
+                                    (temp.Path() / "calibration_backup").string() + "'"));
+    EXPECT_THAT(CommandWords(1), testing::IsEmpty());  // no calibration routine
+    EXPECT_FALSE(window.Busy());
+}
+
+// Verification: Execute all runs every group's own procedure, Eapplied and Signals too, so
+// every item of groups 1 to 5 that applies to the instrument is measured (each starts from a
+// value no measurement gives), and ends on group 12; the report marks failing rows and leaves
+// out Signals.
 TEST_F(TestWindows, VerificationExecuteAllAndReport) {
     Tsticktestdata record;
     TestRecordLink link(record, Channel(), clock, temp.Path());
     Tsticktestform window(*host, link);
     EXPECT_TRUE(window.GroupButton(4)->isHidden());
+    constexpr double kUnmeasured = -12345;
+    const auto verificationItems = [&link](const std::function<void(Tmethodparameter&)>& visit) {
+        for (std::int32_t group = 1; group <= 5; ++group) {
+            Tmethodparameters& set = TestGroupSet(link.TestSet(), group);
+            for (std::int32_t i = 1; i <= set.Count(); ++i)
+                if (set.Param(i).Working.InUse) visit(set.Param(i));
+        }
+    };
+    verificationItems([](Tmethodparameter& item) { item.Working.Value = kUnmeasured; });
     QTest::mouseClick(window.ExecuteAllButton(), Qt::LeftButton);
     EXPECT_EQ(window.CurrentGroup(), 12);
-    EXPECT_NE(FindTestItem(TestGroupSet(link.TestSet(), 2), "+1mA")->Working.Value, 0);
-    EXPECT_EQ(FindTestItem(TestGroupSet(link.TestSet(), 1), "+1V")->Working.Value, 0);
+    std::vector<std::string> unmeasured;
+    verificationItems([&unmeasured](Tmethodparameter& item) {
+        if (item.Working.Value == kUnmeasured) unmeasured.push_back(item.Working.Name);
+    });
+    EXPECT_THAT(unmeasured, testing::IsEmpty());
+    EXPECT_NE(FindTestItem(TestGroupSet(link.TestSet(), 1), "+1V")->Working.Value, kUnmeasured);
+    EXPECT_NE(FindTestItem(TestGroupSet(link.TestSet(), 5), "Ece+")->Working.Value, kUnmeasured);
     QTest::mouseClick(window.CreateReportButton(), Qt::LeftButton);
     const QString report = window.ReportMemo()->toPlainText();
     EXPECT_TRUE(report.contains(QStringLiteral("Device     : Torvane")));
