@@ -574,6 +574,36 @@ INSTANTIATE_TEST_SUITE_P(Starts, GuiFormMultiViewStartTest, testing::Bool(),
                              return info.param ? "Synchronised" : "ActiveChannelAlone";
                          });
 
+// After synchronised starts every channel's scans are titled and their files named as a single
+// run's: "scan n" in the record and in the file name after the group. Before, a channel not
+// shown titled only the scan its list had titled before the run; the second run's files of
+// channels 1-3 were "..TRA9000n.kdf", without title.
+TEST_F(GuiFormMultiTest, SynchronisedRunsAreTitledAndNamedOnEveryChannel) {
+    ConnectFourChannels(true);
+    for (std::int32_t run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        ClickStart();
+        RunToEnd();
+        QApplication::processEvents();
+        for (std::int32_t c = 1; c <= 4; ++c) {
+            SCOPED_TRACE(c);
+            TkxResultlist& results = form->GetChannel(c).ResultList();
+            ASSERT_EQ(results.Count(), run);
+            const std::string title = "scan " + std::to_string(run);
+            const TD_QRobject& record = results.GetResult(run).IndexRecord;
+            EXPECT_EQ(results.GetResult(run).Title, title);
+            EXPECT_EQ(record.Text(QRField::Description), title);
+            const std::filesystem::path saved = record.Path;
+            ASSERT_TRUE(std::filesystem::exists(saved)) << saved;
+            const std::string channel = c > 1 ? std::to_string(c) : "";
+            EXPECT_THAT(saved.filename().string(),
+                        testing::EndsWith("TRscan" + std::to_string(run) + "A9000" +
+                                          std::to_string(c) + channel + ".kdf"));
+        }
+    }
+    EXPECT_TRUE(messages.Messages().empty());
+}
+
 // Counts the paint events (or the events of another type) a widget receives while it lives.
 class PaintCounter : public QObject {
 public:
