@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -165,6 +166,31 @@ constexpr std::array<std::array<std::string_view, 2>, 5> kImpedanceHeaders = {{
 
 bool IsTimeKind(std::int32_t kind) { return kind == 2 || kind == 3 || kind == 7; }
 
+// A scan's x column: its header, values and number pattern.
+struct XColumn {
+    std::string header;
+    DataSheetGrid::ValueSource source;
+    std::string_view pattern;
+};
+
+// The x column of a scan listed in view kind `kind`; none for the kinds that list nothing.
+std::optional<XColumn> XColumnOf(std::int32_t kind, const ScanScales& s, CurveRef ref) {
+    if (IsTimeKind(kind)) return XColumn{s.timeHeader, Scaled(ref, 1, s.time), s.pattern};
+    switch (kind) {
+        case 0:
+            return XColumn{s.potentialHeader, Scaled(ref, 1, s.potential, s.potentialOffset),
+                           s.pattern};
+        case 1:
+            return XColumn{s.currentHeader, Scaled(ref, 1, s.current), s.pattern};
+        case 5:
+            return XColumn{"freq. /Hz", Scaled(ref, 3, 1), kFixedExponentPattern};
+        case 6:
+            return XColumn{"Time /s", Scaled(ref, 1, 1), kFixedExponentPattern};
+        default:
+            return std::nullopt;
+    }
+}
+
 long double FloatOr(Tmethodparameters& method, std::string_view path, long double missing) {
     return method.Exists(path) ? method_set_values::FloatValue(method, path) : missing;
 }
@@ -176,6 +202,7 @@ DataSheet::DataSheet(MainWindowContainers& containers) : containers_(containers)
 void DataSheet::Refresh(TkxResultlist& results, const DataSheetChoices& choices,
                         const DataSheetView& view, const DataSheetExtras& extras) {
     grid_.ClearCells();
+    sharedX_ = {};
     std::int32_t column = 0;
     std::int32_t row = 0;
     const std::int32_t current = results.CurrentIndex;
@@ -188,7 +215,7 @@ void DataSheet::Refresh(TkxResultlist& results, const DataSheetChoices& choices,
             break;
         case 2:
             FillScanColumns(results, current, choices, view, column, row);
-            FillChargeColumn(choices, view, extras, column);
+            FillChargeColumn(current, choices, view, extras, column);
             FillAnalogColumns(results, extras, column);
             FillRsCsColumns(choices, view, column);
             break;
@@ -237,8 +264,17 @@ void DataSheet::FillScanColumns(TkxResultlist& results, std::int32_t scan,
         ++n;
     };
     const std::int32_t kind = view.kind;
+    if (const std::optional<XColumn> x = XColumnOf(kind, s, ref)) {
+        if (xColumn) {
+            put(0, x->header, x->source, x->pattern);
+            sharedX_ = {x->source, points};
+        } else if (!SharesX(x->source, points)) {
+            // The first scan's x column stands for the scans beside it only where they have the
+            // same x; otherwise this scan's rows would show another scan's potentials or times.
+            value(x->header, x->source, x->pattern);
+        }
+    }
     if (IsTimeKind(kind)) {
-        put(0, s.timeHeader, Scaled(ref, 1, s.time), s.pattern);
         if (mixed) {
             value(s.currentHeader, Scaled(ref, 2, s.current), s.pattern);
             value(s.potentialHeader, Scaled(ref, 3, s.potential, s.potentialOffset), s.pattern);
@@ -250,17 +286,11 @@ void DataSheet::FillScanColumns(TkxResultlist& results, std::int32_t scan,
             if (view.biStat) value(s.secondCurrentHeader, Scaled(ref, 3, s.current), s.pattern);
         }
     } else if (kind == 0) {
-        put(0, s.potentialHeader, Scaled(ref, 1, s.potential, s.potentialOffset), s.pattern);
         value(s.currentHeader, Scaled(ref, 2, s.current), s.pattern);
         if (view.biStat) value(s.secondCurrentHeader, Scaled(ref, 3, s.current), s.pattern);
     } else if (kind == 1) {
-        put(0, s.currentHeader, Scaled(ref, 1, s.current), s.pattern);
         value(s.potentialHeader, Scaled(ref, 2, s.potential, s.potentialOffset), s.pattern);
     } else if (kind == 5 || kind == 6) {
-        if (kind == 5)
-            put(0, "freq. /Hz", Scaled(ref, 3, 1), kFixedExponentPattern);
-        else
-            put(0, "Time /s", Scaled(ref, 1, 1), kFixedExponentPattern);
         const std::int32_t choice =
             choices.impedance >= 0 && choices.impedance < 5 ? choices.impedance : 0;
         const long double frequency = FloatOr(method, "Frequency", 0);
@@ -294,8 +324,16 @@ void DataSheet::FillOcpColumns(TkxResultlist& results, const DataSheetChoices& c
     column = c0 + 1;
 }
 
-void DataSheet::FillChargeColumn(const DataSheetChoices& choices, const DataSheetView& view,
-                                 const DataSheetExtras& extras, std::int32_t& column) {
+bool DataSheet::SharesX(const DataSheetGrid::ValueSource& source, std::int32_t points) const {
+    if (!sharedX_.source || points > sharedX_.points) return false;
+    for (std::int32_t p = 1; p <= points; ++p)
+        if (!(source(p) == sharedX_.source(p))) return false;
+    return true;
+}
+
+void DataSheet::FillChargeColumn(std::int32_t scan, const DataSheetChoices& choices,
+                                 const DataSheetView& view, const DataSheetExtras& extras,
+                                 std::int32_t& column) {
     if (view.kind != 0 && view.kind != 2 && view.kind != 7) return;
     const Unit& current = UnitOf(kCurrentUnits, choices.currentUnit);
     std::string header = "Q /" + std::string(current.text);
@@ -303,10 +341,13 @@ void DataSheet::FillChargeColumn(const DataSheetChoices& choices, const DataShee
     const std::string chargeHeader = extras.buildChargePlot ? extras.buildChargePlot() : "";
     if (!chargeHeader.empty()) header = chargeHeader;
     grid_.SetHeader(column, header);
-    if (containers_.ChargeData.LineCount() >= 1) {
-        const std::int32_t points = containers_.ChargeData.GetLine(1)->Count();
+    // The extra plot computation leaves the current scan's curve alone in ChargeData; the
+    // charge plot holds one curve per scan, in the scans' order.
+    const std::int32_t line = chargeHeader.empty() ? scan : 1;
+    if (line >= 1 && containers_.ChargeData.LineCount() >= line) {
+        const std::int32_t points = containers_.ChargeData.GetLine(line)->Count();
         grid_.SetValues(column, 1, points,
-                        Scaled(CurveRef{&containers_.ChargeData, 1}, 2, current.multiplier),
+                        Scaled(CurveRef{&containers_.ChargeData, line}, 2, current.multiplier),
                         choices.scientific ? kScientificPattern : kPlainPattern);
     }
     ++column;

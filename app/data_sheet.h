@@ -42,7 +42,8 @@ struct DataSheetView {
 // The extended dataset's window parts.
 struct DataSheetExtras {
     // Rebuilds the charge plot in ChargeData; returns the charge column header the extra plot
-    // computation set, empty for none.
+    // computation set (ChargeData then holds the current scan's curve alone), empty for none
+    // (ChargeData then holds one curve per scan, curve k for scan k).
     std::function<std::string()> buildChargePlot;
     // The value of point (1-based) of analog channel (1-based) as its extra graph shows it.
     std::function<long double(std::int32_t channel, std::int32_t point)> analogValue;
@@ -59,7 +60,9 @@ public:
     // channel's list, bound to the containers).
     void Refresh(TkxResultlist& results, const DataSheetChoices& choices, const DataSheetView& view,
                  const DataSheetExtras& extras);
-    // The columns of result scan (1-based) from column and row on; both advance past them.
+    // The columns of result scan (1-based) from column and row on; both advance past them. At
+    // column 0 the scan writes the x column; beside it (column above 0) a scan writes its own x
+    // column first unless its x values are those of the x column already written.
     void FillScanColumns(TkxResultlist& results, std::int32_t scan, const DataSheetChoices& choices,
                          const DataSheetView& view, std::int32_t& column, std::int32_t& row);
     // "Show Codes": the command array (4 bytes an entry: command, argument, value low, high)
@@ -75,15 +78,25 @@ public:
 private:
     void FillOcpColumns(TkxResultlist& results, const DataSheetChoices& choices,
                         std::int32_t& column, std::int32_t& row);
-    void FillChargeColumn(const DataSheetChoices& choices, const DataSheetView& view,
-                          const DataSheetExtras& extras, std::int32_t& column);
+    // The charge column of result scan (1-based).
+    void FillChargeColumn(std::int32_t scan, const DataSheetChoices& choices,
+                          const DataSheetView& view, const DataSheetExtras& extras,
+                          std::int32_t& column);
     void FillAnalogColumns(TkxResultlist& results, const DataSheetExtras& extras,
                            std::int32_t& column);
     void FillRsCsColumns(const DataSheetChoices& choices, const DataSheetView& view,
                          std::int32_t& column);
 
+    // Whether source gives, for points 1..points, the values of the x column in column 0.
+    bool SharesX(const DataSheetGrid::ValueSource& source, std::int32_t points) const;
+
     MainWindowContainers& containers_;
     DataSheetGrid grid_;
+    // The x column written last at column 0 and its number of points.
+    struct SharedX {
+        DataSheetGrid::ValueSource source;
+        std::int32_t points = 0;
+    } sharedX_;
 };
 
 // The files of "Save all in separate files" for count results and the chosen name: folder +

@@ -1,6 +1,7 @@
 #include "app/result_view_setup.h"
 
 #include <array>
+#include <cmath>
 
 #include "app/method_page.h"
 #include "data/kxresultfiles_result.h"
@@ -170,6 +171,13 @@ bool ResultGraphShows(std::uint8_t kind, TZtLine& curve) {
     const auto row =
         FindResultViewKind(method.Param(1).Working.Index, method.Param(2).Working.Index);
     return !row || row->kind == kind;
+}
+
+bool ResultMarkShown(const TZtContainer& results, long double z) {
+    const long double number = std::nearbyint(z);
+    if (!(number >= 1 && number <= results.LineCount())) return false;
+    const TZtLine& curve = *results.LineList().Items(static_cast<std::int32_t>(number));
+    return curve.Count() > 0 && curve.Visible && curve.Included;
 }
 
 std::int32_t AnalogChannelCount(Tmethodparameters& method) { return AnalogInputCount(method); }

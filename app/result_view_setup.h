@@ -85,6 +85,11 @@ const ImpedanceView& ImpedanceViewOf(std::int32_t choice);
 // is outside the catalogue, is drawn.
 bool ResultGraphShows(std::uint8_t kind, TZtLine& curve);
 
+// Whether a result graph draws a peak marker tagged z, the number (1-based) of the result it
+// belongs to: only while it draws that result's curve, with points, visible and included
+// (after ResultGraphShows), so a graph shows the marks of the results it shows and no others.
+bool ResultMarkShown(const TZtContainer& results, long double z);
+
 // Analog channels of the method's "Analog inputs" (0 without it); at most 64, the number of a
 // graph's per-line hide flags.
 std::int32_t AnalogChannelCount(Tmethodparameters& method);

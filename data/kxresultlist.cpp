@@ -16,8 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ScanTitle(std::int32_t number) { return "scan " + platform::IntToStr(number); }
-
 // ScanType by group and technique; -1 leaves it unchanged.
 std::int32_t ScanTypeOf(std::int32_t group, std::int32_t technique) {
     switch (group) {
@@ -100,6 +98,8 @@ void ShareOrUnshare(TZtContainer* container, Tztlinelist* list) {
 }
 
 }  // namespace
+
+std::string ScanTitle(std::int32_t number) { return "scan " + platform::IntToStr(number); }
 
 TkxResultlist::TkxResultlist(std::int32_t channelIndex, platform::IClock& clock)
     : ChannelNumber(channelIndex), Summary(this), clock_(clock) {

@@ -28,6 +28,9 @@ class IClock;
 class IMessageSink;
 }  // namespace platform
 
+// "scan " + number: the title of a result (1-based number in its list) that has none of its own.
+std::string ScanTitle(std::int32_t number);
+
 // The results (scans) of one channel in measuring or loading order, with the channel's current
 // method, the summary result that stands for the list in a data set, the data-file record and
 // the display bindings. Created by the channel and living as long as it.

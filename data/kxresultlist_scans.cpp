@@ -63,6 +63,9 @@ void TkxResultlist::StartNewResult(bool continuesRun) {
     SetVisibleScans(LastOnly);
 
     TD_result& result = GetCurrentResult();
+    // The scan list titles an untitled result, but only a channel shown in the window has a
+    // list; the others of a synchronised start need the same title, which names their files.
+    if (result.Title.empty()) result.Title = ScanTitle(k);
     const double now = clock_.Now();
     const std::string serial = Channel != nullptr ? Channel->SerialNumber() : std::string();
     const std::uint16_t config = Channel != nullptr ? Channel->HardwareConfig() : 0;

@@ -493,6 +493,7 @@ void win2d::DrawDataLabels(Tzointtransform& cursor) {
     Tdatalabellist& labels = container->LabelList();
     for (std::int32_t i = 1; i <= labels.Count(); ++i) {
         const Tdatalabel& label = *labels.Items(i);
+        if (!label.Shown) continue;
         dev.SetTextAlignment(label.HAlign, label.VAlign);
         MoveToLabel(label);
         if (label.Tag == 0) {

@@ -105,6 +105,8 @@ public:
     std::int32_t HAlign = 0;  // 0 left, 1 centre, other right
     std::int32_t VAlign = 0;  // 0 bottom, 1 baseline, other top
     std::int32_t Tag = 0;     // given by the caller (the 2-D window: the label's direction)
+    // Drawn; a graph that filters the marks below its data sets it before each drawing.
+    bool Shown = true;
 };
 
 class Tdatalabellist : public Tztbaseobjectlist<Tdatalabel> {

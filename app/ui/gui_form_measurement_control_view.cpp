@@ -20,7 +20,10 @@ void MeasurementControlView::ShowMeasurementStatus(std::string_view text) {
 
 void MeasurementControlView::PrepareResultGraph() {
     parts_.result.PrepareResultView();
-    parts_.pages.setCurrentWidget(&parts_.result);
+    // The multi view hides the result page's tab and shows every channel on its own page; a
+    // run started there is watched there.
+    QTabWidget& pages = parts_.pages;
+    if (pages.isTabVisible(pages.indexOf(&parts_.result))) pages.setCurrentWidget(&parts_.result);
 }
 
 void MeasurementControlView::SelectZoomTool() {

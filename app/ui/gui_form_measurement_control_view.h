@@ -17,7 +17,8 @@ struct MeasurementControlParts {
     StatusBarPart& statusBar;
     ResultPage& result;
     DirectControlPart& direct;
-    // The pages, of which the result page is shown when a run prepares its graph.
+    // The pages, of which the result page is shown when a run prepares its graph, unless its
+    // tab is hidden (the multi view).
     QTabWidget& pages;
     // The active channel, which keeps the main status text; none while no channel is bound.
     std::function<Ttorvane0*()> activeChannel;
@@ -35,7 +36,8 @@ public:
     explicit MeasurementControlView(MeasurementControlParts parts) : parts_(std::move(parts)) {}
 
     void ShowMeasurementStatus(std::string_view text) override;
-    // Sets the result graph up for the active channel's technique and shows the result page.
+    // Sets the result graph up for the active channel's technique and shows the result page;
+    // in the multi view the all-channel page stays.
     void PrepareResultGraph() override;
     void SelectZoomTool() override;
     void SetResultGraphTorch(bool on) override;

@@ -62,8 +62,9 @@ ResultPage::ResultPage(MainWindowContainers& containers, ToolWindowOpeners& tool
 }
 
 ResultPage::~ResultPage() {
-    // The graph outlives the view setup its filter reads.
+    // The graph outlives the view setup and the containers its filters read.
     resultGraph_->ShowsCurve = nullptr;
+    resultGraph_->ShowsMark = nullptr;
 }
 
 QHBoxLayout* ResultPage::BuildGraphs() {
@@ -97,6 +98,9 @@ QHBoxLayout* ResultPage::BuildGraphs() {
         peripheralGraph2_->Graphattributes(), containers_, static_cast<IResultViewHost&>(*this));
     resultGraph_->ShowsCurve = [this](TZtLine& curve) {
         return ResultGraphShows(view_->ResultViewKind(), curve);
+    };
+    resultGraph_->ShowsMark = [this](const TZtContainer& container, long double z) {
+        return &container != &containers_.peakdata || ResultMarkShown(containers_.resultdata, z);
     };
     return graphs;
 }

@@ -189,8 +189,25 @@ void TZtGraph::SelectWindow() {
                 curve.Included = (i > last || curve.Included) && ShowsCurve(curve);
             }
         }
+        SelectMarks(*data);
     }
     panesMade_ = DualPanes;
+}
+
+void TZtGraph::SelectMarks(TZtContainer& data) {
+    // Nothing else sets these flags below the data, so they are set here both ways.
+    for (TZtContainer* c = data.SlaveContainer(); c != nullptr && c != &data;
+         c = c->SlaveContainer()) {
+        for (std::int32_t i = 1; i <= c->LineCount(); ++i) {
+            TZtLine& mark = *c->LineList().Items(i);
+            mark.Included = !ShowsMark || mark.Count() == 0 || ShowsMark(*c, mark.Get(3, 1));
+        }
+        Tdatalabellist& labels = c->LabelList();
+        for (std::int32_t i = 1; i <= labels.Count(); ++i) {
+            Tdatalabel& label = *labels.Items(i);
+            label.Shown = !ShowsMark || ShowsMark(*c, label.Z);
+        }
+    }
 }
 
 void TZtGraph::RenderFrame(bool overLast) {

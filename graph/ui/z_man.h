@@ -100,6 +100,11 @@ public:
     // drawing; a curve it refuses is neither drawn, nor scaled to, nor picked. None: the hide
     // flags alone decide.
     std::function<bool(TZtLine& curve)> ShowsCurve;
+    // Whether the graph draws a mark tagged z (a curve whose first point has z as third value,
+    // or a label with that Z) of a container chained below its data (overlays, peak markers),
+    // asked for every mark before every drawing, after ShowsCurve; a mark it refuses is neither
+    // drawn, nor scaled to, nor picked. None: all are drawn.
+    std::function<bool(const TZtContainer& container, long double z)> ShowsMark;
     std::function<void()> ondblclick;
     std::function<void(Qt::MouseButton button, const MouseShift& shift, int x, int y)> onmousedown;
 
@@ -197,6 +202,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // Includes or leaves out the curves and labels chained below data as ShowsMark says.
+    void SelectMarks(TZtContainer& data);
     // The plot window for a style (and the panes switch).
     std::unique_ptr<win2d> MakeWindow(std::int32_t style);
     // The graph record the window reads, brought up to date with the switches.

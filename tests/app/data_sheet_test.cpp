@@ -69,6 +69,58 @@ TEST_F(DataSheetTest, AllSideBySideSharesTheFirstScansPotentialColumn) {
     EXPECT_EQ(Row(2, 3), (Cells{"0.200", "4.000", "0.000"}));
 }
 
+// Side by side, a scan whose x values are not the first scan's (its potentials corrected for
+// the ohmic drop, or more points than the first) gets its own x column before its currents;
+// one with the same x still shares the first column. Before, every scan's currents stood
+// beside the first scan's potentials.
+TEST_F(DataSheetTest, AllSideBySideGivesAScanWithOtherXItsOwnXColumn) {
+    AddScan(1, 0, 0, {{0.1L, 0.002L, 0}, {0.2L, 0.004L, 0}});
+    AddScan(1, 0, 0, {{0.115L, 0.006L, 0}, {0.23L, 0.008L, 0}});  // E - I x 2.5 ohm
+    AddScan(1, 0, 0, {{0.1L, 0.001L, 0}, {0.2L, 0.003L, 0}});
+    AddScan(1, 0, 0, {{0.1L, 0.005L, 0}, {0.2L, 0.007L, 0}, {0.3L, 0.009L, 0}});
+    Bind();
+    DataSheetChoices choices;
+    choices.showData = 1;
+    Refresh(choices, DataSheetView{0});
+    EXPECT_EQ(Row(0, 8), (Cells{"E /V", "I /mA", "E /V", "I /mA", "I /mA", "E /V", "I /mA", ""}));
+    EXPECT_EQ(Row(1, 8),
+              (Cells{"0.100", "2.000", "0.115", "6.000", "1.000", "0.100", "5.000", ""}));
+    EXPECT_EQ(Row(3, 8), (Cells{"", "", "", "", "", "0.300", "9.000", ""}));
+}
+
+// The extended dataset's charge column is the current scan's: its curve of the charge plot
+// (one curve per scan), or the extra plot computation's single curve when that named the
+// column. Before, the first scan's charge stood beside the second scan's points.
+TEST_F(DataSheetTest, ExtendedDatasetTakesTheChargeOfTheCurrentScan) {
+    AddScan(1, 0, 0, {{0.1L, 0.002L, 0}, {0.2L, 0.004L, 0}});
+    AddScan(1, 0, 0, {{0.1L, 0.006L, 0}, {0.2L, 0.008L, 0}});
+    Bind();
+    results_->SetCurrent(2);
+    // At 0.1 s a point: the running sums of I dt of each scan.
+    containers_.ChargeData.GetLine(1)->Append(0.1L, 0.0002L, 0);
+    containers_.ChargeData.GetLine(1)->Append(0.2L, 0.0006L, 0);
+    containers_.ChargeData.GetLine(2)->Append(0.1L, 0.0006L, 0);
+    containers_.ChargeData.GetLine(2)->Append(0.2L, 0.0014L, 0);
+    DataSheetChoices choices;
+    choices.showData = 2;
+    DataSheetExtras extras;
+    extras.buildChargePlot = [] { return std::string(); };
+    Refresh(choices, DataSheetView{0}, extras);
+    EXPECT_EQ(Row(0, 3), (Cells{"E /V", "I /mA", "Q /mC"}));
+    EXPECT_EQ(Row(1, 3), (Cells{"0.100", "6.000", "0.600"}));
+    EXPECT_EQ(Row(2, 3), (Cells{"0.200", "8.000", "1.400"}));
+
+    // The extra plot computation left the current scan's curve alone.
+    extras.buildChargePlot = [this] {
+        containers_.ChargeData.Clear();
+        containers_.ChargeData.GetLine(1)->Append(0.1L, 0.0006L, 0);
+        return std::string("Charge/C");
+    };
+    Refresh(choices, DataSheetView{0}, extras);
+    EXPECT_EQ(Row(0, 3), (Cells{"E /V", "I /mA", "Charge/C"}));
+    EXPECT_EQ(Row(1, 3), (Cells{"0.100", "6.000", "0.600"}));
+}
+
 TEST_F(DataSheetTest, SequentialPutsTheScansBelowEachOtherUnderOneHeader) {
     AddScan(2, 0, 0, {{0, 1e-3L, 0}, {1, 2e-3L, 0}});
     AddScan(2, 0, 0, {{0, 3e-3L, 0}});

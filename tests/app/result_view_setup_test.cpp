@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -513,6 +514,29 @@ TEST_F(ContainerBindingTest, AResultGraphShowsTheResultsOfItsKind) {
     }
     TZtLine overlay;
     EXPECT_TRUE(ResultGraphShows(5, overlay));
+}
+
+// A peak marker is drawn while the result whose number it carries is drawn: visible and
+// included. A number whose curve has no points (none yet, or a result deleted since) is not
+// drawn.
+TEST(ResultMarkShown, FollowsTheResultItBelongsTo) {
+    TZtdata results;
+    results.Clear();  // a new container holds sample curves
+    for (int k = 1; k <= 3; ++k) results.GetLine(k)->Append(k, k, k);
+    results.GetLine(4);
+    results.GetLine(2)->Visible = false;
+    results.GetLine(3)->Included = false;
+    struct Case {
+        long double z;
+        bool shown;
+    };
+    const Case cases[] = {{1, true},  {1.0000001L, true}, {2, false}, {3, false},
+                          {4, false}, {0, false},         {-1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<double>(c.z));
+        EXPECT_EQ(ResultMarkShown(results, c.z), c.shown);
+    }
+    EXPECT_FALSE(ResultMarkShown(results, std::numeric_limits<long double>::quiet_NaN()));
 }
 
 }  // namespace

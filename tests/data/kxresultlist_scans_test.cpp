@@ -144,6 +144,23 @@ TEST_F(ScanBookkeepingTest, NewScansKeepOnlyTheLastOnesVisible) {
     for (std::int32_t i = 1; i <= 5; ++i) EXPECT_EQ(list_->GetResult(i).Visible, i == 5);
 }
 
+// A channel no scan list shows (the other channels of a synchronised start) titles its scans
+// as the list would, and the title reaches the record that names the data file. Before, such
+// scans had no title, so their files were named without it.
+TEST_F(ScanBookkeepingTest, ScansAreTitledWithoutAScanList) {
+    for (std::int32_t i = 1; i <= 2; ++i) {
+        SCOPED_TRACE(i);
+        list_->StartNewResult();
+        TD_result& result = list_->GetCurrentResult();
+        const std::string title = i == 1 ? "scan 1" : "scan 2";
+        EXPECT_EQ(result.Title, title);
+        EXPECT_EQ(result.IndexRecord.Text(QRField::Description), title);
+        EXPECT_THAT(result.IndexRecord.MakeFileName(temp_.Path()),
+                    testing::HasSubstr(i == 1 ? "scan1SN4711" : "scan2SN4711"));
+        result.Append(i, i, i);
+    }
+}
+
 TEST_F(ScanBookkeepingTest, FinishStoresTheEightLineReport) {
     list_->StartNewResult();
     clock_.Advance(65'000);

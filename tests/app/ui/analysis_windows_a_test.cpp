@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/curve_analysis.h"
@@ -39,6 +41,8 @@
 #include "app/tool_windows.h"
 #include "app/ui/graph_option_menu.h"
 #include "app/ui/gui_form.h"
+#include "app/ui/result_sheet_bars.h"
+#include "app/ui/scan_list_widget.h"
 #include "channel/torvane0.h"
 #include "data/kxresultlist.h"
 #include "graph/ui/z_man.h"
@@ -99,10 +103,10 @@ protected:
         ASSERT_GE(Result().Count(), 3);
     }
     TD_result& Result() { return form->ActiveResultList()->GetCurrentResult(); }
-    // One cycle over the redox couple from 0.8 V down to -0.3 V at 0.1 V/s.
-    void MeasureRedoxCycle() {
+    // Cycles (one by default) over the redox couple from 0.8 V down to -0.3 V at 0.1 V/s.
+    void MeasureRedoxCycle(std::int32_t scans = 1) {
         Connect("redox", "CyclicVoltammetry", "Standard");
-        Param("N scans").Working.IntValue = 1;
+        Param("N scans").Working.IntValue = scans;
         Param("Scanrate").Working.Value = 0.1;
         Param("Vertex 1").Working.Value = 0.8;
         Param("Vertex 2").Working.Value = -0.3;
@@ -196,6 +200,73 @@ TEST_F(AnalysisWindowsOnMeasuredResults, CyclicVoltammogramOfTheRedoxCouple) {
 // Every graph of the peak, manual peak, CV time, curve and level windows takes the main
 // window's graph pop-up menu, so that its options, axes and appearance can be reached: a right
 // click opens it naming that graph. "Edit data" has a menu of its own on both its graphs.
+// The result graph draws the peak markers of the results it shows and no others. Two scans
+// over the redox couple, the Analysis button clicked: both scans' peaks are marked. Scan 1
+// unticked in the scan list (Space on it): its markers and labels go, scan 2's stay. Then a
+// chronoamperometry: its graph draws none of the voltammogram's markers, and its time axis
+// is not stretched to their potentials. Before, every marker stayed on every graph.
+TEST_F(AnalysisWindowsOnMeasuredResults, AGraphDrawsOnlyThePeaksOfTheResultsItShows) {
+    ASSERT_NO_FATAL_FAILURE(MeasureRedoxCycle(2));
+    TkxResultlist& results = *form->ActiveResultList();
+    ASSERT_EQ(results.Count(), 2);
+    form->PageControl1()->setCurrentWidget(form->ResultSheet());
+    QApplication::processEvents();
+
+    auto* analysis = form->ResultBars()->findChild<QToolButton*>("analyisToolButton");
+    ASSERT_NE(analysis, nullptr);
+    // The button's left part runs the analysis; its arrow at the right opens the menu.
+    gui_form_test::Click(analysis, QPoint(4, analysis->height() / 2));
+    QApplication::processEvents();
+    TZtContainer& peaks = form->Containers().peakdata;
+    TZtGraph& graph = *form->ResultGraph();
+    // Which of the markers and labels the graph draws, by the result each belongs to.
+    const auto drawn = [&] {
+        graph.repaint();
+        std::vector<std::pair<int, bool>> marks;
+        for (std::int32_t i = 1; i <= peaks.LineCount(); ++i) {
+            const TZtLine& marker = *peaks.GetLine(i);
+            if (marker.Count() > 0)
+                marks.emplace_back(static_cast<int>(marker.Get(3, 1)), marker.Included);
+        }
+        for (std::int32_t i = 1; i <= peaks.LabelList().Count(); ++i) {
+            const Tdatalabel& label = *peaks.LabelList().GetLabel(i);
+            marks.emplace_back(static_cast<int>(label.Z), label.Shown);
+        }
+        return marks;
+    };
+    const auto all = [](const std::vector<std::pair<int, bool>>& marks, auto rule) {
+        for (const auto& [result, shown] : marks)
+            if (shown != rule(result)) return false;
+        return true;
+    };
+    std::vector<std::pair<int, bool>> marks = drawn();
+    ASSERT_GE(marks.size(), 4u);  // a marker and a label for each scan's peak at least
+    for (int result : {1, 2})
+        ASSERT_TRUE(std::any_of(marks.begin(), marks.end(), [&](const auto& m) {
+            return m.first == result;
+        })) << result;
+    EXPECT_TRUE(all(marks, [](int) { return true; }));
+
+    ScanListWidget& list = *form->ScanCheckListBox();
+    const QRect first = list.visualItemRect(list.item(0));
+    gui_form_test::Click(list.viewport(), first.center());
+    QApplication::processEvents();
+    QTest::keyClick(&list, Qt::Key_Space);
+    QApplication::processEvents();
+    ASSERT_EQ(list.item(0)->checkState(), Qt::Unchecked);
+    EXPECT_TRUE(all(drawn(), [](int result) { return result == 2; }));
+
+    ChooseTechnique("Transients", "ChronoAmperometry");
+    Measure();
+    ASSERT_EQ(results.Count(), 3);
+    form->PageControl1()->setCurrentWidget(form->ResultSheet());
+    QApplication::processEvents();
+    EXPECT_FALSE(peaks.LineCount() == 0 && peaks.LabelList().Count() == 0);
+    EXPECT_TRUE(all(drawn(), [](int) { return false; }));
+    EXPECT_GE(graph.PlotWindow().XAxis.Minimum, -0.5);  // the run's times, not the markers' E
+    EXPECT_THAT(messages.Messages(), testing::IsEmpty());
+}
+
 TEST_F(AnalysisWindowsOnMeasuredResults, RightClickOnEveryGraphOpensItsMenu) {
     ASSERT_NO_FATAL_FAILURE(MeasureRedoxCycle());
     for (ToolWindow which : {ToolWindow::PeakSearch, ToolWindow::ManualPeaks, ToolWindow::CvPlots,

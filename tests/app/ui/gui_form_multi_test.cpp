@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -15,6 +16,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <cmath>
@@ -121,6 +123,34 @@ protected:
         form->show();
         ChooseCount(1);
         gui_form_test::Click(Bar().ConnectAllButton());
+    }
+
+    // Four instruments on four channels, all connected by "Connectall", each set to a
+    // chronoamperometry; "sync.channels" ticked when synchronised.
+    void ConnectFourChannels(bool synchronised) {
+        AttachCells(4);
+        Make();
+        form->resize(1366, 768);
+        form->show();
+        form->PollTimer()->stop();  // polled here, in virtual time
+        ChooseCount(2);
+        gui_form_test::Click(Bar().ConnectAllButton());
+        for (std::int32_t c = 1; c <= 4; ++c) {
+            ASSERT_EQ(form->GetChannel(c).State(), ChannelState::Idle) << c;
+            run_model_test::Chronoamperometry(form->GetChannel(c).GetMethodParameters());
+        }
+        if (synchronised) gui_form_test::Click(Bar().SyncBox());
+        form->UpdateActions();
+    }
+    // A click on the Start button of the measurement bar.
+    void ClickStart() {
+        auto* bar = form->findChild<QToolBar*>("MeasurementToolBar");
+        ASSERT_NE(bar, nullptr);
+        auto* start = qobject_cast<QAbstractButton*>(bar->widgetForAction(form->StartAction()));
+        ASSERT_NE(start, nullptr);
+        ASSERT_TRUE(start->isEnabled());
+        gui_form_test::Click(start);
+        QApplication::processEvents();
     }
 
     // Runs the poll until no channel measures (at most a minute of virtual time).
@@ -509,6 +539,70 @@ TEST_F(GuiFormMultiTest, MultiViewShowsTilesAndATileSelectsItsChannel) {
     Bar().ViewButton()->click();
     EXPECT_EQ(form->PageControl1()->currentWidget(), form->ResultSheet());
     EXPECT_FALSE(pages->isTabVisible(pages->indexOf(form->AllChannelSheet())));
+    EXPECT_TRUE(messages.Messages().empty());
+}
+
+// With "Multiview" on, Start leaves the all-channel page in front, its tab current, while the
+// points arrive, whether the channels start together or the active one alone. Before, the
+// result page of the active channel replaced it although its tab was hidden.
+class GuiFormMultiViewStartTest : public GuiFormMultiTest,
+                                  public testing::WithParamInterface<bool> {};
+
+TEST_P(GuiFormMultiViewStartTest, StartKeepsTheAllChannelPage) {
+    ConnectFourChannels(GetParam());
+    gui_form_test::Click(Bar().ViewButton());
+    ASSERT_EQ(Bar().ViewButton()->text(), "Singleview");
+    QTabWidget& pages = *form->PageControl1();
+    ASSERT_EQ(pages.currentWidget(), form->AllChannelSheet());
+
+    ClickStart();
+    EXPECT_EQ(form->GetChannel(0).State(), ChannelState::Measuring);
+    for (int poll = 0; poll < 5; ++poll) {
+        clock.Advance(100);
+        form->Channels().ChannelTimer();
+        QApplication::processEvents();
+    }
+    EXPECT_GT(form->GetChannel(0).DataManager().PointCounter(), 0);
+    EXPECT_EQ(pages.currentWidget(), form->AllChannelSheet());
+    EXPECT_TRUE(pages.isTabVisible(pages.currentIndex()));
+    EXPECT_FALSE(pages.isTabVisible(pages.indexOf(form->ResultSheet())));
+    RunToEnd();
+    EXPECT_EQ(pages.currentWidget(), form->AllChannelSheet());
+    EXPECT_TRUE(messages.Messages().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, GuiFormMultiViewStartTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Synchronised" : "ActiveChannelAlone";
+                         });
+
+// After synchronised starts every channel's scans are titled and their files named as a single
+// run's: "scan n" in the record and in the file name after the group. Before, a channel not
+// shown titled only the scan its list had titled before the run; the second run's files of
+// channels 1-3 were "..TRA9000n.kdf", without title.
+TEST_F(GuiFormMultiTest, SynchronisedRunsAreTitledAndNamedOnEveryChannel) {
+    ConnectFourChannels(true);
+    for (std::int32_t run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        ClickStart();
+        RunToEnd();
+        QApplication::processEvents();
+        for (std::int32_t c = 1; c <= 4; ++c) {
+            SCOPED_TRACE(c);
+            TkxResultlist& results = form->GetChannel(c).ResultList();
+            ASSERT_EQ(results.Count(), run);
+            const std::string title = "scan " + std::to_string(run);
+            const TD_QRobject& record = results.GetResult(run).IndexRecord;
+            EXPECT_EQ(results.GetResult(run).Title, title);
+            EXPECT_EQ(record.Text(QRField::Description), title);
+            const std::filesystem::path saved = record.Path;
+            ASSERT_TRUE(std::filesystem::exists(saved)) << saved;
+            const std::string channel = c > 1 ? std::to_string(c) : "";
+            EXPECT_THAT(saved.filename().string(),
+                        testing::EndsWith("TRscan" + std::to_string(run) + "A9000" +
+                                          std::to_string(c) + channel + ".kdf"));
+        }
+    }
     EXPECT_TRUE(messages.Messages().empty());
 }
 

@@ -23,6 +23,7 @@
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -30,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/ui/ir_correction_form.h"
 #include "app/overlay_list.h"
 #include "app/tool_windows.h"
 #include "app/ui/data_sheet_page.h"
@@ -50,6 +52,8 @@
 #include "graph/z_strans_cursor.h"
 #include "instrument/comarraytranslator.h"
 #include "parameters/g_database.h"
+#include "parameters/ui/tkedit.h"
+#include "platform/number_text.h"
 #include "tests/app/ui/graph_menu_test_support.h"
 #include "tests/app/ui/gui_form_fixture.h"
 #include "tests/parameters/ui/grid_test_support.h"
@@ -964,6 +968,95 @@ TEST_F(ResultPageRunTest, AnImpedancePlotShowsOnlyTheImpedanceResult) {
     EXPECT_LE(window.XAxis.Maximum, 4.5);
     EXPECT_GE(window.YAxis.Minimum, 1.5);
     EXPECT_LE(window.YAxis.Maximum, 3.5);
+    EXPECT_THAT(messages.Messages(), testing::IsEmpty());
+}
+
+// After a two-scan voltammogram the "Data" page lists every column from the scan whose row it
+// is in: the extended dataset's charge is the current (second) scan's running sum of I dt (a
+// point every 10 mV / 0.1 V/s = 0.1 s; the simulated cell gives both scans the same currents,
+// so the data sheet's own test shows the first scan's charge in its place), and once the
+// ohmic drop over 500 ohm was subtracted from the second scan, "all" shows its corrected
+// potentials beside its currents. Before, "all" showed the first scan's potentials on every
+// scan's rows.
+TEST_F(ResultPageRunTest, DataPageExportsEachScansOwnColumns) {
+    run_model_test::CyclicVoltammogram(form->GetChannel(0).GetMethodParameters());
+    RunToEnd();
+    QApplication::processEvents();
+    TkxResultlist& results = form->GetChannel(0).ResultList();
+    ASSERT_EQ(results.Count(), 2);
+    ASSERT_EQ(results.CurrentIndex, 2);
+    const TD_result& first = results.GetResult(1);
+    const TD_result& second = results.GetResult(2);
+    const std::int32_t points = second.Count();
+    ASSERT_EQ(first.Count(), points);
+    std::vector<long double> measured;
+    for (std::int32_t r = 1; r <= points; ++r) measured.push_back(second.Get(1, r));
+
+    DataSheetPage& page = *form->DataSheet();
+    form->PageControl1()->setCurrentWidget(&page);
+    QApplication::processEvents();
+    const auto click = [&](const QString& text) {
+        for (QAbstractButton* button : page.findChildren<QAbstractButton*>())
+            if (button->text() == text)  // on its mark: a short caption leaves the middle blank
+                gui_form_test::Click(button, QPoint(6, button->height() / 2));
+        QApplication::processEvents();
+    };
+    const DataSheetGrid& grid = page.Sheet().Grid();
+    const auto number = [&](std::int32_t column, std::int32_t row) {
+        return platform::StrToFloat(grid.CellText(column, row));
+    };
+    // "0.0000E+00": five digits, so a relative 1e-4 holds any shown value.
+    const auto near = [](long double shown, long double expected) {
+        return std::fabs(shown - expected) <= 1e-4L * std::fabs(expected) + 1e-15L;
+    };
+    click("scientific notation");
+    click("extended dataset");
+    ASSERT_EQ(grid.CellText(2, 0), "Q /mC");
+    long double sum = 0;
+    for (std::int32_t r = 1; r <= points; ++r) {
+        SCOPED_TRACE(r);
+        sum += second.Get(2, r) * 0.1L * 1e3L;
+        EXPECT_TRUE(near(number(2, r), sum)) << grid.CellText(2, r) << " " << sum;
+    }
+
+    // Scan 2 picked in the scan list, then "Subtract ohmic drop" of the "Edit" button's menu
+    // with 500 ohm typed and applied.
+    ScanListWidget& list = *form->ScanCheckListBox();
+    grid_test::MouseClick(list.viewport(), list.visualItemRect(list.item(1)).center());
+    QApplication::processEvents();
+    form->RunModal = [](QDialog& dialog) {
+        auto* window = dynamic_cast<TIRcorrForm*>(&dialog);
+        ASSERT_NE(window, nullptr);
+        window->Resistance()->selectAll();
+        QTest::keyClicks(window->Resistance(), "500");
+        QTest::mouseClick(window->ApplyButton(), Qt::LeftButton);
+    };
+    form->PageControl1()->setCurrentWidget(form->ResultSheet());
+    QApplication::processEvents();
+    auto* edit = form->findChild<QToolButton*>("editToolButton");
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(gui_form_test::ChooseFromButtonMenu(*edit, edit->rect().center(), "SubtractIR"));
+    form->RunModal = nullptr;
+    ASSERT_EQ(results.CurrentIndex, 2);
+
+    form->PageControl1()->setCurrentWidget(&page);
+    QApplication::processEvents();
+    click("all");
+    EXPECT_EQ(grid.CellText(0, 0), "E /V");
+    EXPECT_EQ(grid.CellText(1, 0), "I /mA");
+    EXPECT_EQ(grid.CellText(2, 0), "E /V");
+    EXPECT_EQ(grid.CellText(3, 0), "I /mA");
+    bool potentialsDiffer = false;
+    for (std::int32_t r = 1; r <= points; ++r) {
+        SCOPED_TRACE(r);
+        const long double corrected =
+            measured[static_cast<std::size_t>(r - 1)] - second.Get(2, r) * 500;
+        potentialsDiffer = potentialsDiffer || !near(first.Get(1, r), corrected);
+        EXPECT_TRUE(near(number(0, r), first.Get(1, r))) << grid.CellText(0, r);
+        EXPECT_TRUE(near(number(2, r), corrected)) << grid.CellText(2, r);
+        EXPECT_TRUE(near(number(3, r), second.Get(2, r) * 1e3L)) << grid.CellText(3, r);
+    }
+    EXPECT_TRUE(potentialsDiffer);
     EXPECT_THAT(messages.Messages(), testing::IsEmpty());
 }
 

@@ -364,6 +364,42 @@ TEST_F(Graph, ShowsCurveRefusesCurvesBesideTheHideFlags) {
     graph.ShowsCurve = nullptr;
 }
 
+// A graph's mark filter leaves out the curves and labels below its data by the z they are
+// tagged with, and only in the containers it names: the refused marker is neither drawn nor
+// scaled to (its x of -5 would widen the axis), its label is not drawn, and the overlay
+// above the markers is drawn whatever its z. Without the filter every mark is drawn again.
+TEST_F(Graph, ShowsMarkLeavesOutTheMarksItRefuses) {
+    TZtdata overlays;
+    TZtdata marks;
+    data.SetSlaveContainer(&overlays);
+    overlays.SetSlaveContainer(&marks);
+    overlays.GetLine(1)->Append(2, 3, 2);
+    for (int z : {1, 2}) {
+        TZtLine& marker = *marks.GetLine(z);
+        marker.Append(z == 1 ? 4 : -5, 4, z);
+        marker.Append(z == 1 ? 6 : -4, 6, z);
+        marks.AddLabel(0, "peak " + std::to_string(z), z == 1 ? 5 : -4.5L, 5, z);
+    }
+    graph.ShowsMark = [&](const TZtContainer& container, long double z) {
+        return &container != &marks || z == 1;
+    };
+    graph.Autoscale();
+    EXPECT_TRUE(overlays.GetLine(1)->Included);
+    EXPECT_TRUE(marks.GetLine(1)->Included);
+    EXPECT_FALSE(marks.GetLine(2)->Included);
+    EXPECT_TRUE(marks.LabelList().GetLabel(1)->Shown);
+    EXPECT_FALSE(marks.LabelList().GetLabel(2)->Shown);
+    EXPECT_GE(graph.PlotWindow().XAxis.Minimum, 0);
+
+    graph.ShowsMark = nullptr;
+    graph.Autoscale();
+    EXPECT_TRUE(marks.GetLine(2)->Included);
+    EXPECT_TRUE(marks.LabelList().GetLabel(2)->Shown);
+    EXPECT_LE(graph.PlotWindow().XAxis.Minimum, -5);
+    overlays.SetSlaveContainer(nullptr);
+    data.SetSlaveContainer(nullptr);
+}
+
 TEST_F(Graph, DeleteTellsTheOtherGraphsOfTheContainer) {
     TZtGraph other;
     other.resize(400, 300);
