@@ -1,5 +1,6 @@
 #include "graph/z_axis.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -14,6 +15,7 @@ constexpr long double kDegenerateRatio = 1.00000199L;
 constexpr long double kWidenUp = 1.000001L;
 constexpr long double kWidenDown = 0.999999L;
 constexpr long double kSmallestSpan = 1e-15L;
+constexpr long double kFlatRangeHalf = 1e-3L;
 constexpr long double kFirstTickRatio = 0.999999999L;
 constexpr long double kLastTickRatio = 1.000000001L;
 constexpr const char* kMicro = "\xC2\xB5";  // U+00B5
@@ -54,6 +56,12 @@ std::size_t CharLength(const std::string& s, std::size_t at) {
     return n;
 }
 
+// Decimals the most a label is written with: FloatToStrF's 18 digits.
+constexpr int kMostDecimals = 18;
+
+// Width of a label: the decimals the label step needs and three places before the point.
+// Below 9e-7 a step needs more than the seven decimals the widths stop at, or neighbouring
+// ticks of a narrow range read alike: a step of m * 10^k (m = 1, 2 or 5) needs -k.
 int LabelWidth(long double labelStep) {
     const long double limits[] = {0.9L, 0.09L, 0.009L, 0.0009L, 9e-5L, 9e-6L, 9e-7L};
     int width = 3;
@@ -61,7 +69,9 @@ int LabelWidth(long double labelStep) {
         if (labelStep > limit) return width;
         ++width;
     }
-    return width;
+    // The tolerance keeps an exact power of ten that log10 puts just below its integer.
+    const auto decimals = static_cast<int>(-std::floor(std::log10(labelStep) + 1e-6L));
+    return std::clamp(decimals, width - 3, kMostDecimals) + 3;
 }
 
 }  // namespace
@@ -80,6 +90,16 @@ void axis::SetRange(long double minimum, long double maximum) {
 }
 
 void axis::SetDefaultRange() { SetRange(-kDefaultEnd, kDefaultEnd); }
+
+void axis::OpenFlatRange() {
+    if (Minimum != Maximum || !std::isfinite(Minimum)) return;
+    if (Minimum == 0) {
+        SetDefaultRange();
+        return;
+    }
+    const long double half = std::fabs(Minimum) * kFlatRangeHalf;
+    SetRange(Minimum - half, Maximum + half);
+}
 
 void axis::Recalc() {
     if (Maximum < kDegenerateRatio * Minimum) {
