@@ -28,6 +28,8 @@ constexpr int kTimeViewGraphHeight = 180;
 constexpr int kFrequencyViewHeight = 760;
 constexpr int kFrequencyViewGraphHeight = 260;
 constexpr int kHarmonicsPanelHeight = 441;
+constexpr const char* kDcCurrentLabel = "Current /%";
+constexpr const char* kDcPotentialLabel = "Potential /%";
 constexpr int kTwinAxisStyle = 3;
 constexpr int kSpectrumSymbols = 2;
 
@@ -152,8 +154,8 @@ void TSignalForm::SetACMode(bool ac) {
     attributes.mlegends.TitleLabel.clear();
     attributes.maxisoutlook.Xaxis.SetUnit("s");
     attributes.mlegends.XaxisLabel = "time";
-    attributes.mlegends.YaxisLabel = "Current /%";
-    attributes.mlegends.ZaxisLabel = "Potential /%";
+    attributes.mlegends.YaxisLabel = kDcCurrentLabel;
+    attributes.mlegends.ZaxisLabel = kDcPotentialLabel;
     graph_->Refresh();
 }
 
@@ -234,8 +236,9 @@ void TSignalForm::ApplyViewMode() {
         attributes.mdataoutlook.linestyle = 1;
         attributes.maxisoutlook.Xaxis.SetUnit("s");
         attributes.mlegends.XaxisLabel = "time";
-        attributes.mlegends.YaxisLabel = "Current";
-        attributes.mlegends.ZaxisLabel = "Potential";
+        // A DC sample is in percent of full scale; an impedance point's readout sets units.
+        attributes.mlegends.YaxisLabel = acMode_ ? "Current" : kDcCurrentLabel;
+        attributes.mlegends.ZaxisLabel = acMode_ ? "Potential" : kDcPotentialLabel;
         attributes.mhiddenlines[1] = false;
         attributes.mhiddenlines[2] = true;
     }
