@@ -15,6 +15,11 @@ constexpr long double kDegenerateRatio = 1.00000199L;
 constexpr long double kWidenUp = 1.000001L;
 constexpr long double kWidenDown = 0.999999L;
 constexpr long double kSmallestSpan = 1e-15L;
+// A range narrower than a billionth of its values is flat: no measured curve is, but a
+// constant one comes with the data's margins of 1e-15 either side. Within 1e-14 of 0 it is
+// flat at 0.
+constexpr long double kFlatRatio = 1e-9L;
+constexpr long double kFlatAtZero = 1e-14L;
 constexpr long double kFlatRangeHalf = 1e-3L;
 constexpr long double kFirstTickRatio = 0.999999999L;
 constexpr long double kLastTickRatio = 1.000000001L;
@@ -92,13 +97,16 @@ void axis::SetRange(long double minimum, long double maximum) {
 void axis::SetDefaultRange() { SetRange(-kDefaultEnd, kDefaultEnd); }
 
 void axis::OpenFlatRange() {
-    if (Minimum != Maximum || !std::isfinite(Minimum)) return;
-    if (Minimum == 0) {
+    if (!std::isfinite(Minimum) || !std::isfinite(Maximum) || Maximum < Minimum) return;
+    const long double magnitude = std::max(std::fabs(Minimum), std::fabs(Maximum));
+    if (magnitude <= kFlatAtZero) {
         SetDefaultRange();
         return;
     }
-    const long double half = std::fabs(Minimum) * kFlatRangeHalf;
-    SetRange(Minimum - half, Maximum + half);
+    if (Maximum - Minimum > kFlatRatio * magnitude) return;
+    const long double centre = (Minimum + Maximum) / 2;
+    const long double half = std::fabs(centre) * kFlatRangeHalf;
+    SetRange(centre - half, centre + half);
 }
 
 void axis::Recalc() {

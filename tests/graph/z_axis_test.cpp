@@ -174,7 +174,28 @@ TEST(Axis, NeighbouringTicksOfNarrowAndFlatRangesReadApart) {
          ""},
         // 1.775741481 .. 1.779296519 A: steps of 1 mA.
         {"flat in A", 1.777519L, 1.777519L, "A", {" 1.776", " 1.777", " 1.778", " 1.779"}, " A"},
+        // A constant curve as the data give it: its value and margins of about 2e-15.
+        {"flat with margins",
+         0.0279397L - 2.1e-15L,
+         0.0279397L + 2.1e-15L,
+         "",
+         {" 0.02792", " 0.02793", " 0.02794", " 0.02795", " 0.02796"},
+         ""},
         {"flat at zero", 0, 0, "", {"-0.10", "-0.05", " 0.00", " 0.05", " 0.10"}, ""},
+        {"zero with margins",
+         -2.1e-15L,
+         2.1e-15L,
+         "",
+         {"-0.10", "-0.05", " 0.00", " 0.05", " 0.10"},
+         ""},
+        // A billionth and a half of its value wide: a curve, not a constant, widened by
+        // Recalc to 0.99999899925 .. 1.0000010007: steps of 5e-7.
+        {"narrowest curve",
+         1 - 7.5e-10L,
+         1 + 7.5e-10L,
+         "",
+         {" 0.9999990", " 0.9999995", " 1.0000000", " 1.0000005", " 1.0000010"},
+         ""},
         {"not flat", 0, 10, "", {"  0", "  2", "  4", "  6", "  8", " 10"}, ""},
     };
     for (const Case& c : cases) {
