@@ -53,6 +53,9 @@ constexpr AxisView kTimeAxis{"time", T::_linear, "s"};
 constexpr ExtraGraphView kOcpGraph{"OCP", kTimeAxis, {"Potential ", T::_linear, "V"}};
 constexpr ExtraGraphView kLprGraph{
     "LPR", {"Voltage", T::_linear, "V"}, {"Current ", T::_linear, "A"}};
+// A corrosion monitor keeps the sweeps its rate points come from where analog inputs go.
+constexpr ExtraGraphView kMonitorSweepGraph{
+    "Sweeps", {"Potential ", T::_linear, "V"}, {"Current ", T::_linear, "A"}};
 constexpr ExtraGraphView kPretreatmentGraph{
     "Pretreatment", kTimeAxis, {"Current ", T::_linear, "A"}};
 constexpr ExtraGraphView kPretreatmentGraphCC{
@@ -392,6 +395,12 @@ void ResultViewSetup::SetupExtraGraphs(Tmethodparameters& method, bool idensityD
     };
     switch (extraPlotKind_) {
         case 1:
+            if (method.Exists("Repeat interval")) {
+                // Potential against current, not against the result's time axis.
+                ShowExtraGraph(extra1_, kMonitorSweepGraph);
+                ShowExtraGraph(extra2_, kMonitorSweepGraph);
+                break;
+            }
             if (HasAnalogInputs(method)) {
                 ApplyAnalogInputOptions(method);
             } else {

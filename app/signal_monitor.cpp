@@ -89,7 +89,7 @@ DcNoiseLabels TakeDcSample(std::span<const std::uint8_t> samples, SignalZeroOffs
     }
     const auto label = [](const char* name, long double sum, long double max, long double min) {
         return std::string(name) + platform::FormatFloat("0.####", sum / kDcSampleCount) +
-               " \u00B1 " + platform::FormatFloat("0.##", max - min) + "% ";
+               " % \u00B1 " + platform::FormatFloat("0.##", max - min) + " % ";
     };
     return {label("I = ", sumI, maxI, minI), label("E = ", sumE, maxE, minE)};
 }

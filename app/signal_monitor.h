@@ -29,7 +29,8 @@ SignalZeroOffsets ZeroOffsetsOf(const TEnvoptionfile& record);
 std::uint16_t SignalIntervalCode(long double periodMs);
 
 struct DcNoiseLabels {
-    std::string current;    // "I = <mean> ± <peak-to-peak>% "
+    // "I = <mean> % ± <peak-to-peak> % ", both in percent of full scale
+    std::string current;
     std::string potential;  // "E = ..."
 };
 

@@ -1,8 +1,11 @@
 #include "graph/win2d.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <exception>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "graph/curve_summary.h"
@@ -20,6 +23,23 @@ namespace {
 constexpr long double kEmptyRangeEnd = 1e10L;
 constexpr long double kPercentScaleNudge = 0.001L;
 constexpr long double kLogGridStep = 0.99999L;
+
+// The plot box from 15 % to 90 % of the window each way, the graph's title from 92 % of its
+// height; a small window moves them in, by as far as a box of 10 % is left.
+constexpr long double kPlotBoxStart = 15;
+constexpr long double kPlotBoxEnd = 90;
+constexpr long double kTitleBottom = 92;
+constexpr long double kMostPlotBoxStart = 45;
+constexpr long double kLeastPlotBoxHeight = 10;
+// Text styles of the device (TZDdevice::SetTextStyle).
+constexpr std::int32_t kTickLabelStyle = 1;
+constexpr std::int32_t kYTickLabelStyle = 2;
+constexpr std::int32_t kXTitleStyle = 3;
+constexpr std::int32_t kYTitleStyle = 4;
+constexpr std::int32_t kTitleStyle = 5;
+// Y ticks stand out of the box by a fiftieth of its width (75 % of the window's).
+constexpr long double kTickLengthPercent = 1.5L;
+constexpr std::int32_t kTextGap = 2;  // pixels between texts
 
 struct Columns {
     std::int32_t x, y, z;
@@ -118,6 +138,8 @@ void win2d::PrepareAxes() {
             YAxis.SetRange(kEmptyRangeEnd, -kEmptyRangeEnd);
         if (data->LineCount() >= 1) RangeOverChain(data);
         XYEqualScale();
+        if (xs.autoscale) XAxis.OpenFlatRange();
+        if (ys.autoscale) YAxis.OpenFlatRange();
     } else {
         XAxis.SetDefaultRange();
         YAxis.SetDefaultRange();
@@ -129,6 +151,59 @@ void win2d::PrepareAxes() {
     XAxis.ComputeTicks();
     YAxis.Unit = ys.UnitText;
     YAxis.ComputeTicks();
+    // The ticks depend on the ranges alone, so they stay as they are when the box moves.
+    if (FitPlotBoxToTexts()) RescaleAndLayout();
+}
+
+bool win2d::FitPlotBoxToTexts() {
+    const PixelRect r = Device().DrawRect;
+    const long double width = r.right - r.left;
+    const long double height = r.bottom - r.top;
+    const auto placed =
+        std::make_tuple(XAxis.StartPosition, YAxis.StartPosition, YAxis.EndPosition, TitleBottom);
+    XAxis.StartPosition = kPlotBoxStart;
+    YAxis.StartPosition = kPlotBoxStart;
+    YAxis.EndPosition = kPlotBoxEnd;
+    TitleBottom = kTitleBottom;
+    if (width > 0 && height > 0) {
+        const TZDdevice& dev = Device();
+        const Tlegend& legend = Attributes().mlegends;
+        std::string xTitle, yTitle;
+        legend.GetAxisLabel(XColumn, xTitle);
+        legend.GetAxisLabel(YColumn, yTitle);
+        const std::int32_t tickHeight = dev.MeasureText("0", kTickLabelStyle).height;
+        std::int32_t widestY = 0;
+        for (int i = 1; i <= YAxis.TickCount; ++i)
+            widestY = std::max(
+                widestY,
+                dev.MeasureText(YAxis.TickLabels[static_cast<std::size_t>(i)], kYTickLabelStyle)
+                    .width);
+        const auto suffixHeight = [&dev](const axis& ax) {
+            return ax.ExponentForm ? dev.MeasureText(ax.LabelSuffix, kTickLabelStyle).height : 0;
+        };
+        // Pixels each text needs from the window's edge, gaps included.
+        const long double belowTitle =
+            height / 100 + dev.MeasureText(xTitle, kXTitleStyle).height + kTextGap;
+        const long double belowSuffix = height * 2 / 100 + suffixHeight(XAxis) + kTextGap;
+        const long double bottom = std::max(belowTitle, belowSuffix) + tickHeight + kTextGap;
+        const long double left = width / 100 + dev.MeasureText(yTitle, kYTitleStyle).height +
+                                 kTextGap + widestY + width * kTickLengthPercent / 100 + kTextGap;
+        const std::int32_t titleHeight = dev.MeasureText(legend.TitleLabel, kTitleStyle).height;
+        const long double titleTop = height * (100 - kTitleBottom) / 100;
+        if (titleHeight + kTextGap > titleTop)
+            TitleBottom = 100 - (titleHeight + kTextGap) * 100 / height;
+        const long double aboveTitle =
+            titleHeight > 0 ? height * (100 - TitleBottom) / 100 + kTextGap : 0;
+        // The top tick label stands half above the box's edge.
+        const long double aboveSuffix = height * 2 / 100 + suffixHeight(YAxis) + tickHeight;
+        const long double top = std::max(aboveTitle, aboveSuffix);
+        XAxis.StartPosition = std::clamp(left * 100 / width, kPlotBoxStart, kMostPlotBoxStart);
+        YAxis.StartPosition = std::clamp(bottom * 100 / height, kPlotBoxStart, kMostPlotBoxStart);
+        YAxis.EndPosition = std::clamp(100 - top * 100 / height,
+                                       YAxis.StartPosition + kLeastPlotBoxHeight, kPlotBoxEnd);
+    }
+    return placed != std::make_tuple(XAxis.StartPosition, YAxis.StartPosition, YAxis.EndPosition,
+                                     TitleBottom);
 }
 
 void win2d::Layout() {
@@ -228,15 +303,15 @@ void win2d::DrawTitles() {
     const Tlegend& legend = Attributes().mlegends;
     std::string text;
     MoveToPercent(50, 1);
-    Device().SetTextStyle(3);
+    Device().SetTextStyle(kXTitleStyle);
     legend.GetAxisLabel(XColumn, text);
     Device().DrawText(text);
     MoveToPercent(1, 30);
-    Device().SetTextStyle(4);
+    Device().SetTextStyle(kYTitleStyle);
     legend.GetAxisLabel(YColumn, text);
     Device().DrawText(text);
-    MoveToPercent(30, 92);
-    Device().SetTextStyle(5);
+    MoveToPercent(30, TitleBottom);
+    Device().SetTextStyle(kTitleStyle);
     Device().DrawText(legend.TitleLabel);
 }
 
@@ -287,6 +362,26 @@ namespace {
 
 // Minor ticks from the axis's first minor tick up to its maximum; the first is drawn in any
 // case. A step that cannot advance (no ticks were computed) draws only the first.
+// The tick labels along an axis, in tick order: a label that would run into the last one
+// drawn is left out (its tick stays), so a narrow plot shows every other label, not a smudge.
+class LabelSpacing {
+public:
+    // True, and the label counted as drawn, when a label of `extent` pixels along the axis
+    // centred on pixel `at` keeps clear of the last one drawn.
+    bool Free(std::int32_t at, std::int32_t extent) {
+        if (any_ && std::abs(at - at_) < (extent + extent_) / 2 + kTextGap) return false;
+        any_ = true;
+        at_ = at;
+        extent_ = extent;
+        return true;
+    }
+
+private:
+    bool any_ = false;
+    std::int32_t at_ = 0;
+    std::int32_t extent_ = 0;
+};
+
 template <class Draw>
 void MinorTicks(const axis& ax, Draw&& draw) {
     long double v = ax.FirstMinorTick;
@@ -345,18 +440,21 @@ void win2d::DrawXTicks() {
         LineToPercent(99.9L, 0.2L);
         LineToPercent(0, 0.2L);
     }
-    dev.SetTextStyle(1);
+    dev.SetTextStyle(kTickLabelStyle);
     const long double d = (yLast - yFirst) / 40;
     if (!XAxis.IntegerSteps)
         MinorTicks(XAxis, [&](long double v) {
             MoveToValue(v, y0 + yFirst);
             LineToValue(v, y0 + yFirst - d / 2);
         });
+    LabelSpacing spacing;
     for (int i = 1; i <= XAxis.TickCount; ++i) {
         const long double t = XAxis.Ticks[static_cast<std::size_t>(i)];
         MoveToValue(t, y0 + yFirst);
         LineToValue(t, y0 + yFirst - d);
-        dev.DrawText(XAxis.TickLabels[static_cast<std::size_t>(i)]);
+        const std::string& label = XAxis.TickLabels[static_cast<std::size_t>(i)];
+        if (spacing.Free(PixOfX(t), dev.MeasureText(label, kTickLabelStyle).width))
+            dev.DrawText(label);
     }
     if (XAxis.ExponentForm) {
         dev.SetTextAlignment(2, 0);
@@ -371,18 +469,21 @@ void win2d::DrawYTicks() {
     const long double xFirst = XAxis.FirstValue, xLast = XAxis.LastValue;
     const long double x0 = a.mlegends.originaxis && xFirst / xLast < 0 ? -xFirst : 0;
     dev.SelectPen(2);
-    dev.SetTextStyle(2);
+    dev.SetTextStyle(kYTickLabelStyle);
     const long double d = (xLast - xFirst) / 50;
     if (!YAxis.IntegerSteps)
         MinorTicks(YAxis, [&](long double v) {
             MoveToValue(x0 + xFirst, v);
             LineToValue(x0 + xFirst - d / 2, v);
         });
+    LabelSpacing spacing;
     for (int i = 1; i <= YAxis.TickCount; ++i) {
         const long double t = YAxis.Ticks[static_cast<std::size_t>(i)];
         MoveToValue(x0 + xFirst, t);
         LineToValue(x0 + xFirst - d, t);
-        dev.DrawText(YAxis.TickLabels[static_cast<std::size_t>(i)]);
+        const std::string& label = YAxis.TickLabels[static_cast<std::size_t>(i)];
+        if (spacing.Free(PixOfY(t), dev.MeasureText(label, kYTickLabelStyle).height))
+            dev.DrawText(label);
     }
     if (YAxis.ExponentForm) {
         dev.SetTextAlignment(0, 2);

@@ -93,6 +93,9 @@ public:
     TZtintegerList Polyline{2, kPolylineCapacity};
     axis XAxis{15, 90};
     axis YAxis{15, 90};
+    // Where the graph's title stands, percent of the height from the bottom: 92 unless the
+    // window is too low for its text (FitPlotBoxToTexts).
+    long double TitleBottom = 92;
 
     // The columns for projection 0..5; other values keep the projection's columns. Swapped: the
     // X and Y columns change places, and each axis takes the settings of the values it shows
@@ -143,6 +146,12 @@ public:
     virtual void ClipToDataRect();
     virtual void DrawAxes();
     virtual void DrawTitles();
+    // The plot box's left, bottom and top edges from the texts around it (PrepareAxes, once
+    // the ticks are labelled): 15 % and 90 % of the window where they fit, further in where a
+    // small window leaves the tick labels, the axis titles, the label suffixes and the graph's
+    // title less room, so that none covers another. True when an edge moved since the last
+    // call.
+    virtual bool FitPlotBoxToTexts();
 
     virtual void MoveToPoint(Tzointtransform& cursor);
     virtual void LineToPoint(Tzointtransform& cursor);

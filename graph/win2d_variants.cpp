@@ -86,6 +86,14 @@ void win2dxyxz::Layout() {
         std::fabs(origin) < 2147483647.0L ? static_cast<std::int32_t>(std::nearbyint(origin)) : 0;
 }
 
+bool win2dxyxz::FitPlotBoxToTexts() {
+    const bool moved = win2d::FitPlotBoxToTexts();
+    // Both vertical axes span the one plot box.
+    ZAxis.StartPosition = YAxis.StartPosition;
+    ZAxis.EndPosition = YAxis.EndPosition;
+    return moved;
+}
+
 void win2dxyxz::RescaleAndLayout() {
     ZAxis.Recalc();
     win2d::RescaleAndLayout();
@@ -163,6 +171,9 @@ void win2dxyxz::DrawGraph() {
         StartRange(ZAxis, axes.Zaxis);
         RangeOverChain(data);
         XYEqualScale();
+        if (HorizontalSettings().autoscale) XAxis.OpenFlatRange();
+        if (VerticalSettings().autoscale) YAxis.OpenFlatRange();
+        if (axes.Zaxis.autoscale) ZAxis.OpenFlatRange();
     } else {
         XAxis.SetDefaultRange();
         YAxis.SetDefaultRange();
@@ -176,6 +187,7 @@ void win2dxyxz::DrawGraph() {
         ax->Unit = settings->UnitText;
         ax->ComputeTicks();
     }
+    if (FitPlotBoxToTexts()) RescaleAndLayout();
     DrawTitles();
     DrawAxes();
     const bool fixed = AnyAxisFixed();
@@ -271,6 +283,9 @@ win2ddual::win2ddual(PlotGraph& graph) : win2dxyxz(graph) {
     YAxis = axis(55, 90);
     ZAxis = axis(15, 50);
 }
+
+// The panes keep their places: each has its own ticks and titles between them.
+bool win2ddual::FitPlotBoxToTexts() { return false; }
 
 PixelRect win2ddual::PercentRect(long double left, long double bottom, long double right,
                                  long double top) const {

@@ -20,6 +20,7 @@ public:
     bool FindNearestPoint(TZtContainer& container, std::int32_t x, std::int32_t y) override;
     void Layout() override;
     void RescaleAndLayout() override;
+    bool FitPlotBoxToTexts() override;
     bool FitRangeToData(TZtContainer& container) override;
     void ZoomToRect(const DrawPoint& a, const DrawPoint& b) override;
     void DrawPickedPoint(Tzointtransform& cursor) override;
@@ -68,6 +69,7 @@ public:
     void ZoomToRect(const DrawPoint& a, const DrawPoint& b) override;
     void DrawAxes() override;
     void DrawTitles() override;
+    bool FitPlotBoxToTexts() override;
     void DrawZAxis() override;
     void ClipToZPane() override;
     void ClipToPlotArea() override;

@@ -1,5 +1,6 @@
 #include "graph/z_axis.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -14,6 +15,12 @@ constexpr long double kDegenerateRatio = 1.00000199L;
 constexpr long double kWidenUp = 1.000001L;
 constexpr long double kWidenDown = 0.999999L;
 constexpr long double kSmallestSpan = 1e-15L;
+// A range narrower than a billionth of its values is flat: no measured curve is, but a
+// constant one comes with the data's margins of 1e-15 either side. Within 1e-14 of 0 it is
+// flat at 0.
+constexpr long double kFlatRatio = 1e-9L;
+constexpr long double kFlatAtZero = 1e-14L;
+constexpr long double kFlatRangeHalf = 1e-3L;
 constexpr long double kFirstTickRatio = 0.999999999L;
 constexpr long double kLastTickRatio = 1.000000001L;
 constexpr const char* kMicro = "\xC2\xB5";  // U+00B5
@@ -54,6 +61,12 @@ std::size_t CharLength(const std::string& s, std::size_t at) {
     return n;
 }
 
+// Decimals the most a label is written with: FloatToStrF's 18 digits.
+constexpr int kMostDecimals = 18;
+
+// Width of a label: the decimals the label step needs and three places before the point.
+// Below 9e-7 a step needs more than the seven decimals the widths stop at, or neighbouring
+// ticks of a narrow range read alike: a step of m * 10^k (m = 1, 2 or 5) needs -k.
 int LabelWidth(long double labelStep) {
     const long double limits[] = {0.9L, 0.09L, 0.009L, 0.0009L, 9e-5L, 9e-6L, 9e-7L};
     int width = 3;
@@ -61,7 +74,9 @@ int LabelWidth(long double labelStep) {
         if (labelStep > limit) return width;
         ++width;
     }
-    return width;
+    // The tolerance keeps an exact power of ten that log10 puts just below its integer.
+    const auto decimals = static_cast<int>(-std::floor(std::log10(labelStep) + 1e-6L));
+    return std::clamp(decimals, width - 3, kMostDecimals) + 3;
 }
 
 }  // namespace
@@ -80,6 +95,19 @@ void axis::SetRange(long double minimum, long double maximum) {
 }
 
 void axis::SetDefaultRange() { SetRange(-kDefaultEnd, kDefaultEnd); }
+
+void axis::OpenFlatRange() {
+    if (!std::isfinite(Minimum) || !std::isfinite(Maximum) || Maximum < Minimum) return;
+    const long double magnitude = std::max(std::fabs(Minimum), std::fabs(Maximum));
+    if (magnitude <= kFlatAtZero) {
+        SetDefaultRange();
+        return;
+    }
+    if (Maximum - Minimum > kFlatRatio * magnitude) return;
+    const long double centre = (Minimum + Maximum) / 2;
+    const long double half = std::fabs(centre) * kFlatRangeHalf;
+    SetRange(centre - half, centre + half);
+}
 
 void axis::Recalc() {
     if (Maximum < kDegenerateRatio * Minimum) {

@@ -43,6 +43,11 @@ public:
     void SetRange(long double minimum, long double maximum);
     // -0.1 .. 0.1, then Recalc.
     void SetDefaultRange();
+    // A flat range (narrower than a billionth of its values, as a constant curve gives with
+    // the data's margins) opens to 0.1 % of its centre either side, or to the default range
+    // when it lies within 1e-14 of 0, then Recalc: Recalc alone widens it by a millionth,
+    // whose ticks differ only in their seventh digit. Other ranges stay.
+    void OpenFlatRange();
     // Widens a degenerate range so that Maximum - Minimum is never 0, then derives the scale,
     // origin, centre and end values.
     void Recalc();

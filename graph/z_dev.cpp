@@ -76,6 +76,11 @@ std::string GreekText(std::string_view latin) {
 
 std::int32_t RoundToInt(long double v) { return static_cast<std::int32_t>(platform::Round(v)); }
 
+// Kind 0 and every kind outside 1..11 read as kind 0.
+const FontKind& KindOf(std::int32_t kind) {
+    return kFontKinds[kind >= 1 && kind <= kAngledKind ? static_cast<std::size_t>(kind) : 0];
+}
+
 }  // namespace
 
 TZDbitmap::TZDbitmap(TZDdevice& device) : device_(device) {}
@@ -355,14 +360,23 @@ void TZDdevice::SelectBrush(std::int32_t kind) {
     }
 }
 
+DrawFont TZDdevice::FontOfKind(std::int32_t kind) const {
+    const FontKind& k = KindOf(kind);
+    return {"Arial", FontScale / k.divisor,
+            kind == kAngledKind ? TextAngle
+            : k.vertical        ? kVerticalEscapement
+                                : 0};
+}
+
 void TZDdevice::SetFontKind(std::int32_t kind) {
-    const std::size_t slot = kind >= 1 && kind <= kAngledKind ? static_cast<std::size_t>(kind) : 0;
-    const FontKind& k = kFontKinds[slot];
-    font_.face = "Arial";
-    font_.height = FontScale / k.divisor;
-    font_.escapement = kind == kAngledKind ? TextAngle : k.vertical ? kVerticalEscapement : 0;
-    hAlign_ = k.h;
-    vAlign_ = k.v;
+    font_ = FontOfKind(kind);
+    hAlign_ = KindOf(kind).h;
+    vAlign_ = KindOf(kind).v;
+}
+
+TextSize TZDdevice::MeasureText(std::string_view text, std::int32_t kind) const {
+    if (text.empty()) return {};
+    return Dc().MeasureText(text, FontOfKind(kind));
 }
 
 void TZDdevice::SetTextStyle(std::int32_t kind) {

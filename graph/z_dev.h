@@ -146,6 +146,10 @@ public:
     // 1 data colour, 2 background colour, 3 black, 4 data background colour; others no brush.
     void SelectBrush(std::int32_t kind);
     void SetTextStyle(std::int32_t kind);
+    // The size text takes in the font of text style `kind` (width along the text, height
+    // across it, whatever its direction), without changing the drawing state. Only during a
+    // pass; throws std::logic_error outside one.
+    TextSize MeasureText(std::string_view text, std::int32_t kind) const;
     void SetTextAngle(std::int32_t tenthsOfDegree);
     // horizontal 0 left, 1 centre, other right; vertical 0 bottom, 1 baseline, other top.
     void SetTextAlignment(std::int32_t horizontal, std::int32_t vertical);
@@ -174,6 +178,7 @@ private:
     // The drawing area of a pass on a window, and the font scale of its width.
     void TakeWindowRect(const PixelRect& client);
     void SetFontKind(std::int32_t kind);
+    DrawFont FontOfKind(std::int32_t kind) const;
     // Writes one run at the current position with the current font and advances.
     void WriteRun(std::string_view text);
     const DrawPen& ActivePen() const;

@@ -14,14 +14,13 @@
 #include <exception>
 #include <utility>
 
+#include "app/ui/screen_room.h"
+
 namespace {
 
 constexpr int kTargetRole = Qt::UserRole;
 // The word a page found by its text is opened at.
 constexpr int kFindRole = Qt::UserRole + 1;
-// What a desktop adds around a window: its title bar and frame.
-constexpr int kDecorationWidth = 16;
-constexpr int kDecorationHeight = 40;
 
 }  // namespace
 
@@ -167,9 +166,8 @@ void HelpWindow::PlaceOnScreen() {
     placed_ = true;
     // Placed by the program, not left to the desktop, which put it partly below the screen.
     const QRect area = screen->availableGeometry();
-    const QSize decoration(kDecorationWidth, kDecorationHeight);
-    resize(size().boundedTo(area.size() - decoration));
-    QRect outer(QPoint(), size() + decoration);
+    resize(size().boundedTo(area.size() - kWindowDecoration));
+    QRect outer(QPoint(), size() + kWindowDecoration);
     outer.moveCenter(area.center());
     move(outer.topLeft());
 }

@@ -34,6 +34,9 @@ constexpr std::int32_t kChargePlotKind = 4;
 using method_set_values::kMethodPosition;
 // The sweeps, steps and mixed mode: the groups whose points carry a charge.
 constexpr std::int32_t kLastChargeGroup = technique_catalogue::kTransients;
+// Pixel heights of the extra plot panel under the result graph.
+constexpr int kExtraPanelHeight = 250;
+constexpr int kLeastExtraPanelHeight = 150;
 
 long double ScanRateOf(Tmethodparameters& method) {
     return method.Exists("Scanrate") ? method_set_values::FloatValue(method, "Scanrate") : 0;
@@ -85,14 +88,17 @@ QHBoxLayout* ResultPage::BuildGraphs() {
     peripheralGraph2_->setObjectName("peripheralGraph2");
     extraLayout->addWidget(peripheralGraph1_);
     extraLayout->addWidget(peripheralGraph2_);
-    extraDataPanel_->setMinimumHeight(250);
+    // 250 pixels where the window has them; on a laptop screen the result graph and the
+    // panel share what is left, rather than the window growing below the screen's foot.
+    extraDataPanel_->setMinimumHeight(kLeastExtraPanelHeight);
+    extraDataPanel_->setMaximumHeight(kExtraPanelHeight);
 
     auto* graphs = new QHBoxLayout;
     graphs->addWidget(resultGraph_, 1);
     graphs->addWidget(scanCheckListBox_);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(graphs, 1);
-    layout->addWidget(extraDataPanel_);
+    layout->addWidget(extraDataPanel_, 1);
     view_ = std::make_unique<ResultViewSetup>(
         resultGraph_->Graphattributes(), peripheralGraph1_->Graphattributes(),
         peripheralGraph2_->Graphattributes(), containers_, static_cast<IResultViewHost&>(*this));

@@ -308,6 +308,8 @@ void ResultSheetBars::BuildChargeBar() {
         group->addButton(chargeButtons_[i], static_cast<int>(i));
     }
     chargeButtons_[0]->setChecked(true);
+    // Every button stays in view: the extra panel is no lower than the bar while it shows.
+    chargeBar_->setMinimumHeight(chargeBar_->sizeHint().height());
     connect(group, &QButtonGroup::idClicked, this, [this] {
         if (OnChargePlot) OnChargePlot();
     });

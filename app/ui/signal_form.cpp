@@ -8,11 +8,13 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTableWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 #include "app/text_table_cells.h"
+#include "app/ui/screen_room.h"
 #include "data/measurement_changes.h"
 #include "data/tmeasdata_man.h"
 #include "data/ui/grid_copy_qt.h"
@@ -28,6 +30,9 @@ constexpr int kTimeViewGraphHeight = 180;
 constexpr int kFrequencyViewHeight = 760;
 constexpr int kFrequencyViewGraphHeight = 260;
 constexpr int kHarmonicsPanelHeight = 441;
+constexpr int kLeastHarmonicsPanelHeight = 150;
+constexpr const char* kDcCurrentLabel = "Current /%";
+constexpr const char* kDcPotentialLabel = "Potential /%";
 constexpr int kTwinAxisStyle = 3;
 constexpr int kSpectrumSymbols = 2;
 
@@ -55,7 +60,7 @@ TSignalForm::TSignalForm(ISignalSource& source, platform::IClock& clock, QWidget
     BuildPanels();
     layout->addWidget(dcPanel_);
     layout->addWidget(acPanel_);
-    layout->addWidget(harmonicsPanel_);
+    layout->addWidget(harmonicsPanel_, 1);
     layout->addStretch();
 
     signaldata_.Clear();
@@ -152,8 +157,8 @@ void TSignalForm::SetACMode(bool ac) {
     attributes.mlegends.TitleLabel.clear();
     attributes.maxisoutlook.Xaxis.SetUnit("s");
     attributes.mlegends.XaxisLabel = "time";
-    attributes.mlegends.YaxisLabel = "Current /%";
-    attributes.mlegends.ZaxisLabel = "Potential /%";
+    attributes.mlegends.YaxisLabel = kDcCurrentLabel;
+    attributes.mlegends.ZaxisLabel = kDcPotentialLabel;
     graph_->Refresh();
 }
 
@@ -198,12 +203,15 @@ void TSignalForm::SetFrequency(long double hz) { fundamental_ = hz; }
 void TSignalForm::ApplyViewMode() {
     TZtAattributes& attributes = graph_->Graphattributes();
     if (freqAction_->isChecked()) {
-        harmonicsPanel_->setFixedHeight(kHarmonicsPanelHeight);
+        // The table scrolls where a low screen leaves it less than its height.
+        harmonicsPanel_->setMinimumHeight(kLeastHarmonicsPanelHeight);
+        harmonicsPanel_->setMaximumHeight(kHarmonicsPanelHeight);
         graph_->setFixedHeight(kFrequencyViewGraphHeight);
         harmonicsPanel_->show();
         if (height() != kFrequencyViewHeight) {
             layout()->activate();
             resize(width(), kFrequencyViewHeight);
+            if (isVisible()) KeepInsideScreen(*this);
         }
         if (attributes.mlegends.Graphstyle1 != kTwinAxisStyle) {
             attributes.mlegends.Graphstyle1 = kTwinAxisStyle;
@@ -225,6 +233,7 @@ void TSignalForm::ApplyViewMode() {
         if (height() != kTimeViewHeight) {
             layout()->activate();
             resize(width(), kTimeViewHeight);
+            if (isVisible()) KeepInsideScreen(*this);
         }
         if (attributes.mlegends.Graphstyle1 == kTwinAxisStyle) {
             attributes.mlegends.Graphstyle1 = 0;
@@ -234,8 +243,9 @@ void TSignalForm::ApplyViewMode() {
         attributes.mdataoutlook.linestyle = 1;
         attributes.maxisoutlook.Xaxis.SetUnit("s");
         attributes.mlegends.XaxisLabel = "time";
-        attributes.mlegends.YaxisLabel = "Current";
-        attributes.mlegends.ZaxisLabel = "Potential";
+        // A DC sample is in percent of full scale; an impedance point's readout sets units.
+        attributes.mlegends.YaxisLabel = acMode_ ? "Current" : kDcCurrentLabel;
+        attributes.mlegends.ZaxisLabel = acMode_ ? "Potential" : kDcPotentialLabel;
         attributes.mhiddenlines[1] = false;
         attributes.mhiddenlines[2] = true;
     }
@@ -293,6 +303,16 @@ void TSignalForm::CopyHarmonicsClick() {
     for (const auto& row : harmonics_) rows.emplace_back(row.begin(), row.end());
     const TextTableCells cells(std::move(rows));
     if (const std::optional<GridRect> area = UsedArea(cells)) CopyGridToClipboard(cells, *area);
+}
+
+void TSignalForm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Placed by the program: the desktop opened it partly below the screen's foot.
+    if (!placed_) {
+        placed_ = true;
+        MoveToScreenCorner(*this);
+    }
+    KeepInsideScreen(*this);
 }
 
 void TSignalForm::closeEvent(QCloseEvent* event) {

@@ -74,6 +74,7 @@ public:
     QLabel* AcLabel(int i) const { return acLabels_[static_cast<std::size_t>(i)]; }
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -87,6 +88,7 @@ private:
     TZtdata signaldata_;
     bool autoRunning_ = false;
     bool acMode_ = false;
+    bool placed_ = false;  // placed on the screen at its first showing
     long double fundamental_ = 0;
     HarmonicsGrid harmonics_{};
 

@@ -44,10 +44,11 @@ TEST(SignalMonitorDc, NoiseLabelsFromSyntheticWords) {
     // 26843.55 counts are 100 %, so 2684 counts are 9.9987 %.
     const Case cases[] = {
         {"constant at the zero points", [](int) -> std::uint16_t { return 30000; },
-         [](int) -> std::uint16_t { return 1000; }, "I = 0 \u00B1 0% ", "E = 0 \u00B1 0% "},
+         [](int) -> std::uint16_t { return 1000; }, "I = 0 % \u00B1 0 % ", "E = 0 % \u00B1 0 % "},
         {"alternating and offset",
          [](int i) -> std::uint16_t { return i % 2 == 0 ? 32684 : 27316; },
-         [](int) -> std::uint16_t { return 3684; }, "I = 0 \u00B1 20% ", "E = 9.9987 \u00B1 0% "},
+         [](int) -> std::uint16_t { return 3684; }, "I = 0 % \u00B1 20 % ",
+         "E = 9.9987 % \u00B1 0 % "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -852,4 +852,75 @@ TEST_F(GrowingPlot, GrowingThinnedCurveDrawsAsAFreshlyReadOne) {
     ExpectEachKeptPaintAsAFreshOne();
 }
 
+// What a text takes on the recording target: half its height per character, the height
+// across. Tick labels stand on their point (digits have no descenders); vertical titles read
+// upwards from their point, the tops of their letters to the left.
+struct TextBox {
+    std::int32_t left, top, right, bottom;
+    bool Overlaps(const TextBox& o) const {
+        return left < o.right && o.left < right && top < o.bottom && o.top < bottom;
+    }
+};
+TextBox BoxOf(const DrawRecord& r) {
+    std::int32_t characters = 0;
+    for (const char c : r.text) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    const std::int32_t w = characters * r.font.height / 2;
+    const std::int32_t h = r.font.height;
+    const DrawPoint at = r.points.at(0);
+    if (r.font.escapement == 900) return {at.x, at.y - w, at.x + h, at.y};
+    const std::int32_t left = r.hAlign == TextHAlign::Left     ? at.x
+                              : r.hAlign == TextHAlign::Centre ? at.x - w / 2
+                                                               : at.x - w;
+    const std::int32_t top = r.vAlign == TextVAlign::Top      ? at.y
+                             : r.vAlign == TextVAlign::Bottom ? at.y - h
+                                                              : at.y - 3 * h / 4;
+    return {left, top, left + w, top + h};
+}
+
+// Small plots (a tool window's strip, a channel tile) of flat, narrow and ordinary curves: the
+// tick labels differ from tick to tick, and no text leaves the window or covers another.
+TEST_F(Plot, TextsOfSmallPlotsAreDistinctInsideAndApart) {
+    struct Case {
+        const char* name;
+        std::int32_t width, height;
+        long double low, high;  // of the curve's y, rising over 0..20 ms
+    };
+    const Case cases[] = {
+        {"flat strip", 640, 180, 0.0279397L, 0.0279397L},
+        {"narrow strip", 640, 180, 0.027939675L, 0.027939715L},
+        {"flat tile", 300, 200, 1.777519L, 1.777519L},
+        {"ordinary tile", 300, 200, -2e-6L, 5e-6L},
+        {"low tile", 300, 150, -2e-6L, 5e-6L},
+        {"window", 800, 600, 0.027939675L, 0.027939715L},
+    };
+    attributes.mlegends.XaxisLabel = "time";
+    attributes.mlegends.YaxisLabel = "Current";
+    attributes.mlegends.TitleLabel = "Ch 1";
+    attributes.maxisoutlook.Xaxis.SetUnit("s");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.Resize(c.width, c.height);
+        Curve(1, 21, [&c](std::int32_t r) { return c.low + (c.high - c.low) * (r - 1) / 20; });
+        for (std::int32_t r = 1; r <= 21; ++r) data.GetLine(1)->Put(1, r, (r - 1) * 1e-3L);
+        Paint();
+        ASSERT_GE(plot.YAxis.TickCount, 3);
+        std::set<std::string> yLabels(plot.YAxis.TickLabels.begin() + 1,
+                                      plot.YAxis.TickLabels.begin() + 1 + plot.YAxis.TickCount);
+        EXPECT_EQ(yLabels.size(), plot.YAxis.TickCount);
+        const std::vector<DrawRecord> texts = Of(DrawOp::Text);
+        EXPECT_THAT(Texts(), testing::IsSupersetOf({"time", "Current", "Ch 1", "ms"}));
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            const TextBox a = BoxOf(texts[i]);
+            SCOPED_TRACE(texts[i].text);
+            EXPECT_GE(a.left, 0);
+            EXPECT_GE(a.top, 0);
+            EXPECT_LE(a.right, c.width);
+            EXPECT_LE(a.bottom, c.height);
+            for (std::size_t k = i + 1; k < texts.size(); ++k)
+                EXPECT_FALSE(a.Overlaps(BoxOf(texts[k]))) << "covers " << texts[k].text;
+        }
+    }
+    EXPECT_TRUE(messages.Messages().empty());
+}
+
 }  // namespace

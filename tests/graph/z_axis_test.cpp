@@ -145,6 +145,73 @@ TEST(Axis, TicksLabelsAndSuffixOfTypicalRanges) {
     }
 }
 
+// Ticks a fiftieth of a millionth apart need eight decimals: the label widths alone stop at
+// seven, and every label of such a range read the same. A flat range, as a constant curve
+// gives the window, opens to a tenth of a percent either side, or to the default range
+// about 0.
+TEST(Axis, NeighbouringTicksOfNarrowAndFlatRangesReadApart) {
+    struct Case {
+        const char* name;
+        long double min, max;  // as the window takes them from the data
+        const char* unit;
+        std::vector<std::string> labels;
+        const char* suffix;
+    };
+    const Case cases[] = {
+        // Widened by Recalc to 0.02793964706 .. 0.02793974294: steps of 2e-8.
+        {"narrow",
+         0.027939675L,
+         0.027939715L,
+         "",
+         {" 0.02793966", " 0.02793968", " 0.02793970", " 0.02793972", " 0.02793974"},
+         ""},
+        // 0.0279117603 .. 0.0279676397: steps of 1e-5.
+        {"flat",
+         0.0279397L,
+         0.0279397L,
+         "",
+         {" 0.02792", " 0.02793", " 0.02794", " 0.02795", " 0.02796"},
+         ""},
+        // 1.775741481 .. 1.779296519 A: steps of 1 mA.
+        {"flat in A", 1.777519L, 1.777519L, "A", {" 1.776", " 1.777", " 1.778", " 1.779"}, " A"},
+        // A constant curve as the data give it: its value and margins of about 2e-15.
+        {"flat with margins",
+         0.0279397L - 2.1e-15L,
+         0.0279397L + 2.1e-15L,
+         "",
+         {" 0.02792", " 0.02793", " 0.02794", " 0.02795", " 0.02796"},
+         ""},
+        {"flat at zero", 0, 0, "", {"-0.10", "-0.05", " 0.00", " 0.05", " 0.10"}, ""},
+        {"zero with margins",
+         -2.1e-15L,
+         2.1e-15L,
+         "",
+         {"-0.10", "-0.05", " 0.00", " 0.05", " 0.10"},
+         ""},
+        // A billionth and a half of its value wide: a curve, not a constant, widened by
+        // Recalc to 0.99999899925 .. 1.0000010007: steps of 5e-7.
+        {"narrowest curve",
+         1 - 7.5e-10L,
+         1 + 7.5e-10L,
+         "",
+         {" 0.9999990", " 0.9999995", " 1.0000000", " 1.0000005", " 1.0000010"},
+         ""},
+        {"not flat", 0, 10, "", {"  0", "  2", "  4", "  6", "  8", " 10"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        axis a(15, 90);
+        a.Unit = c.unit;
+        a.Minimum = c.min;
+        a.Maximum = c.max;
+        a.OpenFlatRange();
+        a.Recalc();
+        a.ComputeTicks();
+        EXPECT_THAT(Labels(a), ElementsAreArray(c.labels));
+        EXPECT_EQ(a.LabelSuffix, c.suffix);
+    }
+}
+
 TEST(Axis, MinorTicksOfTheFirstRange) {
     axis a(15, 90);
     a.SetRange(0.5L, 10);

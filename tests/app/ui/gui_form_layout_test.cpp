@@ -8,13 +8,16 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidgetItem>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <memory>
 #include <string>
+#include <utility>
 
+#include "app/ui/result_sheet_bars.h"
 #include "app/ui/technique_tree_widget.h"
 #include "parameters/ui/g_grid.h"
 #include "tests/app/ui/gui_form_fixture.h"
@@ -64,6 +67,40 @@ TEST_F(GuiFormLayoutTest, EveryPageFitsALaptopScreenWithTheStatusBar) {
         EXPECT_GT(bar->height(), 0);
         EXPECT_TRUE(form->rect().contains(bar->geometry())) << bar->geometry().y();
     }
+}
+
+// The extra plots under the result graph ("Ain", "ocp", "pre", "Q", "Rs", "Cs") open in the
+// window's own height: opening one grew the window 88 pixels past the screen's foot, and it
+// stayed grown when the plot was closed. Shown one after another, on the monitor whose "Ain"
+// shows two graphs and on a chronoamperometry, each leaves the window and its status bar on
+// a 1366 x 768 screen with room for the title bar.
+TEST_F(GuiFormLayoutTest, EveryExtraPlotKeepsTheWindowOnTheScreen) {
+    const QSize room(kScreenWidth - 16, kScreenHeight - 40);
+    for (const auto& [group, technique] : {std::pair{"Corrosion", "Corrosion Rate Monitor"},
+                                           std::pair{"Transients", "ChronoAmperometry"}}) {
+        ChooseTechnique(group, technique);
+        form->resize(room);
+        QTabWidget& pages = *form->PageControl1();
+        gui_form_test::Click(pages.tabBar(),
+                             pages.tabBar()->tabRect(pages.indexOf(form->ResultSheet())).center());
+        QApplication::processEvents();
+        ASSERT_EQ(pages.currentWidget(), form->ResultSheet());
+        ResultSheetBars& bars = *form->ResultBars();
+        for (const std::int32_t choice : {1, 2, 3, 4, 5, 6, 0}) {
+            QToolButton* button = bars.ExtraPlotButton(choice);
+            SCOPED_TRACE(std::string(technique) + ", " + button->text().toStdString());
+            if (!button->isVisible() || !button->isEnabled()) continue;
+            gui_form_test::Click(button);
+            QApplication::processEvents();
+            EXPECT_EQ(form->size(), room);
+            const QSize least = form->minimumSizeHint().expandedTo(form->minimumSize());
+            EXPECT_LE(least.height(), room.height());
+            EXPECT_LE(least.width(), room.width());
+            const QStatusBar* bar = form->statusBar();
+            EXPECT_TRUE(form->rect().contains(bar->geometry())) << bar->geometry().y();
+        }
+    }
+    EXPECT_THAT(messages.Messages(), testing::IsEmpty());
 }
 
 // A technique of few parameters after one of many leaves no empty rows, and long names such as

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -14,6 +16,7 @@
 #include "app/ui/calibration_page_widget.h"
 #include "app/ui/gui_form.h"
 #include "app/ui/options_form.h"
+#include "app/ui/signal_form.h"
 #include "channel/torvane0.h"
 #include "instrument/envoptionfile.h"
 #include "tests/app/options_fakes.h"
@@ -42,6 +45,49 @@ protected:
         return false;
     }
 };
+
+// The desktop opened the signal monitor with its foot 15 pixels below the screen's, and the
+// frequency view made it 760 pixels high. Opened by "SigView" from that place and switched
+// to either view, it lies inside the screen with room for a title bar and frame.
+TEST_F(PeripheryWindowsTest, TheSignalMonitorStaysInsideTheScreenInEitherView) {
+    Make();
+    form->show();
+    auto* monitor = form->findChild<TSignalForm*>();
+    ASSERT_NE(monitor, nullptr);
+    const QRect area = monitor->screen()->availableGeometry();
+    monitor->move(area.right() + 1 - monitor->width(), area.bottom() + 1 - 323);
+    auto* bar = form->findChild<QToolBar*>("ConnectToolBar");
+    ASSERT_NE(bar, nullptr);
+    const QList<QAction*> actions = bar->actions();
+    const auto sigView = std::find_if(actions.begin(), actions.end(), [](QAction* action) {
+        return action->objectName() == "sigviewToolButton";
+    });
+    ASSERT_NE(sigView, actions.end());
+    gui_form_test::Click(bar->widgetForAction(*sigView));
+    QApplication::processEvents();
+    ASSERT_TRUE(monitor->isVisible());
+    const auto expectInside = [&](const char* view) {
+        SCOPED_TRACE(view);
+        // Room for a desktop's title bar and frame, which this platform does not draw.
+        const QRect frame(monitor->pos(), monitor->size() + QSize(16, 40));
+        EXPECT_TRUE(area.contains(frame))
+            << "screen " << area.width() << "x" << area.height() << ", frame at " << frame.x()
+            << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+    };
+    expectInside("time view");
+    QWidget* freq = nullptr;
+    for (QToolBar* tools : monitor->findChildren<QToolBar*>())
+        if (QWidget* button = tools->widgetForAction(monitor->FreqAction())) freq = button;
+    ASSERT_NE(freq, nullptr);
+    for (const bool frequency : {true, false}) {
+        gui_form_test::Click(freq);
+        QApplication::processEvents();
+        ASSERT_EQ(monitor->FreqAction()->isChecked(), frequency);
+        expectInside(frequency ? "frequency view" : "time view again");
+        EXPECT_EQ(monitor->HarmonicsPanel()->isVisible(), frequency);
+    }
+    EXPECT_TRUE(messages.Messages().empty());
+}
 
 // The program gives the calibration page and the options dialog the service subsystem's
 // calibration sequences; other sequences reach every options dialog opened afterwards; taken

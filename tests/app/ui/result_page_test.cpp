@@ -537,6 +537,39 @@ TEST_F(ResultPageTest, DeletePointTakesThePointsOwnCurveWithIt) {
     EXPECT_TRUE(messages.Messages().empty());
 }
 
+// A corrosion monitor keeps its sweeps where analog inputs go; "Ain" shows them as what they
+// are: current against potential, with the units the axes' prefixes scale.
+TEST_F(ResultPageTest, AinOfACorrosionMonitorNamesItsSweeps) {
+    MakeOnResultPage();
+    ChooseTechnique("Corrosion", "Corrosion Rate Monitor");
+    form->PageControl1()->setCurrentWidget(form->ResultSheet());
+    TkxResultlist& results = form->GetChannel(0).ResultList();
+    TD_result& result = results.GetResult(1);
+    result.MethodSet.Assign(results.CurrentMethod);
+    result.Append(60, 2500, 0.1L);
+    // One sweep of 40 mV about -0.9 V through 2 uA at its middle.
+    for (int k = 0; k <= 8; ++k)
+        result.AnalogLines.GetLine(1)->Append(-0.92L + 0.005L * k, (k - 4) * 1e-6L, 0);
+    results.NotifyContainers();
+    form->PrepareResultGraph();
+    QApplication::processEvents();
+    ClickButton(form->ResultBars()->ExtraPlotButton(1));  // "Ain"
+
+    for (TZtGraph* graph : {form->PeripheralGraph(1), form->PeripheralGraph(2)}) {
+        SCOPED_TRACE(graph->objectName().toStdString());
+        ASSERT_TRUE(graph->isVisible());
+        graph->repaint();
+        const TZtAattributes& shown = graph->Graphattributes();
+        EXPECT_EQ(shown.mlegends.TitleLabel, "Sweeps");
+        EXPECT_EQ(shown.mlegends.XaxisLabel, "Potential ");
+        EXPECT_EQ(shown.mlegends.YaxisLabel, "Current ");
+        // -0.92 .. -0.88 V and -4 .. 4 uA.
+        EXPECT_EQ(graph->PlotWindow().XAxis.LabelSuffix, " V");
+        EXPECT_THAT(graph->PlotWindow().YAxis.LabelSuffix, testing::AnyOf("\u00B5A", "uA"));
+    }
+    EXPECT_THAT(messages.Messages(), testing::IsEmpty());
+}
+
 // "Smooth all data" is in the edit menu, disabled for an impedance result and while measuring.
 TEST_F(ResultPageTest, SmoothAllDataFollowsItsRule) {
     Make();

@@ -10,6 +10,8 @@
 #include <numbers>
 #include <vector>
 
+#include "graph/ui/z_man.h"
+#include "graph/z_pars.h"
 #include "platform/clock.h"
 
 namespace {
@@ -47,9 +49,13 @@ TEST_F(SignalFormTest, SampleShowsMeanAndNoise) {
     form_.show();
     form_.SampleAction()->trigger();
     EXPECT_EQ(source_.codes, std::vector<std::uint16_t>{2500});  // 20 ms
-    EXPECT_EQ(form_.CurrentNoiseLabel()->text(), QString::fromUtf8("I = 0 \u00B1 0% "));
-    EXPECT_EQ(form_.PotentialNoiseLabel()->text(), QString::fromUtf8("E = 0 \u00B1 0% "));
+    EXPECT_EQ(form_.CurrentNoiseLabel()->text(), QString::fromUtf8("I = 0 % \u00B1 0 % "));
+    EXPECT_EQ(form_.PotentialNoiseLabel()->text(), QString::fromUtf8("E = 0 % \u00B1 0 % "));
     EXPECT_EQ(form_.SignalData().GetLine(1)->Count(), 64);
+    // The curve is in percent too.
+    const Tlegend& legend = form_.Graph()->Graphattributes().mlegends;
+    EXPECT_EQ(legend.YaxisLabel, "Current /%");
+    EXPECT_EQ(legend.ZaxisLabel, "Potential /%");
 }
 
 TEST_F(SignalFormTest, AutoSamplesUntilReleased) {
