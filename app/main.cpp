@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QSocketNotifier>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <exception>
@@ -58,9 +59,29 @@ bool CatchTermination() {
     return sigaction(SIGTERM, &action, nullptr) == 0;
 }
 
+// One line per simulated cell for --help: its name, then what it is; the first is the default.
+std::vector<std::string> CellLines() {
+    std::vector<std::string> lines;
+    for (const simulator::ProgramCell& cell : simulator::ProgramCells()) {
+        std::string line(cell.name);
+        line.resize(std::max<std::size_t>(line.size() + 1, 11), ' ');
+        line += cell.description;
+        if (lines.empty()) line += " (the default)";
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Answered before the application is made, so that they need no display.
+    if (const std::optional<std::string> answer = InformationRequested(
+            std::vector<std::string>(argv + 1, argv + argc), KELVO_VERSION, CellLines())) {
+        std::fputs(answer->c_str(), stdout);
+        return 0;
+    }
+
     QApplication application(argc, argv);
     QApplication::setApplicationName(kProgramTitle);
     QApplication::setApplicationDisplayName(kProgramTitle);

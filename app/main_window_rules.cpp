@@ -12,6 +12,10 @@
 namespace {
 
 constexpr std::string_view kSimulatedOption = "--simulated-instruments=";
+constexpr std::string_view kHelpOption = "--help";
+constexpr std::string_view kVersionOption = "--version";
+constexpr char kOptionList[] =
+    "--simulated-instruments=N, --simulated-cell=NAME, --help and --version";
 
 constexpr LifecycleStep kCreation[] = {
     LifecycleStep::CreateHistoryLists,   LifecycleStep::CreateStatusMap,
@@ -61,9 +65,8 @@ ProgramArguments ParseProgramArguments(std::span<const std::string> arguments) {
             continue;
         }
         if (!argument.starts_with(kSimulatedOption))
-            throw std::invalid_argument(
-                "unknown option '" + argument +
-                "' (the options are --simulated-instruments=N and --simulated-cell=NAME)");
+            throw std::invalid_argument("unknown option '" + argument + "' (the options are " +
+                                        kOptionList + "; --help tells what they do)");
         const std::string_view count = std::string_view(argument).substr(kSimulatedOption.size());
         try {
             parsed.simulatedInstruments = ParseCount(count);
@@ -74,6 +77,33 @@ ProgramArguments ParseProgramArguments(std::span<const std::string> arguments) {
         }
     }
     return parsed;
+}
+
+std::optional<std::string> InformationRequested(std::span<const std::string> arguments,
+                                                std::string_view version,
+                                                std::span<const std::string> cellLines) {
+    for (const std::string& argument : arguments) {
+        if (argument == kVersionOption) return "KelvoSoft " + std::string(version) + "\n";
+        if (argument != kHelpOption) continue;
+        std::string help =
+            "Usage: kelvosoft [OPTION]... [FILE]\n"
+            "Electrochemical measurements with potentiostat and galvanostat instruments.\n"
+            "FILE, a data file (.kdf) or a data set (.kds), is opened at start.\n"
+            "\n"
+            "  --simulated-instruments=N  N simulated instruments (0 to " +
+            std::to_string(kMaxChannels) +
+            ") listed after the attached ones\n"
+            "  --simulated-cell=NAME      the cell the simulated instruments measure:\n";
+        for (const std::string& line : cellLines) help += "      " + line + "\n";
+        help +=
+            "  --help                     print this text and exit\n"
+            "  --version                  print the version and exit\n"
+            "\n"
+            "Settings and data are kept in $KELVOSOFT_PROGRAM_FOLDER when it is set, else in\n"
+            "$XDG_DATA_HOME/KelvoSoft (~/.local/share/KelvoSoft).\n";
+        return help;
+    }
+    return std::nullopt;
 }
 
 std::string ArgumentExtension(std::string_view argument) {

@@ -38,9 +38,17 @@ struct ProgramArguments {
     std::int32_t simulatedInstruments = 0;
 };
 
-// Throws std::invalid_argument with the message to print for an unknown "--" option and for a
-// count that is not a whole number from 0 to kMaxChannels.
+// Throws std::invalid_argument with the message to print for an unknown "--" option (it names
+// the options there are) and for a count that is not a whole number from 0 to kMaxChannels.
 ProgramArguments ParseProgramArguments(std::span<const std::string> arguments);
+
+// What the program prints on standard output for --help (the options, what they take and the
+// folders it uses) or --version ("KelvoSoft " + version), and then exits 0 without starting;
+// none when neither is among the arguments. The first of the two given wins. cellLines: one
+// line per simulated cell, its name first, for the help.
+std::optional<std::string> InformationRequested(std::span<const std::string> arguments,
+                                                std::string_view version,
+                                                std::span<const std::string> cellLines);
 
 // The text from the last "." that comes after the last "\", ":" or "/" (the folder separator
 // here); empty when there is none.

@@ -92,6 +92,7 @@ private:
             outer_.ChannelServiceLine(channel_, text);
         }
         void ShowDialog(std::string_view text) override { outer_.ShowDialog(text); }
+        void ShowNotice(std::string_view text) override { outer_.ShowNotice(text); }
         void SetPollPaused(bool paused) override {
             list_.pollPaused_ = paused;
             outer_.SetPollPaused(paused);

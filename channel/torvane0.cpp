@@ -204,6 +204,9 @@ bool Ttorvane0::PrepareRun() {
         host_.ShowDialog(e.what());
         return false;
     }
+    // Said before the run, and kept for the run's report in its data file.
+    for (const std::string& notice : translator_->Notices()) host_.ShowNotice(notice);
+    resultList_->RunNotices = translator_->Notices();
     despatch_->SetFastScan(translator_->State().FastScan);
     if (!translator_->Changed()) return true;
     if (!despatch_->UploadMethod(translator_->Data())) {

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "data/kxresultfiles_index.h"
 #include "graph/one_based_array.h"
@@ -109,7 +110,10 @@ public:
     double CathodicEnergy = 0;
     double AnodicCharge = 0;
     double CathodicCharge = 0;
-    bool TimeColumn = false;  // the text table starts rows with a time and has a header
+    bool TimeColumn = false;  // the text table starts rows with a time ("time/s")
+    // The names of columns 1..3 with their units, which head the text table (after "time/s"
+    // with TimeColumn); no header when empty. Set before an export, as TimeColumn.
+    std::vector<std::string> ColumnNames;
     Tztlinelist OscLines;
     Tztlinelist AnalogLines;
     Tztlinelist OcpLines;                // curve 1 is the stored one
@@ -126,8 +130,8 @@ public:
     Tpeaklist PeakList;
 
     // Removes the points, the title, the peaks, the integrals and summary values, clears Saved,
-    // TimeColumn and every Present flag. CsvRowsWritten, the curve lists, the sets and the
-    // index record stay.
+    // TimeColumn, ColumnNames and every Present flag. CsvRowsWritten, the curve lists, the sets and
+    // the index record stay.
     void Clear();
     // Removes the first n points and lowers CsvRowsWritten by n (not below 0), so the CSV copy
     // goes on with the right point. Throws EztlistError "invalid deletion index".
@@ -159,8 +163,9 @@ public:
     void WriteCsv(std::string& out) const;
     // Appends the points CsvRowsWritten+1..Count as CSV lines; CsvRowsWritten := Count.
     void AppendCsv(std::string& out);
-    // The text table (replacing out): with withTimestamp the start time first, then with
-    // TimeColumn a header and a time before each row; the values padded to 12 characters.
+    // The text table (replacing out): with withTimestamp the start time first, then the header
+    // of ColumnNames, then per row the time with TimeColumn and the values padded to 12
+    // characters; each name of the header stands at the start of its column.
     void WriteTextTable(std::string& out, bool withTimestamp) const;
 
     // Reads "<fileName without extension>.csv" into the points, keeping every k-th line

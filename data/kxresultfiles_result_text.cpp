@@ -1,4 +1,5 @@
 // The text exports and imports of a result: CSV copies, the text table and the two readers.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <system_error>
@@ -15,7 +16,10 @@ namespace {
 
 constexpr char kTableLineEnd[] = "\r\n";
 constexpr std::size_t kTableWidth = 12;
-constexpr char kTimeHeader[] = "time/s      E/V        I/A";
+constexpr char kTimeName[] = "time/s";
+// The time is written in 11 characters and a blank, each value padded to kTableWidth and a
+// blank: a name padded to its column's width starts where the column does.
+constexpr std::size_t kTimeWidth = 12;
 // At most this many points come from one CSV file.
 constexpr std::int64_t kCsvPointLimit = 200000;
 // The keep step grows by one for every this many bytes of the file.
@@ -91,7 +95,18 @@ void TD_result::WriteTextTable(std::string& out, bool withTimestamp) const {
     if (withTimestamp)
         out +=
             platform::FormatDateTime("yyyy/mm/dd hh:nn:ss", IndexRecord.StartTime) + kTableLineEnd;
-    if (TimeColumn) out += std::string(kTimeHeader) + kTableLineEnd;
+    if (!ColumnNames.empty()) {
+        std::string header;
+        if (TimeColumn) header.append(kTimeName).resize(kTimeWidth, ' ');
+        for (const std::string& name : ColumnNames) {
+            const std::size_t start = header.size();
+            header += name;
+            // A value takes kTableWidth characters and a blank; a longer name one blank more.
+            header.resize(std::max(header.size() + 1, start + kTableWidth + 1), ' ');
+        }
+        header.erase(header.find_last_not_of(' ') + 1);
+        out += header + kTableLineEnd;
+    }
     for (std::int32_t r = 1; r <= Count(); ++r) {
         if (TimeColumn) out += platform::FormatExponent((r - 1) * TimeStep) + " ";
         for (std::int32_t c = 1; c <= 3; ++c) {

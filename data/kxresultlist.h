@@ -59,6 +59,9 @@ public:
     bool BiStat = false;
     long double SampleInterval = 0;  // seconds between points
     bool LastOnly = false;
+    // What the instrument runs otherwise than the method reads (a rounded step), set by the
+    // channel at each start: one "note" line each in the report of every scan it finishes.
+    std::vector<std::string> RunNotices;
     TD_result Summary;
     // Upward seams, skipped while unset; not owned.
     IResultListHost* Host = nullptr;

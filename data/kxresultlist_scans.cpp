@@ -197,6 +197,7 @@ void TkxResultlist::FinishResult(std::string_view endCondition) {
     line("start time  : ", result.OperationalSet.ParamByName("starttime").Working.Text);
     line("end time    : ", DateTimeText(now));
     line("endcondition: ", std::string(endCondition));
+    for (const std::string& notice : RunNotices) line("note        : ", notice);
     const std::string escaped = EscapeLineBreaks(report);
     StoreProcessReport(result.MethodSet, escaped);
     StoreProcessReport(CurrentMethod, escaped);

@@ -177,7 +177,8 @@ RecoveredJournal RecoverJournal(const fs::path& journal, IResultListHost* histor
             index.SaveCount = 1;
             Tkdatarecord record;
             record.SaveToFile(path, result);
-            // The data file rounds its values; the copy beside it keeps them whole.
+            // The data file rounds its values to 6 digits; the copy beside it keeps 15
+            // significant digits, so the recovered time stamps stay distinct.
             StartStreamedCsv(path, result);
             AppendStreamedCsv(path, result);
             recovered.points += scan.size();

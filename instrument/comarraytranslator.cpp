@@ -219,6 +219,7 @@ Tcomarraytranslator::Tcomarraytranslator(Tdevice_conf& deviceConf, const TEnvopt
 
 void Tcomarraytranslator::Translate(Tmethodparameters& set) {
     lastIndex_ = -1;
+    notices_.clear();
     ComputeState(set);
     RequireSteps(set);
     const std::int32_t method = ValueAt(set, kMethodPosition);
@@ -312,11 +313,15 @@ void Tcomarraytranslator::RequireSteps(Tmethodparameters& set) {
     if (set.Exists("E step")) {
         const Tmethodparameter& step = set.ParamByName("E step");
         Named("E step", [&] {
-            if (deviceConf_.PotentialStepCounts(step.Working.Value) < 1)
+            const std::int64_t counts = deviceConf_.PotentialStepCounts(step.Working.Value);
+            const long double perCount = deviceConf_.PotentialStepPerCount();
+            if (counts < 1)
                 throw platform::RangeError(
                     DisplayValueText(step, step.Working.Value) +
                     " is less than the least step this instrument's potential converter makes, " +
-                    DisplayValueText(step, deviceConf_.PotentialStepPerCount()));
+                    DisplayValueText(step, perCount));
+            NoteRoundedStep(step, static_cast<long double>(counts) * perCount, "potential",
+                            perCount);
         });
     }
     if (set.Exists("I step")) {
@@ -324,15 +329,31 @@ void Tcomarraytranslator::RequireSteps(Tmethodparameters& set) {
         Named("I step", [&] {
             const std::uint8_t r = state_.CurrentRange;
             const std::int64_t least = deviceConf_.SmallestQuantizedCurrentCounts();
-            if (deviceConf_.CurrentStepCounts(r, step.Working.Value) < least)
+            const std::int64_t counts = deviceConf_.CurrentStepCounts(r, step.Working.Value);
+            const long double perCount = deviceConf_.CurrentStepPerCount(r);
+            if (counts < least)
                 throw platform::RangeError(
                     DisplayValueText(step, step.Working.Value) +
                     " is less than the least step this instrument's current converter makes in "
                     "the " +
                     I_config::CurrentRangeName(r) + " range, " +
-                    DisplayValueText(step, least * deviceConf_.CurrentStepPerCount(r)));
+                    DisplayValueText(step, least * perCount));
+            NoteRoundedStep(step, static_cast<long double>(counts) * perCount,
+                            "current (" + I_config::CurrentRangeName(r) + " range)", perCount);
         });
     }
+}
+
+void Tcomarraytranslator::NoteRoundedStep(const Tmethodparameter& parameter, long double taken,
+                                          std::string_view converter, long double perCount) {
+    // The points lie taken apart and the scan ends where whole steps reach; said in the
+    // grid's own text, so a value the grid cannot tell from the one run is not noted.
+    const std::string set = DisplayValueText(parameter, parameter.Working.Value);
+    const std::string run = DisplayValueText(parameter, taken);
+    if (set == run) return;
+    notices_.push_back(parameter.Working.Name + " " + set + " runs as " + run +
+                       ", a whole number of this instrument's " + std::string(converter) +
+                       " converter steps of " + DisplayValueText(parameter, perCount));
 }
 
 std::uint16_t Tcomarraytranslator::ConfigurationWord(Tmethodparameters& set) {

@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class IFastScanDevice;
 class TEnvoptionfile;
@@ -100,6 +101,10 @@ public:
     // Field 0: index itself; 1 command; 2 argument; 3 value; any other field 0. index is
     // 0-based; outside 0..2047 throws platform::RangeError.
     std::uint16_t GetEntryField(std::int32_t index, std::int32_t field) const;
+    // What the last translation found the instrument will run otherwise than the method says
+    // (a step it rounds to a whole number of its converter's counts): one sentence each, the
+    // set value and the value run in the grid's number text. The method keeps its values.
+    const std::vector<std::string>& Notices() const { return notices_; }
     // Index of the last entry written, -1 when none.
     std::int32_t LastIndex() const { return lastIndex_; }
     const TranslationState& State() const { return state_; }
@@ -134,8 +139,12 @@ private:
     static const Dispatch kDispatch[];
 
     void ComputeState(Tmethodparameters& set);
-    // Refuses an "E step" or "I step" smaller than the least step the converter makes.
+    // Refuses an "E step" or "I step" smaller than the least step the converter makes, and
+    // notes one the converter rounds.
     void RequireSteps(Tmethodparameters& set);
+    // Notes that parameter's value runs as taken, unless the grid shows both alike.
+    void NoteRoundedStep(const Tmethodparameter& parameter, long double taken,
+                         std::string_view converter, long double perCount);
     std::uint16_t ConfigurationWord(Tmethodparameters& set);
     void ComputePointInterval(Tmethodparameters& set);
     void Write(std::int32_t index, std::uint8_t command, std::uint8_t argument,
@@ -216,6 +225,7 @@ private:
     IFastScanDevice* fastScanDevice_ = nullptr;  // not owned
     std::int32_t lastIndex_ = -1;
     TranslationState state_;
+    std::vector<std::string> notices_;
     std::array<std::uint8_t, kMaxEntries * kEntryBytes> current_{};
     std::array<std::uint8_t, kMaxEntries * kEntryBytes> uploaded_{};
 };

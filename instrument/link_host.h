@@ -25,6 +25,9 @@ public:
     virtual void ServiceLine(std::string_view text) = 0;
     // A message dialog ("Error, no connection: ..." and "Fastscan device not responding").
     virtual void ShowDialog(std::string_view text) = 0;
+    // A notice the user reads before a run goes on: the instrument will run the method
+    // otherwise than it reads (a rounded step). Not an error; the run is not stopped.
+    virtual void ShowNotice(std::string_view text) = 0;
     // The channel list's poll-paused flag, shared by all channels.
     virtual void SetPollPaused(bool paused) = 0;
 
@@ -48,5 +51,6 @@ public:
     void ReceivedText(std::string_view) override {}
     void ServiceLine(std::string_view) override {}
     void ShowDialog(std::string_view) override {}
+    void ShowNotice(std::string_view) override {}
     void SetPollPaused(bool) override {}
 };

@@ -34,8 +34,9 @@ struct TextField {
 namespace record {
 inline constexpr RecordField<std::uint16_t> kResult{1};
 inline constexpr RecordField<std::uint8_t> kFlag{3};
+// Also the point count (106): written whole, its low half lies where older clients read a
+// 16-bit count.
 inline constexpr RecordField<std::int32_t> kInteger{3};
-inline constexpr RecordField<std::uint16_t> kCount16{3};  // the point count as a client reads it
 inline constexpr RecordField<double> kNumber{3};          // a count, electrode or channel
 inline constexpr RecordField<std::uint16_t> kPoint{5};    // 1-based
 inline constexpr RecordField<double> kValue{7};

@@ -17,6 +17,10 @@ constexpr std::int32_t kElectrodeCurrents = 32;
 
 std::uint8_t Flag(std::int32_t value) { return value == 1 ? 1 : 0; }
 
+// A point or line number the record's 16-bit field carries as it is; any other would reach the
+// program as its low 16 bits, another point that exists.
+bool FitsNumberField(std::int32_t number) { return number >= 0 && number <= 0xFFFF; }
+
 // The count of values a call copies: at most the array's length, none for 0 or less.
 std::int32_t ArrayCount(std::int32_t count) {
     return std::clamp<std::int32_t>(count, 0, static_cast<std::int32_t>(record::kArrayLength));
@@ -74,11 +78,21 @@ int RemoteDriver::ExchangeValue(Command code, double* value) {
 int RemoteDriver::SendPoint(Command code, double* x, double* y, double* z) {
     if (x == nullptr || y == nullptr || z == nullptr) return kNoChannel;
     const int result = Send(code);
+    CopyPoint(x, y, z);
+    return result;
+}
+
+int RemoteDriver::RefusePoint(double* x, double* y, double* z) {
+    if (x == nullptr || y == nullptr || z == nullptr) return kNoChannel;
+    CopyPoint(x, y, z);
+    return GetDeviceStatus() < 0 ? kNoChannel : 0;
+}
+
+void RemoteDriver::CopyPoint(double* x, double* y, double* z) {
     const RecordView record(record_.data());
     *x = record.Get(record::kX);
     *y = record.Get(record::kY);
     *z = record.Get(record::kZ);
-    return result;
 }
 
 template <typename T>
@@ -180,6 +194,7 @@ int RemoteDriver::SaveData(const char* path) { return SendPath(Command::SaveData
 
 int RemoteDriver::GetData(const std::int32_t* point, double* x, double* y, double* z) {
     if (point == nullptr) return kNoChannel;
+    if (!FitsNumberField(*point)) return RefusePoint(x, y, z);
     RecordView(record_.data()).Set(record::kPoint, static_cast<std::uint16_t>(*point));
     return SendPoint(Command::GetData, x, y, z);
 }
@@ -187,6 +202,7 @@ int RemoteDriver::GetData(const std::int32_t* point, double* x, double* y, doubl
 int RemoteDriver::GetDataFromLine(const std::int32_t* point, const std::int32_t* line, double* x,
                                   double* y, double* z) {
     if (point == nullptr || line == nullptr) return kNoChannel;
+    if (!FitsNumberField(*point) || !FitsNumberField(*line)) return RefusePoint(x, y, z);
     RecordView record(record_.data());
     record.Set(record::kPoint, static_cast<std::uint16_t>(*point));
     record.Set(record::kLine, static_cast<std::uint16_t>(*line));
@@ -195,10 +211,9 @@ int RemoteDriver::GetDataFromLine(const std::int32_t* point, const std::int32_t*
 
 int RemoteDriver::CountPoints(std::int32_t* count) {
     if (count == nullptr) return kNoChannel;
-    const int result = Send(Command::CountPoints);
-    // The server writes 32 bits; the count a client gets has always been the low 16.
-    *count = RecordView(record_.data()).Get(record::kCount16);
-    return result;
+    // The program writes the count as 32 bits over the 16-bit field; all of them are read, so
+    // that a run of 65,536 points or more is not counted as its low 16 bits.
+    return SendAndRead(Command::CountPoints, record::kInteger, count);
 }
 
 int RemoteDriver::GetWe2Current(double* amperes) {

@@ -85,6 +85,11 @@ private:
     template <typename T>
     int SendAndRead(Command code, RecordField<T> field, T* answer);
     int SendPoint(Command code, double* x, double* y, double* z);
+    // A point or line number the record cannot carry is not sent: the caller gets what the
+    // program answers for a point it does not hold (0, and x, y, z as the record holds them),
+    // or -1 without a program.
+    int RefusePoint(double* x, double* y, double* z);
+    void CopyPoint(double* x, double* y, double* z);
 
     std::filesystem::path folder_;
     platform::SteadyClock clock_;

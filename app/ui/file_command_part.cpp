@@ -35,6 +35,7 @@
 #include "data/kxresultfiles_reflist.h"
 #include "data/kxresultlist.h"
 #include "data/temp_move.h"
+#include "data/text_table_columns.h"
 #include "data/ui/data_explorer.h"
 #include "data/ui/file_panel.h"
 #include "graph/ui/z_man.h"
@@ -86,9 +87,11 @@ long double TimeStepOf(Tmethodparameters& method) {
     return rate == 0 ? 0 : method_set_values::FloatValue(method, "E step") / rate;
 }
 
+// The text table's time column and the names of its columns.
 void SetTimeColumn(TD_result& result, bool on) {
     result.TimeColumn = on;
     if (on) result.TimeStep = TimeStepOf(result.MethodSet);
+    result.ColumnNames = StoredColumnNames(result);
 }
 
 // What "Load all channels" asks of the window: the channels' results, the channel tabs'

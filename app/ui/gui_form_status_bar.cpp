@@ -65,6 +65,10 @@ void LinkReports::ShowDialog(std::string_view text) {
     messages_.ShowMessage(platform::MessageKind::Error, text);
 }
 
+void LinkReports::ShowNotice(std::string_view text) {
+    messages_.ShowMessage(platform::MessageKind::Information, text);
+}
+
 void LinkReports::SetPollPaused(bool) {}
 
 void LinkReports::ChannelLinkStatus(std::int32_t channel, int panel, std::string_view text) {

@@ -50,6 +50,7 @@ public:
     void ReceivedText(std::string_view text) override;
     void ServiceLine(std::string_view text) override;
     void ShowDialog(std::string_view text) override;
+    void ShowNotice(std::string_view text) override;
     void SetPollPaused(bool paused) override;
     void ChannelLinkStatus(std::int32_t channel, int panel, std::string_view text) override;
     void ChannelLinkMessage(std::int32_t channel, std::string_view text) override;

@@ -9,9 +9,12 @@
 
 namespace {
 
-// With Ctrl, Alt or Meta the key is a shortcut, not a character.
+// The line edits type a key's text unless Ctrl or Ctrl+Shift alone is held: with Alt or Meta
+// (and Ctrl+Alt, which is AltGr on some keyboards) the character still reaches the field, so the
+// rules below must see it as typed too.
 bool IsShortcut(const QKeyEvent& event) {
-    return event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const Qt::KeyboardModifiers held = event.modifiers() & ~Qt::KeypadModifier;
+    return held == Qt::ControlModifier || held == (Qt::ControlModifier | Qt::ShiftModifier);
 }
 
 }  // namespace

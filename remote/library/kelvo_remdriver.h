@@ -136,18 +136,21 @@ int KX_savedata(const char* path);
 
 /** Reads columns 1 to 3 of point *point (1-based) of the current result (code 105).
  * A point beyond the result is not answered: x, y, z get what the record held before.
+ * The request carries point numbers 0 to 65535; another number is not sent and is answered
+ * as such a point (for a longer result, the points after 65535 cannot be read).
  * @return 0; -1 without a running KelvoSoft.
  */
 int KX_getdata(const int* point, double* x, double* y, double* z);
 
 /** Reads columns 1 to 3 of point *point of result *line (both 1-based) (code 111).
  * A point or result that does not exist is not answered: x, y, z get what the record
- * held before.
+ * held before. A point or line number outside 0 to 65535 is not sent and is answered the
+ * same way.
  * @return 0; -1 without a running KelvoSoft.
  */
 int KX_getdatafromline(const int* point, const int* line, double* x, double* y, double* z);
 
-/** Reads the number of points of the current result, as 16 bits (code 106).
+/** Reads the number of points of the current result, whole (code 106).
  * @return 0; -1 without a running KelvoSoft.
  */
 int KX_Ndatapoints(int* count);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -50,11 +51,12 @@ TEST(ProgramArguments, RefusesUnknownOptionsAndBadCounts) {
     const std::string range = " is not a number of simulated instruments (use 0 to 24)";
     const Case cases[] = {
         {"--verbose",
-         "unknown option '--verbose' (the options are --simulated-instruments=N and "
-         "--simulated-cell=NAME)"},
+         "unknown option '--verbose' (the options are --simulated-instruments=N, "
+         "--simulated-cell=NAME, --help and --version; --help tells what they do)"},
         {"--simulated-instruments",
          "unknown option '--simulated-instruments' (the options are "
-         "--simulated-instruments=N and --simulated-cell=NAME)"},
+         "--simulated-instruments=N, --simulated-cell=NAME, --help and --version; --help "
+         "tells what they do)"},
         {"--simulated-instruments=25", "'25'" + range},
         {"--simulated-instruments=-1", "'-1'" + range},
         {"--simulated-instruments=two", "'two'" + range},
@@ -67,6 +69,36 @@ TEST(ProgramArguments, RefusesUnknownOptionsAndBadCounts) {
         EXPECT_THAT([&] { ParseProgramArguments(arguments); },
                     ThrowsMessage<std::invalid_argument>(StrEq(c.message)));
     }
+}
+
+TEST(ProgramArguments, HelpAndVersionAreAnsweredInsteadOfAStart) {
+    const std::vector<std::string> cells = {"redox      a couple (the default)", "rc  1 kOhm"};
+    struct Case {
+        std::vector<std::string> arguments;
+        std::optional<std::string> answer;
+    };
+    const std::string version = "KelvoSoft 2.5\n";
+    const Case cases[] = {
+        {{}, std::nullopt},
+        {{"run.kdf", "--simulated-instruments=1"}, std::nullopt},
+        {{"--helpme"}, std::nullopt},  // an unknown option, refused by the parse
+        {{"--version"}, version},
+        {{"--simulated-instruments=1", "--version", "--help"}, version},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        EXPECT_EQ(InformationRequested(c.arguments, "2.5", cells), c.answer);
+    }
+
+    const std::vector<std::string> help = {"run.kdf", "--help", "--bogus"};
+    const std::optional<std::string> text = InformationRequested(help, "2.5", cells);
+    ASSERT_TRUE(text.has_value());
+    EXPECT_THAT(*text, testing::StartsWith("Usage: kelvosoft [OPTION]... [FILE]\n"));
+    for (const char* part :
+         {"  --simulated-instruments=N ", "(0 to 24)", "  --simulated-cell=NAME ",
+          "      redox      a couple (the default)\n", "      rc  1 kOhm\n", "  --help ",
+          "  --version ", "KELVOSOFT_PROGRAM_FOLDER"})
+        EXPECT_THAT(*text, testing::HasSubstr(part));
 }
 
 TEST(StartFile, OnlyExactLowerCaseDataExtensionsOpenAFile) {

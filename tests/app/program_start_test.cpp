@@ -81,6 +81,12 @@ public:
     // read; -1 when it did not end within the guard (it is killed then).
     int Terminate() {
         ::kill(pid_, SIGTERM);
+        return Finish();
+    }
+
+    // The exit status once the program ended by itself, its output read; -1 when it did not end
+    // within the guard (it is killed then).
+    int Finish() {
         while (ReadSome()) {
         }
         pollfd end{pidFd_, POLLIN, 0};
@@ -145,6 +151,31 @@ TEST(ProgramStart, AProgramFolderThatCannotBeMadeIsShownUntilClosed) {
     const std::string reason = "cannot create '" + folder.string() + "': Not a directory";
     EXPECT_EQ(Count(program.err, reason), 1u) << program.err;
     EXPECT_THAT(program.out, testing::Not(testing::HasSubstr("KelvoSoft: running")));
+}
+
+// --help and --version print their answer and end the program with status 0, before any
+// window (a box for an unknown option stays up until it is closed); an unknown option says
+// what the options are.
+TEST(ProgramStart, HelpAndVersionAnswerOnStandardOutputAndEnd) {
+    TempDir temp;
+    struct Case {
+        const char* option;
+        const char* printed;
+    };
+    for (const Case& c :
+         {Case{"--help", "  --simulated-cell=NAME "}, Case{"--version", "KelvoSoft "}}) {
+        SCOPED_TRACE(c.option);
+        ProgramRun program(temp / "program", temp / "run", {c.option});
+        EXPECT_EQ(program.Finish(), 0) << program.out << program.err;
+        EXPECT_THAT(program.out, testing::HasSubstr(c.printed));
+        EXPECT_EQ(program.err, "");
+    }
+    ProgramRun unknown(temp / "program", temp / "run", {"--helpme"});
+    ASSERT_TRUE(unknown.WaitForOutput("KelvoSoft: not started")) << unknown.out << unknown.err;
+    EXPECT_EQ(unknown.Terminate(), 2);
+    EXPECT_THAT(unknown.err, testing::HasSubstr("unknown option '--helpme' (the options are "
+                                                "--simulated-instruments=N, "
+                                                "--simulated-cell=NAME, --help and --version"));
 }
 
 // Runtime folders that are not this user's own (links another user could have put there)

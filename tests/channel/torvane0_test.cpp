@@ -35,6 +35,13 @@ Tmethodparameter& TopLevel(Tmethodparameters& set, const std::string& name) {
     return set.Param(1);
 }
 
+// Group ("Method") and technique, the set's index rebuilt for the technique's parameters.
+void SelectTechnique(Tmethodparameters& method, std::int32_t group, std::int32_t technique) {
+    TopLevel(method, "Method").Working.Index = group;
+    TopLevel(method, "Technique").Working.Index = technique;
+    for (int i = 0; i < 3; ++i) method.RebuildIndex();
+}
+
 TEST_F(ChannelTest, EachChannelWiresItsOwnRecordWhileTheLastBuiltIsCurrent) {
     Build(0);
     channels->GetChannel(3);
@@ -306,9 +313,7 @@ TEST_F(ChannelTest, AStepBelowTheConverterIsRefusedBeforeAnythingIsSent) {
     Connect(1);
     Ttorvane0& channel = channels->GetChannel(1);
     Tmethodparameters& method = channel.GetMethodParameters();
-    TopLevel(method, "Method").Working.Index = 1;
-    TopLevel(method, "Technique").Working.Index = 0;
-    for (int i = 0; i < 3; ++i) method.RebuildIndex();
+    SelectTechnique(method, 1, 0);
     const std::string refusal =
         "dialog cannot translate \"E step\" into instrument commands: 0.15 mV is less than the "
         "least step this instrument's potential converter makes, 0.333 mV; change the value "
@@ -332,6 +337,27 @@ TEST_F(ChannelTest, AStepBelowTheConverterIsRefusedBeforeAnythingIsSent) {
     frames.clear();
     ASSERT_TRUE(channel.Start());
     EXPECT_EQ(frames, (std::vector<std::string>{"1 M", "1 R"}));
+    EXPECT_THAT(host.With("notice"), testing::IsEmpty());
+}
+
+// A step between two whole numbers of the converter's counts runs as the nearer one: 2.5 mV
+// is 7.5 counts of 0.333 mV and runs as 8, 2.667 mV. The start says so and goes on, the method
+// keeps the typed value, and the run's report keeps the notice.
+TEST_F(ChannelTest, ARoundedStepIsSaidAndTheRunGoesOn) {
+    Build(1);
+    Connect(1);
+    Tmethodparameters& method = channels->GetChannel(1).GetMethodParameters();
+    SelectTechnique(method, 0, 0);
+    TopLevel(method, "E step").Working.Value = 0.0025;
+    host.lines.clear();
+    ASSERT_TRUE(channels->GetChannel(1).Start());
+    const std::string notice =
+        "E step 2.5 mV runs as 2.667 mV, a whole number of this instrument's potential "
+        "converter steps of 0.333 mV";
+    EXPECT_EQ(host.With("notice"), (std::vector<std::string>{"notice " + notice}));
+    EXPECT_THAT(host.With("dialog"), testing::IsEmpty());
+    EXPECT_EQ(TopLevel(method, "E step").Working.Value, 0.0025);
+    EXPECT_EQ(channels->GetChannel(1).ResultList().RunNotices, (std::vector<std::string>{notice}));
 }
 
 }  // namespace

@@ -347,15 +347,22 @@ TEST_F(ResultTest, TextTableWithTimeColumn) {
     for (int i = 1; i <= 3; ++i) result.Append(i * 0.1L, -1e-3L * i, 0.5L);
     result.TimeColumn = true;
     result.TimeStep = 0.01L;
+    result.ColumnNames = {"E/V", "I/A", "Emeas/V"};
     std::string table;
     result.WriteTextTable(table, true);
+    // Each name starts where its column does.
     EXPECT_EQ(table,
               "2024/03/02 13:05:09\r\n"
-              "time/s      E/V        I/A\r\n"
+              "time/s      E/V          I/A          Emeas/V\r\n"
               "0.00000E+00 1.00000E-01  -1.00000E-03 5.00000E-01 \r\n"
               "1.00000E-02 2.00000E-01  -2.00000E-03 5.00000E-01 \r\n"
               "2.00000E-02 3.00000E-01  -3.00000E-03 5.00000E-01 \r\n");
     result.TimeColumn = false;
+    result.ColumnNames = {"Z'/ohm", "a-name-longer-than-its-column", "f/Hz"};
+    result.WriteTextTable(table, false);
+    EXPECT_THAT(table, testing::StartsWith("Z'/ohm       a-name-longer-than-its-column f/Hz\r\n"
+                                           "1.00000E-01  -1.00000E-03 5.00000E-01 \r\n"));
+    result.ColumnNames.clear();
     result.WriteTextTable(table, false);
     EXPECT_THAT(table, testing::StartsWith("1.00000E-01  -1.00000E-03 5.00000E-01 \r\n"));
 }

@@ -182,6 +182,17 @@ TEST_F(ScanBookkeepingTest, FinishStoresTheEightLineReport) {
     EXPECT_EQ(data_test::ProcessReport(list_->CurrentMethod), expected);
 }
 
+// What the instrument ran otherwise than the method reads is kept in the report, so a reader
+// of the data file finds the spacing the points really have.
+TEST_F(ScanBookkeepingTest, TheReportNotesWhatRanOtherwiseThanTheMethodReads) {
+    list_->RunNotices = {"E step 2.5 mV runs as 2.667 mV"};
+    list_->StartNewResult();
+    list_->FinishResult("Scan completed");
+    EXPECT_THAT(data_test::ProcessReport(list_->GetCurrentResult().MethodSet),
+                testing::EndsWith("endcondition: Scan completed\x1c\x1e"
+                                  "note        : E step 2.5 mV runs as 2.667 mV\x1c\x1e"));
+}
+
 TEST_F(ScanBookkeepingTest, SummaryTextsFollowTheTechniqueGroup) {
     struct Case {
         const char* name;

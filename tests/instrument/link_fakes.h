@@ -42,6 +42,9 @@ public:
     void ServiceLine(std::string_view text) override {
         lines.push_back("service " + std::string(text));
     }
+    void ShowNotice(std::string_view text) override {
+        lines.push_back("notice " + std::string(text));
+    }
     void ShowDialog(std::string_view text) override {
         lines.push_back("dialog " + std::string(text));
         // What the box's own event loop runs before the user closes it, once.

@@ -1,5 +1,6 @@
 #include "remote/remote_driver.h"
 
+#include <dlfcn.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -16,11 +17,15 @@
 #include "platform/byte_order.h"
 #include "platform/clock.h"
 #include "remote/command_codes.h"
+#include "remote/command_dispatcher.h"
 #include "remote/command_record.h"
 #include "remote/command_server.h"
+#include "remote/library/kelvo_remdriver.h"
+#include "remote/runtime_folder.h"
 #include "remote/server_slot.h"
 #include "remote/status_map.h"
 #include "remote/status_map_layout.h"
+#include "tests/remote/fake_command_host.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -56,6 +61,11 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         answer_ = std::move(answer);
     }
+    // Performs every request on host as the main program does, instead of the answer above.
+    void Serve(remote::ICommandHost& host) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        host_ = &host;
+    }
     std::uint16_t Code() {
         std::lock_guard<std::mutex> lock(mutex_);
         return code_;
@@ -70,7 +80,10 @@ private:
         std::lock_guard<std::mutex> lock(mutex_);
         code_ = code;
         std::copy_n(record.Bytes(), received_.size(), received_.begin());
-        if (answer_) answer_(record);
+        if (host_ != nullptr)
+            remote::DispatchCommand(*host_, code, record);
+        else if (answer_)
+            answer_(record);
     }
 
     platform::SteadyClock clock_;
@@ -81,6 +94,7 @@ private:
     std::atomic<bool> stop_ = false;
     std::mutex mutex_;  // guards answer_, code_ and received_, shared with the server thread
     std::function<void(RecordView)> answer_;
+    remote::ICommandHost* host_ = nullptr;
     std::uint16_t code_ = 0;
     remote::RecordBytes received_{};
 };
@@ -95,7 +109,7 @@ protected:
 TEST_F(Library, EveryExportSendsItsCodeAndRecordFields) {
     FakeServer server(folder);
     ASSERT_EQ(driver.Open(), 0);
-    const std::int32_t one = 1, two = 2, three = 3, minus = -4, big = 70000;
+    const std::int32_t one = 1, two = 2, three = 3, minus = -4, big = 70000, top = 65535;
     const double volts = 0.125;
     double x = 0, y = 0, z = 0;
     std::array<double, 256> values{};
@@ -197,8 +211,9 @@ TEST_F(Library, EveryExportSendsItsCodeAndRecordFields) {
          [](RecordView r) { EXPECT_EQ(r.Text(record::kPath), ""); }},
         {"KX_savedata", [&] { return driver.SaveData("/d/r.kdf"); }, remote::Command::SaveData,
          [](RecordView r) { EXPECT_EQ(r.Text(record::kPath), "/d/r.kdf"); }},
-        {"KX_getdata", [&] { return driver.GetData(&big, &x, &y, &z); }, remote::Command::GetData,
-         [](RecordView r) { EXPECT_EQ(r.Get(record::kPoint), 70000 - 65536); }},
+        {"KX_getdata, the last point the field carries",
+         [&] { return driver.GetData(&top, &x, &y, &z); }, remote::Command::GetData,
+         [](RecordView r) { EXPECT_EQ(r.Get(record::kPoint), 65535); }},
         {"KX_getdatafromline", [&] { return driver.GetDataFromLine(&three, &two, &x, &y, &z); },
          remote::Command::GetDataFromLine,
          [](RecordView r) {
@@ -294,13 +309,13 @@ TEST_F(Library, AnswersReachTheCallerAndTheResultWord) {
     EXPECT_STREQ(serial, "A90001");
 
     server.Answer([](RecordView r) {
-        r.Set(record::kInteger, 0x00030001);  // 32 bits written, 16 read as a count
+        r.Set(record::kInteger, 0x00030001);  // the count, written and read as 32 bits
         r.Set(record::kValue, -1.5e-6);
         r.Set(record::kResult, 1);
     });
     std::int32_t count = 0;
     EXPECT_EQ(driver.CountPoints(&count), 1);
-    EXPECT_EQ(count, 1);
+    EXPECT_EQ(count, 196609);
     double amperes = 0;
     driver.GetCurrent(&amperes);
     EXPECT_EQ(amperes, -1.5e-6);
@@ -437,6 +452,87 @@ TEST(LibraryExports, AreExactlyThe44Functions) {
     EXPECT_EQ(::pclose(nm), 0);
     EXPECT_EQ(all.size(), 44u);
     EXPECT_EQ(names, expected);
+}
+
+// The library as a client program loads it, on a program whose results hold more points than
+// the request's 16-bit point and line numbers reach.
+class LoadedLibrary : public ::testing::Test {
+protected:
+    void SetUp() override {
+        library_ = ::dlopen(KELVO_REMDRIVER_PATH, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(library_, nullptr) << ::dlerror();
+        host.results = {Points(121'000), Points(70'000), Points(10)};
+    }
+    void TearDown() override {
+        if (library_ != nullptr) ::dlclose(library_);
+    }
+
+    template <typename Function>
+    Function* Export(const char* name) {
+        return reinterpret_cast<Function*>(::dlsym(library_, name));
+    }
+
+    // Point n of a result holds n, -n and n / 2.
+    static std::vector<remote::ResultPoint> Points(int count) {
+        std::vector<remote::ResultPoint> points;
+        for (int n = 1; n <= count; ++n) points.push_back({1.0 * n, -1.0 * n, 0.5 * n});
+        return points;
+    }
+
+    FakeCommandHost host;
+
+private:
+    void* library_ = nullptr;
+};
+
+TEST_F(LoadedLibrary, CountsPointsWholeAndRefusesNumbersTheRequestCannotCarry) {
+    FakeServer server(remote::DefaultRuntimeFolder());
+    server.Serve(host);
+    auto* open = Export<decltype(KX_open)>("KX_open");
+    auto* select = Export<decltype(KX_selectdevice)>("KX_selectdevice");
+    auto* count = Export<decltype(KX_Ndatapoints)>("KX_Ndatapoints");
+    auto* getData = Export<decltype(KX_getdata)>("KX_getdata");
+    auto* fromLine = Export<decltype(KX_getdatafromline)>("KX_getdatafromline");
+    auto* close = Export<decltype(KX_close)>("KX_close");
+    ASSERT_EQ(open(), 0);
+    const int slot = server.Slot();
+    ASSERT_EQ(select(&slot), 0);
+
+    for (const std::size_t current : {1u, 2u}) {
+        host.current = current;
+        int points = -1;
+        EXPECT_EQ(count(&points), 0);
+        EXPECT_EQ(points, current == 1 ? 121'000 : 70'000);
+    }
+    host.current = 1;
+
+    struct Case {
+        const char* what;
+        int point;
+        int line;  // 0: KX_getdata
+        std::array<double, 3> answer;
+    };
+    // A number refused is answered as a point the result does not hold: result 0, and x, y, z
+    // as the record held them (the answer before it), never another point's values.
+    const Case cases[] = {
+        {"the last point the request carries", 65'535, 0, {65'535, -65'535, 32'767.5}},
+        {"point 70,000, not point 4,464", 70'000, 0, {65'535, -65'535, 32'767.5}},
+        {"a negative point, not point 1", -65'535, 0, {65'535, -65'535, 32'767.5}},
+        {"point 3 of result 2", 3, 2, {3, -3, 1.5}},
+        {"a point beyond result 3", 11, 3, {3, -3, 1.5}},
+        {"line 65,538, not line 2", 4, 65'538, {3, -3, 1.5}},
+        {"point 70,000 of line 1", 70'000, 1, {3, -3, 1.5}},
+        {"point 65,535 of line 2", 65'535, 2, {65'535, -65'535, 32'767.5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::array<double, 3> got{-1, -1, -1};
+        const int result = c.line == 0 ? getData(&c.point, &got[0], &got[1], &got[2])
+                                       : fromLine(&c.point, &c.line, &got[0], &got[1], &got[2]);
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(got, c.answer);
+    }
+    EXPECT_EQ(close(), 0);
 }
 #endif
 

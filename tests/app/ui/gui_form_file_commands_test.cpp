@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QStringList>
 #include <QTabWidget>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -222,22 +223,48 @@ TEST_F(GuiFormFileCommandsTest, AllChannelsRoundTrip) {
 }
 
 // A sweep is exported with its time column; an impedance result without one.
+// The header names every column the export writes, each over its column, and the program's
+// own import reads the file back (the first three columns: the time of a sweep first). A
+// technique whose columns are not named gets no header rather than a wrong one.
 TEST_F(GuiFormFileCommandsTest, ExportWritesATimeColumnForSweepsOnly) {
     Make();
     struct Case {
         std::uint16_t group;
+        std::uint16_t technique;
         bool timeColumn;
+        std::string header;
     };
-    const Case cases[] = {{1, true}, {4, false}};
+    const Case cases[] = {
+        {1, 0, true, "time/s      E/V          I/A          Emeas/V\r\n"},
+        {0, 3, true, "time/s      I/A          E/V          Imeas/A\r\n"},
+        {4, 0, false, "Z'/ohm       Z''/ohm      f/Hz\r\n"},
+        {2, 0, false, ""},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.group);
-        const fs::path data = temp / ("g" + std::to_string(c.group) + ".kdf");
-        data_test::SaveExplorerScan(data, "g", c.group, 0, 3);
+        const std::string name = "g" + std::to_string(c.group) + "t" + std::to_string(c.technique);
+        SCOPED_TRACE(name);
+        const fs::path data = temp / (name + ".kdf");
+        data_test::SaveExplorerScan(data, "g", c.group, c.technique, 3);
         form->OpenDataFile(data);
-        const fs::path text = temp / ("g" + std::to_string(c.group) + ".txt");
+        const fs::path text = temp / (name + ".txt");
         Answer([&](QFileDialog& dialog) { Pick(dialog, text); });
         ASSERT_TRUE(Choose("Export data as ASCII"));
-        EXPECT_EQ(ReadBytes(text).find("time/s") != std::string::npos, c.timeColumn);
+        const std::string written = ReadBytes(text);
+        EXPECT_EQ(written.find("time/s") != std::string::npos, c.timeColumn);
+        EXPECT_EQ(written.substr(0, c.header.size()), c.header);
+        // Four numbers a row with the time, three without; never a header over fewer.
+        const std::string firstRow =
+            written.substr(c.header.size(), written.find('\r', c.header.size()) - c.header.size());
+        EXPECT_EQ(std::count(firstRow.begin(), firstRow.end(), 'E'), c.timeColumn ? 4 : 3)
+            << firstRow;
+
+        Answer([&](QFileDialog& dialog) { Pick(dialog, text); });
+        ASSERT_TRUE(Choose("Import data as ASCII"));
+        TD_result& imported = Results(1).GetCurrentResult();
+        ASSERT_EQ(imported.Count(), 3);
+        const int shift = c.timeColumn ? 1 : 0;  // the saved scan holds (r, 2r, 0)
+        EXPECT_EQ(imported.Get(1 + shift, 2), 2);
+        EXPECT_EQ(imported.Get(2 + shift, 2), 4);
     }
     EXPECT_THAT(messages.Messages(), IsEmpty());
 }

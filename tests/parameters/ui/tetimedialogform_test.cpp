@@ -11,6 +11,7 @@
 
 #include "parameters/list_parameter.h"
 #include "parameters/ui/g_grid.h"
+#include "parameters/ui/g_interface.h"
 #include "tests/parameters/ui/grid_test_support.h"
 #include "tests/support/modal_dialogs.h"
 
