@@ -35,20 +35,21 @@ std::int32_t ExtremeRow(const TZtLine& curve, std::int32_t first, std::int32_t l
 
 }  // namespace
 
-std::int32_t ManualArrowRow(const TZtLine& curve, long double x, bool reverse) {
+std::int32_t ManualArrowRow(const TZtLine& curve, long double x, bool reverse,
+                            std::int32_t risingEnd) {
     const std::int32_t n = curve.Count();
-    for (std::int32_t row = reverse ? n / 2 + 1 : 1; row <= n; ++row) {
+    for (std::int32_t row = reverse ? std::max(risingEnd + 1, 1) : 1; row <= n; ++row) {
         const long double rowX = curve.Get(1, row);
         if (reverse ? rowX < x : rowX > x) return row;
     }
     return 0;
 }
 
-std::int32_t MarkerRow(const TZtLine& curve, long double x, bool reverse) {
+std::int32_t MarkerRow(const TZtLine& curve, long double x, bool reverse, std::int32_t risingEnd) {
     const std::int32_t n = curve.Count();
     if (n < 1) return 0;
     if (reverse) {
-        std::int32_t row = std::min(n / 2 + 1, n);
+        std::int32_t row = std::clamp(risingEnd + 1, 1, n);
         while (row < n && !(curve.Get(1, row) < x)) ++row;
         return row;
     }

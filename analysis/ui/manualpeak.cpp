@@ -100,7 +100,7 @@ void Tgetmanualpeaks::SetData(const TZtLine& line, Tpeaklist& peaks) {
     arrowdata_.Clear();
     clicks_ = 0;
     MakeMarkerContainer(arrowdata_);
-    SplitSweeps(line, *fdata_.GetLine(1));
+    risingEnd_ = RisingSweepEnd(SplitSweeps(line, *fdata_.GetLine(1)), line.Count());
     fgraph_->OnMousePosition = [this](long double x, long double y) { PointPicked(x, y); };
     RefreshPeaks();
     fgraph_->Autoscale();
@@ -108,7 +108,7 @@ void Tgetmanualpeaks::SetData(const TZtLine& line, Tpeaklist& peaks) {
 
 void Tgetmanualpeaks::PointPicked(long double x, long double) {
     const TZtLine& curve = Curve();
-    const std::int32_t row = ManualArrowRow(curve, x, CVrevcheckbox_->isChecked());
+    const std::int32_t row = ManualArrowRow(curve, x, CVrevcheckbox_->isChecked(), risingEnd_);
     // A click beyond every point of the searched half places no arrow.
     if (row == 0) return;
     clicks_ = clicks_ == 3 ? 1 : clicks_ + 1;

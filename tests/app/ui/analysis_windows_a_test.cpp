@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
@@ -44,6 +45,7 @@
 #include "graph/ui/z_man.h"
 #include "graph/z_pars.h"
 #include "numerics/k_analysis.h"
+#include "parameters/g_parametersets.h"
 #include "parameters/ui/tkedit.h"
 #include "simulator/direct_answers.h"
 #include "simulator/program_instruments_cells.h"
@@ -110,6 +112,13 @@ protected:
     }
 
     // Opens the window through its opener; `drive` runs while it is shown.
+    // The window's push button with that text, or nullptr.
+    static QPushButton* FindButton(QWidget& window, const char* text) {
+        for (QPushButton* button : window.findChildren<QPushButton*>())
+            if (button->text() == QString::fromUtf8(text)) return button;
+        return nullptr;
+    }
+
     template <typename Window>
     void OpenAndDrive(ToolWindow which, const std::function<void(Window&)>& drive) {
         ASSERT_TRUE(form->ToolWindows().Available(which));
@@ -191,6 +200,67 @@ TEST_F(AnalysisWindowsOnMeasuredResults, CyclicVoltammogramOfTheRedoxCouple) {
         window.accept();
     });
     EXPECT_EQ(form->ResultGraph()->Graphattributes().maxisoutlook.TransOffset, 45);
+}
+
+// A voltammogram whose vertex lies off its middle row: 0 -> 0.6 -> -0.1 -> 0 V in 10 mV steps
+// at 0.1 V/s rises 60 steps and falls 70, and where its end meets its start the reordered curve
+// may step back a little. Each sweep's peak is measured on its own sweep, as the result page's
+// search finds it, with the mark on the reverse scan or without.
+TEST_F(AnalysisWindowsOnMeasuredResults, PeakfindAdvancedMeasuresEachPeakOnItsOwnSweep) {
+    Connect("redox", "CyclicVoltammetry", "Standard");
+    Param("N scans").Working.IntValue = 2;
+    Param("Scanrate").Working.Value = 0.1;
+    Param("E start").Working.Value = 0;
+    Param("Vertex 1").Working.Value = 0.6;
+    Param("Vertex 2").Working.Value = -0.1;
+    Param("E step").Working.Value = 0.01;
+    Measure();
+
+    // The result page's search on the result itself.
+    Tpeaklist page;
+    Tpeakanalysisparameters pageSet;
+    pageSet.RebuildIndex();
+    page.Search(Result(), pageSet);
+    ASSERT_EQ(page.Count(), 2);
+
+    const auto expectBothPeaks = [&](Tpeaklist& peaks) {
+        ASSERT_EQ(peaks.Count(), 2);
+        const Tpeak& anodic = peaks.Peak(1);
+        const Tpeak& cathodic = peaks.Peak(2);
+        // The couple's peaks lie symmetrically about E0, the anodic one above it.
+        EXPECT_NEAR(anodic.TopX, 0.300L, 0.005L);
+        EXPECT_NEAR((anodic.TopX + cathodic.TopX) / 2, kFormalPotential, 0.01L);
+        // Both ends of each peak lie on its own sweep: rising x round the anodic top, falling
+        // x round the cathodic one. Against the reverse sweep the anodic height read 432 uA.
+        EXPECT_LT(anodic.LeftX, anodic.TopX);
+        EXPECT_GT(anodic.RightX, anodic.TopX);
+        EXPECT_GT(cathodic.LeftX, cathodic.TopX);
+        EXPECT_LT(cathodic.RightX, cathodic.TopX);
+        EXPECT_LT(anodic.Height, 250e-6L);
+        for (std::int32_t k = 1; k <= 2; ++k) {
+            EXPECT_EQ(peaks.Peak(k).TopX, page.Peak(k).TopX) << "peak " << k;
+            EXPECT_EQ(peaks.Peak(k).Height, page.Peak(k).Height) << "peak " << k;
+            EXPECT_EQ(peaks.Peak(k).Width, page.Peak(k).Width) << "peak " << k;
+        }
+    };
+    OpenAndDrive<TPeakSearchForm>(ToolWindow::PeakSearch, [&](TPeakSearchForm& window) {
+        window.show();
+        QPushButton* find = FindButton(window, "Automatic peak find");
+        ASSERT_NE(find, nullptr);
+        QTest::mouseClick(find, Qt::LeftButton);
+        expectBothPeaks(Result().PeakList);
+        QTest::mouseClick(window.ReverseBox(), Qt::LeftButton);
+        ASSERT_TRUE(window.ReverseBox()->isChecked());
+        QTest::mouseClick(find, Qt::LeftButton);
+        expectBothPeaks(Result().PeakList);
+        EXPECT_EQ(window.PeakGrid()->item(1, 1)->text(), "0.300");
+        QTest::mouseClick(FindButton(window, "Done"), Qt::LeftButton);
+    });
+    // The result graph labels each peak with its own height.
+    TZtContainer& marks = form->Containers().peakdata;
+    ASSERT_EQ(marks.LabelList().Count(), 2);
+    for (std::int32_t k = 1; k <= 2; ++k)
+        EXPECT_EQ(marks.LabelList().GetLabel(k)->Text, FormatCurrent(page.Peak(k).Height));
 }
 
 // Every graph of the peak, manual peak, CV time, curve and level windows takes the main
