@@ -112,6 +112,29 @@ protected:
     }
 
     // Opens the window through its opener; `drive` runs while it is shown.
+    // A chronoamperometry over the resistor: five levels of `seconds` each at these potentials.
+    void MeasureStaircase(const std::vector<double>& potentials, double seconds, double interval) {
+        Connect("resistor", "Transients", "ChronoAmperometry");
+        Tmethodparameters& method = form->GetChannel(0).GetMethodParameters();
+        method.RebuildIndex();
+        ASSERT_EQ(Param("Levels").Working.Rows, static_cast<std::int32_t>(potentials.size()));
+        for (std::size_t i = 1; i <= potentials.size(); ++i) {
+            const std::string row = "[" + std::to_string(i) + "]";
+            method.ParamByName("Levels.E" + row).Working.Value = potentials[i - 1];
+            method.ParamByName("Levels.time" + row).Working.Value = seconds;
+        }
+        Param("Interval time").Working.Value = interval;
+        Measure();
+    }
+    // The channel's level search settings, which a result whose search is off starts from.
+    Tmethodparameters& LevelSettings() {
+        Toptionresults& channelOptions = form->GetChannel(0).OptionResults();
+        channelOptions.RebuildIndex();
+        Tmethodparameters& settings = *channelOptions.ParamByName("Levels").ChildSet;
+        settings.RebuildIndex();
+        return settings;
+    }
+
     // The window's push button with that text, or nullptr.
     static QPushButton* FindButton(QWidget& window, const char* text) {
         for (QPushButton* button : window.findChildren<QPushButton*>())
@@ -319,22 +342,9 @@ TEST_F(AnalysisWindowsOnMeasuredResults, LinearSweepOverTheResistor) {
 }
 
 TEST_F(AnalysisWindowsOnMeasuredResults, LevelsOfAChronoamperometryOverTheResistor) {
-    Connect("resistor", "Transients", "ChronoAmperometry");
     // Five levels of 1 s at 0.1 .. 0.5 V, a point every 10 ms.
-    Tmethodparameters& method = form->GetChannel(0).GetMethodParameters();
-    method.RebuildIndex();
-    ASSERT_EQ(Param("Levels").Working.Rows, 5);
-    for (int i = 1; i <= 5; ++i) {
-        method.ParamByName("Levels.E[" + std::to_string(i) + "]").Working.Value = 0.1 * i;
-        method.ParamByName("Levels.time[" + std::to_string(i) + "]").Working.Value = 1;
-    }
-    Param("Interval time").Working.Value = 0.01;
-    Measure();
-    // The channel's settings, which a result whose search is off starts from.
-    Toptionresults& channelOptions = form->GetChannel(0).OptionResults();
-    channelOptions.RebuildIndex();
-    Tmethodparameters& settings = *channelOptions.ParamByName("Levels").ChildSet;
-    settings.RebuildIndex();
+    ASSERT_NO_FATAL_FAILURE(MeasureStaircase({0.1, 0.2, 0.3, 0.4, 0.5}, 1, 0.01));
+    Tmethodparameters& settings = LevelSettings();
     // Steps of 0.1 mA within 10 ms rise at several mA/s; the plateaus are flat.
     settings.ParamByName("Minimum separation").Working.Value = 0.5;
     settings.ParamByName("Threshold slope").Working.Value = 1e-4;
@@ -356,6 +366,39 @@ TEST_F(AnalysisWindowsOnMeasuredResults, LevelsOfAChronoamperometryOverTheResist
     OpenAndDrive<Tendpointform>(ToolWindow::LevelSearch, [&](Tendpointform& window) {
         EXPECT_EQ(window.LevelGrid()->rowCount(), levels + 2);
         window.accept();
+    });
+}
+
+// A staircase that steps down as well as up: 0.1, 0.4, 0.2, 0.5 and 0 V of 4 s each over the
+// resistor, a point every 0.2 s. "Find" finds all five plateaus, each with the current E / R
+// and the charge passed before it.
+TEST_F(AnalysisWindowsOnMeasuredResults, FindLevelsFindsTheLevelsAfterFallingSteps) {
+    const long double potentials[] = {0.1L, 0.4L, 0.2L, 0.5L, 0.0L};
+    ASSERT_NO_FATAL_FAILURE(MeasureStaircase({0.1, 0.4, 0.2, 0.5, 0.0}, 4, 0.2));
+    Tmethodparameters& settings = LevelSettings();
+    settings.ParamByName("Threshold slope").Working.Value = 1e-4;
+    settings.ParamByName("Minimum separation").Working.Value = 1;
+
+    OpenAndDrive<Tendpointform>(ToolWindow::LevelSearch, [&](Tendpointform& window) {
+        window.show();
+        QTest::mouseClick(FindButton(window, "Find"), Qt::LeftButton);
+        const std::vector<LevelRecord>& found = window.Model().Levels();
+        ASSERT_EQ(found.size(), 5u);
+        ASSERT_EQ(window.LevelGrid()->rowCount(), 5 + 2);
+        long double before = 0;  // the charge of the plateaus before this one
+        for (std::size_t k = 0; k < found.size(); ++k) {
+            SCOPED_TRACE(k + 1);
+            const long double current = potentials[k] / kResistor;
+            EXPECT_NEAR(found[k].height, current, 0.02L * 0.5e-3L);
+            // Up to the start the level's own plateau adds at most a second of its current.
+            EXPECT_GE(found[k].charge, before - 0.02L * before);
+            EXPECT_LE(found[k].charge, before + current * 1 + 0.02L * before + 1e-6L);
+            before += current * 4;
+        }
+        // The charges before the rises to 0.4 and 0.5 V, which were found before too.
+        EXPECT_NEAR(found[1].charge, 6.40e-4L, 0.01e-4L);
+        EXPECT_NEAR(found[3].charge, 3.10e-3L, 0.01e-3L);
+        QTest::mouseClick(FindButton(window, "Close"), Qt::LeftButton);
     });
 }
 
