@@ -29,7 +29,8 @@ Tgetmanualpeaks::Tgetmanualpeaks(QWidget* parent) : QDialog(parent) {
     TZtAattributes& attributes = fgraph_->Graphattributes();
     attributes.mlegends.TitleLabel = "Manual peak editing";
     attributes.mlegends.XaxisLabel = "E /V";
-    attributes.mlegends.YaxisLabel = "Current /uA";
+    // The curve is drawn as stored, in A.
+    attributes.mlegends.YaxisLabel = "Current /A";
     attributes.mlegends.ZaxisLabel = "index";
     ChainContainers(fdata_, linedata_, arrowdata_);
     fgraph_->SetDataContainer(&fdata_);

@@ -39,8 +39,9 @@ TEST(MarkerRows, FindTheClickedRowOnEachSweep) {
         std::int32_t marker;
     };
     const Case cases[] = {
-        {0.15L, false, 3, 3},
-        {0.25L, true, 7, 7},  // the reverse sweep starts after the vertex, row 6
+        // The manual arrow takes the nearest row, the marker the next one beyond the click.
+        {0.14L, false, 2, 3},
+        {0.26L, true, 6, 7},  // the reverse sweep starts after the vertex, row 6
         {0.5L, false, 0, 8},  // beyond every point: no arrow; the marker stops at n - 1
         {-1.0L, true, 0, 9},  // the marker stops at n
     };
@@ -58,7 +59,31 @@ TEST(MarkerRows, TheReverseSweepStartsAtTheVertex) {
     for (int p = 59; p >= -10; --p) x.push_back(0.01L * p);
     auto curve = MakeLine(x, Values(x.size(), 0));
     EXPECT_EQ(MarkerRow(*curve, 0.555L, true, 61), 62 + 4);  // 0.55 V, the first below it
-    EXPECT_EQ(ManualArrowRow(*curve, 0.555L, true, 61), 62 + 4);
+    EXPECT_EQ(ManualArrowRow(*curve, 0.553L, true, 61), 62 + 4);
+}
+
+TEST(MarkerRows, TheManualArrowGoesToTheRowNearestTheClick) {
+    // 10 mV steps: a click on 0.100, 0.300 or 0.500 V, or a little beside it, keeps that row,
+    // where the next row beyond the click would move it one step.
+    Values x;
+    for (int p = 0; p <= 60; ++p) x.push_back(0.01L * p);
+    for (int p = 59; p >= -10; --p) x.push_back(0.01L * p);
+    auto curve = MakeLine(x, Values(x.size(), 0));
+    for (const long double aimed : {0.1L, 0.3L, 0.5L}) {
+        for (const long double beside : {-0.004L, 0.0L, 0.004L}) {
+            const long double clicked = aimed + beside;
+            SCOPED_TRACE(static_cast<double>(clicked));
+            const std::int32_t forward = ManualArrowRow(*curve, clicked, false, 61);
+            ASSERT_GE(forward, 1);
+            EXPECT_LE(forward, 61);
+            EXPECT_NEAR(static_cast<double>(curve->Get(1, forward)), static_cast<double>(aimed),
+                        1e-9);
+            const std::int32_t reverse = ManualArrowRow(*curve, clicked, true, 61);
+            EXPECT_GT(reverse, 61);
+            EXPECT_NEAR(static_cast<double>(curve->Get(1, reverse)), static_cast<double>(aimed),
+                        1e-9);
+        }
+    }
 }
 
 TEST(MarkerCycle, AFourthClickMovesTheFirstMarker) {
