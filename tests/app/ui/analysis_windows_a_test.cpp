@@ -239,6 +239,12 @@ TEST_F(AnalysisWindowsOnMeasuredResults, PeakfindAdvancedMeasuresEachPeakOnItsOw
     Param("E step").Working.Value = 0.01;
     Measure();
 
+    // The second scan is the current result, titled as the scan list names it; the main
+    // graph's title is the method's.
+    ASSERT_EQ(form->ActiveResultList()->Count(), 2);
+    const std::string scanTitle = "scan 2";
+    ASSERT_EQ(Result().Title, scanTitle);
+
     // The result page's search on the result itself.
     Tpeaklist page;
     Tpeakanalysisparameters pageSet;
@@ -268,6 +274,9 @@ TEST_F(AnalysisWindowsOnMeasuredResults, PeakfindAdvancedMeasuresEachPeakOnItsOw
     };
     OpenAndDrive<TPeakSearchForm>(ToolWindow::PeakSearch, [&](TPeakSearchForm& window) {
         window.show();
+        // Both graphs name the scan analysed, the current result.
+        for (TZtGraph* graph : {window.PeakGraph(), window.BaselineGraph()})
+            EXPECT_EQ(graph->Graphattributes().mlegends.TitleLabel, scanTitle);
         QPushButton* find = FindButton(window, "Automatic peak find");
         ASSERT_NE(find, nullptr);
         QTest::mouseClick(find, Qt::LeftButton);
@@ -316,6 +325,7 @@ TEST_F(AnalysisWindowsOnMeasuredResults, LinearSweepOverTheResistor) {
 
     // A straight line through the origin with the slope 1 / R.
     OpenAndDrive<TcurveFitform>(ToolWindow::CurveFit, [&](TcurveFitform& window) {
+        EXPECT_EQ(window.Graph()->Graphattributes().mlegends.TitleLabel, Result().Title);
         window.Button2Click();
         const std::vector<long double>& a = window.Model().Coefficients();
         ASSERT_EQ(a.size(), 2u);
@@ -382,6 +392,7 @@ TEST_F(AnalysisWindowsOnMeasuredResults, FindLevelsFindsTheLevelsAfterFallingSte
     OpenAndDrive<Tendpointform>(ToolWindow::LevelSearch, [&](Tendpointform& window) {
         window.show();
         QTest::mouseClick(FindButton(window, "Find"), Qt::LeftButton);
+        EXPECT_EQ(window.Graph()->Graphattributes().mlegends.TitleLabel, Result().Title);
         const std::vector<LevelRecord>& found = window.Model().Levels();
         ASSERT_EQ(found.size(), 5u);
         ASSERT_EQ(window.LevelGrid()->rowCount(), 5 + 2);
