@@ -118,6 +118,9 @@ void CurveAnalysis::Fit(std::int32_t order) {
     }
     fit_.Assign(fit);
     coefficients_ = coefficients;
+    // The fit gives the size of the correlation; a straight line's correlation has the sign of
+    // its slope (a falling line correlates negatively). A curve's multiple correlation keeps it.
+    if (coefficients.size() == 2 && coefficients[1] < 0) r = -r;
     correlation_ = r;
     fitMemo_.clear();
     for (std::size_t k = 0; k < coefficients.size(); ++k)

@@ -1,6 +1,7 @@
 #include "analysis/level_analysis.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <stdexcept>
 #include <utility>
@@ -81,7 +82,8 @@ void LevelAnalysis::FindLevels() {
     bool inLevel = false;
     long double lastStart = 0.0L;
     for (std::int32_t i = 0; i < n; ++i) {
-        const long double d = slope[static_cast<std::size_t>(i)];
+        // A staircase steps down as well as up: the slope's size tells a step from a plateau.
+        const long double d = std::fabs(slope[static_cast<std::size_t>(i)]);
         const long double xi = x[static_cast<std::size_t>(i)];
         if (!inLevel && d < threshold) {
             inLevel = true;

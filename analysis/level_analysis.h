@@ -45,10 +45,11 @@ public:
     const std::string& ValueUnit() const { return valueUnit_; }
 
     // "Find": smooths y at the "Smoothing" level, takes the five-point derivative and smooths
-    // it at 5 points; a level starts at every point whose slope falls below "Threshold slope"
-    // while no level runs, and a running level ends at a slope above it more than "Minimum
-    // separation" beyond its start. "differential" makes time, charge and value the increase
-    // over the level before. Errors of the numeric routines pass to the caller.
+    // it at 5 points; a level starts at every point whose slope's size falls below "Threshold
+    // slope" while no level runs, and a running level ends at a slope's size above it more than
+    // "Minimum separation" beyond its start (falling steps end levels as rising ones do).
+    // "differential" makes time, charge and value the increase over the level before. Errors
+    // of the numeric routines pass to the caller.
     void FindLevels();
 
     // The table: header row 0, then one row per level, then one empty row. Columns: number,

@@ -59,21 +59,21 @@ void ClipSpikes(TZtLine& line, std::int32_t first, std::int32_t last) {
     }
 }
 
-void AutomaticBaseline(const TZtLine& curve, bool hasReversal, TZtLine& baseline) {
+void AutomaticBaseline(const TZtLine& curve, std::int32_t risingEnd, TZtLine& baseline) {
     baseline.Assign(curve);
     const std::int32_t n = baseline.Count();
-    if (hasReversal) {
-        ClipSpikes(baseline, 1, n / 2);
-        ClipSpikes(baseline, n / 2 + 1, 2 * (n / 2));
+    if (risingEnd < n) {
+        ClipSpikes(baseline, 1, risingEnd);
+        ClipSpikes(baseline, risingEnd + 1, n);
     } else {
         ClipSpikes(baseline, 1, n);
     }
 }
 
-RowRange SubtractionRows(std::int32_t rowCount, bool hasReversal, bool both, bool reverse) {
-    if (!hasReversal || both) return {1, rowCount};
-    if (reverse) return {rowCount / 2 + 1, rowCount};
-    return {1, rowCount / 2};
+RowRange SubtractionRows(std::int32_t rowCount, std::int32_t risingEnd, bool both, bool reverse) {
+    if (risingEnd >= rowCount || both) return {1, rowCount};
+    if (reverse) return {risingEnd + 1, rowCount};
+    return {1, risingEnd};
 }
 
 void SubtractBaseline(TZtLine& curve, const TZtLine& baseline, RowRange rows) {

@@ -23,20 +23,21 @@ bool MarkedBaseline(const TZtLine& curve, std::span<const MarkerPoint> markers, 
 
 // A copy of the curve with its spikes clipped: a y larger in magnitude than the mean of its
 // two neighbours on each side becomes that mean, pass after pass, until a pass changes
-// nothing (at most 1001 passes). With `hasReversal` the two halves are clipped apart.
-void AutomaticBaseline(const TZtLine& curve, bool hasReversal, TZtLine& baseline);
+// nothing (at most 1001 passes). Rows 1..risingEnd and the rows after them (the two sweeps of
+// a voltammogram, RisingSweepEnd) are clipped apart.
+void AutomaticBaseline(const TZtLine& curve, std::int32_t risingEnd, TZtLine& baseline);
 
 // Clips rows first..last of the line in place (see AutomaticBaseline).
 void ClipSpikes(TZtLine& line, std::int32_t first, std::int32_t last);
 
-// The rows a marked baseline is subtracted from: all rows of a curve without a reversal or
-// with `both`; otherwise the reverse sweep (the second half) with `reverse`, else the forward
-// sweep (the first half).
+// The rows a marked baseline is subtracted from: all rows of a curve without a reversal
+// (risingEnd >= rowCount) or with `both`; otherwise the reverse sweep (the rows after
+// risingEnd) with `reverse`, else the forward sweep (rows 1..risingEnd).
 struct RowRange {
     std::int32_t first = 1;
     std::int32_t last = 0;
 };
-RowRange SubtractionRows(std::int32_t rowCount, bool hasReversal, bool both, bool reverse);
+RowRange SubtractionRows(std::int32_t rowCount, std::int32_t risingEnd, bool both, bool reverse);
 
 // y(r) -= baseline y(r) for the rows of the range that both lines have.
 void SubtractBaseline(TZtLine& curve, const TZtLine& baseline, RowRange rows);

@@ -35,20 +35,30 @@ std::int32_t ExtremeRow(const TZtLine& curve, std::int32_t first, std::int32_t l
 
 }  // namespace
 
-std::int32_t ManualArrowRow(const TZtLine& curve, long double x, bool reverse) {
+std::int32_t ManualArrowRow(const TZtLine& curve, long double x, bool reverse,
+                            std::int32_t risingEnd) {
     const std::int32_t n = curve.Count();
-    for (std::int32_t row = reverse ? n / 2 + 1 : 1; row <= n; ++row) {
+    const std::int32_t end = std::clamp(risingEnd, 0, n);
+    const std::int32_t first = reverse ? end + 1 : 1;
+    const std::int32_t last = reverse ? n : end;
+    if (first > last) return 0;
+    long double lowest = curve.Get(1, first);
+    long double highest = lowest;
+    std::int32_t nearest = first;
+    for (std::int32_t row = first; row <= last; ++row) {
         const long double rowX = curve.Get(1, row);
-        if (reverse ? rowX < x : rowX > x) return row;
+        lowest = std::min(lowest, rowX);
+        highest = std::max(highest, rowX);
+        if (std::fabs(rowX - x) < std::fabs(curve.Get(1, nearest) - x)) nearest = row;
     }
-    return 0;
+    return x < lowest || x > highest ? 0 : nearest;
 }
 
-std::int32_t MarkerRow(const TZtLine& curve, long double x, bool reverse) {
+std::int32_t MarkerRow(const TZtLine& curve, long double x, bool reverse, std::int32_t risingEnd) {
     const std::int32_t n = curve.Count();
     if (n < 1) return 0;
     if (reverse) {
-        std::int32_t row = std::min(n / 2 + 1, n);
+        std::int32_t row = std::clamp(risingEnd + 1, 1, n);
         while (row < n && !(curve.Get(1, row) < x)) ++row;
         return row;
     }

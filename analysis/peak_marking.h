@@ -13,13 +13,19 @@ class Tpeaklist;
 // Peaks placed by hand on a working curve (rows 1-based): the rows that clicks select, the
 // markers that three clicks cycle through, and the peaks built from two or three markers.
 
-// Manual peak window: the first row whose x exceeds the clicked x, or with `reverse` the first
-// row after the middle whose x lies below it. 0 when no row qualifies: no arrow is placed.
-std::int32_t ManualArrowRow(const TZtLine& curve, long double x, bool reverse);
+// The curve's two sweeps are rows 1..risingEnd and the rows after them (RisingSweepEnd);
+// `reverse` picks the second.
 
-// Peak search window: as ManualArrowRow, but the search stops at the last candidate row
+// Manual peak window: the row of the chosen sweep whose x lies nearest the clicked x (the
+// first of two equally near), so that a click keeps the point it was aimed at. 0 when the click
+// lies outside the sweep's x range: no arrow is placed.
+std::int32_t ManualArrowRow(const TZtLine& curve, long double x, bool reverse,
+                            std::int32_t risingEnd);
+
+// Peak search window: the first row whose x exceeds the clicked x, or with `reverse` the first
+// row of the second sweep whose x lies below it. The search stops at the last candidate row
 // (n - 1 forward, n reverse), which is taken when no earlier row qualifies.
-std::int32_t MarkerRow(const TZtLine& curve, long double x, bool reverse);
+std::int32_t MarkerRow(const TZtLine& curve, long double x, bool reverse, std::int32_t risingEnd);
 
 // Markers 1, 2 and 3 of the peak page: each placement takes the next number, and the fourth
 // moves marker 1 again while 2 and 3 stay.

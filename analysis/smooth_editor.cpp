@@ -8,6 +8,7 @@ namespace {
 
 constexpr long double kMainsFrequency = 50.0L;
 constexpr long double kSmallestBandWidth = 0.01L;
+constexpr std::int32_t kHighestLevel = 3;  // 25 points
 
 // The result column that holds the edited values.
 std::int32_t ResultColumn(EditedColumn column) { return column == EditedColumn::Z ? 3 : 2; }
@@ -56,7 +57,8 @@ void SmoothEditor::SetEditedColumn(EditedColumn column) {
 }
 
 void SmoothEditor::ChooseLevel(std::int32_t level, bool spikeRejection) {
-    SmoothingLevel::Program().SetLevel(level);
+    if (level < 0 || level > kHighestLevel) throw platform::RangeError();
+    chosenLevel_ = level;
     TZtLine& working = WorkingCopy();
     working.Assign(Reference());
     SmoothY(working, level);
@@ -94,6 +96,8 @@ void SmoothEditor::Undo() {
 }
 
 void SmoothEditor::Accept() {
+    // Only an accepted session's choice becomes the level "Smooth all data" uses.
+    if (chosenLevel_) SmoothingLevel::Program().SetLevel(*chosenLevel_);
     const TZtLine& working = WorkingCopy();
     const std::int32_t column = ResultColumn(edited_);
     for (std::int32_t row = 1; row <= result_.Count(); ++row)

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "graph/z_data.h"
@@ -67,8 +68,8 @@ public:
 
     // A level choice (or a click on "Spike rejection"): the working copy starts again from the
     // reference, is smoothed at `level` (0..3) and, with spikeRejection, despiked; the level
-    // becomes the program-wide smoothing level. Throws platform::RangeError for a level outside
-    // 0..3 before anything changes.
+    // becomes the program-wide smoothing level when the session is accepted. Throws
+    // platform::RangeError for a level outside 0..3 before anything changes.
     void ChooseLevel(std::int32_t level, bool spikeRejection);
     // "Apply": TestData() line 2 := the reference; the working copy is smoothed once more at
     // `level`; with spikeRejection the reference (not the working copy) is despiked, which
@@ -83,6 +84,7 @@ public:
     // The working copy's y := the result's edited column, row by row; its x stays.
     void Undo();
     // The result's edited column := the working copy's y, row by row; the other column stays.
+    // The level chosen last, if any, becomes the program-wide smoothing level.
     void Accept();
 
 private:
@@ -93,6 +95,7 @@ private:
     TZtLine& result_;  // not owned
     long double sampleInterval_;
     EditedColumn edited_ = EditedColumn::Y;
+    std::optional<std::int32_t> chosenLevel_;  // the last ChooseLevel, for Accept
     SmoothFilterLimits limits_;
     TZtdata testData_;
     TZtdata showData_;

@@ -69,7 +69,9 @@ void SaveGridToFile(const std::filesystem::path& fileName, const IGridCells& cel
 std::string LineTableText(const TZtextendedList& table, std::int32_t columns) {
     std::string text;
     for (std::int32_t row = 1; row <= table.Count(); ++row) {
-        if (row > 1) text += '\r';
+        // LF, as the program's other text copies end their rows: pasted on Linux, a bare CR
+        // would run the whole table into one line.
+        if (row > 1) text += '\n';
         for (std::int32_t column = 1; column <= columns; ++column) {
             if (column > 1) text += '\t';
             text += platform::FormatFloat(kLineTablePattern, table.Get(column, row));

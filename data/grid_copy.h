@@ -50,7 +50,8 @@ std::string GridExportText(const IGridCells& cells, const GridRect& rect);
 void SaveGridToFile(const std::filesystem::path& fileName, const IGridCells& cells,
                     const GridRect& rect);
 
-// Rows 1..Count of table, columns 1..columns, each value as "0.000E+00", in the export text.
+// Rows 1..Count of table, columns 1..columns, each value as "0.000E+00": TAB between cells,
+// LF between rows (none after the last).
 std::string LineTableText(const TZtextendedList& table, std::int32_t columns);
 
 // The file-list block that other programs of the instrument's world read from a drop-file

@@ -92,6 +92,11 @@ public:
     // with a NaN or infinite x or y, or with the same x on every row, raises EMathError naming
     // the bad input; the list is empty and the set unchanged then.
     void Search(const TZtLine& line, Tmethodparameters& settings);
+    // As Search, on a line already split into its two sweeps: rows 1..firstSweepEnd and the
+    // rows after them. The peak window's working curve is such a line: where the scan's end
+    // meets its start inside its rising sweep, x may repeat or step back a little, which
+    // Search would take for a turn.
+    void SearchSplit(const TZtLine& line, std::int32_t firstSweepEnd, Tmethodparameters& settings);
     // Finds the candidates of one sweep (local maxima, minima on a falling sweep, above the two
     // points on either side; a top of equal values counts once, at its middle) and delimits
     // them. Sweeps of fewer than 15 rows give no candidate.

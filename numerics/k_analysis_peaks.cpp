@@ -59,6 +59,19 @@ long double Minimum(Tmethodparameters& settings, const char* mode, const char* v
     return minimum;
 }
 
+// The search settings of a peak analysis set for this line, and its "Smoothing" level.
+Ranalysisproperties SearchProperties(Tmethodparameters& settings, const TZtLine& line,
+                                     std::int32_t& smoothing) {
+    Ranalysisproperties properties;
+    properties.MinimumWidth = Minimum(settings, "Width mode", "Minimum width", line, 1);
+    properties.MinimumHeight = Minimum(settings, "Height mode", "Minimum height", line, 2);
+    properties.ConstructionMode = settings.ParamByName("Construct from").Working.Index;
+    properties.FindMethod = settings.ParamByName("Find method").Working.Index;
+    properties.Sensitivity = settings.ParamByName("Sensitivity").Working.IntValue;
+    smoothing = settings.ParamByName("Smoothing").Working.Index;
+    return properties;
+}
+
 void AppendRows(const TZtLine& source, std::int32_t first, std::int32_t last, TZtLine& target) {
     for (std::int32_t row = first; row <= last; ++row)
         target.Append(source.Get(1, row), source.Get(2, row), 0.0L);
@@ -259,44 +272,37 @@ void Tpeaklist::RequireSearchableLine(const TZtLine& line) {
 
 void Tpeaklist::Search(const TZtLine& line, Tmethodparameters& settings) {
     const std::int32_t n = line.Count();
-    Ranalysisproperties properties;
-    properties.MinimumWidth = Minimum(settings, "Width mode", "Minimum width", line, 1);
-    properties.MinimumHeight = Minimum(settings, "Height mode", "Minimum height", line, 2);
-    properties.ConstructionMode = settings.ParamByName("Construct from").Working.Index;
-    properties.FindMethod = settings.ParamByName("Find method").Working.Index;
-    properties.Sensitivity = settings.ParamByName("Sensitivity").Working.IntValue;
-    const std::int32_t smoothing = settings.ParamByName("Smoothing").Working.Index;
+    Clear();
+    // Checked here, so that a bad row is named by its own number.
+    if (n >= 2) RequireSearchableLine(line);
+    // The rising sweep first: rows second+1..n followed by 1..first are one continuous sweep
+    // in the direction of the first one, rows first+1..second the other.
+    TZtLine working(n);
+    const SweepTurns turns = SplitSweeps(line, working);
+    SearchSplit(working, RisingSweepEnd(turns, n), settings);
+}
 
+void Tpeaklist::SearchSplit(const TZtLine& line, std::int32_t firstSweepEnd,
+                            Tmethodparameters& settings) {
+    const std::int32_t n = line.Count();
+    std::int32_t smoothing = 0;
+    const Ranalysisproperties properties = SearchProperties(settings, line, smoothing);
     Clear();
     BranchStart = 0;
     if (n >= 2) {
         RequireSearchableLine(line);
-        TZtLine work(n);
-        const auto analyse = [&] {
-            if (smoothing != 0) SmoothLineSG(work, smoothing);
-            SearchBranch(work, properties);
+        const std::int32_t end = std::clamp(firstSweepEnd, 0, n);
+        TZtLine first(n);
+        TZtLine second(n);
+        AppendRows(line, 1, end, first);
+        AppendRows(line, end + 1, n, second);
+        const auto analyse = [&](TZtLine& sweep) {
+            if (smoothing != 0) SmoothLineSG(sweep, smoothing);
+            SearchBranch(sweep, properties);
             BranchStart = Count();
         };
-        // The rising sweep first: rows second+1..n followed by 1..first are one continuous
-        // sweep in the direction of the first one, rows first+1..second the other.
-        const SweepTurns turns = FindSweepTurns(line);
-        const auto wrapped = [&] {
-            AppendRows(line, turns.Second + 1, n, work);
-            AppendRows(line, 1, turns.First, work);
-        };
-        const auto between = [&] { AppendRows(line, turns.First + 1, turns.Second, work); };
-        if (turns.Rising) {
-            wrapped();
-            analyse();
-            work.Clear();
-            between();
-        } else {
-            between();
-            analyse();
-            work.Clear();
-            wrapped();
-        }
-        if (work.Count() >= 3) analyse();
+        analyse(first);
+        if (second.Count() >= 3) analyse(second);
         sweep_ = nullptr;
 
         DropSmallPeaks(1);

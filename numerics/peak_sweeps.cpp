@@ -75,6 +75,12 @@ std::vector<std::int32_t> ReorderCV(const TZtLine& source, TZtLine& target, Swee
     return rows;
 }
 
+std::int32_t RisingSweepEnd(const SweepTurns& turns, std::int32_t n) {
+    if (turns.First <= 0 || turns.First >= n) return std::max(n, 0);
+    // Rising first: rows Second+1..n and 1..First lead; falling first: First+1..Second.
+    return turns.Rising ? n - turns.Second + turns.First : turns.Second - turns.First;
+}
+
 void WriteBackY(const TZtLine& working, TZtLine& source, const std::vector<std::int32_t>& rows) {
     const std::int32_t n = std::min(working.Count(), static_cast<std::int32_t>(rows.size()));
     for (std::int32_t r = 1; r <= n; ++r)

@@ -30,5 +30,11 @@ SweepTurns SplitSweeps(const TZtLine& source, TZtLine& target);
 // written back beside their own x.
 std::vector<std::int32_t> ReorderCV(const TZtLine& source, TZtLine& target, SweepTurns& turns);
 
+// The last row of the rising sweep in the working curve that SplitSweeps or ReorderCV made
+// from a source of n rows with these turns; the rows after it are the falling sweep. n when the
+// source does not turn. The vertex need not lie at the middle row, and the rows where the
+// scan's end meets its start lie inside the rising sweep, even when their x steps back a little.
+std::int32_t RisingSweepEnd(const SweepTurns& turns, std::int32_t n);
+
 // Writes every y of the working curve into the source row it came from; x is not written.
 void WriteBackY(const TZtLine& working, TZtLine& source, const std::vector<std::int32_t>& rows);

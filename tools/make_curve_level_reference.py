@@ -122,17 +122,17 @@ def derivative5(x, y):
 
 def level_starts(x, y, threshold, separation, smoothing):
     d = smooth(derivative5(x, smooth(y, smoothing)), 1)
-    margin = float(np.min(np.abs(d - threshold)))
+    margin = float(np.min(np.abs(np.abs(d) - threshold)))
     assert margin > 1e-6, "a slope lies within %g of the threshold" % margin
     starts = []
     in_level = False
     last_start = 0.0
     for i in range(len(x)):
-        if not in_level and d[i] < threshold:
+        if not in_level and abs(d[i]) < threshold:
             in_level = True
             starts.append(i + 1)
             last_start = x[i]
-        elif d[i] > threshold and x[i] > last_start + separation:
+        elif abs(d[i]) > threshold and x[i] > last_start + separation:
             in_level = False
     return starts
 
@@ -166,7 +166,7 @@ def level_cases():
         case("sharp_steps_5pt", 0.1, 600, [10.05, 20.05, 30.05, 40.05, 50.05], 0.1, 0, 0.0, 0.005,
              5.0, 1, 1.0),
         case("ramped_steps_11pt", 0.1, 600, [10.05, 20.05, 30.05, 40.05, 50.05], 0.1, 5, 0.0,
-             0.005, 5.0, 2, 1.0),
+             0.01, 5.0, 2, 1.0),
         case("rippled_steps_25pt", 0.05, 1200, [12.025, 27.025, 41.525], 0.05, 3, 2e-4, 0.005, 4.0,
              3, 1.0),
         case("no_smoothing", 0.5, 200, [20.25, 45.25, 70.25], 1.0, 0, 0.0, 0.01, 8.0, 0, 1.0),

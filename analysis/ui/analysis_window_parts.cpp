@@ -5,6 +5,7 @@
 #include <QTableWidget>
 #include <QTableWidgetItem>
 #include <QToolButton>
+#include <QWidget>
 
 #include "data/ui/grid_copy_qt.h"
 #include "graph/ui/form_helpers.h"
@@ -36,6 +37,13 @@ void CopyGraphTexts(TZtGraph& from, TZtGraph& to) {
     target.maxisoutlook.Yaxis.UnitText2 = source.maxisoutlook.Yaxis.UnitText2;
     target.maxisoutlook.Zaxis.UnitText = source.maxisoutlook.Zaxis.UnitText;
     target.maxisoutlook.Zaxis.UnitText2 = source.maxisoutlook.Zaxis.UnitText2;
+}
+
+void TitleGraphsWithScan(QWidget& window, const std::string& scanTitle) {
+    for (TZtGraph* graph : window.findChildren<TZtGraph*>()) {
+        graph->Graphattributes().mlegends.TitleLabel = scanTitle;
+        graph->Refresh();
+    }
 }
 
 void MakeMarkerContainer(TZtContainer& markers) {

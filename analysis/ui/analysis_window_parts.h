@@ -25,6 +25,10 @@ class IMessageSink;
 // Title, the three axis labels and their units of `from` into `to`.
 void CopyGraphTexts(TZtGraph& from, TZtGraph& to);
 
+// Every graph of the window takes the title of the scan it works on: the main graph's title,
+// which the window copied, names the channel's method rather than the scan analysed.
+void TitleGraphsWithScan(QWidget& window, const std::string& scanTitle);
+
 // The container gets appearance settings of its own: points only, drawn as red triangles.
 void MakeMarkerContainer(TZtContainer& markers);
 

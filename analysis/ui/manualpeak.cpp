@@ -29,7 +29,8 @@ Tgetmanualpeaks::Tgetmanualpeaks(QWidget* parent) : QDialog(parent) {
     TZtAattributes& attributes = fgraph_->Graphattributes();
     attributes.mlegends.TitleLabel = "Manual peak editing";
     attributes.mlegends.XaxisLabel = "E /V";
-    attributes.mlegends.YaxisLabel = "Current /uA";
+    // The curve is drawn as stored, in A.
+    attributes.mlegends.YaxisLabel = "Current /A";
     attributes.mlegends.ZaxisLabel = "index";
     ChainContainers(fdata_, linedata_, arrowdata_);
     fgraph_->SetDataContainer(&fdata_);
@@ -100,7 +101,7 @@ void Tgetmanualpeaks::SetData(const TZtLine& line, Tpeaklist& peaks) {
     arrowdata_.Clear();
     clicks_ = 0;
     MakeMarkerContainer(arrowdata_);
-    SplitSweeps(line, *fdata_.GetLine(1));
+    risingEnd_ = RisingSweepEnd(SplitSweeps(line, *fdata_.GetLine(1)), line.Count());
     fgraph_->OnMousePosition = [this](long double x, long double y) { PointPicked(x, y); };
     RefreshPeaks();
     fgraph_->Autoscale();
@@ -108,7 +109,7 @@ void Tgetmanualpeaks::SetData(const TZtLine& line, Tpeaklist& peaks) {
 
 void Tgetmanualpeaks::PointPicked(long double x, long double) {
     const TZtLine& curve = Curve();
-    const std::int32_t row = ManualArrowRow(curve, x, CVrevcheckbox_->isChecked());
+    const std::int32_t row = ManualArrowRow(curve, x, CVrevcheckbox_->isChecked(), risingEnd_);
     // A click beyond every point of the searched half places no arrow.
     if (row == 0) return;
     clicks_ = clicks_ == 3 ? 1 : clicks_ + 1;

@@ -70,4 +70,5 @@ private:
     Tpeaklist* peaks_ = nullptr;  // the result's, not owned
     std::int32_t arrowRows_[3] = {0, 0, 0};
     std::int32_t clicks_ = 0;
+    std::int32_t risingEnd_ = 0;  // the curve's rows 1..risingEnd_ are its rising sweep
 };

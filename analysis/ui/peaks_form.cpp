@@ -231,6 +231,7 @@ void TPeakSearchForm::SetData(TZtGraph& mainGraph, TZtLine& line, Tmethodparamet
     baselineMarkers_ = 0;
     MakeMarkerContainer(arrowdata_);
     sourceRows_ = ReorderCV(line, Curve(), turns_);
+    risingEnd_ = RisingSweepEnd(turns_, Curve().Count());
 
     for (TZtGraph* graph : {fGraph_, baselinegraph_})
         graph->OnMousePosition = [this](long double x, long double y) { MarkerClicked(x, y); };
@@ -244,7 +245,7 @@ void TPeakSearchForm::SetData(TZtGraph& mainGraph, TZtLine& line, Tmethodparamet
 void TPeakSearchForm::MarkerClicked(long double x, long double) {
     const TZtLine& curve = Curve();
     const bool reverse = baselineShown_ ? cvrev2_->isChecked() : CVrevcheckbox_->isChecked();
-    const std::int32_t row = MarkerRow(curve, x, reverse);
+    const std::int32_t row = MarkerRow(curve, x, reverse, risingEnd_);
     if (row < 1) return;
     const std::int32_t marker = baselineShown_ ? ++baselineMarkers_ : peakMarkers_.Place(row);
     PlaceMarker(arrowdata_, marker, curve, row);
@@ -254,7 +255,9 @@ void TPeakSearchForm::MarkerClicked(long double x, long double) {
 
 void TPeakSearchForm::Button1Click() {
     if (!peaks_) return;
-    RunGuarded(Messages, this, [this] { peaks_->Search(Curve(), *peakSet_); });
+    // Each sweep on its own rows: where the scan's end meets its start inside the rising
+    // sweep, x may step back a little, which a search of the whole curve takes for a turn.
+    RunGuarded(Messages, this, [this] { peaks_->SearchSplit(Curve(), risingEnd_, *peakSet_); });
     ShowPeaks();
 }
 
@@ -302,8 +305,6 @@ void TPeakSearchForm::AutoUpdateClicked() {
     calculatebaseline_->setEnabled(!autoupdatecheck_->isChecked());
 }
 
-bool TPeakSearchForm::HasReversal() const { return turns_.First < line_->Count(); }
-
 bool TPeakSearchForm::MarkedBaselineNow() {
     bool made = false;
     std::vector<MarkerPoint> points;
@@ -322,7 +323,7 @@ bool TPeakSearchForm::MarkedBaselineNow() {
 void TPeakSearchForm::CalculateBaseline() {
     if (!line_) return;
     if (baselineTypes_->checkedId() == kAutomatic)
-        AutomaticBaseline(Curve(), HasReversal(), Baseline());
+        AutomaticBaseline(Curve(), risingEnd_, Baseline());
     else
         MarkedBaselineNow();
     RedrawBoth();
@@ -334,12 +335,12 @@ void TPeakSearchForm::Button9Click() {
     Baseline().Clear();
     const std::int32_t n = Curve().Count();
     if (baselineTypes_->checkedId() == kAutomatic) {
-        AutomaticBaseline(Curve(), HasReversal(), Baseline());
+        AutomaticBaseline(Curve(), risingEnd_, Baseline());
         SubtractBaseline(Curve(), Baseline(), RowRange{1, n});
     } else if (MarkedBaselineNow()) {
-        SubtractBaseline(Curve(), Baseline(),
-                         SubtractionRows(n, HasReversal(), applybothCheckBox_->isChecked(),
-                                         cvrev2_->isChecked()));
+        SubtractBaseline(
+            Curve(), Baseline(),
+            SubtractionRows(n, risingEnd_, applybothCheckBox_->isChecked(), cvrev2_->isChecked()));
     }
     Baseline().Clear();
     ClearMarkers();
@@ -350,6 +351,7 @@ void TPeakSearchForm::Button10Click() {
     if (!line_) return;
     // The result itself changes only when the window goes, so it still holds the original.
     sourceRows_ = ReorderCV(*line_, Curve(), turns_);
+    risingEnd_ = RisingSweepEnd(turns_, Curve().Count());
     RedrawBoth();
     curveChanged_ = false;
 }

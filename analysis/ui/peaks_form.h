@@ -86,7 +86,6 @@ private:
     void BaselineChoiceChanged();
     void AutoUpdateClicked();
     bool MarkedBaselineNow();
-    bool HasReversal() const;
     void ShowPeaks();
     void RedrawBoth();
 
@@ -118,6 +117,7 @@ private:
     MarkerCycle peakMarkers_;
     std::int32_t baselineMarkers_ = 0;
     SweepTurns turns_;
+    std::int32_t risingEnd_ = 0;  // the working curve's rows 1..risingEnd_ are its rising sweep
     std::vector<std::int32_t> sourceRows_;  // working row r came from result row [r - 1]
     bool baselineShown_ = false;
     bool curveChanged_ = false;

@@ -48,15 +48,21 @@ void Tphasedialog::SetGraph(TZtGraph& graph) {
     // Unchanged positions emit nothing, so an unchanged angle applies nothing.
     TrackBar1_->setValue(static_cast<int>(std::clamp<std::int64_t>(
         platform::Round(angle), TrackBar1_->minimum(), TrackBar1_->maximum())));
+    // An unchanged position applies nothing, but the label still names the angle shown.
+    ShowAngle(TrackBar1_->value());
+}
+
+void Tphasedialog::ShowAngle(int position) {
+    Label6_->setText(QString::number(position) + QStringLiteral(" degrees"));
 }
 
 void Tphasedialog::TrackBar1Change(int position) {
     CheckBox1_->setChecked(false);
+    ShowAngle(position);
     if (!graph_) return;
     Taxisoutlook& axes = graph_->Graphattributes().maxisoutlook;
     axes.Yaxis.transform = ttransform::_phaseselective;
     axes.TransOffset = position;
-    Label6_->setText(QString::number(position));
     graph_->Refresh();
 }
 

@@ -28,6 +28,9 @@ public:
     QCheckBox* RmsBox() const { return CheckBox1_; }
 
 private:
+    // The label under the track bar: "<position> degrees".
+    void ShowAngle(int position);
+
     TZtGraph* graph_ = nullptr;  // not owned
     QSlider* TrackBar1_;
     QLabel* Label6_;

@@ -121,6 +121,7 @@ void PeakSearch(const Views& views) {
         TPeakSearchForm window(&views.window.window);
         window.SetGraphMenu(views.result.graphMenu);
         window.SetData(*views.result.graph, *result, *option.ChildSet, result->PeakList, interval);
+        TitleGraphsWithScan(window, result->Title);
         views.window.showModal(window);
     }
     option.Working.Flag = result->PeakList.Count() != 0;
@@ -178,6 +179,7 @@ void CurveFit(const Views& views) {
     TcurveFitform window(&views.window.window);
     window.SetGraphMenu(views.result.graphMenu);
     window.SetData(*views.result.graph, *result, interval, ViewKindOf(result->MethodSet));
+    TitleGraphsWithScan(window, result->Title);
     views.window.showModal(window);
 }
 
@@ -201,6 +203,7 @@ void LevelSearch(const Views& views) {
         window.SetGraphMenu(views.result.graphMenu);
         window.SetData(currentLevel, *views.result.graph, firstLevel, interval, *result,
                        result->PeakList, *option.ChildSet);
+        TitleGraphsWithScan(window, result->Title);
         views.window.showModal(window);
     }
     option.Working.Flag = true;

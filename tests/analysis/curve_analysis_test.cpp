@@ -309,6 +309,29 @@ TEST(CurveFit, MemoListsAtMostOneTermPerRangeRow) {
                 ElementsAre("A[0] = 1.000E+00", "A[1] = 2.000E+00", "Cor.Coef. = 1.0000"));
 }
 
+// The range 1..5 fits rows 1..4: x = 1..4, y = 4, 2, 3, 1. About the means (2.5, 2.5) the
+// products sum to -4 and both squares to 5, so Pearson's r is -0.8; mirrored it is +0.8.
+TEST(CurveFit, AStraightLineCorrelatesWithTheSignOfItsSlope) {
+    struct Case {
+        const char* name;
+        Values y;
+        const char* memo;
+        long double r;
+    };
+    const Case cases[] = {
+        {"falling", {4, 2, 3, 1, 9}, "Cor.Coef. = -0.8000", -0.8L},
+        {"rising", {1, 3, 2, 4, 9}, "Cor.Coef. = 0.8000", 0.8L},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto line = MakeLine({1, 2, 3, 4, 5}, c.y);
+        CurveAnalysis analysis(*line, 1, kPotentialKind);
+        PickRange(analysis, 1, 5, 1);
+        EXPECT_EQ(analysis.FitMemo().back(), c.memo);
+        EXPECT_NEAR(static_cast<double>(analysis.Correlation()), static_cast<double>(c.r), 1e-12);
+    }
+}
+
 TEST(CurveFit, SubtractionIsFittedAgainAndRestoreUndoesIt) {
     auto result = Ramp(10);
     CurveAnalysis analysis(*result, 1, kPotentialKind);

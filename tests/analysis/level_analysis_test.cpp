@@ -133,20 +133,67 @@ TEST_F(LevelAnalysisTest, ChargeIsTheRunningSumOfCurrentOrTheFirstCurrentLevel) 
     EXPECT_EQ(levels.LevelTable()[0][2], "height /V");
 }
 
-TEST_F(LevelAnalysisTest, StraightFallingLineIsOneLevel) {
-    Values x, y;
-    for (int i = 1; i <= 200; ++i) {
-        x.push_back(i);
-        y.push_back(5.0L - 0.1L * i);
+TEST_F(LevelAnalysisTest, AStraightLineIsOneLevelOnlyWhenItsSlopeIsBelowTheThreshold) {
+    // The default threshold is 0.005 per s; x is time in s.
+    struct Case {
+        const char* name;
+        long double slope;
+        std::vector<std::int32_t> starts;
+    };
+    const Case cases[] = {
+        {"falling fast", -0.1L, {}},
+        {"rising fast", 0.1L, {}},
+        {"falling slowly", -0.001L, {1}},
+        {"rising slowly", 0.001L, {1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Values x, y;
+        for (int i = 1; i <= 200; ++i) {
+            x.push_back(i);
+            y.push_back(5.0L + c.slope * i);
+        }
+        auto curve = MakeLine(x, y);
+        LevelAnalysis analysis(false, 0, 1, *curve, settings);
+        analysis.FindLevels();
+        EXPECT_THAT(Starts(analysis), ElementsAreArray(c.starts));
     }
-    auto curve = MakeLine(x, y);
-    LevelAnalysis analysis(false, 0, 1, *curve, settings);
-    analysis.FindLevels();
-    EXPECT_THAT(Starts(analysis), ElementsAre(1));
 }
 
-// Levels at t = 2, 5 and 9 s: steps at rows 28 and 68 of x = 2 + 0.1 (row - 1) start levels
-// three rows later with the 5-point smoothing.
+// A staircase that steps down as well as up: 0.1, 0.4, 0.2, 0.5 and 0 mA of 4 s each, a point
+// every 0.2 s, as a 1 kOhm resistor carries them under 0.1, 0.4, 0.2, 0.5 and 0 V. Every
+// plateau is a level, the ones after a fall too.
+TEST_F(LevelAnalysisTest, FallingStepsStartLevelsAsRisingOnesDo) {
+    const long double currents[] = {1e-4L, 4e-4L, 2e-4L, 5e-4L, 0.0L};
+    Values x, y;
+    for (int i = 0; i < 100; ++i) {
+        x.push_back(0.2L * (i + 1));
+        y.push_back(currents[i / 20]);
+    }
+    auto curve = MakeLine(x, y);
+    SetValue("Threshold slope", 1e-4L);
+    SetValue("Minimum separation", 1);
+    LevelAnalysis analysis(false, 0, 0.2L, *curve, settings);
+    analysis.FindLevels();
+    const std::vector<LevelRecord>& levels = analysis.Levels();
+    ASSERT_EQ(levels.size(), 5u);
+    for (std::size_t k = 0; k < levels.size(); ++k) {
+        SCOPED_TRACE(k + 1);
+        EXPECT_EQ(levels[k].height, currents[k]);
+        // Each level starts on its own plateau, within its first second.
+        EXPECT_GE(levels[k].index, static_cast<std::int32_t>(20 * k + 1));
+        EXPECT_LE(levels[k].index, static_cast<std::int32_t>(20 * k + 5));
+        // The charge up to the start: the earlier plateaus' I * 4 s, plus this plateau's I * dt
+        // for each of its points up to the start.
+        long double charge = 0;
+        for (std::size_t j = 0; j < k; ++j) charge += currents[j] * 4;
+        charge += currents[k] * 0.2L * static_cast<long double>(levels[k].index - 20 * k);
+        KELVO_EXPECT_RELATIVE(levels[k].charge, charge, 1e-12L);
+    }
+}
+
+// Levels at t = 2, 5.2 and 9.2 s: steps at rows 28 and 68 of x = 2 + 0.1 (row - 1) start
+// levels five rows later, once the smoothed slope has died away on both sides of the step.
 TEST_F(LevelAnalysisTest, DifferentialGivesTheIncreaseOverThePreviousLevel) {
     Values x, y;
     for (int i = 1; i <= 120; ++i) {
@@ -157,7 +204,7 @@ TEST_F(LevelAnalysisTest, DifferentialGivesTheIncreaseOverThePreviousLevel) {
     SetValue("Minimum separation", 2);
     LevelAnalysis absolute(false, 0, 0.1L, *curve, settings);
     absolute.FindLevels();
-    ASSERT_THAT(Starts(absolute), ElementsAre(1, 31, 71));
+    ASSERT_THAT(Starts(absolute), ElementsAre(1, 33, 73));
 
     Param("Value reference").Working.Index = 1;
     LevelAnalysis differential(false, 0, 0.1L, *curve, settings);
@@ -167,7 +214,7 @@ TEST_F(LevelAnalysisTest, DifferentialGivesTheIncreaseOverThePreviousLevel) {
     ASSERT_EQ(d.size(), 3u);
     const Values times = {d[0].time, d[1].time, d[2].time};
     for (std::size_t k = 0; k < 3; ++k)
-        KELVO_EXPECT_RELATIVE(times[k], (Values{2, 3, 4})[k], 1e-15L);
+        KELVO_EXPECT_RELATIVE(times[k], (Values{2, 3.2L, 4})[k], 1e-15L);
     EXPECT_EQ(d[0].charge, a[0].charge);
     EXPECT_EQ(d[2].charge, a[2].charge - a[1].charge);
     EXPECT_EQ(d[2].value, d[2].time);
@@ -304,12 +351,13 @@ TEST_F(LevelAnalysisTest, SavedLevelsComeBackThroughTheSetText) {
 }
 
 TEST_F(LevelAnalysisTest, SearchStopsAtTheLevelTableSize) {
-    auto curve = Steps(1100, 10);
+    // Plateaus of 20 points, wide enough for the smoothed slope to die away on each.
+    auto curve = Steps(1100, 20);
     SetValue("Minimum separation", 1);
     LevelAnalysis analysis(false, 0, 1, *curve, settings);
     analysis.FindLevels();
     ASSERT_EQ(analysis.Levels().size(), static_cast<std::size_t>(kMaxLevels));
-    EXPECT_EQ(analysis.Levels().back().index, analysis.Levels()[1].index + 1022 * 10);
+    EXPECT_EQ(analysis.Levels().back().index, analysis.Levels()[1].index + 1022 * 20);
     analysis.SaveLevelResults();
     EXPECT_EQ(Param("Levelresults").Working.Rows, kMaxLevels);
 }

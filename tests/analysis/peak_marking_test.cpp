@@ -39,15 +39,50 @@ TEST(MarkerRows, FindTheClickedRowOnEachSweep) {
         std::int32_t marker;
     };
     const Case cases[] = {
-        {0.15L, false, 3, 3},
-        {0.25L, true, 7, 7},  // search starts at row n div 2 + 1 = 5
+        // The manual arrow takes the nearest row, the marker the next one beyond the click.
+        {0.14L, false, 2, 3},
+        {0.26L, true, 6, 7},  // the reverse sweep starts after the vertex, row 6
         {0.5L, false, 0, 8},  // beyond every point: no arrow; the marker stops at n - 1
         {-1.0L, true, 0, 9},  // the marker stops at n
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<double>(c.x));
-        EXPECT_EQ(ManualArrowRow(*curve, c.x, c.reverse), c.manual);
-        EXPECT_EQ(MarkerRow(*curve, c.x, c.reverse), c.marker);
+        EXPECT_EQ(ManualArrowRow(*curve, c.x, c.reverse, 5), c.manual);
+        EXPECT_EQ(MarkerRow(*curve, c.x, c.reverse, 5), c.marker);
+    }
+}
+
+TEST(MarkerRows, TheReverseSweepStartsAtTheVertex) {
+    // 0 -> 0.6 -> -0.1 in 10 mV steps: the vertex is row 61 of 131, not the middle row 65.
+    Values x;
+    for (int p = 0; p <= 60; ++p) x.push_back(0.01L * p);
+    for (int p = 59; p >= -10; --p) x.push_back(0.01L * p);
+    auto curve = MakeLine(x, Values(x.size(), 0));
+    EXPECT_EQ(MarkerRow(*curve, 0.555L, true, 61), 62 + 4);  // 0.55 V, the first below it
+    EXPECT_EQ(ManualArrowRow(*curve, 0.553L, true, 61), 62 + 4);
+}
+
+TEST(MarkerRows, TheManualArrowGoesToTheRowNearestTheClick) {
+    // 10 mV steps: a click on 0.100, 0.300 or 0.500 V, or a little beside it, keeps that row,
+    // where the next row beyond the click would move it one step.
+    Values x;
+    for (int p = 0; p <= 60; ++p) x.push_back(0.01L * p);
+    for (int p = 59; p >= -10; --p) x.push_back(0.01L * p);
+    auto curve = MakeLine(x, Values(x.size(), 0));
+    for (const long double aimed : {0.1L, 0.3L, 0.5L}) {
+        for (const long double beside : {-0.004L, 0.0L, 0.004L}) {
+            const long double clicked = aimed + beside;
+            SCOPED_TRACE(static_cast<double>(clicked));
+            const std::int32_t forward = ManualArrowRow(*curve, clicked, false, 61);
+            ASSERT_GE(forward, 1);
+            EXPECT_LE(forward, 61);
+            EXPECT_NEAR(static_cast<double>(curve->Get(1, forward)), static_cast<double>(aimed),
+                        1e-9);
+            const std::int32_t reverse = ManualArrowRow(*curve, clicked, true, 61);
+            EXPECT_GT(reverse, 61);
+            EXPECT_NEAR(static_cast<double>(curve->Get(1, reverse)), static_cast<double>(aimed),
+                        1e-9);
+        }
     }
 }
 
@@ -190,7 +225,7 @@ TEST(AutomaticBaseline, ClipsSpikesButNotDips) {
         for (std::size_t i = 0; i < c.y.size(); ++i) x.push_back(static_cast<long double>(i));
         auto curve = MakeLine(x, c.y);
         TZtLine baseline;
-        AutomaticBaseline(*curve, false, baseline);
+        AutomaticBaseline(*curve, curve->Count(), baseline);
         EXPECT_THAT(Column(baseline, 2), ElementsAreArray(c.expected));
         EXPECT_THAT(Column(*curve, 2), ElementsAreArray(c.y));
     }
@@ -199,7 +234,7 @@ TEST(AutomaticBaseline, ClipsSpikesButNotDips) {
     // while its neighbours are drawn down towards it.
     auto dip = MakeLine({0, 1, 2, 3, 4, 5, 6, 7, 8}, {5, 5, 5, 5, 1, 5, 5, 5, 5});
     TZtLine baseline;
-    AutomaticBaseline(*dip, false, baseline);
+    AutomaticBaseline(*dip, dip->Count(), baseline);
     EXPECT_EQ(baseline.Get(2, 5), 1.0L);
     EXPECT_LT(baseline.Get(2, 4), 5.0L);
     EXPECT_EQ(baseline.Get(2, 1), 5.0L);
@@ -210,9 +245,9 @@ TEST(AutomaticBaseline, ClipsTheTwoSweepsApart) {
     auto curve =
         MakeLine(Values{0, 1, 2, 3, 4, 5, 4, 3, 2, 1}, Values{1, 1, 1, 1, 1, 8, 8, 8, 8, 8});
     TZtLine baseline;
-    AutomaticBaseline(*curve, true, baseline);
+    AutomaticBaseline(*curve, 5, baseline);
     EXPECT_THAT(Column(baseline, 2), ElementsAre(1, 1, 1, 1, 1, 8, 8, 8, 8, 8));
-    AutomaticBaseline(*curve, false, baseline);
+    AutomaticBaseline(*curve, curve->Count(), baseline);
     EXPECT_NE(Column(baseline, 2), Column(*curve, 2));
 }
 
@@ -253,22 +288,29 @@ TEST(MarkedBaseline, AnExponentialBeyondTheNumberRangeLeavesTheBaseline) {
 
 TEST(SubtractBaseline, TouchesOnlyTheChosenSweep) {
     struct Case {
-        bool hasReversal, both, reverse;
+        std::int32_t firstSweepEnd;  // 10: no reversal
+        bool both, reverse;
         std::int32_t first, last;
     };
     const Case cases[] = {
-        {false, false, false, 1, 10}, {false, false, true, 1, 10}, {true, true, false, 1, 10},
-        {true, false, true, 6, 10},   {true, false, false, 1, 5},
+        {10, false, false, 1, 10},
+        {10, false, true, 1, 10},
+        {5, true, false, 1, 10},
+        {5, false, true, 6, 10},
+        {5, false, false, 1, 5},
+        // A vertex off the middle splits the rows there.
+        {3, false, true, 4, 10},
+        {7, false, false, 1, 7},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.hasReversal << c.both << c.reverse);
-        const RowRange rows = SubtractionRows(10, c.hasReversal, c.both, c.reverse);
+        SCOPED_TRACE(testing::Message() << c.firstSweepEnd << c.both << c.reverse);
+        const RowRange rows = SubtractionRows(10, c.firstSweepEnd, c.both, c.reverse);
         EXPECT_EQ(rows.first, c.first);
         EXPECT_EQ(rows.last, c.last);
     }
     auto curve = MakeLine(Values{0, 1, 2, 3}, Values{5, 5, 5, 5});
     auto baseline = MakeLine(Values{0, 1, 2, 3}, Values{1, 2, 3, 4});
-    SubtractBaseline(*curve, *baseline, SubtractionRows(4, true, false, false));
+    SubtractBaseline(*curve, *baseline, SubtractionRows(4, 2, false, false));
     EXPECT_THAT(Column(*curve, 2), ElementsAre(4, 3, 5, 5));
     // Without a baseline nothing is subtracted.
     SubtractBaseline(*curve, TZtLine(), {1, 4});

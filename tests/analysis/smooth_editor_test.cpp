@@ -116,7 +116,7 @@ TEST_F(SmoothEditorTest, LevelChoiceRestartsAndApplySmoothsAgain) {
 
     editor.ChooseLevel(1, false);
     EXPECT_THAT(Column(editor.WorkingCopy(), 2), ElementsAreArray(Smoothed(*result, 1, 1)));
-    EXPECT_EQ(SmoothingLevel::Program().Level(), 1);
+    EXPECT_EQ(SmoothingLevel::Program().Level(), 2);  // until the session is accepted
     editor.ApplySmoothing(1, false);
     editor.ApplySmoothing(1, false);
     EXPECT_THAT(Column(editor.WorkingCopy(), 2), ElementsAreArray(Smoothed(*result, 1, 3)));
@@ -125,7 +125,7 @@ TEST_F(SmoothEditorTest, LevelChoiceRestartsAndApplySmoothsAgain) {
     EXPECT_THAT(Column(editor.WorkingCopy(), 2), ElementsAreArray(Smoothed(*result, 1, 1)));
     editor.ChooseLevel(0, false);
     EXPECT_THAT(Column(editor.WorkingCopy(), 2), ElementsAreArray(reference));
-    EXPECT_EQ(SmoothingLevel::Program().Level(), 0);
+    EXPECT_EQ(SmoothingLevel::Program().Level(), 2);
 
     EXPECT_THROW(editor.ChooseLevel(4, false), platform::RangeError);
     EXPECT_THAT(Column(editor.WorkingCopy(), 2), ElementsAreArray(reference));

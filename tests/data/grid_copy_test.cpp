@@ -77,7 +77,7 @@ TEST(GridCopy, LineTableWritesEveryRowInExponentForm) {
     table.Put(3, 1, 7);
     table.Put(1, 2, 0);
     table.Put(2, 2, 12345);
-    EXPECT_EQ(LineTableText(table, 2), "1.500E+00\t-2.500E-04\r0.000E+00\t1.235E+04");
+    EXPECT_EQ(LineTableText(table, 2), "1.500E+00\t-2.500E-04\n0.000E+00\t1.235E+04");
     EXPECT_EQ(LineTableText(TZtextendedList(3, 0), 3), "");
 }
 

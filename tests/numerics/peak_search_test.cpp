@@ -108,6 +108,43 @@ TEST_F(PeakSearch, ACyclicScanStartingAtAPeakFindsItOnce) {
     EXPECT_NEAR(static_cast<double>(peaks.Peak(1).TopX), 0.0, 0.0051);
 }
 
+TEST_F(PeakSearch, ASplitCurveIsSearchedSweepBySweep) {
+    // The peak window's working curve of 0 -> 0.6 -> -0.1 -> 0, 10 mV steps, whose last point
+    // came out 0.1 mV above its first: -0.09..-0.01, 0.0001, then 0..0.6, then 0.59..-0.1. An
+    // anodic Gaussian of 4 uA at 0.3 V on the rising sweep and a cathodic one of -3 uA at
+    // 0.2 V on the falling sweep, both on a flat line.
+    AbsoluteLimits(1e-9L, 1e-3L);
+    Values x;
+    Values y;
+    const auto add = [&](long double v, long double centre, long double height) {
+        x.push_back(v);
+        y.push_back(height * std::exp(-(v - centre) * (v - centre) / (2 * 0.03L * 0.03L)));
+    };
+    for (int p = -9; p <= -1; ++p) add(0.01L * p, 0.3L, 4e-6L);
+    add(0.0001L, 0.3L, 4e-6L);
+    for (int p = 0; p <= 60; ++p) add(0.01L * p, 0.3L, 4e-6L);
+    for (int p = 59; p >= -10; --p) add(0.01L * p, 0.2L, -3e-6L);
+    auto line = MakeLine(x, y);
+    const std::int32_t vertex = 71;  // the row of 0.6 V
+    ASSERT_NEAR(static_cast<double>(line->Get(1, vertex)), 0.6, 1e-12);
+
+    peaks.SearchSplit(*line, vertex, settings);
+    ASSERT_EQ(peaks.Count(), 2);
+    const Tpeak& anodic = peaks.Peak(1);
+    const Tpeak& cathodic = peaks.Peak(2);
+    // Each peak is measured between ends on its own sweep, against the flat line.
+    EXPECT_NEAR(static_cast<double>(anodic.TopX), 0.3, 1e-9);
+    EXPECT_NEAR(static_cast<double>(anodic.Height), 4e-6, 0.05e-6);
+    EXPECT_LT(anodic.LeftX, anodic.TopX);
+    EXPECT_GT(anodic.RightX, anodic.TopX);
+    EXPECT_NEAR(static_cast<double>(cathodic.TopX), 0.2, 1e-9);
+    EXPECT_LT(cathodic.TopY, 0.0L);
+    EXPECT_NEAR(static_cast<double>(cathodic.Height), 3e-6, 0.05e-6);  // positive, as searched
+    EXPECT_GT(cathodic.LeftX, cathodic.TopX);
+    EXPECT_LT(cathodic.RightX, cathodic.TopX);
+    EXPECT_EQ(StoredRows(), 2);
+}
+
 TEST_F(PeakSearch, ShortSweepsGiveNoCandidateAndAFlatTopOne) {
     AbsoluteLimits(1e-12L, 1e-9L);
     struct Case {

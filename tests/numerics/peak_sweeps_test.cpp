@@ -85,4 +85,35 @@ TEST(SplitSweeps, ShowsTheRisingSweepFirst) {
     EXPECT_EQ(target.Count(), 1);
 }
 
+TEST(RisingSweepEnd, EndsAtTheVertexWhereverItLies) {
+    struct Case {
+        const char* name;
+        Values x;
+        std::int32_t end;
+    };
+    const Case cases[] = {
+        // 0 -> 0.3 -> -0.1 -> 0, whose end steps back a little from its start: the working
+        // curve is -0.05, 0.0001, 0 .. 0.3, 0.2 .. -0.1; the vertex lies past the middle row.
+        {"returns to its start", {0, 0.1L, 0.2L, 0.3L, 0.2L, 0.1L, 0, -0.1L, -0.05L, 0.0001L}, 6},
+        {"vertex before the middle", {0, 1, 0.8L, 0.6L, 0.4L, 0.2L, 0}, 2},
+        {"falling first", {0, -1, -2, -1, 0, 1, 0.5L}, 3},
+        {"single rising sweep", {0, 1, 2}, 3},
+        {"single falling sweep", {2, 1, 0}, 3},
+        {"one row", {5}, 1},
+        {"no rows", {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto source = MakeLine(c.x, Values(c.x.size(), 0));
+        TZtLine working;
+        SweepTurns turns;
+        ReorderCV(*source, working, turns);
+        const std::int32_t end = RisingSweepEnd(turns, source->Count());
+        EXPECT_EQ(end, c.end);
+        // Rising up to the end, falling after it.
+        for (std::int32_t r = end + 1; r < working.Count(); ++r)
+            EXPECT_LT(working.Get(1, r + 1), working.Get(1, r)) << "row " << r;
+    }
+}
+
 }  // namespace

@@ -4,7 +4,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QPushButton>
 #include <QTabWidget>
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "graph/ui/radio_group.h"
@@ -119,6 +122,24 @@ TEST_F(ECNFormTest, MemsAloneLeavesAnEmptyImpedanceLineAndBothFillEverything) {
     EXPECT_GT(form_.RpMemData().GetLine(1)->Count(), 0);
     EXPECT_GT(form_.RpFreqData().GetLine(1)->Count(), 0);
     EXPECT_THAT(messages.Messages(), IsEmpty());
+}
+
+// The copied tables paste as one line per row on Linux: rows end with LF, not a bare CR.
+TEST_F(ECNFormTest, CopiedTablesEndTheirRowsWithLineFeeds) {
+    form_.resize(1000, 700);
+    form_.show();
+    form_.SegmentSize()->setText("4");
+    form_.timeanalysisButtonClick();
+    QPushButton* copy = nullptr;
+    for (QPushButton* button : form_.findChildren<QPushButton*>())
+        if (button->text() == "Copy data") copy = button;
+    ASSERT_NE(copy, nullptr);
+    form_.Pages()->setCurrentWidget(copy->parentWidget());
+    analysis_ui_test::Click(copy, copy->rect().center());
+    const std::string text = analysis_ui_test::ClipboardText();
+    EXPECT_EQ(text.find('\r'), std::string::npos);
+    const auto rows = std::count(text.begin(), text.end(), '\n') + 1;
+    EXPECT_EQ(rows, form_.RpiData().GetLine(1)->Count());
 }
 
 }  // namespace

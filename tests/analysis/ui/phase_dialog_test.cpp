@@ -2,9 +2,12 @@
 
 #include <gmock/gmock.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QSlider>
+#include <utility>
 
 #include "graph/ui/z_man.h"
 #include "graph/z_pars.h"
@@ -28,7 +31,7 @@ TEST_F(PhaseDialog, TheTrackBarStartsAtTheGraphsAngleAndAppliesEveryMove) {
     EXPECT_EQ(Axes().Yaxis.transform, ttransform::_phaseselective);
 
     dialog.TrackBar()->setValue(45);
-    EXPECT_EQ(dialog.AngleLabel()->text(), "45");
+    EXPECT_EQ(dialog.AngleLabel()->text(), "45 degrees");
     EXPECT_EQ(Axes().TransOffset, 45);
 }
 
@@ -65,6 +68,26 @@ TEST_F(PhaseDialog, RmsSwitchesTheTransformAndAMoveUnticksIt) {
     EXPECT_FALSE(dialog.RmsBox()->isChecked());
     EXPECT_EQ(Axes().Yaxis.transform, ttransform::_phaseselective);
     EXPECT_EQ(Axes().TransOffset, -90);
+}
+
+// The label names the angle in degrees whenever it shows one: on opening at the graph's angle
+// and after each move by the keys.
+TEST_F(PhaseDialog, TheLabelReadsTheAngleInDegreesAfterOpeningAndEveryMove) {
+    Axes().TransOffset = 60;
+    dialog.SetGraph(graph);
+    EXPECT_EQ(dialog.AngleLabel()->text(), "60 degrees");
+    dialog.show();
+    for (const auto& [key, label] :
+         {std::pair{Qt::Key_Right, "80 degrees"}, std::pair{Qt::Key_PageDown, "70 degrees"},
+          std::pair{Qt::Key_Left, "50 degrees"}}) {
+        SCOPED_TRACE(label);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+        QApplication::sendEvent(dialog.TrackBar(), &press);
+        QApplication::sendEvent(dialog.TrackBar(), &release);
+        EXPECT_EQ(dialog.AngleLabel()->text(), label);
+    }
+    EXPECT_EQ(Axes().TransOffset, 50);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <cmath>
@@ -16,6 +17,7 @@
 #include "numerics/smooth_unit.h"
 #include "parameters/ui/tkedit.h"
 #include "tests/analysis/line_test_support.h"
+#include "tests/analysis/ui/window_test_support.h"
 #include "tests/graph/column_test_support.h"
 
 namespace {
@@ -65,7 +67,7 @@ TEST_F(EditDataWindow, LevelChoiceStartsFromTheReferenceAndApplySmoothsOnceMore)
     EXPECT_TRUE(window.Levels()->button(2)->isChecked());  // the program's level at start
     window.Levels()->button(1)->click();                   // "5 points"
     EXPECT_EQ(WorkingY(), Smoothed(1));
-    EXPECT_EQ(SmoothingLevel::Program().Level(), 1);
+    EXPECT_EQ(SmoothingLevel::Program().Level(), 2);  // until the window is accepted
     window.Button5Click();
     window.Button5Click();
     EXPECT_EQ(WorkingY(), Smoothed(3));
@@ -148,6 +150,34 @@ TEST_F(EditDataWindow, ABadCutOffShowsTheFieldsMessageAndFiltersNothing) {
     EXPECT_THAT(window.LowPassCutOff()->Message(),
                 testing::StartsWith("must be a numerical value between"));
     EXPECT_EQ(WorkingY(), before);
+}
+
+// "Smooth all data" smooths at the level of the last accepted "Edit data" session: a level tried
+// and cancelled leaves it, an accepted one sets it.
+TEST_F(EditDataWindow, OnlyAnAcceptedLevelBecomesTheLevelOfSmoothAllData) {
+    const auto clickButton = [](QAbstractButton* button) {
+        ASSERT_NE(button, nullptr);
+        // Near the left edge: a radio button takes clicks on its circle and text only.
+        analysis_ui_test::Click(button, QPoint(6, button->height() / 2));
+    };
+    const auto pushButton = [&](TSmoothForm& form, const char* text) -> QAbstractButton* {
+        for (QPushButton* button : form.findChildren<QPushButton*>())
+            if (button->text() == text) return button;
+        return nullptr;
+    };
+    window.show();
+    clickButton(window.Levels()->button(1));  // "5 points"
+    ASSERT_TRUE(window.Levels()->button(1)->isChecked());
+    clickButton(pushButton(window, "Cancel and close"));
+    EXPECT_EQ(SmoothingLevel::Program().Level(), 2);
+
+    TSmoothForm accepted;
+    accepted.SetData(*line, mainGraph, 0.001L);
+    accepted.show();
+    EXPECT_TRUE(accepted.Levels()->button(2)->isChecked());
+    clickButton(accepted.Levels()->button(3));  // "25 points"
+    clickButton(pushButton(accepted, "Accept and close"));
+    EXPECT_EQ(SmoothingLevel::Program().Level(), 3);
 }
 
 }  // namespace

@@ -48,6 +48,7 @@
 #include "graph/ui/z_man.h"
 #include "graph/z_pars.h"
 #include "numerics/k_analysis.h"
+#include "parameters/g_parametersets.h"
 #include "parameters/ui/tkedit.h"
 #include "simulator/direct_answers.h"
 #include "simulator/program_instruments_cells.h"
@@ -114,6 +115,36 @@ protected:
     }
 
     // Opens the window through its opener; `drive` runs while it is shown.
+    // A chronoamperometry over the resistor: five levels of `seconds` each at these potentials.
+    void MeasureStaircase(const std::vector<double>& potentials, double seconds, double interval) {
+        Connect("resistor", "Transients", "ChronoAmperometry");
+        Tmethodparameters& method = form->GetChannel(0).GetMethodParameters();
+        method.RebuildIndex();
+        ASSERT_EQ(Param("Levels").Working.Rows, static_cast<std::int32_t>(potentials.size()));
+        for (std::size_t i = 1; i <= potentials.size(); ++i) {
+            const std::string row = "[" + std::to_string(i) + "]";
+            method.ParamByName("Levels.E" + row).Working.Value = potentials[i - 1];
+            method.ParamByName("Levels.time" + row).Working.Value = seconds;
+        }
+        Param("Interval time").Working.Value = interval;
+        Measure();
+    }
+    // The channel's level search settings, which a result whose search is off starts from.
+    Tmethodparameters& LevelSettings() {
+        Toptionresults& channelOptions = form->GetChannel(0).OptionResults();
+        channelOptions.RebuildIndex();
+        Tmethodparameters& settings = *channelOptions.ParamByName("Levels").ChildSet;
+        settings.RebuildIndex();
+        return settings;
+    }
+
+    // The window's push button with that text, or nullptr.
+    static QPushButton* FindButton(QWidget& window, const char* text) {
+        for (QPushButton* button : window.findChildren<QPushButton*>())
+            if (button->text() == QString::fromUtf8(text)) return button;
+        return nullptr;
+    }
+
     template <typename Window>
     void OpenAndDrive(ToolWindow which, const std::function<void(Window&)>& drive) {
         ASSERT_TRUE(form->ToolWindows().Available(which));
@@ -195,6 +226,76 @@ TEST_F(AnalysisWindowsOnMeasuredResults, CyclicVoltammogramOfTheRedoxCouple) {
         window.accept();
     });
     EXPECT_EQ(form->ResultGraph()->Graphattributes().maxisoutlook.TransOffset, 45);
+}
+
+// A voltammogram whose vertex lies off its middle row: 0 -> 0.6 -> -0.1 -> 0 V in 10 mV steps
+// at 0.1 V/s rises 60 steps and falls 70, and where its end meets its start the reordered curve
+// may step back a little. Each sweep's peak is measured on its own sweep, as the result page's
+// search finds it, with the mark on the reverse scan or without.
+TEST_F(AnalysisWindowsOnMeasuredResults, PeakfindAdvancedMeasuresEachPeakOnItsOwnSweep) {
+    Connect("redox", "CyclicVoltammetry", "Standard");
+    Param("N scans").Working.IntValue = 2;
+    Param("Scanrate").Working.Value = 0.1;
+    Param("E start").Working.Value = 0;
+    Param("Vertex 1").Working.Value = 0.6;
+    Param("Vertex 2").Working.Value = -0.1;
+    Param("E step").Working.Value = 0.01;
+    Measure();
+
+    // The second scan is the current result, titled as the scan list names it; the main
+    // graph's title is the method's.
+    ASSERT_EQ(form->ActiveResultList()->Count(), 2);
+    const std::string scanTitle = "scan 2";
+    ASSERT_EQ(Result().Title, scanTitle);
+
+    // The result page's search on the result itself.
+    Tpeaklist page;
+    Tpeakanalysisparameters pageSet;
+    pageSet.RebuildIndex();
+    page.Search(Result(), pageSet);
+    ASSERT_EQ(page.Count(), 2);
+
+    const auto expectBothPeaks = [&](Tpeaklist& peaks) {
+        ASSERT_EQ(peaks.Count(), 2);
+        const Tpeak& anodic = peaks.Peak(1);
+        const Tpeak& cathodic = peaks.Peak(2);
+        // The couple's peaks lie symmetrically about E0, the anodic one above it.
+        EXPECT_NEAR(anodic.TopX, 0.300L, 0.005L);
+        EXPECT_NEAR((anodic.TopX + cathodic.TopX) / 2, kFormalPotential, 0.01L);
+        // Both ends of each peak lie on its own sweep: rising x round the anodic top, falling
+        // x round the cathodic one. Against the reverse sweep the anodic height read 432 uA.
+        EXPECT_LT(anodic.LeftX, anodic.TopX);
+        EXPECT_GT(anodic.RightX, anodic.TopX);
+        EXPECT_GT(cathodic.LeftX, cathodic.TopX);
+        EXPECT_LT(cathodic.RightX, cathodic.TopX);
+        EXPECT_LT(anodic.Height, 250e-6L);
+        for (std::int32_t k = 1; k <= 2; ++k) {
+            EXPECT_EQ(peaks.Peak(k).TopX, page.Peak(k).TopX) << "peak " << k;
+            EXPECT_EQ(peaks.Peak(k).Height, page.Peak(k).Height) << "peak " << k;
+            EXPECT_EQ(peaks.Peak(k).Width, page.Peak(k).Width) << "peak " << k;
+        }
+    };
+    OpenAndDrive<TPeakSearchForm>(ToolWindow::PeakSearch, [&](TPeakSearchForm& window) {
+        window.show();
+        // Both graphs name the scan analysed, the current result.
+        for (TZtGraph* graph : {window.PeakGraph(), window.BaselineGraph()})
+            EXPECT_EQ(graph->Graphattributes().mlegends.TitleLabel, scanTitle);
+        QPushButton* find = FindButton(window, "Automatic peak find");
+        ASSERT_NE(find, nullptr);
+        QTest::mouseClick(find, Qt::LeftButton);
+        expectBothPeaks(Result().PeakList);
+        QTest::mouseClick(window.ReverseBox(), Qt::LeftButton);
+        ASSERT_TRUE(window.ReverseBox()->isChecked());
+        QTest::mouseClick(find, Qt::LeftButton);
+        expectBothPeaks(Result().PeakList);
+        EXPECT_EQ(window.PeakGrid()->item(1, 1)->text(), "0.300");
+        QTest::mouseClick(FindButton(window, "Done"), Qt::LeftButton);
+    });
+    // The result graph labels each peak with its own height.
+    TZtContainer& marks = form->Containers().peakdata;
+    ASSERT_EQ(marks.LabelList().Count(), 2);
+    for (std::int32_t k = 1; k <= 2; ++k)
+        EXPECT_EQ(marks.LabelList().GetLabel(k)->Text, FormatCurrent(page.Peak(k).Height));
 }
 
 // Every graph of the peak, manual peak, CV time, curve and level windows takes the main
@@ -294,6 +395,7 @@ TEST_F(AnalysisWindowsOnMeasuredResults, LinearSweepOverTheResistor) {
 
     // A straight line through the origin with the slope 1 / R.
     OpenAndDrive<TcurveFitform>(ToolWindow::CurveFit, [&](TcurveFitform& window) {
+        EXPECT_EQ(window.Graph()->Graphattributes().mlegends.TitleLabel, Result().Title);
         window.Button2Click();
         const std::vector<long double>& a = window.Model().Coefficients();
         ASSERT_EQ(a.size(), 2u);
@@ -320,22 +422,9 @@ TEST_F(AnalysisWindowsOnMeasuredResults, LinearSweepOverTheResistor) {
 }
 
 TEST_F(AnalysisWindowsOnMeasuredResults, LevelsOfAChronoamperometryOverTheResistor) {
-    Connect("resistor", "Transients", "ChronoAmperometry");
     // Five levels of 1 s at 0.1 .. 0.5 V, a point every 10 ms.
-    Tmethodparameters& method = form->GetChannel(0).GetMethodParameters();
-    method.RebuildIndex();
-    ASSERT_EQ(Param("Levels").Working.Rows, 5);
-    for (int i = 1; i <= 5; ++i) {
-        method.ParamByName("Levels.E[" + std::to_string(i) + "]").Working.Value = 0.1 * i;
-        method.ParamByName("Levels.time[" + std::to_string(i) + "]").Working.Value = 1;
-    }
-    Param("Interval time").Working.Value = 0.01;
-    Measure();
-    // The channel's settings, which a result whose search is off starts from.
-    Toptionresults& channelOptions = form->GetChannel(0).OptionResults();
-    channelOptions.RebuildIndex();
-    Tmethodparameters& settings = *channelOptions.ParamByName("Levels").ChildSet;
-    settings.RebuildIndex();
+    ASSERT_NO_FATAL_FAILURE(MeasureStaircase({0.1, 0.2, 0.3, 0.4, 0.5}, 1, 0.01));
+    Tmethodparameters& settings = LevelSettings();
     // Steps of 0.1 mA within 10 ms rise at several mA/s; the plateaus are flat.
     settings.ParamByName("Minimum separation").Working.Value = 0.5;
     settings.ParamByName("Threshold slope").Working.Value = 1e-4;
@@ -357,6 +446,40 @@ TEST_F(AnalysisWindowsOnMeasuredResults, LevelsOfAChronoamperometryOverTheResist
     OpenAndDrive<Tendpointform>(ToolWindow::LevelSearch, [&](Tendpointform& window) {
         EXPECT_EQ(window.LevelGrid()->rowCount(), levels + 2);
         window.accept();
+    });
+}
+
+// A staircase that steps down as well as up: 0.1, 0.4, 0.2, 0.5 and 0 V of 4 s each over the
+// resistor, a point every 0.2 s. "Find" finds all five plateaus, each with the current E / R
+// and the charge passed before it.
+TEST_F(AnalysisWindowsOnMeasuredResults, FindLevelsFindsTheLevelsAfterFallingSteps) {
+    const long double potentials[] = {0.1L, 0.4L, 0.2L, 0.5L, 0.0L};
+    ASSERT_NO_FATAL_FAILURE(MeasureStaircase({0.1, 0.4, 0.2, 0.5, 0.0}, 4, 0.2));
+    Tmethodparameters& settings = LevelSettings();
+    settings.ParamByName("Threshold slope").Working.Value = 1e-4;
+    settings.ParamByName("Minimum separation").Working.Value = 1;
+
+    OpenAndDrive<Tendpointform>(ToolWindow::LevelSearch, [&](Tendpointform& window) {
+        window.show();
+        QTest::mouseClick(FindButton(window, "Find"), Qt::LeftButton);
+        EXPECT_EQ(window.Graph()->Graphattributes().mlegends.TitleLabel, Result().Title);
+        const std::vector<LevelRecord>& found = window.Model().Levels();
+        ASSERT_EQ(found.size(), 5u);
+        ASSERT_EQ(window.LevelGrid()->rowCount(), 5 + 2);
+        long double before = 0;  // the charge of the plateaus before this one
+        for (std::size_t k = 0; k < found.size(); ++k) {
+            SCOPED_TRACE(k + 1);
+            const long double current = potentials[k] / kResistor;
+            EXPECT_NEAR(found[k].height, current, 0.02L * 0.5e-3L);
+            // Up to the start the level's own plateau adds at most a second of its current.
+            EXPECT_GE(found[k].charge, before - 0.02L * before);
+            EXPECT_LE(found[k].charge, before + current * 1 + 0.02L * before + 1e-6L);
+            before += current * 4;
+        }
+        // The charges before the rises to 0.4 and 0.5 V, which were found before too.
+        EXPECT_NEAR(found[1].charge, 6.40e-4L, 0.01e-4L);
+        EXPECT_NEAR(found[3].charge, 3.10e-3L, 0.01e-3L);
+        QTest::mouseClick(FindButton(window, "Close"), Qt::LeftButton);
     });
 }
 
