@@ -78,6 +78,7 @@ DirectAnswers::DirectAnswers(SimulatedInstrument& instrument, RunModel& model,
                              platform::VirtualClock& clock)
     : instrument_(instrument), model_(model), clock_(clock) {
     conf_.SetRecord(model_.Record());
+    InitConfigMemory();
     nextFrame_ = instrument_.OnFrame;
     nextCommand_ = instrument_.OnCommand;
     nextQuery_ = instrument_.OnQuery;
@@ -223,6 +224,9 @@ std::uint8_t DirectAnswers::Command(std::uint8_t code, std::span<const std::uint
         case direct_command::kSetAudio:
             log_.audio.push_back(parameters[0] != 0);
             break;
+        case direct_command::kWriteConfigByte:
+            configMemory_[parameters[0]] = parameters[1];
+            break;
         case direct_command::kSetCalStick:
             fixtures_.SetStickPosition(parameters[0]);
             break;
@@ -310,6 +314,12 @@ std::uint8_t DirectAnswers::Query(std::uint8_t code, std::span<const std::uint8_
         case direct_query::kReadSoftwareVersion:
             put(0, firmware_);
             put(1, kProgramNumber);
+            return 0;
+        case direct_query::kReadSerialNumber:
+            PutSerialWords(result);
+            return 0;
+        case direct_query::kReadConfigByte:
+            result[0] = configMemory_[Word(parameters, 0) % configMemory_.size()];
             return 0;
         default:
             return nextQuery_ ? nextQuery_(code, parameters, result) : 0;
@@ -474,6 +484,7 @@ std::uint8_t DirectAnswers::StatusBits() const { return Read().status; }
 
 std::optional<std::vector<std::uint8_t>> DirectAnswers::ExtendedQuery(
     std::uint8_t code, std::span<const std::uint8_t> parameters) {
+    if (code == direct_query::kReadSettings) return SettingsBlock();
     const bool trace = code == direct_query::kReadSignalTrace;
     if (!trace && code != direct_query::kReadCurrentInterrupt)
         return nextExtendedQuery_ ? nextExtendedQuery_(code, parameters) : std::nullopt;

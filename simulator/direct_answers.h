@@ -98,6 +98,12 @@ struct DirectLog {
 // so the option and calibration queries read them back. A disconnect switches the cell and
 // idle sampling off.
 //
+// The settings query (211) answers the 109-byte block with the switches, range, DAC word and
+// digital outputs it holds (bytes it has no state for stay 0, the DDS off); the serial query
+// (120) the serial the host's record shows as three words of two characters; the configuration
+// memory (query 126, command 145) starts with the record's serial at the host's serial index and
+// keeps what is written.
+//
 // The signal trace and the current-interrupt queries (216, 218) sample that load as it
 // answers in time, from that state: the trace the cell still held, at the interval asked (10 us
 // units); the current interrupt five held samples, then the cell opened, so that its potential
@@ -206,6 +212,12 @@ private:
     // The words and status bits of a reading in the present range.
     Reading Encode(long double amperes, long double volts) const;
     std::uint16_t AnalogInputWord(std::size_t channel) const;
+    // The settings query's 109-byte block, filled with what the instrument holds.
+    std::vector<std::uint8_t> SettingsBlock() const;
+    // The hardware serial of query 120: the host record's serial, two characters a word.
+    void PutSerialWords(std::span<std::uint8_t, 8> result) const;
+    // The configuration memory as the instrument leaves its factory: its serial in place.
+    void InitConfigMemory();
     void Tick();
     // Until the next idle report's beat.
     std::uint32_t MsUntilBeat();
@@ -229,6 +241,8 @@ private:
     long double openCircuitV_ = 0.0L;
     std::array<bool, 2> digitalIn_{};
     std::array<long double, 8> analogInputsV_{};
+    // The configuration memory (query 126, command 145).
+    std::array<std::uint8_t, 256> configMemory_{};
     std::uint16_t firmware_ = kFirmwareVersion;
     std::uint32_t lastReport_ = 0;
     // The hold before the last change of the hold, and the tick of that change.
