@@ -182,7 +182,8 @@ void TTestFrameForm::Build(const Setup& setup) {
     stabTimeButton_ = new QPushButton(setup.stabTimeCaption);
     stabTimeEdit_ = new TKedit;
     stabTimeEdit_->valueFormat = "#0.";
-    stabTimeEdit_->min_value = -2;
+    // A wait is never negative: the field's own limits are the only rule a typed value meets.
+    stabTimeEdit_->min_value = 0;
     stabTimeEdit_->max_value = 50000;
     stabTimeEdit_->setMaximumWidth(90);
     for (QPushButton* button : {executeButton_, executeAllButton_, abortButton_, closeButton_})
@@ -405,6 +406,8 @@ void TTestFrameForm::Abort() {
 }
 
 void TTestFrameForm::ApplyStabTime() {
+    // A refused text has its message from the field; the value before it is not applied.
+    if (!stabTimeEdit_->TypedTextPasses()) return;
     Guarded(
         [this] { SetStabTime(RoundedWord(stabTimeEdit_->TypedValue(), "stabilisation time")); });
 }
