@@ -430,7 +430,11 @@ void TTestFrameForm::CopyReport() {
 }
 
 void TTestFrameForm::Save() {
-    Guarded([this] { record_.SaveResults(); });
+    Guarded([this] {
+        const std::filesystem::path saved = record_.SaveResults();
+        statusBar_->showMessage(
+            QStringLiteral("Saved as \"%1\"").arg(QString::fromStdString(saved.string())));
+    });
 }
 
 void TTestFrameForm::Load() {

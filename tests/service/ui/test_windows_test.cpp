@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
@@ -46,6 +48,26 @@ protected:
         TEnvoptionfile& record = Channel().Record();
         record.Set(envoption_layout::kInstrumentOptionWord, kGemmelSBits);
         record.DeriveFlags();
+    }
+
+    // Opens the menu of the window's menu bar and clicks the item, as the user does.
+    static void ChooseMenuItem(QWidget& window, const QString& menuTitle, const QString& item) {
+        auto* bar = window.findChild<QMenuBar*>();
+        ASSERT_NE(bar, nullptr);
+        QMenu* menu = nullptr;
+        for (QAction* action : bar->actions())
+            if (action->text() == menuTitle) {
+                QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(action).center());
+                menu = action->menu();
+            }
+        ASSERT_NE(menu, nullptr);
+        ASSERT_TRUE(menu->isVisible());
+        for (QAction* action : menu->actions())
+            if (action->text() == item) {
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                return;
+            }
+        ADD_FAILURE() << "no item " << item.toStdString();
     }
 
     std::vector<std::filesystem::path> ResultFiles() const {
@@ -92,6 +114,31 @@ TEST_F(TestWindows, OneExecuteThenCloseWritesTheFirstResultFile) {
         Tproducttestform window(*host, link, {});
     }
     EXPECT_EQ(ResultFiles().size(), 1u);  // no run, nothing written
+}
+
+// File > Save says which file it wrote; saving unchanged results again, and closing after,
+// leaves that one file instead of identical copies.
+TEST_F(TestWindows, SaveNamesItsFileAndWritesUnchangedResultsOnce) {
+    const std::string serial = FileNameSerial(Channel().Record().GetSerialNumber());
+    {
+        Ttestdata record;
+        TestRecordLink link(record, Channel(), clock, temp.Path());
+        Tproducttestform window(*host, link, {});
+        window.show();
+        QTest::mouseClick(window.GroupButton(4), Qt::LeftButton);
+        QTest::mouseClick(window.ExecuteButton(), Qt::LeftButton);
+        for (int save = 1; save <= 2; ++save) {
+            SCOPED_TRACE(save);
+            ChooseMenuItem(window, "File", "Save");
+            const std::string shown = window.StatusBar()->currentMessage().toStdString();
+            EXPECT_THAT(shown, HasSubstr("Saved as"));
+            EXPECT_THAT(shown, HasSubstr(serial + "_1.ktf"));
+            EXPECT_THAT(ResultFiles(), testing::ElementsAre(serial + "_1.ktf"));
+        }
+        QTest::mouseClick(window.CloseButton(), Qt::LeftButton);
+    }
+    EXPECT_THAT(ResultFiles(), testing::ElementsAre(serial + "_1.ktf"));
+    EXPECT_THAT(host->messages.Messages(), testing::IsEmpty());
 }
 
 TEST_F(TestWindows, LoadShowsTheLoadedValuesAndRefusesAMalformedFile) {
