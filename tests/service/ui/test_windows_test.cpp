@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QListWidget>
-#include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -34,6 +33,7 @@
 #include "service/ui/sticktestform.h"
 #include "tests/service/service_test_support.h"
 #include "tests/service/test_procedures_fixture.h"
+#include "tests/support/menu_clicks.h"
 #include "tests/support/modal_dialogs.h"
 
 namespace {
@@ -48,26 +48,6 @@ protected:
         TEnvoptionfile& record = Channel().Record();
         record.Set(envoption_layout::kInstrumentOptionWord, kGemmelSBits);
         record.DeriveFlags();
-    }
-
-    // Opens the menu of the window's menu bar and clicks the item, as the user does.
-    static void ChooseMenuItem(QWidget& window, const QString& menuTitle, const QString& item) {
-        auto* bar = window.findChild<QMenuBar*>();
-        ASSERT_NE(bar, nullptr);
-        QMenu* menu = nullptr;
-        for (QAction* action : bar->actions())
-            if (action->text() == menuTitle) {
-                QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(action).center());
-                menu = action->menu();
-            }
-        ASSERT_NE(menu, nullptr);
-        ASSERT_TRUE(menu->isVisible());
-        for (QAction* action : menu->actions())
-            if (action->text() == item) {
-                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-                return;
-            }
-        ADD_FAILURE() << "no item " << item.toStdString();
     }
 
     std::vector<std::filesystem::path> ResultFiles() const {
@@ -129,7 +109,8 @@ TEST_F(TestWindows, SaveNamesItsFileAndWritesUnchangedResultsOnce) {
         QTest::mouseClick(window.ExecuteButton(), Qt::LeftButton);
         for (int save = 1; save <= 2; ++save) {
             SCOPED_TRACE(save);
-            ChooseMenuItem(window, "File", "Save");
+            ASSERT_TRUE(
+                menu_clicks::ChooseMenuBarItem(*window.findChild<QMenuBar*>(), "File", "Save"));
             const std::string shown = window.StatusBar()->currentMessage().toStdString();
             EXPECT_THAT(shown, HasSubstr("Saved as"));
             EXPECT_THAT(shown, HasSubstr(serial + "_1.ktf"));
