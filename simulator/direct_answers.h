@@ -99,7 +99,8 @@ struct DirectLog {
 // idle sampling off.
 //
 // The settings query (211) answers the 109-byte block with the switches, range, DAC word and
-// digital outputs it holds (bytes it has no state for stay 0, the DDS off); the serial query
+// digital outputs it holds (bytes it has no state for stay 0, the DDS off; its byte 88 is the
+// stability the service window sets, not the one of 'B' 23, so it stays 0 too); the serial query
 // (120) the serial the host's record shows as three words of two characters; the configuration
 // memory (query 126, command 145) starts with the record's serial at the host's serial index and
 // keeps what is written.

@@ -29,7 +29,6 @@ constexpr std::size_t kDigitalOutputsAt = 69;
 constexpr std::size_t kAudioAt = 74;
 constexpr std::size_t kCurrentRangeAt = 83;
 constexpr std::size_t kCellRelayAt = 85;
-constexpr std::size_t kStabilityAt = 88;
 constexpr std::size_t kDummyCellAt = 89;
 constexpr std::size_t kInternalDummyAt = 94;
 
@@ -51,7 +50,6 @@ std::vector<std::uint8_t> DirectAnswers::SettingsBlock() const {
     block[kAudioAt] = !log_.audio.empty() && log_.audio.back() ? 1 : 0;
     block[kCurrentRangeAt] = settings_.currentRange;
     block[kCellRelayAt] = settings_.cellOn ? 1 : 0;
-    block[kStabilityAt] = settings_.stability;
     block[kDummyCellAt] = settings_.dummyCell ? 1 : 0;
     block[kInternalDummyAt] = settings_.internalDummy;
     return block;
