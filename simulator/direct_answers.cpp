@@ -140,6 +140,7 @@ void DirectAnswers::KeepBlock(std::uint8_t number, std::span<const std::uint8_t>
     const auto identity = instrument_.Identity();
     model_.ServeRecord();
     instrument_.SetIdentity(identity);
+    if (OnMemoryWritten) OnMemoryWritten();
 }
 
 void DirectAnswers::Unacknowledged(std::uint8_t code, std::span<const std::uint8_t> parameters) {
@@ -385,6 +386,7 @@ void DirectAnswers::RunCalibrationRoutine(std::uint16_t routine, std::uint16_t a
     const auto identity = instrument_.Identity();
     model_.ServeRecord();
     instrument_.SetIdentity(identity);
+    if (OnMemoryWritten) OnMemoryWritten();
 }
 
 bool DirectAnswers::CurrentControlled() const {

@@ -146,6 +146,9 @@ public:
     // record; the calibration query reads the record's block afterwards.
     std::function<void(std::uint16_t routine, std::uint16_t argument, TEnvoptionfile& record)>
         OnCalibrationRoutine;
+    // Runs after a parameter block or a calibration routine changed the instrument's record,
+    // for an owner that keeps the instrument's memory.
+    std::function<void()> OnMemoryWritten;
     // The potential of the cell's electrodes with the cell off (default 0 V).
     void SetOpenCircuitPotential(long double volts) { openCircuitV_ = volts; }
     // Digital inputs 1 and 2 as query 17 and 18 report them.
