@@ -320,8 +320,12 @@ std::uint8_t DirectAnswers::Query(std::uint8_t code, std::span<const std::uint8_
             PutSerialWords(result);
             return 0;
         case direct_query::kReadConfigByte:
-            result[0] = configMemory_[Word(parameters, 0) % configMemory_.size()];
-            return 0;
+            if (const auto kept = configMemory_.find(Word(parameters, 0));
+                kept != configMemory_.end()) {
+                result[0] = kept->second;
+                return 0;
+            }
+            return nextQuery_ ? nextQuery_(code, parameters, result) : 0;
         default:
             return nextQuery_ ? nextQuery_(code, parameters, result) : 0;
     }

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <span>
 #include <vector>
@@ -245,8 +246,9 @@ private:
     long double openCircuitV_ = 0.0L;
     std::array<bool, 2> digitalIn_{};
     std::array<long double, 8> analogInputsV_{};
-    // The configuration memory (query 126, command 145).
-    std::array<std::uint8_t, 256> configMemory_{};
+    // The configuration bytes written or set at start (query 126, command 145); the others,
+    // the option bytes among them, are the run model's to answer.
+    std::map<std::uint16_t, std::uint8_t> configMemory_;
     std::uint16_t firmware_ = kFirmwareVersion;
     std::uint32_t lastReport_ = 0;
     // The hold before the last change of the hold, and the tick of that change.

@@ -67,8 +67,9 @@ void DirectAnswers::PutSerialWords(std::span<std::uint8_t, 8> result) const {
 
 void DirectAnswers::InitConfigMemory() {
     const std::string serial = RecordSerial(model_);
-    std::copy_n(serial.begin(), std::min(serial.size(), kConfigSerialBytes),
-                configMemory_.begin() + kConfigSerialAt);
+    for (std::size_t i = 0; i < std::min(serial.size(), kConfigSerialBytes); ++i)
+        configMemory_[static_cast<std::uint16_t>(kConfigSerialAt + i)] =
+            static_cast<std::uint8_t>(serial[i]);
 }
 
 }  // namespace simulator

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "instrument/envoption_layout.h"
 #include "instrument/qvb_direct.h"
 #include "tests/simulator/direct_answers_fixture.h"
 
@@ -62,6 +63,10 @@ TEST_F(DirectAnswersTest, SerialQueriesAnswerTheInstrumentsOwnSerial) {
 
     ASSERT_TRUE(direct.WriteConfigByte(8, 0x2A));
     EXPECT_EQ(direct.ReadConfigByte(8), 0x2A);
+    // The option bytes a connect reads stay the instrument record's.
+    model->Record().Set(envoption_layout::kInstrumentOptionWord, std::uint16_t{0x1234});
+    EXPECT_EQ(direct.ReadConfigByte(12), 0x34);
+    EXPECT_EQ(direct.ReadConfigByte(13), 0x12);
     EXPECT_THAT(Failures(), testing::IsEmpty());
 }
 
