@@ -103,6 +103,13 @@ public:
     virtual void SetPulsePeriods(bool currentControlled, std::uint16_t high, std::uint16_t low) = 0;
 };
 
+// One electrode's current of the module's block read, in A as ReadElectrode gives it, and
+// whether its word sat at an end of the ADC's span, where the current lies beyond the range.
+struct Tessel32Current {
+    long double amperes = 0.0L;
+    bool overload = false;
+};
+
 // What the MultiTessel32 window asks of the instrument. Currents are in A as the 1 mA range
 // with gain 0 reads them; the window scales them to the module's range.
 class ITessel32Module {
@@ -116,7 +123,7 @@ public:
     // The electrode the instrument echoed and its current; none without an answer.
     virtual std::optional<std::pair<int, long double>> ReadElectrode(int electrode) = 0;
     // The 32 electrodes' currents; empty without an answer.
-    virtual std::vector<long double> ReadAllElectrodes() = 0;
+    virtual std::vector<Tessel32Current> ReadAllElectrodes() = 0;
     virtual void SetMuxChannel(int channel) = 0;
     // The direct page's current reading in A.
     virtual long double ReadDirectCurrent() = 0;

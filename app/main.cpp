@@ -139,6 +139,16 @@ int main(int argc, char** argv) {
     if (parsed.simulatedInstruments > 0)
         simulated = std::make_unique<simulator::ProgramInstruments>(
             static_cast<std::size_t>(parsed.simulatedInstruments), clock, &bridges, *simulatedCell);
+    // What a service engineer writes to a simulated instrument is there at the next start,
+    // as on an instrument.
+    if (simulated) {
+        try {
+            simulated->KeepMemoryIn(programFolder / "simulated_instruments");
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "KelvoSoft: the simulated instruments start from their "
+                                 "defaults: %s\n", error.what());
+        }
+    }
     platform::ID2xx& instruments = simulated ? simulated->D2xx() : bridges;
     const KxhidBinding kxhid = LinkedKxhid();
 

@@ -718,7 +718,8 @@ bool TQVBdirectcontrol::ReadDirectory(std::uint8_t maskIndex, std::string& text)
 }
 
 bool TQVBdirectcontrol::ReadSettings() {
-    return ExtQueryBlock(direct_query::kReadSettings, {}, settings_);
+    // A short block would leave the rest of the buffer passing for the instrument's settings.
+    return ExtQueryBlock(direct_query::kReadSettings, {}, settings_, settings_.size());
 }
 
 bool TQVBdirectcontrol::ReadCalibration() {

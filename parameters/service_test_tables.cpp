@@ -486,7 +486,7 @@ const Table& ScanTestTable() {
 const Table& PerformanceTable() {
     static const Table table = {
         Item(1, "E_offset", 1030, kNone, "V", "0.0000", -0.003, 0.003, 0),
-        Item(2, "E_applied", 1030, kNone, "V", "0.0000", 0.997, 1.003, 0),
+        Item(2, "E_applied", 1030, kNone, "V", "0.0000", 0.997, 1.003, 1),
         Item(3, "I_10mA", 1030, kMilli, "A", "0.00", 0.0009, 0.0011, 0.001),
         Item(4, "I_1mA", 1030, kMilli, "A", "0.000", 0.000997, 0.001003, 0.001),
         Item(5, "I_100uA", 1030, kMicro, "A", "0.0", 9.8e-05, 0.000102, 0.0001),
@@ -495,10 +495,10 @@ const Table& PerformanceTable() {
         Item(8, "I_100nA", 1030, kNano, "A", "0.0", 9.9e-08, 1.01e-07, 1e-07),
         Item(9, "I_10nA", 1030, kNano, "A", "0.00", 9.5e-09, 1.05e-08, 1e-08),
         Item(10, "I_cable", 1030, kMilli, "A", "0.000", 0.00099, 0.00101, 0.001),
-        Item(11, "E_cable", 1030, kNone, "V", "0.0000", 0.997, 1.003, 0),
+        Item(11, "E_cable", 1030, kNone, "V", "0.0000", 0.997, 1.003, 1),
         Item(21, "I_100mA", 1030, kNone, "A", "0.000", 0.097, 0.103, 0.1),
         Item(22, "I_1A", 1030, kNone, "A", "0.00", 0.97, 1.03, 1),
-        Item(23, "I_10A", 1030, kNone, "A", "0.00", 1.8, 2.2, 5),
+        Item(23, "I_10A", 1030, kNone, "A", "0.00", 1.8, 2.2, 2),
         Item(12, "AC_test_R1", 1030, kNone, "Ohm", "0.0", 90, 300, 100),
         Item(13, "AC_test_R2", 1030, kNone, "Ohm", "0.0", 980, 1020, 1000),
         Item(14, "AC_test_C1", 1030, kMicro, "F", "0.0000", 8e-07, 1.2e-06, 1e-06),
@@ -510,7 +510,7 @@ const Table& StickTable() {
     static const Table table = {
         Item(3, "I_10A", 1030, kNone, "A", "0.000", 4.95, 5.05, 5),
         Item(4, "I_1A", 1030, kNone, "A", "0.000", 0.97, 1.03, 1),
-        Item(5, "I_100mA", 1030, kMilli, "A", "0.00", 0.097, 0.103, 0.03),
+        Item(5, "I_100mA", 1030, kMilli, "A", "0.00", 0.097, 0.103, 0.1),
         Item(6, "I_10mA", 1030, kMilli, "A", "0.000", 0.0099, 0.0101, 0.01),
         Item(7, "I_1mA", 1030, kMilli, "A", "0.000", 0.000997, 0.001003, 0.001),
         Item(8, "I_100uA", 1030, kMicro, "A", "0.0", 9.8e-05, 0.000102, 0.0001),

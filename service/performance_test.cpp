@@ -188,8 +188,11 @@ void PerformanceTest::BuildRows(Tmethodparameters& items, std::vector<ResultRow>
     for (std::int32_t i = 1; i <= items.Count(); ++i) {
         Tmethodparameter& item = items.Param(i);
         if (!item.Working.InUse || !item.Working.Visible) continue;
-        rows.push_back(ResultRow{"  " + item.ShortName(), item.GetDisplayText(), item.UnitText(),
-                                 item.MinText(), item.MaxText(), ""});
+        // Until a test stores its value, the item holds its nominal value: the row must not
+        // show it as a reading, on screen or in the report.
+        rows.push_back(ResultRow{"  " + item.ShortName(), std::string(kNotMeasuredValue),
+                                 item.UnitText(), item.MinText(), item.MaxText(),
+                                 std::string(kNotMeasuredStatus)});
     }
 }
 

@@ -36,8 +36,12 @@ std::string FileSafeSerial(std::string_view serial);
 void SetQuickTestLimits(Tmethodparameters& items);
 
 // One grid row of a test's results: name cell ("  " + item name), "Value", "Unit",
-// "min limit", "max limit", "status". Row 0 is the header row with an empty name cell.
+// "min limit", "max limit", "status". Row 0 is the header row with an empty name cell. A row
+// whose item no test has measured yet reads kNotMeasuredValue and kNotMeasuredStatus; a stored
+// value reads as its display text with "Pass" or "Fail".
 using ResultRow = std::array<std::string, 6>;
+inline constexpr std::string_view kNotMeasuredValue = "-";
+inline constexpr std::string_view kNotMeasuredStatus = "not run";
 
 // The report's result table: an empty line, the header row's line, a line of "-" as long as
 // it, then one line per row. Names are padded to 12 on the right, the other cells to 9 on the

@@ -95,7 +95,7 @@ void AddInterfaceRows(Rows& rows) {
         kInterface, "serial number", "read", ControlKind::Button,
         "TQVBdirectcontrol.ReadSerialNumber", 'Q', 120, [](ServiceTargets& t, const ControlInput&) {
             std::array<std::uint16_t, 3> w{};
-            t.direct.ReadSerialNumber(w);
+            if (!t.direct.ReadSerialNumber(w)) return Shown({"no answer"});
             return Shown({Hex(w[0], 4) + "." + Hex(w[1], 4) + "." + Hex(w[2], 4)});
         });
     serial.shows = {"serial number"};

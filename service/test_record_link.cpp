@@ -21,7 +21,10 @@ void TestRecordLink::BeginTestRun() {
 
 void TestRecordLink::EndTestRun() { record_.EndTestRun(channel_.Record(), clock_.Now()); }
 
-void TestRecordLink::SaveResults() { lastSaved_ = record_.SaveResults(programFolder_); }
+std::filesystem::path TestRecordLink::SaveResults() {
+    lastSaved_ = record_.SaveResults(programFolder_);
+    return lastSaved_;
+}
 
 void TestRecordLink::SaveIfStarted() {
     std::filesystem::path saved = record_.SaveIfStarted(programFolder_);

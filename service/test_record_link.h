@@ -23,7 +23,7 @@ public:
     Tmethodparameters& TestSet() override;
     void BeginTestRun() override;
     void EndTestRun() override;
-    void SaveResults() override;
+    std::filesystem::path SaveResults() override;
     void SaveIfStarted() override;
     void LoadResults(const std::filesystem::path& file) override;
     std::vector<std::string> ScanNames() override;

@@ -23,8 +23,9 @@ public:
     virtual void BeginTestRun() = 0;
     // The end time is set.
     virtual void EndTestRun() = 0;
-    // Writes the record to a new numbered result file; throws what the file layer throws.
-    virtual void SaveResults() = 0;
+    // Writes the record to a new numbered result file, unless the last one written still holds
+    // it unchanged, and returns the file's name; throws what the file layer throws.
+    virtual std::filesystem::path SaveResults() = 0;
     // Saves to a new file when a run started since the record was made or loaded.
     virtual void SaveIfStarted() = 0;
     // Reads a result file into the record; throws on a file that is not one.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <exception>
+#include <string>
 #include <system_error>
 
 #include "instrument/envoptionfile.h"
@@ -22,6 +24,15 @@ void PutU32(std::string& stream, std::uint32_t value) {
     std::uint8_t bytes[4];
     platform::WriteU32Le(bytes, value);
     stream.append(reinterpret_cast<const char*>(bytes), 4);
+}
+
+// Whether the file still holds these bytes; a file gone or unreadable does not.
+bool FileHolds(const std::filesystem::path& path, const std::string& bytes) {
+    try {
+        return platform::ReadFileBytes(path) == bytes;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 std::uint32_t Size32(std::size_t size) {
@@ -237,6 +248,10 @@ std::filesystem::path Ttestdata::SaveResults(const std::filesystem::path& progra
     file += scans;
     file.append(reinterpret_cast<const char*>(RecordCopy.data()), RecordCopy.size());
 
+    if (!lastSavedName_.empty() && file == lastSavedBytes_ && FileHolds(lastSavedName_, file)) {
+        Loaded = false;
+        return lastSavedName_;
+    }
     // Another program on the same folder may take the chosen name between the choice and the
     // write; the next free number is taken then.
     for (;;) {
@@ -244,6 +259,8 @@ std::filesystem::path Ttestdata::SaveResults(const std::filesystem::path& progra
         if (platform::WriteFileIfAbsent(name, file)) {
             Header = header;
             Loaded = false;
+            lastSavedBytes_ = std::move(file);
+            lastSavedName_ = name;
             return name;
         }
     }

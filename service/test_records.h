@@ -126,7 +126,9 @@ public:
     // be made.
     std::filesystem::path ResultFileName(const std::filesystem::path& programFolder) const;
     // Writes the record as a new file and returns its name; no existing file is replaced, not
-    // even one that another program wrote since the name was chosen. Throws
+    // even one that another program wrote since the name was chosen. Contents this record last
+    // wrote, unchanged and still in their file, are not written again: that file's name is
+    // returned. Throws
     // TestResultFolderError or platform::FileError; nothing is written then.
     std::filesystem::path SaveResults(const std::filesystem::path& programFolder);
     // SaveResults when a run began and the contents are not just a loaded file's; returns the
@@ -150,6 +152,10 @@ protected:
     Ttestdata(std::unique_ptr<Ttestparameters> parameters, std::string_view extension);
 
 private:
+    // The bytes of the last file written and its name, so that a second save of unchanged
+    // contents leaves no copy.
+    std::string lastSavedBytes_;
+    std::filesystem::path lastSavedName_;
     std::unique_ptr<Ttestparameters> testParameters_;
     std::string extension_;
 };

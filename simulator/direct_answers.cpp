@@ -97,6 +97,7 @@ DirectAnswers::DirectAnswers(SimulatedInstrument& instrument, RunModel& model,
                              platform::VirtualClock& clock)
     : instrument_(instrument), model_(model), clock_(clock) {
     conf_.SetRecord(model_.Record());
+    InitConfigMemory();
     nextFrame_ = instrument_.OnFrame;
     nextCommand_ = instrument_.OnCommand;
     nextQuery_ = instrument_.OnQuery;
@@ -164,6 +165,7 @@ void DirectAnswers::KeepBlock(std::uint8_t number, std::span<const std::uint8_t>
     const auto identity = instrument_.Identity();
     model_.ServeRecord();
     instrument_.SetIdentity(identity);
+    if (OnMemoryWritten) OnMemoryWritten();
 }
 
 void DirectAnswers::Unacknowledged(std::uint8_t code, std::span<const std::uint8_t> parameters) {
@@ -247,6 +249,9 @@ std::uint8_t DirectAnswers::Command(std::uint8_t code, std::span<const std::uint
             break;
         case direct_command::kSetAudio:
             log_.audio.push_back(parameters[0] != 0);
+            break;
+        case direct_command::kWriteConfigByte:
+            configMemory_[parameters[0]] = parameters[1];
             break;
         case direct_command::kSetCalStick:
             fixtures_.SetStickPosition(parameters[0]);
@@ -336,6 +341,16 @@ std::uint8_t DirectAnswers::Query(std::uint8_t code, std::span<const std::uint8_
             put(0, firmware_);
             put(1, kProgramNumber);
             return 0;
+        case direct_query::kReadSerialNumber:
+            PutSerialWords(result);
+            return 0;
+        case direct_query::kReadConfigByte:
+            if (const auto kept = configMemory_.find(Word(parameters, 0));
+                kept != configMemory_.end()) {
+                result[0] = kept->second;
+                return 0;
+            }
+            return nextQuery_ ? nextQuery_(code, parameters, result) : 0;
         default:
             return nextQuery_ ? nextQuery_(code, parameters, result) : 0;
     }
@@ -437,6 +452,7 @@ void DirectAnswers::RunCalibrationRoutine(std::uint16_t routine, std::uint16_t a
     const auto identity = instrument_.Identity();
     model_.ServeRecord();
     instrument_.SetIdentity(identity);
+    if (OnMemoryWritten) OnMemoryWritten();
 }
 
 bool DirectAnswers::CurrentControlled() const {
@@ -541,6 +557,7 @@ std::uint8_t DirectAnswers::StatusBits() const { return Read().status; }
 
 std::optional<std::vector<std::uint8_t>> DirectAnswers::ExtendedQuery(
     std::uint8_t code, std::span<const std::uint8_t> parameters) {
+    if (code == direct_query::kReadSettings) return SettingsBlock();
     const bool trace = code == direct_query::kReadSignalTrace;
     if (!trace && code != direct_query::kReadCurrentInterrupt)
         return nextExtendedQuery_ ? nextExtendedQuery_(code, parameters) : std::nullopt;

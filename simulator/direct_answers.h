@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <span>
 #include <vector>
@@ -101,6 +102,13 @@ struct DirectLog {
 // so the option and calibration queries read them back. A disconnect switches the cell and
 // idle sampling off.
 //
+// The settings query (211) answers the 109-byte block with the switches, range, DAC word and
+// digital outputs it holds (bytes it has no state for stay 0, the DDS off; its byte 88 is the
+// stability the service window sets, not the one of 'B' 23, so it stays 0 too); the serial query
+// (120) the serial the host's record shows as three words of two characters; the configuration
+// memory (query 126, command 145) starts with the record's serial at the host's serial index and
+// keeps what is written.
+//
 // The signal trace and the current-interrupt queries (216, 218) sample that load as it
 // answers in time, from that state: the trace the cell still held, at the interval asked (10 us
 // units); the current interrupt five held samples, then the cell opened, so that its potential
@@ -149,6 +157,9 @@ public:
     // record; the calibration query reads the record's block afterwards.
     std::function<void(std::uint16_t routine, std::uint16_t argument, TEnvoptionfile& record)>
         OnCalibrationRoutine;
+    // Runs after a parameter block or a calibration routine changed the instrument's record,
+    // for an owner that keeps the instrument's memory.
+    std::function<void()> OnMemoryWritten;
     // The potential of the cell's electrodes with the cell off (default 0 V).
     void SetOpenCircuitPotential(long double volts) { openCircuitV_ = volts; }
     // Digital inputs 1 and 2 as query 17 and 18 report them.
@@ -223,6 +234,12 @@ private:
     // The words and status bits of a reading in the present range.
     Reading Encode(long double amperes, long double volts) const;
     std::uint16_t AnalogInputWord(std::size_t channel) const;
+    // The settings query's 109-byte block, filled with what the instrument holds.
+    std::vector<std::uint8_t> SettingsBlock() const;
+    // The hardware serial of query 120: the host record's serial, two characters a word.
+    void PutSerialWords(std::span<std::uint8_t, 8> result) const;
+    // The configuration memory as the instrument leaves its factory: its serial in place.
+    void InitConfigMemory();
     void Tick();
     // Until the next idle report's beat.
     std::uint32_t MsUntilBeat();
@@ -247,6 +264,9 @@ private:
     long double openCircuitV_ = 0.0L;
     std::array<bool, 2> digitalIn_{};
     std::array<long double, 8> analogInputsV_{};
+    // The configuration bytes written or set at start (query 126, command 145); the others,
+    // the option bytes among them, are the run model's to answer.
+    std::map<std::uint16_t, std::uint8_t> configMemory_;
     std::uint16_t firmware_ = kFirmwareVersion;
     std::uint32_t lastReport_ = 0;
     // The hold before the last change of the hold, and the tick of that change.

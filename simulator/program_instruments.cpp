@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -14,6 +16,7 @@
 #include "platform/clock.h"
 #include "platform/d2xx.h"
 #include "platform/d2xx_simulated.h"
+#include "instrument/envoptionfile.h"
 #include "simulator/cell_models.h"
 #include "simulator/direct_answers.h"
 #include "simulator/run_model.h"
@@ -307,6 +310,29 @@ std::size_t ProgramInstruments::Count() const { return layer_->Count(); }
 std::string ProgramInstruments::SerialNumber(std::size_t index) {
     std::string number = std::to_string(index + 1);
     return "KXA9" + std::string(4 - std::min<std::size_t>(number.size(), 4), '0') + number;
+}
+
+void ProgramInstruments::KeepMemoryIn(const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder);
+    for (std::size_t i = 0; i < Count(); ++i) {
+        Unit& unit = layer_->At(i);
+        const std::filesystem::path file = folder / (SerialNumber(i) + ".kos");
+        if (std::filesystem::exists(file)) {
+            // Read aside first: a file that holds no record leaves the instrument as it is.
+            TEnvoptionfile kept;
+            if (kept.LoadFromFile(file).IsUsable()) {
+                std::ranges::copy(kept.Image(), unit.model.Record().Image().begin());
+                unit.model.ServeRecord();
+            }
+        }
+        unit.answers.OnMemoryWritten = [&unit, file] {
+            try {
+                unit.model.Record().SaveToFile(file);
+            } catch (const std::exception&) {
+                // The instrument works on; its memory is then what the last start read.
+            }
+        };
+    }
 }
 
 SimulatedInstrument& ProgramInstruments::Instrument(std::size_t index) {

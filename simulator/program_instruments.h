@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -55,6 +56,12 @@ public:
     std::size_t Count() const;
     // The 8-character USB serial of instrument index (0-based): "KXA90001" for 0.
     static std::string SerialNumber(std::size_t index);
+
+    // Keeps each instrument's record ("<USB serial>.kos" in folder, made when missing) as an
+    // instrument keeps its memory: read now when present, written whenever the host writes a
+    // block or a calibration routine changes it. Without this call every instrument starts
+    // from its defaults. Throws platform::FileError when a present file cannot be read.
+    void KeepMemoryIn(const std::filesystem::path& folder);
 
     // Instrument index (0-based) and its models, for demonstrations and tests; index below
     // Count(), else std::out_of_range.

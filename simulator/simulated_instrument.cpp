@@ -7,6 +7,7 @@
 #include "instrument/protocol_codes.h"
 #include "instrument/usb_com1.h"
 #include "platform/d2xx_simulated.h"
+#include "simulator/overload_status.h"
 
 namespace simulator {
 
@@ -50,8 +51,6 @@ constexpr std::size_t kPointRecordBytes = 12;
 constexpr std::size_t kCurrentWordAt = 2;
 constexpr std::size_t kSecondWordAt = 4;
 constexpr std::size_t kStatusAt = 10;
-constexpr std::uint8_t kCurrentOverloadBit = 0x04;
-constexpr std::uint8_t kPotentialOverloadBit = 0x20;
 
 // The record with the word at the top of its span and the overload bit, for a point record;
 // any other record as it is.

@@ -27,7 +27,7 @@ struct TestElement {
 // The test cells and calibration loads the service procedures connect, each element able to
 // fail open or short:
 // - the calibration stick on the cell cable, whose position SetCalStick chooses (0 "no load",
-//   1 to 7 the working electrode's loads, 8 to 15 the second working electrode's, which leave
+//   1 to 7 the working electrode's loads, 8 to 16 the second working electrode's, which leave
 //   the first open);
 // - the ITEST test board on the cell cable (cell-bus address 2): 25 switches, 160 + code off and
 //   224 + code on; its loads reach the electrodes while both lead switches ("CE-RE", "WE-S") are

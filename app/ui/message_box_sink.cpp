@@ -1,5 +1,6 @@
 #include "app/ui/message_box_sink.h"
 
+#include <QApplication>
 #include <QMessageBox>
 #include <QString>
 
@@ -12,6 +13,14 @@ QString ToQString(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// The window the user works in: a box over the main window would lift it above a service or
+// test window that is waiting for the answer, and leave the box behind that window.
+QWidget* BoxParent(QWidget* fallback) {
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    if (QWidget* active = QApplication::activeWindow()) return active;
+    return fallback;
+}
+
 }  // namespace
 
 void MessageBoxSink::ShowMessage(platform::MessageKind kind, std::string_view text) {
@@ -19,18 +28,18 @@ void MessageBoxSink::ShowMessage(platform::MessageKind kind, std::string_view te
     switch (kind) {
         case platform::MessageKind::Information:
         case platform::MessageKind::Confirmation:
-            QMessageBox::information(parent_, title, ToQString(text));
+            QMessageBox::information(BoxParent(parent_), title, ToQString(text));
             return;
         case platform::MessageKind::Warning:
-            QMessageBox::warning(parent_, title, ToQString(text));
+            QMessageBox::warning(BoxParent(parent_), title, ToQString(text));
             return;
         case platform::MessageKind::Error:
-            QMessageBox::critical(parent_, title, ToQString(text));
+            QMessageBox::critical(BoxParent(parent_), title, ToQString(text));
             return;
     }
 }
 
 bool MessageBoxSink::AskYesNo(std::string_view text) {
-    return QMessageBox::question(parent_, QString::fromUtf8(kProgramTitle), ToQString(text),
+    return QMessageBox::question(BoxParent(parent_), QString::fromUtf8(kProgramTitle), ToQString(text),
                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }

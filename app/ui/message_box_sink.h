@@ -7,8 +7,9 @@
 class QWidget;
 
 // The program's message boxes: information, warnings and errors with an OK button, questions
-// with Yes and No. The parent (may be null) centres the boxes and outlives the sink. GUI
-// thread only.
+// with Yes and No. Each box is modal over the window the user works in (the active modal
+// window, else the active window); the parent (may be null) stands in when no window is
+// active and outlives the sink. GUI thread only.
 class MessageBoxSink : public platform::IMessageSink {
 public:
     explicit MessageBoxSink(QWidget* parent = nullptr) : parent_(parent) {}

@@ -113,12 +113,14 @@ public:
         if (!channel_.DirectControl().ReadTessel32Raw(echoed, raw)) return std::nullopt;
         return std::pair<int, long double>{echoed, ToCurrent(raw)};
     }
-    std::vector<long double> ReadAllElectrodes() override {
+    std::vector<Tessel32Current> ReadAllElectrodes() override {
         if (!channel_.DirectControl().ReadTessel32Currents()) return {};
         const auto& block = channel_.DirectControl().Tessel32Currents();
-        std::vector<long double> currents;
-        for (std::size_t e = 0; e < 32; ++e)
-            currents.push_back(ToCurrent(platform::ReadU16Le(block.data() + 2 * e)));
+        std::vector<Tessel32Current> currents;
+        for (std::size_t e = 0; e < 32; ++e) {
+            const std::uint16_t raw = platform::ReadU16Le(block.data() + 2 * e);
+            currents.push_back({ToCurrent(raw), raw == 0 || raw == 0xFFFF});
+        }
         return currents;
     }
     void SetMuxChannel(int channel) override {

@@ -179,10 +179,13 @@ void TMultiTessel32form::ReadOneClick() {
 }
 
 void TMultiTessel32form::ReadAllClick() {
-    const std::vector<long double> currents = module_.ReadAllElectrodes();
+    const std::vector<Tessel32Current> currents = module_.ReadAllElectrodes();
     for (std::size_t e = 0; e < currents.size(); ++e) {
         std::string text;
-        I_config::FormatCurrent(text, static_cast<double>(Scaled(currents[e])));
+        I_config::FormatCurrent(text, static_cast<double>(Scaled(currents[e].amperes)));
+        // A saturated word gives the end of the span, not the current: it carries the mark the
+        // direct page shows for a current overload.
+        if (currents[e].overload) text += " Iovl";
         ShowCell(static_cast<int>(e) + 1, text);
     }
 }

@@ -519,7 +519,13 @@ void TForm1::ReadBackSettings() {
                                   "run has ended.");
             return;
         }
-        channel.DirectControl().ReadSettings();
+        if (!channel.DirectControl().ReadSettings()) {
+            messages_.ShowMessage(platform::MessageKind::Error,
+                                  "The instrument did not answer the settings query with its "
+                                  "whole block, so nothing was read back: check the link and "
+                                  "press \"readback settings\" again.");
+            return;
+        }
         // In the exchange mode the link sends nothing and the channel list's poll pauses, so a
         // control set below cannot reach the instrument even if its handler ran.
         Tdespatch& link = channel.Despatcher();

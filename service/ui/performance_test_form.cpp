@@ -421,6 +421,8 @@ void TPerformancetestform::Save1Click() {
     } else {
         QFileDialog dialog(this, QStringLiteral("Save report"));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
+        // Beside the reports the test itself writes, not wherever the process was started.
+        dialog.setDirectory(QString::fromStdString(host_.ProgramFolder().string()));
         dialog.setDefaultSuffix(QStringLiteral("txt"));
         dialog.selectFile(QStringLiteral("Report"));
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())

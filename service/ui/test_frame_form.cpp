@@ -182,7 +182,8 @@ void TTestFrameForm::Build(const Setup& setup) {
     stabTimeButton_ = new QPushButton(setup.stabTimeCaption);
     stabTimeEdit_ = new TKedit;
     stabTimeEdit_->valueFormat = "#0.";
-    stabTimeEdit_->min_value = -2;
+    // A wait is never negative: the field's own limits are the only rule a typed value meets.
+    stabTimeEdit_->min_value = 0;
     stabTimeEdit_->max_value = 50000;
     stabTimeEdit_->setMaximumWidth(90);
     for (QPushButton* button : {executeButton_, executeAllButton_, abortButton_, closeButton_})
@@ -423,6 +424,8 @@ void TTestFrameForm::Abort() {
 }
 
 void TTestFrameForm::ApplyStabTime() {
+    // A refused text has its message from the field; the value before it is not applied.
+    if (!stabTimeEdit_->TypedTextPasses()) return;
     Guarded(
         [this] { SetStabTime(RoundedWord(stabTimeEdit_->TypedValue(), "stabilisation time")); });
 }
@@ -445,7 +448,11 @@ void TTestFrameForm::CopyReport() {
 }
 
 void TTestFrameForm::Save() {
-    Guarded([this] { record_.SaveResults(); });
+    Guarded([this] {
+        const std::filesystem::path saved = record_.SaveResults();
+        statusBar_->showMessage(
+            QStringLiteral("Saved as \"%1\"").arg(QString::fromStdString(saved.string())));
+    });
 }
 
 void TTestFrameForm::Load() {

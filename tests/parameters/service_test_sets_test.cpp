@@ -166,7 +166,7 @@ TEST_F(ServiceTestSets, TellingItemsAsListed) {
          "F",
          "0.0000", 8e-07, 1.2e-06, 1e-06},
         {std::make_unique<Tstickparameters>(), 3, "I_100mA", 5, 1030, "mA", "0.00", 0.097, 0.103,
-         0.03},
+         0.1},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -180,6 +180,22 @@ TEST_F(ServiceTestSets, TellingItemsAsListed) {
         EXPECT_EQ(item.Working.Min, c.min);
         EXPECT_EQ(item.Working.Max, c.max);
         EXPECT_EQ(item.Working.Value, c.value);
+    }
+}
+
+// The performance window's items start at their nominal value, the value a sound instrument
+// gives; a nominal outside its own window (30 mA against 97-103 mA) misstates the test.
+TEST_F(ServiceTestSets, PerformanceItemsStartAtANominalInsideTheirWindow) {
+    Tperformancetestparameters performance;
+    Tstickparameters stick;
+    for (Tmethodparameters* set : {static_cast<Tmethodparameters*>(&performance),
+                                   static_cast<Tmethodparameters*>(&stick)}) {
+        for (std::int32_t i = 1; i <= set->Count(); ++i) {
+            const Tmethodparameter& item = set->Param(i);
+            SCOPED_TRACE(item.Working.Name);
+            EXPECT_LE(item.Working.Min, item.Working.Value);
+            EXPECT_LE(item.Working.Value, item.Working.Max);
+        }
     }
 }
 

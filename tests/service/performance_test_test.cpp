@@ -195,6 +195,31 @@ TEST_F(DcTest, SimulatedLoadsPassEveryShownItem) {
     EXPECT_FALSE(answers->Settings().cellOn);
 }
 
+// The DC test measures no AC item: on an instrument with the FRA option their rows stay shown
+// but read as not measured, on screen and in the report, instead of their nominal values.
+TEST_F(DcTest, ItemsTheRunDidNotMeasureReadAsNotMeasured) {
+    Channel().Record().Flags().HasFRA = true;
+    PerformanceTest test(Channel(), clock, false);
+    for (const ResultRow& row :
+         std::vector<ResultRow>(test.Rows().begin() + 1, test.Rows().end())) {
+        SCOPED_TRACE(row[0]);
+        EXPECT_EQ(row[1], kNotMeasuredValue);
+        EXPECT_EQ(row[5], kNotMeasuredStatus);
+    }
+    test.DCTest();
+    const auto statuses = Statuses(test.Rows());
+    EXPECT_EQ(statuses.at("I_1mA"), "Pass");
+    std::vector<std::string> acLines;
+    for (const std::string& line : ResultTableLines(test.Rows()))
+        if (line.find("AC_test_") != std::string::npos) acLines.push_back(line);
+    EXPECT_THAT(acLines,
+                testing::ElementsAre(
+                    "|   AC_test_R1 |         - |       Ohm |      90.0 |     300.0 |   not run | ",
+                    "|   AC_test_R2 |         - |       Ohm |     980.0 |    1020.0 |   not run | ",
+                    "|   AC_test_C1 |         - |        \xC2\xB5"
+                    "F |    0.8000 |    1.2000 |   not run | "));
+}
+
 // A "1kOhm Estat" load off its value: a failing 1 mA or 100 uA item is read seven times, the
 // 10 mA item (0.9 to 1.1 mA) passes at once. The 100 uA item is judged at 0.1 V within 98 to
 // 102 uA: a load 2 % high reads 98.04 uA and still passes it, one 2 % low reads 102.04 uA and
@@ -326,7 +351,8 @@ TEST_F(LoadsChannelTest, CstickTestSkipsHighRangesOnABrisane) {
     PerformanceTest test(Channel(), clock, false);
     test.CstickTest();
     const auto statuses = Statuses(test.StickRows());
-    for (const char* name : {"I_10A", "I_1A", "I_100mA"}) EXPECT_EQ(statuses.at(name), "");
+    for (const char* name : {"I_10A", "I_1A", "I_100mA"})
+        EXPECT_EQ(statuses.at(name), kNotMeasuredStatus);
     EXPECT_NE(statuses.at("I_10mA"), "");
     EXPECT_EQ(Frames('C', direct_command::kSetCalStick).front().body[1], 2);
 }

@@ -557,6 +557,20 @@ TEST_F(ServiceControlsTest, AFailedReadShowsZeros) {
     EXPECT_EQ(Use(kInterface, "cpu clock", "read", {}).shown, std::vector<std::string>{"0 MHz"});
 }
 
+// Zeros would pass for a serial number: an unanswered serial read says so.
+TEST_F(ServiceControlsTest, AFailedSerialReadSaysSo) {
+    instruments[0]->OnQuery = [](std::uint8_t, std::span<const std::uint8_t>,
+                                 std::span<std::uint8_t, 8>) -> std::uint8_t {
+        return 3;  // an error status
+    };
+    EXPECT_EQ(Use(kInterface, "serial number", "read", {}).shown,
+              std::vector<std::string>{"no answer"});
+    instruments[0]->SetSilent(true);
+    EXPECT_EQ(Use(kInterface, "serial number", "read", {}).shown,
+              std::vector<std::string>{"no answer"});
+    instruments[0]->SetSilent(false);
+}
+
 TEST_F(ServiceControlsTest, SyncSendsTheComputersTimeAndDate) {
     platform::VirtualClock march(0, platform::EncodeDateTime(2024, 3, 5, 14, 7, 9, 0));
     ServiceTargets targets = Targets(march);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -140,15 +141,37 @@ TEST_F(TestRecords, EverySaveTakesTheNextFreeNumberAndReplacesNothing) {
     WriteFile(dir / "product_test" / "A000000_2.ktf", "another program's file");
     Ttestdata record;
     const std::filesystem::path first = record.SaveResults(dir.Path());
+    record.TestScans.AddScanStream("later") = "data";
     const std::filesystem::path second = record.SaveResults(dir.Path());
     EXPECT_EQ(first.filename(), "A000000_1.ktf");
     EXPECT_EQ(second.filename(), "A000000_3.ktf");
-    EXPECT_EQ(platform::ReadFileBytes(first), platform::ReadFileBytes(second));
+    EXPECT_NE(platform::ReadFileBytes(first), platform::ReadFileBytes(second));
     EXPECT_EQ(platform::ReadFileBytes(dir / "product_test" / "A000000_2.ktf"),
               "another program's file");
 
     Tsticktestdata verification;
     EXPECT_EQ(verification.SaveResults(dir.Path()).filename(), "A000000_1.ksf");
+}
+
+// Unchanged contents are not copied into a second file while the last file still holds them;
+// a last file removed or changed by someone else is not trusted.
+TEST_F(TestRecords, UnchangedResultsAreWrittenOnce) {
+    Ttestdata record;
+    record.Started = true;
+    const std::filesystem::path first = record.SaveResults(dir.Path());
+    EXPECT_EQ(record.SaveResults(dir.Path()), first);
+    EXPECT_EQ(record.SaveIfStarted(dir.Path()), first);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "product_test"),
+                            std::filesystem::directory_iterator()),
+              1);
+
+    const std::string bytes = platform::ReadFileBytes(first);
+    WriteFile(first, "edited by hand");
+    const std::filesystem::path second = record.SaveResults(dir.Path());
+    EXPECT_EQ(second.filename(), "A000000_2.ktf");
+    EXPECT_EQ(platform::ReadFileBytes(second), bytes);
+    std::filesystem::remove(second);
+    EXPECT_EQ(record.SaveResults(dir.Path()).filename(), "A000000_2.ktf");
 }
 
 TEST_F(TestRecords, SerialsKeepOnlyFileNameCharacters) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <span>
 #include <stdexcept>
@@ -13,6 +14,8 @@
 #include "channel/tchannels.h"
 #include "data/kxresultlist.h"
 #include "instrument/comdespatcher.h"
+#include "instrument/envoption_layout.h"
+#include "instrument/envoptionfile.h"
 #include "instrument/qvb_direct.h"
 #include "instrument/tdevice_conf.h"
 #include "platform/clock.h"
@@ -181,6 +184,24 @@ protected:
         ChannelTest::TearDown();
     }
 
+    // Channel 1 on the list of instruments' first one, connected on the real clock, with its
+    // idle sampling off.
+    Ttorvane0& ConnectChannel() {
+        channels = std::make_unique<Tchannels>(
+            ChannelServices{steady, PortLibraries{instruments->D2xx()}, host,
+                            ProgramParameterFramework(), ProgramChoiceLists(), temp.Path()});
+        Ttorvane0& channel = channels->GetChannel(1);
+        Tkxs_usbport& port = channel.Despatcher().Port();
+        std::vector<SlotListEntry> names;
+        port.EnumerateDevices(names);
+        EXPECT_EQ(names.size(), 1u);
+        port.SetSelectedEntry(0);
+        port.SetOpen(true);
+        EXPECT_TRUE(channel.Despatcher().TestConnection());
+        EXPECT_TRUE(channel.DirectControl().SetIdleSampling(false));
+        return channel;
+    }
+
     platform::SteadyClock steady;
     std::unique_ptr<ProgramInstruments> instruments;
 };
@@ -188,18 +209,8 @@ protected:
 TEST_F(ProgramInstrumentsChannelTest, ChannelRunsChronoamperometryInRealTime) {
     instruments =
         std::make_unique<ProgramInstruments>(1, steady, nullptr, ProgramCellNamed("randles"));
-    channels = std::make_unique<Tchannels>(
-        ChannelServices{steady, PortLibraries{instruments->D2xx()}, host,
-                        ProgramParameterFramework(), ProgramChoiceLists(), temp.Path()});
-    Ttorvane0& channel = channels->GetChannel(1);
-    Tkxs_usbport& port = channel.Despatcher().Port();
-    std::vector<SlotListEntry> names;
-    port.EnumerateDevices(names);
-    ASSERT_EQ(names.size(), 1u);
-    port.SetSelectedEntry(0);
-    port.SetOpen(true);
-    ASSERT_TRUE(channel.Despatcher().TestConnection());
-    ASSERT_TRUE(channel.DirectControl().SetIdleSampling(false));
+    Ttorvane0& channel = ConnectChannel();
+    ASSERT_FALSE(HasFailure());
     if (!channel.Despatcher().CheckSynchronized()) channel.DirectControl().Synchronize(0);
     ASSERT_TRUE(channel.DirectControl().SetIdleSampling(true));
     EXPECT_EQ(channel.Record().GetText(envoption_layout::kStoredSerial), "KXA90001");
@@ -236,6 +247,31 @@ TEST_F(ProgramInstrumentsChannelTest, ChannelRunsChronoamperometryInRealTime) {
                     static_cast<double>(currents[static_cast<std::size_t>(row - 1)]),
                     static_cast<double>(count));
     }
+}
+
+// Calibration written to a simulated instrument is in its memory at the next start of the
+// program, as on an instrument; without a memory folder each start takes the defaults.
+TEST_F(ProgramInstrumentsChannelTest, WrittenCalibrationIsThereAtTheNextStart) {
+    const std::filesystem::path memory = temp.Path() / "memory";
+    const auto start = [&](bool keepMemory) {
+        channels.reset();
+        instruments =
+            std::make_unique<ProgramInstruments>(1, steady, nullptr, ProgramCellNamed("randles"));
+        if (keepMemory) instruments->KeepMemoryIn(memory);
+    };
+    start(true);
+    const std::uint16_t before = instruments->Model(0).Record().Get(envoption_layout::kPdacOffsetCode);
+    const std::uint16_t written = before == 12345 ? 23456 : 12345;
+    Ttorvane0& channel = ConnectChannel();
+    ASSERT_FALSE(HasFailure());
+    channel.Record().Set(envoption_layout::kPdacOffsetCode, written);
+    ASSERT_TRUE(channel.DirectControl().WriteCalibration());
+    EXPECT_EQ(instruments->Model(0).Record().Get(envoption_layout::kPdacOffsetCode), written);
+
+    start(true);
+    EXPECT_EQ(instruments->Model(0).Record().Get(envoption_layout::kPdacOffsetCode), written);
+    start(false);
+    EXPECT_EQ(instruments->Model(0).Record().Get(envoption_layout::kPdacOffsetCode), before);
 }
 
 }  // namespace

@@ -36,42 +36,17 @@
 #include "simulator/simulated_instrument.h"
 #include "tests/channel/channel_test_support.h"
 #include "tests/parameters/ui/grid_test_support.h"
+#include "tests/support/menu_clicks.h"
 
 namespace gui_form_test {
 
-// A left click at pos with the keys held, as the user gives it.
-inline void Click(QWidget* widget, QPoint pos, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    const QPointF local(pos);
-    const QPointF global(widget->mapToGlobal(pos));
-    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
-                      modifiers);
-    QApplication::sendEvent(widget, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
-                        modifiers);
-    QApplication::sendEvent(widget, &release);
-}
+using menu_clicks::Click;
 
 inline void Click(QWidget* widget) { Click(widget, widget->rect().center()); }
 
 // Clicks the menu bar's menu, then its item; false when either is missing, hidden or disabled.
 inline bool ChooseMenuItem(QMainWindow& window, const QString& menuTitle, const QString& itemText) {
-    QMenuBar* bar = window.menuBar();
-    QAction* menuAction = nullptr;
-    for (QAction* action : bar->actions())
-        if (action->text() == menuTitle) menuAction = action;
-    if (menuAction == nullptr || menuAction->menu() == nullptr) return false;
-    Click(bar, bar->actionGeometry(menuAction).center());
-    QMenu* menu = menuAction->menu();
-    if (!menu->isVisible()) return false;
-    QAction* item = nullptr;
-    for (QAction* action : menu->actions())
-        if (action->text() == itemText) item = action;
-    if (item == nullptr || !item->isVisible() || !item->isEnabled()) {
-        menu->close();
-        return false;
-    }
-    Click(menu, menu->actionGeometry(item).center());
-    return true;
+    return menu_clicks::ChooseMenuBarItem(*window.menuBar(), menuTitle, itemText);
 }
 
 // Clicks button at pos, which opens its drop-down menu (and waits in it), then clicks the menu's

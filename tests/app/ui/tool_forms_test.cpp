@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
@@ -121,7 +122,7 @@ public:
     std::optional<std::pair<int, long double>> ReadElectrode(int electrode) override {
         return std::pair<int, long double>{electrode, 1.5e-6L};
     }
-    std::vector<long double> ReadAllElectrodes() override { return {}; }
+    std::vector<Tessel32Current> ReadAllElectrodes() override { return allCurrents; }
     void SetMuxChannel(int channel) override { muxChannels.push_back(channel); }
     long double ReadDirectCurrent() override { return muxChannels.back() * 1e-7L; }
     void SetReferenceMode(bool on) override { Log("reference", on); }
@@ -133,6 +134,7 @@ public:
     }
     std::vector<std::string> sent;
     std::vector<int> muxChannels;
+    std::vector<Tessel32Current> allCurrents;
 };
 
 class Tessel32FormTest : public testing::Test {
@@ -153,6 +155,27 @@ TEST_F(Tessel32FormTest, ElectrodeNineLandsInItsColumn) {
     EXPECT_EQ(Cell(0, 1), "9-16");
     // 1.5 uA read on the 1 mA range, shown for the "1nA" range (10^6 smaller).
     EXPECT_EQ(Cell(1, 1), "1.500 pA");
+}
+
+// "All channels" "Read" shows each electrode's current, a saturated one with the overload mark
+// (a block of zeros reads as the same negative current on every electrode).
+TEST_F(Tessel32FormTest, AllChannelsReadMarksOverloads) {
+    module_.allCurrents.assign(32, Tessel32Current{});
+    module_.allCurrents[0] = {2.5e-6L, false};    // 2.500 pA on the "1nA" range
+    module_.allCurrents[8] = {-4.134e-3L, true};  // the bottom of the span
+    module_.allCurrents[31] = {4.134e-3L, true};  // the top
+    form_.show();
+    QList<QPushButton*> reads;
+    for (QGroupBox* group : form_.findChildren<QGroupBox*>())
+        if (group->title() == "Read current")
+            for (QPushButton* button : group->findChildren<QPushButton*>())
+                if (button->text() == "Read") reads.push_back(button);
+    ASSERT_EQ(reads.size(), 2);
+    QTest::mouseClick(reads[1], Qt::LeftButton);
+    EXPECT_EQ(Cell(1, 0), "2.500 pA");
+    EXPECT_EQ(Cell(1, 1), "-4.134 nA Iovl");
+    EXPECT_EQ(Cell(8, 3), "4.134 nA Iovl");
+    EXPECT_THAT(Cell(2, 0).toStdString(), testing::Not(testing::HasSubstr("Iovl")));
 }
 
 TEST_F(Tessel32FormTest, OffsetsAndAverages) {

@@ -390,6 +390,39 @@ TEST_F(ServiceWindowTest, ReadBackShowsTheActiveChannelsBlock) {
     EXPECT_EQ(channels->GetChannel(2).Despatcher().Mode(), LinkMode::Ready);
 }
 
+// An instrument that answers the settings query with less than the block leaves the
+// controls as they were and says so; decoded zeros would read as "cell off, 10A".
+TEST_F(ServiceWindowTest, ReadBackWithoutTheWholeBlockShowsNothingAndSaysSo) {
+    std::vector<std::uint8_t> block(109, 0);
+    block[83] = 3;  // "10mA"
+    block[85] = 1;  // cell relay on
+    instruments[0]->SetExtendedBlock(211, block);
+    window->show();
+    QToolBar* bar = window->findChild<QToolBar*>("ToolBar3");
+    ASSERT_NE(bar, nullptr);
+    QWidget* button = bar->widgetForAction(ToolAction("readback settings"));
+    Click(button);
+    ASSERT_TRUE(Item(ServiceTab::Ibs, "", "current range", "10mA")->isChecked());
+    auto* relay =
+        qobject_cast<QCheckBox*>(window->ControlWidget(ServiceTab::Ibs, "cell relais", "REL cell"));
+    ASSERT_TRUE(relay->isChecked());
+    EXPECT_THAT(messages.Messages(), IsEmpty());
+
+    for (const std::size_t bytes : {0, 60, 108}) {
+        SCOPED_TRACE(bytes);
+        instruments[0]->SetExtendedBlock(211, std::vector<std::uint8_t>(bytes, 0));
+        messages.Clear();
+        Click(button);
+        EXPECT_TRUE(Item(ServiceTab::Ibs, "", "current range", "10mA")->isChecked());
+        EXPECT_FALSE(Item(ServiceTab::Ibs, "", "current range", "10A")->isChecked());
+        EXPECT_TRUE(relay->isChecked());
+        ASSERT_THAT(messages.Messages(), testing::SizeIs(1));
+        EXPECT_EQ(messages.Messages()[0].kind, platform::MessageKind::Error);
+        EXPECT_THAT(messages.Messages()[0].text, testing::HasSubstr("nothing was read back"));
+    }
+    EXPECT_EQ(channels->GetChannel(1).Despatcher().Mode(), LinkMode::Ready);
+}
+
 TEST_F(ServiceWindowTest, TerminalShowsReceivedBytesInCodePage437) {
     window->AddReceivedText("boot\r\n");
     window->AddReceivedText("\x1b");

@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QListWidget>
 #include <QMenuBar>
@@ -31,6 +34,8 @@
 #include "tests/service/loads_channel_fixture.h"
 #include "tests/service/service_test_support.h"
 #include "tests/simulator/run_model_test_support.h"
+#include "tests/support/menu_clicks.h"
+#include "tests/support/modal_dialogs.h"
 
 namespace {
 
@@ -239,6 +244,27 @@ TEST_F(PerformanceFormTest, SavesTheReportAndRestoresIdleSampling) {
     EXPECT_FALSE(std::filesystem::exists(saved));
     form.reset();
     EXPECT_EQ(idleSampling(), 1);
+}
+
+// "Report" > "Save" offers the program folder, where the test's own report lies, whatever
+// folder the program was started in.
+TEST_F(PerformanceFormTest, SaveDialogStartsInTheProgramFolder) {
+    auto form = Open();
+    form->show();
+    QTest::mouseClick(form->RunTestButton(), Qt::LeftButton);  // the menus wait for a report
+    QString offered;
+    QString suggested;
+    const ModalAnswerer answer([&](QWidget* dialog) {
+        auto* files = qobject_cast<QFileDialog*>(dialog);
+        if (files == nullptr) return;
+        offered = files->directory().absolutePath();
+        suggested = files->selectedFiles().value(0);
+        files->reject();
+    });
+    ASSERT_TRUE(menu_clicks::ChooseMenuBarItem(*form->findChild<QMenuBar*>(), "Report", "Save"));
+    const QString folder = QString::fromStdString(temp.Path().string());
+    EXPECT_EQ(QDir(offered), QDir(folder));
+    EXPECT_EQ(QFileInfo(suggested).dir(), QDir(folder));
 }
 
 // Printing goes to the chosen device: a PDF with the title on each page and every line; a long

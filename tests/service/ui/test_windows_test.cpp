@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
@@ -20,9 +22,11 @@
 
 #include "data/kxresultlist.h"
 #include "instrument/envoptionfile.h"
+#include "instrument/qvb_direct.h"
 #include "parameters/ui/g_grid.h"
 #include "parameters/ui/tkedit.h"
 #include "platform/message_sink.h"
+#include "platform/scope_exit.h"
 #include "service/service_host.h"
 #include "service/service_values.h"
 #include "service/test_record_link.h"
@@ -31,6 +35,8 @@
 #include "service/ui/sticktestform.h"
 #include "tests/service/service_test_support.h"
 #include "tests/service/test_procedures_fixture.h"
+#include "tests/support/menu_clicks.h"
+#include "tests/support/modal_dialogs.h"
 
 namespace {
 
@@ -90,6 +96,32 @@ TEST_F(TestWindows, OneExecuteThenCloseWritesTheFirstResultFile) {
         Tproducttestform window(*host, link, {});
     }
     EXPECT_EQ(ResultFiles().size(), 1u);  // no run, nothing written
+}
+
+// File > Save says which file it wrote; saving unchanged results again, and closing after,
+// leaves that one file instead of identical copies.
+TEST_F(TestWindows, SaveNamesItsFileAndWritesUnchangedResultsOnce) {
+    const std::string serial = FileNameSerial(Channel().Record().GetSerialNumber());
+    {
+        Ttestdata record;
+        TestRecordLink link(record, Channel(), clock, temp.Path());
+        Tproducttestform window(*host, link, {});
+        window.show();
+        QTest::mouseClick(window.GroupButton(4), Qt::LeftButton);
+        QTest::mouseClick(window.ExecuteButton(), Qt::LeftButton);
+        for (int save = 1; save <= 2; ++save) {
+            SCOPED_TRACE(save);
+            ASSERT_TRUE(
+                menu_clicks::ChooseMenuBarItem(*window.findChild<QMenuBar*>(), "File", "Save"));
+            const std::string shown = window.StatusBar()->currentMessage().toStdString();
+            EXPECT_THAT(shown, HasSubstr("Saved as"));
+            EXPECT_THAT(shown, HasSubstr(serial + "_1.ktf"));
+            EXPECT_THAT(ResultFiles(), testing::ElementsAre(serial + "_1.ktf"));
+        }
+        QTest::mouseClick(window.CloseButton(), Qt::LeftButton);
+    }
+    EXPECT_THAT(ResultFiles(), testing::ElementsAre(serial + "_1.ktf"));
+    EXPECT_THAT(host->messages.Messages(), testing::IsEmpty());
 }
 
 TEST_F(TestWindows, LoadShowsTheLoadedValuesAndRefusesAMalformedFile) {
@@ -337,6 +369,33 @@ TEST_F(TestWindows, VerificationStabTimeAndSignalsEnd) {
     QTest::mouseClick(window.ExecuteButton(), Qt::LeftButton);
     EXPECT_THAT(window.StatusBar()->currentMessage().toStdString(),
                 HasSubstr("the cell is left on at -3.2 V"));
+}
+
+// The stabilisation-time field has one rule, its own limits: a typed value outside them is
+// refused with the field's message, once, and the wait stays as it was.
+TEST_F(TestWindows, StabTimeFieldRefusesWithOneRule) {
+    Ttestdata record;
+    TestRecordLink link(record, Channel(), clock, temp.Path());
+    Tproducttestform window(*host, link, {});
+    window.show();
+    const platform::ScopeExit reset([]() noexcept { DirectControlTimings().Reset(); });
+    window.StabTimeEdit()->selectAll();
+    QTest::keyClicks(window.StabTimeEdit(), "750");
+    QTest::mouseClick(window.StabTimeButton(), Qt::LeftButton);
+    ASSERT_EQ(DirectControlTimings().AdcSettleTime, 750);
+    for (const char* typed : {"abc", "60000", "-1"}) {
+        SCOPED_TRACE(typed);
+        MessageBoxCloser boxes;
+        window.StabTimeEdit()->setFocus();
+        window.StabTimeEdit()->selectAll();
+        QTest::keyClicks(window.StabTimeEdit(), typed);
+        QTest::mouseClick(window.StabTimeButton(), Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_EQ(DirectControlTimings().AdcSettleTime, 750);
+        EXPECT_THAT(boxes.texts,
+                    testing::ElementsAre("must be a numerical value between 0 and 50000"));
+        EXPECT_THAT(host->messages.Messages(), testing::IsEmpty());
+    }
 }
 
 // A refused "Settings to default" leaves the instrument record as it was; an accepted one
