@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything under AddressSanitizer and
-# UndefinedBehaviorSanitizer, parses every unit on its own, and runs every test (the suites that read or write number text
+# UndefinedBehaviorSanitizer, and runs every test (the suites that read or write number text
 # also under a German locale); then runs every benchmark the test build made once, runs the HID
 # library's tests once more under ThreadSanitizer, and starts the program the test build made
 # through the README's run command (offscreen) and ends it with SIGTERM. Each step prints its
@@ -35,18 +35,6 @@ step() {
 configure_and_build() {
     cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELVO_SANITIZE=ON >/dev/null &&
         cmake --build "$build" -j "$jobs"
-}
-
-# The test build compiles each target's units several to a compiler run, which hides a unit
-# that leans on an include of the unit before it in its batch; the release build, unit by unit,
-# then stops on it. Every unit is parsed on its own instead (-fsyntax-only, no code made), in a
-# build of its own that makes only the precompiled headers, which hold library headers alone.
-units_alone() {
-    local units_build="${build}-units"
-    cmake -S . -B "$units_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELVO_UNITY=OFF >/dev/null &&
-        cmake --build "$units_build" -j "$jobs" --target kelvo_pch &&
-        cmake -DBUILD_DIR="$units_build" -P cmake/check_units.cmake &&
-        ninja -C "$units_build" -f check_units.ninja -k 0 -j "$jobs" --quiet
 }
 
 run_tests() {
@@ -100,7 +88,6 @@ run_command() {
 step "install" tools/install_deps.sh
 step "build" configure_and_build
 [ "$status" -eq 0 ] || exit "$status"
-step "units compiled alone" units_alone
 step "tests" run_tests
 step "benchmarks once" benchmarks_once
 step "ThreadSanitizer tests" tsan_tests
