@@ -29,6 +29,7 @@
 #include "app/ui/method_sheet_part.h"
 #include "app/ui/multi_channel_bar.h"
 #include "app/ui/overlay_page.h"
+#include "app/ui/periphery_windows.h"
 #include "app/ui/result_sheet_bars.h"
 #include "app/ui/status_bar_part.h"
 #include "app/ui/tool_command_part.h"
