@@ -360,8 +360,6 @@ void win2d::DrawGridLines() {
 
 namespace {
 
-// Minor ticks from the axis's first minor tick up to its maximum; the first is drawn in any
-// case. A step that cannot advance (no ticks were computed) draws only the first.
 // The tick labels along an axis, in tick order: a label that would run into the last one
 // drawn is left out (its tick stays), so a narrow plot shows every other label, not a smudge.
 class LabelSpacing {
@@ -382,6 +380,8 @@ private:
     std::int32_t extent_ = 0;
 };
 
+// Minor ticks from the axis's first minor tick up to its maximum; the first is drawn in any
+// case. A step that cannot advance (no ticks were computed) draws only the first.
 template <class Draw>
 void MinorTicks(const axis& ax, Draw&& draw) {
     long double v = ax.FirstMinorTick;
