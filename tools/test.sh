@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs every test (the suites that read or write number text
+# UndefinedBehaviorSanitizer, parses alone every unit that may compile only inside its unity
+# batch (tools/check_units.sh), and runs every test (the suites that read or write number text
 # also under a German locale); then runs every benchmark the test build made once, runs the HID
 # library's tests once more under ThreadSanitizer, and starts the program the test build made
 # through the README's run command (offscreen) and ends it with SIGTERM. Each step prints its
@@ -88,6 +89,7 @@ run_command() {
 step "install" tools/install_deps.sh
 step "build" configure_and_build
 [ "$status" -eq 0 ] || exit "$status"
+step "units compiled alone" tools/check_units.sh "$build"
 step "tests" run_tests
 step "benchmarks once" benchmarks_once
 step "ThreadSanitizer tests" tsan_tests
