@@ -224,7 +224,7 @@ TEST_F(GuiFormFileCommandsTest, AllChannelsRoundTrip) {
 
 // A sweep is exported with its time column; an impedance result without one.
 // The header names every column the export writes, each over its column, and the program's
-// own import reads the file back (the first three columns: the time of a sweep first). A
+// own import reads the file back into the columns it came from (behind a sweep's time). A
 // technique whose columns are not named gets no header rather than a wrong one.
 TEST_F(GuiFormFileCommandsTest, ExportWritesATimeColumnForSweepsOnly) {
     Make();
@@ -262,9 +262,10 @@ TEST_F(GuiFormFileCommandsTest, ExportWritesATimeColumnForSweepsOnly) {
         ASSERT_TRUE(Choose("Import data as ASCII"));
         TD_result& imported = Results(1).GetCurrentResult();
         ASSERT_EQ(imported.Count(), 3);
-        const int shift = c.timeColumn ? 1 : 0;  // the saved scan holds (r, 2r, 0)
-        EXPECT_EQ(imported.Get(1 + shift, 2), 2);
-        EXPECT_EQ(imported.Get(2 + shift, 2), 4);
+        // The saved scan holds (r, 2r, 0).
+        EXPECT_EQ(imported.Get(1, 2), 2);
+        EXPECT_EQ(imported.Get(2, 2), 4);
+        EXPECT_EQ(imported.Get(3, 2), 0);
     }
     EXPECT_THAT(messages.Messages(), IsEmpty());
 }
