@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <string_view>
 
@@ -59,6 +60,22 @@ std::vector<std::string> StoredColumnNames(TD_result& result) {
     if (technique == kGalvanostaticSweepTechnique)
         return biStat ? std::vector<std::string>{} : ToStrings(kCurrentSweepColumns);
     return ToStrings(biStat ? kBiStatSweepColumns : kPotentialSweepColumns);
+}
+
+long double SweepTimeStep(TD_result& result) {
+    Tmethodparameters& method = result.MethodSet;
+    method.RebuildIndex();
+    const bool currentSweep =
+        method_set_values::ValueAt(method, method_set_values::kTechniquePosition) ==
+        kGalvanostaticSweepTechnique;
+    const char* stepName = currentSweep ? "I step" : "E step";
+    const char* rateName = currentSweep ? "Iscanrate" : "Scanrate";
+    if (!method.Exists(stepName) || !method.Exists(rateName)) return 0;
+    const long double rate = method_set_values::FloatValue(method, rateName);
+    if (rate == 0) return 0;
+    long double step = result.Count() >= 2 ? std::fabs(result.Get(1, 2) - result.Get(1, 1)) : 0;
+    if (step == 0) step = method_set_values::FloatValue(method, stepName);
+    return std::fabs(step / rate);
 }
 
 std::optional<std::array<std::int32_t, 3>> StoredColumnFields(std::string_view line) {

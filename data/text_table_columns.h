@@ -16,6 +16,14 @@ class TD_result;
 // here: their table has no header rather than a wrong one.
 std::vector<std::string> StoredColumnNames(TD_result& result);
 
+// Seconds between the points of a sweep, for its text table's time column: the step its set
+// value (column 1) took from the first point to the second, over the method's scan rate ("E
+// step" and "Scanrate"; "I step" and "Iscanrate" for the galvanostatic sweep). The step run is
+// a whole number of the instrument's converter counts and may differ from the step typed, which
+// only a result of fewer than two points (or a flat one) falls back on. 0 when the method has no
+// such rate or a rate of 0.
+long double SweepTimeStep(TD_result& result);
+
 // The name of the time column that heads a sweep's text table before the stored columns.
 inline constexpr char kTimeColumnName[] = "time/s";
 
