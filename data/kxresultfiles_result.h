@@ -181,10 +181,11 @@ private:
 };
 
 // Reads a blank- or tab-separated text file into target (emptied first): column 1, 2 and 3
-// from the first three values of each line (column 3 := value 2 when a line has two). Lines
-// with letters other than "E"/"e" are skipped. Throws platform::FileError when the file cannot
-// be read and platform::ConvertError for a value that is not a number; the points read before
-// stay.
+// from the first three values of each line (column 3 := value 2 when a line has two), or from
+// the values that a header of the program's own text table names (StoredColumnFields), which
+// sets a sweep's time aside. Lines with letters other than "E"/"e" are skipped. Throws
+// platform::FileError when the file cannot be read and platform::ConvertError for a value that is
+// not a number; the points read before stay.
 void ImportText(const std::filesystem::path& fileName, TZtLine& target);
 
 // Size in bytes, -1 when there is no such file.

@@ -6,6 +6,7 @@
 
 #include "data/kxresultfiles_result.h"
 #include "data/text_lines.h"
+#include "data/text_table_columns.h"
 #include "platform/date_time.h"
 #include "platform/errors.h"
 #include "platform/number_text.h"
@@ -16,7 +17,6 @@ namespace {
 
 constexpr char kTableLineEnd[] = "\r\n";
 constexpr std::size_t kTableWidth = 12;
-constexpr char kTimeName[] = "time/s";
 // The time is written in 11 characters and a blank, each value padded to kTableWidth and a
 // blank: a name padded to its column's width starts where the column does.
 constexpr std::size_t kTimeWidth = 12;
@@ -97,7 +97,7 @@ void TD_result::WriteTextTable(std::string& out, bool withTimestamp) const {
             platform::FormatDateTime("yyyy/mm/dd hh:nn:ss", IndexRecord.StartTime) + kTableLineEnd;
     if (!ColumnNames.empty()) {
         std::string header;
-        if (TimeColumn) header.append(kTimeName).resize(kTimeWidth, ' ');
+        if (TimeColumn) header.append(kTimeColumnName).resize(kTimeWidth, ' ');
         for (const std::string& name : ColumnNames) {
             const std::size_t start = header.size();
             header += name;
@@ -169,10 +169,16 @@ void ImportText(const std::filesystem::path& fileName, TZtLine& target) {
     const std::string text = platform::ReadFileBytes(fileName);
     target.SetCount(0);
     std::array<long double, 16> value{};  // kept from line to line
+    // The fields (1-based) that fill columns 1..3: the first three unless a header of our own
+    // text table names them, as it does behind a sweep's time.
+    std::array<std::int32_t, 3> column = {1, 2, 3};
     TextLineReader lines(text);
     std::string_view raw;
     while (lines.Next(raw)) {
-        if (raw.empty() || !OnlyCharacters(raw, "\t +-.0123456789Ee")) continue;
+        if (raw.empty() || !OnlyCharacters(raw, "\t +-.0123456789Ee")) {
+            if (const auto named = StoredColumnFields(raw)) column = *named;
+            continue;
+        }
         std::string line(raw);
         for (char& c : line)
             if (c == '\t') c = ' ';
@@ -184,7 +190,11 @@ void ImportText(const std::filesystem::path& fileName, TZtLine& target) {
                 if (field.empty() || position > static_cast<std::int32_t>(value.size())) return;
                 value[static_cast<std::size_t>(position - 1)] = platform::StrToFloat(field);
             });
-        target.Append(value[0], value[1], fields > 2 ? value[2] : value[1]);
+        const auto at = [&](std::int32_t field) {
+            return value[static_cast<std::size_t>(field - 1)];
+        };
+        target.Append(at(column[0]), at(column[1]),
+                      fields >= column[2] ? at(column[2]) : at(column[1]));
     }
 }
 

@@ -1,6 +1,9 @@
 #include "data/text_table_columns.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstddef>
 #include <string_view>
 
 #include "data/kxresultfiles_result.h"
@@ -22,6 +25,26 @@ constexpr Names kImpedanceColumns = {"Z'/ohm", "Z''/ohm", "f/Hz"};
 
 std::vector<std::string> ToStrings(const Names& names) { return {names.begin(), names.end()}; }
 
+// Every header the text table writes, each with or without the time column before it.
+constexpr std::array<const Names*, 4> kHeaders = {&kPotentialSweepColumns, &kBiStatSweepColumns,
+                                                  &kCurrentSweepColumns, &kImpedanceColumns};
+
+// The names over the four columns of a sweep exported before every column was named: the
+// time, then E and I over the first two stored columns.
+constexpr std::array<std::string_view, 2> kEarlierSweepColumns = {"E/V", "I/A"};
+
+std::vector<std::string_view> BlankSeparatedWords(std::string_view line) {
+    std::vector<std::string_view> words;
+    constexpr std::string_view kBlanks = " \t";
+    for (std::size_t at = line.find_first_not_of(kBlanks); at != std::string_view::npos;
+         at = line.find_first_not_of(kBlanks, at)) {
+        const std::size_t end = std::min(line.find_first_of(kBlanks, at), line.size());
+        words.push_back(line.substr(at, end - at));
+        at = end;
+    }
+    return words;
+}
+
 }  // namespace
 
 std::vector<std::string> StoredColumnNames(TD_result& result) {
@@ -37,4 +60,36 @@ std::vector<std::string> StoredColumnNames(TD_result& result) {
     if (technique == kGalvanostaticSweepTechnique)
         return biStat ? std::vector<std::string>{} : ToStrings(kCurrentSweepColumns);
     return ToStrings(biStat ? kBiStatSweepColumns : kPotentialSweepColumns);
+}
+
+long double SweepTimeStep(TD_result& result) {
+    Tmethodparameters& method = result.MethodSet;
+    method.RebuildIndex();
+    const bool currentSweep =
+        method_set_values::ValueAt(method, method_set_values::kTechniquePosition) ==
+        kGalvanostaticSweepTechnique;
+    const char* stepName = currentSweep ? "I step" : "E step";
+    const char* rateName = currentSweep ? "Iscanrate" : "Scanrate";
+    if (!method.Exists(stepName) || !method.Exists(rateName)) return 0;
+    const long double rate = method_set_values::FloatValue(method, rateName);
+    if (rate == 0) return 0;
+    long double step = result.Count() >= 2 ? std::fabs(result.Get(1, 2) - result.Get(1, 1)) : 0;
+    if (step == 0) step = method_set_values::FloatValue(method, stepName);
+    return std::fabs(step / rate);
+}
+
+std::optional<std::array<std::int32_t, 3>> StoredColumnFields(std::string_view line) {
+    std::vector<std::string_view> words = BlankSeparatedWords(line);
+    // A row's values lie one to a field (the table pads them to one or two blanks apart), so
+    // the word after the time is field 2.
+    const std::int32_t first = !words.empty() && words.front() == kTimeColumnName ? 2 : 1;
+    if (first == 2) words.erase(words.begin());
+    const auto are = [&](const auto& names) {
+        return std::equal(words.begin(), words.end(), names.begin(), names.end());
+    };
+    const bool named =
+        std::any_of(kHeaders.begin(), kHeaders.end(), [&](const Names* n) { return are(*n); }) ||
+        (first == 2 && are(kEarlierSweepColumns));
+    if (!named) return std::nullopt;
+    return std::array<std::int32_t, 3>{first, first + 1, first + 2};
 }

@@ -66,7 +66,8 @@ public:
     virtual void SetCurrent(double amperes) = 0;
     virtual void SetWe2Potential(double volts) = 0;
     // count (0..256) samples, intervalUnits (1..50000) of 10 us apart, converted into values
-    // (count long). False leaves values as they were (a signal the last reply cannot convert).
+    // (count long) on the ranges and gains the instrument holds now. False leaves values as
+    // they were (no answer, or a signal the present gains cannot convert).
     virtual bool ReadTrace(TraceSignal signal, std::uint16_t count, std::uint16_t intervalUnits,
                            std::span<double> values) = 0;
     // Selects analog input (1..), reads its two ADC words, selects input 0 again.

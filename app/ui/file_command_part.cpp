@@ -81,16 +81,10 @@ FileRule RuleOf(const QString& name) {
 // Relative tolerance of the CSV import's thinning.
 constexpr long double kCsvTolerance = 0.01L;
 
-long double TimeStepOf(Tmethodparameters& method) {
-    if (!method.Exists("Scanrate") || !method.Exists("E step")) return 0;
-    const long double rate = method_set_values::FloatValue(method, "Scanrate");
-    return rate == 0 ? 0 : method_set_values::FloatValue(method, "E step") / rate;
-}
-
 // The text table's time column and the names of its columns.
 void SetTimeColumn(TD_result& result, bool on) {
     result.TimeColumn = on;
-    if (on) result.TimeStep = TimeStepOf(result.MethodSet);
+    if (on) result.TimeStep = SweepTimeStep(result);
     result.ColumnNames = StoredColumnNames(result);
 }
 

@@ -20,7 +20,6 @@
 #include "channel/torvane0.h"
 #include "data/kxresultlist.h"
 #include "data/tdatacalc.h"
-#include "data/tmeasdata_man.h"
 #include "instrument/comdespatcher.h"
 #include "instrument/qvb_bdirect.h"
 #include "instrument/qvb_direct.h"
@@ -252,9 +251,14 @@ void RemoteHost::SetWe2Potential(double volts) {
 bool RemoteHost::ReadTrace(remote::TraceSignal signal, std::uint16_t count,
                            std::uint16_t intervalUnits, std::span<double> values) {
     Ttorvane0& channel = Active();
-    const DirectSample last = IdleSampleOf(channel.DataManager().LatestRecord());
+    // The trace is measured on the ranges and gains the instrument holds now. The data manager's
+    // latest point may be older than the last range change or the connect: the instrument
+    // reports its idle state only every few hundred milliseconds, and words converted on
+    // another range are wrong by decades.
+    DirectSample present;
+    if (!QueryDirectSample(channel.DirectControl(), present)) return false;
     // The second electrode's currents convert only while the potential gain is 0.
-    if (signal == remote::TraceSignal::We2Current && last.secondGain != 0) return false;
+    if (signal == remote::TraceSignal::We2Current && present.secondGain != 0) return false;
     if (!channel.DirectControl().ReadSignalTrace(count, intervalUnits)) return false;
     const auto& samples = channel.DirectControl().SampleBuffer();
     const Tdatacalc& calc = channel.DataCalc();
@@ -266,13 +270,13 @@ bool RemoteHost::ReadTrace(remote::TraceSignal signal, std::uint16_t count,
         long double value = 0;
         switch (signal) {
             case remote::TraceSignal::Current:
-                value = calc.RawToCurrent(first, last.currentRange, last.currentGain);
+                value = calc.RawToCurrent(first, present.currentRange, present.currentGain);
                 break;
             case remote::TraceSignal::We2Current:
-                value = calc.RawToWE2Current(second, last.secondRange, last.secondGain);
+                value = calc.RawToWE2Current(second, present.secondRange, present.secondGain);
                 break;
             case remote::TraceSignal::Potential:
-                value = calc.RawToPotential(second, last.secondGain);
+                value = calc.RawToPotential(second, present.secondGain);
                 break;
         }
         values[i] = static_cast<double>(value);
@@ -394,12 +398,14 @@ std::uint16_t RemoteHost::ElectrodeOffset(int electrode) {
 std::array<double, 32> RemoteHost::ReadElectrodeCurrents() {
     Ttorvane0& channel = Active();
     std::array<double, 32> currents{};
+    // On the range the instrument holds now, as the traces.
+    DirectSample present;
+    if (!QueryDirectSample(channel.DirectControl(), present)) return currents;
     if (!channel.DirectControl().ReadTessel32Currents()) return currents;
-    const DirectSample last = IdleSampleOf(channel.DataManager().LatestRecord());
     const auto& block = channel.DirectControl().Tessel32Currents();
     for (std::size_t i = 0; i < currents.size(); ++i)
         currents[i] = static_cast<double>(channel.DataCalc().RawToCurrent(
-            platform::ReadU16Le(block.data() + 2 * i), last.currentRange, last.currentGain));
+            platform::ReadU16Le(block.data() + 2 * i), present.currentRange, present.currentGain));
     return currents;
 }
 

@@ -427,6 +427,66 @@ TEST_F(ResultTest, TextImportSplitsAtBlanksAndTabs) {
     EXPECT_EQ(result.Count(), 1);
 }
 
+// A header of the program's own text table says which fields hold the stored columns: behind a
+// sweep's time, E and I come back as columns 1 and 2. Another program's header, or none, leaves
+// the first three fields as they always were.
+TEST_F(ResultTest, TextImportTakesTheColumnsItsHeaderNames) {
+    using Table = std::vector<std::vector<long double>>;
+    const std::string timed =
+        "0.00000E+00 1.00000E-01  -1.00000E-03 5.00000E-01 \r\n"
+        "2.00000E-02 2.00000E-01  -2.00000E-03 6.00000E-01 \r\n";
+    const std::string untimed =
+        "1.00000E-01  -1.00000E-03 5.00000E-01 \r\n"
+        "2.00000E-01  -2.00000E-03 6.00000E-01 \r\n";
+    const Table stored = {{0.1L, -1e-3L, 0.5L}, {0.2L, -2e-3L, 0.6L}};
+    const Table firstFields = {{0, 0.1L, -1e-3L}, {0.02L, 0.2L, -2e-3L}};
+    struct Case {
+        const char* name;
+        std::string text;
+        const Table& rows;
+    };
+    const Case cases[] = {
+        {"potential sweep", "time/s      E/V          I/A          Emeas/V\r\n" + timed, stored},
+        {"under its timestamp",
+         "2024/03/02 13:05:09\r\ntime/s      E/V          I/A          Emeas/V\r\n" + timed,
+         stored},
+        {"current sweep", "time/s      I/A          E/V          Imeas/A\r\n" + timed, stored},
+        {"bipotentiostat sweep", "time/s\tE/V\tI/A\tI2/A\n" + timed, stored},
+        {"sweep exported before every column was named", "time/s      E/V        I/A\r\n" + timed,
+         stored},
+        {"impedance", "Z'/ohm       Z''/ohm      f/Hz\r\n" + untimed, stored},
+        {"another program's header", "time/s Potential Current\r\n" + timed, firstFields},
+        {"names of another order", "time/s I/A E/V Emeas/V\r\n" + timed, firstFields},
+        {"no header", timed, firstFields},
+    };
+    TempDir temp;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(temp / "in.txt", c.text);
+        TD_result result;
+        ImportText(temp / "in.txt", result);
+        EXPECT_EQ(Rows(result), c.rows);
+    }
+}
+
+// What the text table writes, the text import reads back into the same columns.
+TEST_F(ResultTest, TextTableComesBackThroughTheImport) {
+    TD_result result;
+    // Six digits each, as the table writes them.
+    result.Append(0.1L, -1e-3L, 0.5L);
+    result.Append(0.2L, -2.5e-3L, 0.625L);
+    result.TimeColumn = true;
+    result.TimeStep = 0.01L;
+    result.ColumnNames = {"E/V", "I/A", "Emeas/V"};
+    std::string table;
+    result.WriteTextTable(table, true);
+    TempDir temp;
+    WriteBytes(temp / "table.txt", table);
+    TD_result imported;
+    ImportText(temp / "table.txt", imported);
+    EXPECT_EQ(Rows(imported), Rows(result));
+}
+
 TEST(FileSizeOf, SizeOrMinusOne) {
     TempDir temp;
     WriteBytes(temp / "f", "12345");

@@ -28,8 +28,12 @@
 #include "data/kxresultfiles_reflist.h"
 #include "data/kxresultlist.h"
 #include "platform/ini_file.h"
+#include "simulator/cell_models.h"
+#include "simulator/direct_answers.h"
+#include "simulator/run_model.h"
 #include "tests/app/ui/gui_form_fixture.h"
 #include "tests/data/explorer_test_support.h"
+#include "tests/simulator/run_model_test_support.h"
 #include "tests/support/file_bytes.h"
 
 namespace {
@@ -224,7 +228,7 @@ TEST_F(GuiFormFileCommandsTest, AllChannelsRoundTrip) {
 
 // A sweep is exported with its time column; an impedance result without one.
 // The header names every column the export writes, each over its column, and the program's
-// own import reads the file back (the first three columns: the time of a sweep first). A
+// own import reads the file back into the columns it came from (behind a sweep's time). A
 // technique whose columns are not named gets no header rather than a wrong one.
 TEST_F(GuiFormFileCommandsTest, ExportWritesATimeColumnForSweepsOnly) {
     Make();
@@ -262,11 +266,44 @@ TEST_F(GuiFormFileCommandsTest, ExportWritesATimeColumnForSweepsOnly) {
         ASSERT_TRUE(Choose("Import data as ASCII"));
         TD_result& imported = Results(1).GetCurrentResult();
         ASSERT_EQ(imported.Count(), 3);
-        const int shift = c.timeColumn ? 1 : 0;  // the saved scan holds (r, 2r, 0)
-        EXPECT_EQ(imported.Get(1 + shift, 2), 2);
-        EXPECT_EQ(imported.Get(2 + shift, 2), 4);
+        // The saved scan holds (r, 2r, 0).
+        EXPECT_EQ(imported.Get(1, 2), 2);
+        EXPECT_EQ(imported.Get(2, 2), 4);
+        EXPECT_EQ(imported.Get(3, 2), 0);
     }
     EXPECT_THAT(messages.Messages(), IsEmpty());
+}
+// The time column gives the times the points of a run were taken at. A typed E step of 2.5 mV
+// is 7.5 of the simulated converter's 1/3 mV counts and runs as 8, 2.6667 mV, so at 0.1 V/s the
+// points lie 26.667 ms apart; the typed step would put them 25 ms apart.
+TEST_F(GuiFormFileCommandsTest, ExportTimesTheStepARunTook) {
+    simulator::SimulatedInstrument& instrument = Attach("KXA90001");
+    simulator::RunModel model(instrument, clock, simulator::CellModel::Resistor(1000));
+    simulator::DirectAnswers answers(instrument, model, clock);
+    Make();
+    grid_test::MouseClick(form->ConnectSpeedButton(), form->ConnectSpeedButton()->rect().center());
+    ASSERT_EQ(form->GetChannel(0).State(), ChannelState::Idle);
+    Tmethodparameters& method = form->GetChannel(0).GetMethodParameters();
+    run_model_test::LinearSweep(method);
+    Param("E end").Working.Value = -0.45;
+    Param("E step").Working.Value = 0.0025;
+    ASSERT_NO_FATAL_FAILURE(RunToEnd());
+    ASSERT_GE(Results(1).GetCurrentResult().Count(), 11);
+
+    const fs::path text = temp / "sweep.txt";
+    Answer([&](QFileDialog& dialog) { Pick(dialog, text); });
+    ASSERT_TRUE(Choose("Export data as ASCII"));
+    const std::string written = ReadBytes(text);
+    const std::size_t header = written.find("time/s");
+    ASSERT_NE(header, std::string::npos) << written;
+    std::vector<std::string> times;  // the first field of each row
+    for (std::size_t row = written.find('\n', header) + 1; row < written.size();
+         row = written.find('\n', row) + 1)
+        times.push_back(written.substr(row, written.find(' ', row) - row));
+    ASSERT_GE(times.size(), 11u);
+    EXPECT_EQ(times[0], "0.00000E+00");
+    EXPECT_EQ(times[1], "2.66667E-02");
+    EXPECT_EQ(times[10], "2.66667E-01");
 }
 
 // Before, the data page kept the columns of the file shown before a load and read the loaded

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -50,6 +51,25 @@ protected:
         ASSERT_EQ(driver.Open(), 0);
     }
 
+    // The instruments go in the base's tear-down; what answers for them goes first.
+    void TearDown() override {
+        answers.reset();
+        model.reset();
+        GuiFormTest::TearDown();
+    }
+
+    // One instrument holding a 1 kohm resistor, served, and connected with a click on Connect.
+    simulator::SimulatedInstrument& ServeConnected() {
+        simulator::SimulatedInstrument& instrument = Attach("KXA90001");
+        model = std::make_unique<simulator::RunModel>(instrument, clock,
+                                                      simulator::CellModel::Resistor(1000));
+        answers = std::make_unique<simulator::DirectAnswers>(instrument, *model, clock);
+        MakeServing();
+        grid_test::MouseClick(form->ConnectSpeedButton(),
+                              form->ConnectSpeedButton()->rect().center());
+        return instrument;
+    }
+
     int Ask(const std::function<int(remote::RemoteDriver&)>& call) {
         std::atomic<bool> done = false;
         int result = -2;
@@ -77,15 +97,13 @@ protected:
         return {status, name};
     }
 
+    std::unique_ptr<simulator::RunModel> model;
+    std::unique_ptr<simulator::DirectAnswers> answers;
     remote::RemoteDriver driver{temp / "run"};
 };
 
 TEST_F(RemoteHostTest, AnUnpluggedInstrumentLeavesTheSlotNotConnectedAndNameless) {
-    simulator::SimulatedInstrument& instrument = Attach("KXA90001");
-    simulator::RunModel model(instrument, clock, simulator::CellModel::Resistor(1000));
-    simulator::DirectAnswers answers(instrument, model, clock);
-    MakeServing();
-    grid_test::MouseClick(form->ConnectSpeedButton(), form->ConnectSpeedButton()->rect().center());
+    simulator::SimulatedInstrument& instrument = ServeConnected();
     Ttorvane0& channel = form->GetChannel(0);
     ASSERT_EQ(channel.State(), ChannelState::Idle);
     EXPECT_EQ(SlotSeen(), std::make_pair(1, std::string("A90001")));
@@ -107,11 +125,7 @@ TEST_F(RemoteHostTest, AnUnpluggedInstrumentLeavesTheSlotNotConnectedAndNameless
 // KX_getcurrenttrace on a cell carrying 0.5 mA: every sample reads the cell's current, and
 // KX_getpotentialtrace its potential.
 TEST_F(RemoteHostTest, TracesReadTheHeldCell) {
-    simulator::SimulatedInstrument& instrument = Attach("KXA90001");
-    simulator::RunModel model(instrument, clock, simulator::CellModel::Resistor(1000));
-    simulator::DirectAnswers answers(instrument, model, clock);
-    MakeServing();
-    grid_test::MouseClick(form->ConnectSpeedButton(), form->ConnectSpeedButton()->rect().center());
+    ServeConnected();
     ASSERT_EQ(form->GetChannel(0).State(), ChannelState::Idle);
     const std::int32_t range = 4;  // 1 mA
     const double volts = 0.5;
@@ -136,6 +150,52 @@ TEST_F(RemoteHostTest, TracesReadTheHeldCell) {
                   0);
         for (std::int32_t i = 0; i < count; ++i)
             EXPECT_NEAR(values[static_cast<std::size_t>(i)], expected, tolerance) << "sample " << i;
+    }
+    EXPECT_TRUE(messages.Messages().empty());
+}
+
+// The present current reaches a client in amperes on the range the instrument is on now, also
+// before an idle report has told the window of that range: at once after the connect and at
+// once after a range change. 0.5 V across 1 kohm carries 0.5 mA.
+TEST_F(RemoteHostTest, PresentCurrentsConvertOnTheRangeJustSet) {
+    ServeConnected();
+    ASSERT_EQ(form->GetChannel(0).State(), ChannelState::Idle);
+    const double volts = 0.5;
+    const std::int32_t on = 1;
+    ASSERT_EQ(Ask([&](remote::RemoteDriver& d) { return d.SetPotential(&volts); }), 0);
+    ASSERT_EQ(Ask([&](remote::RemoteDriver& d) { return d.SetCellOn(&on); }), 0);
+    struct Step {
+        const char* name;
+        int settleTicks;     // polls on the range before, each with its idle report
+        std::int32_t range;  // set just before the readings
+    };
+    const Step steps[] = {
+        {"at once after the connect", 0, 4},  // 1 mA
+        {"at once after 1 mA to 10 mA", 3, 3},
+        {"at once after 10 mA to 1 mA", 3, 4},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        for (int i = 0; i < step.settleTicks; ++i) {
+            clock.Advance(300);
+            form->Channels().ChannelTimer();
+        }
+        ASSERT_EQ(Ask([&](remote::RemoteDriver& d) { return d.SetCurrentRange(&step.range); }), 0);
+        ASSERT_EQ(answers->Settings().currentRange, step.range);
+        // 1 uA: a count of the 10 mA range's converter is 3.3 uA, so half of that.
+        double current = 0;
+        ASSERT_EQ(Ask([&](remote::RemoteDriver& d) { return d.GetCurrent(&current); }), 0);
+        EXPECT_NEAR(current, 0.5e-3, 2e-6);
+        const std::int32_t count = 20;
+        const double interval = 0.001;
+        std::array<double, 256> trace{};
+        ASSERT_EQ(Ask([&](remote::RemoteDriver& d) {
+                      return d.GetTrace(remote::Command::GetCurrentTrace, &count, &interval,
+                                        trace.data());
+                  }),
+                  0);
+        for (std::int32_t i = 0; i < count; ++i)
+            EXPECT_NEAR(trace[static_cast<std::size_t>(i)], 0.5e-3, 2e-6) << "sample " << i;
     }
     EXPECT_TRUE(messages.Messages().empty());
 }
@@ -227,11 +287,7 @@ TEST_F(RemoteHostTest, AValueBeyondItsLimitKeepsTheOldValueAndIsShownModeless) {
 // A list index the direct page's list does not hold reaches no instrument, and the window says
 // which one was refused.
 TEST_F(RemoteHostTest, ListIndicesBeyondTheirListsAreNotSent) {
-    simulator::SimulatedInstrument& instrument = Attach("KXA90001");
-    simulator::RunModel model(instrument, clock, simulator::CellModel::Resistor(1000));
-    simulator::DirectAnswers answers(instrument, model, clock);
-    MakeServing();
-    grid_test::MouseClick(form->ConnectSpeedButton(), form->ConnectSpeedButton()->rect().center());
+    ServeConnected();
     Ttorvane0& channel = form->GetChannel(0);
     ASSERT_EQ(channel.State(), ChannelState::Idle);
     const auto we2Ranges =
@@ -263,35 +319,32 @@ TEST_F(RemoteHostTest, ListIndicesBeyondTheirListsAreNotSent) {
 
 // "Read module currents" answers the module's own block, converted as the page converts it.
 TEST_F(RemoteHostTest, ModuleCurrentsAreTheModulesBlock) {
-    simulator::SimulatedInstrument& instrument = Attach("KXA90001");
-    simulator::RunModel model(instrument, clock, simulator::CellModel::Resistor(1000));
-    simulator::DirectAnswers answers(instrument, model, clock);
-    MakeServing();
-    grid_test::MouseClick(form->ConnectSpeedButton(), form->ConnectSpeedButton()->rect().center());
+    simulator::SimulatedInstrument& instrument = ServeConnected();
     Ttorvane0& channel = form->GetChannel(0);
     ASSERT_EQ(channel.State(), ChannelState::Idle);
     std::vector<std::uint8_t> block(192, 0);
     for (std::size_t e = 0; e < 32; ++e) block[2 * e + 1] = static_cast<std::uint8_t>(0x80 + e);
     instrument.SetExtendedBlock(217, block);
 
+    // Read at once after a range change: the block is measured on the new range, which no idle
+    // report has told the window yet (the simulated instrument's gain stage is 0).
+    const std::uint8_t range100uA = 5;
+    const std::int32_t range = range100uA;
+    ASSERT_NE(channel.DataManager().LatestRecord().currentRange, range100uA);
+    ASSERT_EQ(Ask([&](remote::RemoteDriver& d) { return d.SetCurrentRange(&range); }), 0);
+
     std::array<double, 32> currents{};
     ASSERT_EQ(Ask([&](auto& d) { return d.ReadElectrodeCurrents(currents.data()); }), 0);
-    const DirectSample last = IdleSampleOf(channel.DataManager().LatestRecord());
     for (std::size_t e = 0; e < 32; ++e)
         EXPECT_EQ(currents[e], static_cast<double>(channel.DataCalc().RawToCurrent(
-                                   static_cast<std::uint16_t>((0x80 + e) << 8), last.currentRange,
-                                   last.currentGain)))
+                                   static_cast<std::uint16_t>((0x80 + e) << 8), range100uA, 0)))
             << "electrode " << e + 1;
 }
 
 // A remote start while a window is open over the main one (it may show a result the run would
 // clear) starts nothing and says why.
 TEST_F(RemoteHostTest, AStartWhileAWindowIsOpenStartsNothing) {
-    simulator::SimulatedInstrument& instrument = Attach("KXA90001");
-    simulator::RunModel model(instrument, clock, simulator::CellModel::Resistor(1000));
-    simulator::DirectAnswers answers(instrument, model, clock);
-    MakeServing();
-    grid_test::MouseClick(form->ConnectSpeedButton(), form->ConnectSpeedButton()->rect().center());
+    ServeConnected();
     ASSERT_EQ(form->GetChannel(0).State(), ChannelState::Idle);
     QDialog open(form.get());
     open.setModal(true);
