@@ -104,6 +104,25 @@ protected:
         ASSERT_GE(Result().Count(), 3);
     }
     TD_result& Result() { return form->ActiveResultList()->GetCurrentResult(); }
+    void ShowResultPage() {
+        form->PageControl1()->setCurrentWidget(form->ResultSheet());
+        QApplication::processEvents();
+    }
+    // The result page's "Analysis" button: its left part runs the analysis of the current
+    // result, its arrow at the right opens the menu.
+    QToolButton& AnalysisButton() {
+        auto* analysis = form->ResultBars()->findChild<QToolButton*>("analyisToolButton");
+        EXPECT_NE(analysis, nullptr);
+        return *analysis;
+    }
+    void ClickAnalysis() {
+        QToolButton& analysis = AnalysisButton();
+        gui_form_test::Click(&analysis, QPoint(4, analysis.height() / 2));
+        QApplication::processEvents();
+    }
+    QPoint AnalysisArrow() {
+        return QPoint(AnalysisButton().width() - 3, AnalysisButton().height() / 2);
+    }
     // Cycles (one by default) over the redox couple from 0.8 V down to -0.3 V at 0.1 V/s.
     void MeasureRedoxCycle(std::int32_t scans = 1) {
         Connect("redox", "CyclicVoltammetry", "Standard");
@@ -310,14 +329,8 @@ TEST_F(AnalysisWindowsOnMeasuredResults, AGraphDrawsOnlyThePeaksOfTheResultsItSh
     ASSERT_NO_FATAL_FAILURE(MeasureRedoxCycle(2));
     TkxResultlist& results = *form->ActiveResultList();
     ASSERT_EQ(results.Count(), 2);
-    form->PageControl1()->setCurrentWidget(form->ResultSheet());
-    QApplication::processEvents();
-
-    auto* analysis = form->ResultBars()->findChild<QToolButton*>("analyisToolButton");
-    ASSERT_NE(analysis, nullptr);
-    // The button's left part runs the analysis; its arrow at the right opens the menu.
-    gui_form_test::Click(analysis, QPoint(4, analysis->height() / 2));
-    QApplication::processEvents();
+    ShowResultPage();
+    ClickAnalysis();
     TZtContainer& peaks = form->Containers().peakdata;
     TZtGraph& graph = *form->ResultGraph();
     // Which of the markers and labels the graph draws, by the result each belongs to.
@@ -481,6 +494,70 @@ TEST_F(AnalysisWindowsOnMeasuredResults, FindLevelsFindsTheLevelsAfterFallingSte
         EXPECT_NEAR(found[3].charge, 3.10e-3L, 0.01e-3L);
         QTest::mouseClick(FindButton(window, "Close"), Qt::LeftButton);
     });
+}
+
+// The scan list highlights the result that the analysis windows open on. After two scans over
+// the redox couple the second is current and highlighted (before, the list highlighted scan 1
+// while the windows opened on scan 2). A click on scan 1, then "Peakfind advanced" from the
+// Analysis button's menu: the window searches scan 1's points, names it and stores the peaks
+// with it. The Down key moves the highlight to scan 2, and the window opens on scan 2.
+TEST_F(AnalysisWindowsOnMeasuredResults, WindowsOpenOnTheScanTheListHighlights) {
+    ASSERT_NO_FATAL_FAILURE(MeasureRedoxCycle(2));
+    TkxResultlist& results = *form->ActiveResultList();
+    ASSERT_EQ(results.Count(), 2);
+    ShowResultPage();
+    // The first scan starts at rest and the second from the end of the first: their currents
+    // differ, so a window's curve tells which scan it holds.
+    const auto sortedY = [](TZtLine& line) {
+        std::vector<long double> y = Column(line, 2);
+        std::sort(y.begin(), y.end());
+        return y;
+    };
+    ASSERT_NE(sortedY(results.GetResult(1)), sortedY(results.GetResult(2)));
+
+    ScanListWidget& list = *form->ScanCheckListBox();
+    const auto expectHighlighted = [&](std::int32_t scan) {
+        EXPECT_EQ(results.CurrentIndex, scan);
+        EXPECT_EQ(list.currentRow(), scan - 1);
+        ASSERT_EQ(list.selectedItems().size(), 1);
+        EXPECT_EQ(list.row(list.selectedItems().front()), scan - 1);
+    };
+    expectHighlighted(2);
+
+    const auto searchPeaksOf = [&](std::int32_t scan) {
+        const std::string title = "scan " + std::to_string(scan);
+        bool shown = false;
+        act = [&](QDialog& dialog) {
+            auto* window = dynamic_cast<TPeakSearchForm*>(&dialog);
+            ASSERT_NE(window, nullptr);
+            shown = true;
+            window->show();
+            for (TZtGraph* graph : {window->PeakGraph(), window->BaselineGraph()})
+                EXPECT_EQ(graph->Graphattributes().mlegends.TitleLabel, title);
+            EXPECT_EQ(sortedY(window->Curve()), sortedY(results.GetResult(scan)));
+            QTest::mouseClick(FindButton(*window, "Automatic peak find"), Qt::LeftButton);
+            QTest::mouseClick(FindButton(*window, "Done"), Qt::LeftButton);
+        };
+        ASSERT_TRUE(gui_form_test::ChooseFromButtonMenu(AnalysisButton(), AnalysisArrow(),
+                                                        "AdvancedpeakFind"));
+        act = nullptr;
+        EXPECT_TRUE(shown);
+        EXPECT_GT(results.GetResult(scan).PeakList.Count(), 0);
+    };
+
+    gui_form_test::Click(list.viewport(), list.visualItemRect(list.item(0)).center());
+    QApplication::processEvents();
+    expectHighlighted(1);
+    ASSERT_NO_FATAL_FAILURE(searchPeaksOf(1));
+    EXPECT_EQ(results.GetResult(2).PeakList.Count(), 0);
+    expectHighlighted(1);
+
+    list.setFocus();
+    QTest::keyClick(&list, Qt::Key_Down);
+    QApplication::processEvents();
+    expectHighlighted(2);
+    ASSERT_NO_FATAL_FAILURE(searchPeaksOf(2));
+    EXPECT_THAT(messages.Messages(), testing::IsEmpty());
 }
 
 }  // namespace
