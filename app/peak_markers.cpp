@@ -1,5 +1,6 @@
 #include "app/peak_markers.h"
 
+#include <exception>
 #include <string_view>
 
 #include "data/kxresultlist.h"
@@ -68,6 +69,20 @@ void FindPeaksInEveryResult(TkxResultlist& results, TZtContainer& peakdata,
         group.Working.Flag = result.PeakList.Count() > 0;
         result.PeakList.DrawMarkers(&peakdata, false, k);
     });
+}
+
+void FindShownPeaksAgain(TkxResultlist& results, TZtContainer& peakdata) {
+    std::exception_ptr failure;
+    ForEveryResultsPeaks(results, [&](std::int32_t, TD_result& result, Tmethodparameter& group) {
+        if (!group.Working.Flag) return;
+        try {
+            result.PeakList.Search(result, *group.ChildSet);
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+    });
+    ReloadAllPeaks(results, peakdata);
+    if (failure) std::rethrow_exception(failure);
 }
 
 void ClearAllPeaks(TkxResultlist& results, TZtContainer& peakdata) {

@@ -24,6 +24,13 @@ void ClearPeakMarkers(TkxResultlist& results, TZtContainer& peakdata);
 void FindPeaksInEveryResult(TkxResultlist& results, TZtContainer& peakdata,
                             Tmethodparameters& channelDefaults);
 
+// After "Smooth all data": every result whose "Peaks" group is on is searched again with its
+// own settings, so that its stored peaks and their labels give the heights of the smoothed
+// curve; then all markers are redrawn as ReloadAllPeaks does. A search that throws (a NaN in a
+// curve) leaves that result's stored peaks as they were; the other results are searched and
+// all markers drawn all the same, and then the first error is thrown again.
+void FindShownPeaksAgain(TkxResultlist& results, TZtContainer& peakdata);
+
 // "Clear all peaks": the markers, every result's peak list and the peaks each result stored go,
 // so no later reload brings them back.
 void ClearAllPeaks(TkxResultlist& results, TZtContainer& peakdata);

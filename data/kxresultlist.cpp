@@ -267,7 +267,10 @@ void TkxResultlist::RefreshScanList() {
         scanListBox_->AddItem("[" + CutToCharacters(result.Name, 4) + "]" + result.Title,
                               result.Visible);
     }
-    scanListBox_->SelectItem(0);
+    // The highlight shows the result that the analysis windows and the data commands work on;
+    // after a run that is the last scan, not the first.
+    const bool listed = CurrentIndex >= 1 && CurrentIndex <= Count();
+    scanListBox_->SelectItem(listed ? CurrentIndex - 1 : 0);
 }
 
 void TkxResultlist::SetVisibleScans(bool lastOnly) {

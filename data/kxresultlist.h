@@ -101,6 +101,7 @@ public:
     void SetCurrent(std::int32_t i);
     void InsertResult(std::int32_t i);
     void DeleteResult(std::int32_t i);
+    // Refills both scan lists; the main window's highlights the current result.
     void RefreshScanList();
     // Results 1..Count-1 are shown when lastOnly is off and they are among the last
     // MaxVisCycles; the last result always is.

@@ -21,7 +21,11 @@ std::string TitleOf(Tmethodparameters& method) {
 }  // namespace
 
 void ResultPage::ScanCheckListBoxClick(std::int32_t item, bool ctrl) {
-    if (Channel().State() == ChannelState::Measuring) return;
+    if (Channel().State() == ChannelState::Measuring) {
+        // The list moved its highlight before asking; it goes back to the scan still current.
+        scanCheckListBox_->SelectItem(Channel().ResultList().CurrentIndex - 1);
+        return;
+    }
     links_.guarded("choose the scan", [&] {
         TkxResultlist& results = Channel().ResultList();
         if (item < 0 || item >= results.Count()) return;

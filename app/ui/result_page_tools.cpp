@@ -10,6 +10,7 @@
 #include "app/charge_tools.h"
 #include "app/graph_view_tools.h"
 #include "app/measurement_control.h"
+#include "app/peak_markers.h"
 #include "app/tool_windows.h"
 #include "app/ui/graph_option_menu.h"
 #include "app/ui/result_page.h"
@@ -199,6 +200,8 @@ void ResultPage::ToolButton23Click() {
 void ResultPage::SmoothdataExecute() {
     links_.guarded("smooth the data", [&] {
         SmoothResultList(Channel().ResultList());
+        // Peaks already shown were measured on the unsmoothed curves.
+        FindShownPeaksAgain(Channel().ResultList(), containers_.peakdata);
         resultGraph_->Refresh();
     });
 }

@@ -1,5 +1,6 @@
 #include "app/ui/scan_list_widget.h"
 
+#include <QKeyEvent>
 #include <QListWidgetItem>
 #include <QMouseEvent>
 #include <QSignalBlocker>
@@ -71,6 +72,16 @@ void ScanListWidget::mouseReleaseEvent(QMouseEvent* event) {
     const std::int32_t item = pressedItem_;
     pressedItem_ = -1;
     if (OnItemClick) OnItemClick(item, ctrlAtPress_);
+}
+
+void ScanListWidget::keyPressEvent(QKeyEvent* event) {
+    const std::int32_t before = currentRow();
+    QListWidget::keyPressEvent(event);
+    // A highlight moved by the arrow keys chooses that scan as a click does, so that the list
+    // never highlights a scan other than the one the windows work on. A Ctrl held with the key
+    // does not take the scan's method over: that stays a deliberate Ctrl click.
+    const std::int32_t after = currentRow();
+    if (after >= 0 && after != before && OnItemClick) OnItemClick(after, false);
 }
 
 CurveColorDelegate::CurveColorDelegate(std::function<std::uint32_t(std::int32_t item)> color,

@@ -27,7 +27,8 @@ public:
     std::vector<bool> Checks() const;
     void SetChecks(const std::vector<bool>& checks);
 
-    // A left click on an item (0-based), with ctrl when either Ctrl key was held at the press.
+    // A left click on an item (0-based), with ctrl when either Ctrl key was held at the press;
+    // also a key that moves the highlight to another item, without ctrl.
     std::function<void(std::int32_t item, bool ctrl)> OnItemClick;
     // A right press, on an item (0-based) or below the last one (-1).
     std::function<void(std::int32_t item)> OnRightPress;
@@ -35,6 +36,7 @@ public:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     bool ctrlAtPress_ = false;

@@ -1,11 +1,14 @@
 #include "app/peak_markers.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
 #include "graph/z_data.h"
+#include "numerics/k_analysis.h"
+#include "platform/checked_math.h"
 #include "simulator/cell_simulation.h"
 #include "simulator/program_instruments_cells.h"
 #include "tests/app/app_test_support.h"
@@ -140,6 +143,50 @@ TEST_F(PeakMarkersTest, AutomaticSearchFindsBothPeaksOfASimulatedVoltammogram) {
         EXPECT_GT(peak->Height, 0);
     }
     EXPECT_EQ(MarkerResults(), (std::vector<long double>{1, 1}));
+}
+
+// After "Smooth all data" every result whose peaks are shown is searched again, so its stored
+// peaks and labels give the new curve's heights; a result whose search is off keeps what it
+// stored. A curve the search cannot read is reported after the others were searched and every
+// marker drawn. Before, the labels kept the heights of the unsmoothed curves.
+TEST_F(PeakMarkersTest, ShownPeaksAreSearchedAgainOnTheChangedCurves) {
+    // Results 1 and 3: a Gaussian of 1 mA at 0.5 V on a flat base, searched; result 2 stores a
+    // peak by hand and its search is off.
+    for (std::int32_t k : {1, 3}) {
+        TD_result& result = results_->GetResult(k);
+        for (std::int32_t i = 0; i <= 200; ++i) {
+            const long double x = i / 200.0L;
+            result.Append(x, 1e-3L * std::exp(-std::pow((x - 0.5L) / 0.05L, 2)), 0);
+        }
+    }
+    Toptionresults channelDefaults;
+    FindPeaksInEveryResult(*results_, peaks_, channelDefaults);
+    StorePeak(2);
+    ASSERT_FALSE(PeaksOf(2).Working.Flag);
+    ASSERT_TRUE(PeaksOf(1).Working.Flag);
+    ASSERT_EQ(results_->GetResult(1).PeakList.Count(), 1);
+
+    // The changed curves: result 1 at half its height, result 3 with a point lost.
+    TD_result& halved = results_->GetResult(1);
+    for (std::int32_t r = 1; r <= halved.Count(); ++r) halved.Put(2, r, halved.Get(2, r) / 2);
+    results_->GetResult(3).Put(2, 7, std::nanl(""));
+
+    EXPECT_THAT([&] { FindShownPeaksAgain(*results_, peaks_); },
+                testing::ThrowsMessage<EMathError>(testing::StrEq(
+                    "peak search: row 7 holds NaN as its y (remove or correct the point before "
+                    "searching)")));
+    // The Gaussian's top over its flat base, halved: 0.5 mA (the search measures it on its
+    // five-point smoothing, which a peak 20 rows wide keeps within 0.2 %).
+    ASSERT_EQ(halved.PeakList.Count(), 1);
+    EXPECT_NEAR(static_cast<double>(halved.PeakList.Peak(1).Height), 0.5e-3, 0.001e-3);
+    EXPECT_EQ(StoredPeaks(1), 1);
+    ASSERT_GE(peaks_.LabelList().Count(), 1);
+    EXPECT_EQ(peaks_.LabelList().GetLabel(1)->Text, FormatCurrent(halved.PeakList.Peak(1).Height));
+    // Result 2's hand-placed peak and result 3's stored one are drawn as they were.
+    EXPECT_EQ(MarkerResults(), (std::vector<long double>{1, 2, 3}));
+    EXPECT_EQ(results_->GetResult(2).PeakList.Peak(1).TopX, 2);
+    EXPECT_NEAR(static_cast<double>(results_->GetResult(3).PeakList.Peak(1).Height), 1e-3,
+                0.002e-3);
 }
 
 // "Clear peaks" takes the markers away but keeps what each result stored, so deleting a scan

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -169,6 +170,34 @@ TEST_F(ResultListTest, ScanListsShowNamesTitlesAndNumbers) {
     EXPECT_EQ(channelBox.items[0].text, ":[0042abcdefLSV]scan 1");
     // The channel view numbers every scan and takes the titles with it.
     EXPECT_EQ(list.GetResult(1).Title, "scan 1");
+}
+
+// Every refill of the scan list highlights the current result, the one the analysis windows
+// open on: before, each refill highlighted the first scan whichever was current.
+TEST_F(ResultListTest, ARefilledScanListHighlightsTheCurrentResult) {
+    TkxResultlist list(1, clock_);
+    list.GetResult(3);
+    RecordingScanList box;
+    list.SetScanListBox(&box);
+    list.SetCurrent(2);
+    struct Case {
+        const char* refill;
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        {"RefreshScanList", [&] { list.RefreshScanList(); }},
+        {"SetVisibleScans", [&] { list.SetVisibleScans(true); }},
+        {"InsertResult after the last", [&] { list.InsertResult(4); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refill);
+        box.selections.clear();
+        c.run();
+        ASSERT_EQ(list.CurrentIndex, 2);
+        EXPECT_THAT(box.selections, testing::ElementsAre(1));
+    }
+    list.DeleteResult(2);  // deleting makes the first result current
+    EXPECT_EQ(box.selections.back(), 0);
 }
 
 TEST_F(ResultListTest, DisplayContainersFollowTheCurrentResult) {

@@ -21,8 +21,11 @@
 #include <QToolButton>
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,6 +53,7 @@
 #include "numerics/k_analysis.h"
 #include "parameters/g_parametersets.h"
 #include "parameters/ui/tkedit.h"
+#include "platform/number_text.h"
 #include "simulator/direct_answers.h"
 #include "simulator/program_instruments_cells.h"
 #include "simulator/run_model.h"
@@ -104,6 +108,25 @@ protected:
         ASSERT_GE(Result().Count(), 3);
     }
     TD_result& Result() { return form->ActiveResultList()->GetCurrentResult(); }
+    void ShowResultPage() {
+        form->PageControl1()->setCurrentWidget(form->ResultSheet());
+        QApplication::processEvents();
+    }
+    // The result page's "Analysis" button: its left part runs the analysis of the current
+    // result, its arrow at the right opens the menu.
+    QToolButton& AnalysisButton() {
+        auto* analysis = form->ResultBars()->findChild<QToolButton*>("analyisToolButton");
+        EXPECT_NE(analysis, nullptr);
+        return *analysis;
+    }
+    void ClickAnalysis() {
+        QToolButton& analysis = AnalysisButton();
+        gui_form_test::Click(&analysis, QPoint(4, analysis.height() / 2));
+        QApplication::processEvents();
+    }
+    QPoint AnalysisArrow() {
+        return QPoint(AnalysisButton().width() - 3, AnalysisButton().height() / 2);
+    }
     // Cycles (one by default) over the redox couple from 0.8 V down to -0.3 V at 0.1 V/s.
     void MeasureRedoxCycle(std::int32_t scans = 1) {
         Connect("redox", "CyclicVoltammetry", "Standard");
@@ -310,14 +333,8 @@ TEST_F(AnalysisWindowsOnMeasuredResults, AGraphDrawsOnlyThePeaksOfTheResultsItSh
     ASSERT_NO_FATAL_FAILURE(MeasureRedoxCycle(2));
     TkxResultlist& results = *form->ActiveResultList();
     ASSERT_EQ(results.Count(), 2);
-    form->PageControl1()->setCurrentWidget(form->ResultSheet());
-    QApplication::processEvents();
-
-    auto* analysis = form->ResultBars()->findChild<QToolButton*>("analyisToolButton");
-    ASSERT_NE(analysis, nullptr);
-    // The button's left part runs the analysis; its arrow at the right opens the menu.
-    gui_form_test::Click(analysis, QPoint(4, analysis->height() / 2));
-    QApplication::processEvents();
+    ShowResultPage();
+    ClickAnalysis();
     TZtContainer& peaks = form->Containers().peakdata;
     TZtGraph& graph = *form->ResultGraph();
     // Which of the markers and labels the graph draws, by the result each belongs to.
@@ -481,6 +498,166 @@ TEST_F(AnalysisWindowsOnMeasuredResults, FindLevelsFindsTheLevelsAfterFallingSte
         EXPECT_NEAR(found[3].charge, 3.10e-3L, 0.01e-3L);
         QTest::mouseClick(FindButton(window, "Close"), Qt::LeftButton);
     });
+}
+
+// The scan list highlights the result that the analysis windows open on. After two scans over
+// the redox couple the second is current and highlighted (before, the list highlighted scan 1
+// while the windows opened on scan 2). A click on scan 1, then "Peakfind advanced" from the
+// Analysis button's menu: the window searches scan 1's points, names it and stores the peaks
+// with it. The Down key moves the highlight to scan 2, and the window opens on scan 2.
+TEST_F(AnalysisWindowsOnMeasuredResults, WindowsOpenOnTheScanTheListHighlights) {
+    ASSERT_NO_FATAL_FAILURE(MeasureRedoxCycle(2));
+    TkxResultlist& results = *form->ActiveResultList();
+    ASSERT_EQ(results.Count(), 2);
+    ShowResultPage();
+    // The first scan starts at rest and the second from the end of the first: their currents
+    // differ, so a window's curve tells which scan it holds.
+    const auto sortedY = [](TZtLine& line) {
+        std::vector<long double> y = Column(line, 2);
+        std::sort(y.begin(), y.end());
+        return y;
+    };
+    ASSERT_NE(sortedY(results.GetResult(1)), sortedY(results.GetResult(2)));
+
+    ScanListWidget& list = *form->ScanCheckListBox();
+    const auto expectHighlighted = [&](std::int32_t scan) {
+        EXPECT_EQ(results.CurrentIndex, scan);
+        EXPECT_EQ(list.currentRow(), scan - 1);
+        ASSERT_EQ(list.selectedItems().size(), 1);
+        EXPECT_EQ(list.row(list.selectedItems().front()), scan - 1);
+    };
+    expectHighlighted(2);
+
+    const auto searchPeaksOf = [&](std::int32_t scan) {
+        const std::string title = "scan " + std::to_string(scan);
+        bool shown = false;
+        act = [&](QDialog& dialog) {
+            auto* window = dynamic_cast<TPeakSearchForm*>(&dialog);
+            ASSERT_NE(window, nullptr);
+            shown = true;
+            window->show();
+            for (TZtGraph* graph : {window->PeakGraph(), window->BaselineGraph()})
+                EXPECT_EQ(graph->Graphattributes().mlegends.TitleLabel, title);
+            EXPECT_EQ(sortedY(window->Curve()), sortedY(results.GetResult(scan)));
+            QTest::mouseClick(FindButton(*window, "Automatic peak find"), Qt::LeftButton);
+            QTest::mouseClick(FindButton(*window, "Done"), Qt::LeftButton);
+        };
+        ASSERT_TRUE(gui_form_test::ChooseFromButtonMenu(AnalysisButton(), AnalysisArrow(),
+                                                        "AdvancedpeakFind"));
+        act = nullptr;
+        EXPECT_TRUE(shown);
+        EXPECT_GT(results.GetResult(scan).PeakList.Count(), 0);
+    };
+
+    gui_form_test::Click(list.viewport(), list.visualItemRect(list.item(0)).center());
+    QApplication::processEvents();
+    expectHighlighted(1);
+    ASSERT_NO_FATAL_FAILURE(searchPeaksOf(1));
+    EXPECT_EQ(results.GetResult(2).PeakList.Count(), 0);
+    expectHighlighted(1);
+
+    list.setFocus();
+    QTest::keyClick(&list, Qt::Key_Down);
+    QApplication::processEvents();
+    expectHighlighted(2);
+    ASSERT_NO_FATAL_FAILURE(searchPeaksOf(2));
+    EXPECT_THAT(messages.Messages(), testing::IsEmpty());
+}
+
+// "Smooth all data" after the Analysis button has labelled the peaks: the labels give the
+// heights of the smoothed curve, measured from the exported smoothed points (the top over the
+// straight baseline between the peak's ends). Before, they kept the unsmoothed heights.
+TEST_F(AnalysisWindowsOnMeasuredResults, SmoothAllDataLabelsThePeaksWithTheSmoothedHeights) {
+    ASSERT_NO_FATAL_FAILURE(MeasureRedoxCycle());
+    // The search's own smoothing off, so that its tops and ends are exported points.
+    Toptionresults& channelOptions = form->GetChannel(0).OptionResults();
+    channelOptions.RebuildIndex();
+    Tmethodparameters& peakSettings = *channelOptions.ParamByName("Peaks").ChildSet;
+    peakSettings.RebuildIndex();
+    peakSettings.ParamByName("Smoothing").Working.Index = 0;
+    ShowResultPage();
+    ClickAnalysis();
+    TZtContainer& marks = form->Containers().peakdata;
+    ASSERT_GE(marks.LabelList().Count(), 2);  // the anodic and the cathodic peak at least
+    // A label's current in A: "188.045 µA".
+    const auto labelled = [&](std::int32_t k) {
+        const std::string text = marks.LabelList().GetLabel(k)->Text;
+        const std::size_t blank = text.find(' ');
+        const long double value = platform::StrToFloat(text.substr(0, blank));
+        const std::string unit = text.substr(blank + 1);
+        if (unit == "A") return value;
+        if (unit == "mA") return value * 1e-3L;
+        if (unit == "\u00B5A" || unit == "uA") return value * 1e-6L;
+        ADD_FAILURE() << text;
+        return value;
+    };
+    std::vector<long double> before;
+    for (std::int32_t k = 1; k <= marks.LabelList().Count(); ++k) before.push_back(labelled(k));
+
+    auto* edit = form->findChild<QToolButton*>("editToolButton");
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(gui_form_test::ChooseFromButtonMenu(*edit, edit->rect().center(), "Smoothdata"));
+
+    // The smoothed points as the export writes them: x and y are the two columns before the
+    // last of each row of numbers.
+    const std::filesystem::path exported = temp / "smoothed.txt";
+    form->ActiveResultList()->ExportCurrentAsText(exported);
+    std::vector<long double> x, y;
+    {
+        std::ifstream file(exported);
+        std::string row;
+        while (std::getline(file, row)) {
+            std::istringstream fields(row);
+            std::vector<long double> numbers;
+            for (std::string field; fields >> field;) {
+                long double v = 0;
+                if (!platform::TryStrToFloat(field, v)) break;
+                numbers.push_back(v);
+            }
+            if (numbers.size() < 3) continue;
+            x.push_back(numbers[numbers.size() - 3]);
+            y.push_back(numbers[numbers.size() - 2]);
+        }
+    }
+    ASSERT_EQ(static_cast<std::int32_t>(x.size()), Result().Count());
+    // The exported row at potential e on a rising sweep or a falling one.
+    const auto rowAt = [&](long double e, bool rising) {
+        std::size_t best = 0;
+        long double distance = 1e9L;
+        for (std::size_t r = 1; r + 1 < x.size(); ++r) {
+            if ((x[r + 1] > x[r - 1]) != rising) continue;
+            if (std::fabs(x[r] - e) < distance) {
+                distance = std::fabs(x[r] - e);
+                best = r;
+            }
+        }
+        EXPECT_LT(distance, 1e-4L) << static_cast<double>(e);
+        return best;
+    };
+
+    Tpeaklist& peaks = Result().PeakList;
+    ASSERT_EQ(marks.LabelList().Count(), peaks.Count());
+    bool changed = false;
+    for (std::int32_t k = 1; k <= peaks.Count(); ++k) {
+        SCOPED_TRACE(k);
+        const Tpeak& peak = peaks.Peak(k);
+        // An anodic peak lies on a rising sweep, a cathodic one on a falling sweep; either's
+        // height is how far its top stands out of its baseline.
+        const bool rising = peak.RightX > peak.LeftX;
+        const std::size_t left = rowAt(peak.LeftX, rising);
+        const std::size_t top = rowAt(peak.TopX, rising);
+        const std::size_t right = rowAt(peak.RightX, rising);
+        const long double base =
+            y[left] + (y[right] - y[left]) * (x[top] - x[left]) / (x[right] - x[left]);
+        const long double height = rising ? y[top] - base : base - y[top];
+        // The export keeps 5 digits of each current of a few hundred uA; the label 1 nA.
+        EXPECT_NEAR(labelled(k), height, 0.05e-6L);
+        if (k <= static_cast<std::int32_t>(before.size()))
+            changed =
+                changed || std::fabs(before[static_cast<std::size_t>(k - 1)] - height) > 0.2e-6L;
+    }
+    EXPECT_TRUE(changed) << "smoothing left every peak's height as it was";
+    EXPECT_THAT(messages.Messages(), testing::IsEmpty());
 }
 
 }  // namespace

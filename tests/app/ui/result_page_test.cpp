@@ -220,6 +220,11 @@ TEST_F(ResultPageTest, AScanClickChoosesTheResultAndCtrlTakesItsMethodButNotWhil
     channel.SetState(ChannelState::Measuring);
     ClickScan(1);
     EXPECT_EQ(results.CurrentIndex, 1);
+    // Nor does the highlight move: it stays on the scan the windows would open on.
+    EXPECT_EQ(form->ScanCheckListBox()->currentRow(), 0);
+    grid_test::KeyClick(form->ScanCheckListBox(), Qt::Key_Down);
+    EXPECT_EQ(results.CurrentIndex, 1);
+    EXPECT_EQ(form->ScanCheckListBox()->currentRow(), 0);
 
     channel.SetState(ChannelState::NotConnected);
     ClickScan(1);
