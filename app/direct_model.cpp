@@ -13,21 +13,21 @@ namespace {
 constexpr std::uint8_t kUnlistedBaseByte = 128;
 
 constexpr std::array<ConnectionCodeInfo, 15> kConnectionCodes{{
-    {0, 0, false, false},     // "Off"
-    {1, 128, false, false},   // "Cell Estat4" / "Cell Estat"
-    {2, 128, false, false},   // "Cell Estat2"
-    {3, 129, false, false},   // "1kOhm Estat" ("25mOhm Estat" in layout 2)
-    {4, 129, false, false},   // "100kOhm Estat"
-    {5, 129, false, false},   // "10MOhm Estat"
-    {6, 129, false, false},   // "R(RC) Estat"
-    {7, 192, true, false},    // "Cell Istat4" / "Cell Istat"
-    {8, 192, true, false},    // "Cell Istat2"
-    {9, 193, true, false},    // "dummy Istat" ("25mOhm Istat" in layout 2)
-    {10, 130, false, true},   // "Cell BiStat4"
-    {11, 130, false, true},   // "Cell BiStat2"
-    {15, 129, false, false},  // "100ohm Estat": the 10 MOhm connection with internal dummy 6
-    {16, 129, false, false},  // "10kohm Estat": internal dummy 5
-    {17, 129, false, false},  // "1MOhm Estat": internal dummy 7
+    {0, 0, false, false},        // "Off"
+    {1, 128, false, false},      // "Cell Estat4" / "Cell Estat"
+    {2, 128, false, false},      // "Cell Estat2"
+    {3, 129, false, false, 1},   // "1kOhm Estat" ("25mOhm Estat" in layout 2)
+    {4, 129, false, false, 2},   // "100kOhm Estat"
+    {5, 129, false, false, 3},   // "10MOhm Estat"
+    {6, 129, false, false, 4},   // "R(RC) Estat"
+    {7, 192, true, false},       // "Cell Istat4" / "Cell Istat"
+    {8, 192, true, false},       // "Cell Istat2"
+    {9, 193, true, false},       // "dummy Istat" ("25mOhm Istat" in layout 2)
+    {10, 130, false, true},      // "Cell BiStat4"
+    {11, 130, false, true},      // "Cell BiStat2"
+    {15, 129, false, false, 6},  // "100ohm Estat": the 10 MOhm connection with internal dummy 6
+    {16, 129, false, false, 5},  // "10kohm Estat": internal dummy 5
+    {17, 129, false, false, 7},  // "1MOhm Estat": internal dummy 7
 }};
 
 // One layout of the connection box: its items and the code of each item.
@@ -213,6 +213,13 @@ int RunConnectionCode(int connectTo, bool currentControlled) {
     if (connectTo == 0 || connectTo == 1) return (currentControlled ? 7 : 1) + connectTo;
     if (connectTo < 2 || connectTo >= 2 + kDummies) return -1;
     return currentControlled ? 9 : connectTo + 1;
+}
+
+int ConnectionCodeOfInternalDummy(std::uint8_t internalDummy) {
+    if (internalDummy == 0) return -1;
+    for (const ConnectionCodeInfo& info : kConnectionCodes)
+        if (info.internalDummy == internalDummy && !info.currentControl) return info.code;
+    return -1;
 }
 
 int ConnectionCodeOfConfiguration(std::uint8_t byte) {

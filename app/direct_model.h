@@ -19,6 +19,8 @@ struct ConnectionCodeInfo {
     std::uint8_t baseByte = 0;    // cell configuration byte before the button bits
     bool currentControl = false;  // false: potential control
     bool biStat = false;          // the BiStat sheet is shown
+    // The instrument's internal dummy the connection puts under potential control, 0 none.
+    std::uint8_t internalDummy = 0;
 };
 
 // The connection code of a choice: its table row. Codes not in the table (12 to 14 and any
@@ -38,6 +40,10 @@ int RunConnectionCode(int connectTo, bool currentControlled);
 // byte (the byte without the IR compensation, Z-stat, high sensitivity and AC bits), 0 for 0;
 // -1 for a byte no code has.
 int ConnectionCodeOfConfiguration(std::uint8_t byte);
+
+// The potential-controlled dummy connection of an internal dummy (1..7 of the instrument's
+// list); -1 for 0 (none) or a dummy no connection selects.
+int ConnectionCodeOfInternalDummy(std::uint8_t internalDummy);
 
 // The items of the connection box in layout 0..4, in list order. Throws platform::RangeError
 // for another layout.

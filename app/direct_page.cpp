@@ -164,9 +164,8 @@ void DirectPage::ConnectcheckClick() {
     if (code <= 0) return;
     channel_->control.SetCellConnection(static_cast<std::uint8_t>(code), controls_.cellOn);
     // The 100 ohm, 10 kohm and 1 Mohm loads sit behind the 10 MOhm connection.
-    constexpr std::array<std::uint8_t, 3> kInternalDummies{6, 5, 7};
     if (code >= 15 && code <= 17)
-        channel_->direct.SelectInternalDummy(kInternalDummies[static_cast<std::size_t>(code - 15)]);
+        channel_->direct.SelectInternalDummy(ConnectionCodeOf(code).internalDummy);
 }
 
 void DirectPage::EcontrolButtonClick(bool acDown) {
@@ -575,6 +574,34 @@ void DirectPage::ShowSentCell(const Tinstrumentcontrol::SentCell& sent, std::uin
     }
     controls_.potentialV = sent.potentialV;
     display_.appliedPotentialV = sent.potentialV;
+}
+
+void DirectPage::ShowHeldCell(const HeldCell& held) {
+    if (!Bound()) return;
+    const Tinstrumentcontrol::SentCell& sent = channel_->control.LastSentCell();
+    int code = ConnectionCode();
+    if (sent.configuredSince)
+        code = ConnectionCodeOfConfiguration(channel_->control.CellConfig());
+    else if (sent.connection != 0)
+        code = sent.connection;
+    const ConnectionCodeInfo info = ConnectionCodeOf(code);
+    if (!info.currentControl && (held.dummyCell || info.internalDummy != 0)) {
+        const int dummy = ConnectionCodeOfInternalDummy(held.internalDummy);
+        if (dummy >= 0) code = dummy;
+    }
+    ShowConnectionCode(code);
+    controls_.cellOn = held.cellOn && controls_.cellEnabled;
+    const int item = held.currentRange - RangeOffset();
+    if (item >= 0 && item < static_cast<int>(controls_.rangeItems.size()))
+        controls_.rangeItem = item;
+    if (ConnectionCodeOf(ConnectionCode()).currentControl) {
+        display_.appliedPotentialV.reset();
+        return;
+    }
+    const Tdevice_conf& conf = channel_->deviceConf;
+    if (conf.PotentialToDac(controls_.potentialV) != held.dacCode)
+        controls_.potentialV = conf.DacToPotential(held.dacCode);
+    display_.appliedPotentialV = controls_.potentialV;
 }
 
 std::string DirectPage::ShowDisconnected() {

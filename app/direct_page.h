@@ -106,6 +106,16 @@ struct DirectVisibility {
     ModelControls model;
 };
 
+// The cell as the instrument's settings block holds it, read back after another window drove
+// the instrument with commands the page does not send itself.
+struct HeldCell {
+    bool cellOn = false;            // the cell relay
+    std::uint8_t currentRange = 0;  // absolute range index, 0 = 10 A
+    std::uint16_t dacCode = 0;      // the potential DAC
+    bool dummyCell = false;         // the internal dummy switched in over the connection
+    std::uint8_t internalDummy = 0;
+};
+
 // The indicator labels and readouts of the page and the control bar.
 struct DirectDisplay {
     DirectReadings readings;
@@ -233,6 +243,11 @@ public:
     // after another window drove the instrument; a connection the layout does not list
     // leaves the box as it is.
     void ShowSentCell(const Tinstrumentcontrol::SentCell& sent, std::uint8_t configByte);
+    // The cell as the instrument holds it: the connection the commands last sent (the one shown
+    // when none was sent), with the dummy cell or a dummy connection the internal dummy's
+    // connection; the cell switch; the range when the list has it; under potential control the
+    // DAC's potential (a typed value that codes to it stays as typed).
+    void ShowHeldCell(const HeldCell& held);
     // The link is down: the readout and status bar panels 0 and 1 show no readings and the
     // cell box is cleared (the disconnect command switches the cell off). Returns the text
     // that says so for the status bar.

@@ -698,6 +698,14 @@ std::uint8_t TQVBdirectcontrol::ReadConfigByte(std::uint16_t address) {
     return QueryBytes(direct_query::kReadConfigByte, {address});
 }
 
+bool TQVBdirectcontrol::ReadConfigByte(std::uint16_t address, std::uint8_t& value) {
+    std::array<std::uint8_t, 9> answer{};
+    bool answered = false;
+    if (!Query(direct_query::kReadConfigByte, {address}, answer, answered)) return false;
+    value = answer[1];
+    return true;
+}
+
 std::uint8_t TQVBdirectcontrol::ReadMemoryByte(std::uint16_t address) {
     return QueryBytes(direct_query::kReadMemoryByte, {address});
 }

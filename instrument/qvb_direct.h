@@ -353,6 +353,9 @@ public:
     bool ReadMemoryInfo(std::uint32_t& available, std::uint32_t& largest);
     bool ReadHeapInfo(std::uint32_t& end, std::uint32_t& pointer);
     std::uint8_t ReadConfigByte(std::uint16_t address);
+    // The same byte, told apart from silence: false, and value untouched, when no answer came
+    // (no reply, a refused status, a busy link). A 0 answered is a 0 the instrument holds.
+    bool ReadConfigByte(std::uint16_t address, std::uint8_t& value);
     std::uint8_t ReadMemoryByte(std::uint16_t address);
     bool ReadPortBit(std::uint8_t port, std::uint8_t bit);
     bool ReadSoftwareVersion(std::uint16_t& version, std::uint16_t& program);

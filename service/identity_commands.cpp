@@ -1,6 +1,7 @@
 #include "service/identity_commands.h"
 
 #include <array>
+#include <optional>
 
 #include "instrument/qvb_bdirect.h"
 #include "instrument/qvb_direct.h"
@@ -8,12 +9,21 @@
 
 namespace {
 
+// A silent instrument costs one time-out, not one per byte.
 template <std::size_t N>
-std::array<std::uint8_t, N> ReadConfigBytes(TQVBdirectcontrol& direct, std::uint8_t first) {
+std::optional<std::array<std::uint8_t, N>> ReadConfigBytes(TQVBdirectcontrol& direct,
+                                                           std::uint8_t first) {
     std::array<std::uint8_t, N> bytes{};
     for (std::size_t i = 0; i < N; ++i)
-        bytes[i] = direct.ReadConfigByte(static_cast<std::uint16_t>(first + i));
+        if (!direct.ReadConfigByte(static_cast<std::uint16_t>(first + i), bytes[i]))
+            return std::nullopt;
     return bytes;
+}
+
+std::optional<std::uint16_t> ReadConfigWord(TQVBdirectcontrol& direct, std::uint8_t first) {
+    const auto bytes = ReadConfigBytes<2>(direct, first);
+    if (!bytes) return std::nullopt;
+    return ConfigWord((*bytes)[0], (*bytes)[1]);
 }
 
 template <std::size_t N>
@@ -26,26 +36,26 @@ void WriteConfigBytes(TQVBdirectcontrol& direct, std::uint8_t first,
 
 }  // namespace
 
-std::string ReadSerialNumber(TQVBdirectcontrol& direct) {
-    return SerialNumberText(ReadConfigBytes<6>(direct, kSerialIndex));
+std::optional<std::string> ReadSerialNumber(TQVBdirectcontrol& direct) {
+    const auto bytes = ReadConfigBytes<6>(direct, kSerialIndex);
+    if (!bytes) return std::nullopt;
+    return SerialNumberText(*bytes);
 }
 
 void UpdateSerialNumber(TQVBdirectcontrol& direct, std::string_view recordSerial) {
     WriteConfigBytes(direct, kSerialIndex, SerialNumberBytes(recordSerial));
 }
 
-std::uint16_t ReadShipDay(TQVBdirectcontrol& direct) {
-    const auto bytes = ReadConfigBytes<2>(direct, kShipDateIndex);
-    return ConfigWord(bytes[0], bytes[1]);
+std::optional<std::uint16_t> ReadShipDay(TQVBdirectcontrol& direct) {
+    return ReadConfigWord(direct, kShipDateIndex);
 }
 
 void UpdateShipDate(TQVBdirectcontrol& direct, double today) {
     WriteConfigBytes(direct, kShipDateIndex, ShipDateBytes(today));
 }
 
-std::uint16_t ReadHardwareRevision(TQVBdirectcontrol& direct) {
-    const auto bytes = ReadConfigBytes<2>(direct, kHardwareRevisionIndex);
-    return ConfigWord(bytes[0], bytes[1]);
+std::optional<std::uint16_t> ReadHardwareRevision(TQVBdirectcontrol& direct) {
+    return ReadConfigWord(direct, kHardwareRevisionIndex);
 }
 
 void UpdateHardwareRevision(TQVBdirectcontrol& direct, std::string_view text) {

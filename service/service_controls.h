@@ -100,6 +100,9 @@ struct ServiceControlRow {
     std::string operation;  // the command-set call, "TQVBdirectcontrol.SetPdac"
     char frame = 0;         // 'C' acknowledged command, 'Q' query, 'B' command without reply
     int code = 0;
+    // The control moves what the cell sees (its switch, connection, range or potential), which
+    // the main window shows: it is told after each use (IServiceFormWatcher).
+    bool cell = false;
     ControlAction act;
 };
 

@@ -124,6 +124,7 @@ void AddIbsRows(Rows& rows) {
     const char* relays = "cell relais";
     rows.push_back(
         DirectFlag(kIbs, relays, "REL cell", "SetCellRelay", 66, &TQVBdirectcontrol::SetCellRelay));
+    rows.back().cell = true;
     rows.push_back(
         DirectFlag(kIbs, relays, "REL-WECE", "SetWeCeRelay", 71, &TQVBdirectcontrol::SetWeCeRelay));
     rows.push_back(DirectFlag(kIbs, relays, "REL-CA-HiPower", "SetCaHiPowerRelay", 79,
@@ -151,10 +152,12 @@ void AddIbsRows(Rows& rows) {
                                  "50 ohm", "1 Mohm", "0 Ohm (stab only)"},
                                 "SelectInternalDummy", 72,
                                 &TQVBdirectcontrol::SelectInternalDummy));
+    rows.back().cell = true;
     rows.push_back(DirectChoice(kIbs, "", "current range",
                                 {"10A", "1A", "100mA", "10mA", "1mA", "100uA", "10uA", "1uA",
                                  "100nA", "10nA", "1nA", "100pA"},
                                 "SetCurrentRange", 64, &TQVBdirectcontrol::SetCurrentRange));
+    rows.back().cell = true;
     rows.push_back(DirectChoice(kIbs, "", "WE2 current range",
                                 {"10mA", "1mA", "100uA", "10uA", "1uA", "100nA", "10nA"},
                                 "SetWe2CurrentRange", 75, &TQVBdirectcontrol::SetWe2CurrentRange));
@@ -163,6 +166,7 @@ void AddIbsRows(Rows& rows) {
         DirectFlag(kIbs, "WE2", "E vs WE1", "SetWe2VsWe1", 74, &TQVBdirectcontrol::SetWe2VsWe1));
     rows.push_back(DirectFlag(kIbs, "switches", "dummy cell", "SetDummyCell", 69,
                               &TQVBdirectcontrol::SetDummyCell));
+    rows.back().cell = true;
     rows.push_back(DirectChoice(kIbs, "", "CF filter", {"33 pF", "330 pF", "3.3 nF", "33 nF"},
                                 "SetCfFilter", 82, &TQVBdirectcontrol::SetCfFilter));
     rows.push_back(DirectFlag(kIbs, "switches", "ICS power", "SetIcsPower", 46,

@@ -49,6 +49,7 @@ std::vector<EditField> GridRows(std::initializer_list<const char*> captions) {
 
 void AddDacRows(Rows& rows) {
     rows.push_back(WordSetter("pDAC", "pDAC", "00000", "SetPdac", 17, &TQVBdirectcontrol::SetPdac));
+    rows.back().cell = true;
     rows.push_back(Row(kSignals, "pDAC", "pDAC LPF", ControlKind::Check,
                        "TQVBdirectcontrol.SetPdacFilterOff", 'C', 19,
                        [](ServiceTargets& t, const ControlInput& in) {

@@ -244,6 +244,23 @@ std::uint8_t DirectAnswers::Command(std::uint8_t code, std::span<const std::uint
         case direct_command::kSetDummyCell:
             settings_.dummyCell = parameters[0] != 0;
             break;
+        // The service window's switches act on the same cell switch, range and DAC as the
+        // commands of a run and of the main window.
+        case direct_command::kSetCellRelay: {
+            const std::optional<CellHold> before = PresentHold();
+            settings_.cellOn = parameters[0] != 0;
+            NoteStep(before);
+            break;
+        }
+        case direct_command::kSetCurrentRange:
+            settings_.currentRange = std::min(parameters[0], I_config::kHighestRange);
+            break;
+        case direct_command::kSetPdac: {
+            const std::optional<CellHold> before = PresentHold();
+            settings_.dacCode = Word(parameters, 0);
+            NoteStep(before);
+            break;
+        }
         case direct_command::kPlayTone:
             log_.tones.push_back({Word(parameters, 0), parameters[2], parameters[3]});
             break;

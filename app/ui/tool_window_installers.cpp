@@ -50,7 +50,7 @@ std::unique_ptr<PeripheryWindows> InstallToolWindows(const MainWindowParts& part
     auto periphery = std::make_unique<PeripheryWindows>(parts);
     IServiceHost& host = MakeServiceHost(parts);
     InstallServiceWindows(window, host, *periphery);
-    InstallServiceFormOpener(window, parts.reports);
+    InstallServiceFormOpener(window, parts.reports, parts.direct);
     InstallMaintenanceOpener(window, host);
     InstallProductionTestOpeners(
         window, host,

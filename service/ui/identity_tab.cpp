@@ -6,6 +6,9 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <cstdint>
+#include <optional>
+#include <string>
 
 #include "graph/ui/number_keys.h"
 #include "instrument/envoptionfile.h"
@@ -19,6 +22,13 @@ namespace {
 // The day number's date: day 0 is 30 December 1899.
 QString ShortDate(std::uint16_t day) {
     return QLocale().toString(QDate(1899, 12, 30).addDays(day), QLocale::ShortFormat);
+}
+
+// A read shows what the instrument answered, or says that it did not answer: the field never
+// shows a value the instrument did not give (as the Interface tab's serial read does).
+template <typename T, typename Format>
+QString ReadText(const std::optional<T>& value, Format format) {
+    return value ? format(*value) : QString("no answer");
 }
 
 }  // namespace
@@ -37,7 +47,9 @@ IdentityTab::IdentityTab(Tchannels& channels, platform::IMessageSink& messages, 
     grid->addWidget(AddButton(this, "read",
                               [this] {
                                   kit_.Run([this](ServiceChannel& c) {
-                                      serialEdit_->setText(Text(ReadSerialNumber(c.direct)));
+                                      serialEdit_->setText(ReadText(
+                                          ReadSerialNumber(c.direct),
+                                          [](const std::string& serial) { return Text(serial); }));
                                   });
                               }),
                     0, 2);
@@ -54,13 +66,14 @@ IdentityTab::IdentityTab(Tchannels& channels, platform::IMessageSink& messages, 
 
     grid->addWidget(new QLabel("Shipdate :", this), 1, 0);
     grid->addWidget(shipDateEdit_, 1, 1);
-    grid->addWidget(AddButton(this, "Read",
-                              [this] {
-                                  kit_.Run([this](ServiceChannel& c) {
-                                      shipDateEdit_->setText(ShortDate(ReadShipDay(c.direct)));
-                                  });
-                              }),
-                    1, 2);
+    grid->addWidget(
+        AddButton(this, "Read",
+                  [this] {
+                      kit_.Run([this](ServiceChannel& c) {
+                          shipDateEdit_->setText(ReadText(ReadShipDay(c.direct), ShortDate));
+                      });
+                  }),
+        1, 2);
     grid->addWidget(
         AddButton(
             this, "update shipdate",
@@ -71,7 +84,9 @@ IdentityTab::IdentityTab(Tchannels& channels, platform::IMessageSink& messages, 
     grid->addWidget(hardwareEdit_, 2, 1);
     auto* readHw = AddButton(this, "Read", [this] {
         kit_.Run([this](ServiceChannel& c) {
-            hardwareEdit_->setText(Text(platform::IntToStr(ReadHardwareRevision(c.direct))));
+            hardwareEdit_->setText(ReadText(
+                ReadHardwareRevision(c.direct),
+                [](std::uint16_t revision) { return Text(platform::IntToStr(revision)); }));
         });
     });
     readHw->setObjectName("readHardware");

@@ -15,8 +15,9 @@ class IMessageSink;
 
 // The service window's "config" tab: the serial number, ship date and hardware revision in
 // the active channel's instrument configuration memory, "Save Changes" and "Write ORG files".
-// A value that does not fit is refused with a message before anything is written. GUI thread
-// only; channels and messages outlive the page.
+// A value that does not fit is refused with a message before anything is written; a read the
+// instrument does not answer shows "no answer" in its field. GUI thread only; channels and
+// messages outlive the page.
 class IdentityTab : public QWidget {
     Q_OBJECT
 

@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <array>
 #include <exception>
+#include <utility>
 
 #include "channel/tchannels.h"
 #include "graph/ui/number_keys.h"
@@ -41,6 +42,7 @@
 #include "platform/message_sink.h"
 #include "platform/number_text.h"
 #include "platform/scope_exit.h"
+#include "service/service_form_watcher.h"
 #include "service/settings_block.h"
 #include "service/terminal_text.h"
 #include "service/trimmer_values.h"
@@ -442,6 +444,12 @@ void TForm1::Use(const ServiceControlRow& row) {
     } catch (const std::exception& error) {
         Report(error);
     }
+    // Also after an error: the commands before it may have gone out.
+    if (row.cell && watcher_ != nullptr) watcher_->CellMayHaveChanged();
+}
+
+void TForm1::SetWatcher(std::unique_ptr<IServiceFormWatcher> watcher) {
+    watcher_ = std::move(watcher);
 }
 
 void TForm1::Show(const ServiceControlRow& row, const ControlOutput& out) {
@@ -784,6 +792,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
     // The window lives as long as the program; closing only hides it.
     hide();
     event->ignore();
+    // Its other groups (the FastScan calibration) drive the cell too.
+    if (watcher_ != nullptr) watcher_->CellMayHaveChanged();
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {

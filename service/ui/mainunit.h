@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -25,6 +26,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
 class QTabWidget;
+class IServiceFormWatcher;
 class Tchannels;
 class Ttorvane0;
 
@@ -85,6 +87,10 @@ public:
     // Asked for the file "upload file" sends; empty: nothing is sent. The default opens a
     // file dialog in the user's home folder.
     std::function<QString()> ChooseUploadFile;
+
+    // Told after a control that moves the cell was used and when the window closes; none:
+    // nobody is told. The window owns it.
+    void SetWatcher(std::unique_ptr<IServiceFormWatcher> watcher);
 
     // The widgets of a control, for the tests; nullptr when the row has none of that kind.
     QWidget* ControlWidget(ServiceTab tab, const std::string& group, const std::string& control);
@@ -162,4 +168,5 @@ private:
     // Each tab's grid of group boxes and how many it holds.
     std::map<ServiceTab, std::pair<QGridLayout*, int>> tabGrids_;
     QListWidget* trimmerList_ = nullptr;
+    std::unique_ptr<IServiceFormWatcher> watcher_;
 };

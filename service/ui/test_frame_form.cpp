@@ -96,13 +96,16 @@ TTestFrameForm::TTestFrameForm(IServiceHost& host, ITestRecord& record, const Se
 }
 
 TTestFrameForm::~TTestFrameForm() {
-    // A test that ran since the record was made or loaded is never lost with the window.
-    try {
-        record_.SaveIfStarted();
-    } catch (const std::exception& error) {
-        host_.Messages().ShowMessage(
-            platform::MessageKind::Error,
-            std::string("The test results were not saved: ") + error.what());
+    // A test that ran since the record was made or loaded is never lost with the window, also
+    // when the window goes without being closed.
+    if (!resultsKept_) {
+        try {
+            record_.SaveIfStarted();
+        } catch (const std::exception& error) {
+            host_.Messages().ShowMessage(
+                platform::MessageKind::Error,
+                std::string("The test results were not saved: ") + error.what());
+        }
     }
     (void)channel_.DirectControl().SetIdleSampling(true);
 }
@@ -289,6 +292,33 @@ void TTestFrameForm::StoreScan(const std::string& name) {
     FillScanList();
 }
 
+void TTestFrameForm::done(int result) {
+    if (busy_) {
+        closeAfterRun_ = true;
+        Abort();
+        statusBar_->showMessage(
+            QStringLiteral("The window closes when the running test has stopped"));
+        return;
+    }
+    if (!KeepResultsBeforeClosing()) return;
+    QDialog::done(result);
+}
+
+bool TTestFrameForm::KeepResultsBeforeClosing() {
+    if (resultsKept_) return true;
+    try {
+        record_.SaveIfStarted();
+    } catch (const std::exception& error) {
+        if (!host_.Messages().AskYesNo(std::string("The test results were not saved: ") +
+                                       error.what() +
+                                       ". Close the window without them? (No keeps it open, "
+                                       "so that File > Save can try again.)"))
+            return false;
+    }
+    resultsKept_ = true;
+    return true;
+}
+
 void TTestFrameForm::ClickRow(std::int32_t row) {
     if (row < 1 || row > itemCount_ || shownSet_ == nullptr) {
         statusBar_->clearMessage();
@@ -392,6 +422,10 @@ void TTestFrameForm::EndRun() {
     executeAllButton_->setEnabled(true);
     SetToolBarEnabled(true);
     busy_ = false;
+    if (closeAfterRun_) {
+        closeAfterRun_ = false;
+        done(QDialog::Rejected);
+    }
 }
 
 void TTestFrameForm::Execute() {

@@ -95,6 +95,12 @@ public:
     // scan of the item's name in the main window.
     void ClickRow(std::int32_t row);
 
+    // Every way of closing (Close, the title bar, Esc) ends here. While a group runs the run is
+    // aborted and the window closes when it has stopped, so that nothing it reports comes after
+    // the window has gone. A started record is saved first; when that fails the user is asked
+    // whether to close without it while the window is still there.
+    void done(int result) override;
+
 protected:
     TTestFrameForm(IServiceHost& host, ITestRecord& record, const Setup& setup, QWidget* parent);
 
@@ -147,12 +153,18 @@ private:
     void ShowStoredScan(const std::string& name);
     void BeginRun();
     void EndRun();
+    // False when the results could not be saved and the user keeps the window open.
+    bool KeepResultsBeforeClosing();
 
     std::int32_t currentGroup_ = 1;
     std::int32_t itemCount_ = 0;
     std::int32_t markedRow_ = -1;
     bool busy_ = false;
     bool abort_ = false;
+    // Close was asked for during a run: the window closes when the run has ended.
+    bool closeAfterRun_ = false;
+    // Closing dealt with the record: saved, or given up by the user.
+    bool resultsKept_ = false;
     bool verification_ = false;
     // The backup kept in this run; empty before the first calibration step.
     std::filesystem::path runBackup_;

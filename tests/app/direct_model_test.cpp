@@ -100,6 +100,23 @@ TEST(DirectModel, ControlledQuantityAndBiStatByCode) {
     }
 }
 
+// The instrument's internal dummies by their list ("none", "1 kOhm", "100 kOhm", "10 MOhm",
+// "100-1k//1uF", "10 kohm", "100 ohm", "1 Mohm", "0 Ohm") and the connection box's items of the
+// same load under potential control; the short and "none" have no item.
+TEST(DirectModel, InternalDummiesGiveTheirConnection) {
+    const struct {
+        std::uint8_t dummy;
+        int code;
+    } cases[] = {{0, -1}, {1, 3}, {2, 4}, {3, 5}, {4, 6}, {5, 16}, {6, 15}, {7, 17}, {8, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.dummy));
+        EXPECT_EQ(ConnectionCodeOfInternalDummy(c.dummy), c.code);
+        if (c.code > 0) {
+            EXPECT_EQ(ConnectionCodeOf(c.code).internalDummy, c.dummy);
+        }
+    }
+}
+
 TEST(DirectModel, LayoutByModelAndAccessLevel) {
     struct Case {
         const char* name;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -298,11 +299,58 @@ TEST_F(SerialOutputControlsTest, IdentityBytesAreReadAndWrittenOneByOne) {
                 C({145, 5, '0', 0, 0}), C({145, 6, '0', 0, 0}), C({145, 7, '1', 0, 0}),
                 C({145, 8, 236, 0, 0}), C({145, 9, 176, 0, 0}), C({145, 10, 2, 0, 0}),
                 C({145, 11, 1, 0, 0}), C({147, 0, 0, 0, 0}), B({4, 0x58, 0x4B, 0x4F, 0x52})}));
+}
 
-    // Silence reads as zeros.
-    Instrument().SetSilent(true);
-    EXPECT_EQ(ReadSerialNumber(direct), std::string("KX") + std::string(6, '\0'));
-    Instrument().SetSilent(false);
+// A read that gets no answer for one of its bytes reads nothing, never zeros the instrument
+// does not hold, and stops asking at that byte; a 0 the instrument answers is a value.
+TEST_F(SerialOutputControlsTest, AnIdentityReadWithoutAnswerReadsNothing) {
+    TQVBdirectcontrol& direct = Channel().DirectControl();
+    enum class Fault { None, Silent, RefusedStatus, SilentFromIndex5 };
+    const struct Case {
+        const char* what;
+        Fault fault;
+        std::size_t serialQueries;  // queries the serial read sends before it gives up
+        bool read;
+    } cases[] = {
+        {"zeros answered", Fault::None, 6, true},
+        {"silent instrument", Fault::Silent, 1, false},
+        {"refused status", Fault::RefusedStatus, 1, false},
+        {"silent from index 5", Fault::SilentFromIndex5, 4, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Instrument().OnQuery = [&c](std::uint8_t, std::span<const std::uint8_t>,
+                                    std::span<std::uint8_t, 8> result) {
+            std::fill(result.begin(), result.end(), std::uint8_t{0});
+            if (c.fault == Fault::RefusedStatus) return std::uint8_t{2};
+            return std::uint8_t{0};
+        };
+        Instrument().SetSilent(c.fault == Fault::Silent);
+        if (c.fault == Fault::SilentFromIndex5) {
+            // Answers indices 2, 3 and 4, then falls silent.
+            Instrument().OnQuery = [this](std::uint8_t, std::span<const std::uint8_t> p,
+                                          std::span<std::uint8_t, 8> result) {
+                result[0] = 'A';
+                if (p[0] == 5) Instrument().SetSilent(true);
+                return std::uint8_t{0};
+            };
+        }
+        const std::optional<std::string> serial = ReadSerialNumber(direct);
+        EXPECT_EQ(Sent().size(), c.serialQueries);
+        const std::optional<std::uint16_t> shipDay = ReadShipDay(direct);
+        const std::optional<std::uint16_t> revision = ReadHardwareRevision(direct);
+        Instrument().SetSilent(false);
+        if (c.read) {
+            EXPECT_EQ(serial, std::string("KX") + std::string(6, '\0'));
+            EXPECT_EQ(shipDay, 0);  // the instrument's own day 0
+            EXPECT_EQ(revision, 0);
+        } else {
+            EXPECT_EQ(serial, std::nullopt);
+            EXPECT_EQ(shipDay, std::nullopt);
+            EXPECT_EQ(revision, std::nullopt);
+        }
+        Sent();
+    }
 }
 
 TEST_F(SerialOutputControlsTest, AnIdentityValueThatDoesNotFitWritesNothing) {

@@ -39,6 +39,36 @@ TEST_F(DirectAnswersTest, SettingsBlockCarriesTheCellAndRangeTheHostSet) {
     EXPECT_THAT(Failures(), testing::IsEmpty());
 }
 
+// The service window's cell relay, current range and pDAC act on the cell as the run's commands
+// do: the 1 kOhm dummy carries 0.5 V / 1 kOhm once the relay is on and the pDAC holds 0.5 V, and
+// the settings block reads back what was set.
+TEST_F(DirectAnswersTest, ServiceSwitchesActOnTheCell) {
+    constexpr std::size_t kPdacAt = 34;
+    control.SetCurrentRange(kRange10uA);
+    control.SetPotential(0.0L);
+    control.SetCellConnection(3, false);  // the 1 kOhm dummy, switch open
+    const std::uint16_t code = conf.PotentialToDac(0.5L);
+    ASSERT_TRUE(direct.SetCurrentRange(kRange1mA));
+    ASSERT_TRUE(direct.SetPdac(code));
+    // Off, the reading is the range's zero: within two counts (0.5 mA when on).
+    const double offCounts = 2 * static_cast<double>(conf.CurrentPerCount(kRange1mA));
+    EXPECT_NEAR(static_cast<double>(SampleNow().amperes), 0.0, offCounts);
+    ASSERT_TRUE(direct.SetCellRelay(true));
+    const Sampled on = SampleNow();
+    EXPECT_EQ(on.range, kRange1mA);
+    // Within one count of the 1 mA range.
+    EXPECT_NEAR(static_cast<double>(on.amperes),
+                static_cast<double>(conf.DacToPotential(code) / 1e3L),
+                static_cast<double>(conf.CurrentPerCount(kRange1mA)));
+    ASSERT_TRUE(direct.ReadSettings());
+    EXPECT_EQ(direct.SettingsBlock()[kCellRelayAt], 1);
+    EXPECT_EQ(direct.SettingsBlock()[kRangeAt], kRange1mA);
+    EXPECT_EQ(direct.SettingsBlock()[kPdacAt] | direct.SettingsBlock()[kPdacAt + 1] << 8, code);
+    ASSERT_TRUE(direct.SetCellRelay(false));
+    EXPECT_NEAR(static_cast<double>(SampleNow().amperes), 0.0, offCounts);
+    EXPECT_THAT(Failures(), testing::IsEmpty());
+}
+
 // A block shorter than the settings is refused instead of leaving the rest of the buffer to
 // pass for the instrument's settings.
 TEST_F(DirectAnswersTest, ShortSettingsBlockIsNoReadBack) {

@@ -100,6 +100,32 @@ TEST_F(ServiceTabsTest, IdentityTabWritesTypedValuesAndRefusesWhatDoesNotFit) {
     SaveShot(tab, "identity_tab");
 }
 
+// A silent instrument leaves every read of the page saying so, with no date or number it did
+// not give; the next answered read shows its value again.
+TEST_F(ServiceTabsTest, IdentityReadsOfASilentInstrumentSayNoAnswer) {
+    IdentityTab tab(*channels, messages);
+    QPushButton* readHardware = tab.findChild<QPushButton*>("readHardware");
+    ASSERT_NE(readHardware, nullptr);
+    Instrument().SetSilent(true);
+    QTest::mouseClick(tab.Button("read"), Qt::LeftButton);
+    QTest::mouseClick(tab.Button("Read"), Qt::LeftButton);
+    QTest::mouseClick(readHardware, Qt::LeftButton);
+    EXPECT_EQ(tab.SerialEdit()->text(), "no answer");
+    EXPECT_EQ(tab.ShipDateEdit()->text(), "no answer");
+    EXPECT_EQ(tab.HardwareEdit()->text(), "no answer");
+    SaveShot(tab, "identity_tab_silent");
+
+    Instrument().SetSilent(false);
+    Instrument().OnQuery = [](std::uint8_t code, std::span<const std::uint8_t> p,
+                              std::span<std::uint8_t, 8> result) {
+        if (code == 126) result[0] = p[0] == 10 ? 2 : p[0] == 11 ? 1 : 0;
+        return std::uint8_t{0};
+    };
+    QTest::mouseClick(readHardware, Qt::LeftButton);
+    EXPECT_EQ(tab.HardwareEdit()->text(), "258");
+    EXPECT_THAT(Errors(), IsEmpty());
+}
+
 TEST_F(ServiceTabsTest, SerialOutputsTabSendsWhatItsControlsShow) {
     SerialOutputsTab tab(*channels, messages);
     auto* board = static_cast<QSpinBox*>(tab.Control("ITEST", "sequencenr"));

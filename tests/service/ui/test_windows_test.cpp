@@ -309,6 +309,69 @@ TEST_F(TestWindows, ARaisingProcedureRestoresTheWindow) {
     EXPECT_FALSE(window.Busy());
 }
 
+// Close pressed while a group runs: the window stays until the run has stopped, so the message
+// the run ends with comes while it is there, never after it has gone; the run stops at its next
+// item and its results are saved as the window closes.
+TEST_F(TestWindows, CloseDuringARunLeavesNoMessageAfterTheWindow) {
+    const std::string serial = FileNameSerial(Channel().Record().GetSerialNumber());
+    Ttestdata record;
+    TestRecordLink link(record, Channel(), clock, temp.Path());
+    Tproducttestform window(*host, link, {});
+    window.show();
+    host->failConnectionList = true;
+    std::optional<std::size_t> messagesWhenClosed;
+    QObject::connect(&window, &QDialog::finished,
+                     [&] { messagesWhenClosed = host->messages.Messages().size(); });
+    bool pressed = false;
+    bool shownAfterPress = false;
+    const std::size_t actor = clock.AddActor([&] {
+        if (!pressed) {
+            pressed = true;
+            QTest::mouseClick(window.CloseButton(), Qt::LeftButton);
+        } else {
+            shownAfterPress = window.isVisible();
+        }
+    });
+    QTest::mouseClick(window.GroupButton(9), Qt::LeftButton);
+    QTest::mouseClick(window.ExecuteButton(), Qt::LeftButton);
+    clock.RemoveActor(actor);
+    ASSERT_TRUE(pressed);
+    EXPECT_TRUE(shownAfterPress);
+    EXPECT_FALSE(window.isVisible());
+    ASSERT_TRUE(messagesWhenClosed.has_value());
+    EXPECT_EQ(host->messages.Messages().size(), *messagesWhenClosed);
+    EXPECT_THAT(ResultFiles(), testing::ElementsAre(serial + "_1.ktf"));
+}
+
+// Results that cannot be saved are told while the window is there: "No" keeps it open, "Yes"
+// closes it without a second message after it has gone.
+TEST_F(TestWindows, AFailedSaveOnClosingAsksWhileTheWindowIsThere) {
+    std::ofstream(temp.Path() / "product_test") << "a file where the folder should be";
+    Ttestdata record;
+    TestRecordLink link(record, Channel(), clock, temp.Path());
+    std::size_t messagesWhenClosed = 0;
+    {
+        Tproducttestform window(*host, link, {});
+        window.show();
+        QObject::connect(&window, &QDialog::finished,
+                         [&] { messagesWhenClosed = host->messages.Messages().size(); });
+        QTest::mouseClick(window.GroupButton(4), Qt::LeftButton);
+        QTest::mouseClick(window.ExecuteButton(), Qt::LeftButton);
+        host->messages.QueueAnswer(false);
+        QTest::mouseClick(window.CloseButton(), Qt::LeftButton);
+        EXPECT_TRUE(window.isVisible());
+        ASSERT_EQ(host->messages.Messages().size(), 1u);
+        EXPECT_THAT(host->messages.Messages()[0].text,
+                    HasSubstr("The test results were not saved: "));
+        host->messages.QueueAnswer(true);
+        QTest::keyClick(&window, Qt::Key_Escape);
+        EXPECT_FALSE(window.isVisible());
+        EXPECT_EQ(host->messages.Messages().size(), 2u);
+    }
+    EXPECT_EQ(messagesWhenClosed, 2u);
+    EXPECT_EQ(host->messages.Messages().size(), 2u);
+}
+
 // Clicking a scan with another one selected shows the clicked scan and lays the other over it.
 TEST_F(TestWindows, SelectedScansAreLaidOverTheClickedOne) {
     Ttestdata record;
