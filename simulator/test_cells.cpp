@@ -22,11 +22,13 @@ constexpr TestElement Lead(std::string_view name) { return {name, Kind::Switch, 
 // Loads of the second working electrode and leads this model has no electrode for.
 constexpr TestElement Elsewhere(std::string_view name) { return {name, Kind::Unmodelled, 0, 0, 0}; }
 
-// Indexed by stick position. The verification reads the second electrode's 10 nA range on a
-// position of its own, 16, beside the 10 Mohm of position 15 that its 100 nA range reads.
+// Indexed by stick position. The stick test reads its 1 mA range at 0.995 V on position 3, whose
+// resistor is therefore 995 ohm: 1 mA within the item's 0.3 %. It reads the second electrode's
+// 10 nA range on a position of its own, 16, beside the 10 Mohm of position 15 that its 100 nA
+// range reads.
 constexpr TestElement kStick[] = {
     Elsewhere("no load"),     R("0.1 ohm", 0.1L),        R("100 ohm", 100),
-    R("1k ohm", 1e3L),        R("10 kohm", 1e4L),        R("100 kohm", 1e5L),
+    R("1k ohm", 995),         R("10 kohm", 1e4L),        R("100 kohm", 1e5L),
     R("1 MOhm", 1e6L),        R("10 Mohm", 1e7L),        Elsewhere("WE2 no load"),
     Elsewhere("WE2 0.1 ohm"), Elsewhere("WE2 100 ohm"),  Elsewhere("WE2 1 kohm"),
     Elsewhere("WE2 10 kohm"), Elsewhere("WE2 100 kohm"), Elsewhere("WE2 1 Mohm"),
