@@ -34,12 +34,15 @@ constexpr std::uint8_t kCalibrationRoutineCommand = 1;
 constexpr std::uint8_t kDisconnectCommand = 3;
 constexpr std::uint8_t kChannelNumberCommand = 5;
 constexpr std::uint8_t kCellConnectionCommand = 16;
+constexpr std::uint8_t kBistatModeCommand = 18;
 constexpr std::uint8_t kCurrentRangeCommand = 19;
+constexpr std::uint8_t kBistatRangeCommand = 20;
 constexpr std::uint8_t kStabilityCommand = 23;
 constexpr std::uint8_t kFilterCommand = 34;
 constexpr std::uint8_t kAnalogInputCommand = 35;
 constexpr std::uint8_t kDacCommand = 48;
 constexpr std::uint8_t kDigitalOutputCommand = 57;
+constexpr std::uint8_t kBistatPotentialCommand = 58;
 constexpr std::uint8_t kResetIcalCommand = 90;
 constexpr std::uint8_t kIcalLoadCommand = 92;
 constexpr std::uint8_t kBoosterDefaultCommand = 112;
@@ -194,6 +197,15 @@ void DirectAnswers::Unacknowledged(std::uint8_t code, std::span<const std::uint8
         case kCurrentRangeCommand:
             settings_.currentRange = std::min(parameters[0], I_config::kHighestRange);
             break;
+        case kBistatModeCommand:
+            settings_.bistatMode = parameters[0];
+            break;
+        case kBistatRangeCommand:
+            settings_.bistatRange = std::min(parameters[0], I_config::kHighestBiStatRange);
+            break;
+        case kBistatPotentialCommand:
+            settings_.bistatPotentialCode = Word(parameters, 0);
+            break;
         case kStabilityCommand:
             settings_.stability = parameters[0];
             break;
@@ -318,11 +330,11 @@ std::uint8_t DirectAnswers::Query(std::uint8_t code, std::span<const std::uint8_
             const Reading reading = Read();
             put(0, reading.potentialWord);
             put(1, reading.currentWord);
-            // Gain indices 0, the current range, the second electrode's range 0.
+            // Gain indices 0, the current range, the second electrode's range.
             result[4] = 0;
             result[5] = 0;
             result[6] = settings_.currentRange;
-            result[7] = 0;
+            result[7] = settings_.bistatRange;
             return 0;
         }
         case direct_query::kReadAlarmState:
@@ -550,7 +562,36 @@ DirectAnswers::Reading DirectAnswers::Encode(long double amperes, long double vo
 }
 
 DirectAnswers::Reading DirectAnswers::Read() const {
-    return Encode(CellCurrent(), CellPotential());
+    Reading reading = Encode(CellCurrent(), CellPotential());
+    if (!RouteOf(settings_.connection).secondElectrode) return reading;
+    bool beyondSpan = false;
+    reading.potentialWord = SaturatedWord(
+        model_.MeanSecondCurrentWord(settings_.bistatRange, SecondElectrodeCurrent()), beyondSpan);
+    return reading;
+}
+
+std::optional<CellModel> DirectAnswers::SecondElectrodeLoad() const {
+    if (!settings_.cellOn || !RouteOf(settings_.connection).secondElectrode) return std::nullopt;
+    if (DummyInPlace(settings_.connection, settings_.internalDummy, settings_.dummyCell) ||
+        fixtures_.InternalLoad())
+        return std::nullopt;
+    if (std::optional<CellModel> cable = fixtures_.SecondElectrodeCableLoad()) return cable;
+    return model_.Cell();
+}
+
+long double DirectAnswers::SecondElectrodePotential() const {
+    // The middle of the potentials the host codes as trunc((2.048 - E) * 65535 / 4.096).
+    const long double own = 2.048L - (settings_.bistatPotentialCode + 0.5L) * 4.096L / 65535;
+    return settings_.bistatMode != 0 ? CellPotential() - own : own;
+}
+
+long double DirectAnswers::SecondElectrodeCurrent() const {
+    const std::optional<CellModel> load = SecondElectrodeLoad();
+    if (!load) return 0.0L;
+    const long double volts = SecondElectrodePotential();
+    if (load->IsPlainCircuit()) return (volts - RestPotential()) * load->SteadyConductance();
+    const CellHold hold{false, volts};
+    return HeldReading(*load, {hold, 0.0L}, hold).current;
 }
 
 std::uint8_t DirectAnswers::StatusBits() const { return Read().status; }
@@ -628,7 +669,7 @@ void DirectAnswers::Tick() {
     record[6] = 0;  // current gain index
     record[7] = 0;  // potential gain index
     record[8] = settings_.currentRange;
-    record[9] = 0;  // the second electrode's range
+    record[9] = settings_.bistatRange;
     record[10] = reading.status;
     record[11] = 0;  // no booster
     device.Send(record);

@@ -32,8 +32,11 @@ struct DirectSettings {
     std::uint8_t connection = 0;    // 'B' 16: the connection code as carried (15..17 as 5)
     bool cellOn = false;            // 'B' 16
     std::uint8_t currentRange = 3;  // 'B' 19: absolute index, 10 mA after power-up
-    std::uint8_t stability = 1;     // 'B' 23
-    std::uint8_t filter = 2;        // 'B' 34
+    std::uint8_t bistatMode = 0;    // 'B' 18: 1 scanning, the second electrode follows the first
+    std::uint8_t bistatRange = 0;   // 'B' 20: the second electrode's range, 0 = 10 mA .. 10
+    std::uint16_t bistatPotentialCode = 32767;  // 'B' 58: the second electrode's potential, 0 V
+    std::uint8_t stability = 1;                 // 'B' 23
+    std::uint8_t filter = 2;                    // 'B' 34
     std::uint16_t dacCode = 32768;  // 'B' 48: a potential, or under current control a current
     std::uint8_t analogInput = 0;   // 'B' 35: 0 the default input, 1..4 the pairs
     std::array<bool, 3> digitalOutputs{};  // 'B' 57, lines 1..3
@@ -93,6 +96,16 @@ struct DirectLog {
 // The cell on at E settles at (E - the open-circuit potential) times its DC conductance; with the
 // cell off the current is 0 A and the potential the open-circuit potential. (The run model
 // starts its runs from rest at 0 V whatever the open-circuit potential.)
+//
+// On a BiStat connection the second working electrode is on and the Y word of the sample, the
+// averaged ADC reading and the idle reports carries its current instead of the potential, on
+// the second electrode's range (sent with the sample and the idle report as the second range)
+// at gain stage 0. The electrode stands at the BiStat potential, or in scanning mode that far
+// below the first electrode's potential, and passes the settled current of its load: the load
+// a test fixture puts on its lead (the calibration stick's positions 8 to 16), else the cell's
+// second electrode, taken as the twin of the first (the same interface in the same solution).
+// A load inside the instrument in the cell's place leaves it open. The status byte has no bit
+// for it: a current beyond its input's span only saturates the word.
 //
 // While idle sampling is on and no run is going, an idle report ('D' 11: current word,
 // potential word, current and potential gain index, current range, second range, status,
@@ -176,6 +189,9 @@ public:
     // The DC state under the present settings: amperes through and volts across the load.
     long double CellCurrent() const;
     long double CellPotential() const;
+    // The second working electrode's settled current, 0 A unless a BiStat connection has the
+    // cell on.
+    long double SecondElectrodeCurrent() const;
     // The status bits of a sample: 0x04 current overload, 0x10 external input 1 overload,
     // 0x20 potential overload.
     std::uint8_t StatusBits() const;
@@ -216,6 +232,10 @@ private:
     std::uint8_t CellBus(std::span<const std::uint8_t> parameters, bool withData);
     void RunCalibrationRoutine(std::uint16_t routine, std::uint16_t argument);
     bool CurrentControlled() const;
+    // The second working electrode's load; none unless a BiStat connection has the cell on.
+    std::optional<CellModel> SecondElectrodeLoad() const;
+    // Volts of the second working electrode against the reference.
+    long double SecondElectrodePotential() const;
     // The open-circuit potential for the cell, 0 V for a dummy load.
     long double RestPotential() const;
     // The current that the DAC code sets in the present range.

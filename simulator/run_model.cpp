@@ -69,6 +69,10 @@ void RunModel::SetSimulatorCalibration(TEnvoptionfile& record) {
         record.Set(layout::kCurrentRangeGain[r], 1.0L + 0.0007L * (r + 1));
         record.Set(layout::kCurrentRangeOffset[r], 0.0009L * (r % 3 + 1));
     }
+    for (std::size_t w = 0; w <= I_config::kHighestBiStatRange; ++w) {
+        record.Set(layout::kBiStatRangeGain[w], 1.0L - 0.0006L * (w + 1));
+        record.Set(layout::kBiStatRangeOffset[w], -0.0007L * (w % 4 + 1));
+    }
     record.UpdateChecksum();
 }
 
@@ -154,6 +158,17 @@ long double RunModel::MeanPotentialWord(long double volts) const {
     const long double input = volts / conf_.PotentialScale() * record_.Get(layout::kElGain) +
                               record_.Get(layout::kElOffset);
     return input / record_.Get(y.gain[0]) / record_.Get(y.adcGain) + record_.Get(y.adcOffset);
+}
+
+long double RunModel::MeanSecondCurrentWord(std::uint8_t w, long double amperes) const {
+    // The inverse of ((v - adcoffset Y) * ADCgain Y * gainY[0] - boffset[w]) * BFS(w) /
+    // bgain[w].
+    const layout::InputChannelLayout& y = layout::kInputChannelY;
+    w = std::min(w, I_config::kHighestBiStatRange);
+    const long double volts =
+        amperes * record_.Get(layout::kBiStatRangeGain[w]) / I_config::BistatRangeFullScale(w) +
+        record_.Get(layout::kBiStatRangeOffset[w]);
+    return volts / record_.Get(y.gain[0]) / record_.Get(y.adcGain) + record_.Get(y.adcOffset);
 }
 
 long double RunModel::AppliedPotential(std::uint16_t code) const {

@@ -82,7 +82,8 @@ public:
     // Puts the record's blocks and identity where the queries read them.
     void ServeRecord();
     // Calibration constants unlike the record defaults in every field the conversions read
-    // (offsets, gains, range gains and offsets, the electrode gain and offset), so that a
+    // (offsets, gains, range gains and offsets of both working electrodes, the electrode gain
+    // and offset), so that a
     // host converting with the defaults shows.
     static void SetSimulatorCalibration(TEnvoptionfile& record);
 
@@ -121,6 +122,9 @@ public:
     // or potential at gain stage 0: what a sample carries.
     long double MeanCurrentWord(std::uint8_t range, long double amperes) const;
     long double MeanPotentialWord(long double volts) const;
+    // The same for the second working electrode's current on its range w (0 = 10 mA, 10 and
+    // above as 10), which the Y input carries in place of the potential.
+    long double MeanSecondCurrentWord(std::uint8_t w, long double amperes) const;
 
 private:
     struct Ramp;
