@@ -11,7 +11,6 @@
 #include "platform/byte_order.h"
 #include "platform/clock.h"
 #include "platform/d2xx_simulated.h"
-#include "platform/rounding.h"
 #include "simulator/cell_simulation.h"
 #include "simulator/cell_traces.h"
 #include "simulator/decoded_method.h"
@@ -46,6 +45,9 @@ constexpr std::uint8_t kBistatPotentialCommand = 58;
 constexpr std::uint8_t kResetIcalCommand = 90;
 constexpr std::uint8_t kIcalLoadCommand = 92;
 constexpr std::uint8_t kBoosterDefaultCommand = 112;
+constexpr std::uint8_t kModuleRangeCommand = 131;
+constexpr std::uint8_t kModuleOffsetModeCommand = 132;
+constexpr std::uint8_t kModuleOffsetCommand = 133;
 constexpr std::uint8_t kIdentifyCommand = 155;
 
 constexpr std::uint8_t kCpuClockMHz = 20;
@@ -59,13 +61,6 @@ constexpr std::size_t kHeldInterruptSamples = 5;
 
 std::uint16_t Word(std::span<const std::uint8_t> bytes, std::size_t at) {
     return platform::ReadU16Le(&bytes[at]);
-}
-
-// A word of the ADC: the rounded value within its span, and whether it had to be cut there.
-std::uint16_t SaturatedWord(long double word, bool& overload) {
-    overload = !(word >= 0.0L && word <= 65535.0L);  // also for a value that is no number
-    const long double within = std::isnan(word) ? 0.0L : std::clamp(word, 0.0L, 65535.0L);
-    return static_cast<std::uint16_t>(platform::Round(within));
 }
 
 // A cell that is no plain circuit under its hold after its history: settled under the hold
@@ -236,6 +231,15 @@ void DirectAnswers::Unacknowledged(std::uint8_t code, std::span<const std::uint8
         case kBoosterDefaultCommand:
             ++settings_.boosterDefaults;
             break;
+        case kModuleRangeCommand:
+            module_.SetRange(parameters[0]);
+            break;
+        case kModuleOffsetModeCommand:
+            module_.SetOffsetMode(parameters[0]);
+            break;
+        case kModuleOffsetCommand:
+            module_.SetOffset(Word(parameters, 0), Word(parameters, 2));
+            break;
         case kIdentifyCommand:
             ++settings_.identifications;
             break;
@@ -340,6 +344,14 @@ std::uint8_t DirectAnswers::Query(std::uint8_t code, std::span<const std::uint8_
         case direct_query::kReadAlarmState:
             result[0] = Read().status;
             return 0;
+        case direct_query::kReadTessel32Raw: {
+            const std::uint16_t electrode = Word(parameters, 0);
+            put(0, electrode);
+            put(1, ModuleWord(electrode >= 1 && electrode <= ElectrodeModule::kElectrodes
+                                  ? ElectrodeCurrent(electrode)
+                                  : 0.0L));
+            return 0;
+        }
         case direct_query::kSendCellBusCommand:
             result[4] = CellBus(parameters, false);
             return 0;
@@ -587,11 +599,13 @@ long double DirectAnswers::SecondElectrodePotential() const {
 
 long double DirectAnswers::SecondElectrodeCurrent() const {
     const std::optional<CellModel> load = SecondElectrodeLoad();
-    if (!load) return 0.0L;
-    const long double volts = SecondElectrodePotential();
-    if (load->IsPlainCircuit()) return (volts - RestPotential()) * load->SteadyConductance();
+    return load ? SettledCurrent(*load, SecondElectrodePotential()) : 0.0L;
+}
+
+long double DirectAnswers::SettledCurrent(const CellModel& load, long double volts) const {
+    if (load.IsPlainCircuit()) return (volts - RestPotential()) * load.SteadyConductance();
     const CellHold hold{false, volts};
-    return HeldReading(*load, {hold, 0.0L}, hold).current;
+    return HeldReading(load, {hold, 0.0L}, hold).current;
 }
 
 std::uint8_t DirectAnswers::StatusBits() const { return Read().status; }
@@ -599,6 +613,7 @@ std::uint8_t DirectAnswers::StatusBits() const { return Read().status; }
 std::optional<std::vector<std::uint8_t>> DirectAnswers::ExtendedQuery(
     std::uint8_t code, std::span<const std::uint8_t> parameters) {
     if (code == direct_query::kReadSettings) return SettingsBlock();
+    if (code == direct_query::kReadTessel32Currents) return ModuleBlock();
     const bool trace = code == direct_query::kReadSignalTrace;
     if (!trace && code != direct_query::kReadCurrentInterrupt)
         return nextExtendedQuery_ ? nextExtendedQuery_(code, parameters) : std::nullopt;

@@ -12,6 +12,7 @@
 #include "instrument/tdevice_conf.h"
 #include "simulator/cell_models.h"
 #include "simulator/cell_traces.h"
+#include "simulator/electrode_module.h"
 #include "simulator/test_cells.h"
 
 class TEnvoptionfile;
@@ -122,6 +123,14 @@ struct DirectLog {
 // memory (query 126, command 145) starts with the record's serial at the host's serial index and
 // keeps what is written.
 //
+// The 32-electrode module takes its range, offset mode and offsets ('B' 131 to 133). Its
+// block query (217) answers 96 words, the first 32 its electrodes' currents and the rest, where
+// no electrode is, 0 A; the electrode query (31) echoes the electrode and answers its word.
+// While the cell is on, each electrode passes the settled current of its cell (the load's
+// twin, or the cell a test gave it) where the module holds it; with the cell off, 0 A. A word
+// is read as the 1 mA range at gain stage 0, the module's range scaled to it; a current beyond
+// the input's span saturates the word, which the host takes as an overload.
+//
 // The signal trace and the current-interrupt queries (216, 218) sample that load as it
 // answers in time, from that state: the trace the cell still held, at the interval asked (10 us
 // units); the current interrupt five held samples, then the cell opened, so that its potential
@@ -183,6 +192,8 @@ public:
     void SetFirmwareVersion(std::uint16_t version) { firmware_ = version; }
     // The test cells and calibration loads the service procedures connect, with their faults.
     TestCells& Fixtures() { return fixtures_; }
+    // The 32-electrode module, with the cells a test gives its electrodes.
+    ElectrodeModule& Module() { return module_; }
     // Idle reports sent so far.
     std::uint64_t IdleReports() const { return idleReports_; }
 
@@ -234,6 +245,13 @@ private:
     bool CurrentControlled() const;
     // The second working electrode's load; none unless a BiStat connection has the cell on.
     std::optional<CellModel> SecondElectrodeLoad() const;
+    // The current a load passes settled at volts against the reference.
+    long double SettledCurrent(const CellModel& load, long double volts) const;
+    // The module's electrode 1..32: its current, and the word that carries a current.
+    long double ElectrodeCurrent(std::size_t electrode) const;
+    std::uint16_t ModuleWord(long double amperes) const;
+    // The block query's 192 bytes.
+    std::vector<std::uint8_t> ModuleBlock() const;
     // Volts of the second working electrode against the reference.
     long double SecondElectrodePotential() const;
     // The open-circuit potential for the cell, 0 V for a dummy load.
@@ -281,6 +299,7 @@ private:
     std::size_t actor_ = 0;
     DirectSettings settings_;
     TestCells fixtures_;
+    ElectrodeModule module_;
     long double openCircuitV_ = 0.0L;
     std::array<bool, 2> digitalIn_{};
     std::array<long double, 8> analogInputsV_{};
