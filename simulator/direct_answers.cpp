@@ -116,6 +116,7 @@ DirectAnswers::DirectAnswers(SimulatedInstrument& instrument, RunModel& model,
     actor_ = clock_.AddActor([this] { Tick(); },
                              [this] { return std::optional<std::uint32_t>(MsUntilBeat()); });
     model_.LoadInPlace = [this] { return LoadInPlaceOfCell(); };
+    model_.SecondLoadInPlace = [this] { return SecondLeadInPlaceOfCell(); };
     model_.ExternalInputV = [this] { return analogInputsV_[kExternalInput - 1]; };
     model_.OnRunEnd = [this] { LeaveCellAfterRun(); };
     nextScanStart_ = instrument_.OnScanStart;
@@ -128,6 +129,7 @@ DirectAnswers::DirectAnswers(SimulatedInstrument& instrument, RunModel& model,
 DirectAnswers::~DirectAnswers() {
     clock_.RemoveActor(actor_);
     model_.LoadInPlace = nullptr;
+    model_.SecondLoadInPlace = nullptr;
     model_.ExternalInputV = nullptr;
     model_.OnRunEnd = nullptr;
     instrument_.OnFrame = nextFrame_;
@@ -584,11 +586,14 @@ DirectAnswers::Reading DirectAnswers::Read() const {
 
 std::optional<CellModel> DirectAnswers::SecondElectrodeLoad() const {
     if (!settings_.cellOn || !RouteOf(settings_.connection).secondElectrode) return std::nullopt;
+    return SecondLeadInPlaceOfCell().value_or(model_.Cell());
+}
+
+std::optional<CellModel> DirectAnswers::SecondLeadInPlaceOfCell() const {
     if (DummyInPlace(settings_.connection, settings_.internalDummy, settings_.dummyCell) ||
         fixtures_.InternalLoad())
-        return std::nullopt;
-    if (std::optional<CellModel> cable = fixtures_.SecondElectrodeCableLoad()) return cable;
-    return model_.Cell();
+        return CellModel::Resistor(kOpenOhms);
+    return fixtures_.SecondElectrodeCableLoad();
 }
 
 long double DirectAnswers::SecondElectrodePotential() const {

@@ -245,6 +245,10 @@ private:
     bool CurrentControlled() const;
     // The second working electrode's load; none unless a BiStat connection has the cell on.
     std::optional<CellModel> SecondElectrodeLoad() const;
+    // What is on the second electrode's lead in place of the cell's own second electrode: a
+    // fixture's second lead, an open lead behind a load inside the instrument; none for the
+    // cell.
+    std::optional<CellModel> SecondLeadInPlaceOfCell() const;
     // The current a load passes settled at volts against the reference.
     long double SettledCurrent(const CellModel& load, long double volts) const;
     // The module's electrode 1..32: its current, and the word that carries a current.

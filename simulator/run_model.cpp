@@ -23,6 +23,10 @@ namespace simulator {
 namespace layout = envoption_layout;
 using namespace run_codes;
 
+constexpr const char* kSecondElectrodeRefusal =
+    "a second working electrode is simulated beside potential-controlled sweeps, levels and "
+    "recordings only";
+
 RunModel::RunModel(SimulatedInstrument& instrument, platform::VirtualClock& clock, CellModel cell)
     : instrument_(instrument), clock_(clock), cell_(cell), runCell_(cell) {
     conf_.SetRecord(record_);
@@ -171,6 +175,18 @@ long double RunModel::MeanSecondCurrentWord(std::uint8_t w, long double amperes)
     return volts / record_.Get(y.gain[0]) / record_.Get(y.adcGain) + record_.Get(y.adcOffset);
 }
 
+std::uint16_t RunModel::SecondCurrentWord(std::uint8_t w, long double amperes) const {
+    // The inverse of a point's ((word - adcoffset Y) * ADCgain Y - boffset[w]) * BFS(w) /
+    // bgain[w].
+    const layout::InputChannelLayout& y = layout::kInputChannelY;
+    w = std::min(w, I_config::kHighestBiStatRange);
+    const long double input =
+        amperes * record_.Get(layout::kBiStatRangeGain[w]) / I_config::BistatRangeFullScale(w) +
+        record_.Get(layout::kBiStatRangeOffset[w]);
+    const long double word = input / record_.Get(y.adcGain) + record_.Get(y.adcOffset);
+    return static_cast<std::uint16_t>(platform::Round(std::clamp(word, 0.0L, 65535.0L)));
+}
+
 long double RunModel::AppliedPotential(std::uint16_t code) const {
     return conf_.DacToPotential(code);
 }
@@ -211,6 +227,13 @@ void RunModel::Start() {
         return;
     }
     cellState_ = SimulateCell(runCell_);
+    secondState_.reset();
+    if (method_.secondElectrode) {
+        const std::optional<CellModel> lead =
+            SecondLoadInPlace ? SecondLoadInPlace() : std::nullopt;
+        secondState_ = SimulateCell(lead.value_or(cell_));
+    }
+    secondReading_ = CellReading{};
     lastPotential_ = lastCurrent_ = offset_ = 0.0L;
     running_ = true;
     pointNs_ = PointIntervalNs();
@@ -226,6 +249,7 @@ std::string RunModel::Plan() {
     conf_.SetLinearScan(m.group < kTransients && m.technique == 2 && record_.Flags().HasLinScan);
     sampling_ = Sampling::End;
     pulseSign_ = 1;
+    if (m.secondElectrode && currentControlled_) return kSecondElectrodeRefusal;
     std::string refusal;
     if (m.group == kImpedance)
         refusal = PlanImpedance();
@@ -234,6 +258,11 @@ std::string RunModel::Plan() {
     else
         refusal = PlanPoints();
     if (!refusal.empty()) return refusal;
+    // The second electrode's current takes the potential's word: only beside a potential-
+    // controlled point technique whose records carry the potential there.
+    const bool pointSampling = sampling_ == Sampling::End || sampling_ == Sampling::Mean;
+    if (m.secondElectrode && (!pointSampling || !m.stages.empty() || RecordsBoth()))
+        return kSecondElectrodeRefusal;
     PlanPreparation();
     return {};
 }
@@ -350,6 +379,13 @@ const CellReading& RunModel::Hold(const Ramp& ramp, long double level, long doub
     CellSimulation& cell = *cellState_;
     const CellReading& r = ramp.control == Control::Potential ? cell.HoldPotential(level, seconds)
                                                               : cell.HoldCurrent(level, seconds);
+    if (secondState_) {
+        // The host codes E as trunc((2.048 - E) * 32768 / 2.048): the top of the code's span,
+        // where the potentials of whole steps lie.
+        const long double own = 2.048L - method_.secondPotentialCode * 2.048L / 32768;
+        secondReading_ =
+            secondState_->HoldPotential(method_.secondScanning ? r.potential - own : own, seconds);
+    }
     lastPotential_ = r.potential;
     lastCurrent_ = r.current;
     if (ramp.control == Control::OpenCell) restPotential_ = r.potential;
