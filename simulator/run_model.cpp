@@ -164,26 +164,25 @@ long double RunModel::MeanPotentialWord(long double volts) const {
     return input / record_.Get(y.gain[0]) / record_.Get(y.adcGain) + record_.Get(y.adcOffset);
 }
 
-long double RunModel::MeanSecondCurrentWord(std::uint8_t w, long double amperes) const {
-    // The inverse of ((v - adcoffset Y) * ADCgain Y * gainY[0] - boffset[w]) * BFS(w) /
-    // bgain[w].
-    const layout::InputChannelLayout& y = layout::kInputChannelY;
+long double RunModel::SecondElectrodeInput(std::uint8_t w, long double amperes) const {
+    // The inverse of (v - boffset[w]) * BFS(w) / bgain[w], w above 10 as 10.
     w = std::min(w, I_config::kHighestBiStatRange);
-    const long double volts =
-        amperes * record_.Get(layout::kBiStatRangeGain[w]) / I_config::BistatRangeFullScale(w) +
-        record_.Get(layout::kBiStatRangeOffset[w]);
-    return volts / record_.Get(y.gain[0]) / record_.Get(y.adcGain) + record_.Get(y.adcOffset);
+    return amperes * record_.Get(layout::kBiStatRangeGain[w]) / I_config::BistatRangeFullScale(w) +
+           record_.Get(layout::kBiStatRangeOffset[w]);
+}
+
+long double RunModel::MeanSecondCurrentWord(std::uint8_t w, long double amperes) const {
+    // v = (word - adcoffset Y) * ADCgain Y * gainY[0].
+    const layout::InputChannelLayout& y = layout::kInputChannelY;
+    return SecondElectrodeInput(w, amperes) / record_.Get(y.gain[0]) / record_.Get(y.adcGain) +
+           record_.Get(y.adcOffset);
 }
 
 std::uint16_t RunModel::SecondCurrentWord(std::uint8_t w, long double amperes) const {
-    // The inverse of a point's ((word - adcoffset Y) * ADCgain Y - boffset[w]) * BFS(w) /
-    // bgain[w].
+    // A point's v = (word - adcoffset Y) * ADCgain Y, without the gain stage.
     const layout::InputChannelLayout& y = layout::kInputChannelY;
-    w = std::min(w, I_config::kHighestBiStatRange);
-    const long double input =
-        amperes * record_.Get(layout::kBiStatRangeGain[w]) / I_config::BistatRangeFullScale(w) +
-        record_.Get(layout::kBiStatRangeOffset[w]);
-    const long double word = input / record_.Get(y.adcGain) + record_.Get(y.adcOffset);
+    const long double word =
+        SecondElectrodeInput(w, amperes) / record_.Get(y.adcGain) + record_.Get(y.adcOffset);
     return static_cast<std::uint16_t>(platform::Round(std::clamp(word, 0.0L, 65535.0L)));
 }
 

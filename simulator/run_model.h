@@ -186,6 +186,8 @@ private:
     // Techniques whose points the host records with current and potential both.
     bool RecordsBoth() const;
     std::uint16_t PointPotentialWord(long double volts) const;
+    // Volts at the Y input for the second working electrode's current on its range w.
+    long double SecondElectrodeInput(std::uint8_t w, long double amperes) const;
     void EmitDue();
     void EmitPoint();
     struct PointSample {
