@@ -43,6 +43,11 @@ constexpr std::uint8_t kLogShiftBase = 2;
 // The cell after the run: argument 0 on, 1 the standby level.
 constexpr std::uint8_t kCellAfterCommand = method_ids::kCellAfterMeas;
 constexpr std::uint8_t kConnectToCommand = method_ids::kConnectTo;
+// The second working electrode: argument 1 its potential code, 2 its range.
+constexpr std::uint8_t kSecondElectrodeCommand = method_ids::kBiStat;
+// Configuration bits of the second working electrode: on, and its scanning mode.
+constexpr std::uint16_t kSecondElectrodeOn = 0x0020;
+constexpr std::uint16_t kSecondElectrodeScanning = 0x0040;
 
 // Nanoseconds of the point-interval units 0, 1 (10 us) and 3 (1 ms).
 constexpr std::uint64_t IntervalUnitNs(std::uint16_t unit) {
@@ -70,13 +75,12 @@ struct UnmodelledSetting {
 };
 constexpr UnmodelledSetting kUnmodelledSettings[] = {
     {99, -1, true, "data reduction"},
-    {207, 1, true, "a second working electrode"},
     {209, -1, true, "IR compensation"},
     {225, -1, true, "the 32-electrode module"},
     {235, 0, false, "the electrode multiplexer"},
 };
-// Configuration bits of the same kind: FastScan mode and the second working electrode.
-constexpr std::uint16_t kUnmodelledConfiguration = 0x0004 | 0x0020;
+// A configuration bit of the same kind: FastScan mode.
+constexpr std::uint16_t kUnmodelledConfiguration = 0x0004;
 
 // 32-bit counts travel as two words.
 void SetLowWord(std::uint32_t& value, std::uint16_t word) { value = (value & 0xFFFF0000u) | word; }
@@ -214,6 +218,10 @@ bool MethodDecoder::TakeOption(const MethodEntry& e) {
         case kConnectToCommand:
             m_.connectTo = static_cast<std::uint8_t>(e.value);
             return true;
+        case kSecondElectrodeCommand:
+            if (e.argument == 1) m_.secondPotentialCode = e.value;
+            if (e.argument == 2) m_.secondRange = static_cast<std::uint8_t>(e.value);
+            return true;
         case method_array::kAcAmplitude:
             amplitude_ = e.value;
             return true;
@@ -275,6 +283,8 @@ DecodedMethod MethodDecoder::Finish(std::span<const MethodEntry> body) {
             throw std::invalid_argument("point interval unit " + std::to_string(intervalUnit_));
         m_.intervalNs = intervalCount_ * IntervalUnitNs(intervalUnit_);
     }
+    m_.secondElectrode = (m_.configuration & kSecondElectrodeOn) != 0;
+    m_.secondScanning = (m_.configuration & kSecondElectrodeScanning) != 0;
     if (m_.frequencies.empty() && singleExponent_)
         m_.frequencies.push_back({singleMantissa_, *singleExponent_, amplitude_});
     if (m_.group == run_codes::kTransients && m_.technique == run_codes::kMixedMode)
@@ -304,7 +314,7 @@ long double DecodedMethod::FrequencyOf(const Frequency& entry) {
 std::string UnmodelledSettingOf(std::span<const MethodEntry> body) {
     for (const MethodEntry& e : body) {
         if (e.command == method_array::kConfiguration && (e.value & kUnmodelledConfiguration) != 0)
-            return "FastScan mode and a second working electrode are not simulated";
+            return "FastScan mode is not simulated";
         for (const UnmodelledSetting& u : kUnmodelledSettings)
             if (e.command == u.command && (u.argument < 0 || e.argument == u.argument) &&
                 (u.anyValue || e.value != 0))

@@ -59,6 +59,13 @@ struct DecodedMethod {
     // The cell the run measures ("Connect to": 0 the cell with four electrodes, 1 with two,
     // 2 to 5 the internal dummies 1 to 4); none when the array does not say.
     std::optional<std::uint8_t> connectTo;
+    // The second working electrode (the configuration's BiStat bit): its potential code
+    // (2.048 V - E in steps of 2.048 V / 32768), which in scanning mode (the mode bit) is its
+    // distance below the working electrode's potential, and its range (0 = 10 mA).
+    bool secondElectrode = false;
+    bool secondScanning = false;
+    std::uint16_t secondPotentialCode = 32768;
+    std::uint8_t secondRange = 0;
     std::vector<Level> levels;
     std::vector<Frequency> frequencies;
     // Held before the scan without points: the pretreatment rows (points = seconds) and the

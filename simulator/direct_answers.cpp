@@ -11,7 +11,6 @@
 #include "platform/byte_order.h"
 #include "platform/clock.h"
 #include "platform/d2xx_simulated.h"
-#include "platform/rounding.h"
 #include "simulator/cell_simulation.h"
 #include "simulator/cell_traces.h"
 #include "simulator/decoded_method.h"
@@ -34,15 +33,21 @@ constexpr std::uint8_t kCalibrationRoutineCommand = 1;
 constexpr std::uint8_t kDisconnectCommand = 3;
 constexpr std::uint8_t kChannelNumberCommand = 5;
 constexpr std::uint8_t kCellConnectionCommand = 16;
+constexpr std::uint8_t kBistatModeCommand = 18;
 constexpr std::uint8_t kCurrentRangeCommand = 19;
+constexpr std::uint8_t kBistatRangeCommand = 20;
 constexpr std::uint8_t kStabilityCommand = 23;
 constexpr std::uint8_t kFilterCommand = 34;
 constexpr std::uint8_t kAnalogInputCommand = 35;
 constexpr std::uint8_t kDacCommand = 48;
 constexpr std::uint8_t kDigitalOutputCommand = 57;
+constexpr std::uint8_t kBistatPotentialCommand = 58;
 constexpr std::uint8_t kResetIcalCommand = 90;
 constexpr std::uint8_t kIcalLoadCommand = 92;
 constexpr std::uint8_t kBoosterDefaultCommand = 112;
+constexpr std::uint8_t kModuleRangeCommand = 131;
+constexpr std::uint8_t kModuleOffsetModeCommand = 132;
+constexpr std::uint8_t kModuleOffsetCommand = 133;
 constexpr std::uint8_t kIdentifyCommand = 155;
 
 constexpr std::uint8_t kCpuClockMHz = 20;
@@ -56,13 +61,6 @@ constexpr std::size_t kHeldInterruptSamples = 5;
 
 std::uint16_t Word(std::span<const std::uint8_t> bytes, std::size_t at) {
     return platform::ReadU16Le(&bytes[at]);
-}
-
-// A word of the ADC: the rounded value within its span, and whether it had to be cut there.
-std::uint16_t SaturatedWord(long double word, bool& overload) {
-    overload = !(word >= 0.0L && word <= 65535.0L);  // also for a value that is no number
-    const long double within = std::isnan(word) ? 0.0L : std::clamp(word, 0.0L, 65535.0L);
-    return static_cast<std::uint16_t>(platform::Round(within));
 }
 
 // A cell that is no plain circuit under its hold after its history: settled under the hold
@@ -118,6 +116,7 @@ DirectAnswers::DirectAnswers(SimulatedInstrument& instrument, RunModel& model,
     actor_ = clock_.AddActor([this] { Tick(); },
                              [this] { return std::optional<std::uint32_t>(MsUntilBeat()); });
     model_.LoadInPlace = [this] { return LoadInPlaceOfCell(); };
+    model_.SecondLoadInPlace = [this] { return SecondLeadInPlaceOfCell(); };
     model_.ExternalInputV = [this] { return analogInputsV_[kExternalInput - 1]; };
     model_.OnRunEnd = [this] { LeaveCellAfterRun(); };
     nextScanStart_ = instrument_.OnScanStart;
@@ -130,6 +129,7 @@ DirectAnswers::DirectAnswers(SimulatedInstrument& instrument, RunModel& model,
 DirectAnswers::~DirectAnswers() {
     clock_.RemoveActor(actor_);
     model_.LoadInPlace = nullptr;
+    model_.SecondLoadInPlace = nullptr;
     model_.ExternalInputV = nullptr;
     model_.OnRunEnd = nullptr;
     instrument_.OnFrame = nextFrame_;
@@ -194,6 +194,15 @@ void DirectAnswers::Unacknowledged(std::uint8_t code, std::span<const std::uint8
         case kCurrentRangeCommand:
             settings_.currentRange = std::min(parameters[0], I_config::kHighestRange);
             break;
+        case kBistatModeCommand:
+            settings_.bistatMode = parameters[0];
+            break;
+        case kBistatRangeCommand:
+            settings_.bistatRange = std::min(parameters[0], I_config::kHighestBiStatRange);
+            break;
+        case kBistatPotentialCommand:
+            settings_.bistatPotentialCode = Word(parameters, 0);
+            break;
         case kStabilityCommand:
             settings_.stability = parameters[0];
             break;
@@ -223,6 +232,15 @@ void DirectAnswers::Unacknowledged(std::uint8_t code, std::span<const std::uint8
             break;
         case kBoosterDefaultCommand:
             ++settings_.boosterDefaults;
+            break;
+        case kModuleRangeCommand:
+            module_.SetRange(parameters[0]);
+            break;
+        case kModuleOffsetModeCommand:
+            module_.SetOffsetMode(parameters[0]);
+            break;
+        case kModuleOffsetCommand:
+            module_.SetOffset(Word(parameters, 0), Word(parameters, 2));
             break;
         case kIdentifyCommand:
             ++settings_.identifications;
@@ -335,16 +353,24 @@ std::uint8_t DirectAnswers::Query(std::uint8_t code, std::span<const std::uint8_
             const Reading reading = Read();
             put(0, reading.potentialWord);
             put(1, reading.currentWord);
-            // Gain indices 0, the current range, the second electrode's range 0.
+            // Gain indices 0, the current range, the second electrode's range.
             result[4] = 0;
             result[5] = 0;
             result[6] = settings_.currentRange;
-            result[7] = 0;
+            result[7] = settings_.bistatRange;
             return 0;
         }
         case direct_query::kReadAlarmState:
             result[0] = Read().status;
             return 0;
+        case direct_query::kReadTessel32Raw: {
+            const std::uint16_t electrode = Word(parameters, 0);
+            put(0, electrode);
+            put(1, ModuleWord(electrode >= 1 && electrode <= ElectrodeModule::kElectrodes
+                                  ? ElectrodeCurrent(electrode)
+                                  : 0.0L));
+            return 0;
+        }
         case direct_query::kSendCellBusCommand:
             result[4] = CellBus(parameters, false);
             return 0;
@@ -567,7 +593,41 @@ DirectAnswers::Reading DirectAnswers::Encode(long double amperes, long double vo
 }
 
 DirectAnswers::Reading DirectAnswers::Read() const {
-    return Encode(CellCurrent(), CellPotential());
+    Reading reading = Encode(CellCurrent(), CellPotential());
+    if (!RouteOf(settings_.connection).secondElectrode) return reading;
+    bool beyondSpan = false;
+    reading.potentialWord = SaturatedWord(
+        model_.MeanSecondCurrentWord(settings_.bistatRange, SecondElectrodeCurrent()), beyondSpan);
+    return reading;
+}
+
+std::optional<CellModel> DirectAnswers::SecondElectrodeLoad() const {
+    if (!settings_.cellOn || !RouteOf(settings_.connection).secondElectrode) return std::nullopt;
+    return SecondLeadInPlaceOfCell().value_or(model_.Cell());
+}
+
+std::optional<CellModel> DirectAnswers::SecondLeadInPlaceOfCell() const {
+    if (DummyInPlace(settings_.connection, settings_.internalDummy, settings_.dummyCell) ||
+        fixtures_.InternalLoad())
+        return CellModel::Resistor(kOpenOhms);
+    return fixtures_.SecondElectrodeCableLoad();
+}
+
+long double DirectAnswers::SecondElectrodePotential() const {
+    // The middle of the potentials the host codes as trunc((2.048 - E) * 65535 / 4.096).
+    const long double own = 2.048L - (settings_.bistatPotentialCode + 0.5L) * 4.096L / 65535;
+    return settings_.bistatMode != 0 ? CellPotential() - own : own;
+}
+
+long double DirectAnswers::SecondElectrodeCurrent() const {
+    const std::optional<CellModel> load = SecondElectrodeLoad();
+    return load ? SettledCurrent(*load, SecondElectrodePotential()) : 0.0L;
+}
+
+long double DirectAnswers::SettledCurrent(const CellModel& load, long double volts) const {
+    if (load.IsPlainCircuit()) return (volts - RestPotential()) * load.SteadyConductance();
+    const CellHold hold{false, volts};
+    return HeldReading(load, {hold, 0.0L}, hold).current;
 }
 
 std::uint8_t DirectAnswers::StatusBits() const { return Read().status; }
@@ -575,6 +635,7 @@ std::uint8_t DirectAnswers::StatusBits() const { return Read().status; }
 std::optional<std::vector<std::uint8_t>> DirectAnswers::ExtendedQuery(
     std::uint8_t code, std::span<const std::uint8_t> parameters) {
     if (code == direct_query::kReadSettings) return SettingsBlock();
+    if (code == direct_query::kReadTessel32Currents) return ModuleBlock();
     const bool trace = code == direct_query::kReadSignalTrace;
     if (!trace && code != direct_query::kReadCurrentInterrupt)
         return nextExtendedQuery_ ? nextExtendedQuery_(code, parameters) : std::nullopt;
@@ -645,7 +706,7 @@ void DirectAnswers::Tick() {
     record[6] = 0;  // current gain index
     record[7] = 0;  // potential gain index
     record[8] = settings_.currentRange;
-    record[9] = 0;  // the second electrode's range
+    record[9] = settings_.bistatRange;
     record[10] = reading.status;
     record[11] = 0;  // no booster
     device.Send(record);

@@ -12,6 +12,7 @@
 #include "instrument/tdevice_conf.h"
 #include "simulator/cell_models.h"
 #include "simulator/cell_traces.h"
+#include "simulator/electrode_module.h"
 #include "simulator/test_cells.h"
 
 class TEnvoptionfile;
@@ -32,8 +33,11 @@ struct DirectSettings {
     std::uint8_t connection = 0;    // 'B' 16: the connection code as carried (15..17 as 5)
     bool cellOn = false;            // 'B' 16
     std::uint8_t currentRange = 3;  // 'B' 19: absolute index, 10 mA after power-up
-    std::uint8_t stability = 1;     // 'B' 23
-    std::uint8_t filter = 2;        // 'B' 34
+    std::uint8_t bistatMode = 0;    // 'B' 18: 1 scanning, the second electrode follows the first
+    std::uint8_t bistatRange = 0;   // 'B' 20: the second electrode's range, 0 = 10 mA .. 10
+    std::uint16_t bistatPotentialCode = 32767;  // 'B' 58: the second electrode's potential, 0 V
+    std::uint8_t stability = 1;                 // 'B' 23
+    std::uint8_t filter = 2;                    // 'B' 34
     std::uint16_t dacCode = 32768;  // 'B' 48: a potential, or under current control a current
     std::uint8_t analogInput = 0;   // 'B' 35: 0 the default input, 1..4 the pairs
     std::array<bool, 3> digitalOutputs{};  // 'B' 57, lines 1..3
@@ -94,6 +98,16 @@ struct DirectLog {
 // cell off the current is 0 A and the potential the open-circuit potential. (The run model
 // starts its runs from rest at 0 V whatever the open-circuit potential.)
 //
+// On a BiStat connection the second working electrode is on and the Y word of the sample, the
+// averaged ADC reading and the idle reports carries its current instead of the potential, on
+// the second electrode's range (sent with the sample and the idle report as the second range)
+// at gain stage 0. The electrode stands at the BiStat potential, or in scanning mode that far
+// below the first electrode's potential, and passes the settled current of its load: the load
+// a test fixture puts on its lead (the calibration stick's positions 8 to 16), else the cell's
+// second electrode, taken as the twin of the first (the same interface in the same solution).
+// A load inside the instrument in the cell's place leaves it open. The status byte has no bit
+// for it: a current beyond its input's span only saturates the word.
+//
 // While idle sampling is on and no run is going, an idle report ('D' 11: current word,
 // potential word, current and potential gain index, current range, second range, status,
 // booster type 0) leaves every kIdleReportMs. The checksum word of the synchronisation
@@ -108,6 +122,14 @@ struct DirectLog {
 // (120) the serial the host's record shows as three words of two characters; the configuration
 // memory (query 126, command 145) starts with the record's serial at the host's serial index and
 // keeps what is written.
+//
+// The 32-electrode module takes its range, offset mode and offsets ('B' 131 to 133). Its
+// block query (217) answers 96 words, the first 32 its electrodes' currents and the rest, where
+// no electrode is, 0 A; the electrode query (31) echoes the electrode and answers its word.
+// While the cell is on, each electrode passes the settled current of its cell (the load's
+// twin, or the cell a test gave it) where the module holds it; with the cell off, 0 A. A word
+// is read as the 1 mA range at gain stage 0, the module's range scaled to it; a current beyond
+// the input's span saturates the word, which the host takes as an overload.
 //
 // The signal trace and the current-interrupt queries (216, 218) sample that load as it
 // answers in time, from that state: the trace the cell still held, at the interval asked (10 us
@@ -170,12 +192,17 @@ public:
     void SetFirmwareVersion(std::uint16_t version) { firmware_ = version; }
     // The test cells and calibration loads the service procedures connect, with their faults.
     TestCells& Fixtures() { return fixtures_; }
+    // The 32-electrode module, with the cells a test gives its electrodes.
+    ElectrodeModule& Module() { return module_; }
     // Idle reports sent so far.
     std::uint64_t IdleReports() const { return idleReports_; }
 
     // The DC state under the present settings: amperes through and volts across the load.
     long double CellCurrent() const;
     long double CellPotential() const;
+    // The second working electrode's settled current, 0 A unless a BiStat connection has the
+    // cell on.
+    long double SecondElectrodeCurrent() const;
     // The status bits of a sample: 0x04 current overload, 0x10 external input 1 overload,
     // 0x20 potential overload.
     std::uint8_t StatusBits() const;
@@ -216,6 +243,21 @@ private:
     std::uint8_t CellBus(std::span<const std::uint8_t> parameters, bool withData);
     void RunCalibrationRoutine(std::uint16_t routine, std::uint16_t argument);
     bool CurrentControlled() const;
+    // The second working electrode's load; none unless a BiStat connection has the cell on.
+    std::optional<CellModel> SecondElectrodeLoad() const;
+    // What is on the second electrode's lead in place of the cell's own second electrode: a
+    // fixture's second lead, an open lead behind a load inside the instrument; none for the
+    // cell.
+    std::optional<CellModel> SecondLeadInPlaceOfCell() const;
+    // The current a load passes settled at volts against the reference.
+    long double SettledCurrent(const CellModel& load, long double volts) const;
+    // The module's electrode 1..32: its current, and the word that carries a current.
+    long double ElectrodeCurrent(std::size_t electrode) const;
+    std::uint16_t ModuleWord(long double amperes) const;
+    // The block query's 192 bytes.
+    std::vector<std::uint8_t> ModuleBlock() const;
+    // Volts of the second working electrode against the reference.
+    long double SecondElectrodePotential() const;
     // The open-circuit potential for the cell, 0 V for a dummy load.
     long double RestPotential() const;
     // The current that the DAC code sets in the present range.
@@ -261,6 +303,7 @@ private:
     std::size_t actor_ = 0;
     DirectSettings settings_;
     TestCells fixtures_;
+    ElectrodeModule module_;
     long double openCircuitV_ = 0.0L;
     std::array<bool, 2> digitalIn_{};
     std::array<long double, 8> analogInputsV_{};

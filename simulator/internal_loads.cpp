@@ -25,6 +25,7 @@ const std::array<CellModel, kInternalDummyCount> kDummies = {
 constexpr CellRoute kNone{};
 constexpr CellRoute kEstatCell{CellRoute::Load::Cell, 0, false};
 constexpr CellRoute kIstatCell{CellRoute::Load::Cell, 0, true};
+constexpr CellRoute kBiStatCell{CellRoute::Load::Cell, 0, false, true};
 constexpr CellRoute EstatDummy(std::uint8_t dummy) {
     return {CellRoute::Load::DummyBank, dummy, false};
 }
@@ -38,9 +39,9 @@ constexpr std::array<CellRoute, 15> kRoutes = {
     EstatDummy(2), EstatDummy(3),
     EstatDummy(4), kIstatCell,
     kIstatCell,    CellRoute{CellRoute::Load::DummyBank, 1, true},
-    kEstatCell,    kEstatCell,
-    kEstatCell,    kEstatCell,
-    kEstatCell,
+    kBiStatCell,   kBiStatCell,
+    kBiStatCell,   kBiStatCell,
+    kBiStatCell,
 };
 
 }  // namespace

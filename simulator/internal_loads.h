@@ -29,6 +29,9 @@ struct CellRoute {
     Load load = Load::None;
     std::uint8_t dummy = 0;  // the dummy the connection selects, for Load::DummyBank
     bool currentControlled = false;
+    // A BiStat connection: the second working electrode is on, and the Y input reads its
+    // current instead of the potential.
+    bool secondElectrode = false;
 };
 // Routes of the codes 0 to 14; an unknown code connects nothing.
 CellRoute RouteOf(std::uint8_t connection);

@@ -1,10 +1,12 @@
 #include "simulator/overload_status.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "instrument/envoptionfile.h"
 #include "instrument/i_config.h"
 #include "instrument/tdevice_conf.h"
+#include "platform/rounding.h"
 
 namespace simulator {
 
@@ -28,6 +30,12 @@ std::uint8_t OverloadBits(const Tdevice_conf& conf, const TEnvoptionfile& record
     if (Beyond(std::fabs(reading.volts), potentialLimit)) bits |= kPotentialOverloadBit;
     if (Beyond(reading.externalV, externalLimit)) bits |= kExternalOverloadBit;
     return bits;
+}
+
+std::uint16_t SaturatedWord(long double word, bool& overload) {
+    overload = !(word >= 0.0L && word <= 65535.0L);
+    const long double within = std::isnan(word) ? 0.0L : std::clamp(word, 0.0L, 65535.0L);
+    return static_cast<std::uint16_t>(platform::Round(within));
 }
 
 }  // namespace simulator

@@ -30,4 +30,8 @@ struct OverloadInputs {
 std::uint8_t OverloadBits(const Tdevice_conf& conf, const TEnvoptionfile& record,
                           const OverloadInputs& reading);
 
+// A word of an ADC: the rounded value within its span, and whether it had to be cut there (also
+// for a value that is no number, which reads 0).
+std::uint16_t SaturatedWord(long double word, bool& overload);
+
 }  // namespace simulator

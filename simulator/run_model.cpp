@@ -23,6 +23,10 @@ namespace simulator {
 namespace layout = envoption_layout;
 using namespace run_codes;
 
+constexpr const char* kSecondElectrodeRefusal =
+    "a second working electrode is simulated beside potential-controlled sweeps, levels and "
+    "recordings only";
+
 RunModel::RunModel(SimulatedInstrument& instrument, platform::VirtualClock& clock, CellModel cell)
     : instrument_(instrument), clock_(clock), cell_(cell), runCell_(cell) {
     conf_.SetRecord(record_);
@@ -68,6 +72,10 @@ void RunModel::SetSimulatorCalibration(TEnvoptionfile& record) {
     for (std::size_t r = 0; r < 14; ++r) {
         record.Set(layout::kCurrentRangeGain[r], 1.0L + 0.0007L * (r + 1));
         record.Set(layout::kCurrentRangeOffset[r], 0.0009L * (r % 3 + 1));
+    }
+    for (std::size_t w = 0; w <= I_config::kHighestBiStatRange; ++w) {
+        record.Set(layout::kBiStatRangeGain[w], 1.0L - 0.0006L * (w + 1));
+        record.Set(layout::kBiStatRangeOffset[w], -0.0007L * (w % 4 + 1));
     }
     record.UpdateChecksum();
 }
@@ -156,6 +164,28 @@ long double RunModel::MeanPotentialWord(long double volts) const {
     return input / record_.Get(y.gain[0]) / record_.Get(y.adcGain) + record_.Get(y.adcOffset);
 }
 
+long double RunModel::SecondElectrodeInput(std::uint8_t w, long double amperes) const {
+    // The inverse of (v - boffset[w]) * BFS(w) / bgain[w], w above 10 as 10.
+    w = std::min(w, I_config::kHighestBiStatRange);
+    return amperes * record_.Get(layout::kBiStatRangeGain[w]) / I_config::BistatRangeFullScale(w) +
+           record_.Get(layout::kBiStatRangeOffset[w]);
+}
+
+long double RunModel::MeanSecondCurrentWord(std::uint8_t w, long double amperes) const {
+    // v = (word - adcoffset Y) * ADCgain Y * gainY[0].
+    const layout::InputChannelLayout& y = layout::kInputChannelY;
+    return SecondElectrodeInput(w, amperes) / record_.Get(y.gain[0]) / record_.Get(y.adcGain) +
+           record_.Get(y.adcOffset);
+}
+
+std::uint16_t RunModel::SecondCurrentWord(std::uint8_t w, long double amperes) const {
+    // A point's v = (word - adcoffset Y) * ADCgain Y, without the gain stage.
+    const layout::InputChannelLayout& y = layout::kInputChannelY;
+    const long double word =
+        SecondElectrodeInput(w, amperes) / record_.Get(y.adcGain) + record_.Get(y.adcOffset);
+    return static_cast<std::uint16_t>(platform::Round(std::clamp(word, 0.0L, 65535.0L)));
+}
+
 long double RunModel::AppliedPotential(std::uint16_t code) const {
     return conf_.DacToPotential(code);
 }
@@ -196,6 +226,13 @@ void RunModel::Start() {
         return;
     }
     cellState_ = SimulateCell(runCell_);
+    secondState_.reset();
+    if (method_.secondElectrode) {
+        const std::optional<CellModel> lead =
+            SecondLoadInPlace ? SecondLoadInPlace() : std::nullopt;
+        secondState_ = SimulateCell(lead.value_or(cell_));
+    }
+    secondReading_ = CellReading{};
     lastPotential_ = lastCurrent_ = offset_ = 0.0L;
     running_ = true;
     pointNs_ = PointIntervalNs();
@@ -211,6 +248,7 @@ std::string RunModel::Plan() {
     conf_.SetLinearScan(m.group < kTransients && m.technique == 2 && record_.Flags().HasLinScan);
     sampling_ = Sampling::End;
     pulseSign_ = 1;
+    if (m.secondElectrode && currentControlled_) return kSecondElectrodeRefusal;
     std::string refusal;
     if (m.group == kImpedance)
         refusal = PlanImpedance();
@@ -219,6 +257,11 @@ std::string RunModel::Plan() {
     else
         refusal = PlanPoints();
     if (!refusal.empty()) return refusal;
+    // The second electrode's current takes the potential's word: only beside a potential-
+    // controlled point technique whose records carry the potential there.
+    const bool pointSampling = sampling_ == Sampling::End || sampling_ == Sampling::Mean;
+    if (m.secondElectrode && (!pointSampling || !m.stages.empty() || RecordsBoth()))
+        return kSecondElectrodeRefusal;
     PlanPreparation();
     return {};
 }
@@ -335,6 +378,13 @@ const CellReading& RunModel::Hold(const Ramp& ramp, long double level, long doub
     CellSimulation& cell = *cellState_;
     const CellReading& r = ramp.control == Control::Potential ? cell.HoldPotential(level, seconds)
                                                               : cell.HoldCurrent(level, seconds);
+    if (secondState_) {
+        // The host codes E as trunc((2.048 - E) * 32768 / 2.048): the top of the code's span,
+        // where the potentials of whole steps lie.
+        const long double own = 2.048L - method_.secondPotentialCode * 2.048L / 32768;
+        secondReading_ =
+            secondState_->HoldPotential(method_.secondScanning ? r.potential - own : own, seconds);
+    }
     lastPotential_ = r.potential;
     lastCurrent_ = r.current;
     if (ramp.control == Control::OpenCell) restPotential_ = r.potential;

@@ -46,7 +46,11 @@ class SimulatedInstrument;
 // before the first point without records. Impedance methods hold their DC level (a potential
 // or a current, at one level or at each step of a scan) and send one block of 32 summed sample
 // pairs per period for each frequency of the list, in list order: the cell's small-signal
-// answer about where it stands, the current excited under current control. AC voltammetry
+// answer about where it stands, the current excited under current control. A potential-
+// controlled point technique with a second working electrode holds that electrode too, at its
+// potential or in scanning mode that far below the first, in its own cell (a fixture's second
+// lead, else the twin of the cell), and sends its current in place of the potential with its
+// range as the record's second range. AC voltammetry
 // and AC detection send such a block for each point of their sweep or recording. Sweeps
 // relative to the open-circuit potential rest at open circuit for the monitor time first; the
 // corrosion rate monitor repeats that with its sweep and marks each sweep's end; a cyclic
@@ -56,7 +60,8 @@ class SimulatedInstrument;
 // each of 1024 bins of the window, the 80 us ticks the potential spent in it. Under
 // automatic ranging each point record comes on the most sensitive allowed range that holds
 // it. An array that asks for what the model cannot give (FastScan mode, a second working
-// electrode, IR compensation, automatic ranging under current control, ...) gets the error
+// electrode beside another technique, IR compensation, automatic ranging under current
+// control, ...) gets the error
 // record kUnsupportedMethodError and the end of the scan at once.
 //
 // The run moves in virtual time: the model is an actor of the clock, and whatever became due
@@ -82,7 +87,8 @@ public:
     // Puts the record's blocks and identity where the queries read them.
     void ServeRecord();
     // Calibration constants unlike the record defaults in every field the conversions read
-    // (offsets, gains, range gains and offsets, the electrode gain and offset), so that a
+    // (offsets, gains, range gains and offsets of both working electrodes, the electrode gain
+    // and offset), so that a
     // host converting with the defaults shows.
     static void SetSimulatorCalibration(TEnvoptionfile& record);
 
@@ -91,6 +97,9 @@ public:
     // Asked at each start: a load that the instrument's switches put on the electrodes in the
     // cell's place (an internal dummy, a test fixture), or nothing for the cell.
     std::function<std::optional<CellModel>()> LoadInPlace;
+    // Asked at the start of a run with a second working electrode: the load on its lead in the
+    // cell's place, or nothing for the cell's own second electrode, the twin of the first.
+    std::function<std::optional<CellModel>()> SecondLoadInPlace;
     // Volts on external input 1, asked at each point for its overload bit; 0 V without it.
     std::function<long double()> ExternalInputV;
     // Called when a run that began ends, at the end of its method or stopped short; Method()
@@ -121,6 +130,11 @@ public:
     // or potential at gain stage 0: what a sample carries.
     long double MeanCurrentWord(std::uint8_t range, long double amperes) const;
     long double MeanPotentialWord(long double volts) const;
+    // The same for the second working electrode's current on its range w (0 = 10 mA, 10 and
+    // above as 10), which the Y input carries in place of the potential.
+    long double MeanSecondCurrentWord(std::uint8_t w, long double amperes) const;
+    // The word a point record carries for the second working electrode's current on range w.
+    std::uint16_t SecondCurrentWord(std::uint8_t w, long double amperes) const;
 
 private:
     struct Ramp;
@@ -172,12 +186,15 @@ private:
     // Techniques whose points the host records with current and potential both.
     bool RecordsBoth() const;
     std::uint16_t PointPotentialWord(long double volts) const;
+    // Volts at the Y input for the second working electrode's current on its range w.
+    long double SecondElectrodeInput(std::uint8_t w, long double amperes) const;
     void EmitDue();
     void EmitPoint();
     struct PointSample {
         long double first = 0.0L;  // the current, or a pulse technique's first current
         long double potential = 0.0L;
-        long double second = 0.0L;  // a pulse technique's second current
+        long double second = 0.0L;           // a pulse technique's second current
+        long double secondElectrode = 0.0L;  // the second working electrode's current
     };
     PointSample SamplePoint(const Ramp& ramp, std::int32_t code, long double dt);
     // Sends the point record of a sample; returns the word its ramp's limit watches.
@@ -210,6 +227,9 @@ private:
     std::size_t ramp_ = 0;         // the ramp being run
     std::uint32_t rampPoint_ = 0;  // points of that ramp already sent
     std::unique_ptr<CellSimulation> cellState_;
+    // The second working electrode's cell in a run that has one, and its last reading.
+    std::unique_ptr<CellSimulation> secondState_;
+    CellReading secondReading_;
     Sampling sampling_ = Sampling::End;
     bool currentControlled_ = false;
     std::int32_t pulseSign_ = 1;  // pulses and square waves step with the sweep

@@ -285,6 +285,8 @@ RunModel::PointSample RunModel::SamplePoint(const Ramp& ramp, std::int32_t code,
             const CellReading& r = Hold(ramp, Level(ramp, code), dt);
             s.first = sampling_ == Sampling::Mean ? r.meanCurrent : r.current;
             s.potential = r.potential;
+            s.secondElectrode =
+                sampling_ == Sampling::Mean ? secondReading_.meanCurrent : secondReading_.current;
             break;
         }
         case Sampling::DifferentialPulse:
@@ -312,8 +314,11 @@ std::uint16_t RunModel::SendPoint(const Ramp& ramp, const PointSample& s) {
     const bool pulses = sampling_ != Sampling::End && sampling_ != Sampling::Mean;
     const std::uint8_t range = RangeFor(s.first, pulses ? s.second : 0.0L);
     const std::uint16_t currentWord = CurrentWord(range, s.first);
-    const std::uint16_t secondWord =
-        pulses ? CurrentWord(range, s.second) : PointPotentialWord(s.potential);
+    const bool secondElectrode = method_.secondElectrode;
+    const std::uint16_t secondWord = pulses ? CurrentWord(range, s.second)
+                                     : secondElectrode
+                                         ? SecondCurrentWord(method_.secondRange, s.secondElectrode)
+                                         : PointPotentialWord(s.potential);
     // The instrument's thresholds, and a word its converter clipped.
     const long double externalV = ExternalInputV ? ExternalInputV() : 0.0L;
     std::uint8_t status = OverloadBits(conf_, record_, {range, s.first, s.potential, externalV});
@@ -321,7 +326,7 @@ std::uint16_t RunModel::SendPoint(const Ramp& ramp, const PointSample& s) {
         status |= OverloadBits(conf_, record_, {range, s.second, 0.0L, 0.0L}) & kCurrentOverloadBit;
     const auto rail = [](std::uint16_t w) { return w == 0 || w == 65535; };
     if (rail(currentWord) || (pulses && rail(secondWord))) status |= kCurrentOverloadBit;
-    if (!pulses && rail(secondWord)) status |= kPotentialOverloadBit;
+    if (!pulses && !secondElectrode && rail(secondWord)) status |= kPotentialOverloadBit;
     std::uint8_t flags = 0;
     if (ramp.levelMark && rampPoint_ == 0) flags |= kLevelFlag;
     if (ramp.rising && (method_.group != kTransients || rampPoint_ == 0)) flags |= kRisingFlag;
@@ -331,7 +336,7 @@ std::uint16_t RunModel::SendPoint(const Ramp& ramp, const PointSample& s) {
     at = PutWord(record, at, secondWord);
     at = PutWord(record, at, ramp.cycle);
     record[at++] = range;
-    record[at++] = 0;  // no second working electrode
+    record[at++] = secondElectrode ? method_.secondRange : 0;
     record[at++] = status;
     record[at] = flags;
     instrument_.SendRunRecord(record);

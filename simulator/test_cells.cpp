@@ -19,23 +19,41 @@ constexpr TestElement C(std::string_view name, long double farads) {
     return {name, Kind::Capacitor, farads, 0, 0};
 }
 constexpr TestElement Lead(std::string_view name) { return {name, Kind::Switch, 0, 0, 0}; }
-// Loads of the second working electrode and leads this model has no electrode for.
+// A resistor on the second working electrode's lead.
+constexpr TestElement R2(std::string_view name, long double ohms) {
+    return {name, Kind::Resistor, ohms, 0, 0, true};
+}
+// Empty positions, and loads and leads this model has no electrode for.
 constexpr TestElement Elsewhere(std::string_view name) { return {name, Kind::Unmodelled, 0, 0, 0}; }
 
-// Indexed by stick position. The verification reads the second electrode's 10 nA range on a
-// position of its own, 16, beside the 10 Mohm of position 15 that its 100 nA range reads.
+// Indexed by stick position. The stick test reads its 1 mA range at 0.995 V on position 3, whose
+// resistor is therefore 995 ohm: 1 mA within the item's 0.3 %. It reads the second electrode's
+// 10 nA range on a position of its own, 16, beside the 10 Mohm of position 15 that its 100 nA
+// range reads.
 constexpr TestElement kStick[] = {
-    Elsewhere("no load"),     R("0.1 ohm", 0.1L),        R("100 ohm", 100),
-    R("1k ohm", 1e3L),        R("10 kohm", 1e4L),        R("100 kohm", 1e5L),
-    R("1 MOhm", 1e6L),        R("10 Mohm", 1e7L),        Elsewhere("WE2 no load"),
-    Elsewhere("WE2 0.1 ohm"), Elsewhere("WE2 100 ohm"),  Elsewhere("WE2 1 kohm"),
-    Elsewhere("WE2 10 kohm"), Elsewhere("WE2 100 kohm"), Elsewhere("WE2 1 Mohm"),
-    Elsewhere("WE2 10 Mohm"), Elsewhere("WE2 10 Mohm (10 nA)"),
+    Elsewhere("no load"),
+    R("0.1 ohm", 0.1L),
+    R("100 ohm", 100),
+    R("1k ohm", 995),
+    R("10 kohm", 1e4L),
+    R("100 kohm", 1e5L),
+    R("1 MOhm", 1e6L),
+    R("10 Mohm", 1e7L),
+    Elsewhere("WE2 no load"),
+    R2("WE2 0.1 ohm", 0.1L),
+    R2("WE2 100 ohm", 100),
+    R2("WE2 1 kohm", 1e3L),
+    R2("WE2 10 kohm", 1e4L),
+    R2("WE2 100 kohm", 1e5L),
+    R2("WE2 1 Mohm", 1e6L),
+    R2("WE2 10 Mohm", 1e7L),
+    R2("WE2 10 Mohm (10 nA)", 1e7L),
 };
 
-// Indexed by switch code. The leak is taken as 10 GOhm, and "compl 750/250" as the 250 ohm
-// between the working and the reference electrode (the 750 ohm on the counter side only load
-// the compliance).
+// Indexed by switch code. The second electrode's loads are left out: which of the board's lead
+// switches join them to the cable is not known. The leak is taken as 10 GOhm, and "compl 750/250"
+// as the 250 ohm between the working and the reference electrode (the 750 ohm on the counter side
+// only load the compliance).
 constexpr TestElement kItestBoard[] = {
     {"100+1M//1uF", Kind::SeriesRParallelRC, 100, 1e6L, 1e-6L},
     C("10 uF", 1e-5L),
@@ -219,7 +237,8 @@ std::uint8_t TestCells::CellBusCommand(std::uint8_t address, std::uint8_t comman
     return kNoModuleAnswered;
 }
 
-CellModel TestCells::Network(Fixture fixture, const std::vector<bool>& in) const {
+CellModel TestCells::Network(Fixture fixture, const std::vector<bool>& in,
+                             bool secondElectrode) const {
     const std::span<const TestElement> elements = Elements(fixture);
     const std::vector<ElementFault>& faults = faults_[static_cast<std::size_t>(fixture)];
     std::vector<TestElement> loads;
@@ -232,30 +251,41 @@ CellModel TestCells::Network(Fixture fixture, const std::vector<bool>& in) const
                 return CellModel::Resistor(kOpenOhms);
             continue;
         }
-        if (!on || fault == ElementFault::Open || elements[i].kind == Kind::Unmodelled) continue;
+        if (!on || fault == ElementFault::Open || elements[i].kind == Kind::Unmodelled ||
+            elements[i].secondElectrode != secondElectrode)
+            continue;
         loads.push_back(fault == ElementFault::Short ? R(elements[i].name, kShortOhms)
                                                      : elements[i]);
     }
     return Parallel(loads);
 }
 
-std::optional<CellModel> TestCells::CableLoad() const {
-    if (!onCable_) return std::nullopt;
+std::vector<bool> TestCells::ElementsIn() const {
     switch (*onCable_) {
         case Fixture::CalibrationStick: {
             std::vector<bool> in(std::size(kStick));
             if (stickPosition_ < in.size()) in[stickPosition_] = true;
-            return Network(*onCable_, in);
+            return in;
         }
         case Fixture::ItestBoard:
-            return Network(*onCable_, itestSwitches_);
+            return itestSwitches_;
         case Fixture::IcalModule:
-            return Network(*onCable_, icalModuleSwitches_);
+            return icalModuleSwitches_;
         case Fixture::TestCell1:
         case Fixture::InternalIcal:
-            return Network(*onCable_, std::vector<bool>(1, true));
+            break;
     }
-    return std::nullopt;
+    return std::vector<bool>(1, true);
+}
+
+std::optional<CellModel> TestCells::CableLoad() const {
+    if (!onCable_) return std::nullopt;
+    return Network(*onCable_, ElementsIn());
+}
+
+std::optional<CellModel> TestCells::SecondElectrodeCableLoad() const {
+    if (!onCable_) return std::nullopt;
+    return Network(*onCable_, ElementsIn(), true);
 }
 
 std::optional<CellModel> TestCells::InternalLoad() const {

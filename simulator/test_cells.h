@@ -14,21 +14,23 @@ namespace simulator {
 // What an element of a test network does: its nominal work, or a fault on demand.
 enum class ElementFault { None, Open, Short };
 
-// One element of a test network, a load between the working electrode and the counter and
-// reference electrodes: a resistor (a), a capacitor (a farads) or a resistor a in series with
-// a resistor b parallel to a capacitor c. A switch joins two leads and carries nothing itself.
+// One element of a test network, a load between a working electrode (the first, or the second
+// of a bipotentiostat) and the counter and reference electrodes: a resistor (a), a capacitor
+// (a farads) or a resistor a in series with a resistor b parallel to a capacitor c. A switch
+// joins two leads and carries nothing itself.
 struct TestElement {
     enum class Kind { Resistor, Capacitor, SeriesRParallelRC, Switch, Unmodelled };
     std::string_view name;  // as the service lists name the load
     Kind kind = Kind::Unmodelled;
     long double a = 0, b = 0, c = 0;
+    bool secondElectrode = false;  // on the second working electrode's lead
 };
 
 // The test cells and calibration loads the service procedures connect, each element able to
 // fail open or short:
 // - the calibration stick on the cell cable, whose position SetCalStick chooses (0 "no load",
 //   1 to 7 the working electrode's loads, 8 to 16 the second working electrode's, which leave
-//   the first open);
+//   the first open, as positions 1 to 7 leave the second);
 // - the ITEST test board on the cell cable (cell-bus address 2): 25 switches, 160 + code off and
 //   224 + code on; its loads reach the electrodes while both lead switches ("CE-RE", "WE-S") are
 //   on, and those that are on lie in parallel; "All loads off" and the code pair (255, 0) open
@@ -72,13 +74,19 @@ public:
     // --- What the electrodes see ---
     // The network the attached fixture puts on the cell cable; nothing when none is attached.
     std::optional<CellModel> CableLoad() const;
+    // The network the attached fixture puts on the second working electrode's lead (open for a
+    // fixture without loads there); nothing when none is attached.
+    std::optional<CellModel> SecondElectrodeCableLoad() const;
     // The instrument's calibration load in the cell's place; nothing while it holds no element.
     std::optional<CellModel> InternalLoad() const;
 
 private:
-    // The elements that are in, their faults applied, in parallel; a board's loads only while
-    // its lead switches join them to the cable.
-    CellModel Network(Fixture fixture, const std::vector<bool>& in) const;
+    // The elements of one working electrode that are in, their faults applied, in parallel; a
+    // board's loads only while its lead switches join them to the cable.
+    CellModel Network(Fixture fixture, const std::vector<bool>& in,
+                      bool secondElectrode = false) const;
+    // Which elements of the attached fixture are in.
+    std::vector<bool> ElementsIn() const;
 
     std::optional<Fixture> onCable_;
     std::array<std::vector<ElementFault>, 5> faults_;

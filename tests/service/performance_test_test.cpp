@@ -344,6 +344,30 @@ TEST_F(LoadsChannelTest, CstickTestReadsBothElectrodesThroughTheStick) {
     EXPECT_EQ(answers->Settings().connection, 0);
 }
 
+// On the simulated stick itself, with no reading scripted, every range of both electrodes reads
+// its position's resistor: the applied potential over it (hand-worked), within 0.1 %.
+TEST_F(LoadsChannelTest, CstickTestReadsTheStickPositionsAtTheirNominalCurrents) {
+    Channel().Record().Flags() = DerivedFlags{};
+    answers->Fixtures().AttachToCable(TestCells::Fixture::CalibrationStick);
+    const std::map<std::string, long double> nominal = {
+        {"I_10A", 0.5L / 0.1L},  {"I_1A", 0.1L / 0.1L},    {"I_100mA", 10 / 100.0L},
+        {"I_10mA", 1 / 100.0L},  {"I_1mA", 0.995L / 995},  {"I_100uA", 0.995L / 1e4L},
+        {"I_10uA", 1 / 1e5L},    {"I_1uA", 1 / 1e6L},      {"I_100nA", 1 / 1e7L},
+        {"I_10nA", 0.1L / 1e7L}, {"I2_10mA", 1 / 100.0L},  {"I2_1mA", 1 / 1e3L},
+        {"I2_100uA", 1 / 1e4L},  {"I2_10uA", 1 / 1e5L},    {"I2_1uA", 1 / 1e6L},
+        {"I2_100nA", 1 / 1e7L},  {"I2_10nA", 0.1L / 1e7L},
+    };
+    PerformanceTest test(Channel(), clock, false);
+    test.CstickTest();
+    const auto statuses = Statuses(test.StickRows());
+    for (const auto& [name, amperes] : nominal) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(statuses.at(name), "Pass");
+        EXPECT_NEAR(test.StickItems().ParamByName(name).Working.Value, static_cast<double>(amperes),
+                    static_cast<double>(amperes) * 1e-3);
+    }
+}
+
 // On a Brisane the stick test leaves out the three high ranges.
 TEST_F(LoadsChannelTest, CstickTestSkipsHighRangesOnABrisane) {
     Channel().Record().Flags() = DerivedFlags{};

@@ -65,6 +65,11 @@ protected:
         long double volts;
         std::uint8_t range;
         std::uint8_t status;
+        // The second word read as the second working electrode's current, as on a BiStat
+        // connection, with the second range the sample reports.
+        long double secondAmperes;
+        std::uint16_t secondWord;
+        std::uint8_t secondRange;
     };
     // The "sample" query converted as the direct page converts it, and the alarm state.
     Sampled SampleNow() {
@@ -73,7 +78,12 @@ protected:
         std::array<std::uint8_t, 4> ranges{};
         EXPECT_TRUE(direct.Sample(potential, current, ranges));
         return {calc.RawToCurrent(current, ranges[2], ranges[0]),
-                calc.RawToPotential(potential, ranges[1]), ranges[2], direct.ReadAlarmState()};
+                calc.RawToPotential(potential, ranges[1]),
+                ranges[2],
+                direct.ReadAlarmState(),
+                calc.RawToWE2Current(potential, ranges[3], ranges[1]),
+                potential,
+                ranges[3]};
     }
 
     // Host lines that report a failed exchange.

@@ -620,14 +620,16 @@ TEST_F(RunModelTest, AnArrayTheModelCannotRunEndsTheScanWithTheErrorRecord) {
         CellModel cell;
         std::string refusal;
     } cases[] = {
-        {"a second working electrode",
+        {"a second working electrode under current control",
          [](Tmethodparameters& m) {
              LinearSweep(m);
+             translator_test::SetHeader(m, 0, 3, translator_test::kGalvanostatic);
              translator_test::ParamAt(m, "BiStat").Working.InUse = true;
              translator_test::ParamAt(m, "BiStat").Working.Flag = true;
          },
          CellModel::Resistor(1000),
-         "FastScan mode and a second working electrode are not simulated"},
+         "a second working electrode is simulated beside potential-controlled sweeps, levels "
+         "and recordings only"},
         {"AC voltammetry without a frequency",
          [](Tmethodparameters& m) {
              LinearSweep(m);
@@ -641,8 +643,7 @@ TEST_F(RunModelTest, AnArrayTheModelCannotRunEndsTheScanWithTheErrorRecord) {
              // A point per ms: the board takes no interval of 4 ms or more.
              translator_test::ParamAt(m, "Scanrate").Working.Value = 10;
          },
-         CellModel::Resistor(1000),
-         "FastScan mode and a second working electrode are not simulated"},
+         CellModel::Resistor(1000), "FastScan mode is not simulated"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -653,6 +654,49 @@ TEST_F(RunModelTest, AnArrayTheModelCannotRunEndsTheScanWithTheErrorRecord) {
         EXPECT_EQ(model->RecordsSent(), 0u);
         EXPECT_EQ(despatch->Mode(), LinkMode::Ready);
         EXPECT_EQ(channel.state, ChannelState::Idle);
+    }
+}
+
+// A sweep on a 1 kOhm cell with the second working electrode on its own range: each point
+// carries the second electrode's current, E2 / 1 kOhm of its twin electrode, with E2 the BiStat
+// potential, or in scanning mode that far below the sweep's potential; the first electrode's
+// current stays E / 1 kOhm. Hand-worked currents, within a count of the 1 mA ranges.
+TEST_F(RunModelTest, SecondWorkingElectrodeReadsItsCurrentBesideASweep) {
+    ASSERT_TRUE(ReadCalibration());
+    const struct {
+        const char* name;
+        std::int32_t mode;  // "Standard", "Scanning"
+        double offsetV;
+        long double (*second)(long double e);
+    } cases[] = {
+        {"scanning 0.2 V below the sweep", 1, 0.2, [](long double e) { return (e - 0.2L) / 1000; }},
+        {"standard at 0.3 V", 0, 0.3, [](long double) { return 0.3L / 1000; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        list->Clear();
+        method_ = std::make_unique<Tmainmethodparameters>();
+        LinearSweep(*method_);
+        At("BiStat").Working.InUse = true;
+        SetOn("BiStat", true);
+        SetChoice("BiStat.Mode", c.mode);
+        Set("BiStat.E offset", c.offsetV);
+        SetChoice("BiStat.Current Range", 1);  // 1 mA
+        Run();
+        EXPECT_EQ(model->Refusal(), "");
+        std::size_t points = 0;
+        for (std::int32_t i = 1; i <= list->Count(); ++i) {
+            const TZtLine& line = list->GetResult(i);
+            for (std::int32_t row = 1; row <= line.Count(); ++row, ++points) {
+                const long double e = line.Get(1, row);
+                EXPECT_NEAR(static_cast<double>(line.Get(2, row)), static_cast<double>(e / 1000),
+                            5e-7);
+                EXPECT_NEAR(static_cast<double>(line.Get(3, row)), static_cast<double>(c.second(e)),
+                            5e-7)
+                    << "at " << static_cast<double>(e) << " V";
+            }
+        }
+        EXPECT_EQ(points, 101u);
     }
 }
 

@@ -80,14 +80,14 @@ TEST_F(TestCellsTest, CalibrationStickPositionsAndFaults) {
     ExpectReadings({
         {"stick 1: 0.1 ohm at 0.5 V", stick(1), 0, 0.5L, 0.1L},
         {"stick 2: 100 ohm at 1 V", stick(2), 3, 1, 100},
-        {"stick 3: 1 kOhm", stick(3), 4, 0.995L, 1e3L},
+        {"stick 3: 995 ohm, 1 mA at 0.995 V", stick(3), 4, 0.995L, 995},
         {"stick 5: 100 kOhm", stick(5), 6, 1, 1e5L},
         {"stick 7: 10 MOhm", stick(7), 8, 1, 1e7L},
         {"stick 0: no load", stick(0), 8, 1, kOpen},
         {"stick 10: a load of the second electrode only", stick(10), 8, 1, kOpen},
         {"1 kOhm broken open", fault(3, "1k ohm", ElementFault::Open), 8, 1, kOpen},
         {"1 kOhm shorted", fault(3, "1k ohm", ElementFault::Short), 4, 1, kOverload},
-        {"a fault elsewhere on the stick", fault(3, "100 ohm", ElementFault::Short), 4, 1, 1e3L},
+        {"a fault elsewhere on the stick", fault(3, "100 ohm", ElementFault::Short), 4, 1, 995},
     });
 }
 

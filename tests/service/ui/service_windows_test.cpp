@@ -11,10 +11,12 @@
 #include <QPdfWriter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,7 @@
 #include "simulator/test_cells.h"
 #include "tests/service/loads_channel_fixture.h"
 #include "tests/service/service_test_support.h"
+#include "tests/service/ui/screenshot.h"
 #include "tests/simulator/run_model_test_support.h"
 #include "tests/support/menu_clicks.h"
 #include "tests/support/modal_dialogs.h"
@@ -329,6 +332,32 @@ TEST_F(PerformanceFormTest, CalibratePageAppearsWithF1AndFollowsTheOptions) {
     EXPECT_THAT(TabTitles(*service->PageControl()), testing::ElementsAre("Test", "Cstick"));
     QTest::keyClick(service.get(), Qt::Key_F1);
     EXPECT_TRUE(service->Group("Offset trimming")->isVisible());
+}
+
+// At the Service level the Cstick page's "Run test", clicked with the simulated stick on the
+// cable, fills every row of both electrodes with its nominal reading and "Pass": the second
+// electrode's 10 nA row reads 10 nA, not the potential word.
+TEST_F(PerformanceFormTest, CstickPageReadsBothElectrodesThroughTheStick) {
+    answers->Fixtures().AttachToCable(TestCells::Fixture::CalibrationStick);
+    SetLevel(2);
+    auto form = Open();
+    QTabBar* tabs = form->PageControl()->tabBar();
+    const int cstick = form->PageControl()->indexOf(form->CstickPage());
+    ASSERT_GE(cstick, 0);
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(cstick).center());
+    ASSERT_EQ(form->PageControl()->currentWidget(), form->CstickPage());
+    auto* run = form->CstickPage()->findChild<QPushButton*>();
+    ASSERT_NE(run, nullptr);
+    QTest::mouseClick(run, Qt::LeftButton);
+    const QTableWidget& grid = *form->CstickGrid();
+    std::map<std::string, std::string> values;
+    for (int row = 1; row < grid.rowCount(); ++row) {
+        const std::string name = grid.item(row, 0)->text().trimmed().toStdString();
+        values[name] = grid.item(row, 1)->text().toStdString();
+        EXPECT_EQ(grid.item(row, 5)->text(), "Pass") << name;
+    }
+    EXPECT_EQ(values["I2_10nA"], "10.00");
+    SaveShot(*form, "cstick_table");
 }
 
 TEST_F(PerformanceFormTest, DcCalibrationEndsWithDoneAndTheWindowUsable) {
