@@ -153,6 +153,9 @@ public:
     // call.
     virtual bool FitPlotBoxToTexts();
 
+    // A point whose transformed X or Y is not finite has no place in the plot: it is not
+    // drawn, and a line breaks there (the next point with a value starts a new piece).
+    bool PointHasValue(Tzointtransform& cursor);
     virtual void MoveToPoint(Tzointtransform& cursor);
     virtual void LineToPoint(Tzointtransform& cursor);
     virtual void AddPolylinePoint(Tzointtransform& cursor);
@@ -237,6 +240,9 @@ protected:
 private:
     // Row `row` (1-based) of the polyline buffer.
     DrawPoint BufferPoint(std::int32_t row) const;
+    // LineTo (x, y), or MoveTo there when the line broke at a point without a value before;
+    // for a point without a value nothing but the break.
+    void LineOnTo(bool hasValue, std::int32_t x, std::int32_t y);
     // Lines to rows first..last of the cursor's current curve, every row in turn.
     void WalkRows(Tzointtransform& cursor, std::int32_t first, std::int32_t last);
     // The line of curve j, drawn before up to row from - 1 and left at `trail`, on to its last
@@ -278,4 +284,5 @@ private:
     std::unique_ptr<KeptPicture> kept_;
     bool failureReported_ = false;
     bool swapped_ = false;
+    bool lineBroken_ = false;  // the last point of the line being drawn had no value
 };
