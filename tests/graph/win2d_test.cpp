@@ -494,6 +494,13 @@ TEST_F(Plot, APointWithoutAValueBreaksTheLine) {
     }
     // The walk through the summary draws what the walk row by row draws.
     ExpectTheSummaryDrawsThePerRowPicture();
+
+    // A curve without any value draws nothing, on the default range of a graph without data.
+    Curve(1, 12, [&](int) { return nan; });
+    Paint();
+    EXPECT_TRUE(DataLines().empty());
+    EXPECT_EQ(plot.YAxis.Maximum, 0.1L);
+    EXPECT_EQ(plot.YAxis.Minimum, -0.1L);
 }
 
 // Zoomed far in on a fixed range: a symbol at the edge of the pixel range and a Bezier curve
