@@ -194,8 +194,14 @@ public:
     void MoveToPercent(long double x, long double y);
     void LineToPercent(long double x, long double y);
     // A curve of one point has no line to draw: it shows as an open square of 1 mm half size
-    // in the line's colour and width, so that a single measured point stays in view.
-    void DrawLonePoint(Tzointtransform& cursor, std::int32_t width, std::uint32_t color);
+    // in the line's colour and width, so that a single measured point stays in view. `row`
+    // (1-based) is the point's row; a row without a value shows nothing.
+    void DrawLonePoint(Tzointtransform& cursor, std::int32_t width, std::uint32_t color,
+                       std::int32_t row = 1);
+    // Nor has a piece of one point between rows without a value (or the curve's end): each
+    // shows as a lone point. Rows 1..rows of the cursor's current curve, read once each.
+    void MarkLonePieces(Tzointtransform& cursor, std::int32_t rows, std::int32_t width,
+                        std::uint32_t color);
     // Every one of the curve's first rows falls on the pixel of its first: a line through them
     // shows nothing either (an impedance run repeating one frequency).
     bool AllOnOnePixel(Tzointtransform& cursor, std::int32_t rows);

@@ -234,6 +234,10 @@ void win2d::DrawLines(Tzointtransform& cursor) {
                 dev.SetColumnFolding(false);
             }
         }
+        if (n >= 2 && n <= kLongCurveRows) {
+            MarkLonePieces(cursor, n, o.linesize, color);
+            dev.SetDataPen(style, o.linesize, color);
+        }
         if (o.datagrid && sameLength && j != curves && n > 1) {
             dev.SelectPen(3);
             for (std::int32_t r = 1; r <= n; ++r) {
@@ -330,13 +334,31 @@ bool win2d::AllOnOnePixel(Tzointtransform& cursor, std::int32_t rows) {
     return true;
 }
 
-void win2d::DrawLonePoint(Tzointtransform& cursor, std::int32_t width, std::uint32_t color) {
+void win2d::DrawLonePoint(Tzointtransform& cursor, std::int32_t width, std::uint32_t color,
+                          std::int32_t row) {
     TZDdevice& dev = Device();
     SymbolSizeX = SizeInPixels(dev.PixelsPerInchX(), 1);
     SymbolSizeY = SizeInPixels(dev.PixelsPerInchY(), 1);
     dev.SetDataPen(1, width, color);
-    cursor.SelectRow(1);
+    cursor.SelectRow(row);
     if (PointHasValue(cursor)) DrawSymbol(2, PixelX(cursor), PixelY(cursor));
+}
+
+void win2d::MarkLonePieces(Tzointtransform& cursor, std::int32_t rows, std::int32_t width,
+                           std::uint32_t color) {
+    bool before = false;  // whether row r - 1 has a value
+    cursor.SelectRow(1);
+    bool here = PointHasValue(cursor);
+    for (std::int32_t r = 1; r <= rows; ++r) {
+        bool after = false;
+        if (r < rows) {
+            cursor.SelectRow(r + 1);
+            after = PointHasValue(cursor);
+        }
+        if (here && !before && !after) DrawLonePoint(cursor, width, color, r);
+        before = here;
+        here = after;
+    }
 }
 
 void win2d::FlushPolyline() {

@@ -289,6 +289,33 @@ TEST_F(Plot, ACurveOfOnePointShowsAsAnOpenSquareOfItsLine) {
     }
 }
 
+// A piece of one point between rows without a value (a spectrum's one harmonic among empty
+// ones) has no line either, and shows as the square of a curve of one point, in either line
+// form; a piece of two points is a line, without squares.
+TEST_F(Plot, APieceOfOnePointShowsAsAnOpenSquare) {
+    const long double nan = std::numeric_limits<long double>::quiet_NaN();
+    attributes.mdataoutlook.linecolor = 0x0000FF;
+    for (const bool segments : {false, true}) {
+        SCOPED_TRACE(segments);
+        graph.SegmentLines = segments;
+        // Values in rows 1, 3, 5 and 6, and 8 (the last).
+        const bool has[] = {true, false, true, false, true, true, false, true};
+        Curve(1, 8, [&](int r) { return has[r - 1] ? r : nan; });
+        Paint();
+        std::vector<DrawPoint> centres;
+        for (const DrawRecord& r : Of(DrawOp::Rectangle))
+            if (r.pen.color == 0x0000FF)
+                centres.push_back({(r.box.left + r.box.right) / 2, (r.box.top + r.box.bottom) / 2});
+        EXPECT_THAT(centres, ElementsAre(DrawPoint{plot.PixOfX(1), plot.PixOfY(1)},
+                                         DrawPoint{plot.PixOfX(3), plot.PixOfY(3)},
+                                         DrawPoint{plot.PixOfX(8), plot.PixOfY(8)}));
+        const std::vector<DrawRecord> lines = DataLines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_THAT(lines[0].points, ElementsAre(DrawPoint{plot.PixOfX(5), plot.PixOfY(5)},
+                                                 DrawPoint{plot.PixOfX(6), plot.PixOfY(6)}));
+    }
+}
+
 // A curve without rows (a scan just begun, an overlay cleared) draws nothing, in either line
 // form: the picture is the one drawn with that curve hidden.
 TEST_F(Plot, ACurveWithoutRowsDrawsNothing) {
