@@ -62,12 +62,6 @@ void ImpedanceOf(const TZtLine& spectrum, TZtLine& impedance) {
         impedance.Put(2, r, impedance.Get(3, r) - impedance.Get(2, r));
 }
 
-// Column `column` of a drawn spectrum has no value where the transform's bin has no amplitude.
-void LeaveOutEmptyBins(const TFFTtransform& transform, TZtLine& drawn, std::int32_t column) {
-    for (std::int32_t r = 1; r <= drawn.Count(); ++r)
-        if (!transform.HasAmplitude(r)) drawn.Put(column, r, kNoValue);
-}
-
 }  // namespace
 
 NoiseAnalysis::NoiseAnalysis(platform::IMessageSink& messages) : messages_(messages) {}
@@ -257,7 +251,7 @@ void NoiseAnalysis::FFTSpectra() {
         TFFTtransform transform(windowed_, dt_, fftSpectrum_, work_);
         transform.ComputeSpectrum();
         drawnFftSpectrum_.Assign(fftSpectrum_);
-        LeaveOutEmptyBins(transform, drawnFftSpectrum_, 2);
+        transform.LeaveOutEmptyBins(drawnFftSpectrum_, 2);
     }
     for (std::int32_t r = 1; r <= windowed_.Count(); ++r) windowed_.Put(2, r, windowed_.Get(3, r));
     {
@@ -267,7 +261,7 @@ void NoiseAnalysis::FFTSpectra() {
             fftSpectrum_.Put(3, r, potentialFftSpectrum_.Get(2, r));
             drawnFftSpectrum_.Put(3, r, potentialFftSpectrum_.Get(2, r));
         }
-        LeaveOutEmptyBins(transform, drawnFftSpectrum_, 3);
+        transform.LeaveOutEmptyBins(drawnFftSpectrum_, 3);
     }
     ImpedanceOf(fftSpectrum_, fftImpedance_);
     ImpedanceOf(drawnFftSpectrum_, drawnFftImpedance_);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <numbers>
 
 #include "graph/z_data.h"
@@ -170,6 +171,12 @@ void TFFTtransform::ComputeSpectrum() {
 
 bool TFFTtransform::HasAmplitude(std::int32_t row) const {
     return BinAmplitude(row) > kSmallestSpectrumAmplitude;
+}
+
+void TFFTtransform::LeaveOutEmptyBins(TZtLine& drawn, std::int32_t column) const {
+    const std::int32_t rows = std::min(drawn.Count(), length_ / 2);
+    for (std::int32_t r = 1; r <= rows; ++r)
+        if (!HasAmplitude(r)) drawn.Put(column, r, std::numeric_limits<long double>::quiet_NaN());
 }
 
 long double TFFTtransform::BinAmplitude(std::int32_t bin) const {

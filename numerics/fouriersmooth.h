@@ -73,6 +73,10 @@ public:
     // After ComputeSpectrum: whether spectrum row i (1 .. N/2) has an amplitude, that is
     // whether its 0 (if it shows 0) is the log10 of 1 rather than a bin without amplitude.
     bool HasAmplitude(std::int32_t row) const;
+    // For a line drawn from the spectrum: column `column` of its rows (up to N/2) gets no value
+    // (NaN) where the bin has no amplitude, so that a graph breaks the line there instead of
+    // drawing the spectrum's 0, which reads as an amplitude of 1.
+    void LeaveOutEmptyBins(TZtLine& drawn, std::int32_t column) const;
     // The unfiltered inverse into the output line's y (rows 1..source count).
     void InverseTransform();
     // Clears the frequency bins from Round(fc / df) up, with their mirrors, and inverts.
