@@ -3,6 +3,7 @@
 #include <cmath>
 #include <complex>
 #include <cstddef>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -15,6 +16,12 @@ namespace {
 using Complex = std::complex<long double>;
 
 bool IsPowerOfTwo(std::int32_t n) { return n > 0 && (n & (n - 1)) == 0; }
+
+// An amplitude as the spectrum graph draws it: none (NaN) for a harmonic without amplitude.
+long double DrawnAmplitude(long double amplitude) {
+    return amplitude > kSmallestSpectrumAmplitude ? amplitude
+                                                  : std::numeric_limits<long double>::quiet_NaN();
+}
 
 // Bins 0 .. bins - 1 of X(k) = sum_t x(t) exp(+2 pi i t k / n), the transform FFT computes with
 // direction +1, by the direct sum: for sample counts that are not a power of two. The phase
@@ -242,7 +249,8 @@ void HarmonicAnalysis::ShowSpectrum(std::int32_t k) {
             // Row 1, the mean at 0 Hz, has no place on the logarithmic frequency axis.
             const TZtLine& amplitude = *amplitudes_.Items(p);
             for (std::int32_t j = 2; j <= amplitude.Count(); ++j)
-                line.Append(amplitude.Get(1, j), amplitude.Get(2, j), amplitude.Get(3, j));
+                line.Append(amplitude.Get(1, j), DrawnAmplitude(amplitude.Get(2, j)),
+                            DrawnAmplitude(amplitude.Get(3, j)));
             continue;
         }
         const TZtLine& record = *records_.Items(p);

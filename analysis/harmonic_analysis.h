@@ -59,7 +59,9 @@ public:
     void ShowView(std::int32_t k);
     static GraphSetup SetupViewAxes(std::int32_t k);
     // Fills the spectrum lines with view k (0..2): 0 the amplitude lines without their mean row
-    // (the axis is logarithmic), 1 and 2 the first 32 current or potential samples of every
+    // (the axis is logarithmic), with no value (NaN) for an amplitude at or below
+    // kSmallestSpectrumAmplitude, which the logarithmic axis would draw at 10log = 0 (the graph
+    // breaks the line there); 1 and 2 the first 32 current or potential samples of every
     // analysed record as (f0, sample, sample number from 0), line p for record p.
     void ShowSpectrum(std::int32_t k);
     static GraphSetup SetupSpectrumAxes(std::int32_t k);

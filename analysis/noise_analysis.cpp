@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <string>
 
 #include "numerics/fouriersmooth.h"
@@ -16,8 +17,8 @@
 
 namespace {
 
-// Amplitudes at or below this show as 0, as in the spectrum of the Fourier transform object.
-constexpr long double kSmallestAmplitude = 1e-20L;
+// What a drawn spectrum holds for a bin without amplitude.
+constexpr long double kNoValue = std::numeric_limits<long double>::quiet_NaN();
 
 // A radio group takes any item index and keeps it within -1 (none) .. the last item.
 std::int32_t RadioItem(std::int32_t item, std::size_t items) {
@@ -249,24 +250,32 @@ void NoiseAnalysis::FFTSpectra() {
     {
         TFFTtransform transform(windowed_, dt_, fftSpectrum_, work_);
         transform.ComputeSpectrum();
+        drawnFftSpectrum_.Assign(fftSpectrum_);
+        transform.LeaveOutEmptyBins(drawnFftSpectrum_, 2);
     }
     for (std::int32_t r = 1; r <= windowed_.Count(); ++r) windowed_.Put(2, r, windowed_.Get(3, r));
     {
         TFFTtransform transform(windowed_, dt_, potentialFftSpectrum_, work_);
         transform.ComputeSpectrum();
+        for (std::int32_t r = 1; r <= potentialFftSpectrum_.Count(); ++r) {
+            fftSpectrum_.Put(3, r, potentialFftSpectrum_.Get(2, r));
+            drawnFftSpectrum_.Put(3, r, potentialFftSpectrum_.Get(2, r));
+        }
+        transform.LeaveOutEmptyBins(drawnFftSpectrum_, 3);
     }
-    for (std::int32_t r = 1; r <= potentialFftSpectrum_.Count(); ++r)
-        fftSpectrum_.Put(3, r, potentialFftSpectrum_.Get(2, r));
     ImpedanceOf(fftSpectrum_, fftImpedance_);
+    ImpedanceOf(drawnFftSpectrum_, drawnFftImpedance_);
 }
 
 void NoiseAnalysis::MEMSpectra() {
     const std::int32_t rows = std::min(source_.Count(), kBurgMaxSamples);
     const std::int32_t poles = platform::RoundToI32(Controls.memCoefficients);
     memSpectrum_.Clear();
+    drawnMemSpectrum_.Clear();
     MemSpectrumOf(2, rows, poles);
     MemSpectrumOf(3, rows, poles);
     ImpedanceOf(memSpectrum_, memImpedance_);
+    ImpedanceOf(drawnMemSpectrum_, drawnMemImpedance_);
 }
 
 void NoiseAnalysis::MemSpectrumOf(std::int32_t column, std::int32_t rows, std::int32_t poles) {
@@ -280,11 +289,17 @@ void NoiseAnalysis::MemSpectrumOf(std::int32_t column, std::int32_t rows, std::i
     for (std::int32_t j = 1; j <= half; ++j) {
         const long double fdt = 0.5L * j / half;
         const long double amplitude = CheckedSqrt(MemPowerAt(d, poles, pm, fdt));
-        const long double shown = amplitude > kSmallestAmplitude ? std::log10(amplitude) : 0.0L;
-        if (column == 2)
-            memSpectrum_.Append(CheckedDivide(fdt, dt_), shown, 0.0L);
-        else
+        const bool hasAmplitude = amplitude > kSmallestSpectrumAmplitude;
+        const long double shown = hasAmplitude ? std::log10(amplitude) : 0.0L;
+        const long double drawn = hasAmplitude ? shown : kNoValue;
+        if (column == 2) {
+            const long double f = CheckedDivide(fdt, dt_);
+            memSpectrum_.Append(f, shown, 0.0L);
+            drawnMemSpectrum_.Append(f, drawn, 0.0L);
+        } else {
             memSpectrum_.Put(column, j, shown);
+            drawnMemSpectrum_.Put(column, j, drawn);
+        }
     }
 }
 
@@ -369,4 +384,8 @@ void NoiseAnalysis::ClearSpectra() {
     fftImpedance_.Clear();
     memSpectrum_.Clear();
     memImpedance_.Clear();
+    drawnFftSpectrum_.Clear();
+    drawnFftImpedance_.Clear();
+    drawnMemSpectrum_.Clear();
+    drawnMemImpedance_.Clear();
 }

@@ -100,6 +100,10 @@ public:
     // current and potential (0 where that root is 1e-20 or less, as in the FFT spectrum); the
     // impedance line holds y = z - y.
     void MEMSpectra();
+    // Both spectrum computations also fill the lines the graphs draw (DrawnFftSpectrum and its
+    // kin): the rows of the tables, where a bin without amplitude has no value (NaN) instead of
+    // the table's 0, which would read as 1 A or 1 V; the impedance has none where either
+    // spectrum has none. The graphs break the line there and leave the bin out of the scale.
 
     // Showing the baseline tab selects "1st order"; leaving it drops the baseline.
     void ShowBaselineTab();
@@ -137,6 +141,10 @@ public:
     const TZtLine& FftImpedance() const { return fftImpedance_; }
     const TZtLine& MemSpectrum() const { return memSpectrum_; }
     const TZtLine& MemImpedance() const { return memImpedance_; }
+    const TZtLine& DrawnFftSpectrum() const { return drawnFftSpectrum_; }
+    const TZtLine& DrawnFftImpedance() const { return drawnFftImpedance_; }
+    const TZtLine& DrawnMemSpectrum() const { return drawnMemSpectrum_; }
+    const TZtLine& DrawnMemImpedance() const { return drawnMemImpedance_; }
     // The record as windowed for the spectra (after FFTSpectra its column 2 holds E).
     const TZtLine& WindowedRecord() const { return windowed_; }
 
@@ -176,6 +184,10 @@ private:
     TZtLine fftImpedance_;
     TZtLine memSpectrum_;
     TZtLine memImpedance_;
+    TZtLine drawnFftSpectrum_;
+    TZtLine drawnFftImpedance_;
+    TZtLine drawnMemSpectrum_;
+    TZtLine drawnMemImpedance_;
     GraphSetup timeGraph_;
     GraphSetup segmentGraph_;
 };

@@ -122,6 +122,7 @@ void SmoothEditor::MakeTransform() {
     transform_ =
         std::make_unique<TFFTtransform>(Reference(), sampleInterval_, spectrum, WorkingCopy());
     transform_->ComputeSpectrum();
+    transform_->LeaveOutEmptyBins(spectrum, 2);
     freqData_.Notify(TZtContainer::kNotifyChanged);
     limits_ = FilterLimits(transform_->NyquistFrequency(), result_.Count());
 }

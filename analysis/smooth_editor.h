@@ -41,7 +41,8 @@ bool ShowsColumnChoice(std::string_view zAxisLabel);
 //   copy of the reference made by ApplySmoothing;
 // - ShowData(), slave of TestData(): line 1 the reference, a copy of the result with the edited
 //   column in y;
-// - FreqData(): line 1 the log-magnitude spectrum of the reference.
+// - FreqData(): line 1 the log-magnitude spectrum of the reference, with no value (NaN) for a
+//   bin without amplitude, which the graph leaves out.
 // The result is not owned and must outlive the session; it changes only through Accept.
 class SmoothEditor {
 public:

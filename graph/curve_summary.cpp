@@ -313,7 +313,11 @@ public:
                 const Block& b = summary_.levels_[level][k >> kBlockShift[level]];
                 return column_.Holds(b.minX) && column_.Holds(b.maxX);
             },
-            [&](std::size_t k) { return column_.HoldsAround(summary_.rows_[k].x); });
+            // A row whose y float is NaN may have no value; it ends the stay, so that the walk
+            // reads it.
+            [&](std::size_t k) {
+                return column_.HoldsAround(summary_.rows_[k].x) && !std::isnan(summary_.rows_[k].y);
+            });
     }
 
     // Hands rows from..to-1 (0-based), which StayEnd found in the column, to the device in at
@@ -498,7 +502,7 @@ private:
 };
 
 void CurveSummary::Walk(Tzointtransform& cursor, TZDdevice& device, const PlotMapping& m,
-                        std::int32_t first, std::int32_t last) const {
+                        std::int32_t first, std::int32_t last, bool& broken) const {
     constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     constexpr std::size_t kRun = kBlockShift.size() - 2;    // 16 rows
     constexpr std::size_t kSmall = kBlockShift.size() - 1;  // 4 rows
@@ -548,6 +552,16 @@ void CurveSummary::Walk(Tzointtransform& cursor, TZDdevice& device, const PlotMa
     std::size_t foldGap = kFoldRetryRows;
     std::int32_t foldColumn = device.LastPoint.x;  // where the last fold was tried
     while (i < end) {
+        if (broken) {
+            // The piece after a break starts at its first row, wherever that lies.
+            long double x = 0, y = 0;
+            ReadExact(cursor, i, x, y);
+            ++i;
+            if (!std::isfinite(x) || !std::isfinite(y)) continue;
+            device.MoveTo(PlotPixel(x, m.scaleX, m.originX), PlotPixel(y, m.scaleY, m.originY));
+            broken = false;
+            continue;
+        }
         const std::size_t run = i >> kBlockShift[kRun];
         if (run != failedRun) {
             if (inside(kRun)) {
@@ -610,6 +624,10 @@ void CurveSummary::Walk(Tzointtransform& cursor, TZDdevice& device, const PlotMa
         } else {
             long double x = 0, y = 0;
             ReadExact(cursor, i - 1, x, y);
+            if (!std::isfinite(x) || !std::isfinite(y)) {
+                broken = true;
+                continue;
+            }
             held = inBox(x, y);
             px = PlotPixel(x, m.scaleX, m.originX);
             py = PlotPixel(y, m.scaleY, m.originY);

@@ -58,10 +58,12 @@ public:
     // LineTo the pixel of every row first..last (1-based) in turn, as the device's skip rule
     // leaves them; the lines drawn are those of visiting every row. While the device folds
     // columns, a long stay of the rows in one pixel column costs a few blocks and rows around
-    // its ends and extremes, not its rows. The cursor, on the curve summarized, gives the exact
-    // values where they are needed; it is left on row `last`.
+    // its ends and extremes, not its rows. A row with a value that is not finite is not drawn
+    // and breaks the line: the next row with values is a MoveTo. `broken` says whether the line
+    // is broken as the walk starts and as it ends. The cursor, on the curve summarized, gives
+    // the exact values where they are needed; it is left on row `last`.
     void Walk(Tzointtransform& cursor, TZDdevice& device, const PlotMapping& mapping,
-              std::int32_t first, std::int32_t last) const;
+              std::int32_t first, std::int32_t last, bool& broken) const;
 
     // The pick search: the first row whose pixel (dx and dy each capped at 1000) lies at a
     // squared distance below `best` from (x, y), nearer rows replacing it; best and bestDy are

@@ -6,6 +6,7 @@
 #include <exception>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "graph/curve_summary.h"
@@ -492,12 +493,28 @@ void win2d::DrawYTicks() {
     }
 }
 
+bool win2d::PointHasValue(Tzointtransform& cursor) {
+    return std::isfinite(cursor.GetCoordinate(XColumn)) &&
+           std::isfinite(cursor.GetCoordinate(YColumn));
+}
+
 void win2d::MoveToPoint(Tzointtransform& cursor) {
-    Device().MoveTo(PixelX(cursor), PixelY(cursor));
+    lineBroken_ = !PointHasValue(cursor);
+    if (!lineBroken_) Device().MoveTo(PixelX(cursor), PixelY(cursor));
 }
 
 void win2d::LineToPoint(Tzointtransform& cursor) {
-    Device().LineTo(PixelX(cursor), PixelY(cursor));
+    LineOnTo(PointHasValue(cursor), PixelX(cursor), PixelY(cursor));
+}
+
+void win2d::LineOnTo(bool hasValue, std::int32_t x, std::int32_t y) {
+    if (!hasValue) {
+        lineBroken_ = true;
+    } else if (std::exchange(lineBroken_, false)) {
+        Device().MoveTo(x, y);
+    } else {
+        Device().LineTo(x, y);
+    }
 }
 
 void win2d::AddPolylinePoint(Tzointtransform& cursor) {

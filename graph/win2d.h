@@ -153,6 +153,9 @@ public:
     // call.
     virtual bool FitPlotBoxToTexts();
 
+    // A point whose transformed X or Y is not finite has no place in the plot: it is not
+    // drawn, and a line breaks there (the next point with a value starts a new piece).
+    bool PointHasValue(Tzointtransform& cursor);
     virtual void MoveToPoint(Tzointtransform& cursor);
     virtual void LineToPoint(Tzointtransform& cursor);
     virtual void AddPolylinePoint(Tzointtransform& cursor);
@@ -191,8 +194,14 @@ public:
     void MoveToPercent(long double x, long double y);
     void LineToPercent(long double x, long double y);
     // A curve of one point has no line to draw: it shows as an open square of 1 mm half size
-    // in the line's colour and width, so that a single measured point stays in view.
-    void DrawLonePoint(Tzointtransform& cursor, std::int32_t width, std::uint32_t color);
+    // in the line's colour and width, so that a single measured point stays in view. `row`
+    // (1-based) is the point's row; a row without a value shows nothing.
+    void DrawLonePoint(Tzointtransform& cursor, std::int32_t width, std::uint32_t color,
+                       std::int32_t row = 1);
+    // Nor has a piece of one point between rows without a value (or the curve's end): each
+    // shows as a lone point. Rows 1..rows of the cursor's current curve, read once each.
+    void MarkLonePieces(Tzointtransform& cursor, std::int32_t rows, std::int32_t width,
+                        std::uint32_t color);
     // Every one of the curve's first rows falls on the pixel of its first: a line through them
     // shows nothing either (an impedance run repeating one frequency).
     bool AllOnOnePixel(Tzointtransform& cursor, std::int32_t rows);
@@ -237,6 +246,9 @@ protected:
 private:
     // Row `row` (1-based) of the polyline buffer.
     DrawPoint BufferPoint(std::int32_t row) const;
+    // LineTo (x, y), or MoveTo there when the line broke at a point without a value before;
+    // for a point without a value nothing but the break.
+    void LineOnTo(bool hasValue, std::int32_t x, std::int32_t y);
     // Lines to rows first..last of the cursor's current curve, every row in turn.
     void WalkRows(Tzointtransform& cursor, std::int32_t first, std::int32_t last);
     // The line of curve j, drawn before up to row from - 1 and left at `trail`, on to its last
@@ -278,4 +290,5 @@ private:
     std::unique_ptr<KeptPicture> kept_;
     bool failureReported_ = false;
     bool swapped_ = false;
+    bool lineBroken_ = false;  // the last point of the line being drawn had no value
 };

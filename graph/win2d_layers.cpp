@@ -195,14 +195,15 @@ void win2d::DrawLines(Tzointtransform& cursor) {
             DrawSegments(cursor, 2, n, style, color);
             NoteWalk(j, n);
         } else if (n <= kLongCurveRows) {
+            const auto flush = [&] { o.bezierlines ? FlushPolyBezier() : FlushPolyline(); };
             for (std::int32_t r = 1; r <= n; ++r) {
                 cursor.SelectRow(r);
-                AddPolylinePoint(cursor);
+                if (PointHasValue(cursor))
+                    AddPolylinePoint(cursor);
+                else
+                    flush();  // the pieces either side of a point without a value
             }
-            if (o.bezierlines)
-                FlushPolyBezier();
-            else
-                FlushPolyline();
+            flush();
         } else {
             cursor.SelectRow(1);
             MoveToPoint(cursor);
@@ -215,7 +216,8 @@ void win2d::DrawLines(Tzointtransform& cursor) {
                     // Kept between paints: a growing curve reads only its new rows.
                     for (const CurveSummaries::RowValues& row :
                          summaries_->ThinnedRows(cursor, line, j, XColumn, YColumn, step))
-                        dev.LineTo(PixOfX(row.x), PixOfY(row.y));
+                        LineOnTo(std::isfinite(row.x) && std::isfinite(row.y), PixOfX(row.x),
+                                 PixOfY(row.y));
                 } else {
                     for (std::int32_t r = 1; r <= n; r += step) {
                         cursor.SelectRow(r);
@@ -231,6 +233,10 @@ void win2d::DrawLines(Tzointtransform& cursor) {
                 NoteWalk(j, n);
                 dev.SetColumnFolding(false);
             }
+        }
+        if (n >= 2 && n <= kLongCurveRows) {
+            MarkLonePieces(cursor, n, o.linesize, color);
+            dev.SetDataPen(style, o.linesize, color);
         }
         if (o.datagrid && sameLength && j != curves && n > 1) {
             dev.SelectPen(3);
@@ -301,7 +307,7 @@ void win2d::WalkRows(Tzointtransform& cursor, std::int32_t first, std::int32_t l
         const CurveSummary& summary =
             summaries_->Get(cursor, *line, cursor.CurrentLine(), XColumn, YColumn);
         summary.Walk(cursor, Device(), {DataScaleX, DataOriginX, DataScaleY, DataOriginY}, first,
-                     last);
+                     last, lineBroken_);
         return;
     }
     for (std::int32_t r = first; r <= last; ++r) {
@@ -328,13 +334,31 @@ bool win2d::AllOnOnePixel(Tzointtransform& cursor, std::int32_t rows) {
     return true;
 }
 
-void win2d::DrawLonePoint(Tzointtransform& cursor, std::int32_t width, std::uint32_t color) {
+void win2d::DrawLonePoint(Tzointtransform& cursor, std::int32_t width, std::uint32_t color,
+                          std::int32_t row) {
     TZDdevice& dev = Device();
     SymbolSizeX = SizeInPixels(dev.PixelsPerInchX(), 1);
     SymbolSizeY = SizeInPixels(dev.PixelsPerInchY(), 1);
     dev.SetDataPen(1, width, color);
+    cursor.SelectRow(row);
+    if (PointHasValue(cursor)) DrawSymbol(2, PixelX(cursor), PixelY(cursor));
+}
+
+void win2d::MarkLonePieces(Tzointtransform& cursor, std::int32_t rows, std::int32_t width,
+                           std::uint32_t color) {
+    bool before = false;  // whether row r - 1 has a value
     cursor.SelectRow(1);
-    DrawSymbol(2, PixelX(cursor), PixelY(cursor));
+    bool here = PointHasValue(cursor);
+    for (std::int32_t r = 1; r <= rows; ++r) {
+        bool after = false;
+        if (r < rows) {
+            cursor.SelectRow(r + 1);
+            after = PointHasValue(cursor);
+        }
+        if (here && !before && !after) DrawLonePoint(cursor, width, color, r);
+        before = here;
+        here = after;
+    }
 }
 
 void win2d::FlushPolyline() {
@@ -414,7 +438,7 @@ void win2d::DrawSymbols(Tzointtransform& cursor) {
         cursor.SelectLine(i);
         for (std::int32_t r = 1; r <= line.Count(); ++r) {
             cursor.SelectRow(r);
-            DrawSymbol(style, PixelX(cursor), PixelY(cursor));
+            if (PointHasValue(cursor)) DrawSymbol(style, PixelX(cursor), PixelY(cursor));
         }
     }
 }

@@ -97,7 +97,12 @@ void axis::SetRange(long double minimum, long double maximum) {
 void axis::SetDefaultRange() { SetRange(-kDefaultEnd, kDefaultEnd); }
 
 void axis::OpenFlatRange() {
-    if (!std::isfinite(Minimum) || !std::isfinite(Maximum) || Maximum < Minimum) return;
+    if (!std::isfinite(Minimum) || !std::isfinite(Maximum)) return;
+    if (Maximum < Minimum) {
+        // Still the empty range: the data had no finite value to widen it.
+        SetDefaultRange();
+        return;
+    }
     const long double magnitude = std::max(std::fabs(Minimum), std::fabs(Maximum));
     if (magnitude <= kFlatAtZero) {
         SetDefaultRange();

@@ -46,7 +46,9 @@ public:
     // A flat range (narrower than a billionth of its values, as a constant curve gives with
     // the data's margins) opens to 0.1 % of its centre either side, or to the default range
     // when it lies within 1e-14 of 0, then Recalc: Recalc alone widens it by a millionth,
-    // whose ticks differ only in their seventh digit. Other ranges stay.
+    // whose ticks differ only in their seventh digit. An empty range (Maximum below Minimum:
+    // no finite value widened it) becomes the default range, as for no data. Other ranges
+    // stay.
     void OpenFlatRange();
     // Widens a degenerate range so that Maximum - Minimum is never 0, then derives the scale,
     // origin, centre and end values.

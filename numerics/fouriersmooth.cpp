@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <numbers>
 
 #include "graph/z_data.h"
@@ -161,14 +162,28 @@ void TFFTtransform::ComputeSpectrum() {
     }
     ApplyWindow(windowType_, false, *frequency_);
     FFT(*frequency_, 2, 3, 1);
-    constexpr long double kTwoPi = 2.0L * std::numbers::pi_v<long double>;
     for (std::int32_t i = 1; i <= length_ / 2; ++i) {
-        // Row i + 1 holds bin i, the frequency i * df at which spectrum row i is drawn.
-        const long double re = frequency_->Get(2, i + 1) / kTwoPi;
-        const long double im = frequency_->Get(3, i + 1) / kTwoPi;
-        const long double a = CheckedSqrt(CheckedValue(re * re + im * im));
-        spectrum_->Put(2, i, a > 1e-20L ? std::log10(a) : 0.0L);
+        // Bin i lies at the frequency i * df at which spectrum row i is drawn.
+        const long double a = BinAmplitude(i);
+        spectrum_->Put(2, i, a > kSmallestSpectrumAmplitude ? std::log10(a) : 0.0L);
     }
+}
+
+bool TFFTtransform::HasAmplitude(std::int32_t row) const {
+    return BinAmplitude(row) > kSmallestSpectrumAmplitude;
+}
+
+void TFFTtransform::LeaveOutEmptyBins(TZtLine& drawn, std::int32_t column) const {
+    const std::int32_t rows = std::min(drawn.Count(), length_ / 2);
+    for (std::int32_t r = 1; r <= rows; ++r)
+        if (!HasAmplitude(r)) drawn.Put(column, r, std::numeric_limits<long double>::quiet_NaN());
+}
+
+long double TFFTtransform::BinAmplitude(std::int32_t bin) const {
+    constexpr long double kTwoPi = 2.0L * std::numbers::pi_v<long double>;
+    const long double re = frequency_->Get(2, bin + 1) / kTwoPi;
+    const long double im = frequency_->Get(3, bin + 1) / kTwoPi;
+    return CheckedSqrt(CheckedValue(re * re + im * im));
 }
 
 void TFFTtransform::StartEdit() {

@@ -21,6 +21,10 @@ public:
     explicit FftArgumentError(const std::string& message) : EMathError(message) {}
 };
 
+// An amplitude spectrum has nothing to show at a bin whose amplitude is at or below this: its
+// log10 is shown as 0 in the spectrum's table, and a graph leaves the bin out.
+inline constexpr long double kSmallestSpectrumAmplitude = 1e-20L;
+
 // User-facing names of the window types 0..5.
 constexpr std::array<const char*, 6> kWindowTypeNames = {"square", "Bartlett", "Welch",
                                                          "Hann",   "Hamming",  "Blackman"};
@@ -63,8 +67,16 @@ public:
     // window whatever the type.
     void SetWindowType(std::int32_t type);
     // Forward transform of the padded data into the frequency line; spectrum row i gets the
-    // log10 magnitude / 2 pi of frequency bin i (frequency row i + 1), 0 below 1e-20.
+    // log10 magnitude / 2 pi of frequency bin i (frequency row i + 1), 0 where that magnitude
+    // is at most kSmallestSpectrumAmplitude.
     void ComputeSpectrum();
+    // After ComputeSpectrum: whether spectrum row i (1 .. N/2) has an amplitude, that is
+    // whether its 0 (if it shows 0) is the log10 of 1 rather than a bin without amplitude.
+    bool HasAmplitude(std::int32_t row) const;
+    // For a line drawn from the spectrum: column `column` of its rows (up to N/2) gets no value
+    // (NaN) where the bin has no amplitude, so that a graph breaks the line there instead of
+    // drawing the spectrum's 0, which reads as an amplitude of 1.
+    void LeaveOutEmptyBins(TZtLine& drawn, std::int32_t column) const;
     // The unfiltered inverse into the output line's y (rows 1..source count).
     void InverseTransform();
     // Clears the frequency bins from Round(fc / df) up, with their mirrors, and inverts.
@@ -84,6 +96,8 @@ public:
 
 private:
     void PadToPowerOfTwo();
+    // |X| / 2 pi of frequency bin i (frequency row i + 1).
+    long double BinAmplitude(std::int32_t bin) const;
     // Copies y and z of the frequency line into the edit line.
     void StartEdit();
     // Frequency bin b (row b + 1) and its mirror bin N - b (row N - b + 1) of the edit line get

@@ -303,14 +303,16 @@ void TECNform::freqcalcButtonClick() {
 void TECNform::ShowSpectra() {
     for (TZtdata* data : {ifreqdata_.get(), imemdata_.get(), rpfreqdata_.get(), rpmemdata_.get()})
         data->Clear();
-    if (analysis_.FftSpectrum().Count() > 0)
-        ifreqdata_->AssignLine(1, analysis_.FftSpectrum(), false);
-    if (analysis_.MemSpectrum().Count() > 0)
-        imemdata_->AssignLine(1, analysis_.MemSpectrum(), false);
+    // The drawn lines, not the copied tables: a bin without amplitude is left out of the
+    // graph instead of drawn at 10log = 0.
+    if (analysis_.DrawnFftSpectrum().Count() > 0)
+        ifreqdata_->AssignLine(1, analysis_.DrawnFftSpectrum(), false);
+    if (analysis_.DrawnMemSpectrum().Count() > 0)
+        imemdata_->AssignLine(1, analysis_.DrawnMemSpectrum(), false);
     // "MEMS" alone still shows an empty, visible first impedance line.
-    rpfreqdata_->AssignLine(1, analysis_.FftImpedance(), false);
-    if (analysis_.MemImpedance().Count() > 0)
-        rpmemdata_->AssignLine(1, analysis_.MemImpedance(), false);
+    rpfreqdata_->AssignLine(1, analysis_.DrawnFftImpedance(), false);
+    if (analysis_.DrawnMemImpedance().Count() > 0)
+        rpmemdata_->AssignLine(1, analysis_.DrawnMemImpedance(), false);
     ifreqdata_->Notify(TZtContainer::kNotifyChanged);
     rpfreqdata_->Notify(TZtContainer::kNotifyChanged);
     Redraw(*frequencyGraph_);

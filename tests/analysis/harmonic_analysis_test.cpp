@@ -261,6 +261,13 @@ TEST(HarmonicAnalysis, SpectrumPageShowsAmplitudesAndTheFirst32Samples) {
     EXPECT_EQ(spectrum.Get(1, 1), 3.0L);  // the fundamental at f0
     EXPECT_NEAR(spectrum.Get(2, 2), 1e-3L, 1e-15L);
     EXPECT_NEAR(spectrum.Get(3, 1), 0.02L, 1e-15L);
+    // A harmonic without amplitude has no value to draw: the logarithmic axis would put its 0
+    // at 10log = 0, a spike to 1 A or 1 V. The current has only harmonic 2, the potential 1.
+    for (int j = 1; j <= 31; ++j) {
+        SCOPED_TRACE(j);
+        EXPECT_EQ(std::isnan(spectrum.Get(2, j)), j != 2);
+        EXPECT_EQ(std::isnan(spectrum.Get(3, j)), j != 1);
+    }
 
     for (int k : {1, 2}) {
         SCOPED_TRACE(kHarmonicSpectrumNames[static_cast<std::size_t>(k)]);

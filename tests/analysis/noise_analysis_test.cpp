@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -282,6 +284,61 @@ TEST_F(NoiseAnalysisTest, FftSpectraMatchNumpyOfTheWindowedPaddedRecord) {
     EXPECT_EQ(analysis_.MemImpedance().Count(), 0);
 }
 
+// Eight samples 0.1 s apart (rows at 1.25, 2.5, 3.75 and 5 Hz). The current holds a 3.75 Hz
+// cosine of 0.1 uA and the 5 Hz alternation of 0.1 uA, the potential a 2.5 Hz cosine of 10 uV
+// and the alternation of 10 uV: neither has anything at 1.25 Hz, the current nothing at
+// 2.5 Hz, the potential nothing at 3.75 Hz. A cosine puts N/2 = 4 times its amplitude into its
+// bin, the alternation N = 8 times, each shown divided by 2 pi.
+TEST_F(NoiseAnalysisTest, BinsWithoutAmplitudeAreLeftOutOfTheDrawnSpectra) {
+    constexpr long double kPi = std::numbers::pi_v<long double>;
+    Values current, potential;
+    const long double cosine2[] = {1, 0, -1, 0};
+    for (int k = 0; k < 8; ++k) {
+        const long double alternation = k % 2 == 0 ? 1 : -1;
+        current.push_back(1e-7L * (std::cos(0.75L * kPi * k) + alternation));
+        potential.push_back(1e-5L * (cosine2[k % 4] + alternation));
+    }
+    Bind(Times(8, 0.1L), current, potential);
+    analysis_.Controls.analysisType = 0;
+    analysis_.CalculateSpectra();
+
+    const long double none = std::numeric_limits<long double>::quiet_NaN();
+    const long double i3 = std::log10(4e-7L / (2 * kPi));  // -7.196
+    const long double i4 = std::log10(8e-7L / (2 * kPi));  // -6.895
+    const long double e2 = std::log10(4e-5L / (2 * kPi));  // -5.196
+    const long double e4 = std::log10(8e-5L / (2 * kPi));  // -4.895
+    struct Row {
+        long double tableI, tableE, drawnI, drawnE, drawnImpedance;
+    };
+    const Row rows[] = {
+        {0, 0, none, none, none},
+        {0, e2, none, e2, none},
+        {i3, 0, i3, none, none},
+        {i4, e4, i4, e4, 2},  // 80 uV / 0.8 uA: 100 ohm
+    };
+    const auto expectValue = [](long double actual, long double expected) {
+        if (std::isnan(expected))
+            EXPECT_TRUE(std::isnan(actual)) << actual;
+        else
+            // log10 of long-double transforms: rounding stays far below 1e-12
+            EXPECT_NEAR(actual, expected, 1e-12L);
+    };
+    ASSERT_EQ(analysis_.DrawnFftSpectrum().Count(), 4);
+    ASSERT_EQ(analysis_.DrawnFftImpedance().Count(), 4);
+    for (int r = 1; r <= 4; ++r) {
+        SCOPED_TRACE(r);
+        const Row& row = rows[r - 1];
+        // The table keeps 0 for a bin without amplitude, as it is copied.
+        expectValue(analysis_.FftSpectrum().Get(2, r), row.tableI);
+        expectValue(analysis_.FftSpectrum().Get(3, r), row.tableE);
+        expectValue(analysis_.FftImpedance().Get(2, r), row.tableE - row.tableI);
+        EXPECT_EQ(analysis_.DrawnFftSpectrum().Get(1, r), 1.25L * r);
+        expectValue(analysis_.DrawnFftSpectrum().Get(2, r), row.drawnI);
+        expectValue(analysis_.DrawnFftSpectrum().Get(3, r), row.drawnE);
+        expectValue(analysis_.DrawnFftImpedance().Get(2, r), row.drawnImpedance);
+    }
+}
+
 TEST_F(NoiseAnalysisTest, MemSpectraFollowTheChosenTypeAndMatchFreqz) {
     // The current is an autoregressive series of order 2; the potential is ten times it, so its
     // amplitude is ten times larger everywhere and the impedance is 10 ohm (log10 1).
@@ -365,6 +422,10 @@ TEST_F(NoiseAnalysisTest, SilentPotentialGivesAFlatMemSpectrumInsteadOfFailing) 
         EXPECT_EQ(analysis_.MemSpectrum().Get(2, r), 0.0L);
         EXPECT_EQ(analysis_.MemSpectrum().Get(3, r), 0.0L);
         EXPECT_EQ(analysis_.FftSpectrum().Get(2, r), 0.0L);
+        // Silence has no amplitude to draw, not one of 1 A or 1 V.
+        EXPECT_TRUE(std::isnan(analysis_.DrawnMemSpectrum().Get(2, r)));
+        EXPECT_TRUE(std::isnan(analysis_.DrawnMemSpectrum().Get(3, r)));
+        EXPECT_TRUE(std::isnan(analysis_.DrawnMemImpedance().Get(2, r)));
     }
 }
 

@@ -107,6 +107,32 @@ TEST_F(SmoothEditorTest, StartsOnYWithLimitsOfTheResult) {
     EXPECT_EQ(editor.Limits().cutOffMin, 0.5L);
 }
 
+// The spectrum graph of a 1 uA tone at 2 Hz (64 rows at 1/64 s: df = 1 Hz) shows bin 2 at
+// log10(32 uA / 2 pi) and nothing else: the other bins have no amplitude (rounding far below
+// 1e-20 A), and their log10 of 0 would read as 1 A. A silent z column has no bin to show.
+TEST_F(SmoothEditorTest, TheSpectrumLeavesOutBinsWithoutAmplitude) {
+    Values x, y, z;
+    for (int r = 1; r <= 64; ++r) {
+        const long double t = (r - 1) / 64.0L;
+        x.push_back(t);
+        y.push_back(1e-6L * std::sin(2 * kPi * 2 * t));
+        z.push_back(0);
+    }
+    auto result = MakeLine(x, y, z);
+    SmoothEditor editor(*result, 1.0L / 64);
+    const TZtLine& spectrum = *editor.FreqData().GetLine(1);
+    ASSERT_EQ(spectrum.Count(), 32);
+    for (int r = 1; r <= 32; ++r) {
+        SCOPED_TRACE(r);
+        if (r == 2)
+            EXPECT_NEAR(static_cast<double>(spectrum.Get(2, r)), -5.29303, 1e-5);
+        else
+            EXPECT_TRUE(std::isnan(spectrum.Get(2, r))) << spectrum.Get(2, r);
+    }
+    editor.SetEditedColumn(EditedColumn::Z);
+    for (int r = 1; r <= 32; ++r) EXPECT_TRUE(std::isnan(spectrum.Get(2, r))) << r;
+}
+
 // Each level choice starts again from the reference; each "Apply" smooths the working copy
 // once more.
 TEST_F(SmoothEditorTest, LevelChoiceRestartsAndApplySmoothsAgain) {

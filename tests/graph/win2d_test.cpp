@@ -289,6 +289,33 @@ TEST_F(Plot, ACurveOfOnePointShowsAsAnOpenSquareOfItsLine) {
     }
 }
 
+// A piece of one point between rows without a value (a spectrum's one harmonic among empty
+// ones) has no line either, and shows as the square of a curve of one point, in either line
+// form; a piece of two points is a line, without squares.
+TEST_F(Plot, APieceOfOnePointShowsAsAnOpenSquare) {
+    const long double nan = std::numeric_limits<long double>::quiet_NaN();
+    attributes.mdataoutlook.linecolor = 0x0000FF;
+    for (const bool segments : {false, true}) {
+        SCOPED_TRACE(segments);
+        graph.SegmentLines = segments;
+        // Values in rows 1, 3, 5 and 6, and 8 (the last).
+        const bool has[] = {true, false, true, false, true, true, false, true};
+        Curve(1, 8, [&](int r) { return has[r - 1] ? r : nan; });
+        Paint();
+        std::vector<DrawPoint> centres;
+        for (const DrawRecord& r : Of(DrawOp::Rectangle))
+            if (r.pen.color == 0x0000FF)
+                centres.push_back({(r.box.left + r.box.right) / 2, (r.box.top + r.box.bottom) / 2});
+        EXPECT_THAT(centres, ElementsAre(DrawPoint{plot.PixOfX(1), plot.PixOfY(1)},
+                                         DrawPoint{plot.PixOfX(3), plot.PixOfY(3)},
+                                         DrawPoint{plot.PixOfX(8), plot.PixOfY(8)}));
+        const std::vector<DrawRecord> lines = DataLines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_THAT(lines[0].points, ElementsAre(DrawPoint{plot.PixOfX(5), plot.PixOfY(5)},
+                                                 DrawPoint{plot.PixOfX(6), plot.PixOfY(6)}));
+    }
+}
+
 // A curve without rows (a scan just begun, an overlay cleared) draws nothing, in either line
 // form: the picture is the one drawn with that curve hidden.
 TEST_F(Plot, ACurveWithoutRowsDrawsNothing) {
@@ -407,19 +434,100 @@ TEST_F(Plot, NonFiniteAndHugeValuesDrawWithoutFailing) {
     for (int r = 0; r < 8; ++r) line->Append(r, ys[r], r);
     attributes.mdataoutlook.symbolstyle = 1;
     plot.PointLabels = 1;
-    for (ttransform t :
-         {ttransform::_linear, ttransform::_Tan, ttransform::_Y1, ttransform::_log10}) {
-        SCOPED_TRACE(static_cast<int>(t));
-        cursor.SetAxisTransform(2, t);
+    // Only the points with a finite transformed y get a symbol. Worked by hand from the rows
+    // (x = 0..7): _Tan is log10 |x / y|, finite for rows 4, 5 and 6 only; _Y1 is
+    // x / (x^2 + y^2), NaN for row 1 only (-1e4000 squared overflows to infinity, giving 0);
+    // _log10 keeps rows 0 (1), 4, 5, 6 and 7 (0 is drawn at 0).
+    struct Case {
+        ttransform transform;
+        std::size_t symbols;
+    };
+    const Case cases[] = {{ttransform::_linear, 5},
+                          {ttransform::_Tan, 3},
+                          {ttransform::_Y1, 7},
+                          {ttransform::_log10, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.transform));
+        cursor.SetAxisTransform(2, c.transform);
         Paint();
         EXPECT_TRUE(messages.Messages().empty());
+        // One piece of two points or more in each case: rows 4..7, 4..6, 2..7 and 4..7.
         EXPECT_EQ(Of(DrawOp::Polyline).size(), 1u);
-        EXPECT_EQ(Of(DrawOp::Ellipse).size(), 8u);
+        EXPECT_EQ(Of(DrawOp::Ellipse).size(), c.symbols);
     }
     // Range widening passed over the non-finite values.
     cursor.SetAxisTransform(2, ttransform::_linear);
     Paint();
     EXPECT_TRUE(std::isfinite(plot.YAxis.Maximum));
+}
+
+// A point without a value (NaN, as an analysis marks a spectrum bin without amplitude) is
+// left out: the line breaks there instead of running to the window's edge, and autoscaling
+// passes over it. Every way a curve is drawn: one polyline, a Bezier line, sweep segments, a
+// long curve walked row by row and through its summary, and a thinned one.
+TEST_F(Plot, APointWithoutAValueBreaksTheLine) {
+    const long double nan = std::numeric_limits<long double>::quiet_NaN();
+    struct Case {
+        const char* name;
+        std::int32_t rows;
+        std::function<void()> setUp;
+    };
+    const Case cases[] = {
+        {"polyline", 12, [] {}},
+        {"bezier", 12, [this] { attributes.mdataoutlook.bezierlines = true; }},
+        {"sweep segments", 12, [this] { graph.SegmentLines = true; }},
+        {"walked", 3000, [this] { plot.SummarizeLongCurves = false; }},
+        {"summary", 3000, [this] { plot.SummarizeLongCurves = true; }},
+        {"thinned", 12000, [this] { graph.ThinLongLines = true; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        attributes.mdataoutlook.bezierlines = false;
+        graph.SegmentLines = false;
+        graph.ThinLongLines = false;
+        c.setUp();
+        // y rises by one a row, 0..7 repeating; rows 1, 5 and 6 and the last have no value.
+        Curve(1, c.rows,
+              [&](int r) { return r == 1 || r == 5 || r == 6 || r == c.rows ? nan : (r - 1) % 8; });
+        Paint();
+        EXPECT_TRUE(messages.Messages().empty());
+        EXPECT_LT(plot.YAxis.Maximum, 8.0L);
+        const std::int32_t top = plot.PixOfY(7), bottom = plot.PixOfY(0);
+        const std::int32_t left = plot.PixOfX(2), right = plot.PixOfX(c.rows - 1);
+        const std::vector<DrawRecord> lines = DataLines();
+        ASSERT_FALSE(lines.empty());
+        // Every point drawn lies on the curve's rows 2..rows - 1 (a Bezier line's control
+        // points may swing beyond them; its knots are every third point).
+        for (const DrawRecord& line : lines)
+            for (std::size_t k = 0; k < line.points.size(); ++k) {
+                if (line.op == DrawOp::PolyBezier && k % 3 != 0) continue;
+                const DrawPoint& p = line.points[k];
+                EXPECT_GE(p.x, left);
+                EXPECT_LE(p.x, right);
+                EXPECT_GE(p.y, std::min(top, bottom));
+                EXPECT_LE(p.y, std::max(top, bottom));
+            }
+        // Nothing joins row 4 to row 7 across the gap: the pieces are rows 2..4 and 7 on.
+        const DrawPoint row4{plot.PixOfX(4), plot.PixOfY(3)};
+        const DrawPoint row7{plot.PixOfX(7), plot.PixOfY(6)};
+        for (const DrawRecord& line : lines)
+            for (std::size_t k = 1; k < line.points.size(); ++k)
+                EXPECT_FALSE(line.points[k - 1] == row4 && line.points[k] == row7);
+        if (c.rows == 12 && !graph.SegmentLines) {
+            EXPECT_EQ(lines.size(), 2u);
+            EXPECT_EQ(lines.front().points.front(), (DrawPoint{plot.PixOfX(2), plot.PixOfY(1)}));
+            EXPECT_EQ(lines.back().points.front(), row7);
+        }
+    }
+    // The walk through the summary draws what the walk row by row draws.
+    ExpectTheSummaryDrawsThePerRowPicture();
+
+    // A curve without any value draws nothing, on the default range of a graph without data.
+    Curve(1, 12, [&](int) { return nan; });
+    Paint();
+    EXPECT_TRUE(DataLines().empty());
+    EXPECT_EQ(plot.YAxis.Maximum, 0.1L);
+    EXPECT_EQ(plot.YAxis.Minimum, -0.1L);
 }
 
 // Zoomed far in on a fixed range: a symbol at the edge of the pixel range and a Bezier curve

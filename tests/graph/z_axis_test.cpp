@@ -197,6 +197,9 @@ TEST(Axis, NeighbouringTicksOfNarrowAndFlatRangesReadApart) {
          {" 0.9999990", " 0.9999995", " 1.0000000", " 1.0000005", " 1.0000010"},
          ""},
         {"not flat", 0, 10, "", {"  0", "  2", "  4", "  6", "  8", " 10"}, ""},
+        // The window's empty start range, which no value widened (curves of no finite value):
+        // the default range, as a window without data shows.
+        {"empty", 1e10L, -1e10L, "", {"-0.10", "-0.05", " 0.00", " 0.05", " 0.10"}, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

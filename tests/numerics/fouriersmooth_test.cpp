@@ -399,6 +399,27 @@ TEST(TFFTtransform, AllZeroSourceGivesAZeroSpectrum) {
     for (int i = 1; i <= 64; ++i) EXPECT_EQ(spectrum.Get(2, i), 0.0L) << "row " << i;
 }
 
+// Both a bin without amplitude and one of amplitude 1 show 0 (= log10 1); only HasAmplitude
+// tells them apart. N = 8: x = (pi / 4) (-1)^k puts all of it into bin 4, 8 pi / 4 = 2 pi,
+// shown as 2 pi / 2 pi = 1; bins 1..3 cancel exactly (every butterfly adds equal values of
+// opposite sign).
+TEST(TFFTtransform, ABinWithoutAmplitudeIsToldApartFromAnAmplitudeOfOne) {
+    auto source = Sampled(8, 0.1L, [](long double t) {
+        return std::lround(t / 0.1L) % 2 == 0 ? kPiLong / 4 : -kPiLong / 4;
+    });
+    TZtLine spectrum;
+    TZtLine output;
+    TFFTtransform transform(*source, 0.1L, spectrum, output);
+    transform.ComputeSpectrum();
+    ASSERT_EQ(spectrum.Count(), 4);
+    for (int i = 1; i <= 4; ++i) {
+        SCOPED_TRACE(i);
+        // log10 of 1 within the rounding of pi / 4 and of the division by 2 pi
+        EXPECT_NEAR(spectrum.Get(2, i), 0.0L, 1e-18L);
+        EXPECT_EQ(transform.HasAmplitude(i), i == 4);
+    }
+}
+
 TEST(TFFTtransform, InverseTransformReturnsTheSource) {
     auto source = Sampled(1000, 0.01L, [](long double t) { return std::sin(3 * t) + t * t; });
     TZtLine spectrum;

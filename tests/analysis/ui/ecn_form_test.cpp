@@ -5,13 +5,19 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
 #include <algorithm>
+#include <cmath>
+#include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
 #include "graph/ui/radio_group.h"
 #include "graph/ui/z_man.h"
+#include "graph/win2d_variants.h"
 #include "graph/z_data.h"
 #include "parameters/ui/tkedit.h"
 #include "tests/analysis/ui/window_test_support.h"
@@ -140,6 +146,59 @@ TEST_F(ECNFormTest, CopiedTablesEndTheirRowsWithLineFeeds) {
     EXPECT_EQ(text.find('\r'), std::string::npos);
     const auto rows = std::count(text.begin(), text.end(), '\n') + 1;
     EXPECT_EQ(rows, form_.RpiData().GetLine(1)->Count());
+}
+
+// Eight samples 0.1 s apart, so the spectra have rows at 1.25, 2.5, 3.75 and 5 Hz: a current
+// of 0.1 uA at 3.75 and 5 Hz and a potential of 10 uV at 2.5 and 5 Hz. Neither has anything
+// at 1.25 Hz, the current nothing at 2.5 Hz, the potential nothing at 3.75 Hz. Their log10
+// amplitudes (each bin's magnitude divided by 2 pi) lie between -7.2 and -6.9 for the current
+// and between -5.2 and -4.9 for the potential; a bin without amplitude is no 1 A or 1 V, so
+// the graph's axes stay there, while "CopyFFT" copies the table with its 0 as before.
+TEST_F(ECNFormTest, TheFftGraphLeavesOutBinsWithoutAmplitude) {
+    std::vector<long double> t, i, e;
+    const long double cosine2[] = {1, 0, -1, 0};
+    for (int k = 0; k < 8; ++k) {
+        const long double alternation = k % 2 == 0 ? 1 : -1;
+        t.push_back(0.1L * k);
+        i.push_back(1e-7L * (std::cos(0.75L * std::numbers::pi_v<long double> * k) + alternation));
+        e.push_back(1e-5L * (cosine2[k % 4] + alternation));
+    }
+    const std::unique_ptr<TD_result> drift = std::move(result_);
+    result_ = Result(t, i, e);
+    form_.SetData(*result_, mainGraph_, &settings_);
+    form_.resize(1366, 768);
+    form_.show();
+    QTabBar* tabs = form_.Pages()->tabBar();
+    analysis_ui_test::Click(tabs, tabs->tabRect(1).center());
+    ASSERT_EQ(form_.Pages()->currentIndex(), 1);
+    QPushButton* calculate = nullptr;
+    for (QPushButton* button : form_.Pages()->currentWidget()->findChildren<QPushButton*>())
+        if (button->text() == "calculate") calculate = button;
+    analysis_ui_test::Click(calculate);
+
+    const TZtLine& drawn = *form_.IFreqData().GetLine(1);
+    ASSERT_EQ(drawn.Count(), 4);
+    EXPECT_TRUE(std::isnan(drawn.Get(2, 1)) && std::isnan(drawn.Get(3, 1)));
+    EXPECT_TRUE(std::isnan(drawn.Get(2, 2)));
+    EXPECT_NEAR(static_cast<double>(drawn.Get(3, 2)), -5.196, 1e-3);
+    EXPECT_NEAR(static_cast<double>(drawn.Get(2, 3)), -7.196, 1e-3);
+    EXPECT_TRUE(std::isnan(drawn.Get(3, 3)));
+
+    form_.FrequencyGraph()->grab();  // paints, which scales the axes to what is drawn
+    auto& plot = dynamic_cast<win2dxyxz&>(form_.FrequencyGraph()->PlotWindow());
+    EXPECT_LT(plot.YAxis.Maximum, -6.8L);
+    EXPECT_GT(plot.YAxis.Minimum, -7.3L);
+    EXPECT_LT(plot.ZAxis.Maximum, -4.8L);
+    EXPECT_GT(plot.ZAxis.Minimum, -5.3L);
+
+    QToolButton* copyFft = nullptr;
+    for (QToolButton* button : form_.findChildren<QToolButton*>())
+        if (button->text() == "CopyFFT") copyFft = button;
+    analysis_ui_test::Click(copyFft);
+    const std::string text = analysis_ui_test::ClipboardText();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
+    EXPECT_EQ(text.find_first_of("nN"), std::string::npos) << text;
+    EXPECT_THAT(messages.Messages(), IsEmpty());
 }
 
 }  // namespace

@@ -2,11 +2,14 @@
 
 #include <gmock/gmock.h>
 
+#include <QTabBar>
+#include <QTabWidget>
 #include <QToolButton>
 #include <cmath>
 #include <numbers>
 
 #include "graph/ui/z_man.h"
+#include "graph/win2d_variants.h"
 #include "graph/z_data.h"
 #include "tests/analysis/ui/window_test_support.h"
 
@@ -62,6 +65,41 @@ TEST_F(HarmonicsFormTest, TheSpectraPageWaitsForItsButtons) {
     EXPECT_EQ(form_.SpectralGraph()->Graphattributes().mlegends.Graphstyle1, 1);
     EXPECT_EQ(form_.SpectralGraph()->DataContainer()->GetLine(1)->Count(), 32);
     form_.ViewButton(7)->click();  // without an overlay nothing is added anywhere
+    EXPECT_THAT(messages.Messages(), IsEmpty());
+}
+
+// Each record is one period of 32 samples: the current has harmonics 1 (0.1 mA) and 3
+// (10 uA) only, the potential harmonic 1 (10 mV) only. On the "Spectra" page, "IE_freq" draws
+// log10 |I| between -5 and -4 and log10 |E| at -2; the harmonics without amplitude are left
+// out, not drawn at 10log = 0 (1 A, 1 V) where they would stretch both axes to 0.
+TEST_F(HarmonicsFormTest, IeFreqLeavesOutHarmonicsWithoutAmplitude) {
+    form_.SetData(*result_, nullptr);
+    form_.resize(1366, 768);
+    form_.show();
+    QTabBar* tabs = form_.Pages()->tabBar();
+    analysis_ui_test::Click(tabs, tabs->tabRect(1).center());
+    ASSERT_EQ(form_.Pages()->currentIndex(), 1);
+    analysis_ui_test::Click(form_.SpectrumButton(0));
+    ASSERT_TRUE(form_.SpectrumButton(0)->isChecked());
+
+    TZtContainer& shown = *form_.SpectralGraph()->DataContainer();
+    ASSERT_EQ(shown.LineCount(), 2);
+    for (int p = 1; p <= 2; ++p) {
+        SCOPED_TRACE(p);
+        const TZtLine& line = *shown.GetLine(p);
+        ASSERT_EQ(line.Count(), 15);  // harmonics 1..15 of 16 bins
+        for (int h = 1; h <= 15; ++h) {
+            SCOPED_TRACE(h);
+            EXPECT_EQ(std::isnan(line.Get(2, h)), h != 1 && h != 3);
+            EXPECT_EQ(std::isnan(line.Get(3, h)), h != 1);
+        }
+    }
+
+    form_.SpectralGraph()->grab();  // paints, which scales the axes to what is drawn
+    auto& plot = dynamic_cast<win2dxyxz&>(form_.SpectralGraph()->PlotWindow());
+    EXPECT_LT(plot.YAxis.Maximum, -3.9L);
+    EXPECT_GT(plot.YAxis.Minimum, -5.1L);
+    EXPECT_LT(plot.ZAxis.Maximum, -1.9L);
     EXPECT_THAT(messages.Messages(), IsEmpty());
 }
 
