@@ -23,6 +23,16 @@ long double DrawnAmplitude(long double amplitude) {
                                                   : std::numeric_limits<long double>::quiet_NaN();
 }
 
+// A harmonic's amplitude over a fundamental's as the logarithmic "Z" and "Y" views draw it:
+// none (NaN) for a harmonic without amplitude, whose quotient, 0 or the rounding left in the
+// empty bin, the axis would draw at 10log = 0 or far below every real value. A fundamental
+// of 0 still throws EMathError.
+long double DrawnRatio(long double harmonic, long double fundamental) {
+    const long double ratio = CheckedDivide(harmonic, fundamental);
+    return harmonic > kSmallestSpectrumAmplitude ? ratio
+                                                 : std::numeric_limits<long double>::quiet_NaN();
+}
+
 // Bins 0 .. bins - 1 of X(k) = sum_t x(t) exp(+2 pi i t k / n), the transform FFT computes with
 // direction +1, by the direct sum: for sample counts that are not a power of two. The phase
 // index t k is reduced modulo n, so every factor comes exactly from one table of n values.
@@ -169,10 +179,10 @@ void HarmonicAnalysis::ShowView(std::int32_t k) {
         const auto E = [&](std::int32_t h) { return Amplitude(p, 3, h); };
         switch (k) {
             case 0:
-                for (std::int32_t h = 1; h <= 5; ++h) add(h, f0, CheckedDivide(E(h), I(1)), h);
+                for (std::int32_t h = 1; h <= 5; ++h) add(h, f0, DrawnRatio(E(h), I(1)), h);
                 break;
             case 1:
-                for (std::int32_t h = 1; h <= 5; ++h) add(h, f0, CheckedDivide(I(h), E(1)), h);
+                for (std::int32_t h = 1; h <= 5; ++h) add(h, f0, DrawnRatio(I(h), E(1)), h);
                 break;
             case 2:
                 add(1, f0, CheckedDivide(100.0L * E(3), E(1) + E(3)), 1);

@@ -54,8 +54,10 @@ public:
     // thus the doubled mean, row h + 1 harmonic h. Other records get empty spectrum lines.
     void AnalyseRecord(const TZtLine& record, std::int32_t i, long double f0);
 
-    // Fills the view lines with view k (0..7), one point per analysed record. Throws
-    // platform::RangeError for another k, EMathError for a record whose divisor is 0.
+    // Fills the view lines with view k (0..7), one point per analysed record. In "Z" and "Y"
+    // (logarithmic) a harmonic whose amplitude is at or below kSmallestSpectrumAmplitude has no
+    // value (NaN), so the graph breaks its line there. Throws platform::RangeError for another
+    // k, EMathError for a record whose divisor is 0.
     void ShowView(std::int32_t k);
     static GraphSetup SetupViewAxes(std::int32_t k);
     // Fills the spectrum lines with view k (0..2): 0 the amplitude lines without their mean row

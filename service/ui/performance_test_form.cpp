@@ -343,6 +343,9 @@ void TPerformancetestform::ShowRow(bool stick, std::int32_t row) {
     const int tableRow = row - 1;
     grid.item(tableRow, 1)->setText(Text(cells[1]));
     grid.item(tableRow, 5)->setText(Text(cells[5]));
+    // The column was sized to "Value" and the "-" of rows not run; a reading is mostly wider
+    // and would show cut short ("100...").
+    grid.resizeColumnToContents(1);
     Marker(grid)->markedRow = tableRow;
     grid.scrollToItem(grid.item(tableRow, 0));
     grid.viewport()->update();

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <complex>
 #include <cstddef>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -174,10 +175,13 @@ TEST(HarmonicAnalysis, ViewsOfALinearResponse) {
         std::vector<Point> first;  // the points of record 1 (f0 = 5 Hz)
     };
     // With the records' direction +1, E1 / I1 is the conjugate of Z, so the negated imaginary
-    // part that "Zcor" plots is Im Z itself.
+    // part that "Zcor" plots is Im Z itself. The logarithmic "Z" and "Y" views have no value
+    // (none) for the empty harmonics, the linear views keep their 0.
+    const long double none = std::numeric_limits<long double>::quiet_NaN();
     const Case cases[] = {
-        {0, {{1, 5, zabs, 1}, {2, 5, 0, 2}, {3, 5, 0, 3}, {4, 5, 0, 4}, {5, 5, 0, 5}}},
-        {1, {{1, 5, 1 / zabs, 1}, {2, 5, 0, 2}, {3, 5, 0, 3}, {4, 5, 0, 4}, {5, 5, 0, 5}}},
+        {0, {{1, 5, zabs, 1}, {2, 5, none, 2}, {3, 5, none, 3}, {4, 5, none, 4}, {5, 5, none, 5}}},
+        {1,
+         {{1, 5, 1 / zabs, 1}, {2, 5, none, 2}, {3, 5, none, 3}, {4, 5, none, 4}, {5, 5, none, 5}}},
         {2, {{1, 5, 0, 1}}},
         {3, {{1, 5, 0, 1}}},
         {4, {{1, a, 1 / zabs, 1}, {3, a, 0, 3}, {5, a, 0, 5}}},
@@ -194,7 +198,10 @@ TEST(HarmonicAnalysis, ViewsOfALinearResponse) {
             ASSERT_EQ(line.Count(), 2);
             const long double scale = std::max({std::fabs(point.x), std::fabs(point.y), 1e-3L});
             EXPECT_NEAR(line.Get(1, 1), point.x, 1e-15L * scale);
-            EXPECT_NEAR(line.Get(2, 1), point.y, 1e-13L * scale);
+            if (std::isnan(point.y))
+                EXPECT_TRUE(std::isnan(line.Get(2, 1))) << line.Get(2, 1);
+            else
+                EXPECT_NEAR(line.Get(2, 1), point.y, 1e-13L * scale);
             EXPECT_EQ(line.Get(3, 1), point.z);
         }
     }

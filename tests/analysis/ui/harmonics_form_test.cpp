@@ -6,6 +6,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <cmath>
+#include <map>
 #include <numbers>
 
 #include "graph/ui/z_man.h"
@@ -100,6 +101,56 @@ TEST_F(HarmonicsFormTest, IeFreqLeavesOutHarmonicsWithoutAmplitude) {
     EXPECT_LT(plot.YAxis.Maximum, -3.9L);
     EXPECT_GT(plot.YAxis.Minimum, -5.1L);
     EXPECT_LT(plot.ZAxis.Maximum, -1.9L);
+    EXPECT_THAT(messages.Messages(), IsEmpty());
+}
+
+// The "Harmonics" page's "Z" (|E_h| / |I_1|) and "Y" (|I_h| / |E_1|) views draw one line per
+// harmonic on a logarithmic axis. Of the same records, "Z" has a value for harmonic 1 only
+// (0.01 V / 0.1 mA = 100 ohm) and "Y" for harmonics 1 (0.1 mA / 0.01 V = 0.01 mho) and 3
+// (10 uA / 0.01 V = 1 mmho). The others have no amplitude: left out, not drawn at 10log = 0
+// (1 ohm, 1 mho), nor at the rounding left in an empty harmonic.
+TEST_F(HarmonicsFormTest, ZAndYLeaveOutHarmonicsWithoutAmplitude) {
+    struct Case {
+        int view;
+        std::map<int, long double> values;  // harmonic h (line h): |X_h| / |Y_1|
+        long double axisMinimum;            // 10log of what the axis must reach
+        long double axisMaximum;
+    };
+    const Case cases[] = {
+        {0, {{1, 100.0L}}, 2.0L, 2.0L},
+        {1, {{1, 0.01L}, {3, 0.001L}}, -3.0L, -2.0L},
+    };
+    form_.SetData(*result_, nullptr);
+    form_.resize(1366, 768);
+    form_.show();
+    // "Y" first, so that "Z" is chosen by a click too.
+    for (const Case& c : {cases[1], cases[0]}) {
+        SCOPED_TRACE(kHarmonicViewNames[static_cast<std::size_t>(c.view)]);
+        analysis_ui_test::Click(form_.ViewButton(c.view));
+        ASSERT_TRUE(form_.ViewButton(c.view)->isChecked());
+        TZtContainer& shown = *form_.FreqGraph()->DataContainer();
+        ASSERT_EQ(shown.LineCount(), 5);
+        for (int h = 1; h <= 5; ++h) {
+            SCOPED_TRACE(h);
+            const TZtLine& line = *shown.GetLine(h);
+            ASSERT_EQ(line.Count(), 2);  // one point per record, at 10 and 100 Hz
+            for (int p = 1; p <= 2; ++p) {
+                const auto value = c.values.find(h);
+                if (value == c.values.end()) {
+                    EXPECT_TRUE(std::isnan(line.Get(2, p))) << line.Get(2, p);
+                } else {
+                    // The records hold the sines to long double rounding.
+                    EXPECT_NEAR(line.Get(2, p), value->second, 1e-12L * value->second);
+                }
+            }
+        }
+        form_.FreqGraph()->grab();  // paints, which scales the axes to what is drawn
+        const win2d& plot = form_.FreqGraph()->PlotWindow();
+        EXPECT_LE(plot.YAxis.Minimum, c.axisMinimum);
+        EXPECT_GT(plot.YAxis.Minimum, c.axisMinimum - 1);
+        EXPECT_GE(plot.YAxis.Maximum, c.axisMaximum);
+        EXPECT_LT(plot.YAxis.Maximum, c.axisMaximum + 1);
+    }
     EXPECT_THAT(messages.Messages(), IsEmpty());
 }
 

@@ -5,12 +5,14 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPdfWriter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -50,6 +52,19 @@ std::vector<QString> Column(const QTableWidget& grid, int column) {
     std::vector<QString> cells;
     for (int r = 0; r < grid.rowCount(); ++r) cells.push_back(grid.item(r, column)->text());
     return cells;
+}
+
+// Every "Value" cell reads whole: its text and the margins the view draws it within fit the
+// column, so no value is cut short to "100...".
+void ExpectValuesFitTheirColumn(const QTableWidget& grid) {
+    const QFontMetrics metrics(grid.font());
+    const int margins =
+        2 * (grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1);
+    for (int r = 0; r < grid.rowCount(); ++r) {
+        const QString text = grid.item(r, 1)->text();
+        EXPECT_LE(metrics.horizontalAdvance(text) + margins, grid.columnWidth(1))
+            << grid.item(r, 0)->text().toStdString() << ": " << text.toStdString();
+    }
 }
 
 std::vector<QString> TabTitles(const QTabWidget& tabs) {
@@ -152,6 +167,7 @@ TEST_F(PerformanceFormTest, AcTestOnDummyFourPassesWithTheDcItems) {
     const std::vector<QString> values = Column(*form->ResultGrid(), 1);
     EXPECT_THAT(std::vector<QString>(values.begin() + 11, values.end()),
                 testing::ElementsAre("100.0", "1000.0", "1.0000"));
+    ExpectValuesFitTheirColumn(*form->ResultGrid());
 }
 
 // An AC run that delivers no points (aborted, or a silent instrument) leaves the fit at its
@@ -222,6 +238,7 @@ TEST_F(PerformanceFormTest, RunTestFillsTheGridReportAndReportFile) {
     QTest::mouseClick(form->RunTestButton(), Qt::LeftButton);
     EXPECT_EQ(platform::ReadFileBytes(kpt), ReportText(form->ReportLines()));
     EXPECT_EQ(Column(*form->ResultGrid(), 5)[9], "Fail");  // I_cable through a broken test cell
+    ExpectValuesFitTheirColumn(*form->ResultGrid());
 
     form->Copy1Click();
     EXPECT_EQ(QApplication::clipboard()->text().toStdString(), ReportText(form->ReportLines()));
@@ -357,6 +374,7 @@ TEST_F(PerformanceFormTest, CstickPageReadsBothElectrodesThroughTheStick) {
         EXPECT_EQ(grid.item(row, 5)->text(), "Pass") << name;
     }
     EXPECT_EQ(values["I2_10nA"], "10.00");
+    ExpectValuesFitTheirColumn(grid);
     SaveShot(*form, "cstick_table");
 }
 
