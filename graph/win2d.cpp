@@ -39,7 +39,6 @@ constexpr std::int32_t kYTitleStyle = 4;
 constexpr std::int32_t kTitleStyle = 5;
 // Y ticks stand out of the box by a fiftieth of its width (75 % of the window's).
 constexpr long double kTickLengthPercent = 1.5L;
-constexpr std::int32_t kTextGap = 2;  // pixels between texts
 
 struct Columns {
     std::int32_t x, y, z;
@@ -367,7 +366,7 @@ public:
     // True, and the label counted as drawn, when a label of `extent` pixels along the axis
     // centred on pixel `at` keeps clear of the last one drawn.
     bool Free(std::int32_t at, std::int32_t extent) {
-        if (any_ && std::abs(at - at_) < (extent + extent_) / 2 + kTextGap) return false;
+        if (any_ && std::abs(at - at_) < (extent + extent_) / 2 + win2d::kTextGap) return false;
         any_ = true;
         at_ = at;
         extent_ = extent;

@@ -58,6 +58,8 @@ public:
     static constexpr std::int32_t kNoSymbolsRows = 5000;
     // The skip distance of the line layer, pixels.
     static constexpr std::int32_t kLineSkipDistance = 2;
+    // Pixels kept between texts (FitPlotBoxToTexts, the tick labels).
+    static constexpr std::int32_t kTextGap = 2;
 
     explicit win2d(PlotGraph& graph);
     win2d(const win2d&) = delete;
