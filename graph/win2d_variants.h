@@ -19,6 +19,8 @@ public:
     // Where the Z axis's title stands, percent of the width from the left: 95 unless the
     // window is too narrow for its letters (FitPlotBoxToTexts).
     long double ZTitleLeft = 95;
+    // Where the Z title starts, percent of the height from the bottom (as YTitleBottom).
+    long double ZTitleBottom = 30;
 
     bool FindNearestPoint(TZtContainer& container, std::int32_t x, std::int32_t y) override;
     void Layout() override;

@@ -931,19 +931,20 @@ TEST_F(Plot, TextsOfSmallPlotsAreDistinctInsideAndApart) {
 
 // The twin-axis window (an impedance Bode plot: |Z| on the left, the phase on the right) with
 // right-hand tick labels as wide as a narrow range makes them: they stay inside the window and
-// clear of the right axis's title, in a tile as in a window.
+// clear of the right axis's title, in a tile as in a window. In a low strip the titles read
+// upwards start lower, so that they neither leave the window nor cover the label suffixes.
 TEST_F(Plot, TwinAxisTextsStayInsideAndApart) {
     struct Case {
         const char* name;
         std::int32_t width, height;
     };
-    const Case cases[] = {{"tile", 300, 200}, {"strip", 640, 180}, {"window", 800, 600}};
+    const Case cases[] = {
+        {"tile", 300, 200}, {"strip", 640, 180}, {"low strip", 640, 160}, {"window", 800, 600}};
     win2dxyxz twin{graph};
-    attributes.mlegends.XaxisLabel = "frequency";
-    attributes.mlegends.YaxisLabel = "|Z|";
-    attributes.mlegends.ZaxisLabel = "Phase";
+    attributes.mlegends.XaxisLabel = "10log(frequency) /Hz";
+    attributes.mlegends.YaxisLabel = "10log|Z| /ohm";
+    attributes.mlegends.ZaxisLabel = "-phase /degrees";
     attributes.mlegends.TitleLabel = "Bode";
-    attributes.maxisoutlook.Yaxis.SetUnit("Ohm");
     TZtLine* line = data.GetLine(1);
     for (std::int32_t r = 1; r <= 21; ++r)
         line->Append(r, 100 + 50 * r, 0.027939675L + 0.00000004L * (r - 1) / 20);
@@ -955,7 +956,8 @@ TEST_F(Plot, TwinAxisTextsStayInsideAndApart) {
         twin.Draw();
         device.EndPaint();
         ASSERT_GE(twin.ZAxis.TickCount, 3);
-        EXPECT_THAT(Texts(), testing::IsSupersetOf({"frequency", "|Z|", "Phase", "Bode"}));
+        EXPECT_THAT(Texts(), testing::IsSupersetOf({"10log(frequency) /Hz", "10log|Z| /ohm",
+                                                    "-phase /degrees", "Bode"}));
         ExpectInsideAndApart(Of(DrawOp::Text), c.width, c.height);
     }
     EXPECT_TRUE(messages.Messages().empty());
