@@ -30,6 +30,9 @@ constexpr long double kLogGridStep = 0.99999L;
 constexpr long double kPlotBoxStart = 15;
 constexpr long double kPlotBoxEnd = 90;
 constexpr long double kTitleBottom = 92;
+constexpr long double kVerticalTitleBottom = 30;
+constexpr long double kXTitleLeft = 50;
+constexpr long double kSuffixTop = 98;  // the label suffixes hang from here
 constexpr long double kMostPlotBoxStart = 45;
 constexpr long double kLeastPlotBoxHeight = 10;
 // Text styles of the device (TZDdevice::SetTextStyle).
@@ -40,7 +43,6 @@ constexpr std::int32_t kYTitleStyle = 4;
 constexpr std::int32_t kTitleStyle = 5;
 // Y ticks stand out of the box by a fiftieth of its width (75 % of the window's).
 constexpr long double kTickLengthPercent = 1.5L;
-constexpr std::int32_t kTextGap = 2;  // pixels between texts
 
 struct Columns {
     std::int32_t x, y, z;
@@ -160,12 +162,14 @@ bool win2d::FitPlotBoxToTexts() {
     const PixelRect r = Device().DrawRect;
     const long double width = r.right - r.left;
     const long double height = r.bottom - r.top;
-    const auto placed =
-        std::make_tuple(XAxis.StartPosition, YAxis.StartPosition, YAxis.EndPosition, TitleBottom);
+    const auto placed = std::make_tuple(XAxis.StartPosition, YAxis.StartPosition, YAxis.EndPosition,
+                                        TitleBottom, YTitleBottom, XTitleLeft);
     XAxis.StartPosition = kPlotBoxStart;
     YAxis.StartPosition = kPlotBoxStart;
     YAxis.EndPosition = kPlotBoxEnd;
     TitleBottom = kTitleBottom;
+    YTitleBottom = kVerticalTitleBottom;
+    XTitleLeft = kXTitleLeft;
     if (width > 0 && height > 0) {
         const TZDdevice& dev = Device();
         const Tlegend& legend = Attributes().mlegends;
@@ -183,12 +187,16 @@ bool win2d::FitPlotBoxToTexts() {
             return ax.ExponentForm ? dev.MeasureText(ax.LabelSuffix, kTickLabelStyle).height : 0;
         };
         // Pixels each text needs from the window's edge, gaps included.
-        const long double belowTitle =
-            height / 100 + dev.MeasureText(xTitle, kXTitleStyle).height + kTextGap;
+        const TextSize xTitleSize = dev.MeasureText(xTitle, kXTitleStyle);
+        XTitleLeft =
+            std::clamp((width - xTitleSize.width - kTextGap) * 100 / width, 0.0L, kXTitleLeft);
+        const long double belowTitle = height / 100 + xTitleSize.height + kTextGap;
         const long double belowSuffix = height * 2 / 100 + suffixHeight(XAxis) + kTextGap;
         const long double bottom = std::max(belowTitle, belowSuffix) + tickHeight + kTextGap;
-        const long double left = width / 100 + dev.MeasureText(yTitle, kYTitleStyle).height +
-                                 kTextGap + widestY + width * kTickLengthPercent / 100 + kTextGap;
+        const TextSize yTitleSize = dev.MeasureText(yTitle, kYTitleStyle);
+        const long double left = width / 100 + yTitleSize.height + kTextGap + widestY +
+                                 width * kTickLengthPercent / 100 + kTextGap;
+        YTitleBottom = VerticalTitleBottom(yTitleSize.width, height, suffixHeight(YAxis));
         const std::int32_t titleHeight = dev.MeasureText(legend.TitleLabel, kTitleStyle).height;
         const long double titleTop = height * (100 - kTitleBottom) / 100;
         if (titleHeight + kTextGap > titleTop)
@@ -204,7 +212,16 @@ bool win2d::FitPlotBoxToTexts() {
                                        YAxis.StartPosition + kLeastPlotBoxHeight, kPlotBoxEnd);
     }
     return placed != std::make_tuple(XAxis.StartPosition, YAxis.StartPosition, YAxis.EndPosition,
-                                     TitleBottom);
+                                     TitleBottom, YTitleBottom, XTitleLeft);
+}
+
+long double win2d::VerticalTitleBottom(long double length, long double height,
+                                       long double suffixHeight) {
+    const long double top =
+        suffixHeight > 0 ? height * kSuffixTop / 100 - suffixHeight - kTextGap : height - kTextGap;
+    const long double bottom = height * kVerticalTitleBottom / 100;
+    if (bottom + length <= top) return kVerticalTitleBottom;
+    return std::max(static_cast<long double>(kTextGap), top - length) * 100 / height;
 }
 
 void win2d::Layout() {
@@ -303,11 +320,11 @@ void win2d::XYEqualScale() {
 void win2d::DrawTitles() {
     const Tlegend& legend = Attributes().mlegends;
     std::string text;
-    MoveToPercent(50, 1);
+    MoveToPercent(XTitleLeft, 1);
     Device().SetTextStyle(kXTitleStyle);
     legend.GetAxisLabel(XColumn, text);
     Device().DrawText(text);
-    MoveToPercent(1, 30);
+    MoveToPercent(1, YTitleBottom);
     Device().SetTextStyle(kYTitleStyle);
     legend.GetAxisLabel(YColumn, text);
     Device().DrawText(text);
@@ -361,26 +378,6 @@ void win2d::DrawGridLines() {
 
 namespace {
 
-// The tick labels along an axis, in tick order: a label that would run into the last one
-// drawn is left out (its tick stays), so a narrow plot shows every other label, not a smudge.
-class LabelSpacing {
-public:
-    // True, and the label counted as drawn, when a label of `extent` pixels along the axis
-    // centred on pixel `at` keeps clear of the last one drawn.
-    bool Free(std::int32_t at, std::int32_t extent) {
-        if (any_ && std::abs(at - at_) < (extent + extent_) / 2 + kTextGap) return false;
-        any_ = true;
-        at_ = at;
-        extent_ = extent;
-        return true;
-    }
-
-private:
-    bool any_ = false;
-    std::int32_t at_ = 0;
-    std::int32_t extent_ = 0;
-};
-
 // Minor ticks from the axis's first minor tick up to its maximum; the first is drawn in any
 // case. A step that cannot advance (no ticks were computed) draws only the first.
 template <class Draw>
@@ -394,6 +391,14 @@ void MinorTicks(const axis& ax, Draw&& draw) {
 }
 
 }  // namespace
+
+bool win2d::LabelSpacing::Free(std::int32_t at, std::int32_t extent) {
+    if (any_ && std::abs(at - at_) < (extent + extent_) / 2 + kTextGap) return false;
+    any_ = true;
+    at_ = at;
+    extent_ = extent;
+    return true;
+}
 
 void win2d::FillDataArea() {
     TZDdevice& dev = Device();

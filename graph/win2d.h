@@ -58,6 +58,8 @@ public:
     static constexpr std::int32_t kNoSymbolsRows = 5000;
     // The skip distance of the line layer, pixels.
     static constexpr std::int32_t kLineSkipDistance = 2;
+    // Pixels kept between texts (FitPlotBoxToTexts, the tick labels).
+    static constexpr std::int32_t kTextGap = 2;
 
     explicit win2d(PlotGraph& graph);
     win2d(const win2d&) = delete;
@@ -96,6 +98,12 @@ public:
     // Where the graph's title stands, percent of the height from the bottom: 92 unless the
     // window is too low for its text (FitPlotBoxToTexts).
     long double TitleBottom = 92;
+    // Where the Y axis's title (read upwards) starts, percent of the height from the bottom: 30
+    // unless its letters would run beyond the top or into the label suffix there.
+    long double YTitleBottom = 30;
+    // Where the X axis's title starts, percent of the width from the left: 50 unless it would
+    // run beyond the right edge.
+    long double XTitleLeft = 50;
 
     // The columns for projection 0..5; other values keep the projection's columns. Swapped: the
     // X and Y columns change places, and each axis takes the settings of the values it shows
@@ -149,7 +157,8 @@ public:
     // The plot box's left, bottom and top edges from the texts around it (PrepareAxes, once
     // the ticks are labelled): 15 % and 90 % of the window where they fit, further in where a
     // small window leaves the tick labels, the axis titles, the label suffixes and the graph's
-    // title less room, so that none covers another. True when an edge moved since the last
+    // title less room, so that none covers another; an axis title that would leave the window
+    // moves in (XTitleLeft, YTitleBottom). True when an edge or a title moved since the last
     // call.
     virtual bool FitPlotBoxToTexts();
 
@@ -224,6 +233,25 @@ public:
     static void EachMinorTick(const axis& ax, const std::function<void(long double)>& draw);
 
 protected:
+    // The tick labels along an axis, in tick order: a label that would run into the last one
+    // drawn is left out (its tick stays), so a narrow plot shows every other label, not a
+    // smudge.
+    class LabelSpacing {
+    public:
+        // True, and the label counted as drawn, when a label of `extent` pixels along the axis
+        // centred on pixel `at` keeps clear of the last one drawn.
+        bool Free(std::int32_t at, std::int32_t extent);
+
+    private:
+        bool any_ = false;
+        std::int32_t at_ = 0;
+        std::int32_t extent_ = 0;
+    };
+    // Where a title of `length` pixels read upwards starts (percent of a window `height`
+    // pixels high): 30 %, or lower where it would reach the top or, `suffixHeight` > 0, the
+    // label suffix hanging from 98 %.
+    static long double VerticalTitleBottom(long double length, long double height,
+                                           long double suffixHeight);
     PlotGraph& Graph() const { return graph_; }
     CurveSummaries& Summaries() const { return *summaries_; }
     // The row search of FindNearestPoint over the shown curves with the current Y mapping and

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "graph/curve_summary.h"
@@ -18,6 +19,17 @@ namespace {
 constexpr long double kEmptyAxisEnd = 1e10L;
 constexpr std::uint32_t kZPassBlue = 0xFF0000;
 constexpr long double kInchMillimetres = 25.4L;
+// The twin-axis box ends at 85 % of the width, the Z title stands at 95 %; a narrow window
+// moves them in, by as far as a box of 10 % is left.
+constexpr long double kTwinPlotBoxEnd = 85;
+constexpr long double kZTitleLeft = 95;
+constexpr long double kZTitleBottom = 30;
+constexpr long double kLeastPlotBoxSpan = 10;
+// Text styles of the device (TZDdevice::SetTextStyle): the Z tick labels and the Z title.
+constexpr std::int32_t kZTickLabelStyle = 10;
+constexpr std::int32_t kZTitleStyle = 4;
+// The Z ticks stand out of the box by a fiftieth of its width.
+constexpr long double kTickLengthShare = 1.0L / 50;
 
 // Pen style of the data pens: the indexed style 6 (and anything unknown) draws solid here.
 std::int32_t PenStyleOf(const Tdataoutlook& o) {
@@ -87,11 +99,56 @@ void win2dxyxz::Layout() {
 }
 
 bool win2dxyxz::FitPlotBoxToTexts() {
-    const bool moved = win2d::FitPlotBoxToTexts();
+    const auto placed = std::make_tuple(XAxis.StartPosition, XAxis.EndPosition, YAxis.StartPosition,
+                                        YAxis.EndPosition, TitleBottom, YTitleBottom, XTitleLeft,
+                                        ZTitleLeft, ZTitleBottom);
+    win2d::FitPlotBoxToTexts();
+    XAxis.EndPosition = kTwinPlotBoxEnd;
+    ZTitleLeft = kZTitleLeft;
+    ZTitleBottom = kZTitleBottom;
+    const PixelRect r = Device().DrawRect;
+    const long double width = r.right - r.left;
+    const long double height = r.bottom - r.top;
+    if (ShownYAxes != 1 && width > 0 && height > 0) {
+        const TZDdevice& dev = Device();
+        std::string title;
+        Attributes().mlegends.GetAxisLabel(ZColumn, title);
+        // A vertical title's height runs across the window, its width upwards.
+        const TextSize titleSize = dev.MeasureText(title, kZTitleStyle);
+        std::int32_t widest = 0;
+        for (int i = 1; i <= ZAxis.TickCount; ++i)
+            widest = std::max(widest, dev.MeasureText(ZAxis.TickLabels[static_cast<std::size_t>(i)],
+                                                      kZTickLabelStyle)
+                                          .width);
+        // Pixels from the window's left edge to where the title may start, and from the box's
+        // right edge to the end of the widest label.
+        const long double titleLeft =
+            std::min(width * kZTitleLeft / 100, width - titleSize.height - kTextGap);
+        const long double tick =
+            width * (kTwinPlotBoxEnd - XAxis.StartPosition) / 100 * kTickLengthShare;
+        const long double labels = tick + widest + kTextGap;
+        const long double boxEnd = (titleSize.height > 0 ? titleLeft : width) - labels;
+        ZTitleLeft = std::max(titleLeft * 100 / width, 0.0L);
+        XAxis.EndPosition = std::clamp(boxEnd * 100 / width,
+                                       XAxis.StartPosition + kLeastPlotBoxSpan, kTwinPlotBoxEnd);
+        const std::int32_t suffixHeight =
+            ZAxis.ExponentForm ? dev.MeasureText(ZAxis.LabelSuffix, kZTickLabelStyle).height : 0;
+        ZTitleBottom = VerticalTitleBottom(titleSize.width, height, suffixHeight);
+        // The Z label suffix hangs from 98 % of the height; the top tick label stands half
+        // above the box's edge.
+        if (ZAxis.ExponentForm) {
+            const std::int32_t tickHeight = dev.MeasureText("0", kZTickLabelStyle).height;
+            const long double top = height * 2 / 100 + suffixHeight + tickHeight;
+            YAxis.EndPosition = std::max(std::min(YAxis.EndPosition, 100 - top * 100 / height),
+                                         YAxis.StartPosition + kLeastPlotBoxSpan);
+        }
+    }
     // Both vertical axes span the one plot box.
     ZAxis.StartPosition = YAxis.StartPosition;
     ZAxis.EndPosition = YAxis.EndPosition;
-    return moved;
+    return placed != std::make_tuple(XAxis.StartPosition, XAxis.EndPosition, YAxis.StartPosition,
+                                     YAxis.EndPosition, TitleBottom, YTitleBottom, XTitleLeft,
+                                     ZTitleLeft, ZTitleBottom);
 }
 
 void win2dxyxz::RescaleAndLayout() {
@@ -233,7 +290,7 @@ void win2dxyxz::DrawAxes() {
 void win2dxyxz::DrawZAxis() {
     TZDdevice& dev = Device();
     dev.SelectPen(2);
-    dev.SetTextStyle(10);
+    dev.SetTextStyle(kZTickLabelStyle);
     ZInPlaceOfY z(*this, false);
     const long double xFirst = XAxis.FirstValue, xLast = XAxis.LastValue;
     const long double d = (xLast - xFirst) / 50;
@@ -242,11 +299,14 @@ void win2dxyxz::DrawZAxis() {
             MoveToValue(xLast, v);
             LineToValue(xLast + d / 2, v);
         });
+    LabelSpacing spacing;
     for (int i = 1; i <= ZAxis.TickCount; ++i) {
         const long double t = ZAxis.Ticks[static_cast<std::size_t>(i)];
         MoveToValue(xLast, t);
         LineToValue(xLast + d, t);
-        dev.DrawText(ZAxis.TickLabels[static_cast<std::size_t>(i)]);
+        const std::string& label = ZAxis.TickLabels[static_cast<std::size_t>(i)];
+        if (spacing.Free(PixOfY(t), dev.MeasureText(label, kZTickLabelStyle).height))
+            dev.DrawText(label);
     }
     if (ZAxis.ExponentForm) {
         dev.SetTextAlignment(0, 2);
@@ -266,8 +326,8 @@ void win2dxyxz::DrawZAxis() {
 void win2dxyxz::DrawTitles() {
     win2d::DrawTitles();
     std::string text;
-    MoveToPercent(95, 30);
-    Device().SetTextStyle(4);
+    MoveToPercent(ZTitleLeft, ZTitleBottom);
+    Device().SetTextStyle(kZTitleStyle);
     Attributes().mlegends.GetAxisLabel(ZColumn, text);
     Device().DrawText(text);
 }

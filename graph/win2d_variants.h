@@ -16,10 +16,17 @@ public:
     std::int32_t ZDataOrigin = 0;  // pixel y of the Z value 0
     axis ZAxis{15, 90};
     bool YPass = false;  // true only while the y data are drawn
+    // Where the Z axis's title stands, percent of the width from the left: 95 unless the
+    // window is too narrow for its letters (FitPlotBoxToTexts).
+    long double ZTitleLeft = 95;
+    // Where the Z title starts, percent of the height from the bottom (as YTitleBottom).
+    long double ZTitleBottom = 30;
 
     bool FindNearestPoint(TZtContainer& container, std::int32_t x, std::int32_t y) override;
     void Layout() override;
     void RescaleAndLayout() override;
+    // win2d's, then the right edge of the box from 85 % in as far as the Z tick labels need
+    // between it and the Z title, and the top down below the Z label suffix.
     bool FitPlotBoxToTexts() override;
     bool FitRangeToData(TZtContainer& container) override;
     void ZoomToRect(const DrawPoint& a, const DrawPoint& b) override;

@@ -140,8 +140,8 @@ void axis::Recalc() {
 
 void axis::ComputeTicks() {
     const long double span = std::fabs(Maximum - Minimum);
-    if (!std::isfinite(span) || span == 0) {
-        TickCount = 0;
+    if (!std::isfinite(span) || span == 0 || Maximum < Minimum) {
+        NameEmptyAxis();
         return;
     }
     const long double e = DecimalExponent(span);
@@ -220,4 +220,15 @@ void axis::ComputeTicks() {
             static_cast<std::size_t>(width));
     }
     if (MicroSignAsU && LabelSuffix.rfind(kMicro, 0) == 0) LabelSuffix.replace(0, 2, "u");
+}
+
+void axis::NameEmptyAxis() {
+    TickCount = 0;
+    ExponentForm = !Unit.empty();
+    if (Unit == "uA")
+        LabelSuffix = std::string(MicroSignAsU ? "u" : kMicro) + "A";
+    else if (!Unit.empty())
+        LabelSuffix = " " + Unit;
+    else
+        LabelSuffix.clear();
 }

@@ -54,10 +54,17 @@ public:
     // origin, centre and end values.
     void Recalc();
     // Tick step, ticks, labels and label suffix from the range and Unit. A range with a
-    // non-finite end or span gets no ticks.
+    // non-finite end or span, or one still empty (its minimum above its maximum, as an
+    // autoscaled axis without data keeps it), gets no ticks and names the unit without a
+    // prefix: a prefix chosen from the empty range's ends (giga for 1e10) tells of values that
+    // are not there.
     void ComputeTicks();
     // Percent position of a value.
     long double PositionOf(long double v) const {
         return StartPosition + (v - OriginValue) * Scale;
     }
+
+private:
+    // No ticks, and the unit as its values are stored ("uA" as microamperes).
+    void NameEmptyAxis();
 };

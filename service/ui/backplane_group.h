@@ -1,12 +1,12 @@
 #pragma once
 
 #include <QGroupBox>
+#include <QLineEdit>
 #include <functional>
 
 #include "service/ui/service_tab_kit.h"
 
 class QLabel;
-class QLineEdit;
 class Tchannels;
 
 namespace platform {

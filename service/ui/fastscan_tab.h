@@ -1,12 +1,12 @@
 #pragma once
 
+#include <QLabel>
 #include <QWidget>
 
 #include "service/ui/service_tab_kit.h"
 
 class QButtonGroup;
 class QCheckBox;
-class QLabel;
 class QLineEdit;
 class Tchannels;
 

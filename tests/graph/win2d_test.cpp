@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "graph/recording_target.h"
+#include "graph/win2d_variants.h"
 #include "graph/z_data.h"
 #include "graph/z_dev.h"
 #include "graph/z_pars.h"
@@ -985,6 +986,21 @@ TextBox BoxOf(const DrawRecord& r) {
     return {left, top, left + w, top + h};
 }
 
+// Every text inside a window of width x height, none covering another.
+void ExpectInsideAndApart(const std::vector<DrawRecord>& texts, std::int32_t width,
+                          std::int32_t height) {
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const TextBox a = BoxOf(texts[i]);
+        SCOPED_TRACE(texts[i].text);
+        EXPECT_GE(a.left, 0);
+        EXPECT_GE(a.top, 0);
+        EXPECT_LE(a.right, width);
+        EXPECT_LE(a.bottom, height);
+        for (std::size_t k = i + 1; k < texts.size(); ++k)
+            EXPECT_FALSE(a.Overlaps(BoxOf(texts[k]))) << "covers " << texts[k].text;
+    }
+}
+
 // Small plots (a tool window's strip, a channel tile) of flat, narrow and ordinary curves: the
 // tick labels differ from tick to tick, and no text leaves the window or covers another.
 TEST_F(Plot, TextsOfSmallPlotsAreDistinctInsideAndApart) {
@@ -1015,18 +1031,42 @@ TEST_F(Plot, TextsOfSmallPlotsAreDistinctInsideAndApart) {
         std::set<std::string> yLabels(plot.YAxis.TickLabels.begin() + 1,
                                       plot.YAxis.TickLabels.begin() + 1 + plot.YAxis.TickCount);
         EXPECT_EQ(yLabels.size(), plot.YAxis.TickCount);
-        const std::vector<DrawRecord> texts = Of(DrawOp::Text);
         EXPECT_THAT(Texts(), testing::IsSupersetOf({"time", "Current", "Ch 1", "ms"}));
-        for (std::size_t i = 0; i < texts.size(); ++i) {
-            const TextBox a = BoxOf(texts[i]);
-            SCOPED_TRACE(texts[i].text);
-            EXPECT_GE(a.left, 0);
-            EXPECT_GE(a.top, 0);
-            EXPECT_LE(a.right, c.width);
-            EXPECT_LE(a.bottom, c.height);
-            for (std::size_t k = i + 1; k < texts.size(); ++k)
-                EXPECT_FALSE(a.Overlaps(BoxOf(texts[k]))) << "covers " << texts[k].text;
-        }
+        ExpectInsideAndApart(Of(DrawOp::Text), c.width, c.height);
+    }
+    EXPECT_TRUE(messages.Messages().empty());
+}
+
+// The twin-axis window (an impedance Bode plot: |Z| on the left, the phase on the right) with
+// right-hand tick labels as wide as a narrow range makes them: they stay inside the window and
+// clear of the right axis's title, in a tile as in a window. In a low strip the titles read
+// upwards start lower, so that they neither leave the window nor cover the label suffixes.
+TEST_F(Plot, TwinAxisTextsStayInsideAndApart) {
+    struct Case {
+        const char* name;
+        std::int32_t width, height;
+    };
+    const Case cases[] = {
+        {"tile", 300, 200}, {"strip", 640, 180}, {"low strip", 640, 160}, {"window", 800, 600}};
+    win2dxyxz twin{graph};
+    attributes.mlegends.XaxisLabel = "10log(frequency) /Hz";
+    attributes.mlegends.YaxisLabel = "10log|Z| /ohm";
+    attributes.mlegends.ZaxisLabel = "-phase /degrees";
+    attributes.mlegends.TitleLabel = "Bode";
+    TZtLine* line = data.GetLine(1);
+    for (std::int32_t r = 1; r <= 21; ++r)
+        line->Append(r, 100 + 50 * r, 0.027939675L + 0.00000004L * (r - 1) / 20);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.Resize(c.width, c.height);
+        drawn().Clear();
+        device.BeginPaint(window);
+        twin.Draw();
+        device.EndPaint();
+        ASSERT_GE(twin.ZAxis.TickCount, 3);
+        EXPECT_THAT(Texts(), testing::IsSupersetOf({"10log(frequency) /Hz", "10log|Z| /ohm",
+                                                    "-phase /degrees", "Bode"}));
+        ExpectInsideAndApart(Of(DrawOp::Text), c.width, c.height);
     }
     EXPECT_TRUE(messages.Messages().empty());
 }

@@ -260,6 +260,47 @@ TEST(Axis, RecalcWidensDegenerateRangesAndReverses) {
     EXPECT_NEAR(static_cast<double>(a.TwoUnitSpan), -2 / 7.5, 1e-15);
 }
 
+// An autoscaled axis without data keeps its empty start range (1e10 .. -1e10, or the reset
+// 1e15 .. -1e15); a result graph with every scan hidden named its axes "GA" and "GV" from it.
+// Each axis first showed a range of microamperes, so a suffix left from it would show as well.
+TEST(Axis, AnAxisWithoutDataNamesItsPlainUnit) {
+    constexpr long double kNaN = std::numeric_limits<long double>::quiet_NaN();
+    struct Case {
+        const char* name;
+        long double min, max;
+        const char* unit;
+        const char* suffix;
+        bool exponentForm;
+    };
+    const Case cases[] = {
+        {"current", 1e10L, -1e10L, "A", " A", true},
+        {"potential", 1e10L, -1e10L, "V", " V", true},
+        {"microamperes stored", 1e10L, -1e10L, "uA",
+         "\xC2\xB5"
+         "A",
+         true},
+        {"reset, frequency", 1e15L, -1e15L, "Hz", " Hz", true},
+        {"no unit", 1e10L, -1e10L, "", "", false},
+        {"not a number", 0, kNaN, "A", " A", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        axis a(15, 90);
+        a.Unit = "A";
+        a.SetRange(-2e-6L, 5e-6L);
+        a.ComputeTicks();
+        ASSERT_EQ(a.LabelSuffix,
+                  "\xC2\xB5"
+                  "A");
+        a.Unit = c.unit;
+        a.SetRange(c.min, c.max);
+        a.ComputeTicks();
+        EXPECT_EQ(a.TickCount, 0);
+        EXPECT_EQ(a.LabelSuffix, c.suffix);
+        EXPECT_EQ(a.ExponentForm, c.exponentForm);
+    }
+}
+
 TEST(Axis, NoTicksForNonFiniteRanges) {
     axis a(15, 90);
     for (long double bad : {std::numeric_limits<long double>::infinity(),

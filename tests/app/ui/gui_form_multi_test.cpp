@@ -576,6 +576,35 @@ INSTANTIATE_TEST_SUITE_P(Starts, GuiFormMultiViewStartTest, testing::Bool(),
                              return info.param ? "Synchronised" : "ActiveChannelAlone";
                          });
 
+// A channel whose current stays constant (both levels at 0.2 V on 1 kOhm: 200 uA, read as
+// 199.94 uA) shows in its tile over 0.1 % of its value either side, as every plot shows a
+// flat curve: ticks 0.1 uA apart. Recalc's millionth alone made ticks 0.0002 uA apart that
+// read alike to six digits.
+TEST_F(GuiFormMultiTest, AFlatChannelsTileOpensItsRange) {
+    ConnectFourChannels(true);
+    for (std::int32_t c = 1; c <= 4; ++c)
+        translator_test::ParamAt(form->GetChannel(c).GetMethodParameters(), "Levels.E[2]")
+            .Working.Value = 0.2;
+    gui_form_test::Click(Bar().ViewButton());
+    ClickStart();
+    RunToEnd();
+    QApplication::processEvents();
+    Ttilepanel& tiles = *form->AllChannelView()->TilePanel();
+    ASSERT_EQ(tiles.TileCount(), 4);
+    for (std::int32_t k = 1; k <= 4; ++k) {
+        SCOPED_TRACE(k);
+        tiles.Tile(k)->repaint();
+        const axis& current = tiles.Tile(k)->PlotWindow().YAxis;
+        // 199.94 uA * (1 -+ 0.001), to the nanoampere (the reading is rounded).
+        EXPECT_NEAR(static_cast<double>(current.Minimum), 199.74e-6, 1e-9);
+        EXPECT_NEAR(static_cast<double>(current.Maximum), 200.14e-6, 1e-9);
+        EXPECT_THAT(std::vector<std::string>(current.TickLabels.begin() + 1,
+                                             current.TickLabels.begin() + 1 + current.TickCount),
+                    ElementsAre("199.8", "199.9", "200.0", "200.1"));
+    }
+    EXPECT_TRUE(messages.Messages().empty());
+}
+
 // After synchronised starts every channel's scans are titled and their files named as a single
 // run's: "scan n" in the record and in the file name after the group. Before, a channel not
 // shown titled only the scan its list had titled before the run; the second run's files of

@@ -575,6 +575,25 @@ TEST_F(ResultPageTest, AinOfACorrosionMonitorNamesItsSweeps) {
     EXPECT_THAT(messages.Messages(), testing::IsEmpty());
 }
 
+// With every scan hidden the result graph has no data to show and its axes keep their empty
+// ranges: they name their plain units. Before, the prefix was chosen from the empty range's
+// ends (1e10), and the axes read "GV" and "GA".
+TEST_F(ResultPageTest, AGraphWithEveryScanHiddenNamesItsPlainUnits) {
+    Make();
+    TwoScans();
+    form->PrepareResultGraph();
+    QApplication::processEvents();
+    ClickButton(form->ResultBars()->HideAllButton());
+    TZtGraph& graph = *form->ResultGraph();
+    graph.repaint();
+    const win2d& shown = graph.PlotWindow();
+    EXPECT_EQ(shown.XAxis.TickCount, 0);
+    EXPECT_EQ(shown.YAxis.TickCount, 0);
+    EXPECT_EQ(shown.XAxis.LabelSuffix, " V");
+    EXPECT_EQ(shown.YAxis.LabelSuffix, " A");
+    EXPECT_THAT(messages.Messages(), testing::IsEmpty());
+}
+
 // "Smooth all data" is in the edit menu, disabled for an impedance result and while measuring.
 TEST_F(ResultPageTest, SmoothAllDataFollowsItsRule) {
     Make();
