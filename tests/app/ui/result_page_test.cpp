@@ -575,10 +575,10 @@ TEST_F(ResultPageTest, AinOfACorrosionMonitorNamesItsSweeps) {
     EXPECT_THAT(messages.Messages(), testing::IsEmpty());
 }
 
-// With every scan hidden the result graph has no data to show and its axes keep their empty
-// ranges: they name their plain units. Before, the prefix was chosen from the empty range's
-// ends (1e10), and the axes read "GV" and "GA".
-TEST_F(ResultPageTest, AGraphWithEveryScanHiddenNamesItsPlainUnits) {
+// With every scan hidden the result graph has no data to show: its axes open on the default
+// range of a graph without data, as before the first run, and name its units. Before, they kept
+// the empty start range (1e10 .. -1e10) and read "GV" and "GA".
+TEST_F(ResultPageTest, AGraphWithEveryScanHiddenShowsTheRangeOfAGraphWithoutData) {
     Make();
     TwoScans();
     form->PrepareResultGraph();
@@ -587,10 +587,13 @@ TEST_F(ResultPageTest, AGraphWithEveryScanHiddenNamesItsPlainUnits) {
     TZtGraph& graph = *form->ResultGraph();
     graph.repaint();
     const win2d& shown = graph.PlotWindow();
-    EXPECT_EQ(shown.XAxis.TickCount, 0);
-    EXPECT_EQ(shown.YAxis.TickCount, 0);
-    EXPECT_EQ(shown.XAxis.LabelSuffix, " V");
-    EXPECT_EQ(shown.YAxis.LabelSuffix, " A");
+    for (const axis* each : {&shown.XAxis, &shown.YAxis}) {
+        EXPECT_LT(each->Minimum, each->Maximum);
+        EXPECT_LE(each->Maximum, 1.0L);
+        EXPECT_GT(each->TickCount, 0);
+    }
+    EXPECT_EQ(shown.XAxis.LabelSuffix, "mV");
+    EXPECT_EQ(shown.YAxis.LabelSuffix, "mA");
     EXPECT_THAT(messages.Messages(), testing::IsEmpty());
 }
 
