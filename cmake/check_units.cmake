@@ -14,9 +14,10 @@
 # shown. A unit's key hashes what its parse depends on: its normalised compile command, the
 # compiler's version, the precompiled header it takes, and the text of the unit and of every file
 # of this tree it includes, directly or through other files of the tree. A unit whose key is in
-# the record parsed alone with exactly those inputs, so it still does; the others are parsed
-# (RECORD=ON parses every unit). A unit the build itself compiles alone (the first of its unity
-# batch, or one outside any batch) needs no second parse, except when recording. The build's
+# the record parsed alone with exactly those inputs, so it still does; the others are parsed. A
+# unit the build itself compiles alone (the first of its unity batch, or one outside any batch)
+# needs no second parse, except when recording (RECORD=ON), as it may join a batch later. The
+# record keeps the units that parsed now and the unchanged ones it held. The build's
 # precompiled headers (library headers only) must be built first: the test build builds them;
 # a build of its own needs `cmake --build <build> --target kelvo_pch`.
 cmake_minimum_required(VERSION 3.25)
@@ -40,6 +41,14 @@ set(stamps "${build}/check_units")
 # After the parse: the record takes the key of every unit whose stamp the parse left.
 if(STAGE STREQUAL "record")
     file(STRINGS "${keys_file}" keys)
+    if(EXISTS "${record_file}")
+        file(STRINGS "${record_file}" lines REGEX "^[^#]")
+        foreach(line IN LISTS lines)
+            if(line MATCHES "^([^ ]+) ([0-9a-f]+)$")
+                set("recorded_${CMAKE_MATCH_1}" "${CMAKE_MATCH_2}")
+            endif()
+        endforeach()
+    endif()
     set(out "# Units that parsed on their own, with the key of what each parse read. Written by\n")
     string(APPEND out "# tools/check_units.sh --record; cmake/check_units.cmake says how it is used.\n")
     set(recorded 0)
@@ -47,7 +56,9 @@ if(STAGE STREQUAL "record")
     foreach(line IN LISTS keys)
         string(REGEX MATCH "^([^ ]+) ([0-9a-f]+)$" matched "${line}")
         set(relative "${CMAKE_MATCH_1}")
-        if(EXISTS "${stamps}/${relative}.parsed")
+        set(key "${CMAKE_MATCH_2}")
+        # Parsed now, or parsed alone before with exactly these inputs.
+        if(EXISTS "${stamps}/${relative}.parsed" OR "${recorded_${relative}}" STREQUAL "${key}")
             string(APPEND out "${line}\n")
             math(EXPR recorded "${recorded} + 1")
         else()
@@ -174,8 +185,7 @@ function(normalised var command)
 endfunction()
 
 # The record of earlier passes: relative path -> key.
-set(recorded_keys "")
-if(NOT RECORD AND EXISTS "${record_file}")
+if(EXISTS "${record_file}")
     file(STRINGS "${record_file}" lines REGEX "^[^#]")
     foreach(line IN LISTS lines)
         if(line MATCHES "^([^ ]+) ([0-9a-f]+)$")
@@ -238,15 +248,13 @@ foreach(i RANGE ${last})
         unit_key(key "${unit}" "${key_command}")
         cmake_path(RELATIVE_PATH unit BASE_DIRECTORY "${source}" OUTPUT_VARIABLE relative)
         string(APPEND keys "${relative} ${key}\n")
-        if(NOT RECORD)
-            if(position EQUAL 1)
-                math(EXPR built_alone "${built_alone} + 1")
-                continue()
-            endif()
-            if("${recorded_${relative}}" STREQUAL "${key}")
-                math(EXPR unchanged "${unchanged} + 1")
-                continue()
-            endif()
+        if("${recorded_${relative}}" STREQUAL "${key}")
+            math(EXPR unchanged "${unchanged} + 1")
+            continue()
+        endif()
+        if(NOT RECORD AND position EQUAL 1)
+            math(EXPR built_alone "${built_alone} + 1")
+            continue()
         endif()
         string(REPLACE "$" "$$" unit_command "${unit_command}")
         ninja_escape(stamp "check_units/${relative}.parsed")
@@ -259,9 +267,5 @@ endforeach()
 file(REMOVE_RECURSE "${stamps}")
 file(WRITE "${build}/check_units.ninja" "${out}")
 file(WRITE "${keys_file}" "${keys}")
-if(RECORD)
-    message(STATUS "check_units: ${units} units, all to parse")
-else()
-    message(STATUS "check_units: ${units} units: ${built_alone} compiled alone by the build, "
-                   "${unchanged} unchanged since their recorded parse, ${to_parse} to parse")
-endif()
+message(STATUS "check_units: ${units} units: ${built_alone} compiled alone by the build, "
+               "${unchanged} unchanged since their recorded parse, ${to_parse} to parse")

@@ -3,8 +3,8 @@
 #
 # Parses alone every unit that may compile only inside its unity batch: those whose inputs
 # changed since cmake/units_parsed_alone.txt was recorded, except the ones the build compiles
-# alone anyway. With --record it parses every unit and writes the record anew, keeping the units
-# that parsed. The build must be configured and its precompiled headers built (the test command
+# alone anyway. With --record it parses every unit not in the record with its present inputs
+# and writes the record of the units that parse. The build must be configured and its precompiled headers built (the test command
 # does both); cmake/check_units.cmake says what a unit's key covers.
 set -euo pipefail
 cd "$(dirname "$0")/.."

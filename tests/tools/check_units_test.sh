@@ -64,11 +64,16 @@ grep -q "second.cpp" <<<"$output" || fail "the record does not name second.cpp: 
 grep -q "^second.cpp " "$record" && fail "second.cpp is recorded though it failed"
 grep -q "^first.cpp " "$record" || fail "first.cpp should be recorded"
 
-# Mended, recorded: nothing to parse until a file the unit reads changes.
+# Mended, recorded: a record parses only what it does not hold, and nothing is left to parse
+# until a file the unit reads changes.
 sed -i '1i #include <string>' "$project/second.cpp"
-check -DRECORD=ON >/dev/null
+plan=$(check -DRECORD=ON)
+grep -q "2 units: 0 compiled alone by the build, 1 unchanged since their recorded parse, 1 to parse" \
+    <<<"$plan" || fail "unexpected plan of the record: $plan"
 parse >/dev/null || fail "the mended unit should parse"
 check -DSTAGE=record >/dev/null || fail "the record of a passing tree should pass"
+grep -q "^first.cpp " "$record" || fail "first.cpp should stay recorded"
+grep -q "^second.cpp " "$record" || fail "second.cpp should be recorded once it parses"
 plan=$(check)
 grep -q "0 to parse" <<<"$plan" || fail "a recorded tree should need no parse: $plan"
 echo "int SecondTotal();" >>"$project/second.h"
