@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 #include "analysis/peak_marking.h"
@@ -49,7 +50,7 @@ std::int32_t NearestRow(const TZtLine& curve, std::int32_t first, std::int32_t l
     const long double xSpan = Span(curve, 1);
     const long double ySpan = Span(curve, 2);
     std::int32_t nearest = first;
-    long double best = INFINITY;
+    long double best = std::numeric_limits<long double>::infinity();
     for (std::int32_t row = first; row <= last; ++row) {
         const long double dx = (curve.Get(1, row) - x) / xSpan;
         const long double dy = (curve.Get(2, row) - y) / ySpan;
@@ -82,7 +83,8 @@ std::optional<Tpeak> MeasureMarked(const TZtLine& curve, std::int32_t left, std:
 }  // namespace
 
 PeakPlaces::PeakPlaces(const TZtLine& line, Tpeaklist& peaks, Tmethodparameters& settings) {
-    Tpeaklist::RequireSearchableLine(line);
+    // As the search, which takes a line of fewer than 2 rows for one without peaks.
+    if (line.Count() >= 2) Tpeaklist::RequireSearchableLine(line);
     const WorkingCurve working(line);
     const TZtLine& curve = working.line;
     const std::int32_t n = curve.Count();
@@ -114,7 +116,7 @@ PeakPlaces::PeakPlaces(const TZtLine& line, Tpeaklist& peaks, Tmethodparameters&
 
 void PeakPlaces::MeasureAgain(const TZtLine& line, Tpeaklist& peaks,
                               Tmethodparameters& settings) const {
-    Tpeaklist::RequireSearchableLine(line);
+    if (line.Count() >= 2) Tpeaklist::RequireSearchableLine(line);
     const WorkingCurve working(line);
     std::vector<Tpeak> measured;
     for (const Place& place : places_) {

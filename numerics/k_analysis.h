@@ -110,8 +110,9 @@ public:
     // runs one way) as the search measures a candidate found there: the sweep smoothed by the
     // set's "Smoothing", the ends and baseline by its "Construct from", "Find method" and
     // "Sensitivity". The minimum height and width do not apply. Empty when the search could not
-    // have found a top at that row (closer than 9 rows to the sweep's start or 6 to its end) or
-    // cannot delimit it there. Throws EMathError for a NaN or infinite value as Search does.
+    // have found a top at that row (closer than 9 rows to the sweep's start or 6 to its end, so
+    // always on a sweep of fewer than 15 rows) or cannot delimit it there. Throws EMathError for
+    // a NaN or infinite value as Search does.
     static std::optional<Tpeak> MeasureAt(const TZtLine& sweep, std::int32_t topIndex,
                                           Tmethodparameters& settings);
     // Throws EMathError naming the first row whose x or y is NaN or infinite, or when every row

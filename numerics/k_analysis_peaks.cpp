@@ -318,9 +318,9 @@ void Tpeaklist::SearchSplit(const TZtLine& line, std::int32_t firstSweepEnd,
 std::optional<Tpeak> Tpeaklist::MeasureAt(const TZtLine& sweep, std::int32_t topIndex,
                                           Tmethodparameters& settings) {
     const std::int32_t n = sweep.Count();
-    RequireSearchableLine(sweep);
     // The rows SearchBranch takes candidates from; its end scans stay inside the sweep there.
     if (topIndex < 9 || topIndex > n - 6) return std::nullopt;
+    RequireSearchableLine(sweep);
     std::int32_t smoothing = 0;
     const Ranalysisproperties properties = SearchProperties(settings, sweep, smoothing);
     TZtLine work(n);

@@ -194,6 +194,8 @@ TEST_F(PeakSearch, MeasuringAtAFoundTopGivesTheSearchsPeak) {
             EXPECT_FALSE(Tpeaklist::MeasureAt(*line, top, settings).has_value());
         }
     }
+    // A sweep of one point, which a curve without points gives too: no peak, no error.
+    EXPECT_FALSE(Tpeaklist::MeasureAt(*MakeLine({0.1L}, {1e-6L}), 1, settings).has_value());
 }
 
 TEST_F(PeakSearch, ShortSweepsGiveNoCandidateAndAFlatTopOne) {
