@@ -1,8 +1,13 @@
 #include "app/peak_markers.h"
 
+#include <cstddef>
 #include <exception>
+#include <functional>
+#include <optional>
 #include <string_view>
+#include <vector>
 
+#include "app/peak_places.h"
 #include "data/kxresultlist.h"
 #include "graph/z_data.h"
 #include "parameters/g_database.h"
@@ -71,15 +76,34 @@ void FindPeaksInEveryResult(TkxResultlist& results, TZtContainer& peakdata,
     });
 }
 
-void FindShownPeaksAgain(TkxResultlist& results, TZtContainer& peakdata) {
+void MeasureShownPeaksAgain(TkxResultlist& results, TZtContainer& peakdata,
+                            const std::function<void()>& changeCurves) {
     std::exception_ptr failure;
-    ForEveryResultsPeaks(results, [&](std::int32_t, TD_result& result, Tmethodparameter& group) {
-        if (!group.Working.Flag) return;
+    const auto keepFirstFailure = [&](const auto& step) {
         try {
-            result.PeakList.Search(result, *group.ChildSet);
+            step();
         } catch (...) {
             if (!failure) failure = std::current_exception();
         }
+    };
+    // Indexed by result number - 1; empty for results whose peaks are not shown.
+    std::vector<std::optional<PeakPlaces>> places(static_cast<std::size_t>(results.Count()));
+    ForEveryResultsPeaks(results, [&](std::int32_t k, TD_result& result, Tmethodparameter& group) {
+        if (!group.Working.Flag) return;
+        result.PeakList.ReadResults(*group.ChildSet);
+        keepFirstFailure([&] {
+            places[static_cast<std::size_t>(k - 1)].emplace(result, result.PeakList,
+                                                            *group.ChildSet);
+        });
+    });
+    changeCurves();
+    ForEveryResultsPeaks(results, [&](std::int32_t k, TD_result& result, Tmethodparameter& group) {
+        const auto index = static_cast<std::size_t>(k - 1);
+        if (index >= places.size() || !places[index]) return;
+        keepFirstFailure([&] {
+            places[index]->MeasureAgain(result, result.PeakList, *group.ChildSet);
+            result.PeakList.WriteResults(*group.ChildSet);
+        });
     });
     ReloadAllPeaks(results, peakdata);
     if (failure) std::rethrow_exception(failure);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 class TZtContainer;
 class TkxResultlist;
 class Tmethodparameters;
@@ -24,12 +26,15 @@ void ClearPeakMarkers(TkxResultlist& results, TZtContainer& peakdata);
 void FindPeaksInEveryResult(TkxResultlist& results, TZtContainer& peakdata,
                             Tmethodparameters& channelDefaults);
 
-// After "Smooth all data": every result whose "Peaks" group is on is searched again with its
-// own settings, so that its stored peaks and their labels give the heights of the smoothed
-// curve; then all markers are redrawn as ReloadAllPeaks does. A search that throws (a NaN in a
-// curve) leaves that result's stored peaks as they were; the other results are searched and
-// all markers drawn all the same, and then the first error is thrown again.
-void FindShownPeaksAgain(TkxResultlist& results, TZtContainer& peakdata);
+// "Smooth all data" and other changes of the results' y values: changeCurves runs, and every
+// stored peak of the results whose "Peaks" group is on is then measured again on its changed
+// curve at the place it had (PeakPlaces): the same peaks, on the same sweeps, with the heights
+// of the changed curve, whether the search found them or they were added by hand. Then all
+// markers are redrawn as ReloadAllPeaks does. A result whose curve holds a NaN keeps its
+// stored peaks as they were; the others are measured and all markers drawn all the same, and
+// then the first error is thrown again. An error of changeCurves passes on at once.
+void MeasureShownPeaksAgain(TkxResultlist& results, TZtContainer& peakdata,
+                            const std::function<void()>& changeCurves);
 
 // "Clear all peaks": the markers, every result's peak list and the peaks each result stored go,
 // so no later reload brings them back.

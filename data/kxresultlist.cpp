@@ -407,11 +407,17 @@ void TkxResultlist::ReadLineFromStream(std::string_view stream, TZtLine& curve) 
 }
 
 void TkxResultlist::ImportText(const fs::path& fileName) {
+    // Read first, so that a file that cannot be read leaves the results as they were.
+    TD_result imported(this);
+    DataRecord.ImportTextFile(fileName, imported);
+    // Clear leaves one empty result; it takes the imported points and is the only scan. A
+    // result inserted before it would leave that empty one behind as a second "scan 1".
     Clear();
-    InsertResult(1);
     SetCurrent(1);
     if (resultContainer_ != nullptr) resultContainer_->SelectLine(1);
-    DataRecord.ImportTextFile(fileName, GetCurrentResult());
+    TD_result& result = GetCurrentResult();
+    for (std::int32_t row = 1; row <= imported.Count(); ++row)
+        result.Append(imported.Get(1, row), imported.Get(2, row), imported.Get(3, row));
     ApplyMethodSettings();
     NotifyContainers();
     RefreshScanList();

@@ -122,6 +122,7 @@ public:
     void LoadDataSet(const std::filesystem::path& fileName, bool replace);
     void LoadFromStream(std::string_view stream);
     void ReadLineFromStream(std::string_view stream, TZtLine& curve);
+    // Replaces the results by one result, current and highlighted, read from a text table.
     void ImportText(const std::filesystem::path& fileName);
     void LoadOverlayFile(const std::filesystem::path& fileName, TZtLine& curve,
                          Tmethodparameters* method);

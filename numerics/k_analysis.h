@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -105,6 +106,19 @@ public:
     // y values (0-based), negated on a falling sweep.
     void DelimitPeaks(bool falling, std::span<const long double> y);
 
+    // Measures the peak whose top lies at row topIndex (1-based) of one sweep (a line whose x
+    // runs one way) as the search measures a candidate found there: the sweep smoothed by the
+    // set's "Smoothing", the ends and baseline by its "Construct from", "Find method" and
+    // "Sensitivity". The minimum height and width do not apply. Empty when the search could not
+    // have found a top at that row (closer than 9 rows to the sweep's start or 6 to its end, so
+    // always on a sweep of fewer than 15 rows) or cannot delimit it there. Throws EMathError for
+    // a NaN or infinite value as Search does.
+    static std::optional<Tpeak> MeasureAt(const TZtLine& sweep, std::int32_t topIndex,
+                                          Tmethodparameters& settings);
+    // Throws EMathError naming the first row whose x or y is NaN or infinite, or when every row
+    // has the same x: a curve the search cannot work on.
+    static void RequireSearchableLine(const TZtLine& line);
+
     // Stores the peaks as the rows of "Peakresults" of the set, and reads them back (top
     // index, slopes and settings are not stored).
     void WriteResults(Tmethodparameters& settings);
@@ -131,7 +145,6 @@ private:
     void DropSmallPeaks(std::int32_t first);
     // Deletes every peak whose ends equal those of an earlier one.
     void DropRepeatedPeaks();
-    static void RequireSearchableLine(const TZtLine& line);
 
     const TZtLine* sweep_ = nullptr;  // the sweep being analysed, only while a search runs
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -312,6 +313,34 @@ void Tpeaklist::SearchSplit(const TZtLine& line, std::int32_t firstSweepEnd,
     // could not confirm them.
     BranchStart = Count();
     WriteResults(settings);
+}
+
+std::optional<Tpeak> Tpeaklist::MeasureAt(const TZtLine& sweep, std::int32_t topIndex,
+                                          Tmethodparameters& settings) {
+    const std::int32_t n = sweep.Count();
+    // The rows SearchBranch takes candidates from; its end scans stay inside the sweep there.
+    if (topIndex < 9 || topIndex > n - 6) return std::nullopt;
+    RequireSearchableLine(sweep);
+    std::int32_t smoothing = 0;
+    const Ranalysisproperties properties = SearchProperties(settings, sweep, smoothing);
+    TZtLine work(n);
+    AppendRows(sweep, 1, n, work);
+    if (smoothing != 0) SmoothLineSG(work, smoothing);
+    std::vector<long double> y(static_cast<std::size_t>(n));
+    for (std::int32_t p = 0; p < n; ++p) y[static_cast<std::size_t>(p)] = work.Get(2, p + 1);
+    const bool falling = work.Get(1, 2) < work.Get(1, 1);
+    if (falling)
+        for (long double& v : y) v = -v;
+    Tpeaklist list;
+    Tpeak& peak = list.AddPeak(topIndex);
+    peak.ConstructionMode = properties.ConstructionMode;
+    peak.FindMethod = properties.FindMethod;
+    peak.Sensitivity = properties.Sensitivity;
+    list.sweep_ = &work;
+    list.DelimitCandidates(SweepShape(work, y), falling);
+    list.sweep_ = nullptr;
+    if (list.Count() == 0) return std::nullopt;
+    return *list.GetItem(1);
 }
 
 void Tpeaklist::SearchBranch(const TZtLine& sweep, const Ranalysisproperties& properties) {

@@ -199,9 +199,9 @@ void ResultPage::ToolButton23Click() {
 
 void ResultPage::SmoothdataExecute() {
     links_.guarded("smooth the data", [&] {
-        SmoothResultList(Channel().ResultList());
         // Peaks already shown were measured on the unsmoothed curves.
-        FindShownPeaksAgain(Channel().ResultList(), containers_.peakdata);
+        MeasureShownPeaksAgain(Channel().ResultList(), containers_.peakdata,
+                               [&] { SmoothResultList(Channel().ResultList()); });
         resultGraph_->Refresh();
     });
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "analysis/peak_marking.h"
 #include "graph/z_data.h"
 #include "numerics/k_analysis.h"
 #include "platform/checked_math.h"
@@ -145,11 +146,13 @@ TEST_F(PeakMarkersTest, AutomaticSearchFindsBothPeaksOfASimulatedVoltammogram) {
     EXPECT_EQ(MarkerResults(), (std::vector<long double>{1, 1}));
 }
 
-// After "Smooth all data" every result whose peaks are shown is searched again, so its stored
-// peaks and labels give the new curve's heights; a result whose search is off keeps what it
-// stored. A curve the search cannot read is reported after the others were searched and every
-// marker drawn. Before, the labels kept the heights of the unsmoothed curves.
-TEST_F(PeakMarkersTest, ShownPeaksAreSearchedAgainOnTheChangedCurves) {
+// After "Smooth all data" every stored peak of the results whose peaks are shown is measured
+// again where it stands, so its stored values and label give the new curve's height: the found
+// peak as the search measures it, the one added by hand from its own ends. A result whose
+// search is off keeps what it stored. A curve the search cannot read is reported after the
+// others were measured and every marker drawn. Before, a new search replaced the hand-added
+// peak.
+TEST_F(PeakMarkersTest, ShownPeaksAreMeasuredAgainOnTheChangedCurves) {
     // Results 1 and 3: a Gaussian of 1 mA at 0.5 V on a flat base, searched; result 2 stores a
     // peak by hand and its search is off.
     for (std::int32_t k : {1, 3}) {
@@ -164,26 +167,43 @@ TEST_F(PeakMarkersTest, ShownPeaksAreSearchedAgainOnTheChangedCurves) {
     StorePeak(2);
     ASSERT_FALSE(PeaksOf(2).Working.Flag);
     ASSERT_TRUE(PeaksOf(1).Working.Flag);
-    ASSERT_EQ(results_->GetResult(1).PeakList.Count(), 1);
+    TD_result& halved = results_->GetResult(1);
+    ASSERT_EQ(halved.PeakList.Count(), 1);
+    // Result 1 also gets the same peak marked by hand between 0.3 and 0.7 V (rows 61, 141),
+    // its top at row 101, stored after the found one.
+    const std::int32_t marked[] = {61, 101, 141};
+    ASSERT_NE(AddMarkedPeak(halved.PeakList, halved, marked, false, MarkedWidth::Distance),
+              nullptr);
+    PeaksOf(1).ChildSet->RebuildIndex();
+    halved.PeakList.WriteResults(*PeaksOf(1).ChildSet);
+    ASSERT_EQ(StoredPeaks(1), 2);
 
     // The changed curves: result 1 at half its height, result 3 with a point lost.
-    TD_result& halved = results_->GetResult(1);
-    for (std::int32_t r = 1; r <= halved.Count(); ++r) halved.Put(2, r, halved.Get(2, r) / 2);
-    results_->GetResult(3).Put(2, 7, std::nanl(""));
-
-    EXPECT_THAT([&] { FindShownPeaksAgain(*results_, peaks_); },
+    const auto change = [&] {
+        for (std::int32_t r = 1; r <= halved.Count(); ++r) halved.Put(2, r, halved.Get(2, r) / 2);
+        results_->GetResult(3).Put(2, 7, std::nanl(""));
+    };
+    EXPECT_THAT([&] { MeasureShownPeaksAgain(*results_, peaks_, change); },
                 testing::ThrowsMessage<EMathError>(testing::StrEq(
                     "peak search: row 7 holds NaN as its y (remove or correct the point before "
                     "searching)")));
     // The Gaussian's top over its flat base, halved: 0.5 mA (the search measures it on its
     // five-point smoothing, which a peak 20 rows wide keeps within 0.2 %).
-    ASSERT_EQ(halved.PeakList.Count(), 1);
+    ASSERT_EQ(halved.PeakList.Count(), 2);
     EXPECT_NEAR(static_cast<double>(halved.PeakList.Peak(1).Height), 0.5e-3, 0.001e-3);
-    EXPECT_EQ(StoredPeaks(1), 1);
-    ASSERT_GE(peaks_.LabelList().Count(), 1);
+    // The hand-added peak keeps its ends; its top at 0.5 V stands 0.5 mA over a chord whose
+    // ends lie 4 widths out (0.5 mA e^-16 = 5.6e-11 A).
+    const Tpeak& hand = halved.PeakList.Peak(2);
+    EXPECT_DOUBLE_EQ(static_cast<double>(hand.LeftX), 0.3);
+    EXPECT_DOUBLE_EQ(static_cast<double>(hand.RightX), 0.7);
+    EXPECT_DOUBLE_EQ(static_cast<double>(hand.TopX), 0.5);
+    EXPECT_NEAR(static_cast<double>(hand.Height), 0.5e-3 - 5.6e-11, 1e-12);
+    EXPECT_EQ(StoredPeaks(1), 2);
+    ASSERT_GE(peaks_.LabelList().Count(), 2);
     EXPECT_EQ(peaks_.LabelList().GetLabel(1)->Text, FormatCurrent(halved.PeakList.Peak(1).Height));
+    EXPECT_EQ(peaks_.LabelList().GetLabel(2)->Text, FormatCurrent(hand.Height));
     // Result 2's hand-placed peak and result 3's stored one are drawn as they were.
-    EXPECT_EQ(MarkerResults(), (std::vector<long double>{1, 2, 3}));
+    EXPECT_EQ(MarkerResults(), (std::vector<long double>{1, 1, 2, 3}));
     EXPECT_EQ(results_->GetResult(2).PeakList.Peak(1).TopX, 2);
     EXPECT_NEAR(static_cast<double>(results_->GetResult(3).PeakList.Peak(1).Height), 1e-3,
                 0.002e-3);

@@ -474,6 +474,28 @@ TEST_F(ResultListTest, LoadersFillTheCurrentResultOrTheGivenCurve) {
     EXPECT_EQ(fromText.Count(), 2);
 }
 
+// An imported text table replaces the results by one result, the current one; a file that
+// cannot be read leaves the results as they were. Before, the import left an empty result
+// behind the imported one, and a missing file cleared the list.
+TEST_F(ResultListTest, ImportReplacesTheResultsByTheOneItReads) {
+    TempDir temp;
+    platform::WriteFileAtomically(temp / "table.txt", "1 10\r\n2 20\r\n");
+    TkxResultlist list(1, clock_);
+    Fill(list, 3, 1);
+    list.SetCurrent(2);
+
+    EXPECT_THAT([&] { list.ImportText(temp / "missing.txt"); },
+                testing::Throws<platform::FileError>());
+    EXPECT_EQ(list.Count(), 3);
+    EXPECT_EQ(list.CurrentIndex, 2);
+
+    list.ImportText(temp / "table.txt");
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_EQ(list.CurrentIndex, 1);
+    ASSERT_EQ(list.GetResult(1).Count(), 2);
+    EXPECT_EQ(list.GetResult(1).Get(2, 2), 20);
+}
+
 TEST_F(ResultListTest, CurveArithmeticSkipsResultsOfOtherLengths) {
     TkxResultlist list(1, clock_);
     for (std::int32_t r = 1; r <= 100; ++r) {

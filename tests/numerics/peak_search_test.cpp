@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -143,6 +144,58 @@ TEST_F(PeakSearch, ASplitCurveIsSearchedSweepBySweep) {
     EXPECT_GT(cathodic.LeftX, cathodic.TopX);
     EXPECT_LT(cathodic.RightX, cathodic.TopX);
     EXPECT_EQ(StoredRows(), 2);
+}
+
+// Measuring at a known top row is the search's own measurement of a candidate there: every
+// peak the search finds comes out the same when measured at its top row, on a rising and a
+// falling sweep, for each construction and smoothing. Rows where the search takes no
+// candidate give nothing.
+TEST_F(PeakSearch, MeasuringAtAFoundTopGivesTheSearchsPeak) {
+    AbsoluteLimits(1e-9L, 1e-3L);
+    // Two Gaussians on a sloping base, sharp enough that smoothing changes their tops; anodic
+    // on the rising sweep, cathodic on the falling one.
+    const auto sweep = [](long double x0, long double step, long double sign) {
+        Values x;
+        Values y;
+        for (int p = 0; p < 121; ++p) {
+            const long double v = x0 + step * p;
+            x.push_back(v);
+            y.push_back(sign * (1e-6L * v + 4e-6L * std::exp(-(v - 0.2L) * (v - 0.2L) / 2e-4L) +
+                                2e-6L * std::exp(-(v - 0.45L) * (v - 0.45L) / 8e-4L)));
+        }
+        return MakeLine(x, y);
+    };
+    const std::unique_ptr<TZtLine> sweeps[] = {sweep(0.0L, 0.005L, 1), sweep(0.6L, -0.005L, -1)};
+    for (const auto& line : sweeps) {
+        for (const std::int32_t construction : {0, 1, 2}) {
+            for (const std::int32_t smoothing : {0, 2}) {
+                SCOPED_TRACE(testing::Message()
+                             << "first x " << static_cast<double>(line->Get(1, 1))
+                             << ", construction " << construction << ", smoothing " << smoothing);
+                settings.ParamByName("Construct from").Working.Index = construction;
+                settings.ParamByName("Smoothing").Working.Index = smoothing;
+                peaks.Search(*line, settings);
+                ASSERT_GE(peaks.Count(), 2);
+                for (std::int32_t k = 1; k <= peaks.Count(); ++k) {
+                    const Tpeak& found = peaks.Peak(k);
+                    const std::optional<Tpeak> measured =
+                        Tpeaklist::MeasureAt(*line, found.TopIndex, settings);
+                    ASSERT_TRUE(measured.has_value());
+                    for (const long double Tpeak::*field :
+                         {&Tpeak::LeftX, &Tpeak::LeftY, &Tpeak::RightX, &Tpeak::RightY,
+                          &Tpeak::TopX, &Tpeak::TopY, &Tpeak::BaseY, &Tpeak::Height, &Tpeak::Width,
+                          &Tpeak::Area})
+                        EXPECT_EQ((*measured).*field, found.*field);
+                }
+            }
+        }
+        for (const std::int32_t top : {1, 8, 116, 121}) {
+            SCOPED_TRACE(top);
+            EXPECT_FALSE(Tpeaklist::MeasureAt(*line, top, settings).has_value());
+        }
+    }
+    // A sweep of one point, which a curve without points gives too: no peak, no error.
+    EXPECT_FALSE(Tpeaklist::MeasureAt(*MakeLine({0.1L}, {1e-6L}), 1, settings).has_value());
 }
 
 TEST_F(PeakSearch, ShortSweepsGiveNoCandidateAndAFlatTopOne) {

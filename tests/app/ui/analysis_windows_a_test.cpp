@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -152,13 +153,90 @@ protected:
         Param("Interval time").Working.Value = interval;
         Measure();
     }
-    // The channel's level search settings, which a result whose search is off starts from.
-    Tmethodparameters& LevelSettings() {
+    // The channel's settings of an analysis ("Levels", "Peaks"), which a result whose analysis
+    // is off starts from.
+    Tmethodparameters& ChannelSettings(const char* analysis) {
         Toptionresults& channelOptions = form->GetChannel(0).OptionResults();
         channelOptions.RebuildIndex();
-        Tmethodparameters& settings = *channelOptions.ParamByName("Levels").ChildSet;
+        Tmethodparameters& settings = *channelOptions.ParamByName(analysis).ChildSet;
         settings.RebuildIndex();
         return settings;
+    }
+    Tmethodparameters& LevelSettings() { return ChannelSettings("Levels"); }
+    // The Analysis button's peak search takes them too.
+    Tmethodparameters& PeakSettings() { return ChannelSettings("Peaks"); }
+
+    // The current of peak label k of the result graph in A, read from its text ("188.045 µA").
+    long double LabelledCurrent(std::int32_t k) {
+        const std::string text = form->Containers().peakdata.LabelList().GetLabel(k)->Text;
+        const std::size_t blank = text.find(' ');
+        const long double value = platform::StrToFloat(text.substr(0, blank));
+        const std::string unit = text.substr(blank + 1);
+        if (unit == "A") return value;
+        if (unit == "mA") return value * 1e-3L;
+        if (unit == "\u00B5A" || unit == "uA") return value * 1e-6L;
+        ADD_FAILURE() << text;
+        return value;
+    }
+    // "Smooth all data" from the result page's Edit button.
+    void SmoothAllData() {
+        auto* edit = form->findChild<QToolButton*>("editToolButton");
+        ASSERT_NE(edit, nullptr);
+        ASSERT_TRUE(
+            gui_form_test::ChooseFromButtonMenu(*edit, edit->rect().center(), "Smoothdata"));
+    }
+    // The current result's points as the export writes them: x and y are the two columns
+    // before the last of each row of numbers.
+    struct ExportedPoints {
+        std::vector<long double> x;
+        std::vector<long double> y;
+        // The row at potential e on a rising sweep or a falling one (0-based).
+        std::size_t RowAt(long double e, bool rising) const {
+            std::size_t best = 0;
+            long double distance = 1e9L;
+            for (std::size_t r = 1; r + 1 < x.size(); ++r) {
+                if ((x[r + 1] > x[r - 1]) != rising) continue;
+                if (std::fabs(x[r] - e) < distance) {
+                    distance = std::fabs(x[r] - e);
+                    best = r;
+                }
+            }
+            EXPECT_LT(distance, 1e-4L) << static_cast<double>(e);
+            return best;
+        }
+        // How far the point at the top stands out of the straight line between the points at
+        // the ends, all three on the peak's sweep: an anodic peak lies on a rising sweep, a
+        // cathodic one on a falling sweep.
+        long double Height(const Tpeak& peak) const {
+            const bool rising = peak.RightX > peak.LeftX;
+            const std::size_t left = RowAt(peak.LeftX, rising);
+            const std::size_t top = RowAt(peak.TopX, rising);
+            const std::size_t right = RowAt(peak.RightX, rising);
+            const long double base =
+                y[left] + (y[right] - y[left]) * (x[top] - x[left]) / (x[right] - x[left]);
+            return rising ? y[top] - base : base - y[top];
+        }
+    };
+    ExportedPoints ExportCurrent() {
+        const std::filesystem::path exported = temp / "exported.txt";
+        form->ActiveResultList()->ExportCurrentAsText(exported);
+        ExportedPoints points;
+        std::ifstream file(exported);
+        std::string row;
+        while (std::getline(file, row)) {
+            std::istringstream fields(row);
+            std::vector<long double> numbers;
+            for (std::string field; fields >> field;) {
+                long double v = 0;
+                if (!platform::TryStrToFloat(field, v)) break;
+                numbers.push_back(v);
+            }
+            if (numbers.size() < 3) continue;
+            points.x.push_back(numbers[numbers.size() - 3]);
+            points.y.push_back(numbers[numbers.size() - 2]);
+        }
+        EXPECT_EQ(static_cast<std::int32_t>(points.x.size()), Result().Count());
+        return points;
     }
 
     // The window's push button with that text, or nullptr.
@@ -570,93 +648,101 @@ TEST_F(AnalysisWindowsOnMeasuredResults, WindowsOpenOnTheScanTheListHighlights) 
 TEST_F(AnalysisWindowsOnMeasuredResults, SmoothAllDataLabelsThePeaksWithTheSmoothedHeights) {
     ASSERT_NO_FATAL_FAILURE(MeasureRedoxCycle());
     // The search's own smoothing off, so that its tops and ends are exported points.
-    Toptionresults& channelOptions = form->GetChannel(0).OptionResults();
-    channelOptions.RebuildIndex();
-    Tmethodparameters& peakSettings = *channelOptions.ParamByName("Peaks").ChildSet;
-    peakSettings.RebuildIndex();
-    peakSettings.ParamByName("Smoothing").Working.Index = 0;
+    PeakSettings().ParamByName("Smoothing").Working.Index = 0;
     ShowResultPage();
     ClickAnalysis();
     TZtContainer& marks = form->Containers().peakdata;
     ASSERT_GE(marks.LabelList().Count(), 2);  // the anodic and the cathodic peak at least
-    // A label's current in A: "188.045 µA".
-    const auto labelled = [&](std::int32_t k) {
-        const std::string text = marks.LabelList().GetLabel(k)->Text;
-        const std::size_t blank = text.find(' ');
-        const long double value = platform::StrToFloat(text.substr(0, blank));
-        const std::string unit = text.substr(blank + 1);
-        if (unit == "A") return value;
-        if (unit == "mA") return value * 1e-3L;
-        if (unit == "\u00B5A" || unit == "uA") return value * 1e-6L;
-        ADD_FAILURE() << text;
-        return value;
-    };
     std::vector<long double> before;
-    for (std::int32_t k = 1; k <= marks.LabelList().Count(); ++k) before.push_back(labelled(k));
+    for (std::int32_t k = 1; k <= marks.LabelList().Count(); ++k)
+        before.push_back(LabelledCurrent(k));
 
-    auto* edit = form->findChild<QToolButton*>("editToolButton");
-    ASSERT_NE(edit, nullptr);
-    ASSERT_TRUE(gui_form_test::ChooseFromButtonMenu(*edit, edit->rect().center(), "Smoothdata"));
+    ASSERT_NO_FATAL_FAILURE(SmoothAllData());
 
-    // The smoothed points as the export writes them: x and y are the two columns before the
-    // last of each row of numbers.
-    const std::filesystem::path exported = temp / "smoothed.txt";
-    form->ActiveResultList()->ExportCurrentAsText(exported);
-    std::vector<long double> x, y;
-    {
-        std::ifstream file(exported);
-        std::string row;
-        while (std::getline(file, row)) {
-            std::istringstream fields(row);
-            std::vector<long double> numbers;
-            for (std::string field; fields >> field;) {
-                long double v = 0;
-                if (!platform::TryStrToFloat(field, v)) break;
-                numbers.push_back(v);
-            }
-            if (numbers.size() < 3) continue;
-            x.push_back(numbers[numbers.size() - 3]);
-            y.push_back(numbers[numbers.size() - 2]);
-        }
-    }
-    ASSERT_EQ(static_cast<std::int32_t>(x.size()), Result().Count());
-    // The exported row at potential e on a rising sweep or a falling one.
-    const auto rowAt = [&](long double e, bool rising) {
-        std::size_t best = 0;
-        long double distance = 1e9L;
-        for (std::size_t r = 1; r + 1 < x.size(); ++r) {
-            if ((x[r + 1] > x[r - 1]) != rising) continue;
-            if (std::fabs(x[r] - e) < distance) {
-                distance = std::fabs(x[r] - e);
-                best = r;
-            }
-        }
-        EXPECT_LT(distance, 1e-4L) << static_cast<double>(e);
-        return best;
-    };
-
+    const ExportedPoints smoothed = ExportCurrent();
     Tpeaklist& peaks = Result().PeakList;
     ASSERT_EQ(marks.LabelList().Count(), peaks.Count());
     bool changed = false;
     for (std::int32_t k = 1; k <= peaks.Count(); ++k) {
         SCOPED_TRACE(k);
-        const Tpeak& peak = peaks.Peak(k);
-        // An anodic peak lies on a rising sweep, a cathodic one on a falling sweep; either's
-        // height is how far its top stands out of its baseline.
-        const bool rising = peak.RightX > peak.LeftX;
-        const std::size_t left = rowAt(peak.LeftX, rising);
-        const std::size_t top = rowAt(peak.TopX, rising);
-        const std::size_t right = rowAt(peak.RightX, rising);
-        const long double base =
-            y[left] + (y[right] - y[left]) * (x[top] - x[left]) / (x[right] - x[left]);
-        const long double height = rising ? y[top] - base : base - y[top];
+        const long double height = smoothed.Height(peaks.Peak(k));
         // The export keeps 5 digits of each current of a few hundred uA; the label 1 nA.
-        EXPECT_NEAR(labelled(k), height, 0.05e-6L);
+        EXPECT_NEAR(LabelledCurrent(k), height, 0.05e-6L);
         if (k <= static_cast<std::int32_t>(before.size()))
             changed =
                 changed || std::fabs(before[static_cast<std::size_t>(k - 1)] - height) > 0.2e-6L;
     }
     EXPECT_TRUE(changed) << "smoothing left every peak's height as it was";
+    EXPECT_THAT(messages.Messages(), testing::IsEmpty());
+}
+
+// A peak marked by hand in "Peakfind advanced" beside the Analysis button's peaks: after
+// "Smooth all data" every peak is still there at its place, the marked one between the ends
+// the user clicked, and each label gives the height of the smoothed curve, measured from the
+// exported smoothed points. Before, a new search replaced the peaks and the marked one was lost.
+TEST_F(AnalysisWindowsOnMeasuredResults, SmoothAllDataKeepsPeaksMarkedByHand) {
+    ASSERT_NO_FATAL_FAILURE(MeasureRedoxCycle());
+    PeakSettings().ParamByName("Smoothing").Working.Index = 0;
+    ShowResultPage();
+    ClickAnalysis();
+    Tpeaklist& peaks = Result().PeakList;
+    const std::int32_t found = peaks.Count();
+    ASSERT_GE(found, 2);
+
+    // Three clicks on the rising sweep (left end, top, right end), then "Add marked peak".
+    bool shown = false;
+    act = [&](QDialog& dialog) {
+        auto* window = dynamic_cast<TPeakSearchForm*>(&dialog);
+        ASSERT_NE(window, nullptr);
+        shown = true;
+        window->resize(1000, 700);
+        window->show();
+        QApplication::processEvents();
+        TZtGraph& graph = *window->PeakGraph();
+        graph.Refresh();
+        for (const long double e : {0.05L, 0.30L, 0.60L}) {
+            const QPoint at(graph.PlotWindow().PixOfX(e), graph.PlotWindow().PixOfY(0.0L));
+            QTest::mouseClick(&graph, Qt::LeftButton, Qt::NoModifier, at);
+        }
+        QTest::mouseClick(FindButton(*window, "Add marked peak"), Qt::LeftButton);
+        QTest::mouseClick(FindButton(*window, "Done"), Qt::LeftButton);
+    };
+    ASSERT_TRUE(
+        gui_form_test::ChooseFromButtonMenu(AnalysisButton(), AnalysisArrow(), "AdvancedpeakFind"));
+    act = nullptr;
+    ASSERT_TRUE(shown);
+    ASSERT_EQ(peaks.Count(), found + 1);
+    std::vector<std::array<long double, 3>> places;
+    for (std::int32_t k = 1; k <= peaks.Count(); ++k)
+        places.push_back({peaks.Peak(k).LeftX, peaks.Peak(k).TopX, peaks.Peak(k).RightX});
+    const std::array<long double, 3> marked = places.back();
+    EXPECT_NEAR(static_cast<double>(marked[0]), 0.05, 0.02);
+    EXPECT_NEAR(static_cast<double>(marked[2]), 0.60, 0.02);
+    const long double markedBefore = LabelledCurrent(found + 1);
+
+    ASSERT_NO_FATAL_FAILURE(SmoothAllData());
+
+    const ExportedPoints smoothed = ExportCurrent();
+    TZtContainer& marks = form->Containers().peakdata;
+    ASSERT_EQ(peaks.Count(), found + 1);
+    ASSERT_EQ(marks.LabelList().Count(), found + 1);
+    for (std::int32_t k = 1; k <= peaks.Count(); ++k) {
+        SCOPED_TRACE(k);
+        const Tpeak& peak = peaks.Peak(k);
+        // Found peaks are measured again from their tops, so their ends may move on the
+        // smoothed curve; the top stays, and the marked peak keeps the ends clicked.
+        // (Stored peaks keep their values as doubles.)
+        EXPECT_DOUBLE_EQ(static_cast<double>(peak.TopX),
+                         static_cast<double>(places[static_cast<std::size_t>(k - 1)][1]));
+        if (k == found + 1) {
+            EXPECT_DOUBLE_EQ(static_cast<double>(peak.LeftX), static_cast<double>(marked[0]));
+            EXPECT_DOUBLE_EQ(static_cast<double>(peak.RightX), static_cast<double>(marked[2]));
+        }
+        // The export keeps 5 digits of each current of a few hundred uA; the label 1 nA.
+        EXPECT_NEAR(LabelledCurrent(k), smoothed.Height(peak), 0.05e-6L);
+    }
+    EXPECT_GT(std::fabs(LabelledCurrent(found + 1) - markedBefore), 0.2e-6L)
+        << "smoothing left the marked peak's height as it was";
     EXPECT_THAT(messages.Messages(), testing::IsEmpty());
 }
 

@@ -28,17 +28,20 @@
 #include "data/kxresultfiles_reflist.h"
 #include "data/kxresultlist.h"
 #include "platform/ini_file.h"
+#include "platform/text_encoding.h"
 #include "simulator/cell_models.h"
 #include "simulator/direct_answers.h"
 #include "simulator/run_model.h"
 #include "tests/app/ui/gui_form_fixture.h"
 #include "tests/data/explorer_test_support.h"
+#include "tests/graph/column_test_support.h"
 #include "tests/simulator/run_model_test_support.h"
 #include "tests/support/file_bytes.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using graph_test::Column;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
@@ -273,6 +276,30 @@ TEST_F(GuiFormFileCommandsTest, ExportWritesATimeColumnForSweepsOnly) {
     }
     EXPECT_THAT(messages.Messages(), IsEmpty());
 }
+// "Import data as ASCII" replaces the scans by the one it read: the scan list holds that scan
+// alone, highlighted and current. Before, the list showed it and an empty scan, both "scan 1".
+TEST_F(GuiFormFileCommandsTest, ImportShowsTheImportedScanAlone) {
+    Make();
+    FillResults(0, 2);
+    ScanListWidget& list = *form->ScanCheckListBox();
+    ASSERT_EQ(list.count(), 2);
+    const fs::path text = temp / "table.txt";
+    platform::WriteFileAtomically(text, "1 10\r\n2 20\r\n3 30\r\n");
+
+    Answer([&](QFileDialog& dialog) { Pick(dialog, text); });
+    ASSERT_TRUE(Choose("Import data as ASCII"));
+    QApplication::processEvents();
+    TkxResultlist& results = Results(0);
+    ASSERT_EQ(results.Count(), 1);
+    EXPECT_EQ(results.CurrentIndex, 1);
+    EXPECT_EQ(Column(results.GetCurrentResult(), 2), (std::vector<long double>{10, 20, 30}));
+    ASSERT_EQ(list.count(), 1);
+    EXPECT_EQ(list.currentRow(), 0);
+    ASSERT_EQ(list.selectedItems().size(), 1);
+    EXPECT_EQ(list.row(list.selectedItems().front()), 0);
+    EXPECT_THAT(messages.Messages(), IsEmpty());
+}
+
 // The time column gives the times the points of a run were taken at. A typed E step of 2.5 mV
 // is 7.5 of the simulated converter's 1/3 mV counts and runs as 8, 2.6667 mV, so at 0.1 V/s the
 // points lie 26.667 ms apart; the typed step would put them 25 ms apart.
