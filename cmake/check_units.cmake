@@ -1,25 +1,22 @@
 # Every unit must compile on its own. A unity build compiles several units as one, so a unit that
 # leans on an include of a unit before it in its batch builds there and fails in a build that
-# compiles unit by unit (the release build). This script finds such a unit without generating
-# code: it parses units alone (-fsyntax-only) with the compile command their build gives them.
+# compiles unit by unit (the release build). The precompiled header hides the same fault for the
+# standard, Qt and GoogleTest headers it holds, and a build may go without it (-DKELVO_PCH=OFF).
+# This script finds such a unit without generating code: it parses units alone (-fsyntax-only)
+# with the compile command their build gives them, less the precompiled header.
 #
-#   cmake -DBUILD_DIR=<build> [-DRECORD=ON] -P cmake/check_units.cmake
+#   cmake -DBUILD_DIR=<build> -P cmake/check_units.cmake
 #       Writes <build>/check_units.ninja, run in the build directory with
 #       `ninja -C <build> -f check_units.ninja -k 0`, and <build>/check_units.keys.
 #   cmake -DBUILD_DIR=<build> -DSTAGE=record -P cmake/check_units.cmake
-#       After that run: writes the key of every unit that parsed to cmake/units_parsed_alone.txt
-#       (the record).
+#       After that run: writes the key of every unit that parsed, now or with the same key
+#       before, to cmake/units_parsed_alone.txt (the record).
 #
-# Parsing all ~800 units costs about 1,500 CPU-seconds, so the record keeps what a full pass has
-# shown. A unit's key hashes what its parse depends on: its normalised compile command, the
-# compiler's version, the precompiled header it takes, and the text of the unit and of every file
-# of this tree it includes, directly or through other files of the tree. A unit whose key is in
-# the record parsed alone with exactly those inputs, so it still does; the others are parsed. A
-# unit the build itself compiles alone (the first of its unity batch, or one outside any batch)
-# needs no second parse, except when recording (RECORD=ON), as it may join a batch later. The
-# record keeps the units that parsed now and the unchanged ones it held. The build's
-# precompiled headers (library headers only) must be built first: the test build builds them;
-# a build of its own needs `cmake --build <build> --target kelvo_pch`.
+# Parsing all ~800 units costs about 3,000 CPU-seconds, so the record keeps what earlier passes
+# have shown. A unit's key hashes what its parse depends on: its normalised compile command, the
+# compiler's version, and the text of the unit and of every file of this tree it includes,
+# directly or through other files of the tree. A unit whose key is in the record parsed alone with
+# exactly those inputs, so it still does; the others are parsed.
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT BUILD_DIR)
@@ -157,13 +154,6 @@ function(unit_key var unit command)
             endif()
         endforeach()
     endwhile()
-    # The precompiled header the command forces in; its text is the build's list of headers.
-    if(command MATCHES "-include ([^ ]+cmake_pch\\.hxx)")
-        set(pch "${CMAKE_MATCH_1}")
-        string(REPLACE "<build>" "${build}" pch "${pch}")
-        string(REPLACE "<source>" "${source}" pch "${pch}")
-        list(APPEND closure "${pch}")
-    endif()
     list(SORT closure)
     set(text "${compiler_version}\n${command}\n")
     foreach(file IN LISTS closure)
@@ -173,6 +163,13 @@ function(unit_key var unit command)
     endforeach()
     string(SHA256 key "${text}")
     set(${var} "${key}" PARENT_SCOPE)
+endfunction()
+
+# without_pch(<var> <command>): the command without the precompiled header it forces in.
+function(without_pch var command)
+    string(REGEX REPLACE " -Winvalid-pch" "" command "${command}")
+    string(REGEX REPLACE " -include [^ ]+cmake_pch\\.hxx" "" command "${command}")
+    set(${var} "${command}" PARENT_SCOPE)
 endfunction()
 
 # normalised(<var> <command>): the command as the key sees it, free of where the tree and
@@ -203,7 +200,6 @@ set(compiler_version "")
 set(units 0)
 set(to_parse 0)
 set(unchanged 0)
-set(built_alone 0)
 math(EXPR last "${count} - 1")
 foreach(i RANGE ${last})
     string(JSON file GET "${json}" ${i} file)
@@ -215,7 +211,7 @@ foreach(i RANGE ${last})
                         OUTPUT_STRIP_TRAILING_WHITESPACE)
         string(REGEX REPLACE "\n.*" "" compiler_version "${compiler_version}")
     endif()
-    # A unity batch lists its units in order; the first is compiled with nothing before it.
+    # A unity batch lists its units in order.
     set(batch_units "")
     if(file MATCHES "/Unity/unity_[0-9]+_cxx\\.cxx$")
         file(STRINGS "${file}" lines REGEX "^#include \"")
@@ -234,9 +230,7 @@ foreach(i RANGE ${last})
         endif()
         set(batch_units "${file}")
     endif()
-    set(position 0)
     foreach(unit IN LISTS batch_units)
-        math(EXPR position "${position} + 1")
         # A unit that several targets compile is checked once, with the first target's command.
         if(unit IN_LIST seen)
             continue()
@@ -244,16 +238,13 @@ foreach(i RANGE ${last})
         list(APPEND seen "${unit}")
         math(EXPR units "${units} + 1")
         string(REPLACE "${file}" "${unit}" unit_command "${command}")
+        without_pch(unit_command "${unit_command}")
         normalised(key_command "${unit_command}")
         unit_key(key "${unit}" "${key_command}")
         cmake_path(RELATIVE_PATH unit BASE_DIRECTORY "${source}" OUTPUT_VARIABLE relative)
         string(APPEND keys "${relative} ${key}\n")
         if("${recorded_${relative}}" STREQUAL "${key}")
             math(EXPR unchanged "${unchanged} + 1")
-            continue()
-        endif()
-        if(NOT RECORD AND position EQUAL 1)
-            math(EXPR built_alone "${built_alone} + 1")
             continue()
         endif()
         string(REPLACE "$" "$$" unit_command "${unit_command}")
@@ -267,5 +258,5 @@ endforeach()
 file(REMOVE_RECURSE "${stamps}")
 file(WRITE "${build}/check_units.ninja" "${out}")
 file(WRITE "${keys_file}" "${keys}")
-message(STATUS "check_units: ${units} units: ${built_alone} compiled alone by the build, "
-               "${unchanged} unchanged since their recorded parse, ${to_parse} to parse")
+message(STATUS "check_units: ${units} units: ${unchanged} unchanged since their recorded parse, "
+               "${to_parse} to parse")

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # tools/check_units.sh [--record] [build directory, default build-test]
 #
-# Parses alone every unit that may compile only inside its unity batch: those whose inputs
-# changed since cmake/units_parsed_alone.txt was recorded, except the ones the build compiles
-# alone anyway. With --record it parses every unit not in the record with its present inputs
-# and writes the record of the units that parse. The build must be configured and its precompiled headers built (the test command
-# does both); cmake/check_units.cmake says what a unit's key covers.
+# Parses alone, without the precompiled header, every unit whose inputs changed since
+# cmake/units_parsed_alone.txt was recorded, so that a unit that compiles only inside its unity
+# batch or only with the precompiled header is found. With --record it then adds the units that
+# parsed to the record. The build must be configured (the test command does it);
+# cmake/check_units.cmake says what a unit's key covers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,8 +16,7 @@ if [ "${1:-}" = "--record" ]; then
 fi
 build=${1:-build-test}
 
-cmake --build "$build" --target kelvo_pch >/dev/null
-cmake -DBUILD_DIR="$build" -DRECORD="$record" -P cmake/check_units.cmake
+cmake -DBUILD_DIR="$build" -P cmake/check_units.cmake
 status=0
 ninja -C "$build" -f check_units.ninja -k 0 -j "$(nproc)" | grep -v '^\[' || status=${PIPESTATUS[0]}
 if [ "$record" = ON ]; then
