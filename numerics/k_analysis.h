@@ -137,6 +137,9 @@ private:
     static void RequireSearchableLine(const TZtLine& line);
 
     const TZtLine* sweep_ = nullptr;  // the sweep being analysed, only while a search runs
+    // The row of that sweep holding the scan's first point, 1 when the scan starts it; set
+    // by SearchSplit for each sweep, 1 otherwise.
+    std::int32_t scanStart_ = 1;
 };
 
 // A current with its unit prefix: "1.500 mA" for 0.0015. Values of magnitude above 1 are

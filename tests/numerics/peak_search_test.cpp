@@ -154,7 +154,10 @@ TEST_F(PeakSearch, ASplitCurveIsSearchedSweepBySweep) {
 // anodic peak there.
 TEST_F(PeakSearch, AScansEndIsNotSmoothedIntoItsStart) {
     AbsoluteLimits(1e-9L, 1e-3L);
-    for (const std::int32_t level : {0, 1}) {  // "none", "5 points"
+    // With 11 points the rows next to the start stay as measured, 0 above -2 uA, and the
+    // smoothing dips a little below 0 after them: before, a top of equal readings above both
+    // sides at 0.02 V, once the smoothing no longer ran across the jump.
+    for (const std::int32_t level : {0, 1, 2, 3}) {  // "none", "5", "11", "25 points"
         SCOPED_TRACE(level);
         settings.ParamByName("Smoothing").Working.Index = level;
         Values x;
