@@ -96,8 +96,11 @@ public:
     // As Search, on a line already split into its two sweeps: rows 1..firstSweepEnd and the
     // rows after them. The peak window's working curve is such a line: where the scan's end
     // meets its start inside its rising sweep, x may repeat or step back a little, which
-    // Search would take for a turn.
-    void SearchSplit(const TZtLine& line, std::int32_t firstSweepEnd, Tmethodparameters& settings);
+    // Search would take for a turn. scanStartRow (1-based) is the row that holds the scan's
+    // first point (ScanStartRow): the smoothing does not reach across it; 1 when the line
+    // starts with the scan.
+    void SearchSplit(const TZtLine& line, std::int32_t firstSweepEnd, std::int32_t scanStartRow,
+                     Tmethodparameters& settings);
     // Finds the candidates of one sweep (local maxima, minima on a falling sweep, above the two
     // points on either side; a top of equal values counts once, at its middle) and delimits
     // them. Sweeps of fewer than 15 rows give no candidate.
@@ -147,6 +150,9 @@ private:
     void DropRepeatedPeaks();
 
     const TZtLine* sweep_ = nullptr;  // the sweep being analysed, only while a search runs
+    // The row of that sweep holding the scan's first point, 1 when the scan starts it; set
+    // by SearchSplit for each sweep, 1 otherwise.
+    std::int32_t scanStart_ = 1;
 };
 
 // A current with its unit prefix: "1.500 mA" for 0.0015. Values of magnitude above 1 are

@@ -78,6 +78,42 @@ void AppendRows(const TZtLine& source, std::int32_t first, std::int32_t last, TZ
         target.Append(source.Get(1, row), source.Get(2, row), 0.0L);
 }
 
+// Smooths the sweep's y at the level of "Smoothing", but not across the rows where the scan's
+// end meets its start (startRow, 1-based; nothing meets at 1). Those were measured a scan
+// apart: the first scan starts from rest, so its currents jump there, and a smoothing across
+// the jump swings above the later points, which the search took for a peak.
+void SmoothWithoutTheSeam(TZtLine& sweep, std::int32_t level, std::int32_t startRow) {
+    const std::int32_t n = sweep.Count();
+    if (startRow <= 1 || startRow > n) {
+        SmoothLineSG(sweep, level);
+        return;
+    }
+    TZtLine end(startRow - 1);
+    TZtLine start(n - startRow + 1);
+    AppendRows(sweep, 1, startRow - 1, end);
+    AppendRows(sweep, startRow, n, start);
+    SmoothLineSG(end, level);
+    SmoothLineSG(start, level);
+    for (std::int32_t row = 1; row < startRow; ++row) sweep.Put(2, row, end.Get(2, row));
+    for (std::int32_t row = startRow; row <= n; ++row)
+        sweep.Put(2, row, start.Get(2, row - startRow + 1));
+}
+
+// Whether positions first..last (0-based) of the sweep's y compare points across the row where
+// the scan's end meets its start (position start; none below 1) although the current jumps
+// there: by more than twice the larger step beside it. Where the end meets the start the curve
+// goes on across, and a peak at the start potential is one peak.
+bool AcrossAJump(std::span<const long double> y, std::int32_t start, std::int32_t first,
+                 std::int32_t last) {
+    const auto n = static_cast<std::int32_t>(y.size());
+    if (start < 1 || start >= n || first > start - 1 || last < start) return false;
+    const long double jump = std::fabs(At(y, start) - At(y, start - 1));
+    long double step = 0.0L;
+    if (start >= 2) step = std::fabs(At(y, start - 1) - At(y, start - 2));
+    if (start + 1 < n) step = std::max(step, std::fabs(At(y, start + 1) - At(y, start)));
+    return jump > 2.0L * step;
+}
+
 // Sensitivity near the ends of a sweep can push the ends outside it; they are clamped to the
 // sweep's rows that the ends' slopes and points are both read at (1..n - 1). A peak whose ends
 // then meet or cross cannot be delimited.
@@ -280,11 +316,11 @@ void Tpeaklist::Search(const TZtLine& line, Tmethodparameters& settings) {
     // in the direction of the first one, rows first+1..second the other.
     TZtLine working(n);
     const SweepTurns turns = SplitSweeps(line, working);
-    SearchSplit(working, RisingSweepEnd(turns, n), settings);
+    SearchSplit(working, RisingSweepEnd(turns, n), ScanStartRow(turns, n), settings);
 }
 
 void Tpeaklist::SearchSplit(const TZtLine& line, std::int32_t firstSweepEnd,
-                            Tmethodparameters& settings) {
+                            std::int32_t scanStartRow, Tmethodparameters& settings) {
     const std::int32_t n = line.Count();
     std::int32_t smoothing = 0;
     const Ranalysisproperties properties = SearchProperties(settings, line, smoothing);
@@ -297,13 +333,17 @@ void Tpeaklist::SearchSplit(const TZtLine& line, std::int32_t firstSweepEnd,
         TZtLine second(n);
         AppendRows(line, 1, end, first);
         AppendRows(line, end + 1, n, second);
-        const auto analyse = [&](TZtLine& sweep) {
-            if (smoothing != 0) SmoothLineSG(sweep, smoothing);
+        // The scan's start as a row of the sweep that holds it.
+        const std::int32_t startInSecond = scanStartRow > end ? scanStartRow - end : 1;
+        const auto analyse = [&](TZtLine& sweep, std::int32_t startRow) {
+            if (smoothing != 0) SmoothWithoutTheSeam(sweep, smoothing, startRow);
+            scanStart_ = startRow;
             SearchBranch(sweep, properties);
+            scanStart_ = 1;
             BranchStart = Count();
         };
-        analyse(first);
-        if (second.Count() >= 3) analyse(second);
+        analyse(first, scanStartRow <= end ? scanStartRow : 1);
+        if (second.Count() >= 3) analyse(second, startInSecond);
         sweep_ = nullptr;
 
         DropSmallPeaks(1);
@@ -377,7 +417,10 @@ void Tpeaklist::SearchBranch(const TZtLine& sweep, const Ranalysisproperties& pr
         while (end < lastTop && at(end + 1) == top) ++end;
         const std::int32_t first = p;
         p = end;
-        if (top > at(end + 1) && top > at(end + 2)) {
+        // The smoothing leaves the rows next to the scan's start as measured, and a jump there
+        // lifts them above the scan's end: no top is compared across it.
+        if (top > at(end + 1) && top > at(end + 2) &&
+            !AcrossAJump(y, scanStart_ - 1, first - 2, end + 2)) {
             Tpeak& peak = AddPeak(first + (end - first) / 2 + 1);
             peak.ConstructionMode = properties.ConstructionMode;
             peak.FindMethod = properties.FindMethod;

@@ -81,6 +81,12 @@ std::int32_t RisingSweepEnd(const SweepTurns& turns, std::int32_t n) {
     return turns.Rising ? n - turns.Second + turns.First : turns.Second - turns.First;
 }
 
+std::int32_t ScanStartRow(const SweepTurns& turns, std::int32_t n) {
+    if (turns.First <= 0 || turns.First >= n || turns.Second >= n) return 1;
+    // Rising first: rows Second+1..n lead; falling first: First+1..n lead.
+    return turns.Rising ? n - turns.Second + 1 : n - turns.First + 1;
+}
+
 void WriteBackY(const TZtLine& working, TZtLine& source, const std::vector<std::int32_t>& rows) {
     const std::int32_t n = std::min(working.Count(), static_cast<std::int32_t>(rows.size()));
     for (std::int32_t r = 1; r <= n; ++r)

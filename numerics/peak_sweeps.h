@@ -36,5 +36,10 @@ std::vector<std::int32_t> ReorderCV(const TZtLine& source, TZtLine& target, Swee
 // scan's end meets its start lie inside the rising sweep, even when their x steps back a little.
 std::int32_t RisingSweepEnd(const SweepTurns& turns, std::int32_t n);
 
+// The row of that working curve that holds the scan's first point. When the scan comes back
+// into its first direction, the rows of its end lead that sweep and the start follows them,
+// although the two were measured far apart in time; 1 when nothing is wrapped round.
+std::int32_t ScanStartRow(const SweepTurns& turns, std::int32_t n);
+
 // Writes every y of the working curve into the source row it came from; x is not written.
 void WriteBackY(const TZtLine& working, TZtLine& source, const std::vector<std::int32_t>& rows);

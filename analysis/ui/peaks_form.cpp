@@ -257,7 +257,9 @@ void TPeakSearchForm::Button1Click() {
     if (!peaks_) return;
     // Each sweep on its own rows: where the scan's end meets its start inside the rising
     // sweep, x may step back a little, which a search of the whole curve takes for a turn.
-    RunGuarded(Messages, this, [this] { peaks_->SearchSplit(Curve(), risingEnd_, *peakSet_); });
+    RunGuarded(Messages, this, [this] {
+        peaks_->SearchSplit(Curve(), risingEnd_, ScanStartRow(turns_, Curve().Count()), *peakSet_);
+    });
     ShowPeaks();
 }
 

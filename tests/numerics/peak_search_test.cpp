@@ -129,7 +129,7 @@ TEST_F(PeakSearch, ASplitCurveIsSearchedSweepBySweep) {
     const std::int32_t vertex = 71;  // the row of 0.6 V
     ASSERT_NEAR(static_cast<double>(line->Get(1, vertex)), 0.6, 1e-12);
 
-    peaks.SearchSplit(*line, vertex, settings);
+    peaks.SearchSplit(*line, vertex, 11, settings);
     ASSERT_EQ(peaks.Count(), 2);
     const Tpeak& anodic = peaks.Peak(1);
     const Tpeak& cathodic = peaks.Peak(2);
@@ -196,6 +196,46 @@ TEST_F(PeakSearch, MeasuringAtAFoundTopGivesTheSearchsPeak) {
     }
     // A sweep of one point, which a curve without points gives too: no peak, no error.
     EXPECT_FALSE(Tpeaklist::MeasureAt(*MakeLine({0.1L}, {1e-6L}), 1, settings).has_value());
+}
+
+// The first scan of a voltammogram starts from rest, 0 -> 0.3 -> -0.1 -> 0 V in 10 mV steps:
+// no current before the anodic peak, -2 uA all the way back, so where the scan's end (-2 uA
+// at -0.01 and 0 V) is put before its start (0 at 0 and 0.01 V) the current jumps. The
+// measured points of that rising sweep never fall before the peak. Before, the 5-point
+// smoothing ran across the jump, swung 0.17 uA above the later points at 0.01 V
+// ((-3 (-2) + 12 * 0 + 17 * 0 + 12 * 0 - 3 * 0) / 35 uA) and the search labelled a second
+// anodic peak there.
+TEST_F(PeakSearch, AScansEndIsNotSmoothedIntoItsStart) {
+    AbsoluteLimits(1e-9L, 1e-3L);
+    // With 11 points the rows next to the start stay as measured, 0 above -2 uA, and the
+    // smoothing dips a little below 0 after them: before, a top of equal readings above both
+    // sides at 0.02 V, once the smoothing no longer ran across the jump.
+    for (const std::int32_t level : {0, 1, 2, 3}) {  // "none", "5", "11", "25 points"
+        SCOPED_TRACE(level);
+        settings.ParamByName("Smoothing").Working.Index = level;
+        Values x;
+        Values y;
+        for (int p = 0; p <= 30; ++p) {
+            const long double v = 0.01L * p;
+            x.push_back(v);
+            y.push_back(v < 0.105L
+                            ? 0.0L
+                            : 4e-6L * std::exp(-(v - 0.2L) * (v - 0.2L) / (2 * 0.03L * 0.03L)));
+        }
+        for (int p = 29; p >= -10; --p) {
+            x.push_back(0.01L * p);
+            y.push_back(-2e-6L);
+        }
+        for (int p = -9; p <= 0; ++p) {
+            x.push_back(0.01L * p);
+            y.push_back(-2e-6L);
+        }
+        auto line = MakeLine(x, y);
+        peaks.Search(*line, settings);
+        ASSERT_EQ(peaks.Count(), 1);
+        EXPECT_NEAR(static_cast<double>(peaks.Peak(1).TopX), 0.2, 1e-9);
+        EXPECT_EQ(StoredRows(), 1);
+    }
 }
 
 TEST_F(PeakSearch, ShortSweepsGiveNoCandidateAndAFlatTopOne) {

@@ -85,26 +85,36 @@ TEST(SplitSweeps, ShowsTheRisingSweepFirst) {
     EXPECT_EQ(target.Count(), 1);
 }
 
-TEST(RisingSweepEnd, EndsAtTheVertexWhereverItLies) {
+// Where the rising sweep of the working curve ends, and which of its rows holds the scan's
+// first point when the scan's end was wrapped round before it.
+TEST(RisingSweepEnd, EndsAtTheVertexWhereverItLiesAndFindsTheScansStart) {
     struct Case {
         const char* name;
         Values x;
         std::int32_t end;
+        std::int32_t start;  // 1: nothing wrapped round
     };
     const Case cases[] = {
         // 0 -> 0.3 -> -0.1 -> 0, whose end steps back a little from its start: the working
         // curve is -0.05, 0.0001, 0 .. 0.3, 0.2 .. -0.1; the vertex lies past the middle row.
-        {"returns to its start", {0, 0.1L, 0.2L, 0.3L, 0.2L, 0.1L, 0, -0.1L, -0.05L, 0.0001L}, 6},
-        {"vertex before the middle", {0, 1, 0.8L, 0.6L, 0.4L, 0.2L, 0}, 2},
-        {"falling first", {0, -1, -2, -1, 0, 1, 0.5L}, 3},
-        {"single rising sweep", {0, 1, 2}, 3},
-        {"single falling sweep", {2, 1, 0}, 3},
-        {"one row", {5}, 1},
-        {"no rows", {}, 0},
+        {"returns to its start",
+         {0, 0.1L, 0.2L, 0.3L, 0.2L, 0.1L, 0, -0.1L, -0.05L, 0.0001L},
+         6,
+         3},
+        {"vertex before the middle", {0, 1, 0.8L, 0.6L, 0.4L, 0.2L, 0}, 2, 1},
+        // -1, 0, 1 rising, then 0.5 and the start 0, -1, -2 falling.
+        {"falling first", {0, -1, -2, -1, 0, 1, 0.5L}, 3, 5},
+        {"single rising sweep", {0, 1, 2}, 3, 1},
+        {"single falling sweep", {2, 1, 0}, 3, 1},
+        {"one row", {5}, 1, 1},
+        {"no rows", {}, 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto source = MakeLine(c.x, Values(c.x.size(), 0));
+        // y numbers the source rows, so that a working row tells where it came from.
+        Values rowNumbers;
+        for (std::size_t r = 1; r <= c.x.size(); ++r) rowNumbers.push_back(r);
+        auto source = MakeLine(c.x, rowNumbers);
         TZtLine working;
         SweepTurns turns;
         ReorderCV(*source, working, turns);
@@ -113,6 +123,12 @@ TEST(RisingSweepEnd, EndsAtTheVertexWhereverItLies) {
         // Rising up to the end, falling after it.
         for (std::int32_t r = end + 1; r < working.Count(); ++r)
             EXPECT_LT(working.Get(1, r + 1), working.Get(1, r)) << "row " << r;
+        const std::int32_t start = ScanStartRow(turns, source->Count());
+        EXPECT_EQ(start, c.start);
+        if (start > 1) {
+            EXPECT_EQ(working.Get(2, start), 1);
+            EXPECT_EQ(working.Get(2, start - 1), source->Count());
+        }
     }
 }
 

@@ -138,6 +138,19 @@ protected:
         Measure();
     }
 
+    // Two scans 0 -> 0.6 -> -0.1 -> 0 V over the redox couple in 10 mV steps at 0.1 V/s: the
+    // vertex lies off the middle row, and the first scan starts from rest.
+    void MeasureOffCentreCycles() {
+        Connect("redox", "CyclicVoltammetry", "Standard");
+        Param("N scans").Working.IntValue = 2;
+        Param("Scanrate").Working.Value = 0.1;
+        Param("E start").Working.Value = 0;
+        Param("Vertex 1").Working.Value = 0.6;
+        Param("Vertex 2").Working.Value = -0.1;
+        Param("E step").Working.Value = 0.01;
+        Measure();
+    }
+
     // Opens the window through its opener; `drive` runs while it is shown.
     // A chronoamperometry over the resistor: five levels of `seconds` each at these potentials.
     void MeasureStaircase(const std::vector<double>& potentials, double seconds, double interval) {
@@ -334,14 +347,7 @@ TEST_F(AnalysisWindowsOnMeasuredResults, CyclicVoltammogramOfTheRedoxCouple) {
 // may step back a little. Each sweep's peak is measured on its own sweep, as the result page's
 // search finds it, with the mark on the reverse scan or without.
 TEST_F(AnalysisWindowsOnMeasuredResults, PeakfindAdvancedMeasuresEachPeakOnItsOwnSweep) {
-    Connect("redox", "CyclicVoltammetry", "Standard");
-    Param("N scans").Working.IntValue = 2;
-    Param("Scanrate").Working.Value = 0.1;
-    Param("E start").Working.Value = 0;
-    Param("Vertex 1").Working.Value = 0.6;
-    Param("Vertex 2").Working.Value = -0.1;
-    Param("E step").Working.Value = 0.01;
-    Measure();
+    ASSERT_NO_FATAL_FAILURE(MeasureOffCentreCycles());
 
     // The second scan is the current result, titled as the scan list names it; the main
     // graph's title is the method's.
@@ -397,6 +403,35 @@ TEST_F(AnalysisWindowsOnMeasuredResults, PeakfindAdvancedMeasuresEachPeakOnItsOw
     ASSERT_EQ(marks.LabelList().Count(), 2);
     for (std::int32_t k = 1; k <= 2; ++k)
         EXPECT_EQ(marks.LabelList().GetLabel(k)->Text, FormatCurrent(page.Peak(k).Height));
+}
+
+// The first of two scans 0 -> 0.6 -> -0.1 -> 0 V starts from rest: its currents rise from
+// its first point to the anodic peak without falling, while its end at 0 V carries -31 uA of
+// the reduced form. The Analysis button labels scan 1 with the couple's two peaks only. Before,
+// the search smoothed the scan's end into its start and labelled a "peak" of 16 uA at 0.01 V.
+TEST_F(AnalysisWindowsOnMeasuredResults, TheFirstScansStartFromRestIsNoPeak) {
+    ASSERT_NO_FATAL_FAILURE(MeasureOffCentreCycles());
+    TkxResultlist& results = *form->ActiveResultList();
+    ASSERT_EQ(results.Count(), 2);
+    TD_result& first = results.GetResult(1);
+    // The measured points: no fall from the start up to the anodic top near 0.3 V, and the
+    // scan's end lies far below its start.
+    for (std::int32_t row = 1; first.Get(1, row + 1) < 0.295L; ++row)
+        ASSERT_GE(first.Get(2, row + 1), first.Get(2, row)) << "row " << row;
+    ASSERT_LT(first.Get(2, first.Count()), first.Get(2, 1) - 20e-6L);
+
+    ShowResultPage();
+    ClickAnalysis();
+    Tpeaklist& peaks = first.PeakList;
+    ASSERT_EQ(peaks.Count(), 2);
+    EXPECT_NEAR(peaks.Peak(1).TopX, 0.300L, 0.005L);
+    EXPECT_GT(peaks.Peak(1).Height, 0);
+    EXPECT_NEAR(peaks.Peak(2).TopX, 0.200L, 0.005L);
+    EXPECT_LT(peaks.Peak(2).TopY, 0);
+    // Each scan's two peaks are labelled.
+    EXPECT_EQ(results.GetResult(2).PeakList.Count(), 2);
+    EXPECT_EQ(form->Containers().peakdata.LabelList().Count(), 4);
+    EXPECT_THAT(messages.Messages(), testing::IsEmpty());
 }
 
 // Every graph of the peak, manual peak, CV time, curve and level windows takes the main
