@@ -16,20 +16,27 @@ namespace {
 struct WorkingCurve {
     TZtLine line;
     std::int32_t risingEnd = 0;
+    // The row that holds the scan's first point, which the search does not smooth across.
+    std::int32_t scanStart = 1;
 
     explicit WorkingCurve(const TZtLine& source) : line(source.Count()) {
         const SweepTurns turns = SplitSweeps(source, line);
         risingEnd = line.Count() >= 2 ? RisingSweepEnd(turns, line.Count()) : 0;
+        scanStart = line.Count() >= 2 ? ScanStartRow(turns, line.Count()) : 1;
     }
 };
 
 // The search's measurement at row top of the curve, on rows first..last, its sweep.
-std::optional<Tpeak> MeasureOnSweep(const TZtLine& curve, std::int32_t first, std::int32_t last,
-                                    std::int32_t top, Tmethodparameters& settings) {
+std::optional<Tpeak> MeasureOnSweep(const WorkingCurve& working, std::int32_t first,
+                                    std::int32_t last, std::int32_t top,
+                                    Tmethodparameters& settings) {
+    const TZtLine& curve = working.line;
     TZtLine sweep(last - first + 1);
     for (std::int32_t row = first; row <= last; ++row)
         sweep.Append(curve.Get(1, row), curve.Get(2, row), 0.0L);
-    return Tpeaklist::MeasureAt(sweep, top - first + 1, settings);
+    const bool holdsStart = working.scanStart >= first && working.scanStart <= last;
+    return Tpeaklist::MeasureAt(sweep, top - first + 1, settings,
+                                holdsStart ? working.scanStart - first + 1 : 1);
 }
 
 // The span of a column over the curve; 1 for a flat column, so that it can divide.
@@ -103,7 +110,7 @@ PeakPlaces::PeakPlaces(const TZtLine& line, Tpeaklist& peaks, Tmethodparameters&
             place.located = true;
             // A found peak is where the search, measuring at its top, puts its ends.
             const std::optional<Tpeak> searched =
-                MeasureOnSweep(curve, place.first, place.last, top, settings);
+                MeasureOnSweep(working, place.first, place.last, top, settings);
             place.searched = searched &&
                              NearestRow(curve, place.first, place.last, searched->LeftX,
                                         searched->LeftY) == place.left &&
@@ -123,7 +130,7 @@ void PeakPlaces::MeasureAgain(const TZtLine& line, Tpeaklist& peaks,
         std::optional<Tpeak> peak;
         if (place.located && place.last <= working.line.Count()) {
             if (place.searched)
-                peak = MeasureOnSweep(working.line, place.first, place.last, place.top, settings);
+                peak = MeasureOnSweep(working, place.first, place.last, place.top, settings);
             if (!peak)
                 peak =
                     MeasureMarked(working.line, place.left, place.top, place.right, place.stored);

@@ -115,9 +115,12 @@ public:
     // "Sensitivity". The minimum height and width do not apply. Empty when the search could not
     // have found a top at that row (closer than 9 rows to the sweep's start or 6 to its end, so
     // always on a sweep of fewer than 15 rows) or cannot delimit it there. Throws EMathError for
-    // a NaN or infinite value as Search does.
+    // a NaN or infinite value as Search does. scanStartRow is the sweep's row that holds the
+    // scan's first point, which the smoothing does not reach across (1: none), as in
+    // SearchSplit.
     static std::optional<Tpeak> MeasureAt(const TZtLine& sweep, std::int32_t topIndex,
-                                          Tmethodparameters& settings);
+                                          Tmethodparameters& settings,
+                                          std::int32_t scanStartRow = 1);
     // Throws EMathError naming the first row whose x or y is NaN or infinite, or when every row
     // has the same x: a curve the search cannot work on.
     static void RequireSearchableLine(const TZtLine& line);

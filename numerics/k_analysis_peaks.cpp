@@ -356,7 +356,8 @@ void Tpeaklist::SearchSplit(const TZtLine& line, std::int32_t firstSweepEnd,
 }
 
 std::optional<Tpeak> Tpeaklist::MeasureAt(const TZtLine& sweep, std::int32_t topIndex,
-                                          Tmethodparameters& settings) {
+                                          Tmethodparameters& settings,
+                                          std::int32_t scanStartRow) {
     const std::int32_t n = sweep.Count();
     // The rows SearchBranch takes candidates from; its end scans stay inside the sweep there.
     if (topIndex < 9 || topIndex > n - 6) return std::nullopt;
@@ -365,13 +366,14 @@ std::optional<Tpeak> Tpeaklist::MeasureAt(const TZtLine& sweep, std::int32_t top
     const Ranalysisproperties properties = SearchProperties(settings, sweep, smoothing);
     TZtLine work(n);
     AppendRows(sweep, 1, n, work);
-    if (smoothing != 0) SmoothLineSG(work, smoothing);
+    if (smoothing != 0) SmoothWithoutTheSeam(work, smoothing, scanStartRow);
     std::vector<long double> y(static_cast<std::size_t>(n));
     for (std::int32_t p = 0; p < n; ++p) y[static_cast<std::size_t>(p)] = work.Get(2, p + 1);
     const bool falling = work.Get(1, 2) < work.Get(1, 1);
     if (falling)
         for (long double& v : y) v = -v;
     Tpeaklist list;
+    list.scanStart_ = scanStartRow;
     Tpeak& peak = list.AddPeak(topIndex);
     peak.ConstructionMode = properties.ConstructionMode;
     peak.FindMethod = properties.FindMethod;

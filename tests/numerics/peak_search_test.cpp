@@ -14,6 +14,7 @@
 
 #include "graph/z_data.h"
 #include "numerics/k_analysis.h"
+#include "numerics/peak_sweeps.h"
 #include "parameters/g_parametersets.h"
 #include "platform/checked_math.h"
 #include "platform/micro_sign.h"
@@ -235,6 +236,21 @@ TEST_F(PeakSearch, AScansEndIsNotSmoothedIntoItsStart) {
         ASSERT_EQ(peaks.Count(), 1);
         EXPECT_NEAR(static_cast<double>(peaks.Peak(1).TopX), 0.2, 1e-9);
         EXPECT_EQ(StoredRows(), 1);
+        // Measured again at its top on the rising sweep that holds the scan's start, as after
+        // "Smooth all data", the peak is the search's.
+        TZtLine working(line->Count());
+        const SweepTurns turns = SplitSweeps(*line, working);
+        const std::int32_t risingEnd = RisingSweepEnd(turns, working.Count());
+        TZtLine rising(risingEnd);
+        for (std::int32_t row = 1; row <= risingEnd; ++row)
+            rising.Append(working.Get(1, row), working.Get(2, row), 0.0L);
+        const std::optional<Tpeak> measured =
+            Tpeaklist::MeasureAt(rising, peaks.Peak(1).TopIndex, settings,
+                                 ScanStartRow(turns, working.Count()));
+        ASSERT_TRUE(measured.has_value());
+        EXPECT_EQ(measured->Height, peaks.Peak(1).Height);
+        EXPECT_EQ(measured->LeftX, peaks.Peak(1).LeftX);
+        EXPECT_EQ(measured->RightX, peaks.Peak(1).RightX);
     }
 }
 
