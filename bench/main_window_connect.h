@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QKeyEvent>
 #include <QToolButton>
 #include <cstdint>

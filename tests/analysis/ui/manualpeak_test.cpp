@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include <QCheckBox>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QToolButton>
