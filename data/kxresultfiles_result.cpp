@@ -118,6 +118,8 @@ void TD_result::Clear() {
     Charge = AnodicEnergy = CathodicEnergy = AnodicCharge = CathodicCharge = 0;
     IntegratedRows = 0;
     TimeColumn = false;
+    RowTimes.clear();
+    TableNote.clear();
     ColumnNames.clear();
     for (std::int32_t i = 1; i <= DataObjects.Count(); ++i)
         DataObjects.Items(i)->Current.Present = false;

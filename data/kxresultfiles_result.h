@@ -111,6 +111,12 @@ public:
     double AnodicCharge = 0;
     double CathodicCharge = 0;
     bool TimeColumn = false;  // the text table starts rows with a time ("time/s")
+    // The time of each row for that column, which then takes it in place of (row - 1) x
+    // TimeStep; rows beyond it take the step.
+    std::vector<long double> RowTimes;
+    // A line of text the text table writes before its header, such as why it has no time
+    // column; none when empty. Set before an export, as TimeColumn.
+    std::string TableNote;
     // The names of columns 1..3 with their units, which head the text table (after "time/s"
     // with TimeColumn); no header when empty. Set before an export, as TimeColumn.
     std::vector<std::string> ColumnNames;

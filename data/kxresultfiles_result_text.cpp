@@ -95,6 +95,7 @@ void TD_result::WriteTextTable(std::string& out, bool withTimestamp) const {
     if (withTimestamp)
         out +=
             platform::FormatDateTime("yyyy/mm/dd hh:nn:ss", IndexRecord.StartTime) + kTableLineEnd;
+    if (!TableNote.empty()) out += TableNote + kTableLineEnd;
     if (!ColumnNames.empty()) {
         std::string header;
         if (TimeColumn) header.append(kTimeColumnName).resize(kTimeWidth, ' ');
@@ -108,7 +109,12 @@ void TD_result::WriteTextTable(std::string& out, bool withTimestamp) const {
         out += header + kTableLineEnd;
     }
     for (std::int32_t r = 1; r <= Count(); ++r) {
-        if (TimeColumn) out += platform::FormatExponent((r - 1) * TimeStep) + " ";
+        if (TimeColumn) {
+            const auto row = static_cast<std::size_t>(r - 1);
+            out += platform::FormatExponent(row < RowTimes.size() ? RowTimes[row]
+                                                                  : (r - 1) * TimeStep) +
+                   " ";
+        }
         for (std::int32_t c = 1; c <= 3; ++c) {
             AppendPadded(out, platform::FormatExponent(Get(c, r)));
             if (c < 3) out += ' ';

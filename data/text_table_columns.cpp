@@ -23,6 +23,30 @@ constexpr Names kBiStatSweepColumns = {"E/V", "I/A", "I2/A"};
 constexpr Names kCurrentSweepColumns = {"I/A", "E/V", "Imeas/A"};
 constexpr Names kImpedanceColumns = {"Z'/ohm", "Z''/ohm", "f/Hz"};
 
+// The parameters that pace a sweep and bound its way: the galvanostatic sweep's in current.
+struct SweepNames {
+    const char* step;
+    const char* rate;
+    const char* start;
+    const char* vertex1;
+    const char* vertex2;
+};
+constexpr SweepNames kPotentialSweepNames = {"E step", "Scanrate", "E start", "Vertex 1",
+                                             "Vertex 2"};
+constexpr SweepNames kCurrentSweepNames = {"I step", "Iscanrate", "I start", "Ivertex 1",
+                                           "Ivertex 2"};
+
+const SweepNames& NamesOf(Tmethodparameters& method) {
+    return method_set_values::ValueAt(method, method_set_values::kTechniquePosition) ==
+                   kGalvanostaticSweepTechnique
+               ? kCurrentSweepNames
+               : kPotentialSweepNames;
+}
+
+bool OnIn(Tmethodparameters& method, const char* name) {
+    return method.Exists(name) && method.ParamByName(name).Working.Flag;
+}
+
 std::vector<std::string> ToStrings(const Names& names) { return {names.begin(), names.end()}; }
 
 // Every header the text table writes, each with or without the time column before it.
@@ -65,17 +89,55 @@ std::vector<std::string> StoredColumnNames(TD_result& result) {
 long double SweepTimeStep(TD_result& result) {
     Tmethodparameters& method = result.MethodSet;
     method.RebuildIndex();
-    const bool currentSweep =
-        method_set_values::ValueAt(method, method_set_values::kTechniquePosition) ==
-        kGalvanostaticSweepTechnique;
-    const char* stepName = currentSweep ? "I step" : "E step";
-    const char* rateName = currentSweep ? "Iscanrate" : "Scanrate";
-    if (!method.Exists(stepName) || !method.Exists(rateName)) return 0;
-    const long double rate = method_set_values::FloatValue(method, rateName);
+    const SweepNames& names = NamesOf(method);
+    if (!method.Exists(names.step) || !method.Exists(names.rate)) return 0;
+    const long double rate = method_set_values::FloatValue(method, names.rate);
     if (rate == 0) return 0;
     long double step = result.Count() >= 2 ? std::fabs(result.Get(1, 2) - result.Get(1, 1)) : 0;
-    if (step == 0) step = method_set_values::FloatValue(method, stepName);
+    if (step == 0) step = method_set_values::FloatValue(method, names.step);
     return std::fabs(step / rate);
+}
+
+SweepRowTimes TimeSweepRows(TD_result& result) {
+    Tmethodparameters& method = result.MethodSet;
+    method.RebuildIndex();
+    const SweepNames& names = NamesOf(method);
+    const auto value = [&](const char* name) -> std::optional<long double> {
+        if (!method.Exists(name)) return std::nullopt;
+        return method_set_values::FloatValue(method, name);
+    };
+    const long double rate = std::fabs(value(names.rate).value_or(0));
+    if (rate == 0) return {{}, "the method has no scan rate"};
+    // Half the typed step: the steps run are whole converter counts, near the typed one.
+    const long double near = std::fabs(value(names.step).value_or(0)) / 2;
+    const auto isAt = [&](long double x, const char* name) {
+        const std::optional<long double> at = value(name);
+        return at.has_value() && std::fabs(x - *at) <= near;
+    };
+    const std::int32_t rows = result.Count();
+    if (rows == 0) return {};
+    // Set values relative to the open circuit hold the potential it had, which is not stored.
+    const bool relative = OnIn(method, "Apply wrt OCP") || OnIn(method, "vs Eoc");
+    if (!relative && !isAt(result.Get(1, 1), names.start))
+        return {{}, "its first points are not stored"};
+    SweepRowTimes times;
+    times.seconds.reserve(static_cast<std::size_t>(rows));
+    times.seconds.push_back(0);
+    long double way = 0;
+    int direction = 0;
+    for (std::int32_t r = 2; r <= rows; ++r) {
+        const long double move = result.Get(1, r) - result.Get(1, r - 1);
+        if (move == 0) return {{}, "two points have the same set value"};
+        const int now = move > 0 ? 1 : -1;
+        const long double turn = result.Get(1, r - 1);
+        if (direction != 0 && now != direction && !isAt(turn, names.vertex1) &&
+            !isAt(turn, names.vertex2))
+            return {{}, "the points where the sweep turned are not stored"};
+        direction = now;
+        way += std::fabs(move);
+        times.seconds.push_back(way / rate);
+    }
+    return times;
 }
 
 std::optional<std::array<std::int32_t, 3>> StoredColumnFields(std::string_view line) {

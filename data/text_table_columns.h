@@ -24,6 +24,21 @@ std::vector<std::string> StoredColumnNames(TD_result& result);
 // such rate or a rate of 0.
 long double SweepTimeStep(TD_result& result);
 
+// When the points of a sweep were taken, for its text table's time column: seconds from the
+// first stored point to each row (one per row), or, when the record cannot tell them, none and
+// why not in a line of text. The set value (column 1) moves one step a point, so a row's time is
+// the way the set value went from the first row, over the method's scan rate; this holds where
+// rows are missing between them (points thinned when a long run was read back, dropped by a
+// data reduction, thinned by the CSV import). The way turns only at the method's vertices, and
+// only a turn at a stored row can be followed: a turn between rows, a first row away from the
+// sweep's start (its first points are missing) or a repeated set value leave the times untold.
+// A scan split into its own result counts from its own first point.
+struct SweepRowTimes {
+    std::vector<long double> seconds;
+    std::string untimed;  // empty when the times are told
+};
+SweepRowTimes TimeSweepRows(TD_result& result);
+
 // The name of the time column that heads a sweep's text table before the stored columns.
 inline constexpr char kTimeColumnName[] = "time/s";
 

@@ -81,10 +81,23 @@ FileRule RuleOf(const QString& name) {
 // Relative tolerance of the CSV import's thinning.
 constexpr long double kCsvTolerance = 0.01L;
 
-// The text table's time column and the names of its columns.
+// The text table's time column and the names of its columns. A sweep whose record cannot
+// tell when its points were taken goes without the column rather than with made-up times, and
+// its table says why.
 void SetTimeColumn(TD_result& result, bool on) {
     result.TimeColumn = on;
-    if (on) result.TimeStep = SweepTimeStep(result);
+    result.RowTimes.clear();
+    result.TableNote.clear();
+    if (on) {
+        result.TimeStep = SweepTimeStep(result);
+        SweepRowTimes times = TimeSweepRows(result);
+        if (times.untimed.empty()) {
+            result.RowTimes = std::move(times.seconds);
+        } else {
+            result.TimeColumn = false;
+            result.TableNote = "no time column: " + times.untimed;
+        }
+    }
     result.ColumnNames = StoredColumnNames(result);
 }
 

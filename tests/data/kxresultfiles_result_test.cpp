@@ -357,6 +357,17 @@ TEST_F(ResultTest, TextTableWithTimeColumn) {
               "0.00000E+00 1.00000E-01  -1.00000E-03 5.00000E-01 \r\n"
               "1.00000E-02 2.00000E-01  -2.00000E-03 5.00000E-01 \r\n"
               "2.00000E-02 3.00000E-01  -3.00000E-03 5.00000E-01 \r\n");
+    // Each row's own time where the rows are not evenly spaced; a note line before the header.
+    result.RowTimes = {0, 0.3L, 0.35L};
+    result.TableNote = "a note";
+    result.WriteTextTable(table, false);
+    EXPECT_EQ(table,
+              "a note\r\n"
+              "time/s      E/V          I/A          Emeas/V\r\n"
+              "0.00000E+00 1.00000E-01  -1.00000E-03 5.00000E-01 \r\n"
+              "3.00000E-01 2.00000E-01  -2.00000E-03 5.00000E-01 \r\n"
+              "3.50000E-01 3.00000E-01  -3.00000E-03 5.00000E-01 \r\n");
+    result.TableNote.clear();
     result.TimeColumn = false;
     result.ColumnNames = {"Z'/ohm", "a-name-longer-than-its-column", "f/Hz"};
     result.WriteTextTable(table, false);
@@ -485,6 +496,14 @@ TEST_F(ResultTest, TextTableComesBackThroughTheImport) {
     TD_result imported;
     ImportText(temp / "table.txt", imported);
     EXPECT_EQ(Rows(imported), Rows(result));
+    // A sweep that cannot be timed goes without the column and says why above its header.
+    result.TimeColumn = false;
+    result.TableNote = "no time column: its first points are not stored";
+    result.WriteTextTable(table, true);
+    WriteBytes(temp / "untimed.txt", table);
+    TD_result untimed;
+    ImportText(temp / "untimed.txt", untimed);
+    EXPECT_EQ(Rows(untimed), Rows(result));
 }
 
 TEST(FileSizeOf, SizeOrMinusOne) {

@@ -11,8 +11,10 @@
 #include <QStringList>
 #include <QTabWidget>
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,7 @@
 #include "data/kxresultfiles_reflist.h"
 #include "data/kxresultlist.h"
 #include "platform/ini_file.h"
+#include "platform/number_text.h"
 #include "platform/text_encoding.h"
 #include "simulator/cell_models.h"
 #include "simulator/direct_answers.h"
@@ -54,6 +57,25 @@ protected:
         QApplication::processEvents();
         project = ProgramDataHandlingOptions().ProjectFolder();
         fs::create_directories(project);
+    }
+
+    void TearDown() override {
+        // The answers hold the instrument, which the fixture's tear-down deletes.
+        answers_.reset();
+        model_.reset();
+        GuiFormTest::TearDown();
+    }
+
+    // The window made and connected to a simulated instrument on a 1 kohm resistor.
+    void ConnectToResistor() {
+        simulator::SimulatedInstrument& instrument = Attach("KXA90001");
+        model_ = std::make_unique<simulator::RunModel>(instrument, clock,
+                                                       simulator::CellModel::Resistor(1000));
+        answers_ = std::make_unique<simulator::DirectAnswers>(instrument, *model_, clock);
+        Make();
+        grid_test::MouseClick(form->ConnectSpeedButton(),
+                              form->ConnectSpeedButton()->rect().center());
+        ASSERT_EQ(form->GetChannel(0).State(), ChannelState::Idle);
     }
 
     bool Choose(const QString& item) { return gui_form_test::ChooseMenuItem(*form, "&File", item); }
@@ -88,6 +110,8 @@ protected:
 
     fs::path project;
     int shown = 0;
+    std::unique_ptr<simulator::RunModel> model_;
+    std::unique_ptr<simulator::DirectAnswers> answers_;
 };
 
 // Every File menu entry opens its own dialog, in the project's folder at first; cancelling it
@@ -253,6 +277,11 @@ TEST_F(GuiFormFileCommandsTest, ExportWritesATimeColumnForSweepsOnly) {
         const fs::path data = temp / (name + ".kdf");
         data_test::SaveExplorerScan(data, "g", c.group, c.technique, 3);
         form->OpenDataFile(data);
+        // The saved sweep starts where its method does, so its rows can be timed.
+        Tmethodparameters& loaded = Results(1).GetCurrentResult().MethodSet;
+        loaded.RebuildIndex();
+        for (const char* start : {"E start", "I start"})
+            if (loaded.Exists(start)) loaded.ParamByName(start).Working.Value = 1;
         const fs::path text = temp / (name + ".txt");
         Answer([&](QFileDialog& dialog) { Pick(dialog, text); });
         ASSERT_TRUE(Choose("Export data as ASCII"));
@@ -304,12 +333,7 @@ TEST_F(GuiFormFileCommandsTest, ImportShowsTheImportedScanAlone) {
 // is 7.5 of the simulated converter's 1/3 mV counts and runs as 8, 2.6667 mV, so at 0.1 V/s the
 // points lie 26.667 ms apart; the typed step would put them 25 ms apart.
 TEST_F(GuiFormFileCommandsTest, ExportTimesTheStepARunTook) {
-    simulator::SimulatedInstrument& instrument = Attach("KXA90001");
-    simulator::RunModel model(instrument, clock, simulator::CellModel::Resistor(1000));
-    simulator::DirectAnswers answers(instrument, model, clock);
-    Make();
-    grid_test::MouseClick(form->ConnectSpeedButton(), form->ConnectSpeedButton()->rect().center());
-    ASSERT_EQ(form->GetChannel(0).State(), ChannelState::Idle);
+    ASSERT_NO_FATAL_FAILURE(ConnectToResistor());
     Tmethodparameters& method = form->GetChannel(0).GetMethodParameters();
     run_model_test::LinearSweep(method);
     Param("E end").Working.Value = -0.45;
@@ -331,6 +355,69 @@ TEST_F(GuiFormFileCommandsTest, ExportTimesTheStepARunTook) {
     EXPECT_EQ(times[0], "0.00000E+00");
     EXPECT_EQ(times[1], "2.66667E-02");
     EXPECT_EQ(times[10], "2.66667E-01");
+}
+
+// Each row of a sweep's export carries the time its point was taken, from the scan's first
+// point, also where rows are missing between them (thinned or reduced; (row - 1) x step put
+// them apart by the first two rows' step).
+// Two scans of 0 -> 0.3 -> -0.2 -> 0 V in 10 mV steps at 0.1 V/s, each its own result: 0.1 s a
+// step, the vertices at 3 s and 8 s, the scan's end at 10 s.
+TEST_F(GuiFormFileCommandsTest, ExportTimesEachRowWhenItsPointWasTaken) {
+    ASSERT_NO_FATAL_FAILURE(ConnectToResistor());
+    run_model_test::CyclicVoltammogram(form->GetChannel(0).GetMethodParameters());
+    ASSERT_NO_FATAL_FAILURE(RunToEnd());
+    ASSERT_EQ(Results(1).Count(), 2);
+    // The times of the rows at a set value in mV, the first field of each, in file order (both
+    // vertices lie on every fifth point).
+    const auto timesAt = [&](const fs::path& file, const std::vector<int>& millivolts) {
+        const std::string written = ReadBytes(file);
+        std::vector<std::string> times;
+        for (const int mv : millivolts) {
+            const std::string value = " " + platform::FormatExponent(mv / 1000.0L) + " ";
+            std::string found;
+            for (std::size_t at = written.find(value); at != std::string::npos;
+                 at = written.find(value, at + 1)) {
+                const std::size_t row = written.rfind('\n', at) + 1;
+                found += (found.empty() ? "" : " ") + written.substr(row, at - row);
+            }
+            times.push_back(found);
+        }
+        return times;
+    };
+    // Scan 2 as a data reduction leaves it: its first five points, then every fifth.
+    TD_result& scan2 = Results(1).GetResult(2);
+    ASSERT_EQ(scan2.Count(), 101);
+    std::vector<std::array<long double, 3>> kept;
+    for (std::int32_t r = 1; r <= scan2.Count(); ++r)
+        if (r <= 5 || (r - 1) % 5 == 0)
+            kept.push_back({scan2.Get(1, r), scan2.Get(2, r), scan2.Get(3, r)});
+    scan2.SetCount(0);
+    for (const auto& row : kept) scan2.Append(row[0], row[1], row[2]);
+
+    Answer([&](QFileDialog& dialog) { Pick(dialog, temp / "cv"); });
+    ASSERT_TRUE(Choose("Export DataSet asAscii"));
+    EXPECT_THAT(timesAt(temp / "cv_1", {290, 300, 250, -200, -150}),
+                ElementsAre("2.90000E+00 3.10000E+00", "3.00000E+00", "2.50000E+00 3.50000E+00",
+                            "8.00000E+00", "7.50000E+00 8.50000E+00"));
+    EXPECT_THAT(timesAt(temp / "cv_2", {50, 300, 250, -200, -150}),
+                ElementsAre("5.00000E-01 5.50000E+00", "3.00000E+00", "2.50000E+00 3.50000E+00",
+                            "8.00000E+00", "7.50000E+00 8.50000E+00"));
+    EXPECT_THAT(ReadBytes(temp / "cv_2"), HasSubstr("time/s"));
+
+    // Without the rows at -0.2 V and the next at -0.15 V the export cannot tell where scan 2
+    // turned between -0.15 V and -0.1 V: no times at all.
+    const std::int32_t vertexRow = 21;  // point 81
+    ASSERT_EQ(platform::FormatExponent(scan2.Get(1, vertexRow)), "-2.00000E-01");
+    kept.erase(kept.begin() + (vertexRow - 1), kept.begin() + (vertexRow + 1));
+    scan2.SetCount(0);
+    for (const auto& row : kept) scan2.Append(row[0], row[1], row[2]);
+    Answer([&](QFileDialog& dialog) { Pick(dialog, temp / "turn"); });
+    ASSERT_TRUE(Choose("Export DataSet asAscii"));
+    const std::string untimed = ReadBytes(temp / "turn_2");
+    EXPECT_THAT(untimed, HasSubstr("no time column: the points where the sweep turned are not "
+                                   "stored\r\nE/V          I/A          Emeas/V\r\n"
+                                   "0.00000E+00  "));
+    EXPECT_THAT(ReadBytes(temp / "turn_1"), HasSubstr("time/s"));
 }
 
 // Before, the data page kept the columns of the file shown before a load and read the loaded
