@@ -253,6 +253,9 @@ private:
     long double SettledCurrent(const CellModel& load, long double volts) const;
     // The module's electrode 1..32: its current, and the word that carries a current.
     long double ElectrodeCurrent(std::size_t electrode) const;
+    // The same with the cell's load and the working electrode's potential given.
+    long double ElectrodeCurrent(std::size_t electrode, const CellModel& load,
+                                 long double workingV) const;
     std::uint16_t ModuleWord(long double amperes) const;
     // The block query's 192 bytes.
     std::vector<std::uint8_t> ModuleBlock() const;

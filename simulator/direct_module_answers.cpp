@@ -26,9 +26,13 @@ constexpr long double kModuleWordFullScaleA = 1e-3L;
 
 long double DirectAnswers::ElectrodeCurrent(std::size_t electrode) const {
     const std::optional<CellModel> load = Load();
-    if (!load) return 0.0L;
-    return SettledCurrent(module_.ElectrodeCell(electrode).value_or(*load),
-                          module_.ElectrodePotential(electrode, CellPotential()));
+    return load ? ElectrodeCurrent(electrode, *load, CellPotential()) : 0.0L;
+}
+
+long double DirectAnswers::ElectrodeCurrent(std::size_t electrode, const CellModel& load,
+                                            long double workingV) const {
+    return SettledCurrent(module_.ElectrodeCell(electrode).value_or(load),
+                          module_.ElectrodePotential(electrode, workingV));
 }
 
 std::uint16_t DirectAnswers::ModuleWord(long double amperes) const {
@@ -41,10 +45,15 @@ std::uint16_t DirectAnswers::ModuleWord(long double amperes) const {
 std::vector<std::uint8_t> DirectAnswers::ModuleBlock() const {
     std::vector<std::uint8_t> block(2 * kModuleBlockWords);
     const std::uint16_t noCurrent = ModuleWord(0.0L);
+    // The load and the working electrode's potential are the same for every electrode; under
+    // current control the potential of a cell that is no plain circuit is itself a simulation.
+    const std::optional<CellModel> load = Load();
+    const long double workingV = load ? CellPotential() : 0.0L;
     for (std::size_t k = 0; k < kModuleBlockWords; ++k)
-        platform::WriteU16Le(&block[2 * k], k < ElectrodeModule::kElectrodes
-                                                ? ModuleWord(ElectrodeCurrent(k + 1))
-                                                : noCurrent);
+        platform::WriteU16Le(&block[2 * k],
+                             load && k < ElectrodeModule::kElectrodes
+                                 ? ModuleWord(ElectrodeCurrent(k + 1, *load, workingV))
+                                 : noCurrent);
     return block;
 }
 
