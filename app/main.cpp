@@ -145,8 +145,10 @@ int main(int argc, char** argv) {
         try {
             simulated->KeepMemoryIn(programFolder / "simulated_instruments");
         } catch (const std::exception& error) {
-            std::fprintf(stderr, "KelvoSoft: the simulated instruments start from their "
-                                 "defaults: %s\n", error.what());
+            std::fprintf(stderr,
+                         "KelvoSoft: the simulated instruments start from their "
+                         "defaults: %s\n",
+                         error.what());
         }
     }
     platform::ID2xx& instruments = simulated ? simulated->D2xx() : bridges;

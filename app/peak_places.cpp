@@ -50,25 +50,35 @@ long double Span(const TZtLine& curve, std::int32_t column) {
     return high > low ? high - low : 1.0L;
 }
 
-// The row of first..last whose point lies nearest (x, y), each axis measured in its span over
-// the curve, as potential and current have different units; the first of equally near rows.
-std::int32_t NearestRow(const TZtLine& curve, std::int32_t first, std::int32_t last, long double x,
-                        long double y) {
-    const long double xSpan = Span(curve, 1);
-    const long double ySpan = Span(curve, 2);
-    std::int32_t nearest = first;
-    long double best = std::numeric_limits<long double>::infinity();
-    for (std::int32_t row = first; row <= last; ++row) {
-        const long double dx = (curve.Get(1, row) - x) / xSpan;
-        const long double dy = (curve.Get(2, row) - y) / ySpan;
-        const long double distance = dx * dx + dy * dy;
-        if (distance < best) {
-            best = distance;
-            nearest = row;
+// The rows of the curve nearest given points, each axis measured in its span over the whole
+// curve, as potential and current have different units. The spans are taken once: a peak is
+// placed by several look-ups.
+class NearestRows {
+public:
+    explicit NearestRows(const TZtLine& curve)
+        : curve_(curve), xSpan_(Span(curve, 1)), ySpan_(Span(curve, 2)) {}
+
+    // The row of first..last whose point lies nearest (x, y); the first of equally near rows.
+    std::int32_t Of(std::int32_t first, std::int32_t last, long double x, long double y) const {
+        std::int32_t nearest = first;
+        long double best = std::numeric_limits<long double>::infinity();
+        for (std::int32_t row = first; row <= last; ++row) {
+            const long double dx = (curve_.Get(1, row) - x) / xSpan_;
+            const long double dy = (curve_.Get(2, row) - y) / ySpan_;
+            const long double distance = dx * dx + dy * dy;
+            if (distance < best) {
+                best = distance;
+                nearest = row;
+            }
         }
+        return nearest;
     }
-    return nearest;
-}
+
+private:
+    const TZtLine& curve_;
+    long double xSpan_;
+    long double ySpan_;
+};
 
 // The peak measured from its ends and top rows as a peak marked by hand is. Hand-marked peaks
 // are stored with the signs their window gave (a cathodic one with a negative height, an area
@@ -95,27 +105,29 @@ PeakPlaces::PeakPlaces(const TZtLine& line, Tpeaklist& peaks, Tmethodparameters&
     const WorkingCurve working(line);
     const TZtLine& curve = working.line;
     const std::int32_t n = curve.Count();
+    std::optional<NearestRows> nearest;
+    if (n >= 2) nearest.emplace(curve);
     for (std::int32_t i = 1; i <= peaks.Count(); ++i) {
         Place place;
         place.stored = *peaks.GetItem(i);
         const Tpeak& stored = place.stored;
-        if (n >= 2) {
-            const std::int32_t top = NearestRow(curve, 1, n, stored.TopX, stored.TopY);
+        if (nearest) {
+            const std::int32_t top = nearest->Of(1, n, stored.TopX, stored.TopY);
             const bool second = top > working.risingEnd;
             place.first = second ? working.risingEnd + 1 : 1;
             place.last = second ? n : working.risingEnd;
             place.top = top;
-            place.left = NearestRow(curve, place.first, place.last, stored.LeftX, stored.LeftY);
-            place.right = NearestRow(curve, place.first, place.last, stored.RightX, stored.RightY);
+            place.left = nearest->Of(place.first, place.last, stored.LeftX, stored.LeftY);
+            place.right = nearest->Of(place.first, place.last, stored.RightX, stored.RightY);
             place.located = true;
             // A found peak is where the search, measuring at its top, puts its ends.
             const std::optional<Tpeak> searched =
                 MeasureOnSweep(working, place.first, place.last, top, settings);
             place.searched = searched &&
-                             NearestRow(curve, place.first, place.last, searched->LeftX,
-                                        searched->LeftY) == place.left &&
-                             NearestRow(curve, place.first, place.last, searched->RightX,
-                                        searched->RightY) == place.right;
+                             nearest->Of(place.first, place.last, searched->LeftX,
+                                         searched->LeftY) == place.left &&
+                             nearest->Of(place.first, place.last, searched->RightX,
+                                         searched->RightY) == place.right;
         }
         places_.push_back(place);
     }

@@ -40,6 +40,7 @@ void MessageBoxSink::ShowMessage(platform::MessageKind kind, std::string_view te
 }
 
 bool MessageBoxSink::AskYesNo(std::string_view text) {
-    return QMessageBox::question(BoxParent(parent_), QString::fromUtf8(kProgramTitle), ToQString(text),
+    return QMessageBox::question(BoxParent(parent_), QString::fromUtf8(kProgramTitle),
+                                 ToQString(text),
                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
