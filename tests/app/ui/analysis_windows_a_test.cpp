@@ -151,7 +151,6 @@ protected:
         Measure();
     }
 
-    // Opens the window through its opener; `drive` runs while it is shown.
     // A chronoamperometry over the resistor: five levels of `seconds` each at these potentials.
     void MeasureStaircase(const std::vector<double>& potentials, double seconds, double interval) {
         Connect("resistor", "Transients", "ChronoAmperometry");
@@ -259,6 +258,7 @@ protected:
         return nullptr;
     }
 
+    // Opens the window through its opener; `drive` runs while it is shown.
     template <typename Window>
     void OpenAndDrive(ToolWindow which, const std::function<void(Window&)>& drive) {
         ASSERT_TRUE(form->ToolWindows().Available(which));
@@ -434,9 +434,6 @@ TEST_F(AnalysisWindowsOnMeasuredResults, TheFirstScansStartFromRestIsNoPeak) {
     EXPECT_THAT(messages.Messages(), testing::IsEmpty());
 }
 
-// Every graph of the peak, manual peak, CV time, curve and level windows takes the main
-// window's graph pop-up menu, so that its options, axes and appearance can be reached: a right
-// click opens it naming that graph. "Edit data" has a menu of its own on both its graphs.
 // The result graph draws the peak markers of the results it shows and no others. Two scans
 // over the redox couple, the Analysis button clicked: both scans' peaks are marked. Scan 1
 // unticked in the scan list (Space on it): its markers and labels go, scan 2's stay. Then a
@@ -490,14 +487,16 @@ TEST_F(AnalysisWindowsOnMeasuredResults, AGraphDrawsOnlyThePeaksOfTheResultsItSh
     ChooseTechnique("Transients", "ChronoAmperometry");
     Measure();
     ASSERT_EQ(results.Count(), 3);
-    form->PageControl1()->setCurrentWidget(form->ResultSheet());
-    QApplication::processEvents();
+    ShowResultPage();
     EXPECT_FALSE(peaks.LineCount() == 0 && peaks.LabelList().Count() == 0);
     EXPECT_TRUE(all(drawn(), [](int) { return false; }));
     EXPECT_GE(graph.PlotWindow().XAxis.Minimum, -0.5);  // the run's times, not the markers' E
     EXPECT_THAT(messages.Messages(), testing::IsEmpty());
 }
 
+// Every graph of the peak, manual peak, CV time, curve and level windows takes the main
+// window's graph pop-up menu, so that its options, axes and appearance can be reached: a right
+// click opens it naming that graph. "Edit data" has a menu of its own on both its graphs.
 TEST_F(AnalysisWindowsOnMeasuredResults, RightClickOnEveryGraphOpensItsMenu) {
     ASSERT_NO_FATAL_FAILURE(MeasureRedoxCycle());
     for (ToolWindow which : {ToolWindow::PeakSearch, ToolWindow::ManualPeaks, ToolWindow::CvPlots,
