@@ -21,7 +21,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMenu>
 #include <QMenuBar>
 #include <QMetaObject>
 #include <QMouseEvent>
@@ -80,6 +79,7 @@
 #include "tests/channel/channel_test_support.h"
 #include "tests/parameters/ui/grid_test_support.h"
 #include "tests/simulator/run_model_test_support.h"
+#include "tests/support/menu_clicks.h"
 
 namespace {
 
@@ -683,11 +683,7 @@ TEST_F(FirstUseTest, TheDirectPageShowsTheCellAServiceWindowLeft) {
             if (disconnectLoads) {
                 auto* bar = frame->findChild<QMenuBar*>();
                 ASSERT_NE(bar, nullptr);
-                gui_form_test::Click(
-                    bar, bar->actionGeometry(frame->ToolsMenu()->menuAction()).center());
-                QMenu* tools = frame->ToolsMenu();
-                gui_form_test::Click(
-                    tools, tools->actionGeometry(frame->DisconnectLoadsAction()).center());
+                ASSERT_TRUE(menu_clicks::ChooseMenuBarItem(*bar, "Tools", "Disconnect all loads"));
             }
             gui_form_test::Click(frame->CloseButton());
         };
