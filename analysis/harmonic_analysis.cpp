@@ -3,7 +3,6 @@
 #include <cmath>
 #include <complex>
 #include <cstddef>
-#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -17,20 +16,12 @@ using Complex = std::complex<long double>;
 
 bool IsPowerOfTwo(std::int32_t n) { return n > 0 && (n & (n - 1)) == 0; }
 
-// An amplitude as the spectrum graph draws it: none (NaN) for a harmonic without amplitude.
-long double DrawnAmplitude(long double amplitude) {
-    return amplitude > kSmallestSpectrumAmplitude ? amplitude
-                                                  : std::numeric_limits<long double>::quiet_NaN();
-}
-
 // A harmonic's amplitude over a fundamental's as the logarithmic "Z" and "Y" views draw it:
 // none (NaN) for a harmonic without amplitude, whose quotient, 0 or the rounding left in the
 // empty bin, the axis would draw at 10log = 0 or far below every real value. A fundamental
 // of 0 still throws EMathError.
 long double DrawnRatio(long double harmonic, long double fundamental) {
-    const long double ratio = CheckedDivide(harmonic, fundamental);
-    return harmonic > kSmallestSpectrumAmplitude ? ratio
-                                                 : std::numeric_limits<long double>::quiet_NaN();
+    return DrawnSpectrumValue(harmonic, CheckedDivide(harmonic, fundamental));
 }
 
 // Bins 0 .. bins - 1 of X(k) = sum_t x(t) exp(+2 pi i t k / n), the transform FFT computes with
@@ -259,8 +250,9 @@ void HarmonicAnalysis::ShowSpectrum(std::int32_t k) {
             // Row 1, the mean at 0 Hz, has no place on the logarithmic frequency axis.
             const TZtLine& amplitude = *amplitudes_.Items(p);
             for (std::int32_t j = 2; j <= amplitude.Count(); ++j)
-                line.Append(amplitude.Get(1, j), DrawnAmplitude(amplitude.Get(2, j)),
-                            DrawnAmplitude(amplitude.Get(3, j)));
+                line.Append(amplitude.Get(1, j),
+                            DrawnSpectrumValue(amplitude.Get(2, j), amplitude.Get(2, j)),
+                            DrawnSpectrumValue(amplitude.Get(3, j), amplitude.Get(3, j)));
             continue;
         }
         const TZtLine& record = *records_.Items(p);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <limits>
 #include <string>
 
 #include "numerics/fouriersmooth.h"
@@ -16,9 +15,6 @@
 #include "platform/rounding.h"
 
 namespace {
-
-// What a drawn spectrum holds for a bin without amplitude.
-constexpr long double kNoValue = std::numeric_limits<long double>::quiet_NaN();
 
 // A radio group takes any item index and keeps it within -1 (none) .. the last item.
 std::int32_t RadioItem(std::int32_t item, std::size_t items) {
@@ -289,9 +285,9 @@ void NoiseAnalysis::MemSpectrumOf(std::int32_t column, std::int32_t rows, std::i
     for (std::int32_t j = 1; j <= half; ++j) {
         const long double fdt = 0.5L * j / half;
         const long double amplitude = CheckedSqrt(MemPowerAt(d, poles, pm, fdt));
-        const bool hasAmplitude = amplitude > kSmallestSpectrumAmplitude;
-        const long double shown = hasAmplitude ? std::log10(amplitude) : 0.0L;
-        const long double drawn = hasAmplitude ? shown : kNoValue;
+        const long double shown =
+            amplitude > kSmallestSpectrumAmplitude ? std::log10(amplitude) : 0.0L;
+        const long double drawn = DrawnSpectrumValue(amplitude, shown);
         if (column == 2) {
             const long double f = CheckedDivide(fdt, dt_);
             memSpectrum_.Append(f, shown, 0.0L);

@@ -80,7 +80,7 @@ std::vector<std::string> StoredColumnNames(TD_result& result) {
         method_set_values::ValueAt(method, method_set_values::kTechniquePosition);
     if (group == catalogue::kImpedance) return ToStrings(kImpedanceColumns);
     if (group != catalogue::kLinearSweep && group != catalogue::kCyclicVoltammetry) return {};
-    const bool biStat = method.Exists("BiStat") && method.ParamByName("BiStat").Working.Flag;
+    const bool biStat = OnIn(method, "BiStat");
     if (technique == kGalvanostaticSweepTechnique)
         return biStat ? std::vector<std::string>{} : ToStrings(kCurrentSweepColumns);
     return ToStrings(biStat ? kBiStatSweepColumns : kPotentialSweepColumns);

@@ -30,11 +30,9 @@ constexpr long double kLogGridStep = 0.99999L;
 constexpr long double kPlotBoxStart = 15;
 constexpr long double kPlotBoxEnd = 90;
 constexpr long double kTitleBottom = 92;
-constexpr long double kVerticalTitleBottom = 30;
 constexpr long double kXTitleLeft = 50;
 constexpr long double kSuffixTop = 98;  // the label suffixes hang from here
 constexpr long double kMostPlotBoxStart = 45;
-constexpr long double kLeastPlotBoxHeight = 10;
 // Text styles of the device (TZDdevice::SetTextStyle).
 constexpr std::int32_t kTickLabelStyle = 1;
 constexpr std::int32_t kYTickLabelStyle = 2;
@@ -209,7 +207,7 @@ bool win2d::FitPlotBoxToTexts() {
         XAxis.StartPosition = std::clamp(left * 100 / width, kPlotBoxStart, kMostPlotBoxStart);
         YAxis.StartPosition = std::clamp(bottom * 100 / height, kPlotBoxStart, kMostPlotBoxStart);
         YAxis.EndPosition = std::clamp(100 - top * 100 / height,
-                                       YAxis.StartPosition + kLeastPlotBoxHeight, kPlotBoxEnd);
+                                       YAxis.StartPosition + kLeastPlotBoxSpan, kPlotBoxEnd);
     }
     return placed != std::make_tuple(XAxis.StartPosition, YAxis.StartPosition, YAxis.EndPosition,
                                      TitleBottom, YTitleBottom, XTitleLeft);

@@ -60,6 +60,11 @@ public:
     static constexpr std::int32_t kLineSkipDistance = 2;
     // Pixels kept between texts (FitPlotBoxToTexts, the tick labels).
     static constexpr std::int32_t kTextGap = 2;
+    // Where a vertical axis title starts, percent of the height from the bottom, unless it
+    // would run beyond the top (VerticalTitleBottom).
+    static constexpr long double kVerticalTitleBottom = 30;
+    // The least span of the plot box, percent of the window, however far its texts move it in.
+    static constexpr long double kLeastPlotBoxSpan = 10;
 
     explicit win2d(PlotGraph& graph);
     win2d(const win2d&) = delete;
@@ -100,7 +105,7 @@ public:
     long double TitleBottom = 92;
     // Where the Y axis's title (read upwards) starts, percent of the height from the bottom: 30
     // unless its letters would run beyond the top or into the label suffix there.
-    long double YTitleBottom = 30;
+    long double YTitleBottom = kVerticalTitleBottom;
     // Where the X axis's title starts, percent of the width from the left: 50 unless it would
     // run beyond the right edge.
     long double XTitleLeft = 50;

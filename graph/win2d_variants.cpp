@@ -23,8 +23,6 @@ constexpr long double kInchMillimetres = 25.4L;
 // moves them in, by as far as a box of 10 % is left.
 constexpr long double kTwinPlotBoxEnd = 85;
 constexpr long double kZTitleLeft = 95;
-constexpr long double kZTitleBottom = 30;
-constexpr long double kLeastPlotBoxSpan = 10;
 // Text styles of the device (TZDdevice::SetTextStyle): the Z tick labels and the Z title.
 constexpr std::int32_t kZTickLabelStyle = 10;
 constexpr std::int32_t kZTitleStyle = 4;
@@ -105,7 +103,7 @@ bool win2dxyxz::FitPlotBoxToTexts() {
     win2d::FitPlotBoxToTexts();
     XAxis.EndPosition = kTwinPlotBoxEnd;
     ZTitleLeft = kZTitleLeft;
-    ZTitleBottom = kZTitleBottom;
+    ZTitleBottom = kVerticalTitleBottom;
     const PixelRect r = Device().DrawRect;
     const long double width = r.right - r.left;
     const long double height = r.bottom - r.top;

@@ -20,7 +20,7 @@ public:
     // window is too narrow for its letters (FitPlotBoxToTexts).
     long double ZTitleLeft = 95;
     // Where the Z title starts, percent of the height from the bottom (as YTitleBottom).
-    long double ZTitleBottom = 30;
+    long double ZTitleBottom = kVerticalTitleBottom;
 
     bool FindNearestPoint(TZtContainer& container, std::int32_t x, std::int32_t y) override;
     void Layout() override;

@@ -169,6 +169,11 @@ void TFFTtransform::ComputeSpectrum() {
     }
 }
 
+long double DrawnSpectrumValue(long double amplitude, long double value) {
+    return amplitude > kSmallestSpectrumAmplitude ? value
+                                                  : std::numeric_limits<long double>::quiet_NaN();
+}
+
 bool TFFTtransform::HasAmplitude(std::int32_t row) const {
     return BinAmplitude(row) > kSmallestSpectrumAmplitude;
 }

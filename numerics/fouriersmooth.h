@@ -25,6 +25,10 @@ public:
 // log10 is shown as 0 in the spectrum's table, and a graph leaves the bin out.
 inline constexpr long double kSmallestSpectrumAmplitude = 1e-20L;
 
+// What a graph draws for `value`, shown for `amplitude`: the value, or none (NaN) where the
+// amplitude is at most kSmallestSpectrumAmplitude, so that the graph breaks its line there.
+long double DrawnSpectrumValue(long double amplitude, long double value);
+
 // User-facing names of the window types 0..5.
 constexpr std::array<const char*, 6> kWindowTypeNames = {"square", "Bartlett", "Welch",
                                                          "Hann",   "Hamming",  "Blackman"};

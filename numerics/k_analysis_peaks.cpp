@@ -73,6 +73,25 @@ Ranalysisproperties SearchProperties(Tmethodparameters& settings, const TZtLine&
     return properties;
 }
 
+// The sweep's y values (0-based) as the search reads them: negated on a falling sweep, whose
+// peaks are minima, so that every peak is a maximum.
+std::vector<long double> SearchedY(const TZtLine& sweep, bool& falling) {
+    const std::int32_t n = sweep.Count();
+    std::vector<long double> y(static_cast<std::size_t>(n));
+    for (std::int32_t p = 0; p < n; ++p) y[static_cast<std::size_t>(p)] = sweep.Get(2, p + 1);
+    falling = sweep.Get(1, 2) < sweep.Get(1, 1);
+    if (falling)
+        for (long double& v : y) v = -v;
+    return y;
+}
+
+// A candidate is delimited by the set's construction, find method and sensitivity.
+void TakeSearchSettings(Tpeak& peak, const Ranalysisproperties& properties) {
+    peak.ConstructionMode = properties.ConstructionMode;
+    peak.FindMethod = properties.FindMethod;
+    peak.Sensitivity = properties.Sensitivity;
+}
+
 void AppendRows(const TZtLine& source, std::int32_t first, std::int32_t last, TZtLine& target) {
     for (std::int32_t row = first; row <= last; ++row)
         target.Append(source.Get(1, row), source.Get(2, row), 0.0L);
@@ -367,17 +386,11 @@ std::optional<Tpeak> Tpeaklist::MeasureAt(const TZtLine& sweep, std::int32_t top
     TZtLine work(n);
     AppendRows(sweep, 1, n, work);
     if (smoothing != 0) SmoothWithoutTheSeam(work, smoothing, scanStartRow);
-    std::vector<long double> y(static_cast<std::size_t>(n));
-    for (std::int32_t p = 0; p < n; ++p) y[static_cast<std::size_t>(p)] = work.Get(2, p + 1);
-    const bool falling = work.Get(1, 2) < work.Get(1, 1);
-    if (falling)
-        for (long double& v : y) v = -v;
+    bool falling = false;
+    const std::vector<long double> y = SearchedY(work, falling);
     Tpeaklist list;
     list.scanStart_ = scanStartRow;
-    Tpeak& peak = list.AddPeak(topIndex);
-    peak.ConstructionMode = properties.ConstructionMode;
-    peak.FindMethod = properties.FindMethod;
-    peak.Sensitivity = properties.Sensitivity;
+    TakeSearchSettings(list.AddPeak(topIndex), properties);
     list.sweep_ = &work;
     list.DelimitCandidates(SweepShape(work, y), falling);
     list.sweep_ = nullptr;
@@ -389,11 +402,8 @@ void Tpeaklist::SearchBranch(const TZtLine& sweep, const Ranalysisproperties& pr
     const std::int32_t n = sweep.Count();
     if (n < 2) return;
     sweep_ = &sweep;
-    std::vector<long double> y(static_cast<std::size_t>(n));
-    for (std::int32_t p = 0; p < n; ++p) y[static_cast<std::size_t>(p)] = sweep.Get(2, p + 1);
-    const bool falling = sweep.Get(1, 2) < sweep.Get(1, 1);
-    if (falling)
-        for (long double& v : y) v = -v;
+    bool falling = false;
+    const std::vector<long double> y = SearchedY(sweep, falling);
     MinimumHeight = properties.MinimumHeight;
     MinimumWidth = properties.MinimumWidth;
     Window = 5;
@@ -423,10 +433,7 @@ void Tpeaklist::SearchBranch(const TZtLine& sweep, const Ranalysisproperties& pr
         // lifts them above the scan's end: no top is compared across it.
         if (top > at(end + 1) && top > at(end + 2) &&
             !AcrossAJump(y, scanStart_ - 1, first - 2, end + 2)) {
-            Tpeak& peak = AddPeak(first + (end - first) / 2 + 1);
-            peak.ConstructionMode = properties.ConstructionMode;
-            peak.FindMethod = properties.FindMethod;
-            peak.Sensitivity = properties.Sensitivity;
+            TakeSearchSettings(AddPeak(first + (end - first) / 2 + 1), properties);
             if (Count() - BranchStart >= kCandidateBatch) delimitBatch();
         }
     }
