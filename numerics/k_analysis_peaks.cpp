@@ -375,8 +375,7 @@ void Tpeaklist::SearchSplit(const TZtLine& line, std::int32_t firstSweepEnd,
 }
 
 std::optional<Tpeak> Tpeaklist::MeasureAt(const TZtLine& sweep, std::int32_t topIndex,
-                                          Tmethodparameters& settings,
-                                          std::int32_t scanStartRow) {
+                                          Tmethodparameters& settings, std::int32_t scanStartRow) {
     const std::int32_t n = sweep.Count();
     // The rows SearchBranch takes candidates from; its end scans stay inside the sweep there.
     if (topIndex < 9 || topIndex > n - 6) return std::nullopt;
